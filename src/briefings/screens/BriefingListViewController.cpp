@@ -45,13 +45,6 @@ BriefingListViewController::Hooks &briefingListHooks()
     return hooks;
 }
 
-QString briefingListDeparture(const Briefing *briefing)
-{
-    const QDateTime departure = briefing->scheduledTimeOfDeparture();
-    return departure.isValid() ? QLocale::c().toString(departure.toUTC(), QStringLiteral("dd MMM yyyy HH:mm")) + QStringLiteral(" UTC")
-                               : QString();
-}
-
 } // namespace
 
 BriefingListViewController::BriefingListViewController(QWidget *parent) : QWidget(parent)
@@ -132,17 +125,24 @@ void BriefingListViewController::reloadData()
         title->setFont(font);
         for (int row : group.value()) {
             auto *briefing = static_cast<Briefing *>(objects.at(row));
-            QStringList details;
-            for (const QString &part : {briefing->flightID(), briefingListDeparture(briefing), OVBriefingUtilities::stateTitleForBriefing(briefing)})
-                if (!part.isEmpty())
-                    details << part;
-            auto *item = new QListWidgetItem(briefing->displayName() + QLatin1Char('\n') + details.join(QStringLiteral(" · ")), m_tableView);
+            auto *item = new QListWidgetItem(briefing->displayName() + QLatin1Char('\n') + detailsOfBriefing(briefing).join(QStringLiteral(" · ")),
+                                             m_tableView);
             item->setData(kBriefingListRowRole, row);
             item->setSizeHint(QSize(0, 56));
         }
     }
     customizeAppearance();
     Q_EMIT briefingsReloaded();
+}
+
+QStringList BriefingListViewController::detailsOfBriefing(const Briefing *briefing)
+{
+    const QDateTime departure = briefing->scheduledTimeOfDeparture();
+    const QString departureText =
+        departure.isValid() ? QLocale::c().toString(departure.toUTC(), QStringLiteral("dd MMM yyyy HH:mm")) + QStringLiteral(" UTC") : QString();
+    QStringList details{briefing->flightID(), departureText, OVBriefingUtilities::stateTitleForBriefing(briefing)};
+    details.removeAll(QString());
+    return details;
 }
 
 void BriefingListViewController::controllerDidChangeContent(OVFetchedResultsController *)
@@ -328,8 +328,9 @@ bool BriefingListViewController::uploadBriefing(Briefing *briefing)
     auto object = std::make_shared<OVBriefingDebugUploadObject>();
     object->setFileName(OVBriefingUploadObject(briefing).fileName());
     object->setFilePath(archive);
-    static OVOperationQueue queue;
-    queue.addOperation(std::make_shared<OVUploadOperation>(url, object));
+    if (!m_uploads)
+        m_uploads = std::make_shared<OVOperationQueue>();
+    m_uploads->addOperation(std::make_shared<OVUploadOperation>(url, object));
     OVLog::info(QStringLiteral("Uploading the working folder of briefing %1").arg(briefing->displayName()));
     return true;
 }

@@ -6,6 +6,7 @@
 #include "ui/OVMenuItem.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 class Briefing;
 class OVFetchedResultsController;
+class OVOperationQueue;
 class QListWidget;
 class QListWidgetItem;
 
@@ -60,6 +62,10 @@ public:
     void reloadData();
     void controllerDidChangeContent(OVFetchedResultsController *controller) override;
 
+    // What a row says of a briefing under its name: flight, departure (UTC) and state word, each
+    // only when there is one.
+    static QStringList detailsOfBriefing(const Briefing *briefing);
+
     // The briefing screens' lists in the theme's colours (also after a theme change).
     static void customizeListAppearance(QListWidget *list);
 
@@ -74,4 +80,5 @@ private:
     std::unique_ptr<OVFetchedResultsController> m_fetched;
     QListWidget *m_tableView = nullptr;
     QPointer<OVBriefingSplitViewController> m_opened;
+    std::shared_ptr<OVOperationQueue> m_uploads;
 };

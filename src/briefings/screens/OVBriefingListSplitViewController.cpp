@@ -1,14 +1,12 @@
 #include "briefings/screens/OVBriefingListSplitViewController.h"
 
 #include "briefings/model/BriefingStateOperations.h"
-#include "briefings/model/OVBriefingUtilities.h"
 #include "briefings/screens/BriefingListViewController.h"
 #include "core/OVLocalized.h"
 #include "model/Briefing.h"
 #include "model/OVPersistency.h"
 
 #include <QLabel>
-#include <QLocale>
 
 OVBriefingListSplitViewController::OVBriefingListSplitViewController(QWidget *parent) : OVCustomSplitViewController(parent)
 {
@@ -31,11 +29,6 @@ void OVBriefingListSplitViewController::showSummary()
         m_summary->setText(OVLocalizedString("No active briefing"));
         return;
     }
-    const QDateTime departure = active->scheduledTimeOfDeparture();
-    QStringList lines{active->displayName(), active->flightID()};
-    if (departure.isValid())
-        lines << QLocale::c().toString(departure.toUTC(), QStringLiteral("dd MMM yyyy HH:mm")) + QStringLiteral(" UTC");
-    lines << OVBriefingUtilities::stateTitleForBriefing(active);
-    lines.removeAll(QString());
+    const QStringList lines = QStringList{active->displayName()} + BriefingListViewController::detailsOfBriefing(active);
     m_summary->setText(lines.join(QLatin1Char('\n')));
 }

@@ -312,3 +312,23 @@ TEST_F(PeerStoreStatementStoreTest, liveQueriesDeliverTheWholeResultCoalesced)
 }
 
 }
+
+// Statements run off the main thread may still be running when the store goes: it waits for them,
+// they never reach a store that is gone, and their answers are dropped. What they wrote is kept.
+TEST_F(PeerStoreStatementStoreTest, aStoreThatGoesWhileAsynchronousStatementsRunWaitsForThem)
+{
+    int answered = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 40; ++i)
+            store->executeAsync(QStringLiteral("INSERT INTO c DOCUMENTS (:doc)"),
+                                {{QStringLiteral("doc"), QVariantMap{{QStringLiteral("_id"), QStringLiteral("r%1-%2").arg(round).arg(i)}}}},
+                                [&answered](std::optional<OVPeerStoreQueryResult>, std::optional<OVError>) { ++answered; });
+        open();
+    }
+    TestWait::processEventsFor(100);
+    EXPECT_EQ(answered, 0);
+    const QList<QVariantMap> rows = select(QStringLiteral("SELECT * FROM c"));
+    EXPECT_LE(rows.size(), 800);
+    for (const QVariantMap &row : rows)
+        EXPECT_TRUE(row.value(QStringLiteral("_id")).toString().startsWith(QLatin1Char('r')));
+}

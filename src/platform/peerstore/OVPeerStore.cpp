@@ -69,6 +69,11 @@ OVPeerStore::OVPeerStore(Configuration configuration)
 
 OVPeerStore::~OVPeerStore()
 {
+    {
+        std::unique_lock<std::mutex> hold(m_asyncWork->lock);
+        m_asyncWork->closed = true;
+        m_asyncWork->ended.wait(hold, [this] { return m_asyncWork->running == 0; });
+    }
     m_documents.setCommitHandler(nullptr);
     stopSync();
     for (auto &download : m_downloads) {
@@ -174,18 +179,27 @@ void OVPeerStore::executeAsync(
     std::function<void(std::optional<OVPeerStoreQueryResult>, std::optional<OVError>)> completion)
 {
     QPointer<OVPeerStore> guard(this);
-    OVDispatch::asyncGlobal([guard, statement, arguments, completion = std::move(completion)] {
-        if (!guard)
-            return;
+    std::shared_ptr<AsyncWork> work = m_asyncWork;
+    OVDispatch::asyncGlobal([this, guard, work, statement, arguments, completion = std::move(completion)] {
+        // A QPointer cannot be read off the main thread: the instance's own gate says whether it
+        // is still there, and keeps it there until the statement has run.
+        {
+            std::lock_guard<std::mutex> hold(work->lock);
+            if (work->closed)
+                return;
+            ++work->running;
+        }
         OVError error;
-        std::optional<OVPeerStoreQueryResult> result = guard->m_documents.execute(statement, arguments, &error);
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [result, error, completion] {
-                if (completion)
-                    completion(result, result ? std::nullopt : std::optional<OVError>(error));
-            },
-            Qt::QueuedConnection);
+        std::optional<OVPeerStoreQueryResult> result = m_documents.execute(statement, arguments, &error);
+        {
+            std::lock_guard<std::mutex> hold(work->lock);
+            --work->running;
+        }
+        work->ended.notify_all();
+        OVDispatch::async([guard, result, error, completion] {
+            if (guard && completion)
+                completion(result, result ? std::nullopt : std::optional<OVError>(error));
+        });
     });
 }
 

@@ -13,8 +13,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class OVPeerStoreDiscovery;
@@ -188,6 +190,16 @@ private:
     Configuration m_configuration;
     QByteArray m_appDigest;
     OVPeerStoreDocumentStore m_documents;
+    // Statements run off the main thread by executeAsync: the instance goes only once they have
+    // ended, and none starts after it began to go.
+    struct AsyncWork
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        int running = 0;
+        bool closed = false;
+    };
+    std::shared_ptr<AsyncWork> m_asyncWork = std::make_shared<AsyncWork>();
     OVPeerStoreAttachmentStore m_attachments;
     OVPeerStoreTlsIdentity m_tlsIdentity;
 

@@ -20,10 +20,8 @@
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QToolBar>
-#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,28 +73,14 @@ protected:
         centre->pushViewController(viewer, false);
         ASSERT_TRUE(TestWait::until([&] { return viewer && viewer->webView(); }, 10000));
         ASSERT_TRUE(TestWait::until([&] {
-            return viewer->webView()->url().scheme() == "data" && evaluate("document.readyState === 'complete' && !!document.body").toBool();
+            // The view names the new address at once, while the blank page before it still answers.
+            return viewer->webView()->url().scheme() == "data"
+                && evaluate("document.URL.startsWith('data:') && document.readyState === 'complete' && !!document.body").toBool();
         }, 30000));
     }
-    QVariant evaluate(const QString &script) { return viewer ? TestScreens::evaluateInPage(viewer->webView(), script, 3000) : QVariant(); }
-    // A person's click on the element, in the view's pixels.
-    void click(const QString &selector)
-    {
-        const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.querySelector(\"%1\").getBoundingClientRect();"
-                                                         "return [r.left + r.width / 2, r.top + r.height / 2];})()")
-                                              .arg(selector))
-                                     .toList();
-        ASSERT_EQ(box.size(), 2) << selector.toStdString();
-        const double zoom = viewer->webView()->zoomFactor();
-        const QPoint at(int(box.at(0).toDouble() * zoom), int(box.at(1).toDouble() * zoom));
-        QWidget *view = viewer->webView()->widget();
-        auto *engine = qobject_cast<QWebEngineView *>(view);
-        QWidget *target = engine && engine->focusProxy() ? engine->focusProxy() : view;
-        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &release);
-    }
+    QVariant evaluate(const QString &script) { return viewer ? TestScreens::evaluateInPage(viewer->webView(), script) : QVariant(); }
+    // A person's click on the element, once the page takes input.
+    void click(const QString &selector) { ASSERT_TRUE(TestScreens::clickInPage(viewer->webView(), selector)); }
     // Popped and released (the test's waits run no event loop of their own, so the deferred
     // deletion is delivered here).
     static bool released(const QPointer<OVMessageViewerViewController> &screen)

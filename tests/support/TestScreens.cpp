@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -101,6 +102,50 @@ QVariant evaluateInPage(OVWebView *view, const QString &script, int timeoutMs)
     });
     TestWait::until([&] { return answer->done; }, timeoutMs);
     return answer->value;
+}
+
+bool clickInPage(OVWebView *view, const QString &selector, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&] { return std::max(1000, int(timeoutMs - clock.elapsed())); };
+    const QString at = QStringLiteral("(function(){var e=document.querySelector(\"%1\"); if (!e) return [];"
+                                      "var r=e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                           .arg(selector);
+    // The page notes every pointer move it is given.
+    evaluateInPage(view, QStringLiteral("window.__testPointerSeen = false; if (!window.__testPointerWatched) {"
+                                        "window.__testPointerWatched = true; document.addEventListener('mousemove', function () {"
+                                        "window.__testPointerSeen = true; }, true); } true"),
+                   left());
+    QWidget *target = view->widget();
+    if (target && target->focusProxy())
+        target = target->focusProxy();
+    QPoint point;
+    bool seen = false;
+    while (!seen && clock.elapsed() < timeoutMs) {
+        const QVariantList box = evaluateInPage(view, at, left()).toList();
+        if (box.size() != 2) {
+            TestWait::processEventsFor(100);
+            continue;
+        }
+        const double zoom = view->zoomFactor();
+        point = QPoint(int(box.at(0).toDouble() * zoom), int(box.at(1).toDouble() * zoom));
+        // A small wiggle, so that each round is a move the page has not had yet.
+        for (const QPoint &step : {point + QPoint(1, 0), point}) {
+            QMouseEvent move(QEvent::MouseMove, step, target->mapToGlobal(step), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+        }
+        seen = TestWait::until([&] { return evaluateInPage(view, QStringLiteral("window.__testPointerSeen"), left()).toBool(); }, 500);
+    }
+    if (!seen) {
+        ADD_FAILURE() << "the page never took the pointer over " << selector.toStdString();
+        return false;
+    }
+    QMouseEvent press(QEvent::MouseButtonPress, point, target->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, target->mapToGlobal(point), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    return true;
 }
 
 void cancelPrintPanelWhenShown(QObject *owner, std::function<QDialog *()> panel, bool *shown)

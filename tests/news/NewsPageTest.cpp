@@ -18,11 +18,8 @@
 #include "ui/OVThemeManager.h"
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
-#include <QMouseEvent>
-#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,16 +125,6 @@ protected:
                                            "Array.prototype.map.call(document.querySelectorAll('.header'), function (h) { return h.textContent; })")
             .toStringList();
     }
-    // Where the page's element lies, in the view's pixels.
-    QPoint centerOf(const QString &selector) const
-    {
-        const QVariantList box = TestScreens::evaluateInPage(screen->webView(),
-                                                             QStringLiteral("(function(){var r=document.querySelector('%1').getBoundingClientRect();"
-                                                                            "return [r.left + r.width / 2, r.top + r.height / 2];})()")
-                                                                 .arg(selector))
-                                     .toList();
-        return box.size() == 2 ? QPoint(int(box.at(0).toDouble()), int(box.at(1).toDouble())) : QPoint();
-    }
     void grab(const QString &name)
     {
         TestWait::processEventsFor(300);
@@ -194,21 +181,10 @@ TEST_F(NewsPageScreen, AnOutsideLinkClickedOpensOutsideTheApp)
                                 "a.textContent='NOTAM';a.style.fontSize='30px';document.body.prepend(a);"
                                 "var b=document.createElement('a');b.id='mail';b.href='ftp://ops.example.test/notam.txt';"
                                 "b.textContent='MAIL';b.style.fontSize='30px';document.body.prepend(b);true");
-    QWidget *view = screen->webView()->widget();
-    auto *engine = qobject_cast<QWebEngineView *>(view);
-    QWidget *target = engine && engine->focusProxy() ? engine->focusProxy() : view;
-    auto click = [&](const QPoint &at) {
-        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &release);
-    };
-    const QPoint out = centerOf("#out");
-    ASSERT_FALSE(out.isNull());
-    click(out);
+    ASSERT_TRUE(TestScreens::clickInPage(screen->webView(), "#out"));
     ASSERT_TRUE(TestWait::until([&] { return !opened.isEmpty(); }, 15000));
     EXPECT_EQ(opened.first(), QUrl("https://ops.example.test/notam"));
-    click(centerOf("#mail"));
+    ASSERT_TRUE(TestScreens::clickInPage(screen->webView(), "#mail"));
     TestWait::processEventsFor(500);
     ASSERT_EQ(opened.size(), 1) << opened.last().toString().toStdString();
     EXPECT_TRUE(screen->webView()->url().isLocalFile());

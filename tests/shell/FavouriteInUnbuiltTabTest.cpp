@@ -144,6 +144,9 @@ TEST_F(FavouriteInUnbuiltTab, ADocumentAndAWebLinkOpenInTabsNeverShownBefore)
     ASSERT_TRUE(context->save());
     QDir().mkpath(QFileInfo(version->filePath()).absolutePath());
     ASSERT_TRUE(QFile::copy(unbuiltTabPdf, version->filePath()));
+    // These favourites were kept by an earlier start on this device: the first start begins from
+    // the shipped sample data, whose library replaces the documents and links it does not list.
+    OVPreferences::sharedInstance()->setCurrentAppVersion(SceneDelegate::buildNumber());
 
     start();
     const int documentation = tabOf("moduleDocumentation");

@@ -7,6 +7,7 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/TextParser/PVTextParser.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Selection/PVPageViewAccessibility.h"
 #include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVMenuController.h"
@@ -103,6 +104,8 @@ protected:
         const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
         QDir().mkpath(folder);
         TestWait::processEventsFor(30);
+        if (PVLoupeView::isSharedLoupeLoaded())
+            TestWait::until([] { return PVLoupeView::sharedLoupe()->growth() == 1 || PVLoupeView::sharedLoupe()->alpha() == 0; });
         QImage image = reader->grab().toImage();
         // The loupe is a window of its own: painted in at its place.
         if (PVLoupeView::isSharedLoupeLoaded() && PVLoupeView::sharedLoupe()->alpha() > 0) {
@@ -277,8 +280,13 @@ TEST_F(TextSelectionTest, TheLoupesModesMovesAndMagnification)
     loupe.hideLoupeAnimated(true);
     EXPECT_EQ(loupe.animationCount(), 0);
     loupe.showLoupeAnimated(true);
+    // It grows out of a fifth of its size 128 points below its place, by the finger.
+    EXPECT_DOUBLE_EQ(loupe.growthScale(), 0.2);
+    EXPECT_DOUBLE_EQ(loupe.growthOffset(), 128);
     loupe.showLoupeAnimated(true);
     EXPECT_EQ(loupe.animationCount(), 1);
+    ASSERT_TRUE(TestWait::until([&] { return loupe.growth() == 1; }));
+    EXPECT_DOUBLE_EQ(loupe.growthOffset(), 0);
     // The same mode twice keeps the touch offset; another mode resets it.
     loupe.setTouchPointOffset(QPointF(3, 4));
     loupe.setMode(0);
@@ -304,9 +312,12 @@ TEST_F(TextSelectionTest, TheLoupesModesMovesAndMagnification)
     const int redraws = loupe.redrawCount();
     loupe.setTouchPoint(QPointF(100.3, 100.2));
     EXPECT_EQ(loupe.redrawCount(), redraws);
-    loupe.hideLoupeAnimated(false);
+    // Hidden, it shrinks back into its minimised form before its window goes.
+    loupe.hideLoupeAnimated(true);
     EXPECT_EQ(loupe.alpha(), 0);
-    EXPECT_FALSE(loupe.isVisible());
+    ASSERT_TRUE(TestWait::until([&] { return !loupe.isVisible(); }));
+    EXPECT_DOUBLE_EQ(loupe.growthScale(), 0.2);
+    EXPECT_EQ(loupe.pos(), expected + QPoint(0, 128));
 
     // Over a dragged handle the glyph shows 28 points tall; one without height keeps the default.
     EXPECT_DOUBLE_EQ(PVTextSelectionView::loupeMagnificationForGlyph(7, 2), 2);
@@ -490,9 +501,18 @@ TEST_F(TextSelectionTest, ALongPressOnAPictureOffersCopyAndSavesItAsPNGIntoTheAl
     EXPECT_FALSE(selection->isBodyViewHidden());
     EXPECT_FALSE(selection->areHandlesVisible());
 
+    // Written on a worker: the window keeps answering meanwhile, the end is told here.
+    QStringList written, reasons;
+    QObject::connect(selection, &PVTextSelectionView::pictureSaved, selection, [&](const QString &path, const QString &reason) {
+        written << path;
+        reasons << reason;
+    });
     textSelectionMenuButton(QStringLiteral("Save To Camera Roll"))->click();
+    ASSERT_TRUE(TestWait::until([&] { return !written.isEmpty(); }, 20000));
+    EXPECT_EQ(reasons, QStringList({QString()}));
     const QStringList saved = QDir(album).entryList({QStringLiteral("*.png")}, QDir::Files);
     ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(QDir(album).filePath(saved.first()), written.first());
     const QImage picture(QDir(album).filePath(saved.first()));
     EXPECT_EQ(picture.size(), QSize(4, 4));
     EXPECT_EQ(picture.pixelColor(0, 0), QColor(0x20, 0x40, 0xe0));
@@ -502,6 +522,25 @@ TEST_F(TextSelectionTest, ALongPressOnAPictureOffersCopyAndSavesItAsPNGIntoTheAl
     ASSERT_NE(textSelectionMenuButton(QStringLiteral("Copy")), nullptr);
     textSelectionMenuButton(QStringLiteral("Copy"))->click();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(4, 4));
+
+    // An album that cannot be made (a file stands in the way): the alert tells why, nothing written.
+    const QString blocked = QDir(appHome().rootPath()).filePath(QStringLiteral("blocked"));
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    OVUserDefaults::standardUserDefaults()->setString(QDir(blocked).filePath(QStringLiteral("Pictures")), OVPhotoLibrary::albumFolderKey());
+    ASSERT_TRUE(selection->updateMenuAnimated(false));
+    textSelectionMenuButton(QStringLiteral("Save To Camera Roll"))->click();
+    ASSERT_TRUE(TestWait::until([&] { return written.size() == 2; }, 20000));
+    EXPECT_TRUE(written.last().isEmpty());
+    EXPECT_FALSE(reasons.last().isEmpty());
+    PVAlertView *alert = nullptr;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *found = qobject_cast<PVAlertView *>(widget); found && found->isVisible())
+            alert = found;
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("Save To Camera Roll"));
+    EXPECT_EQ(alert->message(), reasons.last());
 }
 
 }

@@ -15,6 +15,8 @@
 #include "pdf/ui/Controller/PVFontSelectorViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVViewControllerDelegate.h"
+#include "pdf/ui/Views/PVTextSelectionView.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
@@ -585,6 +587,75 @@ TEST_F(PageMenusTest, TheColourAndFontPickersAnswersLandOnTheMarkAndAreSaved)
     const QString name = QString(family).remove(QLatin1Char(' '));
     const auto inChosenStyle = [&](const QString &appearance) { return appearance.contains(rgb) && (appearance.contains(name) || appearance.contains(family)); };
     EXPECT_EQ(std::count_if(appearances.cbegin(), appearances.cend(), inChosenStyle), 1) << appearances.join(" | ").toStdString();
+}
+
+}
+
+namespace {
+
+// An app's delegate: drops "Copy" from mark menus, offers nothing on empty space, and refuses
+// selections of more than one glyph while hearing each selection.
+class PageMenusDelegate : public PVViewControllerDelegate
+{
+public:
+    PVMenuItemList pdfViewControllerShouldShowMenuItemsForAnnotation(PVViewController *, const PVMenuItemList &items, const QRectF &,
+                                                                     const PVAnnotationRef &annotation, const QRectF &rect, PVPageView *) override
+    {
+        askedRects << rect;
+        if (!annotation)
+            return {};
+        PVMenuItemList kept;
+        for (const PVMenuItemRef &item : items)
+            if (item->identifier() != QLatin1String("Copy"))
+                kept << item;
+        return kept;
+    }
+    bool pdfViewControllerShouldSelectText(PVViewController *, const QString &, const PVGlyphList &glyphs, const QRectF &, PVPageView *) override
+    {
+        return glyphs.size() <= 1;
+    }
+    void pdfViewControllerDidSelectText(PVViewController *, const QString &text, const PVGlyphList &, const QRectF &, PVPageView *) override
+    {
+        selected << text;
+    }
+    QList<QRectF> askedRects;
+    QStringList selected;
+};
+
+TEST_F(PageMenusTest, TheReadersDelegateShapesTheMenusAndMayRefuseASelection)
+{
+    setIdiom("pad");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    PageMenusDelegate delegate;
+    reader->setDelegate(&delegate);
+    auto square = std::make_shared<PVShapeAnnotation>();
+    square->setBoundingBox(QRectF(100, 100, 80, 60));
+    reader->document()->addAnnotations({square}, 0);
+    PVAnnotationMenu::showMenuForAnnotation(page, square, false);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    EXPECT_EQ(menu->menuItemTitles(), QStringList({"Color...", "Fill Color...", "Opacity...", "Thickness...", "Note...", "Remove"}));
+    EXPECT_EQ(delegate.askedRects.value(0), QRectF(100, 100, 80, 60));
+    // Nothing for empty space: no create menu.
+    EXPECT_FALSE(PVAnnotationMenu::showCreateMenuAtPoint(page, QPointF(300, 300)));
+    EXPECT_FALSE(menu->isMenuVisible());
+    EXPECT_EQ(delegate.askedRects.value(1), QRectF());
+
+    // A refused selection keeps the one before; each accepted one is heard with its text.
+    auto glyph = [](const QString &content, double x) {
+        auto made = std::make_shared<PVGlyph>();
+        made->content = content;
+        made->frame = QRectF(x, 700, 8, 12);
+        return made;
+    };
+    PVTextSelectionView *selection = PVTextSelectionView::selectionViewForPageView(page);
+    const PVGlyphList one = {glyph(QStringLiteral("A"), 100)};
+    selection->setSelectedGlyphs(one);
+    selection->setSelectedGlyphs({glyph(QStringLiteral("B"), 100), glyph(QStringLiteral("C"), 108)});
+    EXPECT_EQ(selection->selectedGlyphs(), one);
+    EXPECT_EQ(delegate.selected, QStringList({"A"}));
+    reader->setDelegate(nullptr);
 }
 
 }

@@ -29,6 +29,7 @@
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVResizableView.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
+#include "pdf/ui/Selection/PVMenuImages.h"
 #include "pdf/ui/Selection/PVPageViewPickerDelegate.h"
 #include "ui/OVNavigationController.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -275,7 +276,7 @@ PVMenuItemList PVAnnotationMenu::styleItemsForAnnotation(PVPageView *pageView, c
                 list << annotationMenuItem(names.at(i), [page, i] {
                     if (page)
                         changeProperty(page, QStringLiteral("textAlignment"), i);
-                });
+                }, names.at(i), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/textAlignment%1").arg(names.at(i))));
             return list;
         };
         items << submenu(QStringLiteral("Alignment..."), alignments);
@@ -697,7 +698,7 @@ PVMenuItemList PVAnnotationMenu::highlightTypeMenuItemsForAnnotation(PVPageView 
         auto item = annotationMenuItem(title, [page, value] {
             if (page)
                 changeProperty(page, QStringLiteral("highlightType"), value);
-        });
+        }, title, PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/") + type.toLower()));
         item->setEnabled(highlight->highlightType() != value);
         items << item;
     }
@@ -793,7 +794,7 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
                 setMenuAnnotation(page, box);
                 if (auto *view = qobject_cast<PVFreeTextAnnotationView *>(page->cachedAnnotationViewForAnnotation(box)))
                     view->beginEditing();
-            }, QStringLiteral("Free Text"));
+            }, QStringLiteral("Free Text"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/freetext")));
         } else if (type == QLatin1String("Text")) {
             items << annotationMenuItem(QStringLiteral("Note"), [page, point] {
                 if (!page || !page->document())
@@ -806,20 +807,24 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
                 page->updateView();
                 setMenuAnnotation(page, note);
                 showNoteControllerForAnnotation(page, note, true);
-            }, QStringLiteral("Note"));
+            }, QStringLiteral("Note"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/newcomment")));
         } else if (type == QLatin1String("Ink")) {
-            items << annotationMenuItem(QStringLiteral("Draw"), tool(PVAnnotationToolbar::ModeInk), QStringLiteral("Draw"));
+            items << annotationMenuItem(QStringLiteral("Draw"), tool(PVAnnotationToolbar::ModeInk), QStringLiteral("Draw"),
+                                        PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/sketch")));
         } else if (type == QLatin1String("Square")) {
-            items << annotationMenuItem(QStringLiteral("Rectangle"), tool(PVAnnotationToolbar::ModeRectangle), QStringLiteral("Rectangle"));
+            items << annotationMenuItem(QStringLiteral("Rectangle"), tool(PVAnnotationToolbar::ModeRectangle), QStringLiteral("Rectangle"),
+                                        PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/rectangle")));
         } else if (type == QLatin1String("Circle")) {
-            items << annotationMenuItem(QStringLiteral("Ellipse"), tool(PVAnnotationToolbar::ModeEllipse), QStringLiteral("Ellipse"));
+            items << annotationMenuItem(QStringLiteral("Ellipse"), tool(PVAnnotationToolbar::ModeEllipse), QStringLiteral("Ellipse"),
+                                        PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/ellipse")));
         } else if (type == QLatin1String("Line")) {
-            items << annotationMenuItem(QStringLiteral("Line"), tool(PVAnnotationToolbar::ModeLine), QStringLiteral("Line"));
+            items << annotationMenuItem(QStringLiteral("Line"), tool(PVAnnotationToolbar::ModeLine), QStringLiteral("Line"),
+                                        PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/line")));
         } else if (type == QLatin1String("Signature")) {
             items << annotationMenuItem(QStringLiteral("Signature"), [page, point] {
                 if (page)
                     showNewSignatureMenuAtPoint(page, point);
-            }, QStringLiteral("Signature"));
+            }, QStringLiteral("Signature"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/signature")));
         } else if (type == QLatin1String("Stamp")) {
             items << annotationMenuItem(QStringLiteral("Stamp"), [page, point] {
                 PVViewController *reader = annotationMenuReader(page);
@@ -836,12 +841,12 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
                 });
                 QObject::connect(picker, &PVStampViewController::cancelled, picker, &QWidget::close);
                 picker->show();
-            }, QStringLiteral("Stamp"));
+            }, QStringLiteral("Stamp"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/stamp")));
         } else if (type == QLatin1String("Image")) {
             items << annotationMenuItem(QStringLiteral("Image"), [page, point] {
                 if (page)
                     showNewImageMenuAtPoint(page, point);
-            }, QStringLiteral("Stamp"));
+            }, QStringLiteral("Stamp"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/newimage")));
         }
     }
     return items;

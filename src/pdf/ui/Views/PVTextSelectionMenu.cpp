@@ -14,6 +14,7 @@
 #include "pdf/ui/Controller/PVWebViewController.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/Selection/PVMenuImages.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "core/OVDeviceIdiom.h"
 #include "platform/foundation/OVDispatch.h"
@@ -148,7 +149,7 @@ PVMenuItemList PVTextSelectionView::menuItemsForTextSelection(const QString &tex
         // A phone has room for underline and strikeout only beside one other entry.
         if (!pad && kind != PVHighlightAnnotation::Highlight && items.size() > 1)
             continue;
-        items << std::make_shared<PVMenuItem>(PVLocalize(title), [self, kind] {
+        items << std::make_shared<PVMenuItem>(PVLocalize(title), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/") + type.toLower()), [self, kind] {
             if (self) {
                 self->addHighlightAnnotationWithType(kind);
                 self->discardSelection();

@@ -6,9 +6,12 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/TextParser/PVTextParser.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVWebViewController.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Selection/PVPageViewAccessibility.h"
+#include "pdf/ui/Selection/PVTextPreloader.h"
 #include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -407,6 +410,27 @@ TEST_F(TextSelectionTest, SelectionGeometryHandlesAndTheMenusRules)
               QUrl(QStringLiteral("https://de.m.wikipedia.org/wiki/Flight level")));
     EXPECT_EQ(PVTextSelectionView::wikipediaURLForText(QStringLiteral("METAR"), {"pt-BR"}).host(), QStringLiteral("pt-br.m.wikipedia.org"));
     EXPECT_EQ(PVTextSelectionView::wikipediaURLForText(QStringLiteral("METAR"), {"sv"}).host(), QStringLiteral("en.m.wikipedia.org"));
+
+    // "Wikipedia" in the menu of a selection, with German preferred: the reader's web screen asks
+    // for the German mobile article (the site itself is not reached from the tests).
+    reader->document()->setAllowedMenuActions(4);
+    const QLocale usual = QLocale();
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    selection->setSelectedGlyphs(glyphs.mid(version, 12));
+    ASSERT_TRUE(selection->updateMenuAnimated(false));
+    ASSERT_NE(textSelectionMenuButton(QStringLiteral("Wikipedia")), nullptr);
+    textSelectionMenuButton(QStringLiteral("Wikipedia"))->click();
+    QLocale::setDefault(usual);
+    PVWebViewController *article = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        article = reader->findChild<PVWebViewController *>();
+        return article && article->isVisible();
+    }, 20000));
+    EXPECT_EQ(article->URL().toEncoded(), QByteArray("https://de.m.wikipedia.org/wiki/version%200.21"));
+    // On a tablet a popover from the selection's first line.
+    ASSERT_TRUE(reader->popoverController());
+    EXPECT_TRUE(reader->popoverController()->isAncestorOf(article));
+    reader->dismissPopoverAnimated(false);
 }
 
 TEST_F(TextSelectionTest, ADocumentThatForbidsCopyingOffersNoCopyAndNoPictureMenu)
@@ -545,3 +569,36 @@ TEST_F(TextSelectionTest, ALongPressOnAPictureOffersCopyAndSavesItAsPNGIntoTheAl
 
 }
 
+
+namespace {
+
+TEST_F(TextSelectionTest, APageShownWithItsMarksHasItsTextParsedInTheBackgroundWhenTheReaderSelectsText)
+{
+    if (!QFile::exists(kTextSelectionManual))
+        GTEST_SKIP() << "shared-mime-info is not installed";
+    PVPageView *page = showReader(copyOf(kTextSelectionManual, "preload.pdf"));
+    ASSERT_NE(page, nullptr);
+    // Text selection on (the reader's default): a load runs and clears itself once the words are in.
+    ASSERT_TRUE(reader->isTextSelectionEnabled());
+    PVTextPreloader::cancel(page);
+    page->loadPageAnnotationsAnimated(false, true);
+    EXPECT_TRUE(PVTextPreloader::isLoading(page));
+    // One load at a time per page view.
+    EXPECT_FALSE(PVTextPreloader::preloadTextParser(page));
+    EXPECT_TRUE(TestWait::until([&] { return !PVTextPreloader::isLoading(page); }, 30000));
+    EXPECT_GT(reader->document()->textParserForPage(0)->words().size(), 50);
+    // Neither selection nor smart zoom: nothing to parse for.
+    reader->setTextSelectionEnabled(false);
+    reader->setSmartZoomEnabled(false);
+    EXPECT_FALSE(PVTextPreloader::preloadTextParser(page));
+    reader->setSmartZoomEnabled(true);
+    EXPECT_TRUE(PVTextPreloader::preloadTextParser(page));
+    EXPECT_TRUE(TestWait::until([&] { return !PVTextPreloader::isLoading(page); }, 30000));
+
+    // A page view made ready for another page drops its load.
+    ASSERT_TRUE(PVTextPreloader::preloadTextParser(page));
+    page->prepareForReuse();
+    EXPECT_FALSE(PVTextPreloader::isLoading(page));
+}
+
+}

@@ -512,6 +512,14 @@ TEST_F(PageMenusTest, TheColourAndFontPickersAnswersLandOnTheMarkAndAreSaved)
     menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Custom..."))->click();
     QWidget *picker = nullptr;
     ASSERT_TRUE(TestWait::until([&] { return (picker = picked("PVSimplePageViewController")) != nullptr; }));
+    if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        TestWait::processEventsFor(50);
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("mark-color-picker-day.png")));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        TestWait::processEventsFor(50);
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("mark-color-picker-night.png")));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    }
     // A card beside the box, at its full size.
     ASSERT_TRUE(reader->popoverController());
     const QRectF boxInReader = PVAnnotationMenu::rectForAnnotationInPDFView(page, box);
@@ -559,6 +567,10 @@ TEST_F(PageMenusTest, TheColourAndFontPickersAnswersLandOnTheMarkAndAreSaved)
     ASSERT_TRUE(TestWait::until([&] { return (fonts = qobject_cast<PVFontSelectorViewController *>(picked("PVFontSelectorViewController"))) != nullptr; }));
     QListWidget *list = fonts->listWidget();
     ASSERT_GT(list->count(), 1);
+    if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        TestWait::processEventsFor(50);
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("mark-font-list-day.png")));
+    }
     const auto freeText = std::dynamic_pointer_cast<PVFreeTextAnnotation>(coloured);
     int row = 0;
     while (row < list->count() - 1 && fonts->fontFamilyNames().value(row) == freeText->fontName())

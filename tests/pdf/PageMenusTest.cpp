@@ -13,11 +13,14 @@
 #include "pdf/ui/ColorPicker/PVColorView.h"
 #include "pdf/ui/ColorPicker/PVSimplePageViewController.h"
 #include "pdf/ui/Controller/PVFontSelectorViewController.h"
+#include "pdf/ui/Controller/PVNoteAnnotationController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
 #include "pdf/ui/PVActionSheet.h"
+#include "pdf/ui/Selection/PVPageViewPickerDelegate.h"
+#include "pdf/ui/Style/PVAnnotationStyleViewController.h"
 #include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVMenuController.h"
@@ -668,6 +671,45 @@ TEST_F(PageMenusTest, TheReadersDelegateShapesTheMenusAndMayRefuseASelection)
     EXPECT_EQ(selection->selectedGlyphs(), one);
     EXPECT_EQ(delegate.selected, QStringList({"A"}));
     reader->setDelegate(nullptr);
+}
+
+}
+
+namespace {
+
+TEST_F(PageMenusTest, TheStyleSheetsChangeAndTheNoteEditorsRemovalReachTheSelectedMark)
+{
+    setIdiom("pad");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    auto square = std::make_shared<PVShapeAnnotation>();
+    square->setBoundingBox(QRectF(100, 100, 80, 60));
+    reader->document()->addAnnotations({square}, 0);
+    PVAnnotationMenu::showMenuForAnnotation(page, square, false);
+    ASSERT_EQ(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(square));
+
+    // A style sheet editing a copy of its own tells the page view, which sets the value on the mark.
+    QList<OVNotification> posted;
+    OVNotificationCenter::defaultCenter()->addObserver(reader.get(), kPVAnnotationChangedNotification,
+                                                       [&posted](const OVNotification &notification) { posted << notification; });
+    PVAnnotationStyleViewController sheet(square->copyAnnotation(), PVPageViewPickerDelegate::forPageView(page));
+    sheet.setAlpha(0.25);
+    EXPECT_DOUBLE_EQ(PVAnnotationMenu::menuAnnotation(page)->alpha(), 0.25);
+    ASSERT_FALSE(posted.isEmpty());
+    EXPECT_EQ(posted.last().userInfo.value(kPVAnnotationChangedNotificationKeyPathKey).toStringList(), QStringList({"alpha"}));
+    OVNotificationCenter::defaultCenter()->removeObserver(reader.get());
+
+    // Note... opens the editor beside the mark; its removal closes it and clears the selection.
+    PVMenuController::sharedMenuController()->menuBar()->findChild<QToolButton *>(QStringLiteral("Note..."))->click();
+    PVNoteAnnotationController *editor = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        editor = reader->findChild<PVNoteAnnotationController *>();
+        return editor && editor->isVisible();
+    }));
+    editor->confirmDeleteAnnotation();
+    EXPECT_TRUE(square->isDeleted());
+    EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController(); }));
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), nullptr);
 }
 
 }

@@ -9,8 +9,18 @@
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/ui/ColorPicker/PVColorSelectionViewController.h"
+#include "pdf/ui/ColorPicker/PVColorView.h"
+#include "pdf/ui/ColorPicker/PVSimplePageViewController.h"
+#include "pdf/ui/Controller/PVFontSelectorViewController.h"
+#include "pdf/ui/Controller/PVNoteAnnotationController.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVViewControllerDelegate.h"
+#include "pdf/ui/Views/PVTextSelectionView.h"
 #include "pdf/ui/PVActionSheet.h"
+#include "pdf/ui/Selection/PVPageViewPickerDelegate.h"
+#include "pdf/ui/Style/PVAnnotationStyleViewController.h"
 #include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVMenuController.h"
@@ -31,6 +41,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -53,6 +64,12 @@ void pageMenusMouse(QWidget *widget, QEvent::Type type, QPointF position)
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
+}
+
+void pageMenusClick(QWidget *widget, QPointF position)
+{
+    pageMenusMouse(widget, QEvent::MouseButtonPress, position);
+    pageMenusMouse(widget, QEvent::MouseButtonRelease, position);
 }
 
 void pageMenusSetClipboard(QMimeData *data)
@@ -450,6 +467,249 @@ TEST_F(PageMenusTest, APictureFromTheAlbumIsOfferedAtItsQualitiesAndPlacedWhereT
     const QPointF centre = PVConvertViewPointToPDFPoint(0, at, page->pageInfo()->pageRect(), page->bounds());
     EXPECT_NEAR(stamp->boundingBox().center().x(), centre.x(), 1);
     EXPECT_NEAR(stamp->boundingBox().center().y(), centre.y(), 1);
+}
+
+}
+
+namespace {
+
+TEST_F(PageMenusTest, TheColourAndFontPickersAnswersLandOnTheMarkAndAreSaved)
+{
+    setIdiom("pad");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    // A stored free text: every edit goes to a fresh copy that replaces it.
+    auto box = std::make_shared<PVFreeTextAnnotation>();
+    box->setContents(QStringLiteral("Gate B12"));
+    box->setBoundingBox(QRectF(100, 500, 200, 80));
+    reader->document()->addAnnotations({box}, 0);
+    ASSERT_TRUE(reader->document()->saveChangedAnnotationsWithError());
+    // The box as the document now holds it, read from the file.
+    const PVAnnotationRef stored = live(PVAnnotationTypeFreeText).value(0);
+    ASSERT_TRUE(stored);
+    box = std::dynamic_pointer_cast<PVFreeTextAnnotation>(stored);
+    ASSERT_TRUE(box);
+    QList<OVNotification> posted;
+    OVNotificationCenter::defaultCenter()->addObserver(reader.get(), kPVAnnotationChangedNotification,
+                                                       [&posted](const OVNotification &notification) { posted << notification; });
+    const auto picked = [] (const char *type) -> QWidget * {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (widget->inherits(type) && widget->isVisible())
+                return widget;
+        return nullptr;
+    };
+
+    // The saved file is shown anew: the page view of the page once it is laid out.
+    const auto settledPage = [&] {
+        EXPECT_TRUE(TestWait::until([&] {
+            page = reader->pageViewForPage(0);
+            return page && !page->bounds().isEmpty() && page->isVisible();
+        }, 20000));
+        return page;
+    };
+    // Color... → Custom...: the picker opens over the box; a swatch clicked colours it.
+    PVAnnotationMenu::showMenuForAnnotation(settledPage(), box, false);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Color..."))->click();
+    menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Custom..."))->click();
+    QWidget *picker = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (picker = picked("PVSimplePageViewController")) != nullptr; }));
+    if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        TestWait::processEventsFor(50);
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("mark-color-picker-day.png")));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        TestWait::processEventsFor(50);
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("mark-color-picker-night.png")));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    }
+    // A card beside the box, at its full size.
+    ASSERT_TRUE(reader->popoverController());
+    const QRectF boxInReader = PVAnnotationMenu::rectForAnnotationInPDFView(page, box);
+    const QRect card = reader->popoverController()->geometry();
+    EXPECT_GE(card.height(), 560);
+    EXPECT_TRUE(card.top() >= boxInReader.bottom() - 1 || card.bottom() <= boxInReader.top() + 1) << card.top() << " " << boxInReader.top();
+    // Black is on no palette: it opens on the hue page. A click on the first dot turns to the
+    // first palette; one of its swatches once it is laid out.
+    auto *pager = qobject_cast<PVSimplePageViewController *>(picker);
+    ASSERT_NE(pager, nullptr);
+    pageMenusClick(pager->pageControl(), pager->pageControl()->dotCentre(0));
+    PVColorView *swatch = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        for (PVColorSelectionViewController *palette : picker->findChildren<PVColorSelectionViewController *>())
+            for (PVColorView *view : palette->colorViews())
+                if (view->isVisible() && !view->rect().isEmpty() && view->color() != box->color() && !swatch)
+                    swatch = view;
+        return swatch != nullptr;
+    }));
+    QColor chosen = swatch->color();
+    chosen.setAlphaF(1);
+    pageMenusClick(swatch, QRectF(swatch->rect()).center());
+    const PVAnnotationRef coloured = PVAnnotationMenu::menuAnnotation(page);
+    ASSERT_TRUE(coloured);
+    EXPECT_NE(coloured, PVAnnotationRef(box));
+    EXPECT_TRUE(box->isDeleted());
+    EXPECT_EQ(coloured->color(), chosen);
+    EXPECT_EQ(PVAnnotationMenu::recentColors().value(0), chosen);
+    ASSERT_FALSE(posted.isEmpty());
+    EXPECT_EQ(posted.last().userInfo.value(kPVAnnotationChangedNotificationKeyPathKey).toStringList(), QStringList({"color"}));
+    EXPECT_EQ(posted.last().userInfo.value(kPVAnnotationChangedNotificationOriginalAnnotationKey).value<PVAnnotationRef>(), PVAnnotationRef(box));
+    // The picker stays for the next pick; the page under it stays touchable.
+    EXPECT_TRUE(picker->isVisible());
+    ASSERT_TRUE(reader->popoverController());
+    EXPECT_TRUE(reader->popoverController()->passthroughViews().contains(PVAnnotationMenu::readerPassthroughView(reader.get())));
+    reader->dismissPopoverAnimated(false);
+
+    // Font...: the list opens; a family clicked becomes the box's font.
+    PVAnnotationMenu::showMenuForAnnotation(settledPage(), coloured, false);
+    ASSERT_TRUE(menu->isMenuVisible());
+    QToolButton *fontButton = menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Font..."));
+    ASSERT_NE(fontButton, nullptr) << menu->menuItemTitles().join(", ").toStdString();
+    fontButton->click();
+    PVFontSelectorViewController *fonts = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (fonts = qobject_cast<PVFontSelectorViewController *>(picked("PVFontSelectorViewController"))) != nullptr; }));
+    QListWidget *list = fonts->listWidget();
+    ASSERT_GT(list->count(), 1);
+    if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        TestWait::processEventsFor(50);
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("mark-font-list-day.png")));
+    }
+    const auto freeText = std::dynamic_pointer_cast<PVFreeTextAnnotation>(coloured);
+    int row = 0;
+    while (row < list->count() - 1 && fonts->fontFamilyNames().value(row) == freeText->fontName())
+        ++row;
+    const QString family = fonts->fontFamilyNames().value(row);
+    list->scrollToItem(list->item(row));
+    pageMenusClick(list->viewport(), QRectF(list->visualItemRect(list->item(row))).center());
+    EXPECT_EQ(freeText->fontName(), family);
+    EXPECT_EQ(posted.last().userInfo.value(kPVAnnotationChangedNotificationKeyPathKey).toStringList(), QStringList({"fontName"}));
+    reader->dismissPopoverAnimated(false);
+    OVNotificationCenter::defaultCenter()->removeObserver(reader.get());
+
+    // Saved and read back: one free text, in the chosen colour and font.
+    ASSERT_TRUE(reader->document()->saveChangedAnnotationsWithError());
+    const QString file = reader->document()->fileURL().toLocalFile();
+    int boxes = 0;
+    for (const QJsonValue &value : AnnotationTestSupport::popplerAnnotations(file, 0))
+        boxes += value.toObject().value("type").toString() == QLatin1String("POPPLER_ANNOT_FREE_TEXT");
+    EXPECT_EQ(boxes, 1);
+    // The replaced box may stay in the file as an unused object: one of the boxes has both.
+    QStringList appearances;
+    for (const QJsonValue &value : AnnotationTestSupport::qpdfObjects(file))
+        if (value.toObject().value("value").toObject().value("/Subtype").toString() == QLatin1String("/FreeText"))
+            appearances << value.toObject().value("value").toObject().value("/DA").toString();
+    const QString rgb = QString::asprintf("%.3f %.3f %.3f rg", chosen.redF(), chosen.greenF(), chosen.blueF());
+    const QString name = QString(family).remove(QLatin1Char(' '));
+    const auto inChosenStyle = [&](const QString &appearance) { return appearance.contains(rgb) && (appearance.contains(name) || appearance.contains(family)); };
+    EXPECT_EQ(std::count_if(appearances.cbegin(), appearances.cend(), inChosenStyle), 1) << appearances.join(" | ").toStdString();
+}
+
+}
+
+namespace {
+
+// An app's delegate: drops "Copy" from mark menus, offers nothing on empty space, and refuses
+// selections of more than one glyph while hearing each selection.
+class PageMenusDelegate : public PVViewControllerDelegate
+{
+public:
+    PVMenuItemList pdfViewControllerShouldShowMenuItemsForAnnotation(PVViewController *, const PVMenuItemList &items, const QRectF &,
+                                                                     const PVAnnotationRef &annotation, const QRectF &rect, PVPageView *) override
+    {
+        askedRects << rect;
+        if (!annotation)
+            return {};
+        PVMenuItemList kept;
+        for (const PVMenuItemRef &item : items)
+            if (item->identifier() != QLatin1String("Copy"))
+                kept << item;
+        return kept;
+    }
+    bool pdfViewControllerShouldSelectText(PVViewController *, const QString &, const PVGlyphList &glyphs, const QRectF &, PVPageView *) override
+    {
+        return glyphs.size() <= 1;
+    }
+    void pdfViewControllerDidSelectText(PVViewController *, const QString &text, const PVGlyphList &, const QRectF &, PVPageView *) override
+    {
+        selected << text;
+    }
+    QList<QRectF> askedRects;
+    QStringList selected;
+};
+
+TEST_F(PageMenusTest, TheReadersDelegateShapesTheMenusAndMayRefuseASelection)
+{
+    setIdiom("pad");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    PageMenusDelegate delegate;
+    reader->setDelegate(&delegate);
+    auto square = std::make_shared<PVShapeAnnotation>();
+    square->setBoundingBox(QRectF(100, 100, 80, 60));
+    reader->document()->addAnnotations({square}, 0);
+    PVAnnotationMenu::showMenuForAnnotation(page, square, false);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    EXPECT_EQ(menu->menuItemTitles(), QStringList({"Color...", "Fill Color...", "Opacity...", "Thickness...", "Note...", "Remove"}));
+    EXPECT_EQ(delegate.askedRects.value(0), QRectF(100, 100, 80, 60));
+    // Nothing for empty space: no create menu.
+    EXPECT_FALSE(PVAnnotationMenu::showCreateMenuAtPoint(page, QPointF(300, 300)));
+    EXPECT_FALSE(menu->isMenuVisible());
+    EXPECT_EQ(delegate.askedRects.value(1), QRectF());
+
+    // A refused selection keeps the one before; each accepted one is heard with its text.
+    auto glyph = [](const QString &content, double x) {
+        auto made = std::make_shared<PVGlyph>();
+        made->content = content;
+        made->frame = QRectF(x, 700, 8, 12);
+        return made;
+    };
+    PVTextSelectionView *selection = PVTextSelectionView::selectionViewForPageView(page);
+    const PVGlyphList one = {glyph(QStringLiteral("A"), 100)};
+    selection->setSelectedGlyphs(one);
+    selection->setSelectedGlyphs({glyph(QStringLiteral("B"), 100), glyph(QStringLiteral("C"), 108)});
+    EXPECT_EQ(selection->selectedGlyphs(), one);
+    EXPECT_EQ(delegate.selected, QStringList({"A"}));
+    reader->setDelegate(nullptr);
+}
+
+}
+
+namespace {
+
+TEST_F(PageMenusTest, TheStyleSheetsChangeAndTheNoteEditorsRemovalReachTheSelectedMark)
+{
+    setIdiom("pad");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    auto square = std::make_shared<PVShapeAnnotation>();
+    square->setBoundingBox(QRectF(100, 100, 80, 60));
+    reader->document()->addAnnotations({square}, 0);
+    PVAnnotationMenu::showMenuForAnnotation(page, square, false);
+    ASSERT_EQ(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(square));
+
+    // A style sheet editing a copy of its own tells the page view, which sets the value on the mark.
+    QList<OVNotification> posted;
+    OVNotificationCenter::defaultCenter()->addObserver(reader.get(), kPVAnnotationChangedNotification,
+                                                       [&posted](const OVNotification &notification) { posted << notification; });
+    PVAnnotationStyleViewController sheet(square->copyAnnotation(), PVPageViewPickerDelegate::forPageView(page));
+    sheet.setAlpha(0.25);
+    EXPECT_DOUBLE_EQ(PVAnnotationMenu::menuAnnotation(page)->alpha(), 0.25);
+    ASSERT_FALSE(posted.isEmpty());
+    EXPECT_EQ(posted.last().userInfo.value(kPVAnnotationChangedNotificationKeyPathKey).toStringList(), QStringList({"alpha"}));
+    OVNotificationCenter::defaultCenter()->removeObserver(reader.get());
+
+    // Note... opens the editor beside the mark; its removal closes it and clears the selection.
+    PVMenuController::sharedMenuController()->menuBar()->findChild<QToolButton *>(QStringLiteral("Note..."))->click();
+    PVNoteAnnotationController *editor = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        editor = reader->findChild<PVNoteAnnotationController *>();
+        return editor && editor->isVisible();
+    }));
+    editor->confirmDeleteAnnotation();
+    EXPECT_TRUE(square->isDeleted());
+    EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController(); }));
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), nullptr);
 }
 
 }

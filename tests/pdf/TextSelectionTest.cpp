@@ -6,8 +6,12 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/TextParser/PVTextParser.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVWebViewController.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Selection/PVPageViewAccessibility.h"
+#include "pdf/ui/Selection/PVTextPreloader.h"
 #include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -103,6 +107,8 @@ protected:
         const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
         QDir().mkpath(folder);
         TestWait::processEventsFor(30);
+        if (PVLoupeView::isSharedLoupeLoaded())
+            TestWait::until([] { return PVLoupeView::sharedLoupe()->growth() == 1 || PVLoupeView::sharedLoupe()->alpha() == 0; });
         QImage image = reader->grab().toImage();
         // The loupe is a window of its own: painted in at its place.
         if (PVLoupeView::isSharedLoupeLoaded() && PVLoupeView::sharedLoupe()->alpha() > 0) {
@@ -277,8 +283,13 @@ TEST_F(TextSelectionTest, TheLoupesModesMovesAndMagnification)
     loupe.hideLoupeAnimated(true);
     EXPECT_EQ(loupe.animationCount(), 0);
     loupe.showLoupeAnimated(true);
+    // It grows out of a fifth of its size 128 points below its place, by the finger.
+    EXPECT_DOUBLE_EQ(loupe.growthScale(), 0.2);
+    EXPECT_DOUBLE_EQ(loupe.growthOffset(), 128);
     loupe.showLoupeAnimated(true);
     EXPECT_EQ(loupe.animationCount(), 1);
+    ASSERT_TRUE(TestWait::until([&] { return loupe.growth() == 1; }));
+    EXPECT_DOUBLE_EQ(loupe.growthOffset(), 0);
     // The same mode twice keeps the touch offset; another mode resets it.
     loupe.setTouchPointOffset(QPointF(3, 4));
     loupe.setMode(0);
@@ -304,9 +315,12 @@ TEST_F(TextSelectionTest, TheLoupesModesMovesAndMagnification)
     const int redraws = loupe.redrawCount();
     loupe.setTouchPoint(QPointF(100.3, 100.2));
     EXPECT_EQ(loupe.redrawCount(), redraws);
-    loupe.hideLoupeAnimated(false);
+    // Hidden, it shrinks back into its minimised form before its window goes.
+    loupe.hideLoupeAnimated(true);
     EXPECT_EQ(loupe.alpha(), 0);
-    EXPECT_FALSE(loupe.isVisible());
+    ASSERT_TRUE(TestWait::until([&] { return !loupe.isVisible(); }));
+    EXPECT_DOUBLE_EQ(loupe.growthScale(), 0.2);
+    EXPECT_EQ(loupe.pos(), expected + QPoint(0, 128));
 
     // Over a dragged handle the glyph shows 28 points tall; one without height keeps the default.
     EXPECT_DOUBLE_EQ(PVTextSelectionView::loupeMagnificationForGlyph(7, 2), 2);
@@ -396,6 +410,27 @@ TEST_F(TextSelectionTest, SelectionGeometryHandlesAndTheMenusRules)
               QUrl(QStringLiteral("https://de.m.wikipedia.org/wiki/Flight level")));
     EXPECT_EQ(PVTextSelectionView::wikipediaURLForText(QStringLiteral("METAR"), {"pt-BR"}).host(), QStringLiteral("pt-br.m.wikipedia.org"));
     EXPECT_EQ(PVTextSelectionView::wikipediaURLForText(QStringLiteral("METAR"), {"sv"}).host(), QStringLiteral("en.m.wikipedia.org"));
+
+    // "Wikipedia" in the menu of a selection, with German preferred: the reader's web screen asks
+    // for the German mobile article (the site itself is not reached from the tests).
+    reader->document()->setAllowedMenuActions(4);
+    const QLocale usual = QLocale();
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    selection->setSelectedGlyphs(glyphs.mid(version, 12));
+    ASSERT_TRUE(selection->updateMenuAnimated(false));
+    ASSERT_NE(textSelectionMenuButton(QStringLiteral("Wikipedia")), nullptr);
+    textSelectionMenuButton(QStringLiteral("Wikipedia"))->click();
+    QLocale::setDefault(usual);
+    PVWebViewController *article = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        article = reader->findChild<PVWebViewController *>();
+        return article && article->isVisible();
+    }, 20000));
+    EXPECT_EQ(article->URL().toEncoded(), QByteArray("https://de.m.wikipedia.org/wiki/version%200.21"));
+    // On a tablet a popover from the selection's first line.
+    ASSERT_TRUE(reader->popoverController());
+    EXPECT_TRUE(reader->popoverController()->isAncestorOf(article));
+    reader->dismissPopoverAnimated(false);
 }
 
 TEST_F(TextSelectionTest, ADocumentThatForbidsCopyingOffersNoCopyAndNoPictureMenu)
@@ -490,9 +525,18 @@ TEST_F(TextSelectionTest, ALongPressOnAPictureOffersCopyAndSavesItAsPNGIntoTheAl
     EXPECT_FALSE(selection->isBodyViewHidden());
     EXPECT_FALSE(selection->areHandlesVisible());
 
+    // Written on a worker: the window keeps answering meanwhile, the end is told here.
+    QStringList written, reasons;
+    QObject::connect(selection, &PVTextSelectionView::pictureSaved, selection, [&](const QString &path, const QString &reason) {
+        written << path;
+        reasons << reason;
+    });
     textSelectionMenuButton(QStringLiteral("Save To Camera Roll"))->click();
+    ASSERT_TRUE(TestWait::until([&] { return !written.isEmpty(); }, 20000));
+    EXPECT_EQ(reasons, QStringList({QString()}));
     const QStringList saved = QDir(album).entryList({QStringLiteral("*.png")}, QDir::Files);
     ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(QDir(album).filePath(saved.first()), written.first());
     const QImage picture(QDir(album).filePath(saved.first()));
     EXPECT_EQ(picture.size(), QSize(4, 4));
     EXPECT_EQ(picture.pixelColor(0, 0), QColor(0x20, 0x40, 0xe0));
@@ -502,7 +546,59 @@ TEST_F(TextSelectionTest, ALongPressOnAPictureOffersCopyAndSavesItAsPNGIntoTheAl
     ASSERT_NE(textSelectionMenuButton(QStringLiteral("Copy")), nullptr);
     textSelectionMenuButton(QStringLiteral("Copy"))->click();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(4, 4));
+
+    // An album that cannot be made (a file stands in the way): the alert tells why, nothing written.
+    const QString blocked = QDir(appHome().rootPath()).filePath(QStringLiteral("blocked"));
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    OVUserDefaults::standardUserDefaults()->setString(QDir(blocked).filePath(QStringLiteral("Pictures")), OVPhotoLibrary::albumFolderKey());
+    ASSERT_TRUE(selection->updateMenuAnimated(false));
+    textSelectionMenuButton(QStringLiteral("Save To Camera Roll"))->click();
+    ASSERT_TRUE(TestWait::until([&] { return written.size() == 2; }, 20000));
+    EXPECT_TRUE(written.last().isEmpty());
+    EXPECT_FALSE(reasons.last().isEmpty());
+    PVAlertView *alert = nullptr;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *found = qobject_cast<PVAlertView *>(widget); found && found->isVisible())
+            alert = found;
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("Save To Camera Roll"));
+    EXPECT_EQ(alert->message(), reasons.last());
 }
 
 }
 
+
+namespace {
+
+TEST_F(TextSelectionTest, APageShownWithItsMarksHasItsTextParsedInTheBackgroundWhenTheReaderSelectsText)
+{
+    if (!QFile::exists(kTextSelectionManual))
+        GTEST_SKIP() << "shared-mime-info is not installed";
+    PVPageView *page = showReader(copyOf(kTextSelectionManual, "preload.pdf"));
+    ASSERT_NE(page, nullptr);
+    // Text selection on (the reader's default): a load runs and clears itself once the words are in.
+    ASSERT_TRUE(reader->isTextSelectionEnabled());
+    PVTextPreloader::cancel(page);
+    page->loadPageAnnotationsAnimated(false, true);
+    EXPECT_TRUE(PVTextPreloader::isLoading(page));
+    // One load at a time per page view.
+    EXPECT_FALSE(PVTextPreloader::preloadTextParser(page));
+    EXPECT_TRUE(TestWait::until([&] { return !PVTextPreloader::isLoading(page); }, 30000));
+    EXPECT_GT(reader->document()->textParserForPage(0)->words().size(), 50);
+    // Neither selection nor smart zoom: nothing to parse for.
+    reader->setTextSelectionEnabled(false);
+    reader->setSmartZoomEnabled(false);
+    EXPECT_FALSE(PVTextPreloader::preloadTextParser(page));
+    reader->setSmartZoomEnabled(true);
+    EXPECT_TRUE(PVTextPreloader::preloadTextParser(page));
+    EXPECT_TRUE(TestWait::until([&] { return !PVTextPreloader::isLoading(page); }, 30000));
+
+    // A page view made ready for another page drops its load.
+    ASSERT_TRUE(PVTextPreloader::preloadTextParser(page));
+    page->prepareForReuse();
+    EXPECT_FALSE(PVTextPreloader::isLoading(page));
+}
+
+}

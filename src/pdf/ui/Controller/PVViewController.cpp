@@ -918,6 +918,9 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
     popover->setTitle(controller->titleText());
     if (auto *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation->navigationBar())
         popover->addPassthroughView(navigation->navigationBar());
+    for (const QVariant &view : options.value(QStringLiteral("PVPresentOptionPassthroughViews")).toList())
+        if (auto *widget = view.value<QWidget *>())
+            popover->addPassthroughView(widget);
     // Narrow screens show the screen as a sheet over the window, unless it must be a popover.
     if (!OVIsPadIdiom() && !options.value(QStringLiteral("PVPresentOptionAlwaysPopover")).toBool()) {
         popover->presentModallyOver(this, withCloseButton);
@@ -1780,6 +1783,46 @@ bool PVViewController::delegateDidTapOnPageView(PVPageView *pageView, const QPoi
 bool PVViewController::delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point)
 {
     return m_delegate && m_delegate->pdfViewControllerDidLongPressOnPageView(this, pageView, point);
+}
+
+bool PVViewController::delegateShouldSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView)
+{
+    return !m_delegate || m_delegate->pdfViewControllerShouldSelectText(this, text, glyphs, rect, pageView);
+}
+
+void PVViewController::delegateDidSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidSelectText(this, text, glyphs, rect, pageView);
+}
+
+PVMenuItemList PVViewController::delegateShouldShowMenuItemsForSelectedText(const PVMenuItemList &items, const QRectF &targetRect,
+                                                                           const QString &text, const QRectF &textRect, PVPageView *pageView)
+{
+    if (!m_delegate)
+        return items;
+    return viewDidAppearCalled() ? m_delegate->pdfViewControllerShouldShowMenuItemsForSelectedText(this, items, targetRect, text, textRect, pageView)
+                                 : PVMenuItemList();
+}
+
+PVMenuItemList PVViewController::delegateShouldShowMenuItemsForSelectedImage(const PVMenuItemList &items, const QRectF &targetRect,
+                                                                            const PVImageInfo &image, const QRectF &imageRect, PVPageView *pageView)
+{
+    if (!m_delegate)
+        return items;
+    return viewDidAppearCalled() ? m_delegate->pdfViewControllerShouldShowMenuItemsForSelectedImage(this, items, targetRect, image, imageRect, pageView)
+                                 : PVMenuItemList();
+}
+
+PVMenuItemList PVViewController::delegateShouldShowMenuItemsForAnnotation(const PVMenuItemList &items, const QRectF &targetRect,
+                                                                         const PVAnnotationRef &annotation, const QRectF &annotationRect,
+                                                                         PVPageView *pageView)
+{
+    if (!m_delegate)
+        return items;
+    return viewDidAppearCalled()
+               ? m_delegate->pdfViewControllerShouldShowMenuItemsForAnnotation(this, items, targetRect, annotation, annotationRect, pageView)
+               : PVMenuItemList();
 }
 
 void PVViewController::updatePageViewForAnnotation(const PVAnnotationRef &annotation)

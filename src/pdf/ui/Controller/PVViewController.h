@@ -3,6 +3,8 @@
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVViewState.h"
+#include "pdf/TextParser/PVGlyph.h"
+#include "pdf/TextParser/PVImageInfo.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVAnnotationTableViewController.h"
 #include "pdf/ui/Controller/PVBookmarkViewController.h"
@@ -10,6 +12,7 @@
 #include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/Controller/PVWebViewControllerDelegate.h"
 #include "pdf/ui/PVPasswordView.h"
+#include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
 
 #include <QMarginsF>
@@ -436,6 +439,15 @@ public:
     void delegateDidEndZooming(PVScrollView *scrollView, double scale);
     bool delegateDidTapOnPageView(PVPageView *pageView, const QPointF &point);
     bool delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point);
+    bool delegateShouldSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView);
+    void delegateDidSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView);
+    // The menus' items as the delegate would have them; none before the reader has appeared.
+    PVMenuItemList delegateShouldShowMenuItemsForSelectedText(const PVMenuItemList &items, const QRectF &targetRect, const QString &text,
+                                                              const QRectF &textRect, PVPageView *pageView);
+    PVMenuItemList delegateShouldShowMenuItemsForSelectedImage(const PVMenuItemList &items, const QRectF &targetRect, const PVImageInfo &image,
+                                                               const QRectF &imageRect, PVPageView *pageView);
+    PVMenuItemList delegateShouldShowMenuItemsForAnnotation(const PVMenuItemList &items, const QRectF &targetRect, const PVAnnotationRef &annotation,
+                                                            const QRectF &annotationRect, PVPageView *pageView);
 
     // ---- Search: the screen's reports mark the results on the visible pages ----
     void willStartSearch(PVTextSearch *search, const QString &term, bool isFullSearch) override;

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "pdf/Annotations/PVAnnotation.h"
+#include "pdf/TextParser/PVGlyph.h"
+#include "pdf/TextParser/PVImageInfo.h"
+#include "pdf/ui/Views/PVMenuController.h"
+
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QtGlobal>
 
@@ -40,6 +46,35 @@ public:
     // True consumes the tap or the press.
     virtual bool pdfViewControllerDidTapOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
     virtual bool pdfViewControllerDidLongPressOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
+    // Text is about to be selected (its glyphs and their rect in the page view); false keeps the
+    // selection as it was. Then told what was selected (no text and a null rect once cleared).
+    virtual bool pdfViewControllerShouldSelectText(PVViewController *, const QString & /*text*/, const PVGlyphList &, const QRectF &, PVPageView *)
+    {
+        return true;
+    }
+    virtual void pdfViewControllerDidSelectText(PVViewController *, const QString & /*text*/, const PVGlyphList &, const QRectF &, PVPageView *) {}
+    // The edit menu about to show over selected text, a selected picture or a mark (none and a
+    // null rect for the create menu of empty space): the items proposed, the rect the menu points
+    // at (page view coordinates) and the selection's rect; answers the items to show, none for no
+    // menu.
+    virtual PVMenuItemList pdfViewControllerShouldShowMenuItemsForSelectedText(PVViewController *, const PVMenuItemList &items,
+                                                                               const QRectF & /*targetRect*/, const QString & /*text*/,
+                                                                               const QRectF & /*textRect*/, PVPageView *)
+    {
+        return items;
+    }
+    virtual PVMenuItemList pdfViewControllerShouldShowMenuItemsForSelectedImage(PVViewController *, const PVMenuItemList &items,
+                                                                                const QRectF & /*targetRect*/, const PVImageInfo &,
+                                                                                const QRectF & /*imageRect*/, PVPageView *)
+    {
+        return items;
+    }
+    virtual PVMenuItemList pdfViewControllerShouldShowMenuItemsForAnnotation(PVViewController *, const PVMenuItemList &items,
+                                                                             const QRectF & /*targetRect*/, const PVAnnotationRef &,
+                                                                             const QRectF & /*annotationRect*/, PVPageView *)
+    {
+        return items;
+    }
     // A link names another file: the app may give the document for it.
     virtual std::shared_ptr<PVDocument> pdfViewControllerDocumentForRelativePath(PVViewController *, const QString &) { return nullptr; }
     // A screen the reader is about to show (a popover, a sheet), embedded in the second when given;

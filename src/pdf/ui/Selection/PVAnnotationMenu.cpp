@@ -29,9 +29,13 @@
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVResizableView.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
+#include "pdf/ui/Selection/PVMenuImages.h"
+#include "pdf/ui/Selection/PVPageViewPickerDelegate.h"
+#include "ui/OVNavigationController.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVPhotoLibrary.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -93,6 +97,26 @@ void annotationMenuApplyLastStyle(PVAnnotation &annotation)
 {
     if (const PVAnnotationStyleRef style = PVStyleManager::sharedStyleManager()->lastUsedStyleForKey(annotation.typeString()))
         style->applyStyleToAnnotation(annotation);
+}
+
+// The mark's rect in the page view, from the page view's own page (a fresh copy of a stored
+// mark may not know its page yet).
+QRectF annotationMenuViewRect(PVPageView *pageView, const PVAnnotationRef &annotation)
+{
+    if (!pageView || !annotation || !pageView->pageInfo() || pageView->bounds().isEmpty())
+        return QRectF();
+    const auto info = pageView->pageInfo();
+    return PVConvertPDFRectToViewRect(int(info->pageRotation()), annotation->boundingBox().normalized(), info->pageRect(), pageView->bounds())
+        .normalized();
+}
+
+// The items of a mark's menu (none for the create menu) as the reader's delegate would have them.
+PVMenuItemList annotationMenuDelegateItems(PVPageView *pageView, const PVMenuItemList &items, const QRectF &target, const PVAnnotationRef &annotation)
+{
+    PVViewController *reader = annotationMenuReader(pageView);
+    if (!reader)
+        return items;
+    return reader->delegateShouldShowMenuItemsForAnnotation(items, target, annotation, annotation ? annotation->boundingBox() : QRectF(), pageView);
 }
 
 bool annotationMenuFinite(const QRectF &rect)
@@ -232,19 +256,8 @@ PVMenuItemList PVAnnotationMenu::styleItemsForAnnotation(PVPageView *pageView, c
     case PVAnnotationTypeFreeText: {
         items << color() << opacity() << fill();
         items << annotationMenuItem(QStringLiteral("Font..."), [page, annotation] {
-            if (!page || !page->pdfController())
-                return;
-            PVMenuController::sharedMenuController()->setMenuItems({});
-            auto *picker = new PVFontSelectorViewController(page->pdfController());
-            picker->setWindowFlag(Qt::Window);
-            picker->setAttribute(Qt::WA_DeleteOnClose);
-            if (auto freeText = std::dynamic_pointer_cast<PVFreeTextAnnotation>(annotation)) {
-                PVFontChoice choice;
-                choice.family = freeText->defaultFontName();
-                choice.pointSize = freeText->defaultFontSize();
-                picker->setSelectedFont(choice);
-            }
-            picker->show();
+            if (page)
+                showFontPickerForAnnotation(page, annotation);
         });
         const auto sizes = [page, annotation] {
             PVMenuItemList list;
@@ -263,7 +276,7 @@ PVMenuItemList PVAnnotationMenu::styleItemsForAnnotation(PVPageView *pageView, c
                 list << annotationMenuItem(names.at(i), [page, i] {
                     if (page)
                         changeProperty(page, QStringLiteral("textAlignment"), i);
-                });
+                }, names.at(i), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/textAlignment%1").arg(names.at(i))));
             return list;
         };
         items << submenu(QStringLiteral("Alignment..."), alignments);
@@ -358,13 +371,9 @@ void PVAnnotationMenu::showNoteControllerForAnnotation(PVPageView *pageView, con
         return;
     setMenuAnnotation(pageView, annotation);
     auto *editor = new PVNoteAnnotationController(annotation, reader);
-    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
-    const QRectF inView = annotation->rectForPageRect(pageView->bounds());
-    const QRectF rect(QPointF(pageView->mapTo(reader, QPoint(0, 0))) + inView.topLeft() * zoom, inView.size() * zoom);
-    if (!reader->presentViewControllerModalOrPopover(editor, true, true, true, pageView, {{QStringLiteral("PVPresentOptionRect"), rect}})) {
-        editor->deleteLater();
+    editor->setDelegate(PVPageViewPickerDelegate::forPageView(pageView));
+    if (!presentOverAnnotation(pageView, annotation, editor, passthroughViewsForPopoverController(pageView)))
         return;
-    }
     if (showKeyboard)
         editor->textView()->setFocus();
 }
@@ -386,14 +395,20 @@ void PVAnnotationMenu::showMenuForAnnotation(PVPageView *pageView, const PVAnnot
         return;
     }
     setMenuAnnotation(pageView, annotation);
-    const QRectF inView = annotation->rectForPageRect(pageView->bounds());
+    const QRectF inView = annotationMenuViewRect(pageView, annotation);
     const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
-    menu->setTargetRect(QRectF(inView.topLeft() * zoom, inView.size() * zoom), pageView);
-    menu->setMenuItems(items);
+    const QRectF target(inView.topLeft() * zoom, inView.size() * zoom);
+    const PVMenuItemList shown = annotationMenuDelegateItems(pageView, items, target, annotation);
+    if (shown.isEmpty()) {
+        menu->setMenuVisible(false, animated);
+        return;
+    }
+    menu->setTargetRect(target, pageView);
+    menu->setMenuItems(shown);
     menu->setMenuVisible(true, animated);
 }
 
-void PVAnnotationMenu::showSubmenu(PVPageView *pageView, const PVAnnotationRef &, const std::function<void(PVMenuItemList &)> &populate)
+void PVAnnotationMenu::showSubmenu(PVPageView *pageView, const PVAnnotationRef &annotation, const std::function<void(PVMenuItemList &)> &populate)
 {
     PVMenuItemList items;
     populate(items);
@@ -401,7 +416,10 @@ void PVAnnotationMenu::showSubmenu(PVPageView *pageView, const PVAnnotationRef &
         return;
     // The submenu takes the menu's place.
     PVMenuController *menu = PVMenuController::sharedMenuController();
-    menu->setMenuItems(items);
+    const PVMenuItemList shown = annotationMenuDelegateItems(pageView, items, menu->menuFrame(), annotation);
+    if (shown.isEmpty())
+        return;
+    menu->setMenuItems(shown);
     menu->setMenuVisible(true, true);
 }
 
@@ -411,7 +429,7 @@ void PVAnnotationMenu::showMenuIfSelected(PVPageView *pageView, bool animated)
         return;
     const PVAnnotationRef selected = menuAnnotation(pageView);
     if (selected && annotationMenuFinite(selected->boundingBox())
-        && selected->rectForPageRect(pageView->bounds()).intersects(pageView->visibleRect())) {
+        && annotationMenuViewRect(pageView, selected).intersects(pageView->visibleRect())) {
         showMenuForAnnotation(pageView, selected, animated);
         return;
     }
@@ -449,6 +467,18 @@ void PVAnnotationMenu::addRecentColor(const QColor &color)
 
 PVAnnotationRef PVAnnotationMenu::changeProperty(PVPageView *pageView, const QString &property, const QVariant &value)
 {
+    const PVAnnotationRef edited = editProperty(pageView, property, value);
+    if (!edited)
+        return nullptr;
+    if (property.startsWith(QLatin1String("lineEnd")))
+        showMenuForAnnotation(pageView, edited, true);
+    else
+        showMenuIfSelected(pageView, true);
+    return edited;
+}
+
+PVAnnotationRef PVAnnotationMenu::editProperty(PVPageView *pageView, const QString &property, const QVariant &value)
+{
     const PVAnnotationRef original = menuAnnotation(pageView);
     if (!original)
         return nullptr;
@@ -481,6 +511,8 @@ PVAnnotationRef PVAnnotationMenu::changeProperty(PVPageView *pageView, const QSt
         freeText->setFontSize(value.toDouble());
     } else if (freeText && property == QLatin1String("textAlignment")) {
         freeText->setTextAlignment(value.toInt());
+    } else if (freeText && property == QLatin1String("fontName")) {
+        freeText->setFontName(value.toString());
     } else {
         edited->setValueForKey(value, property);
     }
@@ -489,10 +521,6 @@ PVAnnotationRef PVAnnotationMenu::changeProperty(PVPageView *pageView, const QSt
     if (edited != original)
         setMenuAnnotation(pageView, edited);
     pageView->updateView();
-    if (property.startsWith(QLatin1String("lineEnd")))
-        showMenuForAnnotation(pageView, edited, true);
-    else
-        showMenuIfSelected(pageView, true);
     return edited;
 }
 
@@ -519,17 +547,93 @@ PVMenuItemList PVAnnotationMenu::colorMenuItemsForAnnotation(PVPageView *pageVie
         items << std::make_shared<PVMenuItem>(PVLocalize(name), swatchImage(color), choose(color), name, true);
     }
     items << annotationMenuItem(QStringLiteral("Custom..."), [page, fillColor] {
-        if (!page || !page->pdfController() || !menuAnnotation(page))
-            return;
-        PVSimplePageViewController *picker = PVColorSelectionViewController::defaultColorPickerWithTitle(QString(), nullptr, fillColor);
-        if (!picker) {
-            PVLogError(QStringLiteral("Color picker can't be displayed. Is ZAZUVEda.bundle missing?"));
-            return;
-        }
-        if (!page->pdfController()->presentViewControllerModalOrPopover(picker, true, true, true, page, {}))
-            picker->deleteLater();
+        if (page)
+            showColorPickerForAnnotation(page, menuAnnotation(page), fillColor);
     });
     return items;
+}
+
+void PVAnnotationMenu::showColorPickerForAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation, bool fillColor)
+{
+    if (!pageView || !pageView->pdfController() || !annotation)
+        return;
+    setMenuAnnotation(pageView, annotation);
+    PVSimplePageViewController *picker =
+        PVColorSelectionViewController::defaultColorPickerWithTitle(QString(), PVPageViewPickerDelegate::forPageView(pageView), fillColor);
+    if (!picker) {
+        PVLogError(QStringLiteral("Color picker can't be displayed. Is ZAZUVEda.bundle missing?"));
+        return;
+    }
+    presentOverAnnotation(pageView, annotation, picker, passthroughViewsForPopoverController(pageView));
+}
+
+void PVAnnotationMenu::showFontPickerForAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation)
+{
+    const auto freeText = std::dynamic_pointer_cast<PVFreeTextAnnotation>(annotation);
+    PVViewController *reader = annotationMenuReader(pageView);
+    if (!reader || !freeText)
+        return;
+    setMenuAnnotation(pageView, annotation);
+    PVMenuController::sharedMenuController()->setMenuItems({});
+    PVMenuController::sharedMenuController()->setMenuVisible(false, false);
+    auto *picker = new PVFontSelectorViewController;
+    const QFont current = freeText->defaultFont();
+    picker->setSelectedFont(PVFontChoice{current.family(), freeText->fontName(), {}, freeText->defaultFontSize()});
+    picker->setDelegate(PVPageViewPickerDelegate::forPageView(pageView));
+    // The font list leaves the reader's bar usable whatever else is open.
+    presentOverAnnotation(pageView, annotation, picker, {readerPassthroughView(reader)});
+}
+
+QWidget *PVAnnotationMenu::readerPassthroughView(PVViewController *reader)
+{
+    if (!reader)
+        return nullptr;
+    if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(reader))
+        return navigation;
+    return reader;
+}
+
+QList<QWidget *> PVAnnotationMenu::passthroughViewsForPopoverController(PVPageView *pageView)
+{
+    PVViewController *reader = annotationMenuReader(pageView);
+    if (!reader)
+        return {};
+    // A drawing toolbar on screen or a screen reader running: the popover takes every touch.
+    const PVAnnotationToolbar *toolbar = reader->findChild<PVAnnotationToolbar *>();
+    if ((toolbar && toolbar->isVisible()) || QAccessible::isActive())
+        return {};
+    return {readerPassthroughView(reader)};
+}
+
+QRectF PVAnnotationMenu::rectForAnnotationInPDFView(PVPageView *pageView, const PVAnnotationRef &annotation)
+{
+    PVViewController *reader = annotationMenuReader(pageView);
+    if (!reader || !annotation)
+        return QRectF();
+    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    const QRectF inView = annotationMenuViewRect(pageView, annotation);
+    return QRectF(QPointF(pageView->mapTo(reader, QPoint(0, 0))) + inView.topLeft() * zoom, inView.size() * zoom);
+}
+
+bool PVAnnotationMenu::presentOverAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation, OVPopoverContentViewController *controller,
+                                             const QList<QWidget *> &passthrough)
+{
+    PVViewController *reader = annotationMenuReader(pageView);
+    if (!reader || !controller)
+        return false;
+    QVariantList views;
+    for (QWidget *view : passthrough)
+        if (view)
+            views << QVariant::fromValue(view);
+    QVariantMap options{{QStringLiteral("PVPresentOptionRect"), rectForAnnotationInPDFView(pageView, annotation)}};
+    if (!views.isEmpty())
+        options.insert(QStringLiteral("PVPresentOptionPassthroughViews"), views);
+    // From the mark's rect: the reader as sender (a widget sender would be taken for a bar button).
+    if (!reader->presentViewControllerModalOrPopover(controller, true, true, true, reader, options)) {
+        controller->deleteLater();
+        return false;
+    }
+    return true;
 }
 
 PVMenuItemList PVAnnotationMenu::opacityMenuItemsForAnnotation(PVPageView *pageView, const PVAnnotationRef &, const QColor &color)
@@ -594,7 +698,7 @@ PVMenuItemList PVAnnotationMenu::highlightTypeMenuItemsForAnnotation(PVPageView 
         auto item = annotationMenuItem(title, [page, value] {
             if (page)
                 changeProperty(page, QStringLiteral("highlightType"), value);
-        });
+        }, title, PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/") + type.toLower()));
         item->setEnabled(highlight->highlightType() != value);
         items << item;
     }
@@ -690,7 +794,7 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
                 setMenuAnnotation(page, box);
                 if (auto *view = qobject_cast<PVFreeTextAnnotationView *>(page->cachedAnnotationViewForAnnotation(box)))
                     view->beginEditing();
-            }, QStringLiteral("Free Text"));
+            }, QStringLiteral("Free Text"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/freetext")));
         } else if (type == QLatin1String("Text")) {
             items << annotationMenuItem(QStringLiteral("Note"), [page, point] {
                 if (!page || !page->document())
@@ -703,20 +807,24 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
                 page->updateView();
                 setMenuAnnotation(page, note);
                 showNoteControllerForAnnotation(page, note, true);
-            }, QStringLiteral("Note"));
+            }, QStringLiteral("Note"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/newcomment")));
         } else if (type == QLatin1String("Ink")) {
-            items << annotationMenuItem(QStringLiteral("Draw"), tool(PVAnnotationToolbar::ModeInk), QStringLiteral("Draw"));
+            items << annotationMenuItem(QStringLiteral("Draw"), tool(PVAnnotationToolbar::ModeInk), QStringLiteral("Draw"),
+                                        PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/sketch")));
         } else if (type == QLatin1String("Square")) {
-            items << annotationMenuItem(QStringLiteral("Rectangle"), tool(PVAnnotationToolbar::ModeRectangle), QStringLiteral("Rectangle"));
+            items << annotationMenuItem(QStringLiteral("Rectangle"), tool(PVAnnotationToolbar::ModeRectangle), QStringLiteral("Rectangle"),
+                                        PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/rectangle")));
         } else if (type == QLatin1String("Circle")) {
-            items << annotationMenuItem(QStringLiteral("Ellipse"), tool(PVAnnotationToolbar::ModeEllipse), QStringLiteral("Ellipse"));
+            items << annotationMenuItem(QStringLiteral("Ellipse"), tool(PVAnnotationToolbar::ModeEllipse), QStringLiteral("Ellipse"),
+                                        PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/ellipse")));
         } else if (type == QLatin1String("Line")) {
-            items << annotationMenuItem(QStringLiteral("Line"), tool(PVAnnotationToolbar::ModeLine), QStringLiteral("Line"));
+            items << annotationMenuItem(QStringLiteral("Line"), tool(PVAnnotationToolbar::ModeLine), QStringLiteral("Line"),
+                                        PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/line")));
         } else if (type == QLatin1String("Signature")) {
             items << annotationMenuItem(QStringLiteral("Signature"), [page, point] {
                 if (page)
                     showNewSignatureMenuAtPoint(page, point);
-            }, QStringLiteral("Signature"));
+            }, QStringLiteral("Signature"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/signature")));
         } else if (type == QLatin1String("Stamp")) {
             items << annotationMenuItem(QStringLiteral("Stamp"), [page, point] {
                 PVViewController *reader = annotationMenuReader(page);
@@ -733,12 +841,12 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
                 });
                 QObject::connect(picker, &PVStampViewController::cancelled, picker, &QWidget::close);
                 picker->show();
-            }, QStringLiteral("Stamp"));
+            }, QStringLiteral("Stamp"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/stamp")));
         } else if (type == QLatin1String("Image")) {
             items << annotationMenuItem(QStringLiteral("Image"), [page, point] {
                 if (page)
                     showNewImageMenuAtPoint(page, point);
-            }, QStringLiteral("Stamp"));
+            }, QStringLiteral("Stamp"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/newimage")));
         }
     }
     return items;
@@ -753,8 +861,14 @@ bool PVAnnotationMenu::showCreateMenuAtPoint(PVPageView *pageView, const QPointF
         return false;
     }
     const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
-    menu->setTargetRect(QRectF(viewPoint * zoom, QSizeF(1, 1)), pageView);
-    menu->setMenuItems(items);
+    const QRectF target(viewPoint * zoom, QSizeF(1, 1));
+    const PVMenuItemList shown = annotationMenuDelegateItems(pageView, items, target, nullptr);
+    if (shown.isEmpty()) {
+        menu->setMenuVisible(false, true);
+        return false;
+    }
+    menu->setTargetRect(target, pageView);
+    menu->setMenuItems(shown);
     menu->setMenuVisible(true, true);
     return menu->isMenuVisible();
 }

@@ -16,6 +16,9 @@ class PVDocument;
 class PVInkAnnotation;
 class PVPageView;
 class PVStampAnnotation;
+class PVViewController;
+class OVPopoverContentViewController;
+class QWidget;
 
 // The edit menus of a page: the menu over a selected annotation, its style submenus (colours,
 // opacity, thickness, font size, alignment, line ends, highlight kind), and the create menu of a
@@ -40,6 +43,20 @@ public:
     static void setMenuAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation);
     // The note editor of the annotation, over it; typing at once when asked.
     static void showNoteControllerForAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation, bool showKeyboard);
+    // The colour picker for the mark's stroke or fill colour and the font list of a free text,
+    // over the mark; their answers go to the mark (PVPageViewPickerDelegate).
+    static void showColorPickerForAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation, bool fillColor);
+    static void showFontPickerForAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation);
+    // What stays touchable while a popover of the page is open: nothing while the drawing toolbar
+    // shows or a screen reader runs, else the reader's navigation screen (the reader without one).
+    static QList<QWidget *> passthroughViewsForPopoverController(PVPageView *pageView);
+    static QWidget *readerPassthroughView(PVViewController *reader);
+    // The mark's rect in the reader's coordinates, where its popovers point.
+    static QRectF rectForAnnotationInPDFView(PVPageView *pageView, const PVAnnotationRef &annotation);
+    // Presents the screen over the mark (a popover on a tablet, a sheet otherwise) with a Done
+    // button; whether it shows (it is freed when not).
+    static bool presentOverAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation, OVPopoverContentViewController *controller,
+                                      const QList<QWidget *> &passthrough);
     // A tap on an annotation of the page (view coordinates) shows its menu; whether one was hit.
     static bool showMenuForAnnotationAtPoint(PVPageView *pageView, const QPointF &viewPoint);
 
@@ -65,6 +82,8 @@ public:
     // Sets the property of the selected annotation (a fresh copy of a stored one, which becomes the
     // selection), announces it with the original, and shows the menu again.
     static PVAnnotationRef changeProperty(PVPageView *pageView, const QString &property, const QVariant &value);
+    // The same without showing the menu again (a picker's answer: the picker stays over the page).
+    static PVAnnotationRef editProperty(PVPageView *pageView, const QString &property, const QVariant &value);
     // The four most recent colours the crew chose, newest first.
     static QList<QColor> recentColors();
     static void addRecentColor(const QColor &color);

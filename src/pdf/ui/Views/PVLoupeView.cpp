@@ -6,11 +6,15 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr int kLoupeAnimationMs = 150;
+// The minimised loupe: a fifth of its size, 128 points lower, by the finger.
+constexpr double kLoupeMinimizedScale = 0.2;
+constexpr double kLoupeMinimizedOffset = 128;
 
 struct LoupeModeGeometry
 {
@@ -100,10 +104,12 @@ void PVLoupeView::setMode(int mode)
         return;
     m_mode = mode;
     const QSize size = sizeForLoupeMode(mode).toSize();
-    const QPoint center = geometry().center();
+    const QPoint center = QRect(m_basePosition, this->size()).center();
     setFixedSize(size);
-    if (isVisible())
-        move(center - QPoint(size.width() / 2, size.height() / 2));
+    if (isVisible()) {
+        m_basePosition = center - QPoint(size.width() / 2, size.height() / 2);
+        placeWindow();
+    }
     setImagesForStyle(mode);
     m_magnifiedImageOffset = magnifiedImageOffsetForMode(mode);
     m_touchPointOffset = QPointF();
@@ -135,9 +141,10 @@ void PVLoupeView::setTouchPoint(const QPointF &point)
     const QPointF origin = global + offsetFromCenterForLoupeMode(m_mode) - QPointF(size.width() / 2, size.height() / 2);
     const QPoint rounded(int(std::lround(origin.x())), int(std::lround(origin.y())));
     // Moves of less than a point do not draw the reference again.
-    if (rounded == pos() && m_redrawCount > 0)
+    if (rounded == m_basePosition && m_redrawCount > 0)
         return;
-    move(rounded);
+    m_basePosition = rounded;
+    placeWindow();
     ++m_redrawCount;
     update();
 }
@@ -169,8 +176,14 @@ void PVLoupeView::animateAlphaTo(double alpha, bool animated)
         m_animation->deleteLater();
         m_animation = nullptr;
     }
-    const auto finish = [this, alpha] {
-        setWindowOpacity(alpha);
+    // Shown, it grows out of its minimised form by the finger; hidden, it shrinks back into it.
+    const double startOpacity = windowOpacity();
+    const auto step = [this, startOpacity, alpha](double progress) {
+        setWindowOpacity(startOpacity + (alpha - startOpacity) * progress);
+        setGrowth(alpha == 1 ? progress : 1 - progress);
+    };
+    const auto finish = [this, step, alpha] {
+        step(1);
         // A hidden loupe gives its window back; the next show makes it anew.
         if (alpha == 0)
             hide();
@@ -179,13 +192,39 @@ void PVLoupeView::animateAlphaTo(double alpha, bool animated)
         finish();
         return;
     }
+    step(0);
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(kLoupeAnimationMs);
-    m_animation->setStartValue(windowOpacity());
-    m_animation->setEndValue(alpha);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { setWindowOpacity(value.toDouble()); });
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [step](const QVariant &value) { step(value.toDouble()); });
     connect(m_animation, &QVariantAnimation::finished, this, finish);
     m_animation->start();
+}
+
+double PVLoupeView::growthScale() const
+{
+    return kLoupeMinimizedScale + (1 - kLoupeMinimizedScale) * m_growth;
+}
+
+double PVLoupeView::growthOffset() const
+{
+    return kLoupeMinimizedOffset * (1 - m_growth);
+}
+
+void PVLoupeView::setGrowth(double growth)
+{
+    growth = std::clamp(growth, 0.0, 1.0);
+    if (growth == m_growth)
+        return;
+    m_growth = growth;
+    placeWindow();
+    update();
+}
+
+void PVLoupeView::placeWindow()
+{
+    move(m_basePosition + QPoint(0, int(std::lround(growthOffset()))));
 }
 
 QPainterPath PVLoupeView::shapePath() const
@@ -243,5 +282,11 @@ QImage PVLoupeView::renderedContent() const
 void PVLoupeView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (m_growth < 1) {
+        const QPointF center = QRectF(rect()).center();
+        painter.translate(center);
+        painter.scale(growthScale(), growthScale());
+        painter.translate(-center);
+    }
     drawContent(painter);
 }

@@ -49,6 +49,11 @@ public:
     void hideLoupeAnimated(bool animated);
     // 1 shown (or growing), 0 hidden (or shrinking).
     double alpha() const { return m_alpha; }
+    // The grow animation: 0 minimised (a fifth of the size, 128 points lower), 1 at full size in
+    // its place; the scale and the downward offset it gives.
+    double growth() const { return m_growth; }
+    double growthScale() const;
+    double growthOffset() const;
     // How often a show or hide started an animation (the loupe skips one that changes nothing).
     int animationCount() const { return m_animationCount; }
     // How often the content was drawn anew.
@@ -65,6 +70,9 @@ private:
     void drawContent(QPainter &painter) const;
     QPainterPath shapePath() const;
     void animateAlphaTo(double alpha, bool animated);
+    void setGrowth(double growth);
+    // At the place the touch point gives, lowered while it grows or shrinks.
+    void placeWindow();
 
     QPointer<QWidget> m_referenceView;
     int m_mode = -1;
@@ -74,6 +82,8 @@ private:
     QPointF m_magnifiedImageOffset;
     bool m_hasImages = false;
     double m_alpha = 0;
+    double m_growth = 0;
+    QPoint m_basePosition;
     int m_animationCount = 0;
     int m_redrawCount = 0;
     QVariantAnimation *m_animation = nullptr;

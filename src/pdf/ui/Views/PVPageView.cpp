@@ -1,5 +1,6 @@
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Selection/PVPageViewAccessibility.h"
+#include "pdf/ui/Selection/PVTextPreloader.h"
 #include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
@@ -204,8 +205,10 @@ void PVPageView::displayDocument(const std::shared_ptr<PVDocument> &document, qu
         isShowing(document, page)
         && ((!m_contentImage.isNull() && QSizeF(m_contentImage.size()) == PVDevicePixelSize(newSize))
             || (scrollView() && scrollView()->isRotationActive()));
-    if (!isShowing(document, page))
+    if (!isShowing(document, page)) {
         ++m_displayGeneration;
+        PVTextPreloader::cancel(this);
+    }
     m_document = document;
     m_page = page;
     m_PDFScale = scale;
@@ -377,6 +380,7 @@ void PVPageView::didCacheImage(const QImage &image, const PVDocumentRef &documen
 
 void PVPageView::prepareForReuse()
 {
+    PVTextPreloader::cancel(this);
     setSelectedAnnotation(nullptr);
     // The text selection and the menus' annotation belong to the page shown until now.
     setProperty("PVMenuAnnotation", QVariant());
@@ -701,6 +705,8 @@ void PVPageView::showAnnotations(const QList<PVAnnotationRef> &annotations, bool
     }
     m_orderingDeferred = false;
     orderLoadedAnnotationViews();
+    // With the marks shown, the page's text is parsed for selection and smart zoom.
+    PVTextPreloader::preloadTextParser(this);
 }
 
 void PVPageView::removeAllAnnotationViews()

@@ -14,8 +14,10 @@
 #include "pdf/ui/Controller/PVWebViewController.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/Selection/PVMenuImages.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "core/OVDeviceIdiom.h"
+#include "platform/foundation/OVDispatch.h"
 #include "ui/OVPhotoLibrary.h"
 
 #include <QClipboard>
@@ -24,6 +26,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMutex>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -41,6 +44,31 @@ QString textSelectionArticleLanguage(const QStringList &preferred)
             return QStringLiteral("zh");
     }
     return QStringLiteral("en");
+}
+
+// Writes the picture as a PNG of a new name into the folder (on a worker); the reason it could
+// not, or nothing.
+QString textSelectionWritePicture(const PVImageInfo &info, const QString &folderPath, QString *writtenPath)
+{
+    OVError error;
+    const QImage picture = info.imageInRGBColorSpaceWithError(&error);
+    if (picture.isNull())
+        return error.text().isEmpty() ? QStringLiteral("The picture could not be read.") : error.text();
+    const QDir folder(folderPath);
+    if (!folder.exists() && !QDir().mkpath(folder.path()))
+        return QStringLiteral("The folder %1 could not be made.").arg(folder.path());
+    // One save at a time picks its name: a picture already there is never replaced.
+    static QMutex naming;
+    const QMutexLocker lock(&naming);
+    const QString stem = QStringLiteral("Image %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")));
+    QString path = folder.filePath(stem + QStringLiteral(".png"));
+    for (int i = 2; QFile::exists(path); ++i)
+        path = folder.filePath(QStringLiteral("%1 %2.png").arg(stem).arg(i));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
+        return file.errorString().isEmpty() ? QStringLiteral("The picture could not be written.") : file.errorString();
+    *writtenPath = path;
+    return QString();
 }
 
 }
@@ -68,10 +96,16 @@ bool PVTextSelectionView::updateMenuAnimated(bool animated)
         }
         if (!target.isEmpty())
             items = menuItemsForTextSelection(selectedText());
+        if (PVViewController *reader = m_pageView->pdfController(); reader && !items.isEmpty()) {
+            const QRectF textRect = m_pageView->pageInfo() ? PVBoundingBoxFromGlyphs(m_selectedGlyphs, QTransform()) : QRectF();
+            items = reader->delegateShouldShowMenuItemsForSelectedText(items, target, selectedText(), textRect, m_pageView);
+        }
     } else if (m_selectedImage) {
         target = m_selectionRect;
         if (!target.isEmpty())
             items = menuItemsForImageSelection(m_selectedImage);
+        if (PVViewController *reader = m_pageView->pdfController(); reader && !items.isEmpty())
+            items = reader->delegateShouldShowMenuItemsForSelectedImage(items, target, *m_selectedImage, target, m_pageView);
     }
     if (target.isEmpty() || items.isEmpty()) {
         menu->setMenuVisible(false, animated);
@@ -115,7 +149,7 @@ PVMenuItemList PVTextSelectionView::menuItemsForTextSelection(const QString &tex
         // A phone has room for underline and strikeout only beside one other entry.
         if (!pad && kind != PVHighlightAnnotation::Highlight && items.size() > 1)
             continue;
-        items << std::make_shared<PVMenuItem>(PVLocalize(title), [self, kind] {
+        items << std::make_shared<PVMenuItem>(PVLocalize(title), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/") + type.toLower()), [self, kind] {
             if (self) {
                 self->addHighlightAnnotationWithType(kind);
                 self->discardSelection();
@@ -294,35 +328,32 @@ QString PVTextSelectionView::pictureFolder()
     return OVPhotoLibrary::albumFolder();
 }
 
-bool PVTextSelectionView::saveSelectedImageToPictures()
+void PVTextSelectionView::saveSelectedImageToPictures()
 {
     if (!m_selectedImage)
-        return false;
-    OVError error;
-    const QImage picture = m_selectedImage->imageInRGBColorSpaceWithError(&error);
-    QString reason = picture.isNull() ? error.text() : QString();
-    if (picture.isNull() && reason.isEmpty())
-        reason = QStringLiteral("The picture could not be read.");
-    if (reason.isEmpty()) {
-        const QDir folder(pictureFolder());
-        if (!folder.exists() && !QDir().mkpath(folder.path())) {
-            reason = QStringLiteral("The folder %1 could not be made.").arg(folder.path());
-        } else {
-            // A new name each time: a picture already there is never replaced.
-            const QString stem = QStringLiteral("Image %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")));
-            QString path = folder.filePath(stem + QStringLiteral(".png"));
-            for (int i = 2; QFile::exists(path); ++i)
-                path = folder.filePath(QStringLiteral("%1 %2.png").arg(stem).arg(i));
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
-                reason = file.errorString();
-        }
+        return;
+    const PVImageInfo info = *m_selectedImage;
+    const QString folder = pictureFolder();
+    const QPointer<PVTextSelectionView> self(this);
+    // Reading and encoding a picture can take long: a worker does it, the answer comes back here.
+    OVDispatch::asyncGlobal([info, folder, self] {
+        QString path;
+        const QString reason = textSelectionWritePicture(info, folder, &path);
+        OVDispatch::async([self, path, reason] {
+            if (self)
+                self->pictureSaveFinished(path, reason);
+        });
+    });
+}
+
+void PVTextSelectionView::pictureSaveFinished(const QString &path, const QString &reason)
+{
+    if (!reason.isEmpty()) {
+        PVLogError(QStringLiteral("Failed to save image: %1").arg(reason));
+        PVViewController *reader = m_pageView ? m_pageView->pdfController() : nullptr;
+        auto *alert = new PVAlertView(PVLocalize(QStringLiteral("Save To Camera Roll")), reason, reader);
+        alert->setCancelButtonWithTitle(PVLocalize(QStringLiteral("OK")), {});
+        alert->showOnViewController(reader);
     }
-    if (reason.isEmpty())
-        return true;
-    PVLogError(QStringLiteral("Failed to save image: %1").arg(reason));
-    auto *alert = new PVAlertView(PVLocalize(QStringLiteral("Save To Camera Roll")), reason, m_pageView ? m_pageView->pdfController() : nullptr);
-    alert->setCancelButtonWithTitle(PVLocalize(QStringLiteral("OK")), {});
-    alert->showOnViewController(m_pageView ? m_pageView->pdfController() : nullptr);
-    return false;
+    Q_EMIT pictureSaved(path, reason);
 }

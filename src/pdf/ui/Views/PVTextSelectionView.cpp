@@ -313,11 +313,28 @@ void PVTextSelectionView::setSelectedGlyphs(const PVGlyphList &glyphs)
 {
     if (glyphs == m_selectedGlyphs)
         return;
+    // The reader's delegate may keep the selection as it was; it hears what was selected.
+    PVViewController *reader = m_pageView ? m_pageView->pdfController() : nullptr;
+    const bool asks = reader && reader->delegate();
+    QString text;
+    QRectF rect;
+    if (asks && !glyphs.isEmpty() && m_pageView->pageInfo()) {
+        text = PVWord(glyphs).stringValue();
+        rect = PVConvertPDFRectToViewRect(0, PVBoundingBoxFromGlyphs(glyphs, QTransform()), m_pageView->pageInfo()->rotatedPageRect(),
+                                          m_pageView->bounds());
+        if (!reader->delegateShouldSelectText(text, glyphs, rect, m_pageView)) {
+            m_selectedText.reset();
+            updateSelectionFrame();
+            return;
+        }
+    }
     m_selectedGlyphs = glyphs;
     if (!glyphs.isEmpty())
         m_selectedImage.reset();
     m_selectedText.reset();
     updateSelectionFrame();
+    if (asks)
+        reader->delegateDidSelectText(text, m_selectedGlyphs, rect, m_pageView);
 }
 
 void PVTextSelectionView::setSelectedImage(const std::optional<PVImageInfo> &image)

@@ -101,8 +101,9 @@ public:
     void search();
     // Where "Save To Camera Roll" writes (the Transfer Area's album folder setting, else Pictures).
     static QString pictureFolder();
-    // Writes the selected image there as PNG; an alert tells why it could not.
-    bool saveSelectedImageToPictures();
+    // Writes the selected image there as PNG of a new name, on a worker; back here, an alert tells
+    // why it could not, and pictureSaved tells the end either way.
+    void saveSelectedImageToPictures();
 
     // The magnifier's enlargement over a dragged handle: the glyph shows 28 points tall; a glyph
     // without height (or a broken zoom) keeps the default.
@@ -110,6 +111,10 @@ public:
 
     static constexpr int kMaximumLookUpLength = 100;
     static constexpr int kMinimumSearchLength = 2;
+
+Q_SIGNALS:
+    // The path written, or the reason nothing was.
+    void pictureSaved(const QString &path, const QString &reason);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -121,6 +126,7 @@ private:
     void placeLoupeOnGlyph(const PVGlyph &glyph, bool endHandle);
     QPointF viewPointToLoupeReference(const QPointF &viewPoint) const;
     QRectF rectInReader(const QRectF &viewRect) const;
+    void pictureSaveFinished(const QString &path, const QString &reason);
 
     QPointer<PVPageView> m_pageView;
     PVGlyphList m_selectedGlyphs;

@@ -6,6 +6,7 @@
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/foundation/OVDispatch.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -21,6 +22,12 @@ QThreadPool &textPreloadPool()
         auto *made = new QThreadPool;
         made->setMaxThreadCount(4);
         made->setObjectName(QStringLiteral("com.ZAZUVEda.PageViewQueue"));
+        // The parsers read tables that live until the process ends: when the application goes, no
+        // load may still run while those are being destroyed.
+        qAddPostRoutine([] {
+            textPreloadPool().clear();
+            textPreloadPool().waitForDone();
+        });
         return made;
     }();
     return *pool;

@@ -27,6 +27,7 @@
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVLabelViews.h"
 #include "pdf/ui/Views/PVScrobbleBar.h"
+#include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "pdf/ui/Views/PVSearchHighlightView.h"
 #include "ui/OVNavigationItem.h"
 #include "pdf/ui/PVPageLabelView.h"
@@ -862,6 +863,9 @@ void PVViewController::resizeEvent(QResizeEvent *event)
 
 void PVViewController::viewWillLayoutSubviews()
 {
+    // The bars' widths follow the bar's.
+    if (m_leftToolbar)
+        updateToolbarAnimated(false);
     m_view->setGeometry(rect());
     m_contentView->setGeometry(contentRect().toRect());
     m_HUDView->setGeometry(m_view->rect());
@@ -1276,6 +1280,98 @@ void PVViewController::setAdditionalBarButtonItems(const QList<QAction *> &items
         updateToolbarAnimated(false);
 }
 
+void PVViewController::setBarButtonItemsAlwaysEnabled(const QList<QAction *> &items)
+{
+    m_barButtonItemsAlwaysEnabled = items;
+    if (!m_viewWillAppearAnimatedActive)
+        updateToolbarAnimated(false);
+}
+
+void PVViewController::setUseBorderedToolbarStyle(bool bordered)
+{
+    m_useBorderedToolbarStyle = bordered;
+    // The reader's own items are made anew in the new style on their next use; lists never set
+    // take the new ones, lists set keep what they were given.
+    QList<QObject *> dropped = {m_closeButtonItem, m_moreButtonItem, m_brightnessButtonItem, m_searchButtonItem,
+                                m_outlineButtonItem, m_bookmarkButtonItem, m_viewModeButtonItem, m_printButtonItem,
+                                m_emailButtonItem, m_openInButtonItem, m_activityButtonItem};
+    m_closeButtonItem = nullptr;
+    m_moreButtonItem = nullptr;
+    m_brightnessButtonItem = nullptr;
+    m_searchButtonItem = nullptr;
+    m_outlineButtonItem = nullptr;
+    m_bookmarkButtonItem = nullptr;
+    m_viewModeButtonItem = nullptr;
+    m_printButtonItem = nullptr;
+    m_emailButtonItem = nullptr;
+    m_openInButtonItem = nullptr;
+    m_activityButtonItem = nullptr;
+    if (!m_leftBarButtonItemsSet)
+        m_leftBarButtonItems.clear();
+    if (!m_rightBarButtonItemsSet)
+        m_rightBarButtonItems.clear();
+    const QList<QAction *> kept = m_leftBarButtonItems + m_rightBarButtonItems + m_additionalBarButtonItems;
+    for (QObject *item : dropped) {
+        if (item && !kept.contains(qobject_cast<QAction *>(item)))
+            item->deleteLater();
+    }
+    if (!m_viewWillAppearAnimatedActive)
+        updateToolbarAnimated(false);
+}
+
+double PVViewController::approximateWidthForBarButtonItem(const QAction *item)
+{
+    // An item with an image shows no title in the bar.
+    if (item && item->icon().isNull() && !item->text().isEmpty()) {
+        QFont font = QApplication::font();
+        font.setPixelSize(15);
+        return QFontMetricsF(font).horizontalAdvance(item->text()) + 32;
+    }
+    if (const auto *custom = qobject_cast<const QWidgetAction *>(item); custom && custom->defaultWidget()) {
+        QWidget *view = custom->defaultWidget();
+        return (view->testAttribute(Qt::WA_Resized) ? view->width() : view->sizeHint().width()) + 10;
+    }
+    return 40;
+}
+
+namespace {
+
+QList<QAction *> availableBarItems(const QList<QAction *> &items)
+{
+    QList<QAction *> kept;
+    for (QAction *item : items)
+        if (item && PVBarButtonItem::isAvailable(item))
+            kept.append(item);
+    return kept;
+}
+
+bool isBorderedBarItem(const QAction *item)
+{
+    const auto *barItem = qobject_cast<const PVBarButtonItem *>(item);
+    return barItem && barItem->itemStyle() == 1;
+}
+
+// What a tool bar holds, spaces as markers: a null entry is a fixed space, the marker below a
+// flexible one.
+QAction *const flexibleSpaceMarker = reinterpret_cast<QAction *>(quintptr(1));
+
+} // namespace
+
+void PVViewController::calculateToolbarWidths()
+{
+    double left = 0;
+    for (QAction *item : availableBarItems(m_leftBarButtonItems))
+        left += approximateWidthForBarButtonItem(item);
+    double right = 0;
+    for (QAction *item : availableBarItems(m_rightBarButtonItems))
+        right += approximateWidthForBarButtonItem(item);
+    // The More button.
+    if (!m_additionalBarButtonItems.isEmpty())
+        right += 40;
+    m_minLeftToolbarWidth = left;
+    m_minRightToolbarWidth = right;
+}
+
 void PVViewController::updateToolbarAnimated(bool animated)
 {
     Q_UNUSED(animated);
@@ -1285,37 +1381,145 @@ void PVViewController::updateToolbarAnimated(bool animated)
     if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
         m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem(), activityButtonItem(),
                                  viewModeButtonItem()->customViewAction()};
-    const auto available = [](const QList<QAction *> &items) {
-        QList<QAction *> kept;
-        for (QAction *item : items)
-            if (item && PVBarButtonItem::isAvailable(item))
-                kept.append(item);
-        return kept;
-    };
-    const bool offersMore = !available(m_additionalBarButtonItems).isEmpty();
+    calculateToolbarWidths();
+
+    // The plans of both bars: each item followed by a 5-point space unless it is bordered, the
+    // More button where the first More item stands, else first on the right.
+    const bool offersMore = !availableBarItems(m_additionalBarButtonItems).isEmpty();
     bool morePlaced = false;
-    const auto withMore = [&](const QList<QAction *> &items, bool front) {
-        QList<QAction *> placed;
-        if (front && offersMore && !morePlaced && !items.contains(moreButtonItem())) {
-            placed.append(moreButtonItem());
-            morePlaced = true;
-        }
-        for (QAction *item : items) {
+    const auto addMore = [&](QList<QAction *> &plan) {
+        if (!offersMore || morePlaced)
+            return;
+        morePlaced = true;
+        plan.append(moreButtonItem());
+        if (!isBorderedBarItem(moreButtonItem()))
+            plan.append(nullptr);
+    };
+    const auto addItems = [&](QList<QAction *> &plan, const QList<QAction *> &items) {
+        for (QAction *item : availableBarItems(items)) {
             if (qobject_cast<PVMoreBarButtonItem *>(item)) {
-                if (offersMore && !morePlaced) {
-                    placed.append(item);
-                    morePlaced = true;
-                }
+                addMore(plan);
                 continue;
             }
-            placed.append(item);
+            plan.append(item);
+            if (!isBorderedBarItem(item))
+                plan.append(nullptr);
         }
-        return placed;
     };
-    const QList<QAction *> left = withMore(available(m_leftBarButtonItems), false);
-    const QList<QAction *> right = withMore(available(m_rightBarButtonItems), true);
+    QList<QAction *> leftPlan;
+    addItems(leftPlan, m_leftBarButtonItems);
+    QList<QAction *> rightPlan;
+    if (!m_rightBarButtonItems.contains(moreButtonItem()))
+        addMore(rightPlan);
+    addItems(rightPlan, m_rightBarButtonItems);
+    rightPlan.prepend(flexibleSpaceMarker);
+    if (rightPlan.last() == flexibleSpaceMarker || rightPlan.last() == nullptr)
+        rightPlan.removeLast();
+
+    if (!m_leftToolbar) {
+        const auto createToolbar = [this] {
+            auto *toolbar = new PVTransparentToolbar;
+            toolbar->setObjectName(m_leftToolbar ? QStringLiteral("PVRightToolbar") : QStringLiteral("PVLeftToolbar"));
+            toolbar->setTintsItemImages(true);
+            toolbar->setIconSize(QSize(24, 24));
+            toolbar->setFixedHeight(44);
+            // Buttons as narrow as the widths the bar is sized from (40 an image, the space included).
+            toolbar->setStyleSheet(toolbar->styleSheet()
+                                   + QStringLiteral(" QToolBar { spacing: 0; padding: 0; }"
+                                                    " QToolButton { min-width: 27px; min-height: 44px; padding: 0 4px; }"));
+            toolbar->setContentsMargins(0, 0, 0, 0);
+            if (QLayout *layout = toolbar->layout()) {
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->setSpacing(0);
+            }
+            // Over the HUD container that lets touches beside its buttons through.
+            auto *wrapper = new PVHUDView;
+            wrapper->setObjectName(toolbar->objectName() + QStringLiteral("Container"));
+            wrapper->setFixedHeight(44);
+            toolbar->setParent(wrapper);
+            return std::make_pair(toolbar, OVNavigationItem::barButtonItemWithCustomView(wrapper, this));
+        };
+        std::tie(m_leftToolbar, m_leftToolbarItem) = createToolbar();
+        std::tie(m_rightToolbar, m_rightToolbarItem) = createToolbar();
+    }
+    // A bar is filled again only when what it holds changes (its buttons stay otherwise).
+    const auto planOf = [](const PVTransparentToolbar *toolbar) {
+        QList<QAction *> plan;
+        for (QAction *item : toolbar->actions())
+            plan.append(PVTransparentToolbar::isFlexibleSpaceItem(item) ? flexibleSpaceMarker
+                        : PVTransparentToolbar::isSpaceItem(item)       ? nullptr
+                                                                        : item);
+        return plan;
+    };
+    const bool refillLeft = planOf(m_leftToolbar) != leftPlan;
+    const bool refillRight = planOf(m_rightToolbar) != rightPlan;
+    QList<QPointer<QAction>> keptSpaces;
+    for (const QPointer<QAction> &space : std::as_const(m_toolbarSpaces)) {
+        const bool inLeft = space && m_leftToolbar->actions().contains(space.data());
+        const bool inRight = space && m_rightToolbar->actions().contains(space.data());
+        if ((inLeft && !refillLeft) || (inRight && !refillRight))
+            keptSpaces.append(space);
+        else
+            delete space.data();
+    }
+    m_toolbarSpaces = keptSpaces;
+    const auto fill = [this](PVTransparentToolbar *toolbar, const QList<QAction *> &plan) {
+        toolbar->clear();
+        for (QAction *entry : plan) {
+            QAction *item = entry;
+            if (entry == flexibleSpaceMarker)
+                item = PVTransparentToolbar::flexibleSpaceItem(this);
+            else if (!entry)
+                item = PVTransparentToolbar::fixedSpaceItem(5, this);
+            if (item != entry)
+                m_toolbarSpaces.append(item);
+            toolbar->addAction(item);
+        }
+    };
+    if (refillLeft)
+        fill(m_leftToolbar, leftPlan);
+    if (refillRight)
+        fill(m_rightToolbar, rightPlan);
+
+    // Widths: each bar at most half the bar's width; on a phone a nearly empty left bar gives the
+    // right one at least 60 % when it holds five entries or more.
+    const int barWidth = navigation && navigation->navigationBar()->isVisible() && navigation->navigationBar()->width() > 0
+                             ? navigation->navigationBar()->width()
+                             : width();
+    const double halfWidth = std::round(barWidth / 2.0);
+    double leftWidth = leftPlan.isEmpty() ? 0 : std::min(halfWidth, m_minLeftToolbarWidth);
+    double rightWidth = rightPlan.isEmpty() ? 0 : std::min(halfWidth, m_minRightToolbarWidth);
+    if (!OVIsPadIdiom() && leftPlan.size() <= 3 && rightPlan.size() >= 5 && !leftPlan.contains(m_viewModeButtonItem ? m_viewModeButtonItem->customViewAction() : nullptr))
+        rightWidth = std::max(std::round(halfWidth * 1.2), m_minRightToolbarWidth);
+    const int inset = OVIsPadIdiom() ? 7 : 6;
+    const auto place = [](PVTransparentToolbar *toolbar, double width, int x) {
+        QWidget *wrapper = toolbar->parentWidget();
+        wrapper->setFixedWidth(int(std::lround(width)));
+        toolbar->setGeometry(x, 0, int(std::lround(width)), 44);
+    };
+    place(m_leftToolbar, leftWidth, -inset);
+    place(m_rightToolbar, rightWidth, inset);
+
+    // The reader's items first, then what others placed in the navigation item.
+    QList<QAction *> left;
+    QList<QAction *> right;
+    if (m_useBorderedToolbarStyle) {
+        for (QAction *item : m_leftToolbar->actions())
+            if (!PVTransparentToolbar::isFlexibleSpaceItem(item))
+                left.append(item);
+        for (QAction *item : m_rightToolbar->actions())
+            if (!PVTransparentToolbar::isFlexibleSpaceItem(item))
+                right.append(item);
+        // In the navigation item the spaces stand as their own widgets: out of the tool bars.
+        m_leftToolbar->clear();
+        m_rightToolbar->clear();
+    } else {
+        if (!leftPlan.isEmpty())
+            left.append(m_leftToolbarItem);
+        if (!rightPlan.isEmpty())
+            right.append(m_rightToolbarItem);
+    }
     OVNavigationItem *navigationItem = OVNavigationItem::navigationItemOf(this);
-    // Items others placed in the navigation item stay, after the reader's own.
     const auto merged = [](const QList<QAction *> &own, const QList<QAction *> &current, const QList<QPointer<QAction>> &placedBefore) {
         QList<QAction *> items = own;
         for (QAction *item : current) {
@@ -1349,12 +1553,12 @@ void PVViewController::updateBarButtonItems()
     if (m_moreButtonItem)
         all.append(m_moreButtonItem);
     for (QAction *item : all) {
-        if (!item)
+        if (!item || PVTransparentToolbar::isSpaceItem(item))
             continue;
         if (auto *barItem = qobject_cast<PVBarButtonItem *>(item))
             barItem->updateBarButtonItem();
         else
-            item->setEnabled(valid);
+            item->setEnabled(valid || m_barButtonItemsAlwaysEnabled.contains(item));
     }
 }
 

@@ -39,9 +39,11 @@ class PVPrintBarButtonItem;
 class PVEmailBarButtonItem;
 class PVOpenInBarButtonItem;
 class PVActivityBarButtonItem;
+class PVTransparentToolbar;
 class PVPopoverController;
 class QAction;
 class QVariantAnimation;
+class QWidgetAction;
 class PVHUDView;
 class PVPageLabelView;
 class PVPageScrollViewController;
@@ -403,6 +405,27 @@ public:
     // What the More button's sheet offers.
     QList<QAction *> additionalBarButtonItems() const { return m_additionalBarButtonItems; }
     void setAdditionalBarButtonItems(const QList<QAction *> &items);
+    // Plain items (not the reader's own) that stay enabled over an invalid document.
+    QList<QAction *> barButtonItemsAlwaysEnabled() const { return m_barButtonItemsAlwaysEnabled; }
+    void setBarButtonItemsAlwaysEnabled(const QList<QAction *> &items);
+    // The lists stand in two transparent tool bars, each in one custom-view item of the navigation
+    // item (left and right), sized from the items' approximate widths; with the bordered style the
+    // items go into the navigation item one by one instead. Changing the style makes the reader's
+    // own items anew on their next use.
+    bool useBorderedToolbarStyle() const { return m_useBorderedToolbarStyle; }
+    void setUseBorderedToolbarStyle(bool bordered);
+    PVTransparentToolbar *leftToolbar() const { return m_leftToolbar; }
+    PVTransparentToolbar *rightToolbar() const { return m_rightToolbar; }
+    // The sums of the available items' widths (the right one with the More button's when there
+    // are additional items); recomputed at every build, a value set lasts until then.
+    double minLeftToolbarWidth() const { return m_minLeftToolbarWidth; }
+    void setMinLeftToolbarWidth(double width) { m_minLeftToolbarWidth = width; }
+    double minRightToolbarWidth() const { return m_minRightToolbarWidth; }
+    void setMinRightToolbarWidth(double width) { m_minRightToolbarWidth = width; }
+    // A titled item: its title in the 15 px system font plus 32; a custom view: its width plus
+    // 10; anything else 40.
+    static double approximateWidthForBarButtonItem(const QAction *item);
+    void calculateToolbarWidths();
     // Places the lists in the bar again and refreshes every item (document or state changed).
     void updateToolbarAnimated(bool animated);
     void updateBarButtonItems();
@@ -523,6 +546,17 @@ private:
     bool m_leftBarButtonItemsSet = false;
     bool m_rightBarButtonItemsSet = false;
     // What the reader placed in its navigation item at the last update.
+    QList<QAction *> m_barButtonItemsAlwaysEnabled;
+    bool m_useBorderedToolbarStyle = false;
+    PVTransparentToolbar *m_leftToolbar = nullptr;
+    PVTransparentToolbar *m_rightToolbar = nullptr;
+    // What the navigation item shows for each tool bar (made with it).
+    QPointer<QWidgetAction> m_leftToolbarItem;
+    QPointer<QWidgetAction> m_rightToolbarItem;
+    // The spaces of the last build, dropped at the next.
+    QList<QPointer<QAction>> m_toolbarSpaces;
+    double m_minLeftToolbarWidth = 0;
+    double m_minRightToolbarWidth = 0;
     QList<QPointer<QAction>> m_placedLeft;
     QList<QPointer<QAction>> m_placedRight;
     PVViewControllerView *m_view = nullptr;

@@ -24,7 +24,8 @@ PVTabbedViewController::PVTabbedViewController(PVViewController *pdfController, 
     setMultiDocumentThumbnails(false);
     setShowTitle(false);
     this->pdfController()->setDocumentLabelEnabled(false);
-    m_tabBar = new PVTabBarView(this);
+    // In the embedded screen's HUD, over the band above the pages: it hides and shows with the HUD.
+    m_tabBar = new PVTabBarView(this->pdfController()->HUDView());
     m_tabBar->setDelegate(this);
     m_tabBar->setDataSource(this);
     m_tabBar->setMinTabWidth(m_minTabWidth);
@@ -220,9 +221,8 @@ void PVTabbedViewController::pdfControllerDidOpenLinkedDocument(PVViewController
 
 void PVTabbedViewController::pdfControllerDidChangeHUDVisibility(PVViewController *controller)
 {
+    Q_UNUSED(controller);
     updateTabBarFrame();
-    if (m_tabBar)
-        m_tabBar->setVisible(controller->isHUDVisible());
 }
 
 QString PVTabbedViewController::description() const

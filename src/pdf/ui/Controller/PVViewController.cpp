@@ -593,12 +593,21 @@ void PVViewController::setBackgroundColor(const QColor &color)
 
 QRectF PVViewController::contentRect() const
 {
-    return QRectF(m_view->rect());
+    return QRectF(m_view->rect()).adjusted(0, std::min(m_contentTopInset, double(m_view->height())), 0, 0);
+}
+
+void PVViewController::setContentTopInset(double inset)
+{
+    inset = std::max(0.0, inset);
+    if (m_contentTopInset == inset)
+        return;
+    m_contentTopInset = inset;
+    viewWillLayoutSubviews();
 }
 
 QRectF PVViewController::boundsForPagingScrollView() const
 {
-    QRectF bounds(m_view->rect());
+    QRectF bounds = contentRect();
     bounds = QRectF(bounds.x() + m_margin.left(), bounds.y() + m_margin.top(), bounds.width() - m_margin.left() - m_margin.right(),
                     bounds.height() - m_margin.top() - m_margin.bottom());
     if (m_pageTransition != 1 && m_pageTransition != 2) {
@@ -870,7 +879,7 @@ void PVViewController::viewWillLayoutSubviews()
     m_contentView->setGeometry(contentRect().toRect());
     m_HUDView->setGeometry(m_view->rect());
     if (m_thumbnailController)
-        m_thumbnailController->setGeometry(m_view->rect());
+        m_thumbnailController->setGeometry(contentRect().toRect());
     updatePositionViewPosition();
     if (m_passwordView)
         m_passwordView->move((m_contentView->width() - m_passwordView->width()) / 2,
@@ -1806,7 +1815,7 @@ void PVViewController::updateViewModeAnimated(bool animated)
     if (grid) {
         PVThumbnailViewController *controller = thumbnailController();
         controller->setDocument(m_document);
-        controller->setGeometry(m_view->rect());
+        controller->setGeometry(contentRect().toRect());
         controller->stackUnder(m_HUDView);
         controller->show();
         controller->updateFilterAndVisibleCells();

@@ -208,7 +208,13 @@ public:
     PVTransitionProtocol *contentController() const { return m_contentController; }
     PVPasswordView *passwordView() const { return m_passwordView; }
     PVAnnotationViewCache *annotationViewCache() const { return m_annotationViewCache.get(); }
+    // The reader's view without the room kept free at its top: where the pages, the grid and the
+    // password view lie.
     QRectF contentRect() const;
+    // Room at the top of the reader's view that the content leaves free while the HUD still spans
+    // the whole view: a container that shows the reader puts bars of its own there, in the HUD.
+    double contentTopInset() const { return m_contentTopInset; }
+    void setContentTopInset(double inset);
     QRectF boundsForPagingScrollView() const;
 
     // ---- Settings ----
@@ -573,6 +579,7 @@ private:
     quint64 m_restoreGeneration = 0;
 
     QMarginsF m_margin;
+    double m_contentTopInset = 0;
     QSizeF m_padding;
     double m_pagePadding = 20;
     qint64 m_pageTransition = 0;

@@ -308,6 +308,47 @@ TEST_F(ReaderControlsTest, TheReaderBarsFollowTheStackAndKeepOthersItems)
     EXPECT_EQ(navigation->viewControllers().size(), 1);
 }
 
+TEST_F(ReaderControlsTest, AnAnimatedCloseFadesThePopoversPictureOutWhileThePopoverGoesAtOnce)
+{
+    showReader();
+    auto *outline = new ControlsItem(reader, QStringLiteral("Outline"));
+    reader->setRightBarButtonItems({outline});
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    OVClock::setTimeSource([&now] { return now; });
+    const auto fading = [&] { return navigation->findChild<QWidget *>(QStringLiteral("PVPopoverFadeOut")); };
+
+    // A second tap on the item closes its popover animated: the record and the card go at once,
+    // the card's picture stays where it stood, lets clicks through and fades over 0.2 s.
+    QWidget *button = barButton(outline);
+    controlsClick(button);
+    QPointer<PVPopoverController> open = openPopover();
+    ASSERT_NE(open, nullptr);
+    const QRect frame = open->geometry();
+    controlsClick(button);
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
+    QPointer<QWidget> picture = fading();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->geometry(), frame);
+    EXPECT_TRUE(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_NE(picture->window()->childAt(picture->mapTo(picture->window(), picture->rect().center())), picture.data());
+    // Half way it is still there; the item opens again meanwhile.
+    now = now.addMSecs(100);
+    TestWait::processEventsFor(40);
+    EXPECT_FALSE(picture.isNull());
+    controlsClick(button);
+    ASSERT_NE(openPopover(), nullptr);
+    EXPECT_TRUE(openPopover()->isPopoverVisible());
+    now = now.addMSecs(150);
+    EXPECT_TRUE(TestWait::until([&] { return picture.isNull(); }));
+
+    // Closed without animation: nothing fades.
+    openPopover()->dismissPopoverAnimated(false);
+    QApplication::processEvents();
+    EXPECT_EQ(fading(), nullptr);
+    OVClock::setTimeSource({});
+}
+
 TEST_F(ReaderControlsTest, TheReaderToolbarsAreSizedFromTheirItemsAndAPhoneWidensTheRightOne)
 {
     showReader();

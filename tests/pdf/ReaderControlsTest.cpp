@@ -308,6 +308,55 @@ TEST_F(ReaderControlsTest, TheReaderBarsFollowTheStackAndKeepOthersItems)
     EXPECT_EQ(navigation->viewControllers().size(), 1);
 }
 
+// An app's own search item, made by the reader in place of the stock one.
+class ControlsOwnSearchItem : public PVSearchBarButtonItem
+{
+public:
+    using PVSearchBarButtonItem::PVSearchBarButtonItem;
+};
+
+struct ControlsBarDelegate : PVViewControllerDelegate
+{
+    QList<QAction *> updates;
+    bool pdfViewControllerRequestsUpdateForBarButtonItem(PVViewController *, QAction *item, bool) override
+    {
+        updates.append(item);
+        return true;
+    }
+};
+
+TEST_F(ReaderControlsTest, TheReaderMakesItsItemsAsTheOverridesSayAndAnUpdatedItemGoesToTheDelegate)
+{
+    showReader();
+    PVRegisterClassWithArguments<PVBarButtonItem, ControlsOwnSearchItem, PVViewController *, QObject *>(
+        QStringLiteral("ControlsOwnSearchItem"), QStringLiteral("PVSearchBarButtonItem"));
+    reader->setOverrideClassNames({{QStringLiteral("PVSearchBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")},
+                                   {QStringLiteral("PVOutlineBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")}});
+    {
+        TestLogCapture log;
+        // The items are made anew on their next use.
+        reader->setUseBorderedToolbarStyle(false);
+        EXPECT_NE(dynamic_cast<ControlsOwnSearchItem *>(reader->searchButtonItem()), nullptr);
+        EXPECT_TRUE(reader->rightToolbar()->items().contains(reader->searchButtonItem()));
+        // A replacement of another kind leaves the stock item, said in the log.
+        EXPECT_EQ(dynamic_cast<ControlsOwnSearchItem *>(static_cast<QAction *>(reader->outlineButtonItem())), nullptr);
+        EXPECT_NE(reader->outlineButtonItem(), nullptr);
+        EXPECT_TRUE(log.contains(QStringLiteral("Using default PVOutlineBarButtonItem instead.")));
+    }
+    EXPECT_EQ(reader->allToolbarButtons(), reader->rightToolbar()->items());
+    barButton(reader->searchButtonItem());
+
+    // An item updated anew: the delegate places it when it says so; without one the bar shows it again.
+    ControlsBarDelegate delegate;
+    reader->setDelegate(&delegate);
+    reader->updateBarButtonItem(reader->searchButtonItem(), false);
+    EXPECT_EQ(delegate.updates, QList<QAction *>{reader->searchButtonItem()});
+    reader->setDelegate(nullptr);
+    reader->updateBarButtonItem(reader->searchButtonItem(), false);
+    EXPECT_TRUE(barButton(reader->searchButtonItem())->isVisible());
+    reader->setOverrideClassNames({});
+}
+
 TEST_F(ReaderControlsTest, AnAnimatedCloseFadesThePopoversPictureOutWhileThePopoverGoesAtOnce)
 {
     showReader();

@@ -55,6 +55,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <mutex>
 #include <set>
 
 #include <limits>
@@ -1048,59 +1049,118 @@ bool PVViewController::delegateShouldShowController(QWidget *controller, QWidget
 
 // ---- Bar items ----
 
+namespace {
+
+template <typename Item>
+void readerRegisterBarItem(const QString &name)
+{
+    PVRegisterClassWithArguments<PVBarButtonItem, Item, PVViewController *, QObject *>(name, QStringLiteral("PVBarButtonItem"));
+}
+
+// The reader's own item of a kind, made on first use as the class the overrides name for it (an
+// app's subclass registered with the class registry), else as the stock class.
+template <typename Item>
+Item *readerBarItem(Item *&storage, PVViewController *reader, const QString &className, const PVOverrideClassNames &overrides)
+{
+    if (storage)
+        return storage;
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        readerRegisterBarItem<PVCloseBarButtonItem>(QStringLiteral("PVCloseBarButtonItem"));
+        readerRegisterBarItem<PVMoreBarButtonItem>(QStringLiteral("PVMoreBarButtonItem"));
+        readerRegisterBarItem<PVBrightnessBarButtonItem>(QStringLiteral("PVBrightnessBarButtonItem"));
+        readerRegisterBarItem<PVSearchBarButtonItem>(QStringLiteral("PVSearchBarButtonItem"));
+        readerRegisterBarItem<PVOutlineBarButtonItem>(QStringLiteral("PVOutlineBarButtonItem"));
+        readerRegisterBarItem<PVPrintBarButtonItem>(QStringLiteral("PVPrintBarButtonItem"));
+        readerRegisterBarItem<PVEmailBarButtonItem>(QStringLiteral("PVEmailBarButtonItem"));
+        readerRegisterBarItem<PVOpenInBarButtonItem>(QStringLiteral("PVOpenInBarButtonItem"));
+        readerRegisterBarItem<PVActivityBarButtonItem>(QStringLiteral("PVActivityBarButtonItem"));
+        readerRegisterBarItem<PVBookmarkBarButtonItem>(QStringLiteral("PVBookmarkBarButtonItem"));
+        readerRegisterBarItem<PVViewModeBarButtonItem>(QStringLiteral("PVViewModeBarButtonItem"));
+    });
+    PVBarButtonItem *made = PVCreateOverriddenInstance<PVBarButtonItem, PVViewController *, QObject *>(className, overrides, reader, reader);
+    storage = qobject_cast<Item *>(made);
+    if (!storage) {
+        // A replacement of another kind: the stock item.
+        if (made)
+            PVLogError(QStringLiteral("Error! %1 is no %2. Using default %2 instead.")
+                           .arg(QString::fromLatin1(made->metaObject()->className()), className));
+        delete made;
+        storage = new Item(reader, reader);
+    }
+    return storage;
+}
+
+} // namespace
+
+void PVViewController::updateBarButtonItem(QAction *item, bool animated)
+{
+    PVAssert(item != nullptr, QStringLiteral("barButtonItem"));
+    if (m_delegate && m_delegate->pdfViewControllerRequestsUpdateForBarButtonItem(this, item, animated)) {
+        // The delegate placed it.
+    } else {
+        // A tool bar that holds the item shows it anew.
+        for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar}) {
+            if (!toolbar || !toolbar->actions().contains(item))
+                continue;
+            const QList<QAction *> held = toolbar->actions();
+            toolbar->clear();
+            toolbar->addActions(held);
+        }
+    }
+    if (auto *barItem = qobject_cast<PVBarButtonItem *>(item))
+        barItem->updateBarButtonItem();
+    updateToolbarAnimated(animated);
+}
+
+QList<QAction *> PVViewController::allToolbarButtons() const
+{
+    QList<QAction *> all;
+    for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar})
+        if (toolbar)
+            all += toolbar->items();
+    return all;
+}
+
 PVCloseBarButtonItem *PVViewController::closeButtonItem()
 {
-    if (!m_closeButtonItem)
-        m_closeButtonItem = new PVCloseBarButtonItem(this, this);
-    return m_closeButtonItem;
+    return readerBarItem(m_closeButtonItem, this, QStringLiteral("PVCloseBarButtonItem"), m_overrideClassNames);
 }
 
 PVMoreBarButtonItem *PVViewController::moreButtonItem()
 {
-    if (!m_moreButtonItem)
-        m_moreButtonItem = new PVMoreBarButtonItem(this, this);
-    return m_moreButtonItem;
+    return readerBarItem(m_moreButtonItem, this, QStringLiteral("PVMoreBarButtonItem"), m_overrideClassNames);
 }
 
 PVBrightnessBarButtonItem *PVViewController::brightnessButtonItem()
 {
-    if (!m_brightnessButtonItem)
-        m_brightnessButtonItem = new PVBrightnessBarButtonItem(this, this);
-    return m_brightnessButtonItem;
+    return readerBarItem(m_brightnessButtonItem, this, QStringLiteral("PVBrightnessBarButtonItem"), m_overrideClassNames);
 }
 
 PVSearchBarButtonItem *PVViewController::searchButtonItem()
 {
-    if (!m_searchButtonItem)
-        m_searchButtonItem = new PVSearchBarButtonItem(this, this);
-    return m_searchButtonItem;
+    return readerBarItem(m_searchButtonItem, this, QStringLiteral("PVSearchBarButtonItem"), m_overrideClassNames);
 }
 
 PVOutlineBarButtonItem *PVViewController::outlineButtonItem()
 {
-    if (!m_outlineButtonItem)
-        m_outlineButtonItem = new PVOutlineBarButtonItem(this, this);
-    return m_outlineButtonItem;
+    return readerBarItem(m_outlineButtonItem, this, QStringLiteral("PVOutlineBarButtonItem"), m_overrideClassNames);
 }
 
 PVPrintBarButtonItem *PVViewController::printButtonItem()
 {
-    if (!m_printButtonItem)
-        m_printButtonItem = new PVPrintBarButtonItem(this, this);
-    return m_printButtonItem;
+    return readerBarItem(m_printButtonItem, this, QStringLiteral("PVPrintBarButtonItem"), m_overrideClassNames);
 }
 
 PVEmailBarButtonItem *PVViewController::emailButtonItem()
 {
-    if (!m_emailButtonItem)
-        m_emailButtonItem = new PVEmailBarButtonItem(this, this);
-    return m_emailButtonItem;
+    return readerBarItem(m_emailButtonItem, this, QStringLiteral("PVEmailBarButtonItem"), m_overrideClassNames);
 }
 
 PVOpenInBarButtonItem *PVViewController::openInButtonItem()
 {
     if (!m_openInButtonItem) {
-        m_openInButtonItem = new PVOpenInBarButtonItem(this, this);
+        readerBarItem(m_openInButtonItem, this, QStringLiteral("PVOpenInBarButtonItem"), m_overrideClassNames);
         // The menu's "Print" goes to the reader's print item.
         m_openInButtonItem->setPrintItem(printButtonItem());
     }
@@ -1109,23 +1169,17 @@ PVOpenInBarButtonItem *PVViewController::openInButtonItem()
 
 PVActivityBarButtonItem *PVViewController::activityButtonItem()
 {
-    if (!m_activityButtonItem)
-        m_activityButtonItem = new PVActivityBarButtonItem(this, this);
-    return m_activityButtonItem;
+    return readerBarItem(m_activityButtonItem, this, QStringLiteral("PVActivityBarButtonItem"), m_overrideClassNames);
 }
 
 PVBookmarkBarButtonItem *PVViewController::bookmarkButtonItem()
 {
-    if (!m_bookmarkButtonItem)
-        m_bookmarkButtonItem = new PVBookmarkBarButtonItem(this, this);
-    return m_bookmarkButtonItem;
+    return readerBarItem(m_bookmarkButtonItem, this, QStringLiteral("PVBookmarkBarButtonItem"), m_overrideClassNames);
 }
 
 PVViewModeBarButtonItem *PVViewController::viewModeButtonItem()
 {
-    if (!m_viewModeButtonItem)
-        m_viewModeButtonItem = new PVViewModeBarButtonItem(this, this);
-    return m_viewModeButtonItem;
+    return readerBarItem(m_viewModeButtonItem, this, QStringLiteral("PVViewModeBarButtonItem"), m_overrideClassNames);
 }
 
 bool PVViewController::outlineControllerDidTapAtElement(PVOutlineViewController *, const PVOutlineElementRef &element)

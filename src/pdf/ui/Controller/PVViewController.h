@@ -435,6 +435,11 @@ public:
     // Places the lists in the bar again and refreshes every item (document or state changed).
     void updateToolbarAnimated(bool animated);
     void updateBarButtonItems();
+    // One item changed its look: the delegate may place it itself, else its tool bar shows it
+    // anew; then the bars are built again.
+    void updateBarButtonItem(QAction *item, bool animated);
+    // The items of both tool bars, spaces left out.
+    QList<QAction *> allToolbarButtons() const;
 
     // ---- The HUD (the bars come with the reader's chrome) ----
     bool isHUDVisible() const { return m_HUDVisible; }

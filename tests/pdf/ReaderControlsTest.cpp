@@ -330,8 +330,16 @@ TEST_F(ReaderControlsTest, TheReaderMakesItsItemsAsTheOverridesSayAndAnUpdatedIt
     showReader();
     PVRegisterClassWithArguments<PVBarButtonItem, ControlsOwnSearchItem, PVViewController *, QObject *>(
         QStringLiteral("ControlsOwnSearchItem"), QStringLiteral("PVSearchBarButtonItem"));
-    reader->setOverrideClassNames({{QStringLiteral("PVSearchBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")},
-                                   {QStringLiteral("PVOutlineBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")}});
+    // A replacement that is no subclass of its class refuses the whole dictionary at once.
+    OVError error;
+    EXPECT_FALSE(reader->setOverrideClassNames({{QStringLiteral("PVSearchBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")},
+                                                {QStringLiteral("PVOutlineBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")}},
+                                               &error));
+    EXPECT_TRUE(error.description().contains(QStringLiteral("isn't a subclass of PVOutlineBarButtonItem"))) << error.description().toStdString();
+    EXPECT_TRUE(reader->overrideClassNames().isEmpty());
+    ASSERT_TRUE(reader->setOverrideClassNames({{QStringLiteral("PVSearchBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")}}));
+    // One entry set on its own is not checked: a replacement of another kind.
+    EXPECT_TRUE(reader->overrideClass(QStringLiteral("PVOutlineBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")));
     {
         TestLogCapture log;
         // The items are made anew on their next use.

@@ -1093,6 +1093,16 @@ Item *readerBarItem(Item *&storage, PVViewController *reader, const QString &cla
 
 } // namespace
 
+bool PVViewController::setOverrideClassNames(const PVOverrideClassNames &names, OVError *error)
+{
+    if (names == m_overrideClassNames)
+        return true;
+    if (!PVCheckOverrideClassNames(names, error))
+        return false;
+    m_overrideClassNames = names;
+    return true;
+}
+
 void PVViewController::updateBarButtonItem(QAction *item, bool animated)
 {
     PVAssert(item != nullptr, QStringLiteral("barButtonItem"));

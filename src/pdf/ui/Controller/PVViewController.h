@@ -297,7 +297,13 @@ public:
     // The screens the reader makes by class name ("PVThumbnailViewController" so far): a table
     // of the framework's class to the registered subclass made in its place.
     PVOverrideClassNames overrideClassNames() const { return m_overrideClassNames; }
-    void setOverrideClassNames(const PVOverrideClassNames &names) { m_overrideClassNames = names; }
+    // Refused whole (false, the old ones kept) when an entry names no subclass of its class.
+    bool setOverrideClassNames(const PVOverrideClassNames &names, OVError *error = nullptr);
+    // One entry, not checked; false when either name is empty.
+    bool overrideClass(const QString &frameworkClass, const QString &replacement)
+    {
+        return PVOverrideClassWithClassInDictionary(frameworkClass, replacement, &m_overrideClassNames);
+    }
     PVThumbnailViewController *thumbnailController();
     // While an animated switch of the view mode runs: the page pictures flying between the
     // pages and their grid tiles (each with its start and end in the reader's view).

@@ -13,6 +13,10 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/Views/PVTransparentToolbar.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 
@@ -434,6 +438,44 @@ TEST_F(TabbedReaderTest, TheTabBarStandsInTheReadersHUDOverTheBandAboveThePagesA
         if (!shots.isEmpty())
             tabbed->grab().save(QDir(shots).filePath(QStringLiteral("tab-bar-in-hud-%1.png").arg(mode)));
     }
+}
+
+TEST_F(TabbedReaderTest, PushedOnANavigationStackTheReadersBarsStandInTheTabbedScreensBar)
+{
+    OVNavigationController navigation(new QWidget);
+    navigation.resize(768, 1024);
+    navigation.show();
+    auto *tabbed = new PVTabbedViewController;
+    tabbed->setDocuments({a, b});
+    navigation.pushViewController(tabbed, false);
+    PVViewController *reader = tabbed->pdfController();
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled() && reader->pageViewForPage(0); }));
+    EXPECT_TRUE(reader->useParentNavigationBar());
+    // The search item's button in the bar, in the reader's right tool bar; a click opens its screen.
+    QWidget *search = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        search = navigation.widgetForBarButtonItem(reader->searchButtonItem());
+        return search && search->isVisible();
+    }));
+    EXPECT_TRUE(navigation.navigationBar()->isAncestorOf(search));
+    EXPECT_TRUE(reader->rightToolbar()->isAncestorOf(search));
+    EXPECT_TRUE(OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems().isEmpty());
+    // Pushed over another screen: the back button, no close item.
+    EXPECT_TRUE(reader->leftToolbar()->items().isEmpty());
+    tabbedClick(search, QRectF(search->rect()).center());
+    ASSERT_TRUE(TestWait::until([&] { return reader->popoverController() && reader->popoverController()->isPopoverVisible(); }));
+    const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+        if ((mode == QLatin1String("day")) != themes->isDayMode())
+            themes->nextTheme();
+        TestWait::processEventsFor(100);
+        if (!shots.isEmpty())
+            navigation.grab().save(QDir(shots).filePath(QStringLiteral("tabbed-in-navigation-%1.png").arg(mode)));
+    }
+    PVBarButtonItem::dismissPopoverAnimated(false);
+    // Closing the popover leaves the bar as it was; the reader's own item stays empty.
+    EXPECT_TRUE(navigation.widgetForBarButtonItem(reader->searchButtonItem())->isVisible());
 }
 
 TEST_F(TabbedReaderTest, TheGridSpansTheDocuments)

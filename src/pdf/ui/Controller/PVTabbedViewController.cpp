@@ -24,6 +24,8 @@ PVTabbedViewController::PVTabbedViewController(PVViewController *pdfController, 
     setMultiDocumentThumbnails(false);
     setShowTitle(false);
     this->pdfController()->setDocumentLabelEnabled(false);
+    // The reader's bars stand in the tabbed screen's navigation bar.
+    this->pdfController()->setUseParentNavigationBar(true);
     // In the embedded screen's HUD, over the band above the pages: it hides and shows with the HUD.
     m_tabBar = new PVTabBarView(this->pdfController()->HUDView());
     m_tabBar->setDelegate(this);

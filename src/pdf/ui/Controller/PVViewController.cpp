@@ -1093,6 +1093,22 @@ Item *readerBarItem(Item *&storage, PVViewController *reader, const QString &cla
 
 } // namespace
 
+void PVViewController::setUseParentNavigationBar(bool use)
+{
+    if (m_useParentNavigationBar == use)
+        return;
+    m_useParentNavigationBar = use;
+    if (m_leftToolbar)
+        updateToolbarAnimated(false);
+}
+
+OVNavigationItem *PVViewController::barNavigationItem()
+{
+    if (m_useParentNavigationBar && parentWidget())
+        return OVNavigationItem::navigationItemOf(parentWidget());
+    return OVNavigationItem::navigationItemOf(this);
+}
+
 bool PVViewController::setOverrideClassNames(const PVOverrideClassNames &names, OVError *error)
 {
     if (names == m_overrideClassNames)
@@ -1449,8 +1465,10 @@ void PVViewController::updateToolbarAnimated(bool animated)
 {
     Q_UNUSED(animated);
     OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
-    if (!m_leftBarButtonItemsSet)
-        m_leftBarButtonItems = navigation && navigation->rootViewController() == this ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
+    if (!m_leftBarButtonItemsSet) {
+        const bool root = navigation && (navigation->rootViewController() == this || (parentWidget() && navigation->rootViewController() == parentWidget()));
+        m_leftBarButtonItems = root ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
+    }
     if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
         m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem(), activityButtonItem(),
                                  viewModeButtonItem()->customViewAction()};
@@ -1592,7 +1610,20 @@ void PVViewController::updateToolbarAnimated(bool animated)
         if (!rightPlan.isEmpty())
             right.append(m_rightToolbarItem);
     }
-    OVNavigationItem *navigationItem = OVNavigationItem::navigationItemOf(this);
+    OVNavigationItem *navigationItem = barNavigationItem();
+    if (m_placedItem && m_placedItem != navigationItem) {
+        // The bars moved to another navigation item: they leave the one they stood in.
+        const auto without = [](QList<QAction *> items, const QList<QPointer<QAction>> &placed) {
+            for (const QPointer<QAction> &item : placed)
+                items.removeAll(item.data());
+            return items;
+        };
+        m_placedItem->setLeftBarButtonItems(without(m_placedItem->leftBarButtonItems(), m_placedLeft));
+        m_placedItem->setRightBarButtonItems(without(m_placedItem->rightBarButtonItems(), m_placedRight));
+        m_placedLeft.clear();
+        m_placedRight.clear();
+    }
+    m_placedItem = navigationItem;
     const auto merged = [](const QList<QAction *> &own, const QList<QAction *> &current, const QList<QPointer<QAction>> &placedBefore) {
         QList<QAction *> items = own;
         for (QAction *item : current) {

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <memory>
 
+class OVNavigationItem;
 class OVPopoverContentViewController;
 class PVBarButtonItem;
 class PVBrightnessBarButtonItem;
@@ -417,6 +418,11 @@ public:
     // What the More button's sheet offers.
     QList<QAction *> additionalBarButtonItems() const { return m_additionalBarButtonItems; }
     void setAdditionalBarButtonItems(const QList<QAction *> &items);
+    // The bars go into the navigation item of the screen that holds the reader (a container shown
+    // in the navigation controller) instead of the reader's own.
+    bool useParentNavigationBar() const { return m_useParentNavigationBar; }
+    void setUseParentNavigationBar(bool use);
+    OVNavigationItem *barNavigationItem();
     // Plain items (not the reader's own) that stay enabled over an invalid document.
     QList<QAction *> barButtonItemsAlwaysEnabled() const { return m_barButtonItemsAlwaysEnabled; }
     void setBarButtonItemsAlwaysEnabled(const QList<QAction *> &items);
@@ -574,6 +580,8 @@ private:
     QList<QPointer<QAction>> m_toolbarSpaces;
     double m_minLeftToolbarWidth = 0;
     double m_minRightToolbarWidth = 0;
+    bool m_useParentNavigationBar = false;
+    QPointer<OVNavigationItem> m_placedItem;
     QList<QPointer<QAction>> m_placedLeft;
     QList<QPointer<QAction>> m_placedRight;
     PVViewControllerView *m_view = nullptr;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -282,6 +283,14 @@ QWidget *OVNavigationController::widgetForBarButtonItem(const QAction *item) con
     for (const BarItem &shown : m_barItems) {
         if (shown.action == item)
             return shown.widget;
+    }
+    // An item of a tool bar that a custom view brought into the bar.
+    for (const BarItem &shown : m_barItems) {
+        if (!shown.customView || !shown.widget)
+            continue;
+        for (const QToolBar *toolbar : shown.widget->findChildren<QToolBar *>())
+            if (QWidget *widget = toolbar->widgetForAction(const_cast<QAction *>(item)))
+                return widget;
     }
     return nullptr;
 }

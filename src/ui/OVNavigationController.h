@@ -44,7 +44,8 @@ public:
     QToolButton *backButton() const { return m_backButton; }
     QLabel *titleLabel() const { return m_titleLabel; }
     // The widget that shows an item of the top screen in the bar (the item's own widget, or the
-    // button made for it), null while the item is not in the bar.
+    // button made for it, also inside a tool bar that an item's widget holds), null while the item
+    // is not in the bar.
     QWidget *widgetForBarButtonItem(const QAction *item) const;
     bool isNavigationBarHidden() const;
     void setNavigationBarHidden(bool hidden);

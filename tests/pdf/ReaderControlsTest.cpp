@@ -1,5 +1,6 @@
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "pdf/ui/Controller/PVContainerViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
@@ -39,6 +40,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QThreadPool>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -251,7 +253,7 @@ TEST_F(ReaderControlsTest, TheMoreSheetOffersOnlyAvailableNamedItemsAndOpensThem
         reader->setAdditionalBarButtonItems({nameless, unavailable, print});
         QWidget *more = barButton(reader->moreButtonItem());
         // The More button comes first among the right items.
-        EXPECT_EQ(OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems().value(0), reader->moreButtonItem());
+        EXPECT_EQ(reader->rightToolbar()->items().value(0), reader->moreButtonItem());
         controlsClick(more);
         PVActionSheet *sheet = openSheet();
         ASSERT_NE(sheet, nullptr);
@@ -289,7 +291,13 @@ TEST_F(ReaderControlsTest, TheReaderBarsFollowTheStackAndKeepOthersItems)
     item->setRightBarButtonItems(item->rightBarButtonItems() << foreign);
     auto *outline = new ControlsItem(reader, QStringLiteral("Outline"));
     reader->setRightBarButtonItems({outline});
-    EXPECT_EQ(item->rightBarButtonItems(), (QList<QAction *>{outline, foreign}));
+    ASSERT_EQ(item->rightBarButtonItems().size(), 2);
+    EXPECT_EQ(item->rightBarButtonItems().value(1), foreign);
+    // The reader's own stand in its right tool bar, the first item of the navigation item.
+    auto *toolbarItem = qobject_cast<QWidgetAction *>(item->rightBarButtonItems().value(0));
+    ASSERT_NE(toolbarItem, nullptr);
+    EXPECT_TRUE(toolbarItem->defaultWidget()->isAncestorOf(reader->rightToolbar()));
+    EXPECT_EQ(reader->rightToolbar()->items(), QList<QAction *>{outline});
     // Setting the right items empty keeps them empty.
     reader->setRightBarButtonItems({});
     EXPECT_EQ(item->rightBarButtonItems(), QList<QAction *>{foreign});
@@ -298,6 +306,202 @@ TEST_F(ReaderControlsTest, TheReaderBarsFollowTheStackAndKeepOthersItems)
     EXPECT_TRUE(reader->closeButtonItem()->isAvailable());
     reader->closeButtonItem()->trigger();
     EXPECT_EQ(navigation->viewControllers().size(), 1);
+}
+
+// An app's own search item, made by the reader in place of the stock one.
+class ControlsOwnSearchItem : public PVSearchBarButtonItem
+{
+public:
+    using PVSearchBarButtonItem::PVSearchBarButtonItem;
+};
+
+struct ControlsBarDelegate : PVViewControllerDelegate
+{
+    QList<QAction *> updates;
+    bool pdfViewControllerRequestsUpdateForBarButtonItem(PVViewController *, QAction *item, bool) override
+    {
+        updates.append(item);
+        return true;
+    }
+};
+
+TEST_F(ReaderControlsTest, TheReaderMakesItsItemsAsTheOverridesSayAndAnUpdatedItemGoesToTheDelegate)
+{
+    showReader();
+    PVRegisterClassWithArguments<PVBarButtonItem, ControlsOwnSearchItem, PVViewController *, QObject *>(
+        QStringLiteral("ControlsOwnSearchItem"), QStringLiteral("PVSearchBarButtonItem"));
+    // A replacement that is no subclass of its class refuses the whole dictionary at once.
+    OVError error;
+    EXPECT_FALSE(reader->setOverrideClassNames({{QStringLiteral("PVSearchBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")},
+                                                {QStringLiteral("PVOutlineBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")}},
+                                               &error));
+    EXPECT_TRUE(error.description().contains(QStringLiteral("isn't a subclass of PVOutlineBarButtonItem"))) << error.description().toStdString();
+    EXPECT_TRUE(reader->overrideClassNames().isEmpty());
+    ASSERT_TRUE(reader->setOverrideClassNames({{QStringLiteral("PVSearchBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")}}));
+    // One entry set on its own is not checked: a replacement of another kind.
+    EXPECT_TRUE(reader->overrideClass(QStringLiteral("PVOutlineBarButtonItem"), QStringLiteral("ControlsOwnSearchItem")));
+    {
+        TestLogCapture log;
+        // The items are made anew on their next use.
+        reader->setUseBorderedToolbarStyle(false);
+        EXPECT_NE(dynamic_cast<ControlsOwnSearchItem *>(reader->searchButtonItem()), nullptr);
+        EXPECT_TRUE(reader->rightToolbar()->items().contains(reader->searchButtonItem()));
+        // A replacement of another kind leaves the stock item, said in the log.
+        EXPECT_EQ(dynamic_cast<ControlsOwnSearchItem *>(static_cast<QAction *>(reader->outlineButtonItem())), nullptr);
+        EXPECT_NE(reader->outlineButtonItem(), nullptr);
+        EXPECT_TRUE(log.contains(QStringLiteral("Using default PVOutlineBarButtonItem instead.")));
+    }
+    EXPECT_EQ(reader->allToolbarButtons(), reader->rightToolbar()->items());
+    barButton(reader->searchButtonItem());
+
+    // An item updated anew: the delegate places it when it says so; without one the bar shows it again.
+    ControlsBarDelegate delegate;
+    reader->setDelegate(&delegate);
+    reader->updateBarButtonItem(reader->searchButtonItem(), false);
+    EXPECT_EQ(delegate.updates, QList<QAction *>{reader->searchButtonItem()});
+    reader->setDelegate(nullptr);
+    reader->updateBarButtonItem(reader->searchButtonItem(), false);
+    EXPECT_TRUE(barButton(reader->searchButtonItem())->isVisible());
+    reader->setOverrideClassNames({});
+}
+
+TEST_F(ReaderControlsTest, AnAnimatedCloseFadesThePopoversPictureOutWhileThePopoverGoesAtOnce)
+{
+    showReader();
+    auto *outline = new ControlsItem(reader, QStringLiteral("Outline"));
+    reader->setRightBarButtonItems({outline});
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    OVClock::setTimeSource([&now] { return now; });
+    const auto fading = [&] { return navigation->findChild<QWidget *>(QStringLiteral("PVPopoverFadeOut")); };
+
+    // A second tap on the item closes its popover animated: the record and the card go at once,
+    // the card's picture stays where it stood, lets clicks through and fades over 0.2 s.
+    QWidget *button = barButton(outline);
+    controlsClick(button);
+    QPointer<PVPopoverController> open = openPopover();
+    ASSERT_NE(open, nullptr);
+    const QRect frame = open->geometry();
+    controlsClick(button);
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
+    QPointer<QWidget> picture = fading();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->geometry(), frame);
+    EXPECT_TRUE(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_NE(picture->window()->childAt(picture->mapTo(picture->window(), picture->rect().center())), picture.data());
+    // Half way it is still there; the item opens again meanwhile.
+    now = now.addMSecs(100);
+    TestWait::processEventsFor(40);
+    EXPECT_FALSE(picture.isNull());
+    controlsClick(button);
+    ASSERT_NE(openPopover(), nullptr);
+    EXPECT_TRUE(openPopover()->isPopoverVisible());
+    now = now.addMSecs(150);
+    EXPECT_TRUE(TestWait::until([&] { return picture.isNull(); }));
+
+    // Closed without animation: nothing fades.
+    openPopover()->dismissPopoverAnimated(false);
+    QApplication::processEvents();
+    EXPECT_EQ(fading(), nullptr);
+    OVClock::setTimeSource({});
+}
+
+TEST_F(ReaderControlsTest, TheReaderToolbarsAreSizedFromTheirItemsAndAPhoneWidensTheRightOne)
+{
+    showReader();
+    const double half = std::round(navigation->navigationBar()->width() / 2.0);
+    const auto shownWidth = [](PVTransparentToolbar *toolbar) { return toolbar->parentWidget()->width(); };
+    // The default right items: one tool bar in the navigation item, its buttons in the bar.
+    PVViewModeBarButtonItem *viewMode = reader->viewModeButtonItem();
+    const double defaultWidth = 4 * 40 + viewMode->viewModeSegment()->width() + 10;
+    EXPECT_DOUBLE_EQ(reader->minRightToolbarWidth(), defaultWidth);
+    EXPECT_EQ(shownWidth(reader->rightToolbar()), int(std::min(half, defaultWidth)));
+    QWidget *search = barButton(reader->searchButtonItem());
+    EXPECT_TRUE(reader->rightToolbar()->isAncestorOf(search));
+    EXPECT_LE(search->width(), 40);
+    EXPECT_EQ(reader->leftToolbar()->items(), QList<QAction *>{});
+    EXPECT_EQ(shownWidth(reader->leftToolbar()), 0);
+
+    // A titled plain item counts its title in the 15 px system font plus 32; an unavailable one
+    // leaves the bar and the sum; additional items add the More button's 40.
+    auto *annotate = new QAction(QStringLiteral("Annotate"), reader);
+    auto *hidden = new ControlsItem(reader, QStringLiteral("Hidden"), false);
+    auto *pages = new QAction(QIcon(QPixmap::fromImage(PVIconGenerator::sharedGenerator()->iconForType(PVIconTypePage))),
+                              QStringLiteral("Pages"), reader);
+    QFont font = QApplication::font();
+    font.setPixelSize(15);
+    reader->setRightBarButtonItems({annotate, hidden, pages});
+    const double annotateWidth = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Annotate")) + 32;
+    EXPECT_DOUBLE_EQ(reader->minRightToolbarWidth(), annotateWidth + 40);
+    EXPECT_EQ(reader->rightToolbar()->items(), (QList<QAction *>{annotate, pages}));
+    reader->setAdditionalBarButtonItems({new ControlsItem(reader, QStringLiteral("Print"))});
+    EXPECT_DOUBLE_EQ(reader->minRightToolbarWidth(), annotateWidth + 80);
+    EXPECT_EQ(reader->rightToolbar()->items(), (QList<QAction *>{reader->moreButtonItem(), annotate, pages}));
+    // A width set from outside lasts until the next build.
+    reader->setMinRightToolbarWidth(7);
+    reader->updateToolbarAnimated(false);
+    EXPECT_DOUBLE_EQ(reader->minRightToolbarWidth(), annotateWidth + 80);
+    reader->setAdditionalBarButtonItems({});
+
+    // On a phone, a left bar of at most three entries (the close item and its space) gives a right
+    // bar of five entries or more at least 60 % of the bar's width; not with the view-mode switch
+    // on the left, and never on a tablet.
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
+    const QList<QAction *> three = {new ControlsItem(reader, QStringLiteral("A")), new ControlsItem(reader, QStringLiteral("B")),
+                                    new ControlsItem(reader, QStringLiteral("C"))};
+    struct Case
+    {
+        QList<QAction *> left;
+        QList<QAction *> right;
+        bool phone;
+        bool widened;
+    };
+    const QList<Case> cases = {
+        {{reader->closeButtonItem()}, three, true, true},
+        {{reader->closeButtonItem()}, three.mid(0, 2), true, false},
+        {{reader->closeButtonItem(), viewMode->customViewAction()}, three, true, false},
+        {{reader->closeButtonItem()}, three, false, false},
+    };
+    for (const Case &test : cases) {
+        OVUserDefaults::standardUserDefaults()->setString(test.phone ? QStringLiteral("phone") : QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+        reader->setLeftBarButtonItems(test.left);
+        reader->setRightBarButtonItems(test.right);
+        const double natural = std::min(half, reader->minRightToolbarWidth());
+        EXPECT_EQ(shownWidth(reader->rightToolbar()), int(std::lround(test.widened ? std::round(half * 1.2) : natural)))
+            << test.left.size() << " left, " << test.right.size() << " right, phone " << test.phone;
+    }
+    // The bar is laid out again on a resize: the widened bar follows the new width.
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
+    reader->setLeftBarButtonItems({reader->closeButtonItem()});
+    reader->setRightBarButtonItems(three);
+    navigation->resize(800, 768);
+    ASSERT_TRUE(TestWait::until([&] { return shownWidth(reader->rightToolbar()) == int(std::round(400 * 1.2)); }))
+        << shownWidth(reader->rightToolbar());
+    grab(QStringLiteral("reader-toolbars-phone-day"));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    grab(QStringLiteral("reader-toolbars-phone-night"));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+
+    // The bordered style puts the items into the navigation item one by one, made anew.
+    PVSearchBarButtonItem *oldSearch = reader->searchButtonItem();
+    reader->setRightBarButtonItems({reader->searchButtonItem(), reader->outlineButtonItem()});
+    reader->setUseBorderedToolbarStyle(true);
+    EXPECT_NE(reader->searchButtonItem(), oldSearch);
+    const QList<QAction *> right = OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems();
+    EXPECT_TRUE(right.contains(oldSearch)) << "a list that was set keeps its items";
+    EXPECT_TRUE(reader->rightToolbar()->actions().isEmpty());
+    QWidget *button = barButton(oldSearch);
+    EXPECT_FALSE(reader->rightToolbar()->isAncestorOf(button));
+    reader->setUseBorderedToolbarStyle(false);
+
+    // Over a document that does not open, plain items are off unless always enabled.
+    auto *keep = new QAction(QStringLiteral("Keep"), reader);
+    reader->setRightBarButtonItems({annotate, keep});
+    reader->setBarButtonItemsAlwaysEnabled({keep});
+    reader->setDocument(std::shared_ptr<PVDocument>(PVDocument::documentWithData(QByteArrayLiteral("not a PDF"))));
+    EXPECT_FALSE(annotate->isEnabled());
+    EXPECT_TRUE(keep->isEnabled());
 }
 
 TEST_F(ReaderControlsTest, TheBrightnessPopoverOpensAtItsButtonAndAHoldReachesOnlyItemsThatTakeIt)

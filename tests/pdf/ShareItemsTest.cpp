@@ -4,6 +4,7 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "pdf/ui/Controller/PVPrintInteraction.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -557,7 +558,7 @@ TEST_F(ShareItemsTest, TheShareButtonBeforeTheViewModeSwitchOffersPrintMailAndOp
     showReader(document);
     PVActivityBarButtonItem *share = reader->activityButtonItem();
     // The reader's own right items end with Share, then the view-mode switch.
-    const QList<QAction *> right = OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems();
+    const QList<QAction *> right = reader->rightToolbar()->items();
     const qsizetype at = right.indexOf(share);
     ASSERT_GE(at, 0);
     EXPECT_EQ(right.value(at + 1), static_cast<QAction *>(reader->viewModeButtonItem()->customViewAction()));
@@ -631,11 +632,11 @@ TEST_F(ShareItemsTest, TheShareSheetLeavesOutWhatTheDocumentOrTheOptionsForbidAn
     EXPECT_TRUE(offered().isEmpty());
     // Nothing left: no button on the bar and no empty sheet.
     reader->updateToolbarAnimated(false);
-    EXPECT_FALSE(OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems().contains(share));
+    EXPECT_FALSE(reader->rightToolbar()->items().contains(share));
     EXPECT_EQ(share->presentAnimated(false, nullptr), nullptr);
     EXPECT_EQ(openSheet(), nullptr);
     // Choices back: the button comes back.
     reader->emailButtonItem()->setSendOptions(16);
     reader->updateToolbarAnimated(false);
-    EXPECT_TRUE(OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems().contains(share));
+    EXPECT_TRUE(reader->rightToolbar()->items().contains(share));
 }

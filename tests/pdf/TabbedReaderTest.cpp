@@ -6,12 +6,17 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVTabbedViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVTabBarView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/Views/PVTransparentToolbar.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 
@@ -379,6 +384,98 @@ TEST_F(TabbedReaderTest, TabTitlesTheBarFrameAndLinksOpeningTabs)
         if (!shots.isEmpty())
             image.save(QDir(shots).filePath(QStringLiteral("tab-bar-%1.png").arg(mode)));
     }
+}
+
+TEST_F(TabbedReaderTest, TheTabBarStandsInTheReadersHUDOverTheBandAboveThePagesAndGoesWithIt)
+{
+    auto tabbed = showTabbed({a, b, c});
+    PVViewController *reader = tabbed->pdfController();
+    PVTabBarView *bar = tabbed->tabBar();
+    ASSERT_TRUE(TestWait::until([&] { return reader->pageViewForPage(0) && bar->tabButtons().size() == 3; }));
+    // In the HUD, over the top band; the pages start below the band.
+    EXPECT_EQ(bar->parentWidget(), reader->HUDView());
+    const QRect shown(bar->mapTo(tabbed.get(), QPoint(0, 0)), bar->size());
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), 50);
+    EXPECT_EQ(shown.width(), 768);
+    EXPECT_GE(reader->pageViewForPage(0)->mapTo(tabbed.get(), QPoint(0, 0)).y(), 50);
+    EXPECT_DOUBLE_EQ(reader->boundsForPagingScrollView().top(), 50 + reader->margin().top());
+
+    // A click where the second tab shows reaches that tab through the HUD and shows B.
+    PVTabBarButton *second = bar->tabButtons()[1];
+    const QPoint onSecond = second->mapTo(tabbed.get(), QPoint(80, 18));
+    QWidget *hit = tabbed->childAt(onSecond);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == second || second->isAncestorOf(hit)) << hit->metaObject()->className();
+    tabbedClick(hit, hit->mapFrom(tabbed.get(), onSecond));
+    EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "B");
+    EXPECT_EQ(bar->selectedTabIndex(), 1u);
+
+    // A click on the page hides the HUD and the tabs with it; the next one brings both back.
+    const auto clickPage = [&] {
+        PVPageView *page = reader->pageViewForPage(reader->page());
+        ASSERT_NE(page, nullptr);
+        QWidget *viewport = page->scrollView()->viewport();
+        tabbedClick(viewport, QPointF(page->mapTo(viewport, QPoint(page->width() / 2, page->height() / 2))));
+    };
+    ASSERT_TRUE(reader->isHUDVisible());
+    EXPECT_TRUE(bar->isVisible());
+    clickPage();
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isHUDVisible(); }, 20000));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_NE(tabbed->childAt(onSecond), second);
+    clickPage();
+    ASSERT_TRUE(TestWait::until([&] { return reader->isHUDVisible(); }, 20000));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(QRect(bar->mapTo(tabbed.get(), QPoint(0, 0)), bar->size()), shown);
+
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+        if ((mode == QLatin1String("day")) != themes->isDayMode())
+            themes->nextTheme();
+        TestWait::processEventsFor(100);
+        const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            tabbed->grab().save(QDir(shots).filePath(QStringLiteral("tab-bar-in-hud-%1.png").arg(mode)));
+    }
+}
+
+TEST_F(TabbedReaderTest, PushedOnANavigationStackTheReadersBarsStandInTheTabbedScreensBar)
+{
+    OVNavigationController navigation(new QWidget);
+    navigation.resize(768, 1024);
+    navigation.show();
+    auto *tabbed = new PVTabbedViewController;
+    tabbed->setDocuments({a, b});
+    navigation.pushViewController(tabbed, false);
+    PVViewController *reader = tabbed->pdfController();
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled() && reader->pageViewForPage(0); }));
+    EXPECT_TRUE(reader->useParentNavigationBar());
+    // The search item's button in the bar, in the reader's right tool bar; a click opens its screen.
+    QWidget *search = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        search = navigation.widgetForBarButtonItem(reader->searchButtonItem());
+        return search && search->isVisible();
+    }));
+    EXPECT_TRUE(navigation.navigationBar()->isAncestorOf(search));
+    EXPECT_TRUE(reader->rightToolbar()->isAncestorOf(search));
+    EXPECT_TRUE(OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems().isEmpty());
+    // Pushed over another screen: the back button, no close item.
+    EXPECT_TRUE(reader->leftToolbar()->items().isEmpty());
+    tabbedClick(search, QRectF(search->rect()).center());
+    ASSERT_TRUE(TestWait::until([&] { return reader->popoverController() && reader->popoverController()->isPopoverVisible(); }));
+    const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+        if ((mode == QLatin1String("day")) != themes->isDayMode())
+            themes->nextTheme();
+        TestWait::processEventsFor(100);
+        if (!shots.isEmpty())
+            navigation.grab().save(QDir(shots).filePath(QStringLiteral("tabbed-in-navigation-%1.png").arg(mode)));
+    }
+    PVBarButtonItem::dismissPopoverAnimated(false);
+    // Closing the popover leaves the bar as it was; the reader's own item stays empty.
+    EXPECT_TRUE(navigation.widgetForBarButtonItem(reader->searchButtonItem())->isVisible());
 }
 
 TEST_F(TabbedReaderTest, TheGridSpansTheDocuments)

@@ -185,7 +185,8 @@ void PVBarButtonItem::updateAppearance()
 
 QWidget *PVBarButtonItem::barButtonWidget() const
 {
-    // The button the reader's navigation bar made for the item, else any visible widget showing it.
+    // The button that shows the item in the reader's navigation bar (its own or in one of its tool
+    // bars), else any visible widget showing it.
     if (PVViewController *reader = pdfController())
         if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(reader))
             if (QWidget *button = navigation->widgetForBarButtonItem(this); button && button->isVisible())

@@ -411,11 +411,14 @@ void PVMultiDocumentViewController::resizeEvent(QResizeEvent *event)
     layoutEmbeddedScreen();
 }
 
-// The embedded screen fills the container below its top 50 points.
+// The embedded screen's pages fill the container below its top 50 points; its HUD spans the
+// whole container, so that bars in that band (the tabs) come and go with the HUD.
 void PVMultiDocumentViewController::layoutEmbeddedScreen()
 {
-    if (m_pdfController)
-        m_pdfController->setGeometry(0, 50, width(), std::max(0, height() - 50));
+    if (!m_pdfController)
+        return;
+    m_pdfController->setGeometry(rect());
+    m_pdfController->setContentTopInset(50);
 }
 
 void PVMultiDocumentViewController::hideEvent(QHideEvent *event)

@@ -24,7 +24,10 @@ PVTabbedViewController::PVTabbedViewController(PVViewController *pdfController, 
     setMultiDocumentThumbnails(false);
     setShowTitle(false);
     this->pdfController()->setDocumentLabelEnabled(false);
-    m_tabBar = new PVTabBarView(this);
+    // The reader's bars stand in the tabbed screen's navigation bar.
+    this->pdfController()->setUseParentNavigationBar(true);
+    // In the embedded screen's HUD, over the band above the pages: it hides and shows with the HUD.
+    m_tabBar = new PVTabBarView(this->pdfController()->HUDView());
     m_tabBar->setDelegate(this);
     m_tabBar->setDataSource(this);
     m_tabBar->setMinTabWidth(m_minTabWidth);
@@ -220,9 +223,8 @@ void PVTabbedViewController::pdfControllerDidOpenLinkedDocument(PVViewController
 
 void PVTabbedViewController::pdfControllerDidChangeHUDVisibility(PVViewController *controller)
 {
+    Q_UNUSED(controller);
     updateTabBarFrame();
-    if (m_tabBar)
-        m_tabBar->setVisible(controller->isHUDVisible());
 }
 
 QString PVTabbedViewController::description() const

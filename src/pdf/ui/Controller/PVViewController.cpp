@@ -27,6 +27,7 @@
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVLabelViews.h"
 #include "pdf/ui/Views/PVScrobbleBar.h"
+#include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "pdf/ui/Views/PVSearchHighlightView.h"
 #include "ui/OVNavigationItem.h"
 #include "pdf/ui/PVPageLabelView.h"
@@ -54,6 +55,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <mutex>
 #include <set>
 
 #include <limits>
@@ -592,12 +594,21 @@ void PVViewController::setBackgroundColor(const QColor &color)
 
 QRectF PVViewController::contentRect() const
 {
-    return QRectF(m_view->rect());
+    return QRectF(m_view->rect()).adjusted(0, std::min(m_contentTopInset, double(m_view->height())), 0, 0);
+}
+
+void PVViewController::setContentTopInset(double inset)
+{
+    inset = std::max(0.0, inset);
+    if (m_contentTopInset == inset)
+        return;
+    m_contentTopInset = inset;
+    viewWillLayoutSubviews();
 }
 
 QRectF PVViewController::boundsForPagingScrollView() const
 {
-    QRectF bounds(m_view->rect());
+    QRectF bounds = contentRect();
     bounds = QRectF(bounds.x() + m_margin.left(), bounds.y() + m_margin.top(), bounds.width() - m_margin.left() - m_margin.right(),
                     bounds.height() - m_margin.top() - m_margin.bottom());
     if (m_pageTransition != 1 && m_pageTransition != 2) {
@@ -862,11 +873,14 @@ void PVViewController::resizeEvent(QResizeEvent *event)
 
 void PVViewController::viewWillLayoutSubviews()
 {
+    // The bars' widths follow the bar's.
+    if (m_leftToolbar)
+        updateToolbarAnimated(false);
     m_view->setGeometry(rect());
     m_contentView->setGeometry(contentRect().toRect());
     m_HUDView->setGeometry(m_view->rect());
     if (m_thumbnailController)
-        m_thumbnailController->setGeometry(m_view->rect());
+        m_thumbnailController->setGeometry(contentRect().toRect());
     updatePositionViewPosition();
     if (m_passwordView)
         m_passwordView->move((m_contentView->width() - m_passwordView->width()) / 2,
@@ -1038,59 +1052,144 @@ bool PVViewController::delegateShouldShowController(QWidget *controller, QWidget
 
 // ---- Bar items ----
 
+namespace {
+
+template <typename Item>
+void readerRegisterBarItem(const QString &name)
+{
+    PVRegisterClassWithArguments<PVBarButtonItem, Item, PVViewController *, QObject *>(name, QStringLiteral("PVBarButtonItem"));
+}
+
+// The reader's own item of a kind, made on first use as the class the overrides name for it (an
+// app's subclass registered with the class registry), else as the stock class.
+template <typename Item>
+Item *readerBarItem(Item *&storage, PVViewController *reader, const QString &className, const PVOverrideClassNames &overrides)
+{
+    if (storage)
+        return storage;
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        readerRegisterBarItem<PVCloseBarButtonItem>(QStringLiteral("PVCloseBarButtonItem"));
+        readerRegisterBarItem<PVMoreBarButtonItem>(QStringLiteral("PVMoreBarButtonItem"));
+        readerRegisterBarItem<PVBrightnessBarButtonItem>(QStringLiteral("PVBrightnessBarButtonItem"));
+        readerRegisterBarItem<PVSearchBarButtonItem>(QStringLiteral("PVSearchBarButtonItem"));
+        readerRegisterBarItem<PVOutlineBarButtonItem>(QStringLiteral("PVOutlineBarButtonItem"));
+        readerRegisterBarItem<PVPrintBarButtonItem>(QStringLiteral("PVPrintBarButtonItem"));
+        readerRegisterBarItem<PVEmailBarButtonItem>(QStringLiteral("PVEmailBarButtonItem"));
+        readerRegisterBarItem<PVOpenInBarButtonItem>(QStringLiteral("PVOpenInBarButtonItem"));
+        readerRegisterBarItem<PVActivityBarButtonItem>(QStringLiteral("PVActivityBarButtonItem"));
+        readerRegisterBarItem<PVBookmarkBarButtonItem>(QStringLiteral("PVBookmarkBarButtonItem"));
+        readerRegisterBarItem<PVViewModeBarButtonItem>(QStringLiteral("PVViewModeBarButtonItem"));
+    });
+    PVBarButtonItem *made = PVCreateOverriddenInstance<PVBarButtonItem, PVViewController *, QObject *>(className, overrides, reader, reader);
+    storage = qobject_cast<Item *>(made);
+    if (!storage) {
+        // A replacement of another kind: the stock item.
+        if (made)
+            PVLogError(QStringLiteral("Error! %1 is no %2. Using default %2 instead.")
+                           .arg(QString::fromLatin1(made->metaObject()->className()), className));
+        delete made;
+        storage = new Item(reader, reader);
+    }
+    return storage;
+}
+
+} // namespace
+
+void PVViewController::setUseParentNavigationBar(bool use)
+{
+    if (m_useParentNavigationBar == use)
+        return;
+    m_useParentNavigationBar = use;
+    if (m_leftToolbar)
+        updateToolbarAnimated(false);
+}
+
+OVNavigationItem *PVViewController::barNavigationItem()
+{
+    if (m_useParentNavigationBar && parentWidget())
+        return OVNavigationItem::navigationItemOf(parentWidget());
+    return OVNavigationItem::navigationItemOf(this);
+}
+
+bool PVViewController::setOverrideClassNames(const PVOverrideClassNames &names, OVError *error)
+{
+    if (names == m_overrideClassNames)
+        return true;
+    if (!PVCheckOverrideClassNames(names, error))
+        return false;
+    m_overrideClassNames = names;
+    return true;
+}
+
+void PVViewController::updateBarButtonItem(QAction *item, bool animated)
+{
+    PVAssert(item != nullptr, QStringLiteral("barButtonItem"));
+    if (m_delegate && m_delegate->pdfViewControllerRequestsUpdateForBarButtonItem(this, item, animated)) {
+        // The delegate placed it.
+    } else {
+        // A tool bar that holds the item shows it anew.
+        for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar}) {
+            if (!toolbar || !toolbar->actions().contains(item))
+                continue;
+            const QList<QAction *> held = toolbar->actions();
+            toolbar->clear();
+            toolbar->addActions(held);
+        }
+    }
+    if (auto *barItem = qobject_cast<PVBarButtonItem *>(item))
+        barItem->updateBarButtonItem();
+    updateToolbarAnimated(animated);
+}
+
+QList<QAction *> PVViewController::allToolbarButtons() const
+{
+    QList<QAction *> all;
+    for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar})
+        if (toolbar)
+            all += toolbar->items();
+    return all;
+}
+
 PVCloseBarButtonItem *PVViewController::closeButtonItem()
 {
-    if (!m_closeButtonItem)
-        m_closeButtonItem = new PVCloseBarButtonItem(this, this);
-    return m_closeButtonItem;
+    return readerBarItem(m_closeButtonItem, this, QStringLiteral("PVCloseBarButtonItem"), m_overrideClassNames);
 }
 
 PVMoreBarButtonItem *PVViewController::moreButtonItem()
 {
-    if (!m_moreButtonItem)
-        m_moreButtonItem = new PVMoreBarButtonItem(this, this);
-    return m_moreButtonItem;
+    return readerBarItem(m_moreButtonItem, this, QStringLiteral("PVMoreBarButtonItem"), m_overrideClassNames);
 }
 
 PVBrightnessBarButtonItem *PVViewController::brightnessButtonItem()
 {
-    if (!m_brightnessButtonItem)
-        m_brightnessButtonItem = new PVBrightnessBarButtonItem(this, this);
-    return m_brightnessButtonItem;
+    return readerBarItem(m_brightnessButtonItem, this, QStringLiteral("PVBrightnessBarButtonItem"), m_overrideClassNames);
 }
 
 PVSearchBarButtonItem *PVViewController::searchButtonItem()
 {
-    if (!m_searchButtonItem)
-        m_searchButtonItem = new PVSearchBarButtonItem(this, this);
-    return m_searchButtonItem;
+    return readerBarItem(m_searchButtonItem, this, QStringLiteral("PVSearchBarButtonItem"), m_overrideClassNames);
 }
 
 PVOutlineBarButtonItem *PVViewController::outlineButtonItem()
 {
-    if (!m_outlineButtonItem)
-        m_outlineButtonItem = new PVOutlineBarButtonItem(this, this);
-    return m_outlineButtonItem;
+    return readerBarItem(m_outlineButtonItem, this, QStringLiteral("PVOutlineBarButtonItem"), m_overrideClassNames);
 }
 
 PVPrintBarButtonItem *PVViewController::printButtonItem()
 {
-    if (!m_printButtonItem)
-        m_printButtonItem = new PVPrintBarButtonItem(this, this);
-    return m_printButtonItem;
+    return readerBarItem(m_printButtonItem, this, QStringLiteral("PVPrintBarButtonItem"), m_overrideClassNames);
 }
 
 PVEmailBarButtonItem *PVViewController::emailButtonItem()
 {
-    if (!m_emailButtonItem)
-        m_emailButtonItem = new PVEmailBarButtonItem(this, this);
-    return m_emailButtonItem;
+    return readerBarItem(m_emailButtonItem, this, QStringLiteral("PVEmailBarButtonItem"), m_overrideClassNames);
 }
 
 PVOpenInBarButtonItem *PVViewController::openInButtonItem()
 {
     if (!m_openInButtonItem) {
-        m_openInButtonItem = new PVOpenInBarButtonItem(this, this);
+        readerBarItem(m_openInButtonItem, this, QStringLiteral("PVOpenInBarButtonItem"), m_overrideClassNames);
         // The menu's "Print" goes to the reader's print item.
         m_openInButtonItem->setPrintItem(printButtonItem());
     }
@@ -1099,23 +1198,17 @@ PVOpenInBarButtonItem *PVViewController::openInButtonItem()
 
 PVActivityBarButtonItem *PVViewController::activityButtonItem()
 {
-    if (!m_activityButtonItem)
-        m_activityButtonItem = new PVActivityBarButtonItem(this, this);
-    return m_activityButtonItem;
+    return readerBarItem(m_activityButtonItem, this, QStringLiteral("PVActivityBarButtonItem"), m_overrideClassNames);
 }
 
 PVBookmarkBarButtonItem *PVViewController::bookmarkButtonItem()
 {
-    if (!m_bookmarkButtonItem)
-        m_bookmarkButtonItem = new PVBookmarkBarButtonItem(this, this);
-    return m_bookmarkButtonItem;
+    return readerBarItem(m_bookmarkButtonItem, this, QStringLiteral("PVBookmarkBarButtonItem"), m_overrideClassNames);
 }
 
 PVViewModeBarButtonItem *PVViewController::viewModeButtonItem()
 {
-    if (!m_viewModeButtonItem)
-        m_viewModeButtonItem = new PVViewModeBarButtonItem(this, this);
-    return m_viewModeButtonItem;
+    return readerBarItem(m_viewModeButtonItem, this, QStringLiteral("PVViewModeBarButtonItem"), m_overrideClassNames);
 }
 
 bool PVViewController::outlineControllerDidTapAtElement(PVOutlineViewController *, const PVOutlineElementRef &element)
@@ -1279,46 +1372,261 @@ void PVViewController::setAdditionalBarButtonItems(const QList<QAction *> &items
         updateToolbarAnimated(false);
 }
 
+void PVViewController::setBarButtonItemsAlwaysEnabled(const QList<QAction *> &items)
+{
+    m_barButtonItemsAlwaysEnabled = items;
+    if (!m_viewWillAppearAnimatedActive)
+        updateToolbarAnimated(false);
+}
+
+void PVViewController::setUseBorderedToolbarStyle(bool bordered)
+{
+    m_useBorderedToolbarStyle = bordered;
+    // The reader's own items are made anew in the new style on their next use; lists never set
+    // take the new ones, lists set keep what they were given.
+    QList<QObject *> dropped = {m_closeButtonItem, m_moreButtonItem, m_brightnessButtonItem, m_searchButtonItem,
+                                m_outlineButtonItem, m_bookmarkButtonItem, m_viewModeButtonItem, m_printButtonItem,
+                                m_emailButtonItem, m_openInButtonItem, m_activityButtonItem};
+    m_closeButtonItem = nullptr;
+    m_moreButtonItem = nullptr;
+    m_brightnessButtonItem = nullptr;
+    m_searchButtonItem = nullptr;
+    m_outlineButtonItem = nullptr;
+    m_bookmarkButtonItem = nullptr;
+    m_viewModeButtonItem = nullptr;
+    m_printButtonItem = nullptr;
+    m_emailButtonItem = nullptr;
+    m_openInButtonItem = nullptr;
+    m_activityButtonItem = nullptr;
+    if (!m_leftBarButtonItemsSet)
+        m_leftBarButtonItems.clear();
+    if (!m_rightBarButtonItemsSet)
+        m_rightBarButtonItems.clear();
+    const QList<QAction *> kept = m_leftBarButtonItems + m_rightBarButtonItems + m_additionalBarButtonItems;
+    for (QObject *item : dropped) {
+        if (item && !kept.contains(qobject_cast<QAction *>(item)))
+            item->deleteLater();
+    }
+    if (!m_viewWillAppearAnimatedActive)
+        updateToolbarAnimated(false);
+}
+
+double PVViewController::approximateWidthForBarButtonItem(const QAction *item)
+{
+    // An item with an image shows no title in the bar.
+    if (item && item->icon().isNull() && !item->text().isEmpty()) {
+        QFont font = QApplication::font();
+        font.setPixelSize(15);
+        return QFontMetricsF(font).horizontalAdvance(item->text()) + 32;
+    }
+    if (const auto *custom = qobject_cast<const QWidgetAction *>(item); custom && custom->defaultWidget()) {
+        QWidget *view = custom->defaultWidget();
+        return (view->testAttribute(Qt::WA_Resized) ? view->width() : view->sizeHint().width()) + 10;
+    }
+    return 40;
+}
+
+namespace {
+
+QList<QAction *> availableBarItems(const QList<QAction *> &items)
+{
+    QList<QAction *> kept;
+    for (QAction *item : items)
+        if (item && PVBarButtonItem::isAvailable(item))
+            kept.append(item);
+    return kept;
+}
+
+bool isBorderedBarItem(const QAction *item)
+{
+    const auto *barItem = qobject_cast<const PVBarButtonItem *>(item);
+    return barItem && barItem->itemStyle() == 1;
+}
+
+// What a tool bar holds, spaces as markers: a null entry is a fixed space, the marker below a
+// flexible one.
+QAction *const flexibleSpaceMarker = reinterpret_cast<QAction *>(quintptr(1));
+
+} // namespace
+
+void PVViewController::calculateToolbarWidths()
+{
+    double left = 0;
+    for (QAction *item : availableBarItems(m_leftBarButtonItems))
+        left += approximateWidthForBarButtonItem(item);
+    double right = 0;
+    for (QAction *item : availableBarItems(m_rightBarButtonItems))
+        right += approximateWidthForBarButtonItem(item);
+    // The More button.
+    if (!m_additionalBarButtonItems.isEmpty())
+        right += 40;
+    m_minLeftToolbarWidth = left;
+    m_minRightToolbarWidth = right;
+}
+
 void PVViewController::updateToolbarAnimated(bool animated)
 {
     Q_UNUSED(animated);
     OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
-    if (!m_leftBarButtonItemsSet)
-        m_leftBarButtonItems = navigation && navigation->rootViewController() == this ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
+    if (!m_leftBarButtonItemsSet) {
+        const bool root = navigation && (navigation->rootViewController() == this || (parentWidget() && navigation->rootViewController() == parentWidget()));
+        m_leftBarButtonItems = root ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
+    }
     if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
         m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem(), activityButtonItem(),
                                  viewModeButtonItem()->customViewAction()};
-    const auto available = [](const QList<QAction *> &items) {
-        QList<QAction *> kept;
-        for (QAction *item : items)
-            if (item && PVBarButtonItem::isAvailable(item))
-                kept.append(item);
-        return kept;
-    };
-    const bool offersMore = !available(m_additionalBarButtonItems).isEmpty();
+    calculateToolbarWidths();
+
+    // The plans of both bars: each item followed by a 5-point space unless it is bordered, the
+    // More button where the first More item stands, else first on the right.
+    const bool offersMore = !availableBarItems(m_additionalBarButtonItems).isEmpty();
     bool morePlaced = false;
-    const auto withMore = [&](const QList<QAction *> &items, bool front) {
-        QList<QAction *> placed;
-        if (front && offersMore && !morePlaced && !items.contains(moreButtonItem())) {
-            placed.append(moreButtonItem());
-            morePlaced = true;
-        }
-        for (QAction *item : items) {
+    const auto addMore = [&](QList<QAction *> &plan) {
+        if (!offersMore || morePlaced)
+            return;
+        morePlaced = true;
+        plan.append(moreButtonItem());
+        if (!isBorderedBarItem(moreButtonItem()))
+            plan.append(nullptr);
+    };
+    const auto addItems = [&](QList<QAction *> &plan, const QList<QAction *> &items) {
+        for (QAction *item : availableBarItems(items)) {
             if (qobject_cast<PVMoreBarButtonItem *>(item)) {
-                if (offersMore && !morePlaced) {
-                    placed.append(item);
-                    morePlaced = true;
-                }
+                addMore(plan);
                 continue;
             }
-            placed.append(item);
+            plan.append(item);
+            if (!isBorderedBarItem(item))
+                plan.append(nullptr);
         }
-        return placed;
     };
-    const QList<QAction *> left = withMore(available(m_leftBarButtonItems), false);
-    const QList<QAction *> right = withMore(available(m_rightBarButtonItems), true);
-    OVNavigationItem *navigationItem = OVNavigationItem::navigationItemOf(this);
-    // Items others placed in the navigation item stay, after the reader's own.
+    QList<QAction *> leftPlan;
+    addItems(leftPlan, m_leftBarButtonItems);
+    QList<QAction *> rightPlan;
+    if (!m_rightBarButtonItems.contains(moreButtonItem()))
+        addMore(rightPlan);
+    addItems(rightPlan, m_rightBarButtonItems);
+    rightPlan.prepend(flexibleSpaceMarker);
+    if (rightPlan.last() == flexibleSpaceMarker || rightPlan.last() == nullptr)
+        rightPlan.removeLast();
+
+    if (!m_leftToolbar) {
+        const auto createToolbar = [this] {
+            auto *toolbar = new PVTransparentToolbar;
+            toolbar->setObjectName(m_leftToolbar ? QStringLiteral("PVRightToolbar") : QStringLiteral("PVLeftToolbar"));
+            toolbar->setTintsItemImages(true);
+            toolbar->setIconSize(QSize(24, 24));
+            toolbar->setFixedHeight(44);
+            // Buttons as narrow as the widths the bar is sized from (40 an image, the space included).
+            toolbar->setStyleSheet(toolbar->styleSheet()
+                                   + QStringLiteral(" QToolBar { spacing: 0; padding: 0; }"
+                                                    " QToolButton { min-width: 27px; min-height: 44px; padding: 0 4px; }"));
+            toolbar->setContentsMargins(0, 0, 0, 0);
+            if (QLayout *layout = toolbar->layout()) {
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->setSpacing(0);
+            }
+            // Over the HUD container that lets touches beside its buttons through.
+            auto *wrapper = new PVHUDView;
+            wrapper->setObjectName(toolbar->objectName() + QStringLiteral("Container"));
+            wrapper->setFixedHeight(44);
+            toolbar->setParent(wrapper);
+            return std::make_pair(toolbar, OVNavigationItem::barButtonItemWithCustomView(wrapper, this));
+        };
+        std::tie(m_leftToolbar, m_leftToolbarItem) = createToolbar();
+        std::tie(m_rightToolbar, m_rightToolbarItem) = createToolbar();
+    }
+    // A bar is filled again only when what it holds changes (its buttons stay otherwise).
+    const auto planOf = [](const PVTransparentToolbar *toolbar) {
+        QList<QAction *> plan;
+        for (QAction *item : toolbar->actions())
+            plan.append(PVTransparentToolbar::isFlexibleSpaceItem(item) ? flexibleSpaceMarker
+                        : PVTransparentToolbar::isSpaceItem(item)       ? nullptr
+                                                                        : item);
+        return plan;
+    };
+    const bool refillLeft = planOf(m_leftToolbar) != leftPlan;
+    const bool refillRight = planOf(m_rightToolbar) != rightPlan;
+    QList<QPointer<QAction>> keptSpaces;
+    for (const QPointer<QAction> &space : std::as_const(m_toolbarSpaces)) {
+        const bool inLeft = space && m_leftToolbar->actions().contains(space.data());
+        const bool inRight = space && m_rightToolbar->actions().contains(space.data());
+        if ((inLeft && !refillLeft) || (inRight && !refillRight))
+            keptSpaces.append(space);
+        else
+            delete space.data();
+    }
+    m_toolbarSpaces = keptSpaces;
+    const auto fill = [this](PVTransparentToolbar *toolbar, const QList<QAction *> &plan) {
+        toolbar->clear();
+        for (QAction *entry : plan) {
+            QAction *item = entry;
+            if (entry == flexibleSpaceMarker)
+                item = PVTransparentToolbar::flexibleSpaceItem(this);
+            else if (!entry)
+                item = PVTransparentToolbar::fixedSpaceItem(5, this);
+            if (item != entry)
+                m_toolbarSpaces.append(item);
+            toolbar->addAction(item);
+        }
+    };
+    if (refillLeft)
+        fill(m_leftToolbar, leftPlan);
+    if (refillRight)
+        fill(m_rightToolbar, rightPlan);
+
+    // Widths: each bar at most half the bar's width; on a phone a nearly empty left bar gives the
+    // right one at least 60 % when it holds five entries or more.
+    const int barWidth = navigation && navigation->navigationBar()->isVisible() && navigation->navigationBar()->width() > 0
+                             ? navigation->navigationBar()->width()
+                             : width();
+    const double halfWidth = std::round(barWidth / 2.0);
+    double leftWidth = leftPlan.isEmpty() ? 0 : std::min(halfWidth, m_minLeftToolbarWidth);
+    double rightWidth = rightPlan.isEmpty() ? 0 : std::min(halfWidth, m_minRightToolbarWidth);
+    if (!OVIsPadIdiom() && leftPlan.size() <= 3 && rightPlan.size() >= 5 && !leftPlan.contains(m_viewModeButtonItem ? m_viewModeButtonItem->customViewAction() : nullptr))
+        rightWidth = std::max(std::round(halfWidth * 1.2), m_minRightToolbarWidth);
+    const int inset = OVIsPadIdiom() ? 7 : 6;
+    const auto place = [](PVTransparentToolbar *toolbar, double width, int x) {
+        QWidget *wrapper = toolbar->parentWidget();
+        wrapper->setFixedWidth(int(std::lround(width)));
+        toolbar->setGeometry(x, 0, int(std::lround(width)), 44);
+    };
+    place(m_leftToolbar, leftWidth, -inset);
+    place(m_rightToolbar, rightWidth, inset);
+
+    // The reader's items first, then what others placed in the navigation item.
+    QList<QAction *> left;
+    QList<QAction *> right;
+    if (m_useBorderedToolbarStyle) {
+        for (QAction *item : m_leftToolbar->actions())
+            if (!PVTransparentToolbar::isFlexibleSpaceItem(item))
+                left.append(item);
+        for (QAction *item : m_rightToolbar->actions())
+            if (!PVTransparentToolbar::isFlexibleSpaceItem(item))
+                right.append(item);
+        // In the navigation item the spaces stand as their own widgets: out of the tool bars.
+        m_leftToolbar->clear();
+        m_rightToolbar->clear();
+    } else {
+        if (!leftPlan.isEmpty())
+            left.append(m_leftToolbarItem);
+        if (!rightPlan.isEmpty())
+            right.append(m_rightToolbarItem);
+    }
+    OVNavigationItem *navigationItem = barNavigationItem();
+    if (m_placedItem && m_placedItem != navigationItem) {
+        // The bars moved to another navigation item: they leave the one they stood in.
+        const auto without = [](QList<QAction *> items, const QList<QPointer<QAction>> &placed) {
+            for (const QPointer<QAction> &item : placed)
+                items.removeAll(item.data());
+            return items;
+        };
+        m_placedItem->setLeftBarButtonItems(without(m_placedItem->leftBarButtonItems(), m_placedLeft));
+        m_placedItem->setRightBarButtonItems(without(m_placedItem->rightBarButtonItems(), m_placedRight));
+        m_placedLeft.clear();
+        m_placedRight.clear();
+    }
+    m_placedItem = navigationItem;
     const auto merged = [](const QList<QAction *> &own, const QList<QAction *> &current, const QList<QPointer<QAction>> &placedBefore) {
         QList<QAction *> items = own;
         for (QAction *item : current) {
@@ -1352,12 +1660,12 @@ void PVViewController::updateBarButtonItems()
     if (m_moreButtonItem)
         all.append(m_moreButtonItem);
     for (QAction *item : all) {
-        if (!item)
+        if (!item || PVTransparentToolbar::isSpaceItem(item))
             continue;
         if (auto *barItem = qobject_cast<PVBarButtonItem *>(item))
             barItem->updateBarButtonItem();
         else
-            item->setEnabled(valid);
+            item->setEnabled(valid || m_barButtonItemsAlwaysEnabled.contains(item));
     }
 }
 
@@ -1605,7 +1913,7 @@ void PVViewController::updateViewModeAnimated(bool animated)
     if (grid) {
         PVThumbnailViewController *controller = thumbnailController();
         controller->setDocument(m_document);
-        controller->setGeometry(m_view->rect());
+        controller->setGeometry(contentRect().toRect());
         controller->stackUnder(m_HUDView);
         controller->show();
         controller->updateFilterAndVisibleCells();

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <memory>
 
+class OVNavigationItem;
 class OVPopoverContentViewController;
 class PVBarButtonItem;
 class PVBrightnessBarButtonItem;
@@ -42,9 +43,11 @@ class PVPrintBarButtonItem;
 class PVEmailBarButtonItem;
 class PVOpenInBarButtonItem;
 class PVActivityBarButtonItem;
+class PVTransparentToolbar;
 class PVPopoverController;
 class QAction;
 class QVariantAnimation;
+class QWidgetAction;
 class PVHUDView;
 class PVPageLabelView;
 class PVPageScrollViewController;
@@ -209,7 +212,13 @@ public:
     PVTransitionProtocol *contentController() const { return m_contentController; }
     PVPasswordView *passwordView() const { return m_passwordView; }
     PVAnnotationViewCache *annotationViewCache() const { return m_annotationViewCache.get(); }
+    // The reader's view without the room kept free at its top: where the pages, the grid and the
+    // password view lie.
     QRectF contentRect() const;
+    // Room at the top of the reader's view that the content leaves free while the HUD still spans
+    // the whole view: a container that shows the reader puts bars of its own there, in the HUD.
+    double contentTopInset() const { return m_contentTopInset; }
+    void setContentTopInset(double inset);
     QRectF boundsForPagingScrollView() const;
 
     // ---- Settings ----
@@ -292,7 +301,13 @@ public:
     // The screens the reader makes by class name ("PVThumbnailViewController" so far): a table
     // of the framework's class to the registered subclass made in its place.
     PVOverrideClassNames overrideClassNames() const { return m_overrideClassNames; }
-    void setOverrideClassNames(const PVOverrideClassNames &names) { m_overrideClassNames = names; }
+    // Refused whole (false, the old ones kept) when an entry names no subclass of its class.
+    bool setOverrideClassNames(const PVOverrideClassNames &names, OVError *error = nullptr);
+    // One entry, not checked; false when either name is empty.
+    bool overrideClass(const QString &frameworkClass, const QString &replacement)
+    {
+        return PVOverrideClassWithClassInDictionary(frameworkClass, replacement, &m_overrideClassNames);
+    }
     PVThumbnailViewController *thumbnailController();
     // While an animated switch of the view mode runs: the page pictures flying between the
     // pages and their grid tiles (each with its start and end in the reader's view).
@@ -406,9 +421,40 @@ public:
     // What the More button's sheet offers.
     QList<QAction *> additionalBarButtonItems() const { return m_additionalBarButtonItems; }
     void setAdditionalBarButtonItems(const QList<QAction *> &items);
+    // The bars go into the navigation item of the screen that holds the reader (a container shown
+    // in the navigation controller) instead of the reader's own.
+    bool useParentNavigationBar() const { return m_useParentNavigationBar; }
+    void setUseParentNavigationBar(bool use);
+    OVNavigationItem *barNavigationItem();
+    // Plain items (not the reader's own) that stay enabled over an invalid document.
+    QList<QAction *> barButtonItemsAlwaysEnabled() const { return m_barButtonItemsAlwaysEnabled; }
+    void setBarButtonItemsAlwaysEnabled(const QList<QAction *> &items);
+    // The lists stand in two transparent tool bars, each in one custom-view item of the navigation
+    // item (left and right), sized from the items' approximate widths; with the bordered style the
+    // items go into the navigation item one by one instead. Changing the style makes the reader's
+    // own items anew on their next use.
+    bool useBorderedToolbarStyle() const { return m_useBorderedToolbarStyle; }
+    void setUseBorderedToolbarStyle(bool bordered);
+    PVTransparentToolbar *leftToolbar() const { return m_leftToolbar; }
+    PVTransparentToolbar *rightToolbar() const { return m_rightToolbar; }
+    // The sums of the available items' widths (the right one with the More button's when there
+    // are additional items); recomputed at every build, a value set lasts until then.
+    double minLeftToolbarWidth() const { return m_minLeftToolbarWidth; }
+    void setMinLeftToolbarWidth(double width) { m_minLeftToolbarWidth = width; }
+    double minRightToolbarWidth() const { return m_minRightToolbarWidth; }
+    void setMinRightToolbarWidth(double width) { m_minRightToolbarWidth = width; }
+    // A titled item: its title in the 15 px system font plus 32; a custom view: its width plus
+    // 10; anything else 40.
+    static double approximateWidthForBarButtonItem(const QAction *item);
+    void calculateToolbarWidths();
     // Places the lists in the bar again and refreshes every item (document or state changed).
     void updateToolbarAnimated(bool animated);
     void updateBarButtonItems();
+    // One item changed its look: the delegate may place it itself, else its tool bar shows it
+    // anew; then the bars are built again.
+    void updateBarButtonItem(QAction *item, bool animated);
+    // The items of both tool bars, spaces left out.
+    QList<QAction *> allToolbarButtons() const;
 
     // ---- The HUD (the bars come with the reader's chrome) ----
     bool isHUDVisible() const { return m_HUDVisible; }
@@ -535,6 +581,19 @@ private:
     bool m_leftBarButtonItemsSet = false;
     bool m_rightBarButtonItemsSet = false;
     // What the reader placed in its navigation item at the last update.
+    QList<QAction *> m_barButtonItemsAlwaysEnabled;
+    bool m_useBorderedToolbarStyle = false;
+    PVTransparentToolbar *m_leftToolbar = nullptr;
+    PVTransparentToolbar *m_rightToolbar = nullptr;
+    // What the navigation item shows for each tool bar (made with it).
+    QPointer<QWidgetAction> m_leftToolbarItem;
+    QPointer<QWidgetAction> m_rightToolbarItem;
+    // The spaces of the last build, dropped at the next.
+    QList<QPointer<QAction>> m_toolbarSpaces;
+    double m_minLeftToolbarWidth = 0;
+    double m_minRightToolbarWidth = 0;
+    bool m_useParentNavigationBar = false;
+    QPointer<OVNavigationItem> m_placedItem;
     QList<QPointer<QAction>> m_placedLeft;
     QList<QPointer<QAction>> m_placedRight;
     PVViewControllerView *m_view = nullptr;
@@ -551,6 +610,7 @@ private:
     quint64 m_restoreGeneration = 0;
 
     QMarginsF m_margin;
+    double m_contentTopInset = 0;
     QSizeF m_padding;
     double m_pagePadding = 20;
     qint64 m_pageTransition = 0;

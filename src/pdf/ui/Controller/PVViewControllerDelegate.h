@@ -17,6 +17,7 @@ class PVDocument;
 class PVPageView;
 class PVScrollView;
 class PVViewController;
+class QAction;
 class QWidget;
 
 // The app's handle on the reading surface: every event it may veto or learn of. Each operation
@@ -85,6 +86,9 @@ public:
     }
     // A sheet of presentModalViewController has shown (the screen, its embedding one or none).
     virtual void pdfViewControllerDidShowController(PVViewController *, QWidget * /*controller*/, QWidget * /*embedded*/, bool /*animated*/) {}
+    // A bar item changed its look: true when the app placed it again itself (the reader then
+    // only builds its bars again).
+    virtual bool pdfViewControllerRequestsUpdateForBarButtonItem(PVViewController *, QAction * /*item*/, bool /*animated*/) { return false; }
     virtual void pdfViewControllerWillDismiss(PVViewController *) {}
     virtual void pdfViewControllerDidDismiss(PVViewController *) {}
 };

@@ -30,6 +30,7 @@
 #include "pdf/ui/Views/PVSearchHighlightView.h"
 #include "ui/OVNavigationItem.h"
 #include "pdf/ui/PVPageLabelView.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVClockTimer.h"
@@ -1144,14 +1145,15 @@ void PVViewController::annotationTableViewControllerDidSelectAnnotation(PVAnnota
     setPage(annotation->absolutePage(), false);
     dismissPopoverAnimated(true);
     PVBarButtonItem::dismissPopoverAnimated(true);
-    // Once the page is laid out, the mark is selected there.
+    // Once the page is laid out, the mark is selected there and its menu shown over it.
     const QPointer<PVViewController> self(this);
     QMetaObject::invokeMethod(this, [self, annotation] {
         if (!self)
             return;
-        if (PVPageView *pageView = self->pageViewForPage(annotation->absolutePage()))
-            pageView->setSelectedAnnotation(annotation);
-        else
+        if (PVPageView *pageView = self->pageViewForPage(annotation->absolutePage())) {
+            PVAnnotationMenu::setMenuAnnotation(pageView, annotation);
+            PVAnnotationMenu::showMenuIfSelected(pageView, true);
+        } else
             PVLogWarning(QStringLiteral("No page view for page %1 to select %2 on.").arg(annotation->absolutePage()).arg(annotation->description()));
     }, Qt::QueuedConnection);
 }

@@ -376,6 +376,13 @@ public:
     bool dismissPopoverAnimated(bool animated);
     // Menus and other passing elements over the pages go before a bar item presents.
     void hidePageElementsAnimated(bool animated) { Q_UNUSED(animated); }
+    // Hides the controls, then the page elements; whether the controls' change was carried out.
+    bool hideControlsAndPageElementsAnimated(bool animated)
+    {
+        const bool hidden = hideControlsAnimated(animated);
+        hidePageElementsAnimated(animated);
+        return hidden;
+    }
     bool delegateShouldShowController(QWidget *controller, QWidget *embedded, bool animated);
 
     // ---- Bar items ----

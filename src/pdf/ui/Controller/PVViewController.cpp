@@ -1784,6 +1784,37 @@ bool PVViewController::delegateDidLongPressOnPageView(PVPageView *pageView, cons
     return m_delegate && m_delegate->pdfViewControllerDidLongPressOnPageView(this, pageView, point);
 }
 
+bool PVViewController::delegateDidTapOnAnnotation(const PVAnnotationRef &annotation, const QPointF &annotationPoint, QWidget *annotationView,
+                                                  PVPageView *pageView, const QPointF &viewPoint)
+{
+    return m_delegate && m_viewDidAppearCalled
+           && m_delegate->pdfViewControllerDidTapOnAnnotation(this, annotation, annotationPoint, annotationView, pageView, viewPoint);
+}
+
+bool PVViewController::delegateShouldSelectAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
+{
+    return !m_delegate || m_delegate->pdfViewControllerShouldSelectAnnotation(this, annotation, pageView);
+}
+
+void PVViewController::delegateDidSelectAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidSelectAnnotation(this, annotation, pageView);
+}
+
+QList<std::shared_ptr<PVMenuItem>> PVViewController::delegateShouldShowMenuItemsForAnnotation(const QList<std::shared_ptr<PVMenuItem>> &items,
+                                                                                              const QRectF &suggestedTargetRect,
+                                                                                              const PVAnnotationRef &annotation,
+                                                                                              const QRectF &annotationRect,
+                                                                                              PVPageView *pageView)
+{
+    if (!m_viewDidAppearCalled)
+        return {};
+    if (!m_delegate)
+        return items;
+    return m_delegate->pdfViewControllerShouldShowMenuItemsForAnnotation(this, items, suggestedTargetRect, annotation, annotationRect, pageView);
+}
+
 void PVViewController::updatePageViewForAnnotation(const PVAnnotationRef &annotation)
 {
     if (PVPageView *view = annotation ? pageViewForPage(annotation->absolutePage()) : nullptr)

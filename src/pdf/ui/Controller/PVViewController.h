@@ -43,6 +43,7 @@ class PVPopoverController;
 class QAction;
 class QVariantAnimation;
 class PVHUDView;
+class PVMenuItem;
 class PVPageLabelView;
 class PVPageScrollViewController;
 class PVPageView;
@@ -443,6 +444,15 @@ public:
     void delegateDidEndZooming(PVScrollView *scrollView, double scale);
     bool delegateDidTapOnPageView(PVPageView *pageView, const QPointF &point);
     bool delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point);
+    bool delegateDidTapOnAnnotation(const std::shared_ptr<PVAnnotation> &annotation, const QPointF &annotationPoint, QWidget *annotationView,
+                                    PVPageView *pageView, const QPointF &viewPoint);
+    bool delegateShouldSelectAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
+    void delegateDidSelectAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
+    // No menu before the reader has appeared.
+    QList<std::shared_ptr<PVMenuItem>> delegateShouldShowMenuItemsForAnnotation(const QList<std::shared_ptr<PVMenuItem>> &items,
+                                                                                const QRectF &suggestedTargetRect,
+                                                                                const std::shared_ptr<PVAnnotation> &annotation,
+                                                                                const QRectF &annotationRect, PVPageView *pageView);
 
     // ---- Search: the screen's reports mark the results on the visible pages ----
     void willStartSearch(PVTextSearch *search, const QString &term, bool isFullSearch) override;

@@ -2,12 +2,15 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
 
+class PVAnnotation;
 class PVDocument;
+class PVMenuItem;
 class PVPageView;
 class PVScrollView;
 class PVViewController;
@@ -40,6 +43,26 @@ public:
     // True consumes the tap or the press.
     virtual bool pdfViewControllerDidTapOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
     virtual bool pdfViewControllerDidLongPressOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
+    // A tap or long press on an annotation: the annotation, the point in its box (page space, from
+    // its box's origin), its view when it has one, the page view and the point in view space. True
+    // consumes it. Asked only once the reader has appeared.
+    virtual bool pdfViewControllerDidTapOnAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &, QPointF /*annotationPoint*/,
+                                                     QWidget * /*annotationView*/, PVPageView *, QPointF /*viewPoint*/)
+    {
+        return false;
+    }
+    // Before and after an annotation is selected on a page.
+    virtual bool pdfViewControllerShouldSelectAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &, PVPageView *) { return true; }
+    virtual void pdfViewControllerDidSelectAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &, PVPageView *) {}
+    // The edit menu over an annotation, or the menu of new annotations (no annotation, a null
+    // rect): the proposed items, the menu's target rect in the page view, the annotation and its
+    // box in page space; the items to show (none shows no menu).
+    virtual QList<std::shared_ptr<PVMenuItem>> pdfViewControllerShouldShowMenuItemsForAnnotation(
+        PVViewController *, const QList<std::shared_ptr<PVMenuItem>> &items, QRectF /*suggestedTargetRect*/,
+        const std::shared_ptr<PVAnnotation> &, QRectF /*annotationRect*/, PVPageView *)
+    {
+        return items;
+    }
     // A link names another file: the app may give the document for it.
     virtual std::shared_ptr<PVDocument> pdfViewControllerDocumentForRelativePath(PVViewController *, const QString &) { return nullptr; }
     // A screen the reader is about to show (a popover, a sheet), embedded in the second when given;

@@ -192,7 +192,17 @@ bool PVAnnotationMenu::showMenuForAnnotationAtPoint(PVPageView *pageView, const 
             continue;
         if (menuItemsForAnnotation(pageView, annotation).isEmpty())
             continue;
+        // The app's delegate may take the tap, or keep the mark from being selected.
+        PVViewController *reader = annotationMenuReader(pageView);
+        const QPointF annotationPoint = pdf - annotation->boundingBox().normalized().topLeft();
+        if (reader && reader->delegateDidTapOnAnnotation(annotation, annotationPoint, pageView->cachedAnnotationViewForAnnotation(annotation),
+                                                         pageView, viewPoint))
+            return true;
+        if (reader && !reader->delegateShouldSelectAnnotation(annotation, pageView))
+            continue;
         setMenuAnnotation(pageView, annotation);
+        if (reader)
+            reader->delegateDidSelectAnnotation(annotation, pageView);
         showMenuForAnnotation(pageView, annotation, true);
         return true;
     }
@@ -379,16 +389,20 @@ void PVAnnotationMenu::showMenuForAnnotation(PVPageView *pageView, const PVAnnot
         showNoteControllerForAnnotation(pageView, annotation, false);
         return;
     }
-    const PVMenuItemList items = menuItemsForAnnotation(pageView, annotation);
+    PVMenuItemList items = menuItemsForAnnotation(pageView, annotation);
     PVMenuController *menu = PVMenuController::sharedMenuController();
+    const QRectF inView = annotation->rectForPageRect(pageView->bounds());
+    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    const QRectF target(inView.topLeft() * zoom, inView.size() * zoom);
+    // The app's delegate has the last word on the entries.
+    if (PVViewController *reader = annotationMenuReader(pageView); reader && !items.isEmpty())
+        items = reader->delegateShouldShowMenuItemsForAnnotation(items, target, annotation, annotation->boundingBox(), pageView);
     if (items.isEmpty()) {
         menu->setMenuVisible(false, animated);
         return;
     }
     setMenuAnnotation(pageView, annotation);
-    const QRectF inView = annotation->rectForPageRect(pageView->bounds());
-    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
-    menu->setTargetRect(QRectF(inView.topLeft() * zoom, inView.size() * zoom), pageView);
+    menu->setTargetRect(target, pageView);
     menu->setMenuItems(items);
     menu->setMenuVisible(true, animated);
 }
@@ -746,14 +760,17 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
 
 bool PVAnnotationMenu::showCreateMenuAtPoint(PVPageView *pageView, const QPointF &viewPoint)
 {
-    const PVMenuItemList items = menuItemsForNewAnnotationAtPoint(pageView, viewPoint);
+    PVMenuItemList items = menuItemsForNewAnnotationAtPoint(pageView, viewPoint);
     PVMenuController *menu = PVMenuController::sharedMenuController();
+    const double zoom = pageView && pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    const QRectF target(viewPoint * zoom, QSizeF(1, 1));
+    if (PVViewController *reader = annotationMenuReader(pageView); reader && !items.isEmpty())
+        items = reader->delegateShouldShowMenuItemsForAnnotation(items, target, nullptr, QRectF(), pageView);
     if (items.isEmpty()) {
         menu->setMenuVisible(false, true);
         return false;
     }
-    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
-    menu->setTargetRect(QRectF(viewPoint * zoom, QSizeF(1, 1)), pageView);
+    menu->setTargetRect(target, pageView);
     menu->setMenuItems(items);
     menu->setMenuVisible(true, true);
     return menu->isMenuVisible();

@@ -895,8 +895,15 @@ bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZ
     const QList<PVAnnotationRef> under = selectableAnnotationsAtViewPoint(viewPoint);
     if (under.isEmpty())
         return false;
-    setSelectedAnnotation(under.first());
-    if (PVResizableView *frame = resizableView(); frame && under.first()->isMovable())
+    // The app's delegate may take the press, or keep the mark from being selected.
+    const PVAnnotationRef annotation = under.first();
+    const QPointF annotationPoint = pdfPoint - annotation->boundingBox().normalized().topLeft();
+    if (m_pdfController->delegateDidTapOnAnnotation(annotation, annotationPoint, nullptr, this, viewPoint)
+        || !m_pdfController->delegateShouldSelectAnnotation(annotation, this))
+        return true;
+    setSelectedAnnotation(annotation);
+    m_pdfController->delegateDidSelectAnnotation(annotation, this);
+    if (PVResizableView *frame = resizableView(); frame && annotation->isMovable())
         frame->setMode(PVResizableView::ModeMove);
     return true;
 }
@@ -1118,7 +1125,9 @@ void PVPageView::setSelectedAnnotation(const PVAnnotationRef &annotation)
 
 void PVPageView::selectedAnnotationFrameDidEndEditing()
 {
-    if (!m_selectedAnnotation || !m_resizableView || !m_pageInfo)
+    // A press that neither moved nor resized the frame leaves the mark as it is (read back from
+    // the pixel-rounded frame, its box would drift).
+    if (!m_selectedAnnotation || !m_resizableView || !m_pageInfo || !m_resizableView->lastDragChangedFrame())
         return;
     const QRectF content = m_resizableView->contentFrame();
     const double zoom = m_zoomScale > 0 ? m_zoomScale : 1;

@@ -651,6 +651,33 @@ TEST_F(AnnotationEditingTest, TheReadersDelegateMayTakeAPressOnAMarkRefuseItsSel
     reader->setDelegate(nullptr);
 }
 
+TEST_F(AnnotationEditingTest, ALongPressOnAHighlightShowsItsMenuForItCannotMove)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(write("marked.pdf", editingPDF()))));
+    auto highlight = std::make_shared<PVHighlightAnnotation>(PVHighlightAnnotation::Highlight);
+    highlight->setBoundingBox(QRectF(100, 500, 200, 20));
+    highlight->setRects({QRectF(100, 500, 200, 20)});
+    document->addAnnotations({highlight}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF centre(page->mapTo(viewport, highlight->rectForPageRect(QRectF(page->rect())).center().toPoint()));
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    menu->setMenuVisible(false, false);
+
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }, 20000));
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    EXPECT_TRUE(menu->isMenuVisible());
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(highlight));
+    EXPECT_EQ(menu->menuItemTitles(), PVMenuController::titlesOfItems(PVAnnotationMenu::menuItemsForAnnotation(page, highlight)));
+    EXPECT_TRUE(menu->menuItemTitles().contains(QStringLiteral("Remove")));
+    // Nothing moved it.
+    EXPECT_FALSE(highlight->isDeleted());
+    EXPECT_EQ(highlight->boundingBox(), QRectF(100, 500, 200, 20));
+    menu->setMenuVisible(false, false);
+}
+
 // ---- Notes and free text ----
 
 TEST_F(AnnotationEditingTest, AStoredNoteEditedIsSavedAsANewNoteAndTheOldOneLeavesTheAnnots)

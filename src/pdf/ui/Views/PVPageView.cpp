@@ -1,4 +1,5 @@
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
 #include "pdf/ui/Selection/PVPageViewAccessibility.h"
 #include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVMenuController.h"
@@ -903,8 +904,13 @@ bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZ
         return true;
     setSelectedAnnotation(annotation);
     m_pdfController->delegateDidSelectAnnotation(annotation, this);
-    if (PVResizableView *frame = resizableView(); frame && annotation->isMovable())
+    if (PVResizableView *frame = resizableView(); frame && annotation->isMovable() && m_selectedAnnotation == annotation) {
         frame->setMode(PVResizableView::ModeMove);
+        return true;
+    }
+    // A mark that cannot move (a highlight drawn into the page) shows its menu at once.
+    PVAnnotationMenu::setMenuAnnotation(this, annotation);
+    PVAnnotationMenu::showMenuIfSelected(this, true);
     return true;
 }
 

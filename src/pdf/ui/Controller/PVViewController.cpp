@@ -1791,6 +1791,29 @@ bool PVViewController::delegateDidTapOnAnnotation(const PVAnnotationRef &annotat
            && m_delegate->pdfViewControllerDidTapOnAnnotation(this, annotation, annotationPoint, annotationView, pageView, viewPoint);
 }
 
+bool PVViewController::delegateShouldDisplayAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
+{
+    return !m_delegate || m_delegate->pdfViewControllerShouldDisplayAnnotation(this, annotation, pageView);
+}
+
+PVLinkAnnotationBaseView *PVViewController::delegateAnnotationViewForAnnotation(PVLinkAnnotationBaseView *view, const PVAnnotationRef &annotation,
+                                                                                PVPageView *pageView)
+{
+    return m_delegate ? m_delegate->pdfViewControllerAnnotationViewForAnnotation(this, view, annotation, pageView) : view;
+}
+
+void PVViewController::delegateWillShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerWillShowAnnotationView(this, view, pageView);
+}
+
+void PVViewController::delegateDidShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidShowAnnotationView(this, view, pageView);
+}
+
 bool PVViewController::delegateShouldSelectAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
 {
     return !m_delegate || m_delegate->pdfViewControllerShouldSelectAnnotation(this, annotation, pageView);

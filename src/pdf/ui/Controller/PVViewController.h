@@ -446,6 +446,11 @@ public:
     bool delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point);
     bool delegateDidTapOnAnnotation(const std::shared_ptr<PVAnnotation> &annotation, const QPointF &annotationPoint, QWidget *annotationView,
                                     PVPageView *pageView, const QPointF &viewPoint);
+    bool delegateShouldDisplayAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
+    PVLinkAnnotationBaseView *delegateAnnotationViewForAnnotation(PVLinkAnnotationBaseView *view, const std::shared_ptr<PVAnnotation> &annotation,
+                                                                  PVPageView *pageView);
+    void delegateWillShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView);
+    void delegateDidShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView);
     bool delegateShouldSelectAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
     void delegateDidSelectAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
     // No menu before the reader has appeared.

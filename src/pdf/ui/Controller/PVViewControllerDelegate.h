@@ -10,6 +10,7 @@
 
 class PVAnnotation;
 class PVDocument;
+class PVLinkAnnotationBaseView;
 class PVMenuItem;
 class PVPageView;
 class PVScrollView;
@@ -51,6 +52,17 @@ public:
     {
         return false;
     }
+    // An annotation about to get a view of its own on a page: false shows none.
+    virtual bool pdfViewControllerShouldDisplayAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &, PVPageView *) { return true; }
+    // The view made for an annotation: the view to use instead, or none for no view.
+    virtual PVLinkAnnotationBaseView *pdfViewControllerAnnotationViewForAnnotation(PVViewController *, PVLinkAnnotationBaseView *proposed,
+                                                                                   const std::shared_ptr<PVAnnotation> &, PVPageView *)
+    {
+        return proposed;
+    }
+    // A new annotation view goes onto its page, and has gone.
+    virtual void pdfViewControllerWillShowAnnotationView(PVViewController *, PVLinkAnnotationBaseView *, PVPageView *) {}
+    virtual void pdfViewControllerDidShowAnnotationView(PVViewController *, PVLinkAnnotationBaseView *, PVPageView *) {}
     // Before and after an annotation is selected on a page.
     virtual bool pdfViewControllerShouldSelectAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &, PVPageView *) { return true; }
     virtual void pdfViewControllerDidSelectAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &, PVPageView *) {}

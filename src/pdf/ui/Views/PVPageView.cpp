@@ -737,6 +737,8 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
     PVAnnotationViewCache *cache = m_pdfController->annotationViewCache();
     if (!cache)
         return;
+    if (!m_pdfController->delegateShouldDisplayAnnotation(annotation, this))
+        return;
     if (PVLinkAnnotationBaseView *existing = cachedAnnotationViewForAnnotation(annotation)) {
         existing->layoutInContainer();
         return;
@@ -747,10 +749,12 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
         return;
     view->setZoomScale(m_zoomScale);
     view->setPDFScale(m_PDFScale);
+    m_pdfController->delegateWillShowAnnotationView(view, this);
     view->willShowPage(m_page);
     view->show();
     if (!m_orderingDeferred)
         orderLoadedAnnotationViews();
+    m_pdfController->delegateDidShowAnnotationView(view, this);
     view->didShowPage(m_page);
 }
 

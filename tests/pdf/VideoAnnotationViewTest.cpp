@@ -5,6 +5,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/media/OVVideoPlayer.h"
 #include "ui/OVThemeManager.h"
 
@@ -133,17 +134,26 @@ QByteArray videoViewAVI(int frames)
     return chunk("RIFF", body);
 }
 
-// What the toolkit makes of two fingers moving apart (factor above 1) or together.
-void videoViewPinch(QWidget *widget, double factor)
+// What the toolkit makes of two fingers on the widget: one pinch through the spreads (1 the
+// first spread, above 1 apart).
+void videoViewPinchThrough(QWidget *widget, const QList<double> &totals)
 {
     QPinchGesture pinch;
-    for (int step = 1; step <= 4; ++step) {
-        const double total = 1 + (factor - 1) * step / 4.0;
+    for (const double total : totals) {
         pinch.setScaleFactor(total / pinch.totalScaleFactor());
         pinch.setTotalScaleFactor(total);
         QGestureEvent event({&pinch});
         QApplication::sendEvent(widget, &event);
     }
+}
+
+// Fingers apart (factor above 1) or together, in even steps.
+void videoViewPinch(QWidget *widget, double factor)
+{
+    QList<double> totals;
+    for (int step = 0; step <= 4; ++step)
+        totals << 1 + (factor - 1) * step / 4.0;
+    videoViewPinchThrough(widget, totals);
 }
 
 // A touchpad's pinch: begin, zoom steps adding up to the change, end.
@@ -442,9 +452,15 @@ TEST_F(VideoAnnotationViewTest, APinchTakesAPlayerWithoutControlsToTheWholeWindo
     EXPECT_FALSE(view->isFullscreen());
     view->player()->play();
 
-    // Fingers apart: the whole window, the reader's bars gone; together: back in its place.
-    videoViewPinch(picture, 2);
+    // Fingers apart, shaking a little on the way: the whole window, the reader's bars gone;
+    // together: back in its place.
+    int leavings = 0;
+    QObject owner;
+    OVNotificationCenter::defaultCenter()->addObserver(&owner, PVVideoAnnotationView::fixNavigationBarFrameNotification(),
+                                                       [&](const OVNotification &) { ++leavings; });
+    videoViewPinchThrough(picture, {1, 1.3, 1.6, 1.55, 1.7, 1.65});
     ASSERT_TRUE(view->isFullscreen());
+    EXPECT_EQ(leavings, 0);
     EXPECT_EQ(view->player()->view()->parentWidget(), reader.window());
     EXPECT_EQ(view->player()->view()->size(), reader.window()->size());
     EXPECT_FALSE(reader.isHUDVisible());

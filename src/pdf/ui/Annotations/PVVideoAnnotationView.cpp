@@ -554,34 +554,39 @@ void PVVideoAnnotationView::setFullscreen(bool fullscreen)
 
 void PVVideoAnnotationView::pinchEvent(QEvent *event)
 {
-    // How far the pinch has scaled the picture since it began (0 unchanged, above 0 apart), and
-    // its velocity: the change of its last step.
-    double scale = 0, velocity = 0;
+    // How far the pinch has scaled the picture since it began: 0 unchanged, above 0 apart.
+    double scale = 0;
     if (event->type() == QEvent::Gesture) {
         auto *gestures = static_cast<QGestureEvent *>(event);
         auto *pinch = static_cast<QPinchGesture *>(gestures->gesture(Qt::PinchGesture));
         if (!pinch)
             return;
         gestures->accept(pinch);
+        if (pinch->state() == Qt::GestureStarted)
+            m_pinchArmed = true;
         scale = pinch->totalScaleFactor() - 1;
-        velocity = pinch->scaleFactor() - 1;
     } else {
         auto *native = static_cast<QNativeGestureEvent *>(event);
         if (native->gestureType() == Qt::BeginNativeGesture || native->gestureType() == Qt::EndNativeGesture) {
             m_pinchScale = 0;
+            m_pinchArmed = true;
             return;
         }
         if (native->gestureType() != Qt::ZoomNativeGesture)
             return;
-        // A touchpad sends the steps; a turn of direction starts the sum anew.
-        velocity = native->value();
-        if (velocity != 0 && m_pinchScale != 0 && (velocity > 0) != (m_pinchScale > 0))
-            m_pinchScale = 0;
-        scale = m_pinchScale += velocity;
+        // A touchpad sends the steps; their sum is the pinch's.
+        scale = m_pinchScale += native->value();
     }
-    // A pinch counts once it has scaled the picture by a twentieth either way.
-    if (std::abs(scale) >= 0.05 && velocity != 0)
-        fullscreenGesture(velocity);
+    // A pinch acts once, when it has scaled the picture by a twentieth either way, in its
+    // direction; back near its start size it may act again (the fingers went the other way).
+    if (std::abs(scale) < 0.05) {
+        m_pinchArmed = true;
+        return;
+    }
+    if (m_pinchArmed) {
+        m_pinchArmed = false;
+        fullscreenGesture(scale);
+    }
 }
 
 bool PVVideoAnnotationView::eventFilter(QObject *watched, QEvent *event)

@@ -119,8 +119,9 @@ private:
     bool m_fullscreen = false;
     bool m_clipsToBounds = true;
     bool m_pictureTaps = false;
-    // How far the touchpad's pinch under way has scaled.
+    // How far the touchpad's pinch under way has scaled, and whether the pinch may still act.
     double m_pinchScale = 0;
+    bool m_pinchArmed = true;
     int m_removeAllToken = 0;
     int m_activePlayerToken = 0;
 };

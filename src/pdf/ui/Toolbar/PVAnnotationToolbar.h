@@ -159,8 +159,9 @@ public:
     // ---- Selection modes (note, highlight, strike-out, underline, free text, signature, image) ----
     // A transparent selection view over every visible page: a drag over text in a highlight mode
     // marks the words and makes a highlight, strike-out or underline over them; a tap makes a
-    // note (its editor opens) or a free text box (typed into at once) at the point, opens the page's
-    // signature menu or the album for a picture there, or marks the tapped word. The first view locks the reader; removing them unlocks it.
+    // note (its editor opens) or a free text box (typed into at once) at the point, opens the
+    // page's signature menu or the album for a picture there, or marks the tapped word. The first
+    // view locks the reader; removing them unlocks it.
     void addSelectionAnnotationView();
     void updateSelectionViewsAnimated(bool animated);
     void removeSelectionAnnotationViewAnimated(bool animated);

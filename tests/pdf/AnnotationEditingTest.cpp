@@ -215,13 +215,16 @@ protected:
         return reader;
     }
 
-    // A press held until the page's frame shows, or until the long-press time has surely passed.
-    static void pressLong(PVPageView *page, QWidget *viewport, QPointF at)
+    // A press held until it has done what is awaited (by default: the page's frame shows), or
+    // until the long-press time has surely passed.
+    static void pressLong(PVPageView *page, QWidget *viewport, QPointF at, const std::function<bool()> &done = {})
     {
         editingMouse(viewport, QEvent::MouseButtonPress, at);
         QElapsedTimer held;
         held.start();
-        TestWait::until([&] { return (page->resizableView() && page->resizableView()->isVisible()) || held.elapsed() > 1500; }, 20000);
+        TestWait::until([&] {
+            return (done ? done() : page->resizableView() && page->resizableView()->isVisible()) || (!done && held.elapsed() > 1500);
+        }, 20000);
     }
 
     template <typename View>
@@ -581,7 +584,7 @@ TEST_F(AnnotationEditingTest, TheReadersDelegateMayTakeAPressOnAMarkRefuseItsSel
     // Taken by the delegate: asked with the point inside the square's box (100 × 80), nothing
     // selected.
     delegate.takeTaps = true;
-    pressLong(page, viewport, centre);
+    pressLong(page, viewport, centre, [&] { return !delegate.tapped.isEmpty(); });
     editingMouse(viewport, QEvent::MouseButtonRelease, centre);
     ASSERT_EQ(delegate.tapped.size(), 1);
     EXPECT_EQ(delegate.tapped.first().first, square);
@@ -593,7 +596,7 @@ TEST_F(AnnotationEditingTest, TheReadersDelegateMayTakeAPressOnAMarkRefuseItsSel
     // Refused: asked, not selected, not told.
     delegate.takeTaps = false;
     delegate.allowSelection = false;
-    pressLong(page, viewport, centre);
+    pressLong(page, viewport, centre, [&] { return delegate.selectionQuestions == 1; });
     editingMouse(viewport, QEvent::MouseButtonRelease, centre);
     EXPECT_EQ(delegate.selectionQuestions, 1);
     EXPECT_EQ(page->selectedAnnotation(), nullptr);

@@ -554,6 +554,11 @@ TEST_F(AnnotationEditingTest, ALongPressOnAnyEditableMarkSelectsItAndTheSamePres
     const double pointsPerPixel = page->pageInfo()->pageRect().width() / page->rect().width();
     const PVAnnotationRef moved = page->selectedAnnotation();
     ASSERT_NE(moved, nullptr);
+    // Let go, the moved mark shows its menu.
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }));
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), moved);
+    EXPECT_EQ(menu->menuItemTitles(), PVMenuController::titlesOfItems(PVAnnotationMenu::menuItemsForAnnotation(page, moved)));
     EXPECT_EQ(moved->type(), PVAnnotationTypeShape);
     EXPECT_NEAR(moved->boundingBox().left() - before.left(), 60 * pointsPerPixel, 1.5);
     EXPECT_NEAR(moved->boundingBox().top() - before.top(), -30 * pointsPerPixel, 1.5);

@@ -9,6 +9,9 @@
 #include "pdf/ui/Annotations/PVGenericAnnotationView.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Controller/PVNoteAnnotationController.h"
+#include "pdf/ui/Controller/PVViewControllerDelegate.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
+#include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVResizableView.h"
@@ -132,6 +135,48 @@ QPointF editingKnobCentre(const PVResizableView *frame, quint32 knob)
     return QRectF(frame->outerKnob(knob)->geometry()).center();
 }
 
+// An app's reader delegate: records what presses and taps on marks ask, and answers as told.
+struct EditingReaderDelegate : PVViewControllerDelegate
+{
+    bool takeTaps = false;
+    bool allowSelection = true;
+    bool allowMenus = true;
+    QList<QPair<PVAnnotationRef, QPointF>> tapped;
+    int selectionQuestions = 0;
+    QList<PVAnnotationRef> selected;
+    QList<QPair<PVAnnotationRef, QRectF>> menus;
+
+    bool pdfViewControllerDidTapOnAnnotation(PVViewController *, const PVAnnotationRef &annotation, QPointF annotationPoint, QWidget *,
+                                             PVPageView *, QPointF) override
+    {
+        tapped.append({annotation, annotationPoint});
+        return takeTaps;
+    }
+    bool pdfViewControllerShouldSelectAnnotation(PVViewController *, const PVAnnotationRef &, PVPageView *) override
+    {
+        ++selectionQuestions;
+        return allowSelection;
+    }
+    void pdfViewControllerDidSelectAnnotation(PVViewController *, const PVAnnotationRef &annotation, PVPageView *) override
+    {
+        selected.append(annotation);
+    }
+    // The app keeps the crew from removing marks.
+    PVMenuItemList pdfViewControllerShouldShowMenuItemsForAnnotation(PVViewController *, const PVMenuItemList &items, const QRectF &,
+                                                                     const PVAnnotationRef &annotation, const QRectF &annotationRect,
+                                                                     PVPageView *) override
+    {
+        menus.append({annotation, annotationRect});
+        if (!allowMenus)
+            return {};
+        QList<std::shared_ptr<PVMenuItem>> kept;
+        for (const auto &item : items)
+            if (item->identifier() != QLatin1String("Remove") && !item->text().endsWith(QLatin1String("Remove")))
+                kept << item;
+        return kept;
+    }
+};
+
 class AnnotationEditingTest : public TestAppHomeFixture
 {
 protected:
@@ -167,6 +212,18 @@ protected:
         reader->show();
         EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
         return reader;
+    }
+
+    // A press held until it has done what is awaited (by default: the page's frame shows), or
+    // until the long-press time has surely passed.
+    static void pressLong(PVPageView *page, QWidget *viewport, QPointF at, const std::function<bool()> &done = {})
+    {
+        editingMouse(viewport, QEvent::MouseButtonPress, at);
+        QElapsedTimer held;
+        held.start();
+        TestWait::until([&] {
+            return (done ? done() : page->resizableView() && page->resizableView()->isVisible()) || (!done && held.elapsed() > 1500);
+        }, 20000);
     }
 
     template <typename View>
@@ -468,13 +525,7 @@ TEST_F(AnnotationEditingTest, ALongPressOnAnyEditableMarkSelectsItAndTheSamePres
     ASSERT_NE(square, nullptr);
     QWidget *viewport = page->scrollView()->viewport();
     const QPointF centre(page->mapTo(viewport, square->rectForPageRect(QRectF(page->rect())).center().toPoint()));
-    const auto pressLong = [&](QPointF at) {
-        editingMouse(viewport, QEvent::MouseButtonPress, at);
-        // The press is long once the frame shows, or after the long-press time has surely passed.
-        QElapsedTimer held;
-        held.start();
-        TestWait::until([&] { return (page->resizableView() && page->resizableView()->isVisible()) || held.elapsed() > 1500; }, 20000);
-    };
+    const auto pressLong = [&](QPointF at) { AnnotationEditingTest::pressLong(page, viewport, at); };
 
     // Blank paper: nothing to select.
     pressLong(QPointF(20, viewport->height() - 40));
@@ -502,6 +553,11 @@ TEST_F(AnnotationEditingTest, ALongPressOnAnyEditableMarkSelectsItAndTheSamePres
     const double pointsPerPixel = page->pageInfo()->pageRect().width() / page->rect().width();
     const PVAnnotationRef moved = page->selectedAnnotation();
     ASSERT_NE(moved, nullptr);
+    // Let go, the moved mark shows its menu.
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }));
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), moved);
+    EXPECT_EQ(menu->menuItemTitles(), PVMenuController::titlesOfItems(PVAnnotationMenu::menuItemsForAnnotation(page, moved)));
     EXPECT_EQ(moved->type(), PVAnnotationTypeShape);
     EXPECT_NEAR(moved->boundingBox().left() - before.left(), 60 * pointsPerPixel, 1.5);
     EXPECT_NEAR(moved->boundingBox().top() - before.top(), -30 * pointsPerPixel, 1.5);
@@ -513,6 +569,120 @@ TEST_F(AnnotationEditingTest, ALongPressOnAnyEditableMarkSelectsItAndTheSamePres
     EXPECT_EQ(page->selectedAnnotation(), nullptr);
     EXPECT_FALSE(moved->isOverlay());
     EXPECT_TRUE(square->isDeleted());
+}
+
+TEST_F(AnnotationEditingTest, TheReadersDelegateMayTakeAPressOnAMarkRefuseItsSelectionAndTrimItsMenus)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(write("asked.pdf", editingPDF()))));
+    auto reader = showReader(document);
+    EditingReaderDelegate delegate;
+    reader->setDelegate(&delegate);
+    PVPageView *page = reader->pageViewForPage(0);
+    PVAnnotationRef square = annotationOfType(*document, PVAnnotationTypeShape);
+    ASSERT_NE(square, nullptr);
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF centre(page->mapTo(viewport, square->rectForPageRect(QRectF(page->rect())).center().toPoint()));
+    const QPointF blank(20, viewport->height() - 40);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+
+    // Taken by the delegate: asked with the point inside the square's box (100 × 80), nothing
+    // selected.
+    delegate.takeTaps = true;
+    pressLong(page, viewport, centre, [&] { return !delegate.tapped.isEmpty(); });
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    ASSERT_EQ(delegate.tapped.size(), 1);
+    EXPECT_EQ(delegate.tapped.first().first, square);
+    EXPECT_NEAR(delegate.tapped.first().second.x(), 50, 2);
+    EXPECT_NEAR(delegate.tapped.first().second.y(), 40, 2);
+    EXPECT_EQ(delegate.selectionQuestions, 0);
+    EXPECT_EQ(page->selectedAnnotation(), nullptr);
+
+    // Refused: asked, not selected, not told.
+    delegate.takeTaps = false;
+    delegate.allowSelection = false;
+    pressLong(page, viewport, centre, [&] { return delegate.selectionQuestions == 1; });
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    EXPECT_EQ(delegate.selectionQuestions, 1);
+    EXPECT_EQ(page->selectedAnnotation(), nullptr);
+    EXPECT_TRUE(delegate.selected.isEmpty());
+
+    // Allowed: selected and told.
+    delegate.allowSelection = true;
+    pressLong(page, viewport, centre);
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    EXPECT_EQ(delegate.selected, QList<PVAnnotationRef>({square}));
+    // Held without moving, the mark is left as it was: no copy, no drift of its box.
+    EXPECT_EQ(page->selectedAnnotation(), square);
+    EXPECT_FALSE(square->isDeleted());
+    EXPECT_EQ(square->boundingBox(), QRectF(300, 300, 100, 80));
+    editingMouse(viewport, QEvent::MouseButtonPress, blank);
+    editingMouse(viewport, QEvent::MouseButtonRelease, blank);
+    ASSERT_TRUE(TestWait::until([&] { return page->selectedAnnotation() == nullptr; }));
+    menu->setMenuVisible(false, false);
+
+    // A tap shows the mark's menu as the delegate trims it: no Remove.
+    square = annotationOfType(*document, PVAnnotationTypeShape);
+    delegate.menus.clear();
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }, 20000));
+    ASSERT_FALSE(delegate.menus.isEmpty());
+    EXPECT_EQ(delegate.menus.last().first, square);
+    EXPECT_EQ(delegate.menus.last().second, square->boundingBox());
+    const QStringList offered = PVMenuController::titlesOfItems(PVAnnotationMenu::menuItemsForAnnotation(page, square));
+    ASSERT_TRUE(offered.contains(QStringLiteral("Remove")));
+    QStringList trimmed = offered;
+    trimmed.removeAll(QStringLiteral("Remove"));
+    EXPECT_EQ(menu->menuItemTitles(), trimmed);
+    EXPECT_EQ(delegate.selected.size(), 2);
+    editingMouse(viewport, QEvent::MouseButtonPress, blank);
+    editingMouse(viewport, QEvent::MouseButtonRelease, blank);
+    ASSERT_TRUE(TestWait::until([&] { return page->selectedAnnotation() == nullptr; }));
+    menu->setMenuVisible(false, false);
+
+    // A long press on blank paper offers the new marks through it too (no mark, no rect); an
+    // empty answer shows no menu.
+    delegate.menus.clear();
+    pressLong(page, viewport, blank);
+    editingMouse(viewport, QEvent::MouseButtonRelease, blank);
+    ASSERT_EQ(delegate.menus.size(), 1);
+    EXPECT_EQ(delegate.menus.first().first, nullptr);
+    EXPECT_TRUE(delegate.menus.first().second.isNull());
+    EXPECT_TRUE(menu->isMenuVisible());
+    menu->setMenuVisible(false, false);
+    delegate.allowMenus = false;
+    pressLong(page, viewport, blank);
+    editingMouse(viewport, QEvent::MouseButtonRelease, blank);
+    EXPECT_EQ(delegate.menus.size(), 2);
+    EXPECT_FALSE(menu->isMenuVisible());
+    reader->setDelegate(nullptr);
+}
+
+TEST_F(AnnotationEditingTest, ALongPressOnAHighlightShowsItsMenuForItCannotMove)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(write("marked.pdf", editingPDF()))));
+    auto highlight = std::make_shared<PVHighlightAnnotation>(PVHighlightAnnotation::Highlight);
+    highlight->setBoundingBox(QRectF(100, 500, 200, 20));
+    highlight->setRects({QRectF(100, 500, 200, 20)});
+    document->addAnnotations({highlight}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF centre(page->mapTo(viewport, highlight->rectForPageRect(QRectF(page->rect())).center().toPoint()));
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    menu->setMenuVisible(false, false);
+
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }, 20000));
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    EXPECT_TRUE(menu->isMenuVisible());
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(highlight));
+    EXPECT_EQ(menu->menuItemTitles(), PVMenuController::titlesOfItems(PVAnnotationMenu::menuItemsForAnnotation(page, highlight)));
+    EXPECT_TRUE(menu->menuItemTitles().contains(QStringLiteral("Remove")));
+    // Nothing moved it.
+    EXPECT_FALSE(highlight->isDeleted());
+    EXPECT_EQ(highlight->boundingBox(), QRectF(100, 500, 200, 20));
+    menu->setMenuVisible(false, false);
 }
 
 // ---- Notes and free text ----

@@ -6,6 +6,8 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
+#include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVResizableView.h"
 #include "pdf/ui/PVLabelViews.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -182,7 +185,7 @@ TEST_F(AnnotationListTest, ATapShowsTheAnnotationAndANewAnnotationElsewhereIsLis
     EXPECT_EQ(list.pageForSection(1), 4u);
 }
 
-TEST_F(AnnotationListTest, ATappedRowSelectsItsMarkOnItsPageInTheReader)
+TEST_F(AnnotationListTest, ATappedRowSelectsItsMarkOnItsPageInTheReaderAndShowsItsMenuOverIt)
 {
     const QString path = QDir(appHome().rootPath()).filePath(QStringLiteral("listed.pdf"));
     QFile file(path);
@@ -191,23 +194,84 @@ TEST_F(AnnotationListTest, ATappedRowSelectsItsMarkOnItsPageInTheReader)
     file.close();
     auto shown = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
     const PVAnnotationRef gear = square(QRectF(100, 100, 50, 50), "Gear");
+    const PVAnnotationRef flaps = square(QRectF(300, 500, 80, 40), "Flaps");
+    shown->addAnnotations({flaps}, 2);
     shown->addAnnotations({gear}, 6);
-    PVViewController reader(shown);
-    reader.resize(768, 1024);
-    reader.show();
-    ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled() && reader.pageViewForPage(0); }));
 
-    PVAnnotationTableViewController list(shown, &reader);
-    list.resize(480, 600);
-    list.show();
-    ASSERT_TRUE(settled(list));
-    ASSERT_EQ(list.rowTexts().value(1), QStringLiteral("Gear"));
-    annotationListClick(list.tableView()->viewport(), list.tableView()->visualItemRect(list.tableView()->item(1)).center());
-    EXPECT_EQ(reader.page(), 6u);
-    ASSERT_TRUE(TestWait::until([&] {
-        PVPageView *page = reader.pageViewForPage(6);
-        return page && page->selectedAnnotation() == gear && page->resizableView() && page->resizableView()->isVisible();
-    }, 30000));
+    OVNavigationController navigation(new QWidget);
+    navigation.resize(768, 1024);
+    navigation.show();
+    auto *reader = new PVViewController(shown);
+    navigation.pushViewController(reader, false);
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled() && reader->pageViewForPage(0); }));
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+
+    // The bar's list button, its Annotations segment, a row: the way the crew gets there.
+    const auto tapRow = [&](const QString &text) -> bool {
+        QWidget *button = nullptr;
+        if (!TestWait::until([&] {
+                button = navigation.widgetForBarButtonItem(reader->outlineButtonItem());
+                return button && button->isVisible();
+            }))
+            return false;
+        annotationListClick(button, button->rect().center());
+        auto *container = reader->popoverController() ? reader->popoverController()->findChild<PVContainerViewController *>() : nullptr;
+        if (!container)
+            return false;
+        container->setVisibleViewControllerIndex(int(container->titles().indexOf(QStringLiteral("Annotations"))));
+        auto *list = qobject_cast<PVAnnotationTableViewController *>(container->visibleViewController());
+        if (!list || !TestWait::until([&] { return !list->isCollecting() && list->annotationCount() > 0; }, 60000))
+            return false;
+        for (int i = 0; i < list->tableView()->count(); ++i) {
+            QListWidgetItem *row = list->tableView()->item(i);
+            if (row->text() == text) {
+                annotationListClick(list->tableView()->viewport(), list->tableView()->visualItemRect(row).center());
+                return true;
+            }
+        }
+        return false;
+    };
+    // The menu of the mark, over the mark.
+    const auto menuOver = [&](const PVAnnotationRef &mark) {
+        PVPageView *page = reader->pageViewForPage(mark->absolutePage());
+        if (!page || page->selectedAnnotation() != mark || !menu->isMenuVisible() || menu->targetView() != page)
+            return false;
+        if (menu->menuItemTitles() != PVMenuController::titlesOfItems(PVAnnotationMenu::menuItemsForAnnotation(page, mark)))
+            return false;
+        const double zoom = page->zoomScale() > 0 ? page->zoomScale() : 1;
+        const QRectF inView = mark->rectForPageRect(page->bounds());
+        return menu->targetRect() == QRectF(inView.topLeft() * zoom, inView.size() * zoom);
+    };
+
+    ASSERT_TRUE(tapRow(QStringLiteral("Gear")));
+    EXPECT_EQ(reader->page(), 6u);
+    ASSERT_TRUE(TestWait::until([&] { return menuOver(gear); }, 30000)) << menu->menuItemTitles().join(", ").toStdString();
+    EXPECT_TRUE(menu->menuItemTitles().contains(QStringLiteral("Remove")));
+    PVPageView *page = reader->pageViewForPage(6);
+    ASSERT_TRUE(page->resizableView() && page->resizableView()->isVisible());
+    for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        if ((mode == QLatin1String("day")) != themes->isDayMode())
+            themes->nextTheme();
+        QApplication::processEvents();
+        if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty())
+            navigation.grab().save(QDir(folder).filePath(QStringLiteral("annotation-list-chosen-%1.png").arg(mode)));
+    }
+    if (!OVThemeManager::sharedThemeManager()->isDayMode())
+        OVThemeManager::sharedThemeManager()->nextTheme();
+
+    // A second row moves the menu to its mark on its own page.
+    ASSERT_TRUE(tapRow(QStringLiteral("Flaps")));
+    EXPECT_EQ(reader->page(), 2u);
+    ASSERT_TRUE(TestWait::until([&] { return menuOver(flaps); }, 30000)) << menu->menuItemTitles().join(", ").toStdString();
+
+    // The menu works on that mark: Remove by mouse deletes it, and it alone.
+    auto *remove = menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Remove"));
+    ASSERT_NE(remove, nullptr);
+    annotationListClick(remove, remove->rect().center());
+    EXPECT_TRUE(flaps->isDeleted());
+    EXPECT_FALSE(gear->isDeleted());
+    EXPECT_FALSE(menu->isMenuVisible());
 }
 
 TEST_F(AnnotationListTest, TheReadersListMakesItsRowsAsTheDocumentsCellClassAndSizesItsPopover)

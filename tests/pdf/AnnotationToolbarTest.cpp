@@ -10,11 +10,14 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/Annotations/PVStampAnnotation.h"
+#include "pdf/Helper/PVGeometry.h"
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
 #include "pdf/Annotations/PVSignatureStore.h"
 #include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
+#include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVSelectionView.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "ui/OVThemeManager.h"
 
@@ -33,6 +36,7 @@
 #include <QPointingDevice>
 #include <QJsonArray>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabletEvent>
 #include <QThreadPool>
@@ -427,7 +431,7 @@ TEST_F(AnnotationToolbarTest, TheStampPickerPlacesACopyOfTheTappedStampSavedWith
     EXPECT_GT(stampInk, 20);
 }
 
-TEST_F(AnnotationToolbarTest, ASignatureDrawnOnThePadLandsAsInkAndIsOfferedAgainFromTheStore)
+TEST_F(AnnotationToolbarTest, SignatureModeOpensThePagesSignatureMenuWhereThePageIsTappedAndPlacesTheSignatureThere)
 {
     const QString path = QDir(appHome().rootPath()).filePath("signed.pdf");
     auto reader = openReader(path, QSize(700, 1000), 0);
@@ -435,13 +439,69 @@ TEST_F(AnnotationToolbarTest, ASignatureDrawnOnThePadLandsAsInkAndIsOfferedAgain
     auto *toolbar = new PVAnnotationToolbar(reader.get());
     toolbar->setEditableAnnotationTypes({"Signature"});
     toolbar->showToolbar();
+    PVSignatureStore *store = PVSignatureStore::sharedSignatureStore();
     // The shared store reads this test home's secret store afresh.
-    PVSignatureStore::sharedSignatureStore()->setSignatures(std::nullopt);
-    EXPECT_FALSE(PVSignatureStore::sharedSignatureStore()->signatures().has_value());
+    store->setSignatures(std::nullopt);
+    EXPECT_FALSE(store->signatures().has_value());
+    PVPageView *pageView = reader->pageViewForPage(0);
+    ASSERT_NE(pageView, nullptr);
+    const auto document = reader->document();
+    const auto pageInfo = document->pageInfoForPage(0);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    const auto inks = [&] { return document->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeInk); };
+    const auto inPDF = [&](QPointF widgetPoint) {
+        const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+        return PVConvertViewPointToPDFPoint(int(pageInfo->pageRotation()), widgetPoint / zoom, pageInfo->pageRect(), pageView->bounds());
+    };
+    // The button, then a click on the page: the menu opens there and the mode ends.
+    const auto tapInSignatureMode = [&](QPointF at) {
+        toolbarClick(toolbar, toolbar->actionForMode(PVAnnotationToolbar::ModeSignature));
+        ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeSignature));
+        PVSelectionView *selection = toolbar->selectionViewForPage(0);
+        ASSERT_NE(selection, nullptr);
+        ASSERT_TRUE(selection->isVisible());
+        ASSERT_TRUE(reader->isControllerLocked());
+        // Nothing opens before the page is tapped.
+        for (auto *shown : reader->window()->findChildren<PVSignatureViewController *>())
+            EXPECT_FALSE(shown->isVisible());
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, at, selection->mapToGlobal(at), Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(selection, &event);
+        }
+        EXPECT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeNone));
+        EXPECT_TRUE(toolbar->selectionViews().isEmpty());
+        EXPECT_FALSE(reader->isControllerLocked());
+        ASSERT_TRUE(menu->isMenuVisible());
+        EXPECT_EQ(menu->menuItemTitles(), QStringList({"My Signature", "Customer Signature"}));
+        EXPECT_EQ(menu->targetView(), pageView);
+        EXPECT_EQ(menu->targetRect().topLeft(), at);
+    };
+    const auto chooseFromMenu = [&](const QString &title) {
+        auto *button = menu->menuBar()->findChild<QToolButton *>(title);
+        ASSERT_NE(button, nullptr);
+        button->click();
+    };
 
-    // Nothing stored: the pad opens; a signature by mouse, Done.
-    toolbarClick(toolbar, toolbar->actionForMode(PVAnnotationToolbar::ModeSignature));
-    auto *pad = qobject_cast<PVSignatureViewController *>(toolbar->signatureScreen());
+    // Nothing stored: "My Signature" opens the pad; a signature by mouse, Done.
+    const QPointF first(180, 260);
+    tapInSignatureMode(first);
+    if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty())
+        for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+            OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+            if ((mode == QLatin1String("day")) != themes->isDayMode())
+                themes->nextTheme();
+            QApplication::processEvents();
+            reader->grab().save(QDir(folder).filePath(QStringLiteral("signature-menu-%1.png").arg(mode)));
+        }
+    chooseFromMenu(QStringLiteral("My Signature"));
+    const auto shownPad = [&]() -> PVSignatureViewController * {
+        for (auto *shown : reader->window()->findChildren<PVSignatureViewController *>())
+            if (shown->isVisible())
+                return shown;
+        return nullptr;
+    };
+    auto *pad = shownPad();
     ASSERT_NE(pad, nullptr);
     QApplication::processEvents();
     const double padWidth = pad->drawView()->width();
@@ -458,23 +518,23 @@ TEST_F(AnnotationToolbarTest, ASignatureDrawnOnThePadLandsAsInkAndIsOfferedAgain
         if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty())
             image.save(QDir(folder).filePath(QStringLiteral("signature-pad-%1.png").arg(mode)));
     }
+    if (!OVThemeManager::sharedThemeManager()->isDayMode())
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    const QPointer<PVSignatureViewController> padGone(pad);
     pad->doneButton()->click();
-    ASSERT_TRUE(TestWait::until([&] { return toolbar->toolbarMode() == PVAnnotationToolbar::ModeNone; }));
+    ASSERT_TRUE(TestWait::until([&] { return !padGone || !padGone->isVisible(); }));
 
-    const auto document = reader->document();
-    const auto inks = document->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeInk);
-    ASSERT_EQ(inks.size(), 1);
-    const auto *ink = static_cast<const PVInkAnnotation *>(inks.first().get());
+    ASSERT_EQ(inks().size(), 1);
+    const auto *ink = static_cast<const PVInkAnnotation *>(inks().first().get());
     EXPECT_EQ(ink->lines().size(), 2);
     EXPECT_EQ(ink->lineWidth(), 2);
-    // Its width: the drawn 320 view points, scaled by pad width over twice the page view's, in
-    // page points.
-    PVPageView *pageView = reader->pageViewForPage(0);
-    const double expectedWidth = 320 * padWidth / (2.0 * pageView->width()) / pageView->scaleForPageView();
-    const double drawnWidth = ink->boundingBox().width() - ink->lineWidth();
-    EXPECT_NEAR(drawnWidth, expectedWidth, expectedWidth * 0.08);
-    EXPECT_NEAR(ink->boundingBox().center().x(), document->pageInfoForPage(0)->pageRect().center().x(), 0.5);
-    const auto stored = PVSignatureStore::sharedSignatureStore()->signatures();
+    // Its width: the drawn 320 points and the line's 2, scaled by the pad's width over twice the
+    // page's; centred on the tap, not on the page.
+    EXPECT_NEAR(ink->boundingBox().width(), (320 + 2) * padWidth / (2.0 * pageView->bounds().width()), 3);
+    EXPECT_NEAR(ink->boundingBox().center().x(), inPDF(first).x(), 1);
+    EXPECT_NEAR(ink->boundingBox().center().y(), inPDF(first).y(), 1);
+    EXPECT_GT(std::abs(ink->boundingBox().center().y() - pageInfo->pageRect().center().y()), 50);
+    const auto stored = store->signatures();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->size(), 1);
 
@@ -485,9 +545,11 @@ TEST_F(AnnotationToolbarTest, ASignatureDrawnOnThePadLandsAsInkAndIsOfferedAgain
         found |= value.toObject().value("type") == "POPPLER_ANNOT_INK";
     EXPECT_TRUE(found);
 
-    // Next time the stored signature is offered; a tap places it again.
-    toolbarClick(toolbar, toolbar->actionForMode(PVAnnotationToolbar::ModeSignature));
-    auto *selector = qobject_cast<PVSignatureSelectorViewController *>(toolbar->signatureScreen());
+    // Next time the stored signature is offered; a click places it again, at the new tap.
+    const QPointF second(420, 700);
+    tapInSignatureMode(second);
+    chooseFromMenu(QStringLiteral("My Signature"));
+    auto *selector = reader->window()->findChild<PVSignatureSelectorViewController *>();
     ASSERT_NE(selector, nullptr);
     ASSERT_EQ(selector->rows().size(), 1);
     EXPECT_EQ(selector->preferredContentSize(), QSize(320, 80));
@@ -495,6 +557,19 @@ TEST_F(AnnotationToolbarTest, ASignatureDrawnOnThePadLandsAsInkAndIsOfferedAgain
     if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty())
         selector->grab().toImage().save(QDir(folder).filePath(QStringLiteral("signature-list.png")));
     selector->rows().first()->click();
-    EXPECT_EQ(document->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeInk).size(), 2);
-    PVSignatureStore::sharedSignatureStore()->setSignatures(std::nullopt);
+    ASSERT_EQ(inks().size(), 2);
+    EXPECT_NEAR(inks().last()->boundingBox().center().x(), inPDF(second).x(), 1);
+    EXPECT_NEAR(inks().last()->boundingBox().center().y(), inPDF(second).y(), 1);
+
+    // A customer's signature goes on the page but not into the crew's store.
+    tapInSignatureMode(QPointF(300, 450));
+    chooseFromMenu(QStringLiteral("Customer Signature"));
+    pad = shownPad();
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->windowTitle(), QStringLiteral("Customer Signature"));
+    toolbarStroke(pad->drawView(), {QPointF(100, 200), QPointF(300, 220)});
+    pad->doneButton()->click();
+    EXPECT_EQ(inks().size(), 3);
+    EXPECT_EQ(store->signatures()->size(), 1);
+    store->setSignatures(std::nullopt);
 }

@@ -6,6 +6,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
@@ -26,6 +27,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QSet>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -89,6 +92,42 @@ std::shared_ptr<PVLinkAnnotation> linkViewsLink(qint64 target, QRectF box)
     link->setBoundingBox(box);
     return link;
 }
+
+// An app's reader delegate that keeps one link without a view, puts its own view over another and
+// lets none be made for a third; it counts the views it is told of.
+class LinkViewsAppView : public PVLinkAnnotationView
+{
+};
+
+struct LinkViewsDelegate : PVViewControllerDelegate
+{
+    PVAnnotationRef hidden, replaced, refused;
+    QList<PVLinkAnnotationBaseView *> willShow, didShow;
+    QSet<PVAnnotationRef> told;
+    QPointer<LinkViewsAppView> own;
+
+    bool pdfViewControllerShouldDisplayAnnotation(PVViewController *, const PVAnnotationRef &annotation, PVPageView *) override
+    {
+        return annotation != hidden;
+    }
+    PVLinkAnnotationBaseView *pdfViewControllerAnnotationViewForAnnotation(PVViewController *, PVLinkAnnotationBaseView *proposed,
+                                                                           const PVAnnotationRef &annotation, PVPageView *) override
+    {
+        if (annotation == refused)
+            return nullptr;
+        if (annotation == replaced) {
+            own = new LinkViewsAppView;
+            return own;
+        }
+        return proposed;
+    }
+    void pdfViewControllerWillShowAnnotationView(PVViewController *, PVLinkAnnotationBaseView *view, PVPageView *) override { willShow << view; }
+    void pdfViewControllerDidShowAnnotationView(PVViewController *, PVLinkAnnotationBaseView *view, PVPageView *) override
+    {
+        didShow << view;
+        told.insert(view->annotation());
+    }
+};
 
 class AnnotationViewsTest : public TestAppHomeFixture
 {
@@ -179,6 +218,41 @@ TEST_F(AnnotationViewsTest, LinksGetOneViewEachAtTheirRectangleAndAReloadAddsNon
     first->documentProvider()->annotationParser()->updateAnnotations({first}, {}, false);
     EXPECT_EQ(page->cachedAnnotationViewForAnnotation(first), nullptr);
     EXPECT_EQ(linkViews(page).size(), 2);
+}
+
+TEST_F(AnnotationViewsTest, TheReadersDelegateMayKeepAMarkWithoutAViewOrPutItsOwnViewThere)
+{
+    auto document = linkViewsDocument(2);
+    const auto shown = linkViewsLink(1, QRectF(72, 600, 200, 20));
+    const auto hidden = linkViewsLink(1, QRectF(72, 500, 200, 20));
+    const auto replaced = linkViewsLink(1, QRectF(72, 400, 200, 20));
+    const auto refused = linkViewsLink(1, QRectF(72, 300, 200, 20));
+    document->addAnnotations({shown, hidden, replaced, refused}, 0);
+    LinkViewsDelegate delegate;
+    delegate.hidden = hidden;
+    delegate.replaced = replaced;
+    delegate.refused = refused;
+    PVViewController reader(document);
+    reader.setDelegate(&delegate);
+    reader.resize(768, 1024);
+    reader.show();
+    ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled() && reader.pageViewForPage(0); }));
+    PVPageView *page = reader.pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() == 2; }));
+    EXPECT_NE(page->cachedAnnotationViewForAnnotation(shown), nullptr);
+    EXPECT_EQ(page->cachedAnnotationViewForAnnotation(hidden), nullptr);
+    EXPECT_EQ(page->cachedAnnotationViewForAnnotation(refused), nullptr);
+    // The app's own view shows the mark, in its place on the page.
+    ASSERT_NE(delegate.own, nullptr);
+    EXPECT_EQ(page->cachedAnnotationViewForAnnotation(replaced), delegate.own.data());
+    EXPECT_EQ(delegate.own->parentWidget(), page->annotationContainerView());
+    EXPECT_TRUE(delegate.own->isVisible());
+    EXPECT_NEAR(delegate.own->y(), (792 - 420) * page->width() / 612.0, 1.5);
+    // Told of each view that went onto the page, before and after, and of none for the others.
+    EXPECT_EQ(delegate.didShow, delegate.willShow);
+    EXPECT_EQ(delegate.told, QSet<PVAnnotationRef>({shown, replaced}));
+    EXPECT_TRUE(delegate.didShow.contains(delegate.own.data()));
+    reader.setDelegate(nullptr);
 }
 
 TEST_F(AnnotationViewsTest, ViewsStackBySmallestZIndexInFrontAndCrowdedPagesDropRoundedCorners)

@@ -53,10 +53,7 @@ namespace {
 
 QStringList pageMenusTitles(const PVMenuItemList &items)
 {
-    QStringList titles;
-    for (const PVMenuItemRef &item : items)
-        titles << item->text().remove(PVMenuItem::imageMarker());
-    return titles;
+    return PVMenuController::titlesOfItems(items);
 }
 
 void pageMenusMouse(QWidget *widget, QEvent::Type type, QPointF position)

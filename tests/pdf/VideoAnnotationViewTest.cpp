@@ -5,6 +5,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/media/OVVideoPlayer.h"
 #include "ui/OVThemeManager.h"
 
@@ -17,6 +18,9 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QGestureEvent>
+#include <QPinchGesture>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QtEndian>
@@ -128,6 +132,43 @@ QByteArray videoViewAVI(int frames)
     const QByteArray body = QByteArray("AVI ") + list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)))
                             + list("movi", movi) + chunk("idx1", index);
     return chunk("RIFF", body);
+}
+
+// What the toolkit makes of two fingers on the widget: one pinch through the spreads (1 the
+// first spread, above 1 apart).
+void videoViewPinchThrough(QWidget *widget, const QList<double> &totals)
+{
+    QPinchGesture pinch;
+    for (const double total : totals) {
+        pinch.setScaleFactor(total / pinch.totalScaleFactor());
+        pinch.setTotalScaleFactor(total);
+        QGestureEvent event({&pinch});
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// Fingers apart (factor above 1) or together, in even steps.
+void videoViewPinch(QWidget *widget, double factor)
+{
+    QList<double> totals;
+    for (int step = 0; step <= 4; ++step)
+        totals << 1 + (factor - 1) * step / 4.0;
+    videoViewPinchThrough(widget, totals);
+}
+
+// A touchpad's pinch: begin, zoom steps adding up to the change, end.
+void videoViewTouchpadPinch(QWidget *widget, double change)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointingDevice *pad = QPointingDevice::primaryPointingDevice();
+    QNativeGestureEvent begin(Qt::BeginNativeGesture, pad, 2, at, at, widget->mapToGlobal(at), 0, QPointF());
+    QApplication::sendEvent(widget, &begin);
+    for (int step = 0; step < 4; ++step) {
+        QNativeGestureEvent zoom(Qt::ZoomNativeGesture, pad, 2, at, at, widget->mapToGlobal(at), change / 4, QPointF());
+        QApplication::sendEvent(widget, &zoom);
+    }
+    QNativeGestureEvent end(Qt::EndNativeGesture, pad, 2, at, at, widget->mapToGlobal(at), 0, QPointF());
+    QApplication::sendEvent(widget, &end);
 }
 
 class VideoAnnotationViewTest : public TestAppHomeFixture
@@ -382,6 +423,83 @@ TEST_F(VideoAnnotationViewTest, ARealClipOnTheReadersPagePlaysPausesWhenThePageL
     EXPECT_GT(held, 0.3);
     view->didShowPage(0);
     ASSERT_TRUE(TestWait::until([&] { return view->player()->isPlaying() && view->player()->currentPlaybackTime() > held + 0.2; }, 60000));
+}
+
+
+TEST_F(VideoAnnotationViewTest, APinchTakesAPlayerWithoutControlsToTheWholeWindowAndTheReaderHidesItsBars)
+{
+    useFakePlayers();
+    auto bare = videoLink(clipURL(), {{"controls", false}});
+    PVViewController reader(document);
+    reader.resize(768, 1024);
+    reader.show();
+    ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled() && reader.pageViewForPage(0); }));
+    PVVideoAnnotationView *view = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        for (PVLinkAnnotationBaseView *each : reader.pageViewForPage(0)->visibleAnnotationViews())
+            if (auto *video = qobject_cast<PVVideoAnnotationView *>(each))
+                view = video;
+        return view && view->player();
+    }, 30000));
+    QWidget *picture = view->player()->view()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(picture, nullptr);
+    reader.showControlsAnimated(false);
+    ASSERT_TRUE(reader.isHUDVisible());
+
+    fake(*view)->becomePrepared(OVVideoPlayer::MediaTypeVideo);
+    // Paused, a pinch does nothing.
+    videoViewPinch(picture, 2);
+    EXPECT_FALSE(view->isFullscreen());
+    view->player()->play();
+
+    // Fingers apart, shaking a little on the way: the whole window, the reader's bars gone;
+    // together: back in its place.
+    int leavings = 0;
+    QObject owner;
+    OVNotificationCenter::defaultCenter()->addObserver(&owner, PVVideoAnnotationView::fixNavigationBarFrameNotification(),
+                                                       [&](const OVNotification &) { ++leavings; });
+    videoViewPinchThrough(picture, {1, 1.3, 1.6, 1.55, 1.7, 1.65});
+    ASSERT_TRUE(view->isFullscreen());
+    EXPECT_EQ(leavings, 0);
+    EXPECT_EQ(view->player()->view()->parentWidget(), reader.window());
+    EXPECT_EQ(view->player()->view()->size(), reader.window()->size());
+    EXPECT_FALSE(reader.isHUDVisible());
+    EXPECT_TRUE(view->player()->isPlaying());
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    if (const QString png = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !png.isEmpty())
+        for (int theme = 0; theme < 2; ++theme) {
+            reader.grab().toImage().save(QStringLiteral("%1/video-fullscreen-%2.png").arg(png, themes->isDayMode() ? "day" : "night"));
+            themes->nextTheme();
+            QApplication::processEvents();
+        }
+    // Outwards again changes nothing; inwards brings it back.
+    videoViewPinch(picture, 1.5);
+    EXPECT_TRUE(view->isFullscreen());
+    videoViewPinch(picture, 0.5);
+    EXPECT_FALSE(view->isFullscreen());
+    EXPECT_EQ(view->player()->view()->parentWidget(), view);
+
+    // A touchpad's pinch does the same.
+    videoViewTouchpadPinch(picture, 0.3);
+    EXPECT_TRUE(view->isFullscreen());
+    videoViewTouchpadPinch(picture, -0.3);
+    EXPECT_FALSE(view->isFullscreen());
+    // A small wobble is no pinch.
+    videoViewTouchpadPinch(picture, 0.02);
+    EXPECT_FALSE(view->isFullscreen());
+
+    // With controls, pinches are the player's own.
+    QWidget window;
+    window.resize(800, 600);
+    PVVideoAnnotationView controlled(&window);
+    controlled.setGeometry(10, 10, 320, 180);
+    controlled.setAnnotation(videoLink(clipURL()));
+    controlled.didShowPage(0);
+    controlled.player()->play();
+    videoViewPinch(controlled.player()->view()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly), 2);
+    EXPECT_FALSE(controlled.isFullscreen());
+    controlled.fullscreenGesture(1);
+    EXPECT_FALSE(controlled.isFullscreen());
 }
 
 }

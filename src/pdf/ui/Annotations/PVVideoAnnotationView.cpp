@@ -8,6 +8,7 @@
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Annotations/PVImageAnnotationView.h"
+#include "pdf/ui/Controller/PVViewController.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/media/OVVideoPlayer.h"
@@ -15,8 +16,10 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGestureEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QNativeGestureEvent>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -228,8 +231,14 @@ void PVVideoAnnotationView::addPlayerController()
             // Over the picture a single click plays and pauses only without controls; a double
             // click always reaches the whole-window switch.
             m_pictureTaps = !controls;
-            if (QWidget *picture = m_playerView->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (QWidget *picture = m_playerView->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
                 picture->installEventFilter(this);
+                // Without controls two fingers take the picture to the whole window and back.
+                if (!controls) {
+                    picture->setAttribute(Qt::WA_AcceptTouchEvents);
+                    picture->grabGesture(Qt::PinchGesture);
+                }
+            }
             m_playerView->show();
             if (m_coverView)
                 m_coverView->raise();
@@ -500,6 +509,17 @@ void PVVideoAnnotationView::videoDoubleTapped()
         setFullscreen(!m_fullscreen);
 }
 
+void PVVideoAnnotationView::fullscreenGesture(double velocity)
+{
+    const auto link = linkAnnotation();
+    if ((link && link->controlsEnabled()) || !m_player || !m_player->isPlaying())
+        return;
+    if (m_fullscreen && velocity <= 0)
+        setFullscreen(false);
+    else if (!m_fullscreen && velocity >= 0)
+        setFullscreen(true);
+}
+
 void PVVideoAnnotationView::setFullscreen(bool fullscreen)
 {
     if (!m_player || !m_playerView || fullscreen == m_fullscreen)
@@ -514,6 +534,12 @@ void PVVideoAnnotationView::setFullscreen(bool fullscreen)
         m_playerView->setGeometry(root->rect());
         m_playerView->show();
         m_playerView->raise();
+        // The reader showing the document gives the player its whole window.
+        const auto annotation = linkAnnotation();
+        const auto provider = annotation ? annotation->documentProvider() : nullptr;
+        PVDocument *document = provider ? provider->document() : nullptr;
+        if (auto *reader = document ? qobject_cast<PVViewController *>(document->displayingPdfController()) : nullptr)
+            reader->hideControlsAndPageElementsAnimated(true);
     } else {
         center->postNotification(fixNavigationBarFrameNotification(), this);
         m_fullscreen = false;
@@ -526,11 +552,52 @@ void PVVideoAnnotationView::setFullscreen(bool fullscreen)
     }
 }
 
+void PVVideoAnnotationView::pinchEvent(QEvent *event)
+{
+    // How far the pinch has scaled the picture since it began: 0 unchanged, above 0 apart.
+    double scale = 0;
+    if (event->type() == QEvent::Gesture) {
+        auto *gestures = static_cast<QGestureEvent *>(event);
+        auto *pinch = static_cast<QPinchGesture *>(gestures->gesture(Qt::PinchGesture));
+        if (!pinch)
+            return;
+        gestures->accept(pinch);
+        if (pinch->state() == Qt::GestureStarted)
+            m_pinchArmed = true;
+        scale = pinch->totalScaleFactor() - 1;
+    } else {
+        auto *native = static_cast<QNativeGestureEvent *>(event);
+        if (native->gestureType() == Qt::BeginNativeGesture || native->gestureType() == Qt::EndNativeGesture) {
+            m_pinchScale = 0;
+            m_pinchArmed = true;
+            return;
+        }
+        if (native->gestureType() != Qt::ZoomNativeGesture)
+            return;
+        // A touchpad sends the steps; their sum is the pinch's.
+        scale = m_pinchScale += native->value();
+    }
+    // A pinch acts once, when it has scaled the picture by a twentieth either way, in its
+    // direction; back near its start size it may act again (the fingers went the other way).
+    if (std::abs(scale) < 0.05) {
+        m_pinchArmed = true;
+        return;
+    }
+    if (m_pinchArmed) {
+        m_pinchArmed = false;
+        fullscreenGesture(scale);
+    }
+}
+
 bool PVVideoAnnotationView::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_playerView || (watched != m_playerView && watched->parent() != m_playerView))
         return PVLinkAnnotationBaseView::eventFilter(watched, event);
     const bool picture = watched != m_playerView;
+    if (picture && m_pictureTaps && (event->type() == QEvent::Gesture || event->type() == QEvent::NativeGesture)) {
+        pinchEvent(event);
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease && (!picture || m_pictureTaps)) {
         videoTapped();
         return true;

@@ -40,8 +40,8 @@ private:
 // option on the link's action the cover shows first (true: a clear cover, a text: the picture of
 // that file) and the player is made only when its play button is used. The player pauses when its
 // page leaves the screen and plays on when it comes back; there is at most one player in the
-// process (making one asks every other view to let its own go). A double click while playing
-// takes the player to the whole window and back. Local movies are read only from the document's
+// process (making one asks every other view to let its own go). A double click while playing, or
+// a pinch on a player without controls, takes the player to the whole window and back. Local movies are read only from the document's
 // folder; a missing one is looked for by name at the root of the app's resources. Main thread.
 class PVVideoAnnotationView : public PVLinkAnnotationBaseView
 {
@@ -70,7 +70,11 @@ public:
     void videoTapped();
     void videoDoubleTapped();
     bool isFullscreen() const { return m_fullscreen; }
+    // Taking the player to the whole window hides the bars of the reader showing the document.
     void setFullscreen(bool fullscreen);
+    // A pinch on the picture of a player without controls, while it plays: outwards (velocity 0
+    // or more) takes it to the whole window, inwards (0 or less) brings it back.
+    void fullscreenGesture(double velocity);
     bool isLocalContentAndFileIsMissing() const;
     void checkIfMoviePlayerViewIsMissing();
     void updatePlayerForMediaType();
@@ -99,6 +103,7 @@ private:
     void deregisterNotificationsForPlayer();
     void didChangePlaybackState();
     void preparedToPlay();
+    void pinchEvent(QEvent *event);
     // The file a local URL may be read from; empty (with a warning) outside the document's folder.
     QUrl confinedURL(const QUrl &url) const;
 
@@ -114,6 +119,9 @@ private:
     bool m_fullscreen = false;
     bool m_clipsToBounds = true;
     bool m_pictureTaps = false;
+    // How far the touchpad's pinch under way has scaled, and whether the pinch may still act.
+    double m_pinchScale = 0;
+    bool m_pinchArmed = true;
     int m_removeAllToken = 0;
     int m_activePlayerToken = 0;
 };

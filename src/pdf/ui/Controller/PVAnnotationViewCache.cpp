@@ -96,6 +96,17 @@ PVLinkAnnotationBaseView *PVAnnotationViewCache::prepareAnnotationView(const PVA
     }
     if (!view)
         return nullptr;
+    // The reader's delegate may put a view of its own in its place, or none; the one passed over
+    // goes back to the shelf (a new one, showing nothing yet, goes).
+    if (PVViewController *reader = pageView->pdfController()) {
+        PVLinkAnnotationBaseView *chosen = reader->delegateAnnotationViewForAnnotation(view, annotation, pageView);
+        if (chosen != view) {
+            recycleAnnotationView(view);
+            view = chosen;
+        }
+        if (!view)
+            return nullptr;
+    }
     view->setParent(pageView->annotationContainerView());
     view->setAnnotation(annotation);
     if (auto *link = qobject_cast<PVLinkAnnotationView *>(view))

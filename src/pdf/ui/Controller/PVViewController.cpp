@@ -31,6 +31,7 @@
 #include "pdf/ui/Views/PVSearchHighlightView.h"
 #include "ui/OVNavigationItem.h"
 #include "pdf/ui/PVPageLabelView.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVClockTimer.h"
@@ -1240,14 +1241,15 @@ void PVViewController::annotationTableViewControllerDidSelectAnnotation(PVAnnota
     setPage(annotation->absolutePage(), false);
     dismissPopoverAnimated(true);
     PVBarButtonItem::dismissPopoverAnimated(true);
-    // Once the page is laid out, the mark is selected there.
+    // Once the page is laid out, the mark is selected there and its menu shown over it.
     const QPointer<PVViewController> self(this);
     QMetaObject::invokeMethod(this, [self, annotation] {
         if (!self)
             return;
-        if (PVPageView *pageView = self->pageViewForPage(annotation->absolutePage()))
-            pageView->setSelectedAnnotation(annotation);
-        else
+        if (PVPageView *pageView = self->pageViewForPage(annotation->absolutePage())) {
+            PVAnnotationMenu::setMenuAnnotation(pageView, annotation);
+            PVAnnotationMenu::showMenuIfSelected(pageView, true);
+        } else
             PVLogWarning(QStringLiteral("No page view for page %1 to select %2 on.").arg(annotation->absolutePage()).arg(annotation->description()));
     }, Qt::QueuedConnection);
 }
@@ -2093,6 +2095,47 @@ bool PVViewController::delegateDidLongPressOnPageView(PVPageView *pageView, cons
     return m_delegate && m_delegate->pdfViewControllerDidLongPressOnPageView(this, pageView, point);
 }
 
+bool PVViewController::delegateDidTapOnAnnotation(const PVAnnotationRef &annotation, const QPointF &annotationPoint, QWidget *annotationView,
+                                                  PVPageView *pageView, const QPointF &viewPoint)
+{
+    return m_delegate && m_viewDidAppearCalled
+           && m_delegate->pdfViewControllerDidTapOnAnnotation(this, annotation, annotationPoint, annotationView, pageView, viewPoint);
+}
+
+bool PVViewController::delegateShouldDisplayAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
+{
+    return !m_delegate || m_delegate->pdfViewControllerShouldDisplayAnnotation(this, annotation, pageView);
+}
+
+PVLinkAnnotationBaseView *PVViewController::delegateAnnotationViewForAnnotation(PVLinkAnnotationBaseView *view, const PVAnnotationRef &annotation,
+                                                                                PVPageView *pageView)
+{
+    return m_delegate ? m_delegate->pdfViewControllerAnnotationViewForAnnotation(this, view, annotation, pageView) : view;
+}
+
+void PVViewController::delegateWillShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerWillShowAnnotationView(this, view, pageView);
+}
+
+void PVViewController::delegateDidShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidShowAnnotationView(this, view, pageView);
+}
+
+bool PVViewController::delegateShouldSelectAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
+{
+    return !m_delegate || m_delegate->pdfViewControllerShouldSelectAnnotation(this, annotation, pageView);
+}
+
+void PVViewController::delegateDidSelectAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidSelectAnnotation(this, annotation, pageView);
+}
+
 bool PVViewController::delegateShouldSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView)
 {
     return !m_delegate || m_delegate->pdfViewControllerShouldSelectText(this, text, glyphs, rect, pageView);
@@ -2126,11 +2169,11 @@ PVMenuItemList PVViewController::delegateShouldShowMenuItemsForAnnotation(const 
                                                                          const PVAnnotationRef &annotation, const QRectF &annotationRect,
                                                                          PVPageView *pageView)
 {
+    if (!m_viewDidAppearCalled)
+        return {};
     if (!m_delegate)
         return items;
-    return viewDidAppearCalled()
-               ? m_delegate->pdfViewControllerShouldShowMenuItemsForAnnotation(this, items, targetRect, annotation, annotationRect, pageView)
-               : PVMenuItemList();
+    return m_delegate->pdfViewControllerShouldShowMenuItemsForAnnotation(this, items, targetRect, annotation, annotationRect, pageView);
 }
 
 void PVViewController::updatePageViewForAnnotation(const PVAnnotationRef &annotation)

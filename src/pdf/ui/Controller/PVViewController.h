@@ -49,6 +49,7 @@ class QAction;
 class QVariantAnimation;
 class QWidgetAction;
 class PVHUDView;
+class PVMenuItem;
 class PVPageLabelView;
 class PVPageScrollViewController;
 class PVPageView;
@@ -394,6 +395,13 @@ public:
     bool dismissPopoverAnimated(bool animated);
     // Menus and other passing elements over the pages go before a bar item presents.
     void hidePageElementsAnimated(bool animated) { Q_UNUSED(animated); }
+    // Hides the controls, then the page elements; whether the controls' change was carried out.
+    bool hideControlsAndPageElementsAnimated(bool animated)
+    {
+        const bool hidden = hideControlsAnimated(animated);
+        hidePageElementsAnimated(animated);
+        return hidden;
+    }
     bool delegateShouldShowController(QWidget *controller, QWidget *embedded, bool animated);
 
     // ---- Bar items ----
@@ -485,6 +493,15 @@ public:
     void delegateDidEndZooming(PVScrollView *scrollView, double scale);
     bool delegateDidTapOnPageView(PVPageView *pageView, const QPointF &point);
     bool delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point);
+    bool delegateDidTapOnAnnotation(const std::shared_ptr<PVAnnotation> &annotation, const QPointF &annotationPoint, QWidget *annotationView,
+                                    PVPageView *pageView, const QPointF &viewPoint);
+    bool delegateShouldDisplayAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
+    PVLinkAnnotationBaseView *delegateAnnotationViewForAnnotation(PVLinkAnnotationBaseView *view, const std::shared_ptr<PVAnnotation> &annotation,
+                                                                  PVPageView *pageView);
+    void delegateWillShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView);
+    void delegateDidShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView);
+    bool delegateShouldSelectAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
+    void delegateDidSelectAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
     bool delegateShouldSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView);
     void delegateDidSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView);
     // The menus' items as the delegate would have them; none before the reader has appeared.

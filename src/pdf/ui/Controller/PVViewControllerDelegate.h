@@ -13,7 +13,10 @@
 
 #include <memory>
 
+class PVAnnotation;
 class PVDocument;
+class PVLinkAnnotationBaseView;
+class PVMenuItem;
 class PVPageView;
 class PVScrollView;
 class PVViewController;
@@ -47,6 +50,28 @@ public:
     // True consumes the tap or the press.
     virtual bool pdfViewControllerDidTapOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
     virtual bool pdfViewControllerDidLongPressOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
+    // A tap or long press on an annotation: the annotation, the point in its box (page space, from
+    // its box's origin), its view when it has one, the page view and the point in view space. True
+    // consumes it. Asked only once the reader has appeared.
+    virtual bool pdfViewControllerDidTapOnAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &, QPointF /*annotationPoint*/,
+                                                     QWidget * /*annotationView*/, PVPageView *, QPointF /*viewPoint*/)
+    {
+        return false;
+    }
+    // An annotation about to get a view of its own on a page: false shows none.
+    virtual bool pdfViewControllerShouldDisplayAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &, PVPageView *) { return true; }
+    // The view made for an annotation: the view to use instead, or none for no view.
+    virtual PVLinkAnnotationBaseView *pdfViewControllerAnnotationViewForAnnotation(PVViewController *, PVLinkAnnotationBaseView *proposed,
+                                                                                   const std::shared_ptr<PVAnnotation> &, PVPageView *)
+    {
+        return proposed;
+    }
+    // A new annotation view goes onto its page, and has gone.
+    virtual void pdfViewControllerWillShowAnnotationView(PVViewController *, PVLinkAnnotationBaseView *, PVPageView *) {}
+    virtual void pdfViewControllerDidShowAnnotationView(PVViewController *, PVLinkAnnotationBaseView *, PVPageView *) {}
+    // Before and after an annotation is selected on a page.
+    virtual bool pdfViewControllerShouldSelectAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &, PVPageView *) { return true; }
+    virtual void pdfViewControllerDidSelectAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &, PVPageView *) {}
     // Text is about to be selected (its glyphs and their rect in the page view); false keeps the
     // selection as it was. Then told what was selected (no text and a null rect once cleared).
     virtual bool pdfViewControllerShouldSelectText(PVViewController *, const QString & /*text*/, const PVGlyphList &, const QRectF &, PVPageView *)

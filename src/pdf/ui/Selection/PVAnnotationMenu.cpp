@@ -114,7 +114,7 @@ QRectF annotationMenuViewRect(PVPageView *pageView, const PVAnnotationRef &annot
 PVMenuItemList annotationMenuDelegateItems(PVPageView *pageView, const PVMenuItemList &items, const QRectF &target, const PVAnnotationRef &annotation)
 {
     PVViewController *reader = annotationMenuReader(pageView);
-    if (!reader)
+    if (!reader || items.isEmpty())
         return items;
     return reader->delegateShouldShowMenuItemsForAnnotation(items, target, annotation, annotation ? annotation->boundingBox() : QRectF(), pageView);
 }
@@ -216,7 +216,17 @@ bool PVAnnotationMenu::showMenuForAnnotationAtPoint(PVPageView *pageView, const 
             continue;
         if (menuItemsForAnnotation(pageView, annotation).isEmpty())
             continue;
+        // The app's delegate may take the tap, or keep the mark from being selected.
+        PVViewController *reader = annotationMenuReader(pageView);
+        const QPointF annotationPoint = pdf - annotation->boundingBox().normalized().topLeft();
+        if (reader && reader->delegateDidTapOnAnnotation(annotation, annotationPoint, pageView->cachedAnnotationViewForAnnotation(annotation),
+                                                         pageView, viewPoint))
+            return true;
+        if (reader && !reader->delegateShouldSelectAnnotation(annotation, pageView))
+            continue;
         setMenuAnnotation(pageView, annotation);
+        if (reader)
+            reader->delegateDidSelectAnnotation(annotation, pageView);
         showMenuForAnnotation(pageView, annotation, true);
         return true;
     }
@@ -388,23 +398,19 @@ void PVAnnotationMenu::showMenuForAnnotation(PVPageView *pageView, const PVAnnot
         showNoteControllerForAnnotation(pageView, annotation, false);
         return;
     }
-    const PVMenuItemList items = menuItemsForAnnotation(pageView, annotation);
     PVMenuController *menu = PVMenuController::sharedMenuController();
+    const QRectF inView = annotationMenuViewRect(pageView, annotation);
+    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    const QRectF target(inView.topLeft() * zoom, inView.size() * zoom);
+    // The app's delegate has the last word on the entries.
+    const PVMenuItemList items = annotationMenuDelegateItems(pageView, menuItemsForAnnotation(pageView, annotation), target, annotation);
     if (items.isEmpty()) {
         menu->setMenuVisible(false, animated);
         return;
     }
     setMenuAnnotation(pageView, annotation);
-    const QRectF inView = annotationMenuViewRect(pageView, annotation);
-    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
-    const QRectF target(inView.topLeft() * zoom, inView.size() * zoom);
-    const PVMenuItemList shown = annotationMenuDelegateItems(pageView, items, target, annotation);
-    if (shown.isEmpty()) {
-        menu->setMenuVisible(false, animated);
-        return;
-    }
     menu->setTargetRect(target, pageView);
-    menu->setMenuItems(shown);
+    menu->setMenuItems(items);
     menu->setMenuVisible(true, animated);
 }
 
@@ -854,21 +860,16 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
 
 bool PVAnnotationMenu::showCreateMenuAtPoint(PVPageView *pageView, const QPointF &viewPoint)
 {
-    const PVMenuItemList items = menuItemsForNewAnnotationAtPoint(pageView, viewPoint);
     PVMenuController *menu = PVMenuController::sharedMenuController();
+    const double zoom = pageView && pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    const QRectF target(viewPoint * zoom, QSizeF(1, 1));
+    const PVMenuItemList items = annotationMenuDelegateItems(pageView, menuItemsForNewAnnotationAtPoint(pageView, viewPoint), target, nullptr);
     if (items.isEmpty()) {
         menu->setMenuVisible(false, true);
         return false;
     }
-    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
-    const QRectF target(viewPoint * zoom, QSizeF(1, 1));
-    const PVMenuItemList shown = annotationMenuDelegateItems(pageView, items, target, nullptr);
-    if (shown.isEmpty()) {
-        menu->setMenuVisible(false, true);
-        return false;
-    }
     menu->setTargetRect(target, pageView);
-    menu->setMenuItems(shown);
+    menu->setMenuItems(items);
     menu->setMenuVisible(true, true);
     return menu->isMenuVisible();
 }

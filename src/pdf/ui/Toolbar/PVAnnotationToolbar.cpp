@@ -14,7 +14,6 @@
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -226,8 +225,6 @@ void PVAnnotationToolbar::updateToolbarButtons()
                     toggleToolbarMode(mode);
                 if (mode == ModeStamp && m_toolbarMode == ModeStamp)
                     showStampPicker();
-                if (mode == ModeSignature && m_toolbarMode == ModeSignature)
-                    showSignatureScreen(true);
             });
             items << button << pvToolbarSpace(this);
             names << QLatin1String(row.typeString) << QStringLiteral("space");
@@ -280,10 +277,8 @@ void PVAnnotationToolbar::setToolbarMode(quint32 mode)
         return;
     if (m_toolbarMode == ModeStamp)
         closeStampPicker();
-    if (m_toolbarMode == ModeSignature)
-        closeSignatureScreen();
     m_toolbarMode = mode;
-    if ((mode >= ModeNote && mode <= ModeFreeText) || mode == ModeImage)
+    if (modeRequiresSelectionView(mode))
         addSelectionAnnotationView();
     else if (!m_selectionViews.isEmpty())
         removeSelectionAnnotationViewAnimated(true);
@@ -818,108 +813,3 @@ std::shared_ptr<PVStampAnnotation> PVAnnotationToolbar::placeStamp(const PVStamp
     return placed;
 }
 
-// ---- Signatures ---------------------------------------------------------------------------------
-
-void PVAnnotationToolbar::showSignatureScreen(bool allowStored)
-{
-    closeSignatureScreen();
-    PVSignatureStore *store = PVSignatureStore::sharedSignatureStore();
-    const bool saving = store->isSignatureSavingEnabled();
-    const QList<PVInkAnnotationRef> stored = saving ? store->signatures().value_or(QList<PVInkAnnotationRef>()) : QList<PVInkAnnotationRef>();
-    QWidget *host = window();
-    if (allowStored && !stored.isEmpty()) {
-        auto *selector = new PVSignatureSelectorViewController(stored, host);
-        selector->setWindowFlag(Qt::Popup);
-        connect(selector, &PVSignatureSelectorViewController::signatureSelected, this, [this](const PVInkAnnotationRef &signature) {
-            if (m_pdfController)
-                placeStoredSignature(*signature, m_pdfController->page());
-            setToolbarMode(ModeNone);
-        });
-        connect(selector, &PVSignatureSelectorViewController::willCreateNewSignature, this, [this] {
-            QTimer::singleShot(0, this, [this] { showSignatureScreen(false); });
-        });
-        m_signatureScreen = selector;
-        QWidget *anchor = widgetForAction(actionForMode(ModeSignature));
-        selector->move(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : mapToGlobal(QPoint(0, height())));
-        selector->show();
-        return;
-    }
-    // The pad covers the reader's window.
-    auto *pad = new PVSignatureViewController(host);
-    pad->setGeometry(host ? host->rect() : QRect(0, 0, 1024, 768));
-    connect(pad, &PVSignatureViewController::didSave, this, [this, pad, saving] {
-        if (m_pdfController)
-            placeSignature(pad->lines(), QSizeF(pad->drawView()->size()), m_pdfController->page(), saving);
-        QTimer::singleShot(0, this, [this] { setToolbarMode(ModeNone); });
-    });
-    connect(pad, &PVSignatureViewController::didCancel, this, [this] { QTimer::singleShot(0, this, [this] { setToolbarMode(ModeNone); }); });
-    m_signatureScreen = pad;
-    pad->show();
-    pad->raise();
-}
-
-void PVAnnotationToolbar::closeSignatureScreen()
-{
-    if (QWidget *screen = m_signatureScreen) {
-        m_signatureScreen = nullptr;
-        screen->disconnect(this);
-        screen->close();
-        screen->deleteLater();
-    }
-}
-
-std::shared_ptr<PVInkAnnotation> PVAnnotationToolbar::insertCentred(const std::shared_ptr<PVInkAnnotation> &ink, quint64 page)
-{
-    if (!m_pdfController || !m_pdfController->document() || ink->lines().isEmpty())
-        return nullptr;
-    const std::shared_ptr<PVDocument> document = m_pdfController->document();
-    const auto pageInfo = document->pageInfoForPage(page);
-    if (!pageInfo)
-        return nullptr;
-    // Wider or higher than the page: scaled down to lie inside it, both margins kept.
-    QRectF target(QPointF(0, 0), ink->boundingBox().size());
-    target.moveCenter(pageInfo->pageRect().center());
-    ink->setBoundingBox(PVAnnotationMenu::rectInsidePage(target, pageInfo->pageRect()));
-    ink->setDocumentProvider(document->documentProviderForPage(page));
-    document->addAnnotations({ink}, page);
-    if (PVPageView *pageView = m_pdfController->pageViewForPage(page))
-        pageView->addAnnotation(ink, true);
-    return ink;
-}
-
-std::shared_ptr<PVInkAnnotation> PVAnnotationToolbar::placeSignature(const QList<QList<QPointF>> &lines, const QSizeF &padSize, quint64 page,
-                                                                     bool save)
-{
-    if (!m_pdfController || !m_pdfController->document() || lines.isEmpty() || padSize.isEmpty())
-        return nullptr;
-    PVPageView *pageView = m_pdfController->pageViewForPage(page);
-    const auto pageInfo = m_pdfController->document()->pageInfoForPage(page);
-    if (!pageView || !pageInfo || pageView->width() <= 0)
-        return nullptr;
-    const double factor = padSize.width() / (2.0 * pageView->width());
-    QList<QList<QPointF>> scaled;
-    for (const QList<QPointF> &line : lines) {
-        QList<QPointF> points;
-        for (const QPointF &point : line)
-            points << point * factor;
-        scaled << PVConvertViewPointArrayToPDFPoints(points, int(pageInfo->pageRotation()), pageInfo->pageRect(), QRectF(pageView->rect()));
-    }
-    auto ink = std::make_shared<PVInkAnnotation>();
-    ink->setColor(Qt::black);
-    ink->setLineWidth(2);
-    ink->setLines(scaled);
-    const auto placed = insertCentred(ink, page);
-    if (placed && save)
-        PVSignatureStore::sharedSignatureStore()->addSignature(*placed);
-    return placed;
-}
-
-std::shared_ptr<PVInkAnnotation> PVAnnotationToolbar::placeStoredSignature(const PVInkAnnotation &signature, quint64 page)
-{
-    auto ink = std::static_pointer_cast<PVInkAnnotation>(signature.copyAnnotation());
-    ink->setDeleted(false);
-    ink->setIndexOnPage(-1);
-    ink->setPage(page);
-    ink->setDirty(true);
-    return insertCentred(ink, page);
-}

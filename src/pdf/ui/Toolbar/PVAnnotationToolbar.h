@@ -156,22 +156,12 @@ public:
     // page, centred on the page and kept 5 points inside it, in the last-used stamp style.
     std::shared_ptr<PVStampAnnotation> placeStamp(const PVStampAnnotation &stamp, quint64 page);
 
-    // ---- Signatures ----
-    // Signature mode opens the stored signatures, or the pad when none is stored (or saving is
-    // off); the screen shown (null otherwise).
-    QWidget *signatureScreen() const { return m_signatureScreen; }
-    // Lines drawn on a pad of the size as an ink annotation (width 2) in the page's centre, scaled
-    // by the pad's width over twice the page view's width and kept inside the page; given to the
-    // signature store when save is set.
-    std::shared_ptr<PVInkAnnotation> placeSignature(const QList<QList<QPointF>> &lines, const QSizeF &padSize, quint64 page, bool save);
-    // A stored signature (page coordinates of its own) in the page's centre.
-    std::shared_ptr<PVInkAnnotation> placeStoredSignature(const PVInkAnnotation &signature, quint64 page);
-
-    // ---- Selection modes (note, highlight, strike-out, underline, free text) ----
+    // ---- Selection modes (note, highlight, strike-out, underline, free text, signature, image) ----
     // A transparent selection view over every visible page: a drag over text in a highlight mode
     // marks the words and makes a highlight, strike-out or underline over them; a tap makes a
-    // note (its editor opens) or a free text box (typed into at once) at the point, or marks the
-    // tapped word. The first view locks the reader; removing them unlocks it.
+    // note (its editor opens) or a free text box (typed into at once) at the point, opens the
+    // page's signature menu or the album for a picture there, or marks the tapped word. The first
+    // view locks the reader; removing them unlocks it.
     void addSelectionAnnotationView();
     void updateSelectionViewsAnimated(bool animated);
     void removeSelectionAnnotationViewAnimated(bool animated);
@@ -208,16 +198,12 @@ private:
     void placeOverParent();
 
     void showStampPicker();
-    void showSignatureScreen(bool allowStored);
-    void closeSignatureScreen();
-    std::shared_ptr<PVInkAnnotation> insertCentred(const std::shared_ptr<PVInkAnnotation> &ink, quint64 page);
     void closeStampPicker();
 
     QPointer<PVViewController> m_pdfController;
     QPointer<PVStampViewController> m_stampViewController;
     QPointer<PVAnnotationStyleViewController> m_styleViewController;
     std::shared_ptr<PVInkAnnotation> m_styleAnnotation;
-    QPointer<QWidget> m_signatureScreen;
     quint32 m_toolbarMode = ModeNone;
     std::optional<QStringList> m_editableAnnotationTypes;
     bool m_phoneIdiom = false;

@@ -1,5 +1,5 @@
 // The annotation toolbar's selection modes: highlights dragged over text, notes and free text
-// tapped onto the page.
+// tapped onto the page, signatures and pictures placed where the page is tapped.
 
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
 
@@ -245,8 +245,17 @@ void PVAnnotationToolbar::selectionViewSingleTapped(PVSelectionView *view, const
     const quint64 page = pageOfSelectionView(view, &found);
     if (!found)
         return;
+    // A tap in these modes lets the selected mark go first.
+    if (PVPageView *tapped = m_pdfController ? m_pdfController->pageViewForPage(page) : nullptr)
+        tapped->setSelectedAnnotation(nullptr);
     if (m_toolbarMode == ModeNote || m_toolbarMode == ModeFreeText) {
         addNoteOrFreeTextAtPoint(page, point, m_toolbarMode);
+    } else if (m_toolbarMode == ModeSignature) {
+        // The page's signature menu opens where it was tapped, and the mode ends.
+        const QPointer<PVPageView> pageView = m_pdfController ? m_pdfController->pageViewForPage(page) : nullptr;
+        if (pageView)
+            PVAnnotationMenu::showNewSignatureMenuAtPoint(pageView, selectionViewPoint(pageView, point));
+        setToolbarMode(ModeNone);
     } else if (m_toolbarMode == ModeImage) {
         // The picture goes where the page was tapped; the mode ends first, as the album opens.
         const QPointer<PVPageView> pageView = m_pdfController ? m_pdfController->pageViewForPage(page) : nullptr;

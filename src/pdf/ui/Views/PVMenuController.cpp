@@ -43,8 +43,13 @@ void PVMenuController::setMenuItems(const PVMenuItemList &items)
 
 QStringList PVMenuController::menuItemTitles() const
 {
+    return titlesOfItems(m_items);
+}
+
+QStringList PVMenuController::titlesOfItems(const PVMenuItemList &items)
+{
     QStringList titles;
-    for (const PVMenuItemRef &item : m_items)
+    for (const PVMenuItemRef &item : items)
         titles << item->text().remove(PVMenuItem::imageMarker());
     return titles;
 }

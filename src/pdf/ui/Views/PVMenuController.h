@@ -31,6 +31,8 @@ public:
     void setMenuItems(const PVMenuItemList &items);
     const PVMenuItemList &menuItems() const { return m_items; }
     QStringList menuItemTitles() const;
+    // The titles the items show, without the marker of an item with an image.
+    static QStringList titlesOfItems(const PVMenuItemList &items);
     void setMenuVisible(bool visible, bool animated);
     bool isMenuVisible() const;
     // Where the bar lies, in the target view's coordinates (null while hidden).

@@ -1,4 +1,5 @@
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
 #include "pdf/ui/Selection/PVPageViewAccessibility.h"
 #include "pdf/ui/Selection/PVTextPreloader.h"
 #include "pdf/ui/Views/PVLoupeView.h"
@@ -742,6 +743,8 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
     PVAnnotationViewCache *cache = m_pdfController->annotationViewCache();
     if (!cache)
         return;
+    if (!m_pdfController->delegateShouldDisplayAnnotation(annotation, this))
+        return;
     if (PVLinkAnnotationBaseView *existing = cachedAnnotationViewForAnnotation(annotation)) {
         existing->layoutInContainer();
         return;
@@ -752,10 +755,12 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
         return;
     view->setZoomScale(m_zoomScale);
     view->setPDFScale(m_PDFScale);
+    m_pdfController->delegateWillShowAnnotationView(view, this);
     view->willShowPage(m_page);
     view->show();
     if (!m_orderingDeferred)
         orderLoadedAnnotationViews();
+    m_pdfController->delegateDidShowAnnotationView(view, this);
     view->didShowPage(m_page);
 }
 
@@ -901,9 +906,21 @@ bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZ
     const QList<PVAnnotationRef> under = selectableAnnotationsAtViewPoint(viewPoint);
     if (under.isEmpty())
         return false;
-    setSelectedAnnotation(under.first());
-    if (PVResizableView *frame = resizableView(); frame && under.first()->isMovable())
+    // The app's delegate may take the press, or keep the mark from being selected.
+    const PVAnnotationRef annotation = under.first();
+    const QPointF annotationPoint = pdfPoint - annotation->boundingBox().normalized().topLeft();
+    if (m_pdfController->delegateDidTapOnAnnotation(annotation, annotationPoint, nullptr, this, viewPoint)
+        || !m_pdfController->delegateShouldSelectAnnotation(annotation, this))
+        return true;
+    setSelectedAnnotation(annotation);
+    m_pdfController->delegateDidSelectAnnotation(annotation, this);
+    if (PVResizableView *frame = resizableView(); frame && annotation->isMovable() && m_selectedAnnotation == annotation) {
         frame->setMode(PVResizableView::ModeMove);
+        return true;
+    }
+    // A mark that cannot move (a highlight drawn into the page) shows its menu at once.
+    PVAnnotationMenu::setMenuAnnotation(this, annotation);
+    PVAnnotationMenu::showMenuIfSelected(this, true);
     return true;
 }
 
@@ -1124,7 +1141,9 @@ void PVPageView::setSelectedAnnotation(const PVAnnotationRef &annotation)
 
 void PVPageView::selectedAnnotationFrameDidEndEditing()
 {
-    if (!m_selectedAnnotation || !m_resizableView || !m_pageInfo)
+    // A press that neither moved nor resized the frame leaves the mark as it is (read back from
+    // the pixel-rounded frame, its box would drift).
+    if (!m_selectedAnnotation || !m_resizableView || !m_pageInfo || !m_resizableView->lastDragChangedFrame())
         return;
     const QRectF content = m_resizableView->contentFrame();
     const double zoom = m_zoomScale > 0 ? m_zoomScale : 1;

@@ -768,6 +768,7 @@ bool PVResizableView::endDrag()
         return false;
     const bool editing = m_mode != ModeIdle;
     m_dragging = false;
+    m_lastDragChangedFrame = m_frame != m_originalFrame;
     setMode(ModeIdle);
     setVisibleGuide(GuideNone);
     const double ratio = std::max(1.0, devicePixelRatioF());

@@ -97,6 +97,8 @@ public:
     bool endDrag();
     // A press taken away (by the system, a second finger) ends the edit as a release would.
     bool cancelDrag() { return endDrag(); }
+    // Whether the last drag moved or resized the frame at all.
+    bool lastDragChangedFrame() const { return m_lastDragChangedFrame; }
 
     void updateKnobsAnimated(bool animated);
     quint32 mode() const { return m_mode; }
@@ -180,6 +182,7 @@ private:
     double m_minHeight = 32;
     QPointF m_firstLocation;
     QRectF m_originalFrame;
+    bool m_lastDragChangedFrame = false;
     bool m_annotationSupportsOuterKnobs = false;
     bool m_annotationSupportsInnerKnobs = false;
     quint32 m_selectedOuterKnob = KnobNone;

@@ -650,6 +650,7 @@ void PVScrollView::longPressed()
         PVResizableView *frame = pageView->resizableView();
         if (frame && frame->isVisible() && frame->mode() == PVResizableView::ModeMove && frame->parentWidget()) {
             m_frameDrag = frame;
+            m_frameDragByLongPress = true;
             m_pressed = false;
             frame->beginDrag(QPointF(frame->parentWidget()->mapFrom(this, m_pressPoint.toPoint())));
         }
@@ -706,6 +707,7 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
         const QPointF local = QPointF(frame->mapFrom(this, event->position().toPoint()));
         if (frame->pressShouldHandleImmediately(local)) {
             m_frameDrag = frame;
+            m_frameDragByLongPress = false;
             frame->beginDrag(frame->mapToParent(local));
             event->accept();
             return;
@@ -793,6 +795,8 @@ void PVScrollView::mouseReleaseEvent(QMouseEvent *event)
         const QPointer<PVResizableView> frame = m_frameDrag;
         m_frameDrag = nullptr;
         frame->endDrag();
+        if (frame && std::exchange(m_frameDragByLongPress, false))
+            PVAnnotationMenu::showMenuIfSelected(frame->pageView(), true);
         event->accept();
         return;
     }

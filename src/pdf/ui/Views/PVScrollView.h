@@ -162,6 +162,8 @@ private:
     bool m_longPressed = false;
     // The selection frame a press went to (it moves or resizes an annotation).
     QPointer<class PVResizableView> m_frameDrag;
+    // The frame follows a long press that selected its mark: its end shows the mark's menu.
+    bool m_frameDragByLongPress = false;
     // The text selection a long press or a handle drag goes to.
     QPointer<class PVTextSelectionView> m_selectionPress;
     bool selectionPressEvent(QMouseEvent *event, int state);

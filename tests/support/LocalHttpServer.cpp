@@ -432,14 +432,26 @@ private:
 
 }
 
-LocalHttpServer::LocalHttpServer(Mode mode, QObject *parent)
-    : QObject(parent), m_mode(mode), m_state(std::make_shared<State>())
+LocalHttpServer::LocalHttpServer(Mode mode, QObject *parent) : LocalHttpServer(mode, nullptr, parent) {}
+
+LocalHttpServer::LocalHttpServer(const TestCertificateAuthority &authority, QObject *parent)
+    : LocalHttpServer(Mode::Https, std::make_shared<const TestCertificateAuthority>(authority), parent)
+{
+}
+
+LocalHttpServer::LocalHttpServer(Mode mode, std::shared_ptr<const TestCertificateAuthority> ownAuthority, QObject *parent)
+    : QObject(parent), m_mode(mode), m_ownAuthority(std::move(ownAuthority)), m_state(std::make_shared<State>())
 {
     m_thread.setObjectName(QStringLiteral("LocalHttpServer"));
     m_worker = new QObject;
     m_worker->moveToThread(&m_thread);
     m_thread.start();
     startListening(0);
+}
+
+const TestCertificateAuthority &LocalHttpServer::authority() const
+{
+    return m_ownAuthority ? *m_ownAuthority : TestCertificateAuthority::shared();
 }
 
 LocalHttpServer::~LocalHttpServer()
@@ -453,9 +465,9 @@ LocalHttpServer::~LocalHttpServer()
 bool LocalHttpServer::startListening(quint16 port)
 {
     const bool tls = m_mode == Mode::Https;
-    if (tls && !TestCertificateAuthority::shared().isValid()) {
+    if (tls && !authority().isValid()) {
         QMutexLocker lock(&m_state->mutex);
-        m_state->error = TestCertificateAuthority::shared().errorString();
+        m_state->error = authority().errorString();
         return false;
     }
     QMetaObject::invokeMethod(
@@ -464,7 +476,7 @@ bool LocalHttpServer::startListening(quint16 port)
             auto *listener = new Listener;
             listener->setParent(m_worker);
             std::shared_ptr<State> state = m_state;
-            listener->onIncoming = [this, state, tls](qintptr descriptor) {
+            listener->onIncoming = [this, state, tls, own = m_ownAuthority](qintptr descriptor) {
                 QTcpSocket *socket = tls ? new QSslSocket(m_worker) : new QTcpSocket(m_worker);
                 if (!socket->setSocketDescriptor(descriptor)) {
                     delete socket;
@@ -492,7 +504,7 @@ bool LocalHttpServer::startListening(quint16 port)
                             ++state->tlsFailures;
                         }
                     });
-                    const TestCertificateAuthority &authority = TestCertificateAuthority::shared();
+                    const TestCertificateAuthority &authority = own ? *own : TestCertificateAuthority::shared();
                     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
                     configuration.setLocalCertificate(authority.serverCertificate());
                     configuration.setPrivateKey(authority.serverPrivateKey());
@@ -582,12 +594,12 @@ QUrl LocalHttpServer::url(const QString &pathAndQuery) const
 
 QByteArray LocalHttpServer::caCertificatePem() const
 {
-    return TestCertificateAuthority::shared().caCertificatePem();
+    return authority().caCertificatePem();
 }
 
 QSslCertificate LocalHttpServer::caCertificate() const
 {
-    return TestCertificateAuthority::shared().caCertificate();
+    return authority().caCertificate();
 }
 
 QSslConfiguration LocalHttpServer::clientSslConfiguration() const

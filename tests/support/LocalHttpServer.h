@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <memory>
 
+class TestCertificateAuthority;
+
 // A real HTTP/1.1 server on 127.0.0.1, on a free port, for tests of server exchanges. It runs on
 // a thread of its own, so a test may use blocking clients or its own event loop alike.
 //
@@ -38,6 +40,9 @@ public:
 
     // Starts listening at once; isListening() tells whether that worked.
     explicit LocalHttpServer(Mode mode = Mode::Http, QObject *parent = nullptr);
+    // Https with a certificate of the given authority instead of the process's shared one: for a
+    // client that remembers what it accepted (a web engine) and must meet a certificate anew.
+    explicit LocalHttpServer(const TestCertificateAuthority &authority, QObject *parent = nullptr);
     ~LocalHttpServer() override;
 
     bool isListening() const;
@@ -90,9 +95,13 @@ Q_SIGNALS:
     void requestReceived(const QByteArray &method, const QString &path);
 
 private:
+    LocalHttpServer(Mode mode, std::shared_ptr<const TestCertificateAuthority> ownAuthority, QObject *parent);
     bool startListening(quint16 port);
+    const TestCertificateAuthority &authority() const;
 
     Mode m_mode;
+    // Null for the shared authority.
+    std::shared_ptr<const TestCertificateAuthority> m_ownAuthority;
     std::shared_ptr<State> m_state;
     QThread m_thread;
     QObject *m_worker = nullptr;

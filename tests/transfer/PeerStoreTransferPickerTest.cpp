@@ -153,8 +153,11 @@ TEST_F(PeerStoreTransferPicker, ListActionNeedsTheStoreAndAPeer)
     EXPECT_TRUE(picker->sheet()->isVisible());
     EXPECT_EQ(picker->sheet()->windowTitle(), QStringLiteral("Transfer active briefing to"));
     EXPECT_EQ(picker->transferManager(), OVPeerStoreBriefingTransferManager::current());
+    // The picker goes with its sheet: only the sheet is asked after the close.
+    const QPointer<QDialog> sheet = picker->sheet();
     picker->closeAction();
-    EXPECT_TRUE(TestWait::until([&] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(TestWait::until([&] { return !sheet || !sheet->isVisible(); }));
+    EXPECT_NE(QApplication::activeModalWidget(), sheet.data());
 }
 
 TEST_F(PeerStoreTransferPicker, WithoutAStoreTheSheetStaysEmptyAndSaysSo)

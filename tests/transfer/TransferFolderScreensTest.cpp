@@ -267,6 +267,14 @@ TEST_F(TransferFolderScreens, FolderPickerNamesItsActionOnEveryLevelAndLeavesThe
 class TransferFilePicker : public TransferFolderScreens
 {
 protected:
+    // A sheet a test leaves open would stand modal over the tests that follow it.
+    void TearDown() override
+    {
+        if (sheet)
+            sheet->close();
+        EXPECT_TRUE(TestWait::until([&] { return !sheet; }));
+        TransferFolderScreens::TearDown();
+    }
     void present(const QString &relativeFolder = QString())
     {
         sheet = OVFilePickerViewController::presentPicker(nullptr, relativeFolder, [this](const std::optional<QString> &path) {

@@ -359,7 +359,8 @@ TEST_F(TransferListScreen, SendingAFileThatCannotGoGetsTheTransferAlert)
     TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
     OVFileItem missing(QUrl::fromLocalFile(at(QStringLiteral("gone.bin"))));
     EXPECT_FALSE(list->sendFileTransferViaTCP(missing));
-    ASSERT_TRUE(TestWait::until([&] { return TestScreens::alertWithMessage(QStringLiteral("Cannot transfer data to other device.")); }));
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("Cannot transfer data to other device."))); }));
+    TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
 }
 
 TEST_F(TransferListScreen, OpenInHandsTheFileToTheDesktopsApplicationOrSaysThereIsNone)

@@ -6,6 +6,7 @@
 #include "BridgeTestSupport.h"
 #include "briefings/BriefingSectionFixture.h"
 
+#include "briefings/screens/OVBriefingPageTransferMenu.h"
 #include "briefings/screens/OVBriefingSplitViewController.h"
 #include "briefings/screens/OVBriefingWebFormViewController.h"
 #include "core/OVPathUtilities.h"
@@ -86,6 +87,10 @@ protected:
     {
         split.reset();
         OVMailComposer::resetLauncher();
+        // The transfer layer's hooks stay for the process once installed (the app does so at
+        // start-up): a test that installed them takes them away for the tests after it.
+        OVBriefingPageTransferMenu::install({}, {});
+        OVPeerStoreManager::setHooks(nullptr);
         TestWait::processEventsFor(50);
         BriefingSectionFixture::TearDown();
     }

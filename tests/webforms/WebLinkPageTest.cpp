@@ -8,6 +8,7 @@
 #include "network/OVServerTrust.h"
 #include "preferences/OVPreferences.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestCertificateAuthority.h"
 #include "support/TestWait.h"
 #include "ui/OVThemeManager.h"
 #include "webforms/screens/OVWayfoldWebFormViewController.h"
@@ -59,10 +60,11 @@ protected:
         screen.reset();
         TestAppHomeFixture::TearDown();
     }
-    void trustTestAuthority()
+    void trustTestAuthority() { trustAuthorityOf(server); }
+    void trustAuthorityOf(const LocalHttpServer &trusted)
     {
         ASSERT_TRUE(appHome().writeManagedConfiguration({{QStringLiteral("TrustedCertificateAuthorities"),
-                                                          QVariantList{QString::fromLatin1(server.caCertificatePem())}}}));
+                                                          QVariantList{QString::fromLatin1(trusted.caCertificatePem())}}}));
         OVServerTrust::resetSharedInstance();
         OVPreferences::resetSharedInstance();
     }
@@ -120,13 +122,20 @@ protected:
 
 TEST_F(WebLinkPageTest, HttpsPageIsRefusedUntilTheConfiguredAuthorityVouchesForIt)
 {
-    open<OVWebLinkWebFormViewController>(server.url(QStringLiteral("/page")));
+    // A certificate the web engine has not met in this process: one it accepted for an earlier
+    // test stays accepted for the engine's life without being asked about again.
+    const TestCertificateAuthority authority = TestCertificateAuthority::generate();
+    ASSERT_TRUE(authority.isValid()) << authority.errorString().toStdString();
+    LocalHttpServer unmet(authority);
+    ASSERT_TRUE(unmet.isListening());
+    unmet.on("GET", "/page", webLinkPage("the link's page"));
+    open<OVWebLinkWebFormViewController>(unmet.url(QStringLiteral("/page")));
     ASSERT_TRUE(TestWait::until([&] { return finished > 0; }, 20000));
     EXPECT_NE(pageText(), QStringLiteral("the link's page"));
-    EXPECT_TRUE(server.requestsTo(QStringLiteral("/page")).isEmpty());
+    EXPECT_TRUE(unmet.requestsTo(QStringLiteral("/page")).isEmpty());
 
-    trustTestAuthority();
-    open<OVWebLinkWebFormViewController>(server.url(QStringLiteral("/page")));
+    trustAuthorityOf(unmet);
+    open<OVWebLinkWebFormViewController>(unmet.url(QStringLiteral("/page")));
     ASSERT_TRUE(TestWait::until([&] { return finished > 0; }, 20000));
     EXPECT_EQ(pageText(), QStringLiteral("the link's page"));
 

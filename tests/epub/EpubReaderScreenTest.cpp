@@ -4,7 +4,9 @@
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"
 #include "epub/reader/BookReaderUserDefaults.h"
+#include "epub/screens/BookReaderAddHighlightNote.h"
 #include "epub/screens/BookReaderCenter.h"
+#include "epub/screens/BookReaderHighlightList.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderPage.h"
 #include "epub/screens/BookReaderPageIndicator.h"
@@ -42,6 +44,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
+#include <QTextEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <cmath>
@@ -1221,4 +1224,172 @@ TEST(EpubReaderSelectionMenu, RectanglesAsThePageScriptWritesThem)
         EXPECT_EQ(BookReaderWebView::rectFromString(QString::fromUtf8(entry.text)), entry.rect) << entry.text;
 }
 
+
+void epubType(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// The note editor as the selection menu's Note and a highlight's Edit Note open it: a new
+// highlight closed without a note leaves the page, one saved with a note is stored with it and
+// stays; an edit shows the stored note, an emptied note keeps it, a new text replaces it; a store
+// that refuses the note keeps the editor open with the crew's text and says so.
+TEST_F(EpubReaderScreens, TheNoteEditorStoresANoteOrTakesTheNewHighlightOffThePage)
+{
+    const QString handbook = TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub"));
+    const QString bookId = QStringLiteral("handbook-epub3");
+    const auto selectWords = [&](int paragraph, int letters) {
+        text(QStringLiteral("var t = document.createTreeWalker(document.querySelectorAll('p')[%1], NodeFilter.SHOW_TEXT).nextNode();"
+                            "var r = document.createRange(); r.setStart(t, 0); r.setEnd(t, %2); getSelection().removeAllRanges(); getSelection().addRange(r);")
+                 .arg(paragraph)
+                 .arg(letters));
+    };
+    const auto chooseNoteFromTheMenu = [&]() -> BookReaderAddHighlightNote * {
+        BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+        for (QAction *action : view->menuItems(BookReaderWebView::Menu::selection))
+            if (action->objectName() == QStringLiteral("highlightNoteItem"))
+                action->trigger();
+        BookReaderAddHighlightNote *editor = nullptr;
+        TestWait::until([&] { return (editor = center()->highlightNoteEditor()) && editor->isVisible(); }, 15000);
+        return editor;
+    };
+    const auto marksOnPage = [&] { return text(QStringLiteral("String(document.querySelectorAll('highlight').length)")).toInt(); };
+    const auto closed = [&] { return TestWait::until([&] { return !center()->highlightNoteEditor(); }, 10000); };
+
+    open(handbook);
+    ASSERT_TRUE(showsChapter(1)) << state();
+    center()->changePage(3);
+    ASSERT_TRUE(showsChapter(3)) << state();
+    const BookReaderConfig &config = *container->readerConfig();
+
+    // New, closed with the close button: nothing stored, the mark leaves the page.
+    selectWords(0, 12);
+    BookReaderAddHighlightNote *editor = chooseNoteFromTheMenu();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->isEditHighlight);
+    EXPECT_TRUE(editor->textView()->toPlainText().isEmpty());
+    EXPECT_EQ(editor->highlightLabel()->text(), BookReaderHighlightList::displayText(*editor->highlight().content));
+    EXPECT_EQ(marksOnPage(), 1);
+    editor->closeButton()->trigger();
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(TestWait::until([&] { return marksOnPage() == 0; }));
+    EXPECT_TRUE(Highlight::allByBookId(config, bookId).isEmpty());
+
+    // New, saved with a note typed in: stored with it, the mark stays.
+    selectWords(0, 12);
+    editor = chooseNoteFromTheMenu();
+    ASSERT_TRUE(editor);
+    epubType(editor->textView(), QStringLiteral("Check with the MEL"));
+    epubSaveGrab(editor->window(), QStringLiteral("epub-note-editor-day"), 300);
+    editor->saveButton()->trigger();
+    ASSERT_TRUE(closed());
+    QList<Highlight> stored = Highlight::allByBookId(config, bookId);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().noteForHighlight, QStringLiteral("Check with the MEL"));
+    TestWait::processEventsFor(200);
+    EXPECT_EQ(marksOnPage(), 1);
+
+    // Edit from the highlight's own menu: the note shows; emptied and saved, it stays.
+    const QString id = *stored.first().highlightId;
+    const auto editFromTheHighlight = [&]() -> BookReaderAddHighlightNote * {
+        const QStringList at = text(QStringLiteral("var b = document.getElementById('%1').getBoundingClientRect(); [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)].join(',')").arg(id)).split(u',');
+        if (at.size() != 2)
+            return nullptr;
+        QWidget *target = epubMouseTarget(center()->currentReaderPage()->readerWebView());
+        epubMouse(target, QEvent::MouseButtonPress, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::LeftButton);
+        epubMouse(target, QEvent::MouseButtonRelease, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::NoButton);
+        QMenu *menu = nullptr;
+        if (!TestWait::until([&] { return (menu = center()->currentReaderPage()->readerWebView()->visibleMenu()) != nullptr; }, 15000))
+            return nullptr;
+        for (QAction *action : menu->actions())
+            if (action->objectName() == QStringLiteral("editNoteItem"))
+                action->trigger();
+        BookReaderAddHighlightNote *shown = nullptr;
+        TestWait::until([&] { return (shown = center()->highlightNoteEditor()) && shown->isVisible(); }, 15000);
+        return shown;
+    };
+    editor = editFromTheHighlight();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isEditHighlight);
+    EXPECT_EQ(editor->textView()->toPlainText(), QStringLiteral("Check with the MEL"));
+    editor->textView()->clear();
+    editor->saveButton()->trigger();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(Highlight::findById(config, id)->noteForHighlight, QStringLiteral("Check with the MEL"));
+    // A new text replaces it; closing an edit never touches the page.
+    editor = editFromTheHighlight();
+    ASSERT_TRUE(editor);
+    editor->textView()->selectAll();
+    epubType(editor->textView(), QStringLiteral("Deferred item"));
+    editor->saveButton()->trigger();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(Highlight::findById(config, id)->noteForHighlight, QStringLiteral("Deferred item"));
+    editor = editFromTheHighlight();
+    ASSERT_TRUE(editor);
+    container->bookReader()->setNightMode(true);
+    editor->styleNavigationBar();
+    epubSaveGrab(editor->window(), QStringLiteral("epub-note-editor-night"), 300);
+    editor->closeButton()->trigger();
+    ASSERT_TRUE(closed());
+    TestWait::processEventsFor(200);
+    EXPECT_EQ(marksOnPage(), 1);
+    container->bookReader()->setNightMode(false);
+
+    // A read-only highlight file: the editor stays with the text and tells why; closed then, the
+    // unsaved mark leaves the page.
+    open(handbook, [](BookReaderConfig &readOnly) { readOnly.databaseConfiguration.readOnly = true; });
+    ASSERT_TRUE(showsChapter(3)) << state();
+    ASSERT_EQ(marksOnPage(), 1);
+    selectWords(1, 6);
+    editor = chooseNoteFromTheMenu();
+    ASSERT_TRUE(editor);
+    QString told;
+    QObject::connect(editor, &BookReaderAddHighlightNote::saveFailed, editor, [&](const QString &message) { told = message; });
+    epubType(editor->textView(), QStringLiteral("Lost?"));
+    editor->saveButton()->trigger();
+    EXPECT_FALSE(told.isEmpty());
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("The note could not be saved"))) != nullptr; }));
+    delete alert;
+    TestWait::processEventsFor(200);
+    ASSERT_EQ(center()->highlightNoteEditor(), editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->textView()->toPlainText(), QStringLiteral("Lost?"));
+    EXPECT_EQ(marksOnPage(), 2);
+    editor->closeButton()->trigger();
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(TestWait::until([&] { return marksOnPage() == 1; }));
+    // Only the highlight stored before.
+    EXPECT_EQ(Highlight::allByBookId(*container->readerConfig(), bookId).size(), 1);
+}
+
+// What the editor shows of the highlighted text: markup gone, the first 250 characters, then
+// the line feeds taken out.
+TEST_F(EpubReaderScreens, TheNoteEditorShowsTheHighlightedTextShortenedWithoutMarkup)
+{
+    const struct
+    {
+        QString content;
+        QString shown;
+    } cases[] = {
+        {QString(300, QLatin1Char('a')), QString(250, QLatin1Char('a'))},
+        {QStringLiteral("<b>bold</b> and <span class=\"sentence\">plain</span>"), QStringLiteral("bold and plain")},
+        {QString(249, QLatin1Char('b')) + QStringLiteral("\n") + QString(20, QLatin1Char('c')), QString(249, QLatin1Char('b'))},
+    };
+    auto config = std::make_shared<BookReaderConfig>(QStringLiteral("note-label"));
+    for (const auto &entry : cases) {
+        Highlight highlight;
+        highlight.highlightId = QStringLiteral("h");
+        highlight.content = entry.content;
+        BookReaderAddHighlightNote editor(highlight, nullptr, config.get());
+        editor.isEditHighlight = true;
+        editor.show();
+        EXPECT_EQ(editor.highlightLabel()->text(), entry.shown) << entry.content.left(40).toStdString();
+    }
+}
 } // namespace

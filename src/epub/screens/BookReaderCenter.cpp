@@ -1,6 +1,7 @@
 #include "epub/screens/BookReaderCenter.h"
 
 #include "epub/audio/BookReaderAudioPlayer.h"
+#include "epub/screens/BookReaderAddHighlightNote.h"
 #include "epub/page/BookReaderChapterMarkup.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderUserDefaults.h"
@@ -713,6 +714,14 @@ void BookReaderCenter::applyNightMode(bool nightMode, const QColor &collectionBa
 void BookReaderCenter::presentAddHighlightNote(const Highlight &highlight, bool edit)
 {
     Q_EMIT addHighlightNoteRequested(highlight, edit);
+    BookReader *reader = bookReader();
+    BookReaderConfig *config = readerConfig();
+    if (!reader || !config || m_noteEditor)
+        return;
+    auto *editor = new BookReaderAddHighlightNote(highlight, reader, config);
+    editor->isEditHighlight = edit;
+    presentReaderSheet(editor, reader->nightMode() ? config->nightModeBackground : QColor(Qt::white), QStringLiteral("bookReaderNoteSheet"), true);
+    m_noteEditor = editor;
 }
 
 void BookReaderCenter::presentQuoteShare(const QString &text)

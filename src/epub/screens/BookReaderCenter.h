@@ -16,12 +16,14 @@
 #include <optional>
 
 class BookReader;
+class BookReaderAddHighlightNote;
 class BookReaderContainer;
 class BookReaderBookmarkManager;
 class BookReaderHighlightList;
 class BookReaderPageIndicator;
 class OVNavigationController;
 class QAction;
+class QDialog;
 class ScrollScrubber;
 class OVActivityIndicator;
 class OVCollectionView;
@@ -120,6 +122,7 @@ public:
     // stored) or a stored highlight, the quote card, the text share of a passage at its
     // rectangle, and reading aloud from the selection. Each is told through its signal.
     void presentAddHighlightNote(const Highlight &highlight, bool edit);
+    BookReaderAddHighlightNote *highlightNoteEditor() const;
     void presentQuoteShare(const QString &text);
     void shareHighlight(const QString &text, const QRect &rect);
     void playSelection();
@@ -170,6 +173,10 @@ public:
     // the entry's anchor.
     void chapterListDidSelectRow(BookReaderChapterList *list, const OVIndexPath &indexPath, const BRTocReferenceRef &reference) override;
     void chapterListDidDismiss(BookReaderChapterList *list) override;
+    // A reader screen in a sheet of its own over the reader, its bar in the reader's tint over
+    // the colour given; with its own bar items the sheet's Done stays away.
+    QDialog *presentReaderSheet(QWidget *screen, const QColor &barBackground, const QString &sheetName, bool ownBarItems = false,
+                                const QSize &size = QSize(540, 620));
 
     void pageDidLoad(BookReaderPage *page) override;
     void pageWillLoad(BookReaderPage *page) override;
@@ -223,6 +230,7 @@ private:
     BookReaderBookmarkManager *m_bookmarkManager = nullptr;
     QPointer<PageViewController> m_contentsPager;
     QPointer<BookReaderHighlightList> m_highlightList;
+    QPointer<BookReaderAddHighlightNote> m_noteEditor;
     BRTocReferenceRef m_tempReference;
     // The chapter's scroll at rest this long counts as the end of its fling.
     QTimer m_scrollRestTimer;

@@ -8,6 +8,7 @@
 #include "epub/bookmarks/BookReaderBookmarkManager.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"
+#include "epub/screens/BookReaderAddHighlightNote.h"
 #include "epub/screens/BookReaderBookmarkList.h"
 #include "epub/screens/BookReaderChapterList.h"
 #include "epub/screens/BookReaderHighlightList.h"
@@ -318,18 +319,7 @@ PageViewController *BookReaderCenter::presentChapterList()
                 self->presentHighlightList();
         });
     });
-    auto *navigation = new OVNavigationController(pager);
-    const bool night = reader->nightMode();
-    navigation->setBarColors(config->tintColor(), night ? config->nightModeBackground : QColor(Qt::white));
-    BRScreenExtensions::applyTitleTextAttributes(pager, night);
-    QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
-    if (sheet) {
-        sheet->setObjectName(QStringLiteral("bookReaderContentsSheet"));
-        const QSize room = window()->size();
-        sheet->resize(qMin(540, room.width()), qMin(620, room.height()));
-        OVUIUtilities::centreWindowOverParent(sheet, this);
-        sheet->show();
-    }
+    presentReaderSheet(pager, reader->nightMode() ? config->nightModeBackground : QColor(Qt::white), QStringLiteral("bookReaderContentsSheet"));
     m_contentsPager = pager;
     return pager;
 }
@@ -345,22 +335,37 @@ BookReaderHighlightList *BookReaderCenter::presentHighlightList()
     if (m_highlightList)
         return m_highlightList;
     auto *list = new BookReaderHighlightList(reader, config);
-    auto *navigation = new OVNavigationController(list);
-    const bool night = reader->nightMode();
-    navigation->setBarColors(config->tintColor(), night ? config->nightModeMenuBackground : QColor(Qt::white));
     // The sheet's own Done closes it.
-    BRScreenExtensions::applyTitleTextAttributes(list, night);
-    QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
-    if (sheet) {
-        sheet->setObjectName(QStringLiteral("bookReaderHighlightsSheet"));
-        const QSize room = window()->size();
-        sheet->resize(qMin(540, room.width()), qMin(620, room.height()));
-        OVUIUtilities::centreWindowOverParent(sheet, this);
-        sheet->show();
-    }
+    presentReaderSheet(list, reader->nightMode() ? config->nightModeMenuBackground : QColor(Qt::white), QStringLiteral("bookReaderHighlightsSheet"));
     m_highlightList = list;
     return list;
 }
+
+QDialog *BookReaderCenter::presentReaderSheet(QWidget *screen, const QColor &barBackground, const QString &sheetName, bool ownBarItems, const QSize &size)
+{
+    BookReader *reader = bookReader();
+    BookReaderConfig *config = readerConfig();
+    const bool night = reader && reader->nightMode();
+    auto *navigation = new OVNavigationController(screen);
+    navigation->setBarColors(config ? config->tintColor() : QColor(), barBackground);
+    BRScreenExtensions::applyTitleTextAttributes(screen, night);
+    QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
+    if (!sheet)
+        return nullptr;
+    if (ownBarItems) {
+        // The screen's own close and action items stand in the bar; no Done beside them.
+        navigation->setDoneButtonVisible(false);
+        navigation->setNavigationBarHidden(false);
+    }
+    sheet->setObjectName(sheetName);
+    const QSize room = window()->size();
+    sheet->resize(qMin(size.width(), room.width()), qMin(size.height(), room.height()));
+    OVUIUtilities::centreWindowOverParent(sheet, this);
+    sheet->show();
+    return sheet;
+}
+
+BookReaderAddHighlightNote *BookReaderCenter::highlightNoteEditor() const { return m_noteEditor; }
 
 void BookReaderCenter::chapterListDidSelectRow(BookReaderChapterList *list, const OVIndexPath &indexPath, const BRTocReferenceRef &reference)
 {

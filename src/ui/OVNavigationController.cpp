@@ -184,6 +184,14 @@ void OVNavigationController::updateNavigationBar()
     applyTitleAttributes(item);
     m_backButton->setVisible(m_stack->count() > 1 && !(item && item->hidesBackButton()));
     showBarItems(item);
+    // The top screen's own bar colours, or the controller's once it has gone.
+    const QColor tint = item ? item->barTintColor() : QColor();
+    const QColor background = item ? item->barBackgroundColor() : QColor();
+    if (tint != m_shownBarTintColor || background != m_shownBarBackgroundColor) {
+        m_shownBarTintColor = tint;
+        m_shownBarBackgroundColor = background;
+        applyTheme();
+    }
     centreTitle();
 }
 
@@ -256,6 +264,9 @@ void OVNavigationController::updateBarButton(QToolButton *button, const QAction 
         button->setIcon(OVTemplateImage::tinted(icon, barTintColor()));
         button->setText(action->text());
     }
+    // An item with a title colour of its own (Confirm) keeps it over the bar's tint.
+    const QColor own = action->property("ovTitleColor").value<QColor>();
+    button->setStyleSheet(own.isValid() && icon.isNull() ? QStringLiteral("QToolButton { color: %1; }").arg(own.name(QColor::HexArgb)) : QString());
     button->setToolTip(action->toolTip());
     button->setEnabled(action->isEnabled());
     button->setVisible(action->isVisible());
@@ -299,8 +310,8 @@ void OVNavigationController::applyTheme()
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (!theme)
         return;
-    const QColor barColor = m_barBackgroundColor.isValid() ? m_barBackgroundColor : theme->colorForName(QStringLiteral("navigationbarColor"));
-    const QColor textColor = m_barTintColor.isValid() ? m_barTintColor : theme->colorForName(QStringLiteral("navigationBarTextColor"));
+    const QColor barColor = barBackgroundColor();
+    const QColor textColor = barTintColor();
     const QColor borderColor = theme->colorForName(QStringLiteral("borderColor"));
     m_navigationBar->setStyleSheet(QStringLiteral("#navigationBar { background: %1; border-bottom: 1px solid %2; }"
                                                    " QLabel, QToolButton { color: %3; background: transparent; border: none; }"
@@ -323,6 +334,8 @@ void OVNavigationController::setBarColors(const QColor &tintColor, const QColor 
 
 QColor OVNavigationController::barTintColor() const
 {
+    if (m_shownBarTintColor.isValid())
+        return m_shownBarTintColor;
     if (m_barTintColor.isValid())
         return m_barTintColor;
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
@@ -331,6 +344,8 @@ QColor OVNavigationController::barTintColor() const
 
 QColor OVNavigationController::barBackgroundColor() const
 {
+    if (m_shownBarBackgroundColor.isValid())
+        return m_shownBarBackgroundColor;
     if (m_barBackgroundColor.isValid())
         return m_barBackgroundColor;
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();

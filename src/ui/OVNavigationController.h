@@ -68,7 +68,9 @@ public:
 
     void applyTheme();
     // Colours that replace the theme's bar colours (title and buttons in tint, bar in background)
-    // until cleared with invalid colours; the theme's own apply again after that.
+    // until cleared with invalid colours; the theme's own apply again after that. The top
+    // screen's navigation item may bring its own (OVNavigationItem::setBarColors), which win
+    // while it is on top.
     void setBarColors(const QColor &tintColor, const QColor &backgroundColor);
     QColor barTintColor() const;
     QColor barBackgroundColor() const;
@@ -116,4 +118,7 @@ private:
     int m_observerToken = 0;
     QColor m_barTintColor;
     QColor m_barBackgroundColor;
+    // The top screen's own, from its navigation item.
+    QColor m_shownBarTintColor;
+    QColor m_shownBarBackgroundColor;
 };

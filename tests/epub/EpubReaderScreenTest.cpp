@@ -29,6 +29,8 @@
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVTabletLayout.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 
 #include <QDir>
 #include <QFile>
@@ -1139,6 +1141,36 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
     EXPECT_TRUE(entry->confirmButton()->isEnabled());
     EXPECT_EQ(entry->confirmButton()->text(), QStringLiteral("Confirm"));
     EXPECT_TRUE(item->hidesBackButton());
+    // The bar's items stand out from the reader's bar, whatever the app's theme (its night tint
+    // is near white, the reader's day bar white); Confirm in the confirm colour of the reader's
+    // own mode.
+    const auto contrast = [](const QColor &a, const QColor &b) {
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double x = luminance(a), y = luminance(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    const auto confirmColour = [&] {
+        QWidget *button = navigation.widgetForBarButtonItem(entry->confirmButton());
+        return button ? button->styleSheet() : QString();
+    };
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night);
+        entry->setNightMode(night);
+        EXPECT_GE(contrast(navigation.barTintColor(), navigation.barBackgroundColor()), 3.0)
+            << navigation.barTintColor().name().toStdString() << " on " << navigation.barBackgroundColor().name().toStdString();
+        const QColor confirm = (night ? themes->nightTheme() : themes->dayTheme())->colorForName(QStringLiteral("confirmButtonTintColor"));
+        EXPECT_TRUE(TestWait::until([&] {
+            now = now.addMSecs(50);
+            OVClock::timeDidChange();
+            return confirmColour().contains(confirm.name(QColor::HexArgb));
+        })) << confirmColour().toStdString();
+        epubSaveGrab(&navigation, night ? QStringLiteral("epub-reader-confirm-night") : QStringLiteral("epub-reader-confirm-day"), 300);
+    }
+    entry->setNightMode(false);
     // The reader's title: Lato Light of 17 pixels, black by day, white at night; the stack's own
     // once the reader has gone.
     const auto titleShows = [&](const QColor &colour) {
@@ -1169,6 +1201,9 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
     EXPECT_FALSE(item->hidesBackButton());
     navigation.popToRootViewControllerAnimated(false);
     EXPECT_NE(navigation.titleLabel()->font().pixelSize(), 17) << "the reader's title face left with it";
+    // Its bar colours too: the stack's bar is the theme's again.
+    EXPECT_EQ(navigation.barBackgroundColor(), themes->currentTheme()->colorForName(QStringLiteral("navigationbarColor")));
+    EXPECT_EQ(navigation.barTintColor(), themes->currentTheme()->colorForName(QStringLiteral("navigationBarTextColor")));
     delete container.data();
 
     // Not required (the transfer area's opening): no Confirm, the back button stays.

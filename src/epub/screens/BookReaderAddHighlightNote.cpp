@@ -136,8 +136,8 @@ void BookReaderAddHighlightNote::styleNavigationBar()
     if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this)) {
         navigation->setNavigationBarHidden(false);
         navigation->setTranslucent(false);
-        navigation->setBarColors(tint, barBackground);
     }
+    BRScreenExtensions::applyBarColors(this, tint, barBackground, night);
     BRScreenExtensions::applyTitleTextAttributes(this, night);
     if (!m_saveButton) {
         m_saveButton = new QAction(m_readerConfig ? m_readerConfig->localizedSave : OVLocalizedString("Save"), this);

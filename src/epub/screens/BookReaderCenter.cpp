@@ -2,6 +2,7 @@
 
 #include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/screens/BookReaderAddHighlightNote.h"
+#include "epub/screens/BookReaderQuoteShare.h"
 #include "epub/page/BookReaderChapterMarkup.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderUserDefaults.h"
@@ -727,7 +728,18 @@ void BookReaderCenter::presentAddHighlightNote(const Highlight &highlight, bool 
 void BookReaderCenter::presentQuoteShare(const QString &text)
 {
     Q_EMIT quoteShareRequested(text);
+    BookReader *reader = bookReader();
+    BookReaderConfig *config = readerConfig();
+    if (!reader || !config || m_quoteShare)
+        return;
+    auto *quote = new BookReaderQuoteShare(text, config, reader, m_container ? m_container->book() : BRBookRef());
+    const QColor bar = reader->nightMode() ? config->nightModeNavBackground : config->daysModeNavBackground;
+    presentReaderSheet(quote, bar, QStringLiteral("bookReaderQuoteSheet"), true,
+                       QSize(BookReaderQuoteShare::cardWidth + 4, BookReaderQuoteShare::cardWidth + BookReaderQuoteShare::stripHeight + 110));
+    m_quoteShare = quote;
 }
+
+BookReaderQuoteShare *BookReaderCenter::quoteShare() const { return m_quoteShare; }
 
 void BookReaderCenter::shareHighlight(const QString &text, const QRect &rect)
 {

@@ -21,6 +21,7 @@ class BookReaderContainer;
 class BookReaderBookmarkManager;
 class BookReaderHighlightList;
 class BookReaderPageIndicator;
+class BookReaderQuoteShare;
 class OVNavigationController;
 class QAction;
 class QDialog;
@@ -124,6 +125,7 @@ public:
     void presentAddHighlightNote(const Highlight &highlight, bool edit);
     BookReaderAddHighlightNote *highlightNoteEditor() const;
     void presentQuoteShare(const QString &text);
+    BookReaderQuoteShare *quoteShare() const;
     void shareHighlight(const QString &text, const QRect &rect);
     void playSelection();
 
@@ -231,6 +233,7 @@ private:
     QPointer<PageViewController> m_contentsPager;
     QPointer<BookReaderHighlightList> m_highlightList;
     QPointer<BookReaderAddHighlightNote> m_noteEditor;
+    QPointer<BookReaderQuoteShare> m_quoteShare;
     BRTocReferenceRef m_tempReference;
     // The chapter's scroll at rest this long counts as the end of its fling.
     QTimer m_scrollRestTimer;

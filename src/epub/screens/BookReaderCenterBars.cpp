@@ -94,7 +94,8 @@ void BookReaderCenter::applyNavBarColors()
         return;
     BookReader *reader = bookReader();
     const bool night = reader && reader->nightMode();
-    navigation->setBarColors(config->tintColor(), night ? config->nightModeNavBackground : config->daysModeNavBackground);
+    // On the reader's own item: the stack's bar has its own colours again once the reader goes.
+    BRScreenExtensions::applyBarColors(m_container, config->tintColor(), night ? config->nightModeNavBackground : config->daysModeNavBackground, night);
     BRScreenExtensions::applyTitleTextAttributes(m_container, night);
 }
 
@@ -347,7 +348,7 @@ QDialog *BookReaderCenter::presentReaderSheet(QWidget *screen, const QColor &bar
     BookReaderConfig *config = readerConfig();
     const bool night = reader && reader->nightMode();
     auto *navigation = new OVNavigationController(screen);
-    navigation->setBarColors(config ? config->tintColor() : QColor(), barBackground);
+    BRScreenExtensions::applyBarColors(screen, config ? config->tintColor() : QColor(), barBackground, night);
     BRScreenExtensions::applyTitleTextAttributes(screen, night);
     QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
     if (!sheet)

@@ -12,8 +12,15 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+namespace {
+
+constexpr int navigationBarHeight = 52;
+
+}
 
 OVNavigationController::OVNavigationController(QWidget *rootViewController, QWidget *parent)
     : QWidget(parent), m_navigationBar(new QWidget(this)), m_backButton(new QToolButton(m_navigationBar)),
@@ -21,7 +28,7 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
       m_trailingItems(new QHBoxLayout), m_stack(new QStackedWidget(this))
 {
     m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
-    m_navigationBar->setFixedHeight(52);
+    m_navigationBar->setFixedHeight(navigationBarHeight);
     m_navigationBar->setAttribute(Qt::WA_StyledBackground, true);
     m_backButton->setObjectName(QStringLiteral("backButton"));
     m_backButton->setText(tr("Back"));
@@ -148,12 +155,49 @@ void OVNavigationController::popToRootViewControllerAnimated(bool animated)
 
 bool OVNavigationController::isNavigationBarHidden() const
 {
-    return m_navigationBar->isHidden();
+    return isNavigationBarAnimating() ? m_barHiddenTarget : m_navigationBar->isHidden();
 }
 
 void OVNavigationController::setNavigationBarHidden(bool hidden)
 {
-    m_navigationBar->setHidden(hidden);
+    setNavigationBarHidden(hidden, false);
+}
+
+bool OVNavigationController::isNavigationBarAnimating() const
+{
+    return m_barSlide && m_barSlide->state() == QAbstractAnimation::Running;
+}
+
+void OVNavigationController::setNavigationBarHidden(bool hidden, bool animated)
+{
+    const int from = m_navigationBar->isHidden() ? 0 : m_navigationBar->height();
+    if (m_barSlide)
+        m_barSlide->stop();
+    m_barHiddenTarget = hidden;
+    const int full = navigationBarHeight;
+    if (!animated || !isVisible() || (hidden && m_navigationBar->isHidden())) {
+        m_navigationBar->setFixedHeight(full);
+        m_navigationBar->setHidden(hidden);
+        return;
+    }
+    if (!m_barSlide) {
+        m_barSlide = new QVariantAnimation(this);
+        m_barSlide->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(m_barSlide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { m_navigationBar->setMaximumHeight(value.toInt()); });
+        connect(m_barSlide, &QVariantAnimation::finished, this, [this] {
+            m_navigationBar->setFixedHeight(navigationBarHeight);
+            m_navigationBar->setHidden(m_barHiddenTarget);
+        });
+    }
+    const int to = hidden ? 0 : full;
+    m_navigationBar->setMinimumHeight(0);
+    m_navigationBar->setMaximumHeight(from);
+    m_navigationBar->show();
+    // The part of the way still to go takes its share of the time.
+    m_barSlide->setDuration(qMax(1, navigationBarAnimationMs * std::abs(to - from) / qMax(1, full)));
+    m_barSlide->setStartValue(from);
+    m_barSlide->setEndValue(to);
+    m_barSlide->start();
 }
 
 void OVNavigationController::setDoneButtonVisible(bool visible)

@@ -11,6 +11,7 @@ class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
+class QVariantAnimation;
 struct OVNotification;
 
 // A stack of screens under a navigation bar: the bar shows the top screen's navigation item
@@ -46,8 +47,14 @@ public:
     // The widget that shows an item of the top screen in the bar (the item's own widget, or the
     // button made for it), null while the item is not in the bar.
     QWidget *widgetForBarButtonItem(const QAction *item) const;
+    // The state asked for last, also while the bar still slides there.
     bool isNavigationBarHidden() const;
     void setNavigationBarHidden(bool hidden);
+    // Animated, the bar slides in or out over navigationBarAnimationMs (its height grows or
+    // shrinks, the screen below follows); a later call takes over from wherever it stands.
+    static constexpr int navigationBarAnimationMs = 250;
+    void setNavigationBarHidden(bool hidden, bool animated);
+    bool isNavigationBarAnimating() const;
     bool isToolbarHidden() const { return m_toolbarHidden; }
     void setToolbarHidden(bool hidden) { m_toolbarHidden = hidden; }
     int barStyle() const { return m_barStyle; }
@@ -120,5 +127,7 @@ private:
     QColor m_barBackgroundColor;
     // The top screen's own, from its navigation item.
     QColor m_shownBarTintColor;
+    QVariantAnimation *m_barSlide = nullptr;
+    bool m_barHiddenTarget = false;
     QColor m_shownBarBackgroundColor;
 };

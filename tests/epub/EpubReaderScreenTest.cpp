@@ -999,12 +999,23 @@ TEST_F(EpubReaderScreens, BarItemsFollowTheSwitchAndTheBookmarkAndTapsToggleTheB
     page->handleTap();
     EXPECT_TRUE(navigation.isNavigationBarHidden());
     EXPECT_TRUE(container->shouldHideStatusBar);
+    // The bar slides away: smaller on its way while the reader grows into its room, then gone.
+    QWidget *bar = navigation.navigationBar();
+    const int barHeight = bar->height();
+    const int readerHeight = container->height();
+    EXPECT_TRUE(navigation.isNavigationBarAnimating());
+    EXPECT_TRUE(TestWait::until([&] { return bar->isVisible() && bar->height() > 0 && bar->height() < barHeight; }));
+    EXPECT_TRUE(TestWait::until([&] { return !navigation.isNavigationBarAnimating() && bar->isHidden(); }));
+    EXPECT_TRUE(TestWait::until([&] { return container->height() == readerHeight + barHeight; })) << container->height();
     page->handleTap();
     TestWait::processEventsFor(200);
     advance(300);
     EXPECT_TRUE(navigation.isNavigationBarHidden());
     advance(150);
     EXPECT_TRUE(TestWait::until([&] { advance(0); return !navigation.isNavigationBarHidden(); }));
+    // And slides back to its full height.
+    EXPECT_TRUE(TestWait::until([&] { return !navigation.isNavigationBarAnimating() && bar->isVisible() && bar->height() == barHeight; }));
+    EXPECT_TRUE(TestWait::until([&] { return container->height() == readerHeight; })) << container->height();
     // With text selected, a tap leaves the hidden bars hidden.
     page->handleTap();
     ASSERT_TRUE(navigation.isNavigationBarHidden());
@@ -1336,10 +1347,16 @@ TEST_F(EpubReaderScreens, TheNoteEditorStoresANoteOrTakesTheNewHighlightOffThePa
         if (at.size() != 2)
             return nullptr;
         QWidget *target = epubMouseTarget(center()->currentReaderPage()->readerWebView());
-        epubMouse(target, QEvent::MouseButtonPress, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::LeftButton);
-        epubMouse(target, QEvent::MouseButtonRelease, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::NoButton);
         QMenu *menu = nullptr;
-        if (!TestWait::until([&] { return (menu = center()->currentReaderPage()->readerWebView()->visibleMenu()) != nullptr; }, 15000))
+        // A tap apart from the last one (never read as a double click); tapped again, as a person
+        // would, when the page let it pass.
+        for (int tap = 0; tap < 3 && !menu; ++tap) {
+            TestWait::processEventsFor(QApplication::doubleClickInterval() + 50);
+            epubMouse(target, QEvent::MouseButtonPress, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::LeftButton);
+            epubMouse(target, QEvent::MouseButtonRelease, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::NoButton);
+            TestWait::until([&] { return (menu = center()->currentReaderPage()->readerWebView()->visibleMenu()) != nullptr; }, 8000);
+        }
+        if (!menu)
             return nullptr;
         for (QAction *action : menu->actions())
             if (action->objectName() == QStringLiteral("editNoteItem"))

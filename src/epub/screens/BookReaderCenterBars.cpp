@@ -111,7 +111,7 @@ void BookReaderCenter::setBarsHidden(bool hidden)
         return;
     m_container->shouldHideStatusBar = hidden;
     if (OVNavigationController *navigation = navigationController())
-        navigation->setNavigationBarHidden(hidden);
+        navigation->setNavigationBarHidden(hidden, true);
 }
 
 BookReaderBookmarkManager *BookReaderCenter::bookmarkManager()

@@ -266,8 +266,13 @@ TEST_F(EpubReaderScreens, ADirectionSwitchKeepsTheChapterAndItsShareOfTheText)
     EXPECT_EQ(center()->currentPageNumber(), chapter);
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->contentOffset().y(), 0);
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->cssOverflowProperty(), QStringLiteral("-webkit-paged-x"));
-    TestWait::processEventsFor(400);
-    epubSaveGrab(container, QStringLiteral("epub-reader-horizontal"));
+    // The scrubber of the vertical scroll before goes: sideways pages have none.
+    EXPECT_TRUE(TestWait::until([&] { return !center()->scrollScrubber()->visible && center()->scrollScrubber()->alpha() <= 0; }))
+        << center()->scrollScrubber()->visible;
+    epubSaveGrab(container, QStringLiteral("epub-reader-horizontal"), 400);
+    container->bookReader()->setNightMode(true);
+    epubSaveGrab(container, QStringLiteral("epub-reader-horizontal-night"), 900);
+    container->bookReader()->setNightMode(false);
     // A screen page on is the next column of the same chapter.
     const qreal before = center()->currentReaderPage()->readerWebView()->contentOffset().x();
     center()->nextPageItem();

@@ -692,6 +692,11 @@ void BookReaderCenter::setScrollDirection(BookReaderScrollDirection direction)
     const qreal length = contentAxisLength(view);
     m_pageOffsetRate = length > 0 ? contentAxisOffset(view) / length : 0;
     config->scrollDirection = direction;
+    // Sideways paging has no scrubber: one shown from the last scroll goes.
+    if (m_scrubber && direction == BookReaderScrollDirection::horizontal && m_scrubber->visible) {
+        m_scrubber->cancelHide();
+        m_scrubber->hide();
+    }
     // The pages in view take the new overflow rule and show their chapters anew; the current one
     // goes back to the same share of its content as it grows.
     startRestore(m_currentPageNumber, 0, m_pageOffsetRate);

@@ -1038,6 +1038,35 @@ TEST_F(EpubReaderScreens, BarItemsFollowTheSwitchAndTheBookmarkAndTapsToggleTheB
     TestWait::processEventsFor(300);
     advance(1000);
     EXPECT_TRUE(navigation.isNavigationBarHidden());
+    // The group button of the newer layout: Share, Font and Audio in its menu; Font opens the
+    // fonts menu once the menu has gone.
+    OVTabletLayout::setNewTabletLayout(true);
+    openInBar({});
+    ASSERT_TRUE(TestWait::until([&] { return center()->currentReaderPage() && center()->currentReaderPage()->isLoaded(); }, 60000)) << state();
+    QWidget *groupWidget = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return center()->groupButton() && (groupWidget = navigation.widgetForBarButtonItem(center()->groupButton())); }));
+    epubMouse(groupWidget, QEvent::MouseButtonPress, groupWidget->rect().center(), Qt::LeftButton, Qt::LeftButton);
+    epubMouse(groupWidget, QEvent::MouseButtonRelease, groupWidget->rect().center(), Qt::LeftButton, Qt::NoButton);
+    OVPopoverMenuViewController *groupMenu = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (groupMenu = center()->groupMenu()) && groupMenu->isVisible(); }));
+    QStringList groupItems;
+    for (const std::shared_ptr<OVMenuItem> &entry : groupMenu->menuItems())
+        groupItems << entry->itemId();
+    EXPECT_EQ(groupItems, (QStringList{"122", "137", "136"}));
+    bool fontsOpened = false;
+    QObject::connect(center(), &BookReaderCenter::fontsMenuRequested, center(), [&] { fontsOpened = true; });
+    groupMenu->informDelegate(groupMenu->menuItems().at(1));
+    EXPECT_TRUE(TestWait::until([&] { return fontsOpened && !center()->groupMenu(); }));
+    // The fonts menu slides the bar away; a chapter asked for meanwhile is the one shown after.
+    const int other = center()->currentPageNumber() == 1 ? 2 : 1;
+    center()->changePage(other);
+    EXPECT_TRUE(showsChapter(other, 20000)) << state();
+    EXPECT_TRUE(TestWait::until([&] { return !navigation.isNavigationBarAnimating(); }));
+    EXPECT_EQ(center()->currentPageNumber(), other);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("bookReaderFontsMenu") || widget->inherits("BookReaderMenu"))
+            widget->close();
+    OVTabletLayout::setNewTabletLayout(false);
     navigation.popToRootViewControllerAnimated(false);
 }
 
@@ -1173,7 +1202,8 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
         QWidget *button = navigation.widgetForBarButtonItem(entry->confirmButton());
         return button ? button->styleSheet() : QString();
     };
-    for (const bool night : {false, true}) {
+    // Night first: each switch then waits for its own page refresh, none is left for later.
+    for (const bool night : {true, false}) {
         SCOPED_TRACE(night);
         entry->setNightMode(night);
         EXPECT_GE(contrast(navigation.barTintColor(), navigation.barBackgroundColor()), 3.0)
@@ -1186,7 +1216,6 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
         })) << confirmColour().toStdString();
         epubSaveGrab(&navigation, night ? QStringLiteral("epub-reader-confirm-night") : QStringLiteral("epub-reader-confirm-day"), 300);
     }
-    entry->setNightMode(false);
     // The reader's title: Lato Light of 17 pixels, black by day, white at night; the stack's own
     // once the reader has gone.
     const auto titleShows = [&](const QColor &colour) {

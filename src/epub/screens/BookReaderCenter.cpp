@@ -183,7 +183,10 @@ void BookReaderCenter::resizeEvent(QResizeEvent *event)
     if (height == m_rowHeight)
         return;
     // One chapter per viewport: the rows follow the viewport, and the chapter shown stays.
-    const int row = m_currentPageNumber > 0 ? qBound(0, m_currentPageNumber - 1, qMax(0, m_totalPages - 1)) : 0;
+    // A chapter asked for and not yet current is the one to keep: the bars sliding in or out
+    // resize the centre on every step, and the chapter shown would undo the change.
+    const int wanted = m_pendingRow ? *m_pendingRow : m_currentPageNumber - 1;
+    const int row = wanted >= 0 ? qBound(0, wanted, qMax(0, m_totalPages - 1)) : 0;
     m_rowHeight = height;
     m_programmaticScroll = true;
     m_collectionView->setCollectionViewLayout(std::make_shared<OVCollectionViewListLayout>(height));
@@ -496,13 +499,23 @@ void BookReaderCenter::changeRow(int row, std::function<void()> completion)
         return;
     }
     m_snapTimer.stop();
+    // Another chapter asked for before the stored one is back: the stored one no longer comes
+    // in when its page loads.
+    if (m_pendingRestore && m_pendingRestore->pageNumber != row + 1) {
+        endRestore();
+        m_isFirstLoad = false;
+    }
     m_programmaticScroll = true;
     m_collectionView->verticalScrollBar()->setValue(row * m_rowHeight);
     m_programmaticScroll = false;
+    m_pendingRow = row;
     // The cell of the row is in place once the collection has laid it out.
-    OVDispatch::async([guarded = QPointer<BookReaderCenter>(this), completion = std::move(completion)] {
-        if (guarded)
-            guarded->updateCurrentPage(nullptr, completion);
+    OVDispatch::async([guarded = QPointer<BookReaderCenter>(this), row, completion = std::move(completion)] {
+        if (!guarded)
+            return;
+        if (guarded->m_pendingRow == row)
+            guarded->m_pendingRow.reset();
+        guarded->updateCurrentPage(nullptr, completion);
     });
 }
 

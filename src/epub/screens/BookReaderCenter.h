@@ -7,6 +7,8 @@
 #include "epub/screens/BookReaderMenuCenterHost.h"
 #include "epub/screens/BookReaderPage.h"
 #include "epub/screens/PageViewController.h"
+#include "ui/OVPopoverMenuViewController.h"
+#include "ui/OVPopoverMenuViewControllerDelegate.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -23,6 +25,7 @@ class BookReaderHighlightList;
 class BookReaderPageIndicator;
 class BookReaderQuoteShare;
 class OVNavigationController;
+
 class QAction;
 class QDialog;
 class ScrollScrubber;
@@ -49,7 +52,8 @@ class BookReaderCenter : public QWidget,
                          public BookReaderAudioCenterHost,
                          public BookReaderMenuCenterHost,
                          public BookReaderPageDelegate,
-                         public BookReaderChapterListDelegate
+                         public BookReaderChapterListDelegate,
+                         public OVPopoverMenuViewControllerDelegate
 {
     Q_OBJECT
 public:
@@ -149,6 +153,11 @@ public:
     // The font and player menus over the reader, as their bar items open them.
     void presentFontsMenu();
     void presentPlayerMenu();
+    // The group button's menu ("Toolbar") as a popover from it: Share, Font and Audio on the
+    // newer tablet layout (where the bar holds only it and the bookmark), empty otherwise.
+    OVPopoverMenuViewController *groupButtonAction();
+    OVPopoverMenuViewController *groupMenu() const { return m_groupMenu; }
+    void menuViewController(OVPopoverMenuViewController *menuViewController, const std::shared_ptr<OVMenuItem> &menuItem) override;
     // The title of the first contents entry of the current chapter that has one.
     std::optional<QString> currentChapterName() const;
     // A chapter's or a highlight's share: the subject, the plain text and the HTML (every text
@@ -234,6 +243,7 @@ private:
     QPointer<BookReaderHighlightList> m_highlightList;
     QPointer<BookReaderAddHighlightNote> m_noteEditor;
     QPointer<BookReaderQuoteShare> m_quoteShare;
+    QPointer<OVPopoverMenuViewController> m_groupMenu;
     BRTocReferenceRef m_tempReference;
     // The chapter's scroll at rest this long counts as the end of its fling.
     QTimer m_scrollRestTimer;
@@ -293,5 +303,7 @@ private:
     // scroll it dropped during layout).
     QTimer m_restoreTimer;
     QTimer m_snapTimer;
+    // The row changeRow moved to, until the centre has made it current.
+    std::optional<int> m_pendingRow;
     QTimer m_saveTimer;
 };

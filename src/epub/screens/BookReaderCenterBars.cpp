@@ -23,6 +23,7 @@
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
+#include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVTabletLayout.h"
 #include "ui/OVUIUtilities.h"
 
@@ -158,7 +159,8 @@ void BookReaderCenter::buildNavBarButtons()
         m_rightItems << button;
         return button;
     };
-    m_groupButton = makeItem(QStringLiteral("groupButton"), OVUIUtilities::iconImageWithName(QStringLiteral("actionsIcon")), OVLocalizedString("Toolbar"), [] {});
+    m_groupButton = makeItem(QStringLiteral("groupButton"), OVUIUtilities::iconImageWithName(QStringLiteral("actionsIcon")), OVLocalizedString("Toolbar"),
+                             [this] { groupButtonAction(); });
     QList<QAction *> right;
     if (config && config->allowSharing)
         right << makeItem(QStringLiteral("shareButton"), bookReaderBarIcon(QStringLiteral("icon-navbar-share"), tint), OVLocalizedString("Share"), [this] { shareChapter(); });
@@ -181,6 +183,51 @@ void BookReaderCenter::buildNavBarButtons()
     item->setRightBarButtonItems(items);
     if (config && config->displayTitle && book)
         item->setTitle(book->metadata.titles.isEmpty() ? QString() : book->metadata.titles.first());
+}
+
+OVPopoverMenuViewController *BookReaderCenter::groupButtonAction()
+{
+    delete m_groupMenu.data();
+    auto *menu = new OVPopoverMenuViewController;
+    menu->setObjectName(QStringLiteral("bookReaderGroupMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setTitleText(OVLocalizedString("Toolbar"));
+    menu->setDelegate(this);
+    // Share, fonts and audio live here when the bar holds only this button and the bookmark.
+    OVMenuItemList items;
+    if (OVTabletLayout::isNewTabletLayout()) {
+        const QColor tint = readerConfig() ? readerConfig()->tintColor() : QColor();
+        items << OVMenuItem::menuItemWithItemId(QStringLiteral("122"), OVLocalizedString("Share"), {}, bookReaderBarIcon(QStringLiteral("icon-navbar-share"), tint))
+              << OVMenuItem::menuItemWithItemId(QStringLiteral("137"), OVLocalizedString("Font"), {}, bookReaderBarIcon(QStringLiteral("icon-navbar-font"), tint))
+              << OVMenuItem::menuItemWithItemId(QStringLiteral("136"), OVLocalizedString("Audio"), {}, bookReaderBarIcon(QStringLiteral("icon-navbar-tts"), tint));
+    }
+    menu->setMenuItems(items);
+    menu->setMenuItemIndex(-1);
+    menu->setPreferredContentSize(menu->contentSizeForPopover());
+    OVNavigationController *navigation = navigationController();
+    QWidget *anchor = navigation && m_groupButton ? navigation->widgetForBarButtonItem(m_groupButton) : nullptr;
+    menu->presentFromAnchor(anchor ? anchor : static_cast<QWidget *>(this));
+    m_groupMenu = menu;
+    return menu;
+}
+
+void BookReaderCenter::menuViewController(OVPopoverMenuViewController *menuViewController, const std::shared_ptr<OVMenuItem> &menuItem)
+{
+    const QString itemId = menuItem ? menuItem->itemId() : QString();
+    if (menuViewController)
+        menuViewController->dismissPopover();
+    // The chosen screen opens once the menu has gone.
+    QPointer<BookReaderCenter> self(this);
+    OVDispatch::async([self, itemId] {
+        if (!self)
+            return;
+        if (itemId == QStringLiteral("122"))
+            self->shareChapter();
+        else if (itemId == QStringLiteral("137"))
+            self->presentFontsMenu();
+        else if (itemId == QStringLiteral("136"))
+            self->presentPlayerMenu();
+    });
 }
 
 void BookReaderCenter::presentFontsMenu()

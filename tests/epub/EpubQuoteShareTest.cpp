@@ -7,6 +7,7 @@
 #include "epub/screens/BookReaderQuoteShare.h"
 #include "epub/screens/BookReaderShareSheet.h"
 #include "epub/screens/BookReaderWebView.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
@@ -210,12 +211,18 @@ TEST_F(EpubQuoteShare, AHighlightsImageQuoteShowsTheCardOverTheBuiltInBackground
     EXPECT_EQ(QImage(saved).convertToFormat(QImage::Format_RGB32), share->image().convertToFormat(QImage::Format_RGB32));
     share->close();
 
+    bool refreshed = false;
+    OVNotificationCenter::defaultCenter()->addObserver(container, BookReader::needRefreshPageModeNotification(),
+                                                       [&](const OVNotification &) { refreshed = true; });
     container->bookReader()->setNightMode(true);
     delete quote->window();
     center->presentQuoteShare(selected);
     ASSERT_TRUE(TestWait::until([&] { return (quote = center->quoteShare()) && quote->isVisible(); }, 15000));
     quoteGrab(quote->window(), QStringLiteral("epub-quote-night"));
     delete quote->window();
+    // The pages' refresh after the switch comes here, not in a later test.
+    EXPECT_TRUE(TestWait::until([&] { return refreshed; }));
+    OVNotificationCenter::defaultCenter()->removeObserver(container, BookReader::needRefreshPageModeNotification());
 }
 
 // The photo item: Choose existing (Take Photo only with a camera) takes a picked picture's centred

@@ -1417,6 +1417,9 @@ TEST_F(EpubReaderScreens, TheNoteEditorStoresANoteOrTakesTheNewHighlightOffThePa
     EXPECT_EQ(Highlight::findById(config, id)->noteForHighlight, QStringLiteral("Deferred item"));
     editor = editFromTheHighlight();
     ASSERT_TRUE(editor);
+    int refreshes = 0;
+    OVNotificationCenter::defaultCenter()->addObserver(container, BookReader::needRefreshPageModeNotification(),
+                                                       [&](const OVNotification &) { ++refreshes; });
     container->bookReader()->setNightMode(true);
     editor->styleNavigationBar();
     epubSaveGrab(editor->window(), QStringLiteral("epub-note-editor-night"), 300);
@@ -1424,7 +1427,10 @@ TEST_F(EpubReaderScreens, TheNoteEditorStoresANoteOrTakesTheNewHighlightOffThePa
     ASSERT_TRUE(closed());
     TestWait::processEventsFor(200);
     EXPECT_EQ(marksOnPage(), 1);
+    // Back to day, with the pages' refresh after both switches had here, not in a later test.
     container->bookReader()->setNightMode(false);
+    EXPECT_TRUE(TestWait::until([&] { return refreshes >= 2; }));
+    OVNotificationCenter::defaultCenter()->removeObserver(container, BookReader::needRefreshPageModeNotification());
 
     // A read-only highlight file: the editor stays with the text and tells why; closed then, the
     // unsaved mark leaves the page.

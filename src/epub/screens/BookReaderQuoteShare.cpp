@@ -132,6 +132,12 @@ bool BookReaderQuoteCard::isDissolving() const
     return m_dissolve->state() == QAbstractAnimation::Running;
 }
 
+void BookReaderQuoteCard::finishDissolve()
+{
+    if (isDissolving())
+        m_dissolve->setCurrentTime(m_dissolve->duration());
+}
+
 void BookReaderQuoteCard::apply(const QuoteImage &background, bool animated)
 {
     if (animated && isVisible() && !size().isEmpty()) {
@@ -561,11 +567,8 @@ QImage BookReaderQuoteShare::cardImage() const
 BookReaderShareSheet *BookReaderQuoteShare::shareQuote()
 {
     // The card as it stands, not halfway through a change of background.
-    if (m_card && m_card->isDissolving()) {
-        auto *animation = m_card->findChild<QVariantAnimation *>();
-        if (animation)
-            animation->setCurrentTime(animation->duration());
-    }
+    if (m_card)
+        m_card->finishDissolve();
     const BookReaderSharingProvider provider(shareSubject(), shareText());
     auto *sheet = new BookReaderShareSheet(provider, cardImage(), this);
     QWidget *anchor = OVNavigationController::navigationControllerOf(this)

@@ -41,6 +41,8 @@ public:
     const QuoteImage &background() const { return m_background; }
     QColor textColor() const { return m_textColor; }
     bool isDissolving() const;
+    // The change of background at its end at once (the card's picture taken for a share).
+    void finishDissolve();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

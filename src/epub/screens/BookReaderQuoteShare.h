@@ -4,6 +4,7 @@
 #include "epub/reader/BookReaderConfig.h"
 
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -13,7 +14,6 @@ class BookReaderShareSheet;
 class QAction;
 class QHBoxLayout;
 class QLabel;
-class QMenu;
 class QScrollArea;
 class QVariantAnimation;
 

@@ -392,7 +392,13 @@ void BookReaderQuoteShare::viewDidLoad()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, background);
     setPalette(palette);
-    m_strip->setStyleSheet(QStringLiteral("QScrollArea, QWidget#quoteBackgroundsContent { background: %1; }").arg(background.name()));
+    // A thin bar in a half grey, by day and at night, instead of the style's light one.
+    m_strip->setStyleSheet(QStringLiteral("QScrollArea, QWidget#quoteBackgroundsContent { background: %1; }"
+                                          "QScrollBar:horizontal { height: 6px; background: transparent; border: none; }"
+                                          "QScrollBar::handle:horizontal { background: rgba(128, 128, 128, 150); border-radius: 3px; min-width: 24px; }"
+                                          "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                                          "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
+                               .arg(background.name()));
 
     dataSource = config.quoteCustomBackgrounds;
     if (config.quotePreserveDefaultBackgrounds)

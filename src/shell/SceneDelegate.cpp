@@ -31,6 +31,7 @@
 #include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
 #include "shell/DeclarativeTabViewWrapper.h"
+#include "shell/OVBookReaderShellHooks.h"
 #include "shell/MainWindowViewControllerFactory.h"
 #include "shell/OVCustomTabGroupAction.h"
 #include "shell/OVDiagnosticsShellHooks.h"
@@ -162,6 +163,7 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     OVDocumentGridDownloadViewController::registerAsDownloadList();
     // ePub versions of the documentation tabs open in the app's book reader.
     OVBookReader::registerAsDocumentBookOpener();
+    OVBookReaderShellHooks::install();
     // A module brings its own tab to the front (a favourite or a link it opens) through the shell.
     OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
         if (module)

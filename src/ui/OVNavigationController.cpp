@@ -13,8 +13,15 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+namespace {
+
+constexpr int navigationBarHeight = 52;
+
+}
 
 OVNavigationController::OVNavigationController(QWidget *rootViewController, QWidget *parent)
     : QWidget(parent), m_navigationBar(new QWidget(this)), m_backButton(new QToolButton(m_navigationBar)),
@@ -22,7 +29,7 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
       m_trailingItems(new QHBoxLayout), m_stack(new QStackedWidget(this))
 {
     m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
-    m_navigationBar->setFixedHeight(52);
+    m_navigationBar->setFixedHeight(navigationBarHeight);
     m_navigationBar->setAttribute(Qt::WA_StyledBackground, true);
     m_backButton->setObjectName(QStringLiteral("backButton"));
     m_backButton->setText(tr("Back"));
@@ -149,12 +156,49 @@ void OVNavigationController::popToRootViewControllerAnimated(bool animated)
 
 bool OVNavigationController::isNavigationBarHidden() const
 {
-    return m_navigationBar->isHidden();
+    return isNavigationBarAnimating() ? m_barHiddenTarget : m_navigationBar->isHidden();
 }
 
 void OVNavigationController::setNavigationBarHidden(bool hidden)
 {
-    m_navigationBar->setHidden(hidden);
+    setNavigationBarHidden(hidden, false);
+}
+
+bool OVNavigationController::isNavigationBarAnimating() const
+{
+    return m_barSlide && m_barSlide->state() == QAbstractAnimation::Running;
+}
+
+void OVNavigationController::setNavigationBarHidden(bool hidden, bool animated)
+{
+    const int from = m_navigationBar->isHidden() ? 0 : m_navigationBar->height();
+    if (m_barSlide)
+        m_barSlide->stop();
+    m_barHiddenTarget = hidden;
+    const int full = navigationBarHeight;
+    if (!animated || !isVisible() || (hidden && m_navigationBar->isHidden())) {
+        m_navigationBar->setFixedHeight(full);
+        m_navigationBar->setHidden(hidden);
+        return;
+    }
+    if (!m_barSlide) {
+        m_barSlide = new QVariantAnimation(this);
+        m_barSlide->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(m_barSlide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { m_navigationBar->setMaximumHeight(value.toInt()); });
+        connect(m_barSlide, &QVariantAnimation::finished, this, [this] {
+            m_navigationBar->setFixedHeight(navigationBarHeight);
+            m_navigationBar->setHidden(m_barHiddenTarget);
+        });
+    }
+    const int to = hidden ? 0 : full;
+    m_navigationBar->setMinimumHeight(0);
+    m_navigationBar->setMaximumHeight(from);
+    m_navigationBar->show();
+    // The part of the way still to go takes its share of the time.
+    m_barSlide->setDuration(qMax(1, navigationBarAnimationMs * std::abs(to - from) / qMax(1, full)));
+    m_barSlide->setStartValue(from);
+    m_barSlide->setEndValue(to);
+    m_barSlide->start();
 }
 
 void OVNavigationController::setDoneButtonVisible(bool visible)
@@ -185,6 +229,14 @@ void OVNavigationController::updateNavigationBar()
     applyTitleAttributes(item);
     m_backButton->setVisible(m_stack->count() > 1 && !(item && item->hidesBackButton()));
     showBarItems(item);
+    // The top screen's own bar colours, or the controller's once it has gone.
+    const QColor tint = item ? item->barTintColor() : QColor();
+    const QColor background = item ? item->barBackgroundColor() : QColor();
+    if (tint != m_shownBarTintColor || background != m_shownBarBackgroundColor) {
+        m_shownBarTintColor = tint;
+        m_shownBarBackgroundColor = background;
+        applyTheme();
+    }
     centreTitle();
 }
 
@@ -257,6 +309,9 @@ void OVNavigationController::updateBarButton(QToolButton *button, const QAction 
         button->setIcon(OVTemplateImage::tinted(icon, barTintColor()));
         button->setText(action->text());
     }
+    // An item with a title colour of its own (Confirm) keeps it over the bar's tint.
+    const QColor own = action->property("ovTitleColor").value<QColor>();
+    button->setStyleSheet(own.isValid() && icon.isNull() ? QStringLiteral("QToolButton { color: %1; }").arg(own.name(QColor::HexArgb)) : QString());
     button->setToolTip(action->toolTip());
     button->setEnabled(action->isEnabled());
     button->setVisible(action->isVisible());
@@ -308,8 +363,8 @@ void OVNavigationController::applyTheme()
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (!theme)
         return;
-    const QColor barColor = m_barBackgroundColor.isValid() ? m_barBackgroundColor : theme->colorForName(QStringLiteral("navigationbarColor"));
-    const QColor textColor = m_barTintColor.isValid() ? m_barTintColor : theme->colorForName(QStringLiteral("navigationBarTextColor"));
+    const QColor barColor = barBackgroundColor();
+    const QColor textColor = barTintColor();
     const QColor borderColor = theme->colorForName(QStringLiteral("borderColor"));
     m_navigationBar->setStyleSheet(QStringLiteral("#navigationBar { background: %1; border-bottom: 1px solid %2; }"
                                                    " QLabel, QToolButton { color: %3; background: transparent; border: none; }"
@@ -332,6 +387,8 @@ void OVNavigationController::setBarColors(const QColor &tintColor, const QColor 
 
 QColor OVNavigationController::barTintColor() const
 {
+    if (m_shownBarTintColor.isValid())
+        return m_shownBarTintColor;
     if (m_barTintColor.isValid())
         return m_barTintColor;
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
@@ -340,6 +397,8 @@ QColor OVNavigationController::barTintColor() const
 
 QColor OVNavigationController::barBackgroundColor() const
 {
+    if (m_shownBarBackgroundColor.isValid())
+        return m_shownBarBackgroundColor;
     if (m_barBackgroundColor.isValid())
         return m_barBackgroundColor;
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();

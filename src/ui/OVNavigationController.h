@@ -11,6 +11,7 @@ class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
+class QVariantAnimation;
 struct OVNotification;
 
 // A stack of screens under a navigation bar: the bar shows the top screen's navigation item
@@ -47,8 +48,14 @@ public:
     // button made for it, also inside a tool bar that an item's widget holds), null while the item
     // is not in the bar.
     QWidget *widgetForBarButtonItem(const QAction *item) const;
+    // The state asked for last, also while the bar still slides there.
     bool isNavigationBarHidden() const;
     void setNavigationBarHidden(bool hidden);
+    // Animated, the bar slides in or out over navigationBarAnimationMs (its height grows or
+    // shrinks, the screen below follows); a later call takes over from wherever it stands.
+    static constexpr int navigationBarAnimationMs = 250;
+    void setNavigationBarHidden(bool hidden, bool animated);
+    bool isNavigationBarAnimating() const;
     bool isToolbarHidden() const { return m_toolbarHidden; }
     void setToolbarHidden(bool hidden) { m_toolbarHidden = hidden; }
     int barStyle() const { return m_barStyle; }
@@ -69,7 +76,9 @@ public:
 
     void applyTheme();
     // Colours that replace the theme's bar colours (title and buttons in tint, bar in background)
-    // until cleared with invalid colours; the theme's own apply again after that.
+    // until cleared with invalid colours; the theme's own apply again after that. The top
+    // screen's navigation item may bring its own (OVNavigationItem::setBarColors), which win
+    // while it is on top.
     void setBarColors(const QColor &tintColor, const QColor &backgroundColor);
     QColor barTintColor() const;
     QColor barBackgroundColor() const;
@@ -117,4 +126,9 @@ private:
     int m_observerToken = 0;
     QColor m_barTintColor;
     QColor m_barBackgroundColor;
+    // The top screen's own, from its navigation item.
+    QColor m_shownBarTintColor;
+    QVariantAnimation *m_barSlide = nullptr;
+    bool m_barHiddenTarget = false;
+    QColor m_shownBarBackgroundColor;
 };

@@ -87,6 +87,15 @@ void OVNavigationItem::setRightBarButtonItems(const QList<QAction *> &items)
     Q_EMIT changed();
 }
 
+void OVNavigationItem::setBarColors(const QColor &tintColor, const QColor &backgroundColor)
+{
+    if (m_barTintColor == tintColor && m_barBackgroundColor == backgroundColor)
+        return;
+    m_barTintColor = tintColor;
+    m_barBackgroundColor = backgroundColor;
+    Q_EMIT changed();
+}
+
 void OVNavigationItem::setTitleTextAttributes(const std::optional<QFont> &font, const QColor &color)
 {
     if (m_titleFont == font && m_titleColor == color)

@@ -49,6 +49,12 @@ public:
     std::optional<QFont> titleFont() const { return m_titleFont; }
     QColor titleColor() const { return m_titleColor; }
     void setTitleTextAttributes(const std::optional<QFont> &font, const QColor &color);
+    // The screen's own bar colours while it is on top (its items and title in the tint, the bar
+    // in the background); invalid colours leave the controller's own. A screen that leaves the
+    // stack takes them with it.
+    QColor barTintColor() const { return m_barTintColor; }
+    QColor barBackgroundColor() const { return m_barBackgroundColor; }
+    void setBarColors(const QColor &tintColor, const QColor &backgroundColor);
 
 Q_SIGNALS:
     // The title or an item list changed: the bar that shows the item lays itself out again.
@@ -64,4 +70,6 @@ private:
     bool m_hidesBackButton = false;
     std::optional<QFont> m_titleFont;
     QColor m_titleColor;
+    QColor m_barTintColor;
+    QColor m_barBackgroundColor;
 };

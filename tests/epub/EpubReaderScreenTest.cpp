@@ -4,7 +4,9 @@
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"
 #include "epub/reader/BookReaderUserDefaults.h"
+#include "epub/screens/BookReaderAddHighlightNote.h"
 #include "epub/screens/BookReaderCenter.h"
+#include "epub/screens/BookReaderHighlightList.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderPage.h"
 #include "epub/screens/BookReaderPageIndicator.h"
@@ -27,6 +29,8 @@
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVTabletLayout.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +46,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
+#include <QTextEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <cmath>
@@ -261,8 +266,13 @@ TEST_F(EpubReaderScreens, ADirectionSwitchKeepsTheChapterAndItsShareOfTheText)
     EXPECT_EQ(center()->currentPageNumber(), chapter);
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->contentOffset().y(), 0);
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->cssOverflowProperty(), QStringLiteral("-webkit-paged-x"));
-    TestWait::processEventsFor(400);
-    epubSaveGrab(container, QStringLiteral("epub-reader-horizontal"));
+    // The scrubber of the vertical scroll before goes: sideways pages have none.
+    EXPECT_TRUE(TestWait::until([&] { return !center()->scrollScrubber()->visible && center()->scrollScrubber()->alpha() <= 0; }))
+        << center()->scrollScrubber()->visible;
+    epubSaveGrab(container, QStringLiteral("epub-reader-horizontal"), 400);
+    container->bookReader()->setNightMode(true);
+    epubSaveGrab(container, QStringLiteral("epub-reader-horizontal-night"), 900);
+    container->bookReader()->setNightMode(false);
     // A screen page on is the next column of the same chapter.
     const qreal before = center()->currentReaderPage()->readerWebView()->contentOffset().x();
     center()->nextPageItem();
@@ -994,12 +1004,23 @@ TEST_F(EpubReaderScreens, BarItemsFollowTheSwitchAndTheBookmarkAndTapsToggleTheB
     page->handleTap();
     EXPECT_TRUE(navigation.isNavigationBarHidden());
     EXPECT_TRUE(container->shouldHideStatusBar);
+    // The bar slides away: smaller on its way while the reader grows into its room, then gone.
+    QWidget *bar = navigation.navigationBar();
+    const int barHeight = bar->height();
+    const int readerHeight = container->height();
+    EXPECT_TRUE(navigation.isNavigationBarAnimating());
+    EXPECT_TRUE(TestWait::until([&] { return bar->isVisible() && bar->height() > 0 && bar->height() < barHeight; }));
+    EXPECT_TRUE(TestWait::until([&] { return !navigation.isNavigationBarAnimating() && bar->isHidden(); }));
+    EXPECT_TRUE(TestWait::until([&] { return container->height() == readerHeight + barHeight; })) << container->height();
     page->handleTap();
     TestWait::processEventsFor(200);
     advance(300);
     EXPECT_TRUE(navigation.isNavigationBarHidden());
     advance(150);
     EXPECT_TRUE(TestWait::until([&] { advance(0); return !navigation.isNavigationBarHidden(); }));
+    // And slides back to its full height.
+    EXPECT_TRUE(TestWait::until([&] { return !navigation.isNavigationBarAnimating() && bar->isVisible() && bar->height() == barHeight; }));
+    EXPECT_TRUE(TestWait::until([&] { return container->height() == readerHeight; })) << container->height();
     // With text selected, a tap leaves the hidden bars hidden.
     page->handleTap();
     ASSERT_TRUE(navigation.isNavigationBarHidden());
@@ -1017,6 +1038,35 @@ TEST_F(EpubReaderScreens, BarItemsFollowTheSwitchAndTheBookmarkAndTapsToggleTheB
     TestWait::processEventsFor(300);
     advance(1000);
     EXPECT_TRUE(navigation.isNavigationBarHidden());
+    // The group button of the newer layout: Share, Font and Audio in its menu; Font opens the
+    // fonts menu once the menu has gone.
+    OVTabletLayout::setNewTabletLayout(true);
+    openInBar({});
+    ASSERT_TRUE(TestWait::until([&] { return center()->currentReaderPage() && center()->currentReaderPage()->isLoaded(); }, 60000)) << state();
+    QWidget *groupWidget = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return center()->groupButton() && (groupWidget = navigation.widgetForBarButtonItem(center()->groupButton())); }));
+    epubMouse(groupWidget, QEvent::MouseButtonPress, groupWidget->rect().center(), Qt::LeftButton, Qt::LeftButton);
+    epubMouse(groupWidget, QEvent::MouseButtonRelease, groupWidget->rect().center(), Qt::LeftButton, Qt::NoButton);
+    OVPopoverMenuViewController *groupMenu = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (groupMenu = center()->groupMenu()) && groupMenu->isVisible(); }));
+    QStringList groupItems;
+    for (const std::shared_ptr<OVMenuItem> &entry : groupMenu->menuItems())
+        groupItems << entry->itemId();
+    EXPECT_EQ(groupItems, (QStringList{"122", "137", "136"}));
+    bool fontsOpened = false;
+    QObject::connect(center(), &BookReaderCenter::fontsMenuRequested, center(), [&] { fontsOpened = true; });
+    groupMenu->informDelegate(groupMenu->menuItems().at(1));
+    EXPECT_TRUE(TestWait::until([&] { return fontsOpened && !center()->groupMenu(); }));
+    // The fonts menu slides the bar away; a chapter asked for meanwhile is the one shown after.
+    const int other = center()->currentPageNumber() == 1 ? 2 : 1;
+    center()->changePage(other);
+    EXPECT_TRUE(showsChapter(other, 20000)) << state();
+    EXPECT_TRUE(TestWait::until([&] { return !navigation.isNavigationBarAnimating(); }));
+    EXPECT_EQ(center()->currentPageNumber(), other);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("bookReaderFontsMenu") || widget->inherits("BookReaderMenu"))
+            widget->close();
+    OVTabletLayout::setNewTabletLayout(false);
     navigation.popToRootViewControllerAnimated(false);
 }
 
@@ -1136,6 +1186,36 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
     EXPECT_TRUE(entry->confirmButton()->isEnabled());
     EXPECT_EQ(entry->confirmButton()->text(), QStringLiteral("Confirm"));
     EXPECT_TRUE(item->hidesBackButton());
+    // The bar's items stand out from the reader's bar, whatever the app's theme (its night tint
+    // is near white, the reader's day bar white); Confirm in the confirm colour of the reader's
+    // own mode.
+    const auto contrast = [](const QColor &a, const QColor &b) {
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double x = luminance(a), y = luminance(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    const auto confirmColour = [&] {
+        QWidget *button = navigation.widgetForBarButtonItem(entry->confirmButton());
+        return button ? button->styleSheet() : QString();
+    };
+    // Night first: each switch then waits for its own page refresh, none is left for later.
+    for (const bool night : {true, false}) {
+        SCOPED_TRACE(night);
+        entry->setNightMode(night);
+        EXPECT_GE(contrast(navigation.barTintColor(), navigation.barBackgroundColor()), 3.0)
+            << navigation.barTintColor().name().toStdString() << " on " << navigation.barBackgroundColor().name().toStdString();
+        const QColor confirm = (night ? themes->nightTheme() : themes->dayTheme())->colorForName(QStringLiteral("confirmButtonTintColor"));
+        EXPECT_TRUE(TestWait::until([&] {
+            now = now.addMSecs(50);
+            OVClock::timeDidChange();
+            return confirmColour().contains(confirm.name(QColor::HexArgb));
+        })) << confirmColour().toStdString();
+        epubSaveGrab(&navigation, night ? QStringLiteral("epub-reader-confirm-night") : QStringLiteral("epub-reader-confirm-day"), 300);
+    }
     // The reader's title: Lato Light of 17 pixels, black by day, white at night; the stack's own
     // once the reader has gone.
     const auto titleShows = [&](const QColor &colour) {
@@ -1166,6 +1246,9 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
     EXPECT_FALSE(item->hidesBackButton());
     navigation.popToRootViewControllerAnimated(false);
     EXPECT_NE(navigation.titleLabel()->font().pixelSize(), 17) << "the reader's title face left with it";
+    // Its bar colours too: the stack's bar is the theme's again.
+    EXPECT_EQ(navigation.barBackgroundColor(), themes->currentTheme()->colorForName(QStringLiteral("navigationbarColor")));
+    EXPECT_EQ(navigation.barTintColor(), themes->currentTheme()->colorForName(QStringLiteral("navigationBarTextColor")));
     delete container.data();
 
     // Not required (the transfer area's opening): no Confirm, the back button stays.
@@ -1221,4 +1304,184 @@ TEST(EpubReaderSelectionMenu, RectanglesAsThePageScriptWritesThem)
         EXPECT_EQ(BookReaderWebView::rectFromString(QString::fromUtf8(entry.text)), entry.rect) << entry.text;
 }
 
+
+void epubType(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// The note editor as the selection menu's Note and a highlight's Edit Note open it: a new
+// highlight closed without a note leaves the page, one saved with a note is stored with it and
+// stays; an edit shows the stored note, an emptied note keeps it, a new text replaces it; a store
+// that refuses the note keeps the editor open with the crew's text and says so.
+TEST_F(EpubReaderScreens, TheNoteEditorStoresANoteOrTakesTheNewHighlightOffThePage)
+{
+    const QString handbook = TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub"));
+    const QString bookId = QStringLiteral("handbook-epub3");
+    const auto selectWords = [&](int paragraph, int letters) {
+        text(QStringLiteral("var t = document.createTreeWalker(document.querySelectorAll('p')[%1], NodeFilter.SHOW_TEXT).nextNode();"
+                            "var r = document.createRange(); r.setStart(t, 0); r.setEnd(t, %2); getSelection().removeAllRanges(); getSelection().addRange(r);")
+                 .arg(paragraph)
+                 .arg(letters));
+    };
+    const auto chooseNoteFromTheMenu = [&]() -> BookReaderAddHighlightNote * {
+        BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+        for (QAction *action : view->menuItems(BookReaderWebView::Menu::selection))
+            if (action->objectName() == QStringLiteral("highlightNoteItem"))
+                action->trigger();
+        BookReaderAddHighlightNote *editor = nullptr;
+        TestWait::until([&] { return (editor = center()->highlightNoteEditor()) && editor->isVisible(); }, 15000);
+        return editor;
+    };
+    const auto marksOnPage = [&] { return text(QStringLiteral("String(document.querySelectorAll('highlight').length)")).toInt(); };
+    const auto closed = [&] { return TestWait::until([&] { return !center()->highlightNoteEditor(); }, 10000); };
+
+    open(handbook);
+    ASSERT_TRUE(showsChapter(1)) << state();
+    center()->changePage(3);
+    ASSERT_TRUE(showsChapter(3)) << state();
+    const BookReaderConfig &config = *container->readerConfig();
+
+    // New, closed with the close button: nothing stored, the mark leaves the page.
+    selectWords(0, 12);
+    BookReaderAddHighlightNote *editor = chooseNoteFromTheMenu();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->isEditHighlight);
+    EXPECT_TRUE(editor->textView()->toPlainText().isEmpty());
+    EXPECT_EQ(editor->highlightLabel()->text(), BookReaderHighlightList::displayText(*editor->highlight().content));
+    EXPECT_EQ(marksOnPage(), 1);
+    editor->closeButton()->trigger();
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(TestWait::until([&] { return marksOnPage() == 0; }));
+    EXPECT_TRUE(Highlight::allByBookId(config, bookId).isEmpty());
+
+    // New, saved with a note typed in: stored with it, the mark stays.
+    selectWords(0, 12);
+    editor = chooseNoteFromTheMenu();
+    ASSERT_TRUE(editor);
+    epubType(editor->textView(), QStringLiteral("Check with the MEL"));
+    epubSaveGrab(editor->window(), QStringLiteral("epub-note-editor-day"), 300);
+    editor->saveButton()->trigger();
+    ASSERT_TRUE(closed());
+    QList<Highlight> stored = Highlight::allByBookId(config, bookId);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().noteForHighlight, QStringLiteral("Check with the MEL"));
+    TestWait::processEventsFor(200);
+    EXPECT_EQ(marksOnPage(), 1);
+
+    // Edit from the highlight's own menu: the note shows; emptied and saved, it stays.
+    const QString id = *stored.first().highlightId;
+    const auto editFromTheHighlight = [&]() -> BookReaderAddHighlightNote * {
+        const QStringList at = text(QStringLiteral("var b = document.getElementById('%1').getBoundingClientRect(); [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)].join(',')").arg(id)).split(u',');
+        if (at.size() != 2)
+            return nullptr;
+        QWidget *target = epubMouseTarget(center()->currentReaderPage()->readerWebView());
+        QMenu *menu = nullptr;
+        // A tap apart from the last one (never read as a double click); tapped again, as a person
+        // would, when the page let it pass.
+        for (int tap = 0; tap < 3 && !menu; ++tap) {
+            TestWait::processEventsFor(QApplication::doubleClickInterval() + 50);
+            epubMouse(target, QEvent::MouseButtonPress, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::LeftButton);
+            epubMouse(target, QEvent::MouseButtonRelease, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::NoButton);
+            TestWait::until([&] { return (menu = center()->currentReaderPage()->readerWebView()->visibleMenu()) != nullptr; }, 8000);
+        }
+        if (!menu)
+            return nullptr;
+        for (QAction *action : menu->actions())
+            if (action->objectName() == QStringLiteral("editNoteItem"))
+                action->trigger();
+        BookReaderAddHighlightNote *shown = nullptr;
+        TestWait::until([&] { return (shown = center()->highlightNoteEditor()) && shown->isVisible(); }, 15000);
+        return shown;
+    };
+    editor = editFromTheHighlight();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isEditHighlight);
+    EXPECT_EQ(editor->textView()->toPlainText(), QStringLiteral("Check with the MEL"));
+    editor->textView()->clear();
+    editor->saveButton()->trigger();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(Highlight::findById(config, id)->noteForHighlight, QStringLiteral("Check with the MEL"));
+    // A new text replaces it; closing an edit never touches the page.
+    editor = editFromTheHighlight();
+    ASSERT_TRUE(editor);
+    editor->textView()->selectAll();
+    epubType(editor->textView(), QStringLiteral("Deferred item"));
+    editor->saveButton()->trigger();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(Highlight::findById(config, id)->noteForHighlight, QStringLiteral("Deferred item"));
+    editor = editFromTheHighlight();
+    ASSERT_TRUE(editor);
+    int refreshes = 0;
+    OVNotificationCenter::defaultCenter()->addObserver(container, BookReader::needRefreshPageModeNotification(),
+                                                       [&](const OVNotification &) { ++refreshes; });
+    container->bookReader()->setNightMode(true);
+    editor->styleNavigationBar();
+    epubSaveGrab(editor->window(), QStringLiteral("epub-note-editor-night"), 300);
+    editor->closeButton()->trigger();
+    ASSERT_TRUE(closed());
+    TestWait::processEventsFor(200);
+    EXPECT_EQ(marksOnPage(), 1);
+    // Back to day, with the pages' refresh after both switches had here, not in a later test.
+    container->bookReader()->setNightMode(false);
+    EXPECT_TRUE(TestWait::until([&] { return refreshes >= 2; }));
+    OVNotificationCenter::defaultCenter()->removeObserver(container, BookReader::needRefreshPageModeNotification());
+
+    // A read-only highlight file: the editor stays with the text and tells why; closed then, the
+    // unsaved mark leaves the page.
+    open(handbook, [](BookReaderConfig &readOnly) { readOnly.databaseConfiguration.readOnly = true; });
+    ASSERT_TRUE(showsChapter(3)) << state();
+    ASSERT_EQ(marksOnPage(), 1);
+    selectWords(1, 6);
+    editor = chooseNoteFromTheMenu();
+    ASSERT_TRUE(editor);
+    QString told;
+    QObject::connect(editor, &BookReaderAddHighlightNote::saveFailed, editor, [&](const QString &message) { told = message; });
+    epubType(editor->textView(), QStringLiteral("Lost?"));
+    editor->saveButton()->trigger();
+    EXPECT_FALSE(told.isEmpty());
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("The note could not be saved"))) != nullptr; }));
+    delete alert;
+    TestWait::processEventsFor(200);
+    ASSERT_EQ(center()->highlightNoteEditor(), editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->textView()->toPlainText(), QStringLiteral("Lost?"));
+    EXPECT_EQ(marksOnPage(), 2);
+    editor->closeButton()->trigger();
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(TestWait::until([&] { return marksOnPage() == 1; }));
+    // Only the highlight stored before.
+    EXPECT_EQ(Highlight::allByBookId(*container->readerConfig(), bookId).size(), 1);
+}
+
+// What the editor shows of the highlighted text: markup gone, the first 250 characters, then
+// the line feeds taken out.
+TEST_F(EpubReaderScreens, TheNoteEditorShowsTheHighlightedTextShortenedWithoutMarkup)
+{
+    const struct
+    {
+        QString content;
+        QString shown;
+    } cases[] = {
+        {QString(300, QLatin1Char('a')), QString(250, QLatin1Char('a'))},
+        {QStringLiteral("<b>bold</b> and <span class=\"sentence\">plain</span>"), QStringLiteral("bold and plain")},
+        {QString(249, QLatin1Char('b')) + QStringLiteral("\n") + QString(20, QLatin1Char('c')), QString(249, QLatin1Char('b'))},
+    };
+    auto config = std::make_shared<BookReaderConfig>(QStringLiteral("note-label"));
+    for (const auto &entry : cases) {
+        Highlight highlight;
+        highlight.highlightId = QStringLiteral("h");
+        highlight.content = entry.content;
+        BookReaderAddHighlightNote editor(highlight, nullptr, config.get());
+        editor.isEditHighlight = true;
+        editor.show();
+        EXPECT_EQ(editor.highlightLabel()->text(), entry.shown) << entry.content.left(40).toStdString();
+    }
+}
 } // namespace

@@ -249,11 +249,22 @@ std::optional<OVError> Highlight::deleteById(const BookReaderConfig &configurati
 
 std::optional<OVError> Highlight::setStyleById(const BookReaderConfig &configuration, const QString &highlightId, qint64 style)
 {
+    return writeStoredValue(configuration, highlightId, QStringLiteral("type"), style);
+}
+
+std::optional<OVError> Highlight::setNoteById(const BookReaderConfig &configuration, const QString &highlightId, const QString &note)
+{
+    return writeStoredValue(configuration, highlightId, QStringLiteral("noteForHighlight"), note);
+}
+
+std::optional<OVError> Highlight::writeStoredValue(const BookReaderConfig &configuration, const QString &highlightId, const QString &property,
+                                                   const QVariant &value)
+{
     return writeHighlightStore(configuration, [&](OVObjectDatabase &database, OVError *error) {
         QList<QVariantMap> found = database.objects({{QStringLiteral("highlightId"), highlightId}}, error);
         if (found.isEmpty())
             return error->domain().isEmpty();
-        found.first().insert(QStringLiteral("type"), style);
+        found.first().insert(property, value);
         return database.addOrUpdate(found.first(), error);
     });
 }

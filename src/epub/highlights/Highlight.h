@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -69,6 +70,9 @@ public:
     static std::optional<OVError> deleteById(const BookReaderConfig &configuration, const QString &highlightId);
     static std::optional<OVError> setStyleById(const BookReaderConfig &configuration, const QString &highlightId,
                                                qint64 style);
+    // The note of the stored highlight; a highlight the store does not hold is no change.
+    static std::optional<OVError> setNoteById(const BookReaderConfig &configuration, const QString &highlightId,
+                                              const QString &note);
     static std::optional<Highlight> findById(const BookReaderConfig &configuration, const QString &highlightId);
     // In the order they were first stored; empty when the database cannot be read.
     static QList<Highlight> allByBookId(const BookReaderConfig &configuration, const QString &bookId,
@@ -91,6 +95,9 @@ public:
     static qint64 offsetFromText(const QString &text);
 
 private:
+    // One property of the stored highlight with that id, in one write transaction.
+    static std::optional<OVError> writeStoredValue(const BookReaderConfig &configuration, const QString &highlightId,
+                                                   const QString &property, const QVariant &value);
     QVariantMap record() const;
     static Highlight fromRecord(const QVariantMap &record);
 };

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <cmath>
 
 QImage BRScreenExtensions::imageWithColor(const QColor &color)
 {
@@ -51,6 +52,36 @@ void BRScreenExtensions::dismissOnMainQueue(QWidget *viewController, std::functi
 void BRScreenExtensions::dismiss(QWidget *viewController)
 {
     dismissOnMainQueue(viewController);
+}
+
+namespace {
+
+double screenRelativeLuminance(const QColor &color)
+{
+    const auto channel = [](float value) { return value <= 0.03928f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+}
+
+QColor BRScreenExtensions::readableBarTint(const QColor &tint, const QColor &barColor, bool night)
+{
+    const QColor fallback = night ? QColor(Qt::white) : QColor(Qt::black);
+    if (!tint.isValid())
+        return fallback;
+    if (!barColor.isValid())
+        return tint;
+    const double a = screenRelativeLuminance(tint);
+    const double b = screenRelativeLuminance(barColor);
+    const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    return contrast >= 3.0 ? tint : fallback;
+}
+
+void BRScreenExtensions::applyBarColors(QWidget *viewController, const QColor &tint, const QColor &barColor, bool night)
+{
+    if (viewController)
+        OVNavigationItem::navigationItemOf(viewController)->setBarColors(readableBarTint(tint, barColor, night), barColor);
 }
 
 void BRScreenExtensions::applyTitleTextAttributes(QWidget *viewController, bool night)

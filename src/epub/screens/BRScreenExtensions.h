@@ -24,6 +24,13 @@ QAction *setCloseButton(QWidget *viewController, const BookReaderConfig &configu
 // runs the completion.
 void dismissOnMainQueue(QWidget *viewController, std::function<void()> completion = {});
 void dismiss(QWidget *viewController);
+// The colour of a reader bar's items over the bar's colour: the configuration's tint where it
+// stands out from the bar (a contrast of 3:1 or more), else the title's white at night and black
+// by day (an app tint made for the app's dark bar is lost on the reader's white one).
+QColor readableBarTint(const QColor &tint, const QColor &barColor, bool night);
+// The screen's own bar colours on its navigation item (they leave with the screen): the bar in
+// barColor, its items in the readable form of the tint.
+void applyBarColors(QWidget *viewController, const QColor &tint, const QColor &barColor, bool night);
 // The reader's bar title on the screen's navigation item: Lato Light of 17 pixels, white at
 // night and black by day.
 void applyTitleTextAttributes(QWidget *viewController, bool night);

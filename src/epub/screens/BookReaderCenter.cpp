@@ -1,6 +1,8 @@
 #include "epub/screens/BookReaderCenter.h"
 
 #include "epub/audio/BookReaderAudioPlayer.h"
+#include "epub/screens/BookReaderAddHighlightNote.h"
+#include "epub/screens/BookReaderQuoteShare.h"
 #include "epub/page/BookReaderChapterMarkup.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderUserDefaults.h"
@@ -181,7 +183,10 @@ void BookReaderCenter::resizeEvent(QResizeEvent *event)
     if (height == m_rowHeight)
         return;
     // One chapter per viewport: the rows follow the viewport, and the chapter shown stays.
-    const int row = m_currentPageNumber > 0 ? qBound(0, m_currentPageNumber - 1, qMax(0, m_totalPages - 1)) : 0;
+    // A chapter asked for and not yet current is the one to keep: the bars sliding in or out
+    // resize the centre on every step, and the chapter shown would undo the change.
+    const int wanted = m_pendingRow ? *m_pendingRow : m_currentPageNumber - 1;
+    const int row = wanted >= 0 ? qBound(0, wanted, qMax(0, m_totalPages - 1)) : 0;
     m_rowHeight = height;
     m_programmaticScroll = true;
     m_collectionView->setCollectionViewLayout(std::make_shared<OVCollectionViewListLayout>(height));
@@ -494,13 +499,23 @@ void BookReaderCenter::changeRow(int row, std::function<void()> completion)
         return;
     }
     m_snapTimer.stop();
+    // Another chapter asked for before the stored one is back: the stored one no longer comes
+    // in when its page loads.
+    if (m_pendingRestore && m_pendingRestore->pageNumber != row + 1) {
+        endRestore();
+        m_isFirstLoad = false;
+    }
     m_programmaticScroll = true;
     m_collectionView->verticalScrollBar()->setValue(row * m_rowHeight);
     m_programmaticScroll = false;
+    m_pendingRow = row;
     // The cell of the row is in place once the collection has laid it out.
-    OVDispatch::async([guarded = QPointer<BookReaderCenter>(this), completion = std::move(completion)] {
-        if (guarded)
-            guarded->updateCurrentPage(nullptr, completion);
+    OVDispatch::async([guarded = QPointer<BookReaderCenter>(this), row, completion = std::move(completion)] {
+        if (!guarded)
+            return;
+        if (guarded->m_pendingRow == row)
+            guarded->m_pendingRow.reset();
+        guarded->updateCurrentPage(nullptr, completion);
     });
 }
 
@@ -690,6 +705,11 @@ void BookReaderCenter::setScrollDirection(BookReaderScrollDirection direction)
     const qreal length = contentAxisLength(view);
     m_pageOffsetRate = length > 0 ? contentAxisOffset(view) / length : 0;
     config->scrollDirection = direction;
+    // Sideways paging has no scrubber: one shown from the last scroll goes.
+    if (m_scrubber && direction == BookReaderScrollDirection::horizontal && m_scrubber->visible) {
+        m_scrubber->cancelHide();
+        m_scrubber->hide();
+    }
     // The pages in view take the new overflow rule and show their chapters anew; the current one
     // goes back to the same share of its content as it grows.
     startRestore(m_currentPageNumber, 0, m_pageOffsetRate);
@@ -713,12 +733,31 @@ void BookReaderCenter::applyNightMode(bool nightMode, const QColor &collectionBa
 void BookReaderCenter::presentAddHighlightNote(const Highlight &highlight, bool edit)
 {
     Q_EMIT addHighlightNoteRequested(highlight, edit);
+    BookReader *reader = bookReader();
+    BookReaderConfig *config = readerConfig();
+    if (!reader || !config || m_noteEditor)
+        return;
+    auto *editor = new BookReaderAddHighlightNote(highlight, reader, config);
+    editor->isEditHighlight = edit;
+    presentReaderSheet(editor, reader->nightMode() ? config->nightModeBackground : QColor(Qt::white), QStringLiteral("bookReaderNoteSheet"), true);
+    m_noteEditor = editor;
 }
 
 void BookReaderCenter::presentQuoteShare(const QString &text)
 {
     Q_EMIT quoteShareRequested(text);
+    BookReader *reader = bookReader();
+    BookReaderConfig *config = readerConfig();
+    if (!reader || !config || m_quoteShare)
+        return;
+    auto *quote = new BookReaderQuoteShare(text, config, reader, m_container ? m_container->book() : BRBookRef());
+    const QColor bar = reader->nightMode() ? config->nightModeNavBackground : config->daysModeNavBackground;
+    presentReaderSheet(quote, bar, QStringLiteral("bookReaderQuoteSheet"), true,
+                       QSize(BookReaderQuoteShare::cardWidth + 4, BookReaderQuoteShare::cardWidth + BookReaderQuoteShare::stripHeight + 110));
+    m_quoteShare = quote;
 }
+
+BookReaderQuoteShare *BookReaderCenter::quoteShare() const { return m_quoteShare; }
 
 void BookReaderCenter::shareHighlight(const QString &text, const QRect &rect)
 {

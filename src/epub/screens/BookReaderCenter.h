@@ -7,6 +7,8 @@
 #include "epub/screens/BookReaderMenuCenterHost.h"
 #include "epub/screens/BookReaderPage.h"
 #include "epub/screens/PageViewController.h"
+#include "ui/OVPopoverMenuViewController.h"
+#include "ui/OVPopoverMenuViewControllerDelegate.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -16,12 +18,16 @@
 #include <optional>
 
 class BookReader;
+class BookReaderAddHighlightNote;
 class BookReaderContainer;
 class BookReaderBookmarkManager;
 class BookReaderHighlightList;
 class BookReaderPageIndicator;
+class BookReaderQuoteShare;
 class OVNavigationController;
+
 class QAction;
+class QDialog;
 class ScrollScrubber;
 class OVActivityIndicator;
 class OVCollectionView;
@@ -46,7 +52,8 @@ class BookReaderCenter : public QWidget,
                          public BookReaderAudioCenterHost,
                          public BookReaderMenuCenterHost,
                          public BookReaderPageDelegate,
-                         public BookReaderChapterListDelegate
+                         public BookReaderChapterListDelegate,
+                         public OVPopoverMenuViewControllerDelegate
 {
     Q_OBJECT
 public:
@@ -120,7 +127,9 @@ public:
     // stored) or a stored highlight, the quote card, the text share of a passage at its
     // rectangle, and reading aloud from the selection. Each is told through its signal.
     void presentAddHighlightNote(const Highlight &highlight, bool edit);
+    BookReaderAddHighlightNote *highlightNoteEditor() const;
     void presentQuoteShare(const QString &text);
+    BookReaderQuoteShare *quoteShare() const;
     void shareHighlight(const QString &text, const QRect &rect);
     void playSelection();
 
@@ -144,6 +153,11 @@ public:
     // The font and player menus over the reader, as their bar items open them.
     void presentFontsMenu();
     void presentPlayerMenu();
+    // The group button's menu ("Toolbar") as a popover from it: Share, Font and Audio on the
+    // newer tablet layout (where the bar holds only it and the bookmark), empty otherwise.
+    OVPopoverMenuViewController *groupButtonAction();
+    OVPopoverMenuViewController *groupMenu() const { return m_groupMenu; }
+    void menuViewController(OVPopoverMenuViewController *menuViewController, const std::shared_ptr<OVMenuItem> &menuItem) override;
     // The title of the first contents entry of the current chapter that has one.
     std::optional<QString> currentChapterName() const;
     // A chapter's or a highlight's share: the subject, the plain text and the HTML (every text
@@ -170,6 +184,10 @@ public:
     // the entry's anchor.
     void chapterListDidSelectRow(BookReaderChapterList *list, const OVIndexPath &indexPath, const BRTocReferenceRef &reference) override;
     void chapterListDidDismiss(BookReaderChapterList *list) override;
+    // A reader screen in a sheet of its own over the reader, its bar in the reader's tint over
+    // the colour given; with its own bar items the sheet's Done stays away.
+    QDialog *presentReaderSheet(QWidget *screen, const QColor &barBackground, const QString &sheetName, bool ownBarItems = false,
+                                const QSize &size = QSize(540, 620));
 
     void pageDidLoad(BookReaderPage *page) override;
     void pageWillLoad(BookReaderPage *page) override;
@@ -223,6 +241,9 @@ private:
     BookReaderBookmarkManager *m_bookmarkManager = nullptr;
     QPointer<PageViewController> m_contentsPager;
     QPointer<BookReaderHighlightList> m_highlightList;
+    QPointer<BookReaderAddHighlightNote> m_noteEditor;
+    QPointer<BookReaderQuoteShare> m_quoteShare;
+    QPointer<OVPopoverMenuViewController> m_groupMenu;
     BRTocReferenceRef m_tempReference;
     // The chapter's scroll at rest this long counts as the end of its fling.
     QTimer m_scrollRestTimer;
@@ -282,5 +303,7 @@ private:
     // scroll it dropped during layout).
     QTimer m_restoreTimer;
     QTimer m_snapTimer;
+    // The row changeRow moved to, until the centre has made it current.
+    std::optional<int> m_pendingRow;
     QTimer m_saveTimer;
 };

@@ -8,6 +8,7 @@
 #include "epub/bookmarks/BookReaderBookmarkManager.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"
+#include "epub/screens/BookReaderAddHighlightNote.h"
 #include "epub/screens/BookReaderBookmarkList.h"
 #include "epub/screens/BookReaderChapterList.h"
 #include "epub/screens/BookReaderHighlightList.h"
@@ -22,6 +23,7 @@
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
+#include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVTabletLayout.h"
 #include "ui/OVUIUtilities.h"
 
@@ -93,7 +95,8 @@ void BookReaderCenter::applyNavBarColors()
         return;
     BookReader *reader = bookReader();
     const bool night = reader && reader->nightMode();
-    navigation->setBarColors(config->tintColor(), night ? config->nightModeNavBackground : config->daysModeNavBackground);
+    // On the reader's own item: the stack's bar has its own colours again once the reader goes.
+    BRScreenExtensions::applyBarColors(m_container, config->tintColor(), night ? config->nightModeNavBackground : config->daysModeNavBackground, night);
     BRScreenExtensions::applyTitleTextAttributes(m_container, night);
 }
 
@@ -109,7 +112,7 @@ void BookReaderCenter::setBarsHidden(bool hidden)
         return;
     m_container->shouldHideStatusBar = hidden;
     if (OVNavigationController *navigation = navigationController())
-        navigation->setNavigationBarHidden(hidden);
+        navigation->setNavigationBarHidden(hidden, true);
 }
 
 BookReaderBookmarkManager *BookReaderCenter::bookmarkManager()
@@ -156,7 +159,8 @@ void BookReaderCenter::buildNavBarButtons()
         m_rightItems << button;
         return button;
     };
-    m_groupButton = makeItem(QStringLiteral("groupButton"), OVUIUtilities::iconImageWithName(QStringLiteral("actionsIcon")), OVLocalizedString("Toolbar"), [] {});
+    m_groupButton = makeItem(QStringLiteral("groupButton"), OVUIUtilities::iconImageWithName(QStringLiteral("actionsIcon")), OVLocalizedString("Toolbar"),
+                             [this] { groupButtonAction(); });
     QList<QAction *> right;
     if (config && config->allowSharing)
         right << makeItem(QStringLiteral("shareButton"), bookReaderBarIcon(QStringLiteral("icon-navbar-share"), tint), OVLocalizedString("Share"), [this] { shareChapter(); });
@@ -179,6 +183,51 @@ void BookReaderCenter::buildNavBarButtons()
     item->setRightBarButtonItems(items);
     if (config && config->displayTitle && book)
         item->setTitle(book->metadata.titles.isEmpty() ? QString() : book->metadata.titles.first());
+}
+
+OVPopoverMenuViewController *BookReaderCenter::groupButtonAction()
+{
+    delete m_groupMenu.data();
+    auto *menu = new OVPopoverMenuViewController;
+    menu->setObjectName(QStringLiteral("bookReaderGroupMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setTitleText(OVLocalizedString("Toolbar"));
+    menu->setDelegate(this);
+    // Share, fonts and audio live here when the bar holds only this button and the bookmark.
+    OVMenuItemList items;
+    if (OVTabletLayout::isNewTabletLayout()) {
+        const QColor tint = readerConfig() ? readerConfig()->tintColor() : QColor();
+        items << OVMenuItem::menuItemWithItemId(QStringLiteral("122"), OVLocalizedString("Share"), {}, bookReaderBarIcon(QStringLiteral("icon-navbar-share"), tint))
+              << OVMenuItem::menuItemWithItemId(QStringLiteral("137"), OVLocalizedString("Font"), {}, bookReaderBarIcon(QStringLiteral("icon-navbar-font"), tint))
+              << OVMenuItem::menuItemWithItemId(QStringLiteral("136"), OVLocalizedString("Audio"), {}, bookReaderBarIcon(QStringLiteral("icon-navbar-tts"), tint));
+    }
+    menu->setMenuItems(items);
+    menu->setMenuItemIndex(-1);
+    menu->setPreferredContentSize(menu->contentSizeForPopover());
+    OVNavigationController *navigation = navigationController();
+    QWidget *anchor = navigation && m_groupButton ? navigation->widgetForBarButtonItem(m_groupButton) : nullptr;
+    menu->presentFromAnchor(anchor ? anchor : static_cast<QWidget *>(this));
+    m_groupMenu = menu;
+    return menu;
+}
+
+void BookReaderCenter::menuViewController(OVPopoverMenuViewController *menuViewController, const std::shared_ptr<OVMenuItem> &menuItem)
+{
+    const QString itemId = menuItem ? menuItem->itemId() : QString();
+    if (menuViewController)
+        menuViewController->dismissPopover();
+    // The chosen screen opens once the menu has gone.
+    QPointer<BookReaderCenter> self(this);
+    OVDispatch::async([self, itemId] {
+        if (!self)
+            return;
+        if (itemId == QStringLiteral("122"))
+            self->shareChapter();
+        else if (itemId == QStringLiteral("137"))
+            self->presentFontsMenu();
+        else if (itemId == QStringLiteral("136"))
+            self->presentPlayerMenu();
+    });
 }
 
 void BookReaderCenter::presentFontsMenu()
@@ -318,18 +367,7 @@ PageViewController *BookReaderCenter::presentChapterList()
                 self->presentHighlightList();
         });
     });
-    auto *navigation = new OVNavigationController(pager);
-    const bool night = reader->nightMode();
-    navigation->setBarColors(config->tintColor(), night ? config->nightModeBackground : QColor(Qt::white));
-    BRScreenExtensions::applyTitleTextAttributes(pager, night);
-    QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
-    if (sheet) {
-        sheet->setObjectName(QStringLiteral("bookReaderContentsSheet"));
-        const QSize room = window()->size();
-        sheet->resize(qMin(540, room.width()), qMin(620, room.height()));
-        OVUIUtilities::centreWindowOverParent(sheet, this);
-        sheet->show();
-    }
+    presentReaderSheet(pager, reader->nightMode() ? config->nightModeBackground : QColor(Qt::white), QStringLiteral("bookReaderContentsSheet"));
     m_contentsPager = pager;
     return pager;
 }
@@ -345,22 +383,37 @@ BookReaderHighlightList *BookReaderCenter::presentHighlightList()
     if (m_highlightList)
         return m_highlightList;
     auto *list = new BookReaderHighlightList(reader, config);
-    auto *navigation = new OVNavigationController(list);
-    const bool night = reader->nightMode();
-    navigation->setBarColors(config->tintColor(), night ? config->nightModeMenuBackground : QColor(Qt::white));
     // The sheet's own Done closes it.
-    BRScreenExtensions::applyTitleTextAttributes(list, night);
-    QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
-    if (sheet) {
-        sheet->setObjectName(QStringLiteral("bookReaderHighlightsSheet"));
-        const QSize room = window()->size();
-        sheet->resize(qMin(540, room.width()), qMin(620, room.height()));
-        OVUIUtilities::centreWindowOverParent(sheet, this);
-        sheet->show();
-    }
+    presentReaderSheet(list, reader->nightMode() ? config->nightModeMenuBackground : QColor(Qt::white), QStringLiteral("bookReaderHighlightsSheet"));
     m_highlightList = list;
     return list;
 }
+
+QDialog *BookReaderCenter::presentReaderSheet(QWidget *screen, const QColor &barBackground, const QString &sheetName, bool ownBarItems, const QSize &size)
+{
+    BookReader *reader = bookReader();
+    BookReaderConfig *config = readerConfig();
+    const bool night = reader && reader->nightMode();
+    auto *navigation = new OVNavigationController(screen);
+    BRScreenExtensions::applyBarColors(screen, config ? config->tintColor() : QColor(), barBackground, night);
+    BRScreenExtensions::applyTitleTextAttributes(screen, night);
+    QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
+    if (!sheet)
+        return nullptr;
+    if (ownBarItems) {
+        // The screen's own close and action items stand in the bar; no Done beside them.
+        navigation->setDoneButtonVisible(false);
+        navigation->setNavigationBarHidden(false);
+    }
+    sheet->setObjectName(sheetName);
+    const QSize room = window()->size();
+    sheet->resize(qMin(size.width(), room.width()), qMin(size.height(), room.height()));
+    OVUIUtilities::centreWindowOverParent(sheet, this);
+    sheet->show();
+    return sheet;
+}
+
+BookReaderAddHighlightNote *BookReaderCenter::highlightNoteEditor() const { return m_noteEditor; }
 
 void BookReaderCenter::chapterListDidSelectRow(BookReaderChapterList *list, const OVIndexPath &indexPath, const BRTocReferenceRef &reference)
 {

@@ -181,7 +181,8 @@ BookReaderHighlightList::BookReaderHighlightList(BookReader *bookReader, BookRea
     if (book && book->name && m_readerConfig)
         m_highlights = Highlight::allByBookId(*m_readerConfig, QFileInfo(*book->name).completeBaseName());
     updateColors();
-    m_tableView->reloadData();
+    // The rows are measured once the table has its width (its first resize), not at a width it
+    // never shows.
 }
 
 QString BookReaderHighlightList::displayText(const QString &content)

@@ -6,6 +6,7 @@
 #include "ui/OVUIUtilities.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMimeData>
@@ -15,6 +16,19 @@
 BookReaderShareSheet::BookReaderShareSheet(const BookReaderCenter::ShareTexts &texts, QWidget *parent)
     : QMenu(parent)
     , m_texts(texts)
+{
+    addItems();
+}
+
+BookReaderShareSheet::BookReaderShareSheet(const BookReaderSharingProvider &provider, const QImage &image, QWidget *parent)
+    : QMenu(parent)
+    , m_texts{provider.subject, provider.text, provider.html.value_or(QString())}
+    , m_image(image)
+{
+    addItems();
+}
+
+void BookReaderShareSheet::addItems()
 {
     setObjectName(QStringLiteral("bookReaderShareSheet"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -41,7 +55,10 @@ void BookReaderShareSheet::copy()
 {
     auto *data = new QMimeData;
     data->setText(m_texts.text);
-    data->setHtml(m_texts.html);
+    if (!m_texts.html.isEmpty())
+        data->setHtml(m_texts.html);
+    if (!m_image.isNull())
+        data->setImageData(m_image);
     QApplication::clipboard()->setMimeData(data);
 }
 
@@ -50,7 +67,14 @@ bool BookReaderShareSheet::saveTo(const QString &path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(m_texts.html.toUtf8());
+    if (!m_image.isNull()) {
+        if (!m_image.save(&file, "PNG")) {
+            file.cancelWriting();
+            return false;
+        }
+    } else {
+        file.write(m_texts.html.toUtf8());
+    }
     return file.commit();
 }
 
@@ -59,7 +83,15 @@ bool BookReaderShareSheet::mail() const
     OVMailComposer composer;
     composer.setSubject(m_texts.subject);
     composer.setMessageBody(m_texts.text);
-    composer.setHtmlBody(m_texts.html);
+    if (!m_texts.html.isEmpty())
+        composer.setHtmlBody(m_texts.html);
+    if (!m_image.isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        m_image.save(&buffer, "PNG");
+        composer.addAttachmentData(png, QStringLiteral("image/png"), QStringLiteral("quote.png"));
+    }
     QString saved;
     OVError error;
     switch (composer.send(&saved, &error)) {
@@ -85,11 +117,13 @@ void BookReaderShareSheet::chooseFile()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setDefaultSuffix(QStringLiteral("html"));
-    dialog->setNameFilter(OVLocalizedString("Web pages (*.html)"));
+    dialog->setDefaultSuffix(m_image.isNull() ? QStringLiteral("html") : QStringLiteral("png"));
+    dialog->setNameFilter(m_image.isNull() ? OVLocalizedString("Web pages (*.html)") : OVLocalizedString("Images (*.png)"));
     const BookReaderCenter::ShareTexts texts = m_texts;
-    connect(dialog, &QFileDialog::fileSelected, dialog, [texts, dialog](const QString &path) {
+    const QImage image = m_image;
+    connect(dialog, &QFileDialog::fileSelected, dialog, [texts, image, dialog](const QString &path) {
         BookReaderShareSheet writer(texts, nullptr);
+        writer.m_image = image;
         if (!writer.saveTo(path)) {
             auto *alert = new OVAlertController(OVLocalizedString("Error"), OVLocalizedString("The text could not be saved to %1.").arg(path));
             alert->setEscapeButton(alert->addButton(OVLocalizedString("OK"), QMessageBox::AcceptRole));

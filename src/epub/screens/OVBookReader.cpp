@@ -45,6 +45,7 @@ OVBookReader::OVBookReader()
         if (notification.name == QStringLiteral("colorSchemaChanged"))
             applyThemeColors();
     });
+    OVNotificationCenter::defaultCenter()->addObserver(this, needRefreshPageModeNotification(), [this](const OVNotification &) { customizeConfirmButton(); });
 }
 
 BookReaderContainer *OVBookReader::container() const { return m_container; }
@@ -52,6 +53,7 @@ BookReaderContainer *OVBookReader::container() const { return m_container; }
 OVBookReader::~OVBookReader()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(this, QStringLiteral("colorSchemaChanged"));
+    OVNotificationCenter::defaultCenter()->removeObserver(this, needRefreshPageModeNotification());
 }
 
 void OVBookReader::setupConfiguration()
@@ -82,8 +84,23 @@ void OVBookReader::applyThemeColors()
     apply(m_configuration->menuTextColor, themeColor("textColor"));
     apply(m_configuration->nightModeBackground, themeColor("tableFolderItemColor"));
     apply(m_configuration->nightModeMenuBackground, themeColor("tableFolderBackgroundColor"));
-    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme(); theme && m_confirmButton)
-        theme->customizeConfirmBarButtonItem(m_confirmButton);
+    customizeConfirmButton();
+}
+
+void OVBookReader::customizeConfirmButton()
+{
+    if (!m_confirmButton)
+        return;
+    // Confirm stands on the reader's bar, white by day and dark at night whatever the app's
+    // theme: its colour comes from the theme of the reader's own mode.
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    OVUITheme *theme = nightMode() ? themes->nightTheme() : themes->dayTheme();
+    if (!theme)
+        theme = themes->currentTheme();
+    if (!theme)
+        return;
+    theme->customizeConfirmBarButtonItem(m_confirmButton);
+    Q_EMIT m_confirmButton->changed();
 }
 
 void OVBookReader::openReader(const QString &path, const QString &unzipPath, QWidget *parentController, bool confirmationRequired, bool exportable)
@@ -96,8 +113,7 @@ void OVBookReader::openReader(const QString &path, const QString &unzipPath, QWi
     m_confirmButton = new QAction(OVLocalizedString("Confirm"), this);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     connect(m_confirmButton, &QAction::triggered, this, &OVBookReader::confirmAction);
-    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
-        theme->customizeConfirmBarButtonItem(m_confirmButton);
+    customizeConfirmButton();
 
     // The container owns its reader object: the entry goes with the reader.
     m_container = new BookReaderContainer(m_configuration, this, path, unzipPath, false);

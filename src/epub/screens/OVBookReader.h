@@ -50,6 +50,7 @@ private:
     void setupConfiguration();
     void setConfirmButtonVisible(bool required);
     void placeConfirmButtonWhenReady(bool required);
+    void customizeConfirmButton();
 
     std::shared_ptr<BookReaderConfig> m_configuration;
     QString m_bookPath;

@@ -701,9 +701,10 @@ PVMenuItemList PVAnnotationMenu::highlightTypeMenuItemsForAnnotation(PVPageView 
     for (const auto &[type, title, value] : kinds) {
         if (!types.contains(type))
             continue;
-        auto item = annotationMenuItem(title, [page, value] {
+        const int kind = value;
+        auto item = annotationMenuItem(title, [page, kind] {
             if (page)
-                changeProperty(page, QStringLiteral("highlightType"), value);
+                changeProperty(page, QStringLiteral("highlightType"), kind);
         }, title, PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/") + type.toLower()));
         item->setEnabled(highlight->highlightType() != value);
         items << item;

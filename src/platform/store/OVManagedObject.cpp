@@ -4,12 +4,16 @@
 #include "platform/store/OVManagedObjectContext.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+// Every object of a large folder pays for each word here.
+static_assert(sizeof(OVManagedObject) <= 9 * sizeof(void *), "an object of the store takes at most nine words");
 
 OVManagedObject::OVManagedObject() = default;
 OVManagedObject::~OVManagedObject() = default;
@@ -28,6 +32,7 @@ void OVManagedObject::Relations::reset(qsizetype count)
     if (count <= 0)
         return;
     static_assert(sizeof(Block) % alignof(Relation) == 0);
+    static_assert(sizeof(Relation) == 3 * sizeof(void *), "a relationship slot takes three words");
     m_block = static_cast<Block *>(::operator new(sizeof(Block) + size_t(count) * sizeof(Relation)));
     m_block->size = count;
     Relation *s = slots();
@@ -37,21 +42,168 @@ void OVManagedObject::Relations::reset(qsizetype count)
 
 // ---- attribute values ------------------------------------------------------------------------
 
-// The values move within and between blocks as bytes, as QList moves them.
-static_assert(QTypeInfo<QVariant>::isRelocatable);
-static_assert(alignof(QVariant) <= alignof(quint64));
+namespace {
 
-OVManagedObject::Values::Block *OVManagedObject::Values::allocate(quint32 size, quint32 capacity)
+// The kinds of packed values: the kind byte comes first, its bytes follow (unaligned).
+enum PackedValueKind : unsigned char {
+    PackedFalse = 1,
+    PackedTrue,
+    PackedInt8,      // a qint64 from -128 to 127: one byte
+    PackedInt64,     // eight bytes
+    PackedDouble,    // eight bytes
+    PackedUTCDate,   // milliseconds since the epoch, eight bytes
+    PackedLatin1,    // a length byte and a byte per character
+    PackedUTF16,     // a length byte and two bytes per character
+    PackedNullText,  // a null QString
+    PackedVariant,   // a QVariant of its own: its address, eight bytes
+};
+
+// Texts up to this many characters are held inline; longer ones keep sharing their buffer.
+constexpr qsizetype kPackedTextLength = 64;
+// The most bytes one inline value takes.
+constexpr size_t kPackedMaxBytes = 2 + 2 * kPackedTextLength;
+
+template <typename T>
+void packedPut(unsigned char *at, T value)
 {
-    const quint32 words = (size + 63) / 64;
-    const size_t bytes = sizeof(Block) + words * sizeof(quint64) + capacity * sizeof(QVariant);
-    auto *block = static_cast<Block *>(std::malloc(bytes));
+    std::memcpy(at, &value, sizeof value);
+}
+
+template <typename T>
+T packedGet(const unsigned char *at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// Packs the value into out (room for kPackedMaxBytes); the bytes it takes.
+quint32 packValue(const QVariant &value, unsigned char *out)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        out[0] = value.toBool() ? PackedTrue : PackedFalse;
+        return 1;
+    case QMetaType::LongLong: {
+        const qint64 n = value.toLongLong();
+        if (n >= -128 && n <= 127) {
+            out[0] = PackedInt8;
+            out[1] = static_cast<unsigned char>(static_cast<qint8>(n));
+            return 2;
+        }
+        out[0] = PackedInt64;
+        packedPut(out + 1, n);
+        return 9;
+    }
+    case QMetaType::Double:
+        out[0] = PackedDouble;
+        packedPut(out + 1, value.toDouble());
+        return 9;
+    case QMetaType::QDateTime: {
+        const QDateTime date = value.toDateTime();
+        if (!date.isValid() || date.timeSpec() != Qt::UTC)
+            break;
+        out[0] = PackedUTCDate;
+        packedPut(out + 1, date.toMSecsSinceEpoch());
+        return 9;
+    }
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (text.isNull()) {
+            out[0] = PackedNullText;
+            return 1;
+        }
+        const qsizetype length = text.size();
+        if (length > kPackedTextLength)
+            break;
+        const QChar *chars = text.constData();
+        bool latin1 = true;
+        for (qsizetype i = 0; i < length && latin1; ++i)
+            latin1 = chars[i].unicode() < 0x100;
+        out[1] = static_cast<unsigned char>(length);
+        if (latin1) {
+            out[0] = PackedLatin1;
+            for (qsizetype i = 0; i < length; ++i)
+                out[2 + i] = static_cast<unsigned char>(chars[i].unicode());
+            return quint32(2 + length);
+        }
+        out[0] = PackedUTF16;
+        std::memcpy(out + 2, chars, size_t(length) * sizeof(QChar));
+        return quint32(2 + 2 * length);
+    }
+    default:
+        break;
+    }
+    out[0] = PackedVariant;
+    packedPut(out + 1, new QVariant(value));
+    return 9;
+}
+
+// The bytes the packed value at that place takes.
+quint32 packedLength(const unsigned char *at)
+{
+    switch (at[0]) {
+    case PackedFalse:
+    case PackedTrue:
+    case PackedNullText:
+        return 1;
+    case PackedInt8:
+        return 2;
+    case PackedLatin1:
+        return 2 + quint32(at[1]);
+    case PackedUTF16:
+        return 2 + 2 * quint32(at[1]);
+    default:
+        return 9;
+    }
+}
+
+QVariant unpackValue(const unsigned char *at)
+{
+    switch (at[0]) {
+    case PackedFalse:
+        return QVariant(false);
+    case PackedTrue:
+        return QVariant(true);
+    case PackedInt8:
+        return QVariant::fromValue<qint64>(static_cast<qint8>(at[1]));
+    case PackedInt64:
+        return QVariant::fromValue<qint64>(packedGet<qint64>(at + 1));
+    case PackedDouble:
+        return QVariant(packedGet<double>(at + 1));
+    case PackedUTCDate:
+        return QVariant(QDateTime::fromMSecsSinceEpoch(packedGet<qint64>(at + 1), Qt::UTC));
+    case PackedLatin1:
+        return QVariant(QString::fromLatin1(reinterpret_cast<const char *>(at + 2), qsizetype(at[1])));
+    case PackedUTF16: {
+        QString text(qsizetype(at[1]), Qt::Uninitialized);
+        std::memcpy(text.data(), at + 2, size_t(at[1]) * sizeof(QChar));
+        return QVariant(text);
+    }
+    case PackedNullText:
+        return QVariant(QString());
+    default:
+        return *packedGet<const QVariant *>(at + 1);
+    }
+}
+
+// Frees what the packed value holds outside the block.
+void releasePackedValue(const unsigned char *at)
+{
+    if (at[0] == PackedVariant)
+        delete packedGet<QVariant *>(at + 1);
+}
+
+} // namespace
+
+OVManagedObject::Values::Block *OVManagedObject::Values::allocate(quint32 size, quint32 used)
+{
+    const quint32 words = wordsFor(size);
+    auto *block = static_cast<Block *>(std::malloc(sizeof(Block) + words * sizeof(quint64) + used));
     if (!block)
         throw std::bad_alloc();
     block->size = size;
-    block->count = 0;
-    block->capacity = capacity;
-    block->words = words;
+    block->used = used;
     std::memset(reinterpret_cast<char *>(block) + sizeof(Block), 0, words * sizeof(quint64));
     return block;
 }
@@ -67,28 +219,31 @@ OVManagedObject::Values::Values(const QVector<QVariant> &values, qsizetype size)
     if (size <= 0)
         return;
     const qsizetype given = std::min(size, values.size());
-    quint32 present = 0;
-    for (qsizetype i = 0; i < given; ++i)
-        present += values.at(i).isValid() ? 1 : 0;
-    m_block = allocate(quint32(size), present);
-    QVariant *out = this->values();
+    // Packed here first, then moved into a block of just that size.
+    QVarLengthArray<unsigned char, 512> packed;
+    unsigned char one[kPackedMaxBytes];
+    m_block = allocate(quint32(size), 0);
     quint64 *b = bits();
     for (qsizetype i = 0; i < given; ++i) {
         const QVariant &v = values.at(i);
         if (!v.isValid())
             continue;
-        new (out + m_block->count++) QVariant(v);
+        const quint32 n = packValue(v, one);
+        packed.append(one, n);
         b[i / 64] |= quint64(1) << (i % 64);
     }
+    resize(quint32(packed.size()));
+    std::memcpy(bytes(), packed.constData(), size_t(packed.size()));
 }
 
 OVManagedObject::Values::~Values()
 {
     if (!m_block)
         return;
-    QVariant *v = values();
-    for (quint32 i = 0; i < m_block->count; ++i)
-        v[i].~QVariant();
+    const unsigned char *at = bytes();
+    const unsigned char *end = at + m_block->used;
+    for (; at < end; at += packedLength(at))
+        releasePackedValue(at);
     std::free(m_block);
 }
 
@@ -103,55 +258,64 @@ qsizetype OVManagedObject::Values::rank(qsizetype index) const
     return r + std::popcount(b[word] & below);
 }
 
-const QVariant &OVManagedObject::Values::operator[](qsizetype index) const
+quint32 OVManagedObject::Values::offsetOfRank(qsizetype rank) const
 {
-    static const QVariant none;
-    if (!m_block || index < 0 || index >= qsizetype(m_block->size) || !has(index))
-        return none;
-    return values()[rank(index)];
+    const unsigned char *start = bytes();
+    quint32 offset = 0;
+    for (qsizetype r = 0; r < rank; ++r)
+        offset += packedLength(start + offset);
+    return offset;
 }
 
-void OVManagedObject::Values::reserve(quint32 capacity)
+QVariant OVManagedObject::Values::operator[](qsizetype index) const
 {
-    if (capacity <= m_block->capacity)
+    if (!m_block || index < 0 || index >= qsizetype(m_block->size) || !has(index))
+        return QVariant();
+    return unpackValue(bytes() + offsetOfRank(rank(index)));
+}
+
+void OVManagedObject::Values::resize(quint32 used)
+{
+    if (used == m_block->used)
         return;
-    const size_t bytes = sizeof(Block) + m_block->words * sizeof(quint64) + capacity * sizeof(QVariant);
-    auto *grown = static_cast<Block *>(std::realloc(m_block, bytes));
-    if (!grown)
+    const size_t bytes = sizeof(Block) + wordsFor(m_block->size) * sizeof(quint64) + used;
+    auto *resized = static_cast<Block *>(std::realloc(m_block, bytes));
+    if (!resized)
         throw std::bad_alloc();
-    m_block = grown;
-    m_block->capacity = capacity;
+    m_block = resized;
+    m_block->used = used;
 }
 
 void OVManagedObject::Values::set(qsizetype index, const QVariant &value)
 {
     if (!m_block || index < 0 || index >= qsizetype(m_block->size))
         return;
-    const qsizetype at = rank(index);
-    if (has(index)) {
-        QVariant *v = values();
-        if (value.isValid()) {
-            v[at] = value;
-            return;
-        }
-        v[at].~QVariant();
-        std::memmove(static_cast<void *>(v + at), static_cast<const void *>(v + at + 1), (m_block->count - at - 1) * sizeof(QVariant));
-        --m_block->count;
-        bits()[index / 64] &= ~(quint64(1) << (index % 64));
+    const bool present = has(index);
+    if (!present && !value.isValid())
         return;
+    unsigned char packed[kPackedMaxBytes];
+    const quint32 length = value.isValid() ? packValue(value, packed) : 0;
+    const quint32 at = offsetOfRank(rank(index));
+    quint32 old = 0;
+    if (present) {
+        old = packedLength(bytes() + at);
+        releasePackedValue(bytes() + at);
     }
-    if (!value.isValid())
-        return;
-    // Copied before the block moves: the value may be one of this block's own.
-    QVariant copy(value);
     // Most objects take their values one after the other while they are read and then keep them:
-    // the block grows to the count, without room to spare.
-    reserve(m_block->count + 1);
-    QVariant *v = values();
-    std::memmove(static_cast<void *>(v + at + 1), static_cast<const void *>(v + at), (m_block->count - at) * sizeof(QVariant));
-    new (v + at) QVariant(std::move(copy));
-    ++m_block->count;
-    bits()[index / 64] |= quint64(1) << (index % 64);
+    // the block grows to what they take, without room to spare.
+    const quint32 before = m_block->used;
+    const quint32 tail = before - at - old;
+    if (length > old)
+        resize(before - old + length);
+    unsigned char *b = bytes();
+    std::memmove(b + at + length, b + at + old, tail);
+    std::memcpy(b + at, packed, length);
+    if (length < old)
+        resize(before - old + length);
+    if (value.isValid())
+        bits()[index / 64] |= quint64(1) << (index % 64);
+    else
+        bits()[index / 64] &= ~(quint64(1) << (index % 64));
 }
 
 QVector<QVariant> OVManagedObject::Values::toVector() const
@@ -159,11 +323,12 @@ QVector<QVariant> OVManagedObject::Values::toVector() const
     QVector<QVariant> out(size());
     if (!m_block)
         return out;
-    const QVariant *v = values();
-    quint32 next = 0;
-    for (qsizetype i = 0; i < qsizetype(m_block->size) && next < m_block->count; ++i) {
-        if (has(i))
-            out[i] = v[next++];
+    const unsigned char *at = bytes();
+    for (qsizetype i = 0; i < qsizetype(m_block->size); ++i) {
+        if (!has(i))
+            continue;
+        out[i] = unpackValue(at);
+        at += packedLength(at);
     }
     return out;
 }

@@ -108,9 +108,11 @@ private:
     struct Relation
     {
         OVManagedObject *one = nullptr;
-        qint64 pendingKey = 0;          // to-one read from a row, not yet resolved to an object
         std::unique_ptr<Members> members;
-        bool loaded = false;
+        // The to-one's key as read from a row (row keys are positive and far below 2^62), and
+        // whether the relationship is read: one word between them.
+        qint64 pendingKey : 63 = 0;
+        bool loaded : 1 = false;
 
         QList<OVManagedObject *> &many()
         {
@@ -165,10 +167,13 @@ private:
     };
 
     // Attribute values by index. Only the values that are set are held: most objects leave most
-    // of their attributes empty (a flight-folder document sets about 8 of its 23), and a slot per
-    // attribute would hold a QVariant of 32 bytes for each. One block holds the attribute count,
-    // a bit per attribute telling whether it has a value, and the values present in index order.
-    // An attribute without a value reads as an invalid QVariant, as it always did.
+    // of their attributes empty (a flight-folder document sets about 8 of its 23). One block holds
+    // the attribute count, a bit per attribute telling whether it has a value, and the values
+    // present in index order, each packed as a kind byte and its bytes: a short text inline (one
+    // byte a character when it is Latin-1), a number, a truth value or a UTC date in its bytes.
+    // Any other value (a long text, shared with its readers; a date in another zone) is held as a
+    // QVariant of its own. A value reads back as the QVariant that was set, of the same type; an
+    // attribute without a value reads as an invalid QVariant, as it always did.
     class Values
     {
     public:
@@ -188,25 +193,28 @@ private:
         Values &operator=(const Values &) = delete;
 
         qsizetype size() const { return m_block ? qsizetype(m_block->size) : 0; }
-        const QVariant &operator[](qsizetype index) const;
+        QVariant operator[](qsizetype index) const;
         // An invalid QVariant removes the value.
         void set(qsizetype index, const QVariant &value);
         QVector<QVariant> toVector() const;
 
     private:
+        // The block is always as large as its values take.
         struct Block
         {
-            quint32 size;     // attributes
-            quint32 count;    // values present
-            quint32 capacity; // values there is room for
-            quint32 words;    // 64-bit words of presence bits
+            quint32 size; // attributes
+            quint32 used; // bytes of packed values
         };
+        static quint32 wordsFor(quint32 size) { return (size + 63) / 64; }
         quint64 *bits() const { return reinterpret_cast<quint64 *>(reinterpret_cast<char *>(m_block) + sizeof(Block)); }
-        QVariant *values() const { return reinterpret_cast<QVariant *>(bits() + m_block->words); }
+        unsigned char *bytes() const { return reinterpret_cast<unsigned char *>(bits() + wordsFor(m_block->size)); }
         bool has(qsizetype index) const { return bits()[index / 64] & (quint64(1) << (index % 64)); }
         qsizetype rank(qsizetype index) const;
-        void reserve(quint32 capacity);
-        static Block *allocate(quint32 size, quint32 capacity);
+        // Where the value of that rank starts among the packed bytes.
+        quint32 offsetOfRank(qsizetype rank) const;
+        // Makes the block hold that many bytes of values.
+        void resize(quint32 used);
+        static Block *allocate(quint32 size, quint32 used);
 
         Block *m_block = nullptr;
     };
@@ -257,12 +265,13 @@ private:
 
     OVEntityDescription *m_entity = nullptr;
     OVManagedObjectContext *m_context = nullptr;
-    qint64 m_pk = 0;
-    bool m_loaded = false;
-    bool m_inaccessible = false;
-    bool m_inserted = false;
-    bool m_updated = false;
-    bool m_deleted = false;
+    // The row's key and the object's state share one word (row keys stay far below 2^57).
+    qint64 m_pk : 58 = 0;
+    bool m_loaded : 1 = false;
+    bool m_inaccessible : 1 = false;
+    bool m_inserted : 1 = false;
+    bool m_updated : 1 = false;
+    bool m_deleted : 1 = false;
     Values m_attributes;
     Relations m_relations;
     std::unique_ptr<Changes> m_changes;

@@ -6,11 +6,138 @@
 #include <QHash>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+namespace {
+
+// The small blocks of the store's objects (the objects, their values, their relationship slots):
+// sizes in steps of eight bytes up to 256, cut from slabs of 256 KB and kept for reuse when freed,
+// with no header of their own (their owner knows their size). A large flight folder makes
+// millions of them, where the general allocator adds 8 to 24 bytes to each. Freed blocks serve
+// later objects of any context; the slabs stay with the process.
+#if defined(__SANITIZE_ADDRESS__)
+#define OV_STORE_BLOCKS_FROM_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define OV_STORE_BLOCKS_FROM_MALLOC 1
+#endif
+#endif
+#ifndef OV_STORE_BLOCKS_FROM_MALLOC
+#define OV_STORE_BLOCKS_FROM_MALLOC 0
+#endif
+
+class StoreSmallBlocks
+{
+public:
+    static constexpr size_t kStep = 8;
+    // Under the sanitizers every block comes from the allocator they watch, so that a block
+    // used after it was freed is still found.
+    static constexpr bool kFromMalloc = OV_STORE_BLOCKS_FROM_MALLOC;
+    static constexpr size_t kLargest = 256;
+    static constexpr size_t kSlab = 256 * 1024;
+
+    void *allocate(size_t bytes)
+    {
+        if (kFromMalloc || bytes > kLargest) {
+            void *block = std::malloc(bytes);
+            if (!block)
+                throw std::bad_alloc();
+            return block;
+        }
+        const size_t c = classOf(bytes);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (FreeBlock *block = m_free[c]) {
+            m_free[c] = block->next;
+            return block;
+        }
+        const size_t size = (c + 1) * kStep;
+        if (size_t(m_end - m_next) < size) {
+            m_next = static_cast<char *>(std::malloc(kSlab));
+            if (!m_next)
+                throw std::bad_alloc();
+            m_end = m_next + kSlab;
+        }
+        void *block = m_next;
+        m_next += size;
+        return block;
+    }
+    void release(void *block, size_t bytes)
+    {
+        if (!block)
+            return;
+        if (kFromMalloc || bytes > kLargest) {
+            std::free(block);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto *freed = static_cast<FreeBlock *>(block);
+        const size_t c = classOf(bytes);
+        freed->next = m_free[c];
+        m_free[c] = freed;
+    }
+    // The block with its first bytes kept, now of the new size.
+    void *resize(void *block, size_t before, size_t after)
+    {
+        if (kFromMalloc || (before > kLargest && after > kLargest)) {
+            void *resized = std::realloc(block, after);
+            if (!resized)
+                throw std::bad_alloc();
+            return resized;
+        }
+        if (before <= kLargest && after <= kLargest && classOf(before) == classOf(after))
+            return block;
+        void *resized = allocate(after);
+        std::memcpy(resized, block, std::min(before, after));
+        release(block, before);
+        return resized;
+    }
+
+private:
+    struct FreeBlock
+    {
+        FreeBlock *next;
+    };
+    static size_t classOf(size_t bytes) { return bytes ? (bytes - 1) / kStep : 0; }
+
+    std::mutex m_mutex;
+    FreeBlock *m_free[kLargest / kStep] = {};
+    char *m_next = nullptr;
+    char *m_end = nullptr;
+};
+
+// Never destroyed: objects may go after the statics.
+StoreSmallBlocks &storeSmallBlocks()
+{
+    static auto *blocks = new StoreSmallBlocks;
+    return *blocks;
+}
+
+} // namespace
+
+void *OVManagedObject::operator new(size_t bytes)
+{
+    return storeSmallBlocks().allocate(bytes);
+}
+
+void OVManagedObject::operator delete(void *object, size_t bytes)
+{
+    storeSmallBlocks().release(object, bytes);
+}
+
+void *OVManagedObject::Members::operator new(size_t bytes)
+{
+    return storeSmallBlocks().allocate(bytes);
+}
+
+void OVManagedObject::Members::operator delete(void *members, size_t bytes)
+{
+    storeSmallBlocks().release(members, bytes);
+}
 
 // Every object of a large folder pays for each word here.
 static_assert(sizeof(OVManagedObject) <= 9 * sizeof(void *), "an object of the store takes at most nine words");
@@ -26,14 +153,14 @@ void OVManagedObject::Relations::reset(qsizetype count)
         Relation *s = slots();
         for (qsizetype i = 0; i < m_block->size; ++i)
             s[i].~Relation();
-        ::operator delete(m_block);
+        storeSmallBlocks().release(m_block, sizeof(Block) + size_t(m_block->size) * sizeof(Relation));
         m_block = nullptr;
     }
     if (count <= 0)
         return;
     static_assert(sizeof(Block) % alignof(Relation) == 0);
     static_assert(sizeof(Relation) == 3 * sizeof(void *), "a relationship slot takes three words");
-    m_block = static_cast<Block *>(::operator new(sizeof(Block) + size_t(count) * sizeof(Relation)));
+    m_block = static_cast<Block *>(storeSmallBlocks().allocate(sizeof(Block) + size_t(count) * sizeof(Relation)));
     m_block->size = count;
     Relation *s = slots();
     for (qsizetype i = 0; i < count; ++i)
@@ -198,13 +325,14 @@ void releasePackedValue(const unsigned char *at)
 
 OVManagedObject::Values::Block *OVManagedObject::Values::allocate(quint32 size, quint32 used)
 {
+    // Entities are made in code; none comes near this.
+    if (size > kMostAttributes)
+        qFatal("An entity has more attributes than an object holds");
     const quint32 words = wordsFor(size);
-    auto *block = static_cast<Block *>(std::malloc(sizeof(Block) + words * sizeof(quint64) + used));
-    if (!block)
-        throw std::bad_alloc();
+    auto *block = static_cast<Block *>(storeSmallBlocks().allocate(sizeof(Block) + words * sizeof(quint32) + used));
     block->size = size;
     block->used = used;
-    std::memset(reinterpret_cast<char *>(block) + sizeof(Block), 0, words * sizeof(quint64));
+    std::memset(reinterpret_cast<char *>(block) + sizeof(Block), 0, words * sizeof(quint32));
     return block;
 }
 
@@ -223,14 +351,14 @@ OVManagedObject::Values::Values(const QVector<QVariant> &values, qsizetype size)
     QVarLengthArray<unsigned char, 512> packed;
     unsigned char one[kPackedMaxBytes];
     m_block = allocate(quint32(size), 0);
-    quint64 *b = bits();
+    quint32 *b = bits();
     for (qsizetype i = 0; i < given; ++i) {
         const QVariant &v = values.at(i);
         if (!v.isValid())
             continue;
         const quint32 n = packValue(v, one);
         packed.append(one, n);
-        b[i / 64] |= quint64(1) << (i % 64);
+        b[i / 32] |= quint32(1) << (i % 32);
     }
     resize(quint32(packed.size()));
     std::memcpy(bytes(), packed.constData(), size_t(packed.size()));
@@ -244,17 +372,17 @@ OVManagedObject::Values::~Values()
     const unsigned char *end = at + m_block->used;
     for (; at < end; at += packedLength(at))
         releasePackedValue(at);
-    std::free(m_block);
+    storeSmallBlocks().release(m_block, sizeof(Block) + wordsFor(m_block->size) * sizeof(quint32) + m_block->used);
 }
 
 qsizetype OVManagedObject::Values::rank(qsizetype index) const
 {
-    const quint64 *b = bits();
+    const quint32 *b = bits();
     qsizetype r = 0;
-    const qsizetype word = index / 64;
+    const qsizetype word = index / 32;
     for (qsizetype w = 0; w < word; ++w)
         r += std::popcount(b[w]);
-    const quint64 below = (quint64(1) << (index % 64)) - 1;
+    const quint32 below = (quint32(1) << (index % 32)) - 1;
     return r + std::popcount(b[word] & below);
 }
 
@@ -278,11 +406,8 @@ void OVManagedObject::Values::resize(quint32 used)
 {
     if (used == m_block->used)
         return;
-    const size_t bytes = sizeof(Block) + wordsFor(m_block->size) * sizeof(quint64) + used;
-    auto *resized = static_cast<Block *>(std::realloc(m_block, bytes));
-    if (!resized)
-        throw std::bad_alloc();
-    m_block = resized;
+    const size_t head = sizeof(Block) + wordsFor(m_block->size) * sizeof(quint32);
+    m_block = static_cast<Block *>(storeSmallBlocks().resize(m_block, head + m_block->used, head + used));
     m_block->used = used;
 }
 
@@ -313,9 +438,9 @@ void OVManagedObject::Values::set(qsizetype index, const QVariant &value)
     if (length < old)
         resize(before - old + length);
     if (value.isValid())
-        bits()[index / 64] |= quint64(1) << (index % 64);
+        bits()[index / 32] |= quint32(1) << (index % 32);
     else
-        bits()[index / 64] &= ~(quint64(1) << (index % 64));
+        bits()[index / 32] &= ~(quint32(1) << (index % 32));
 }
 
 QVector<QVariant> OVManagedObject::Values::toVector() const

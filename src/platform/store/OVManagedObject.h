@@ -28,6 +28,9 @@ public:
     virtual ~OVManagedObject();
     OVManagedObject(const OVManagedObject &) = delete;
     OVManagedObject &operator=(const OVManagedObject &) = delete;
+    // Objects (of every entity class) come from the store's own small blocks.
+    static void *operator new(size_t bytes);
+    static void operator delete(void *object, size_t bytes);
 
     OVEntityDescription *entity() const { return m_entity; }
     OVManagedObjectContext *managedObjectContext() const { return m_context; }
@@ -104,6 +107,9 @@ private:
     {
         QList<OVManagedObject *> many;
         QList<OVManagedObject *> baseline;
+
+        static void *operator new(size_t bytes);
+        static void operator delete(void *members, size_t bytes);
     };
     struct Relation
     {
@@ -200,15 +206,21 @@ private:
 
     private:
         // The block is always as large as its values take.
+        // One word of count and size, then 32-bit words of presence bits: a small entity's
+        // values start eight bytes into the block.
         struct Block
         {
-            quint32 size; // attributes
-            quint32 used; // bytes of packed values
+            quint32 size : 11; // attributes
+            quint32 used : 21; // bytes of packed values
         };
-        static quint32 wordsFor(quint32 size) { return (size + 63) / 64; }
-        quint64 *bits() const { return reinterpret_cast<quint64 *>(reinterpret_cast<char *>(m_block) + sizeof(Block)); }
+    public:
+        static constexpr quint32 kMostAttributes = (1u << 11) - 1;
+
+    private:
+        static quint32 wordsFor(quint32 size) { return (size + 31) / 32; }
+        quint32 *bits() const { return reinterpret_cast<quint32 *>(reinterpret_cast<char *>(m_block) + sizeof(Block)); }
         unsigned char *bytes() const { return reinterpret_cast<unsigned char *>(bits() + wordsFor(m_block->size)); }
-        bool has(qsizetype index) const { return bits()[index / 64] & (quint64(1) << (index % 64)); }
+        bool has(qsizetype index) const { return bits()[index / 32] & (quint32(1) << (index % 32)); }
         qsizetype rank(qsizetype index) const;
         // Where the value of that rank starts among the packed bytes.
         quint32 offsetOfRank(qsizetype rank) const;

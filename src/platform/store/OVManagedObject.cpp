@@ -421,11 +421,7 @@ void OVManagedObject::Values::set(qsizetype index, const QVariant &value)
     unsigned char packed[kPackedMaxBytes];
     const quint32 length = value.isValid() ? packValue(value, packed) : 0;
     const quint32 at = offsetOfRank(rank(index));
-    quint32 old = 0;
-    if (present) {
-        old = packedLength(bytes() + at);
-        releasePackedValue(bytes() + at);
-    }
+    const quint32 old = present ? packedLength(bytes() + at) : 0;
     // Most objects take their values one after the other while they are read and then keep them:
     // the block grows to what they take, without room to spare.
     const quint32 before = m_block->used;
@@ -433,6 +429,9 @@ void OVManagedObject::Values::set(qsizetype index, const QVariant &value)
     if (length > old)
         resize(before - old + length);
     unsigned char *b = bytes();
+    // The old value goes once the block has room for the new one.
+    if (present)
+        releasePackedValue(b + at);
     std::memmove(b + at + length, b + at + old, tail);
     std::memcpy(b + at, packed, length);
     if (length < old)

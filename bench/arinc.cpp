@@ -12,6 +12,9 @@
 #include <QUrl>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -271,5 +274,23 @@ void BM_FlightFolderBySize(benchmark::State &state)
         state.counters["written_MB"] = app.writtenBytes / MB;
     }
 }
-BENCHMARK(BM_FlightFolderBySize)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kSecond)->Iterations(1);
+// Five runs of each size, each against its own xmllint run: under a loaded machine single runs
+// vary by half, so the figures to read are the minimum, median and maximum of the five ratios.
+double arincBenchMin(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+double arincBenchMax(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+BENCHMARK(BM_FlightFolderBySize)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(50)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", arincBenchMin)
+    ->ComputeStatistics("max", arincBenchMax);
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -516,4 +517,90 @@ TEST_F(StoreLayerTest, SparseAttributeValuesReadBackAsSetAcrossSavesAndRollbacks
     EXPECT_FALSE(o->valueForKey(key(64)).isValid());
     EXPECT_EQ(o->valueForKey(key(69)).toLongLong(), valueFor(69, 0).toLongLong());
     EXPECT_EQ(o->valueForKey(key(1)), valueFor(1, 0));
+}
+
+// Values are held packed: each reads back as the value that was set, of the same type, whatever
+// its form (short and long texts, Latin-1 or not, small and large numbers, truth values, dates),
+// while a neighbour's value is replaced by longer and shorter ones, and again from the file.
+TEST_F(StoreLayerTest, PackedValuesReadBackWithTheirTypeAsValuesAroundThemChange)
+{
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1709616600123, Qt::UTC);
+    const struct
+    {
+        const char *key;
+        QVariant value;
+    } cases[] = {
+        {"title", QStringLiteral("")},
+        {"title", QStringLiteral("Zürich Ops")},
+        {"title", QStringLiteral("Жуковский ✈ 𝄞")},
+        {"title", QString(64, QLatin1Char('x'))},
+        {"title", QString(65, QLatin1Char('y'))},
+        {"title", QString(300, QChar(0x416))},
+        {"pages", QVariant::fromValue<qint64>(0)},
+        {"pages", QVariant::fromValue<qint64>(-128)},
+        {"pages", QVariant::fromValue<qint64>(127)},
+        {"pages", QVariant::fromValue<qint64>(128)},
+        {"pages", QVariant::fromValue<qint64>(std::numeric_limits<qint64>::min())},
+        {"pages", QVariant::fromValue<qint64>(std::numeric_limits<qint64>::max())},
+        {"price", QVariant(-1.5e300)},
+        {"flag", QVariant(true)},
+        {"flag", QVariant(false)},
+        {"created", QVariant(when)},
+    };
+    const auto same = [](const QVariant &got, const QVariant &want) {
+        return got.typeId() == want.typeId() && got == want;
+    };
+    QList<OVManagedObjectID> ids;
+    {
+        Stack stack(path());
+        for (const auto &c : cases) {
+            OVManagedObject *book = stack.insert("Book");
+            book->setValueForKey(QStringLiteral("before"), QStringLiteral("isbn"));
+            book->setValueForKey(c.value, QString::fromLatin1(c.key));
+            // The last attribute's value grows, shrinks, goes and comes back after the value.
+            for (const QVariant &isbn : {QVariant(QStringLiteral("a much longer text")), QVariant(QStringLiteral("x")), QVariant(),
+                                         QVariant(QStringLiteral("after"))})
+                book->setValueForKey(isbn, QStringLiteral("isbn"));
+            EXPECT_TRUE(same(book->valueForKey(QString::fromLatin1(c.key)), c.value)) << c.key << " " << c.value.toString().toStdString();
+            EXPECT_EQ(book->valueForKey(QStringLiteral("isbn")).toString(), QStringLiteral("after"));
+            ids << book->objectID();
+        }
+        OVError error;
+        ASSERT_TRUE(stack.main->save(&error)) << error.description().toStdString();
+    }
+    Stack reopened(path());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        OVManagedObject *book = reopened.main->existingObjectWithID(OVManagedObjectID(reopened.coordinator->managedObjectModel()->entityNamed(QStringLiteral("Book")), ids[i].primaryKey()));
+        ASSERT_TRUE(book);
+        const QVariant got = book->valueForKey(QString::fromLatin1(cases[i].key));
+        EXPECT_EQ(got, cases[i].value) << cases[i].key << " read back";
+        EXPECT_EQ(book->valueForKey(QStringLiteral("isbn")).toString(), QStringLiteral("after"));
+    }
+}
+
+// A context finds each of its many objects by identifier, also after others among them went
+// (the slots they leave are closed up without losing the objects behind them).
+TEST_F(StoreLayerTest, AContextFindsEachOfThousandsOfObjectsAfterManyOthersWent)
+{
+    Stack stack(path());
+    QList<OVManagedObject *> notes;
+    for (int i = 0; i < 5000; ++i)
+        notes << stack.insert("Note");
+    for (int i = 0; i < notes.size(); ++i)
+        if (i % 3 != 1)
+            ASSERT_TRUE(stack.main->deleteObject(notes[i]));
+    OVError error;
+    ASSERT_TRUE(stack.main->save(&error)) << error.description().toStdString();
+    qsizetype kept = 0;
+    for (int i = 0; i < notes.size(); ++i) {
+        if (i % 3 != 1)
+            continue;
+        ++kept;
+        EXPECT_EQ(stack.main->objectWithID(notes[i]->objectID()), notes[i]) << i;
+        EXPECT_TRUE(stack.main->holdsObject(notes[i]));
+    }
+    EXPECT_EQ(stack.main->registeredObjects().size(), kept);
+    // Objects read from the file join them, one per row.
+    EXPECT_EQ(stack.fetch("Note").size(), kept);
+    EXPECT_EQ(stack.main->registeredObjects().size(), kept);
 }

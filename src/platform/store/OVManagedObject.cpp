@@ -4,12 +4,143 @@
 #include "platform/store/OVManagedObjectContext.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+namespace {
+
+// The small blocks of the store's objects (the objects, their values, their relationship slots):
+// sizes in steps of eight bytes up to 256, cut from slabs of 256 KB and kept for reuse when freed,
+// with no header of their own (their owner knows their size). A large flight folder makes
+// millions of them, where the general allocator adds 8 to 24 bytes to each. Freed blocks serve
+// later objects of any context; the slabs stay with the process.
+#if defined(__SANITIZE_ADDRESS__)
+#define OV_STORE_BLOCKS_FROM_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define OV_STORE_BLOCKS_FROM_MALLOC 1
+#endif
+#endif
+#ifndef OV_STORE_BLOCKS_FROM_MALLOC
+#define OV_STORE_BLOCKS_FROM_MALLOC 0
+#endif
+
+class StoreSmallBlocks
+{
+public:
+    static constexpr size_t kStep = 8;
+    // Under the sanitizers every block comes from the allocator they watch, so that a block
+    // used after it was freed is still found.
+    static constexpr bool kFromMalloc = OV_STORE_BLOCKS_FROM_MALLOC;
+    static constexpr size_t kLargest = 256;
+    static constexpr size_t kSlab = 256 * 1024;
+
+    void *allocate(size_t bytes)
+    {
+        if (kFromMalloc || bytes > kLargest) {
+            void *block = std::malloc(bytes);
+            if (!block)
+                throw std::bad_alloc();
+            return block;
+        }
+        const size_t c = classOf(bytes);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (FreeBlock *block = m_free[c]) {
+            m_free[c] = block->next;
+            return block;
+        }
+        const size_t size = (c + 1) * kStep;
+        if (size_t(m_end - m_next) < size) {
+            m_next = static_cast<char *>(std::malloc(kSlab));
+            if (!m_next)
+                throw std::bad_alloc();
+            m_end = m_next + kSlab;
+        }
+        void *block = m_next;
+        m_next += size;
+        return block;
+    }
+    void release(void *block, size_t bytes)
+    {
+        if (!block)
+            return;
+        if (kFromMalloc || bytes > kLargest) {
+            std::free(block);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto *freed = static_cast<FreeBlock *>(block);
+        const size_t c = classOf(bytes);
+        freed->next = m_free[c];
+        m_free[c] = freed;
+    }
+    // The block with its first bytes kept, now of the new size.
+    void *resize(void *block, size_t before, size_t after)
+    {
+        if (kFromMalloc || (before > kLargest && after > kLargest)) {
+            void *resized = std::realloc(block, after);
+            if (!resized)
+                throw std::bad_alloc();
+            return resized;
+        }
+        if (before <= kLargest && after <= kLargest && classOf(before) == classOf(after))
+            return block;
+        void *resized = allocate(after);
+        std::memcpy(resized, block, std::min(before, after));
+        release(block, before);
+        return resized;
+    }
+
+private:
+    struct FreeBlock
+    {
+        FreeBlock *next;
+    };
+    static size_t classOf(size_t bytes) { return bytes ? (bytes - 1) / kStep : 0; }
+
+    std::mutex m_mutex;
+    FreeBlock *m_free[kLargest / kStep] = {};
+    char *m_next = nullptr;
+    char *m_end = nullptr;
+};
+
+// Never destroyed: objects may go after the statics.
+StoreSmallBlocks &storeSmallBlocks()
+{
+    static auto *blocks = new StoreSmallBlocks;
+    return *blocks;
+}
+
+} // namespace
+
+void *OVManagedObject::operator new(size_t bytes)
+{
+    return storeSmallBlocks().allocate(bytes);
+}
+
+void OVManagedObject::operator delete(void *object, size_t bytes)
+{
+    storeSmallBlocks().release(object, bytes);
+}
+
+void *OVManagedObject::Members::operator new(size_t bytes)
+{
+    return storeSmallBlocks().allocate(bytes);
+}
+
+void OVManagedObject::Members::operator delete(void *members, size_t bytes)
+{
+    storeSmallBlocks().release(members, bytes);
+}
+
+// Every object of a large folder pays for each word here.
+static_assert(sizeof(OVManagedObject) <= 9 * sizeof(void *), "an object of the store takes at most nine words");
 
 OVManagedObject::OVManagedObject() = default;
 OVManagedObject::~OVManagedObject() = default;
@@ -22,13 +153,14 @@ void OVManagedObject::Relations::reset(qsizetype count)
         Relation *s = slots();
         for (qsizetype i = 0; i < m_block->size; ++i)
             s[i].~Relation();
-        ::operator delete(m_block);
+        storeSmallBlocks().release(m_block, sizeof(Block) + size_t(m_block->size) * sizeof(Relation));
         m_block = nullptr;
     }
     if (count <= 0)
         return;
     static_assert(sizeof(Block) % alignof(Relation) == 0);
-    m_block = static_cast<Block *>(::operator new(sizeof(Block) + size_t(count) * sizeof(Relation)));
+    static_assert(sizeof(Relation) == 3 * sizeof(void *), "a relationship slot takes three words");
+    m_block = static_cast<Block *>(storeSmallBlocks().allocate(sizeof(Block) + size_t(count) * sizeof(Relation)));
     m_block->size = count;
     Relation *s = slots();
     for (qsizetype i = 0; i < count; ++i)
@@ -37,22 +169,170 @@ void OVManagedObject::Relations::reset(qsizetype count)
 
 // ---- attribute values ------------------------------------------------------------------------
 
-// The values move within and between blocks as bytes, as QList moves them.
-static_assert(QTypeInfo<QVariant>::isRelocatable);
-static_assert(alignof(QVariant) <= alignof(quint64));
+namespace {
 
-OVManagedObject::Values::Block *OVManagedObject::Values::allocate(quint32 size, quint32 capacity)
+// The kinds of packed values: the kind byte comes first, its bytes follow (unaligned).
+enum PackedValueKind : unsigned char {
+    PackedFalse = 1,
+    PackedTrue,
+    PackedInt8,      // a qint64 from -128 to 127: one byte
+    PackedInt64,     // eight bytes
+    PackedDouble,    // eight bytes
+    PackedUTCDate,   // milliseconds since the epoch, eight bytes
+    PackedLatin1,    // a length byte and a byte per character
+    PackedUTF16,     // a length byte and two bytes per character
+    PackedNullText,  // a null QString
+    PackedVariant,   // a QVariant of its own: its address, eight bytes
+};
+
+// Texts up to this many characters are held inline; longer ones keep sharing their buffer.
+constexpr qsizetype kPackedTextLength = 64;
+// The most bytes one inline value takes.
+constexpr size_t kPackedMaxBytes = 2 + 2 * kPackedTextLength;
+
+template <typename T>
+void packedPut(unsigned char *at, T value)
 {
-    const quint32 words = (size + 63) / 64;
-    const size_t bytes = sizeof(Block) + words * sizeof(quint64) + capacity * sizeof(QVariant);
-    auto *block = static_cast<Block *>(std::malloc(bytes));
-    if (!block)
-        throw std::bad_alloc();
+    std::memcpy(at, &value, sizeof value);
+}
+
+template <typename T>
+T packedGet(const unsigned char *at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// Packs the value into out (room for kPackedMaxBytes); the bytes it takes.
+quint32 packValue(const QVariant &value, unsigned char *out)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        out[0] = value.toBool() ? PackedTrue : PackedFalse;
+        return 1;
+    case QMetaType::LongLong: {
+        const qint64 n = value.toLongLong();
+        if (n >= -128 && n <= 127) {
+            out[0] = PackedInt8;
+            out[1] = static_cast<unsigned char>(static_cast<qint8>(n));
+            return 2;
+        }
+        out[0] = PackedInt64;
+        packedPut(out + 1, n);
+        return 9;
+    }
+    case QMetaType::Double:
+        out[0] = PackedDouble;
+        packedPut(out + 1, value.toDouble());
+        return 9;
+    case QMetaType::QDateTime: {
+        const QDateTime date = value.toDateTime();
+        if (!date.isValid() || date.timeSpec() != Qt::UTC)
+            break;
+        out[0] = PackedUTCDate;
+        packedPut(out + 1, date.toMSecsSinceEpoch());
+        return 9;
+    }
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (text.isNull()) {
+            out[0] = PackedNullText;
+            return 1;
+        }
+        const qsizetype length = text.size();
+        if (length > kPackedTextLength)
+            break;
+        const QChar *chars = text.constData();
+        bool latin1 = true;
+        for (qsizetype i = 0; i < length && latin1; ++i)
+            latin1 = chars[i].unicode() < 0x100;
+        out[1] = static_cast<unsigned char>(length);
+        if (latin1) {
+            out[0] = PackedLatin1;
+            for (qsizetype i = 0; i < length; ++i)
+                out[2 + i] = static_cast<unsigned char>(chars[i].unicode());
+            return quint32(2 + length);
+        }
+        out[0] = PackedUTF16;
+        std::memcpy(out + 2, chars, size_t(length) * sizeof(QChar));
+        return quint32(2 + 2 * length);
+    }
+    default:
+        break;
+    }
+    out[0] = PackedVariant;
+    packedPut(out + 1, new QVariant(value));
+    return 9;
+}
+
+// The bytes the packed value at that place takes.
+quint32 packedLength(const unsigned char *at)
+{
+    switch (at[0]) {
+    case PackedFalse:
+    case PackedTrue:
+    case PackedNullText:
+        return 1;
+    case PackedInt8:
+        return 2;
+    case PackedLatin1:
+        return 2 + quint32(at[1]);
+    case PackedUTF16:
+        return 2 + 2 * quint32(at[1]);
+    default:
+        return 9;
+    }
+}
+
+QVariant unpackValue(const unsigned char *at)
+{
+    switch (at[0]) {
+    case PackedFalse:
+        return QVariant(false);
+    case PackedTrue:
+        return QVariant(true);
+    case PackedInt8:
+        return QVariant::fromValue<qint64>(static_cast<qint8>(at[1]));
+    case PackedInt64:
+        return QVariant::fromValue<qint64>(packedGet<qint64>(at + 1));
+    case PackedDouble:
+        return QVariant(packedGet<double>(at + 1));
+    case PackedUTCDate:
+        return QVariant(QDateTime::fromMSecsSinceEpoch(packedGet<qint64>(at + 1), Qt::UTC));
+    case PackedLatin1:
+        return QVariant(QString::fromLatin1(reinterpret_cast<const char *>(at + 2), qsizetype(at[1])));
+    case PackedUTF16: {
+        QString text(qsizetype(at[1]), Qt::Uninitialized);
+        std::memcpy(text.data(), at + 2, size_t(at[1]) * sizeof(QChar));
+        return QVariant(text);
+    }
+    case PackedNullText:
+        return QVariant(QString());
+    default:
+        return *packedGet<const QVariant *>(at + 1);
+    }
+}
+
+// Frees what the packed value holds outside the block.
+void releasePackedValue(const unsigned char *at)
+{
+    if (at[0] == PackedVariant)
+        delete packedGet<QVariant *>(at + 1);
+}
+
+} // namespace
+
+OVManagedObject::Values::Block *OVManagedObject::Values::allocate(quint32 size, quint32 used)
+{
+    // Entities are made in code; none comes near this.
+    if (size > kMostAttributes)
+        qFatal("An entity has more attributes than an object holds");
+    const quint32 words = wordsFor(size);
+    auto *block = static_cast<Block *>(storeSmallBlocks().allocate(sizeof(Block) + words * sizeof(quint32) + used));
     block->size = size;
-    block->count = 0;
-    block->capacity = capacity;
-    block->words = words;
-    std::memset(reinterpret_cast<char *>(block) + sizeof(Block), 0, words * sizeof(quint64));
+    block->used = used;
+    std::memset(reinterpret_cast<char *>(block) + sizeof(Block), 0, words * sizeof(quint32));
     return block;
 }
 
@@ -67,91 +347,99 @@ OVManagedObject::Values::Values(const QVector<QVariant> &values, qsizetype size)
     if (size <= 0)
         return;
     const qsizetype given = std::min(size, values.size());
-    quint32 present = 0;
-    for (qsizetype i = 0; i < given; ++i)
-        present += values.at(i).isValid() ? 1 : 0;
-    m_block = allocate(quint32(size), present);
-    QVariant *out = this->values();
-    quint64 *b = bits();
+    // Packed here first, then moved into a block of just that size.
+    QVarLengthArray<unsigned char, 512> packed;
+    unsigned char one[kPackedMaxBytes];
+    m_block = allocate(quint32(size), 0);
+    quint32 *b = bits();
     for (qsizetype i = 0; i < given; ++i) {
         const QVariant &v = values.at(i);
         if (!v.isValid())
             continue;
-        new (out + m_block->count++) QVariant(v);
-        b[i / 64] |= quint64(1) << (i % 64);
+        const quint32 n = packValue(v, one);
+        packed.append(one, n);
+        b[i / 32] |= quint32(1) << (i % 32);
     }
+    resize(quint32(packed.size()));
+    std::memcpy(bytes(), packed.constData(), size_t(packed.size()));
 }
 
 OVManagedObject::Values::~Values()
 {
     if (!m_block)
         return;
-    QVariant *v = values();
-    for (quint32 i = 0; i < m_block->count; ++i)
-        v[i].~QVariant();
-    std::free(m_block);
+    const unsigned char *at = bytes();
+    const unsigned char *end = at + m_block->used;
+    for (; at < end; at += packedLength(at))
+        releasePackedValue(at);
+    storeSmallBlocks().release(m_block, sizeof(Block) + wordsFor(m_block->size) * sizeof(quint32) + m_block->used);
 }
 
 qsizetype OVManagedObject::Values::rank(qsizetype index) const
 {
-    const quint64 *b = bits();
+    const quint32 *b = bits();
     qsizetype r = 0;
-    const qsizetype word = index / 64;
+    const qsizetype word = index / 32;
     for (qsizetype w = 0; w < word; ++w)
         r += std::popcount(b[w]);
-    const quint64 below = (quint64(1) << (index % 64)) - 1;
+    const quint32 below = (quint32(1) << (index % 32)) - 1;
     return r + std::popcount(b[word] & below);
 }
 
-const QVariant &OVManagedObject::Values::operator[](qsizetype index) const
+quint32 OVManagedObject::Values::offsetOfRank(qsizetype rank) const
 {
-    static const QVariant none;
-    if (!m_block || index < 0 || index >= qsizetype(m_block->size) || !has(index))
-        return none;
-    return values()[rank(index)];
+    const unsigned char *start = bytes();
+    quint32 offset = 0;
+    for (qsizetype r = 0; r < rank; ++r)
+        offset += packedLength(start + offset);
+    return offset;
 }
 
-void OVManagedObject::Values::reserve(quint32 capacity)
+QVariant OVManagedObject::Values::operator[](qsizetype index) const
 {
-    if (capacity <= m_block->capacity)
+    if (!m_block || index < 0 || index >= qsizetype(m_block->size) || !has(index))
+        return QVariant();
+    return unpackValue(bytes() + offsetOfRank(rank(index)));
+}
+
+void OVManagedObject::Values::resize(quint32 used)
+{
+    if (used == m_block->used)
         return;
-    const size_t bytes = sizeof(Block) + m_block->words * sizeof(quint64) + capacity * sizeof(QVariant);
-    auto *grown = static_cast<Block *>(std::realloc(m_block, bytes));
-    if (!grown)
-        throw std::bad_alloc();
-    m_block = grown;
-    m_block->capacity = capacity;
+    const size_t head = sizeof(Block) + wordsFor(m_block->size) * sizeof(quint32);
+    m_block = static_cast<Block *>(storeSmallBlocks().resize(m_block, head + m_block->used, head + used));
+    m_block->used = used;
 }
 
 void OVManagedObject::Values::set(qsizetype index, const QVariant &value)
 {
     if (!m_block || index < 0 || index >= qsizetype(m_block->size))
         return;
-    const qsizetype at = rank(index);
-    if (has(index)) {
-        QVariant *v = values();
-        if (value.isValid()) {
-            v[at] = value;
-            return;
-        }
-        v[at].~QVariant();
-        std::memmove(static_cast<void *>(v + at), static_cast<const void *>(v + at + 1), (m_block->count - at - 1) * sizeof(QVariant));
-        --m_block->count;
-        bits()[index / 64] &= ~(quint64(1) << (index % 64));
+    const bool present = has(index);
+    if (!present && !value.isValid())
         return;
-    }
-    if (!value.isValid())
-        return;
-    // Copied before the block moves: the value may be one of this block's own.
-    QVariant copy(value);
+    unsigned char packed[kPackedMaxBytes];
+    const quint32 length = value.isValid() ? packValue(value, packed) : 0;
+    const quint32 at = offsetOfRank(rank(index));
+    const quint32 old = present ? packedLength(bytes() + at) : 0;
     // Most objects take their values one after the other while they are read and then keep them:
-    // the block grows to the count, without room to spare.
-    reserve(m_block->count + 1);
-    QVariant *v = values();
-    std::memmove(static_cast<void *>(v + at + 1), static_cast<const void *>(v + at), (m_block->count - at) * sizeof(QVariant));
-    new (v + at) QVariant(std::move(copy));
-    ++m_block->count;
-    bits()[index / 64] |= quint64(1) << (index % 64);
+    // the block grows to what they take, without room to spare.
+    const quint32 before = m_block->used;
+    const quint32 tail = before - at - old;
+    if (length > old)
+        resize(before - old + length);
+    unsigned char *b = bytes();
+    // The old value goes once the block has room for the new one.
+    if (present)
+        releasePackedValue(b + at);
+    std::memmove(b + at + length, b + at + old, tail);
+    std::memcpy(b + at, packed, length);
+    if (length < old)
+        resize(before - old + length);
+    if (value.isValid())
+        bits()[index / 32] |= quint32(1) << (index % 32);
+    else
+        bits()[index / 32] &= ~(quint32(1) << (index % 32));
 }
 
 QVector<QVariant> OVManagedObject::Values::toVector() const
@@ -159,11 +447,12 @@ QVector<QVariant> OVManagedObject::Values::toVector() const
     QVector<QVariant> out(size());
     if (!m_block)
         return out;
-    const QVariant *v = values();
-    quint32 next = 0;
-    for (qsizetype i = 0; i < qsizetype(m_block->size) && next < m_block->count; ++i) {
-        if (has(i))
-            out[i] = v[next++];
+    const unsigned char *at = bytes();
+    for (qsizetype i = 0; i < qsizetype(m_block->size); ++i) {
+        if (!has(i))
+            continue;
+        out[i] = unpackValue(at);
+        at += packedLength(at);
     }
     return out;
 }

@@ -28,6 +28,9 @@ public:
     virtual ~OVManagedObject();
     OVManagedObject(const OVManagedObject &) = delete;
     OVManagedObject &operator=(const OVManagedObject &) = delete;
+    // Objects (of every entity class) come from the store's own small blocks.
+    static void *operator new(size_t bytes);
+    static void operator delete(void *object, size_t bytes);
 
     OVEntityDescription *entity() const { return m_entity; }
     OVManagedObjectContext *managedObjectContext() const { return m_context; }
@@ -104,13 +107,18 @@ private:
     {
         QList<OVManagedObject *> many;
         QList<OVManagedObject *> baseline;
+
+        static void *operator new(size_t bytes);
+        static void operator delete(void *members, size_t bytes);
     };
     struct Relation
     {
         OVManagedObject *one = nullptr;
-        qint64 pendingKey = 0;          // to-one read from a row, not yet resolved to an object
         std::unique_ptr<Members> members;
-        bool loaded = false;
+        // The to-one's key as read from a row (row keys are positive and far below 2^62), and
+        // whether the relationship is read: one word between them.
+        qint64 pendingKey : 63 = 0;
+        bool loaded : 1 = false;
 
         QList<OVManagedObject *> &many()
         {
@@ -165,10 +173,13 @@ private:
     };
 
     // Attribute values by index. Only the values that are set are held: most objects leave most
-    // of their attributes empty (a flight-folder document sets about 8 of its 23), and a slot per
-    // attribute would hold a QVariant of 32 bytes for each. One block holds the attribute count,
-    // a bit per attribute telling whether it has a value, and the values present in index order.
-    // An attribute without a value reads as an invalid QVariant, as it always did.
+    // of their attributes empty (a flight-folder document sets about 8 of its 23). One block holds
+    // the attribute count, a bit per attribute telling whether it has a value, and the values
+    // present in index order, each packed as a kind byte and its bytes: a short text inline (one
+    // byte a character when it is Latin-1), a number, a truth value or a UTC date in its bytes.
+    // Any other value (a long text, shared with its readers; a date in another zone) is held as a
+    // QVariant of its own. A value reads back as the QVariant that was set, of the same type; an
+    // attribute without a value reads as an invalid QVariant, as it always did.
     class Values
     {
     public:
@@ -188,25 +199,34 @@ private:
         Values &operator=(const Values &) = delete;
 
         qsizetype size() const { return m_block ? qsizetype(m_block->size) : 0; }
-        const QVariant &operator[](qsizetype index) const;
+        QVariant operator[](qsizetype index) const;
         // An invalid QVariant removes the value.
         void set(qsizetype index, const QVariant &value);
         QVector<QVariant> toVector() const;
 
     private:
+        // The block is always as large as its values take.
+        // One word of count and size, then 32-bit words of presence bits: a small entity's
+        // values start eight bytes into the block.
         struct Block
         {
-            quint32 size;     // attributes
-            quint32 count;    // values present
-            quint32 capacity; // values there is room for
-            quint32 words;    // 64-bit words of presence bits
+            quint32 size : 11; // attributes
+            quint32 used : 21; // bytes of packed values
         };
-        quint64 *bits() const { return reinterpret_cast<quint64 *>(reinterpret_cast<char *>(m_block) + sizeof(Block)); }
-        QVariant *values() const { return reinterpret_cast<QVariant *>(bits() + m_block->words); }
-        bool has(qsizetype index) const { return bits()[index / 64] & (quint64(1) << (index % 64)); }
+    public:
+        static constexpr quint32 kMostAttributes = (1u << 11) - 1;
+
+    private:
+        static quint32 wordsFor(quint32 size) { return (size + 31) / 32; }
+        quint32 *bits() const { return reinterpret_cast<quint32 *>(reinterpret_cast<char *>(m_block) + sizeof(Block)); }
+        unsigned char *bytes() const { return reinterpret_cast<unsigned char *>(bits() + wordsFor(m_block->size)); }
+        bool has(qsizetype index) const { return bits()[index / 32] & (quint32(1) << (index % 32)); }
         qsizetype rank(qsizetype index) const;
-        void reserve(quint32 capacity);
-        static Block *allocate(quint32 size, quint32 capacity);
+        // Where the value of that rank starts among the packed bytes.
+        quint32 offsetOfRank(qsizetype rank) const;
+        // Makes the block hold that many bytes of values.
+        void resize(quint32 used);
+        static Block *allocate(quint32 size, quint32 used);
 
         Block *m_block = nullptr;
     };
@@ -257,12 +277,13 @@ private:
 
     OVEntityDescription *m_entity = nullptr;
     OVManagedObjectContext *m_context = nullptr;
-    qint64 m_pk = 0;
-    bool m_loaded = false;
-    bool m_inaccessible = false;
-    bool m_inserted = false;
-    bool m_updated = false;
-    bool m_deleted = false;
+    // The row's key and the object's state share one word (row keys stay far below 2^57).
+    qint64 m_pk : 58 = 0;
+    bool m_loaded : 1 = false;
+    bool m_inaccessible : 1 = false;
+    bool m_inserted : 1 = false;
+    bool m_updated : 1 = false;
+    bool m_deleted : 1 = false;
     Values m_attributes;
     Relations m_relations;
     std::unique_ptr<Changes> m_changes;

@@ -66,7 +66,7 @@ OVManagedObjectContext::~OVManagedObjectContext()
         m_queue->waitForIdle();
     // The objects leave the context under the lock and are freed outside it: nothing else reaches
     // them any more, and others need not wait while a large context goes.
-    QHash<OVManagedObjectID, OVManagedObject *> objects;
+    OVObjectIdentityMap objects;
     QList<OVManagedObject *> retired, detached;
     {
         std::lock_guard<std::recursive_mutex> g(lock());

@@ -3,6 +3,7 @@
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectID.h"
+#include "platform/store/OVObjectIdentityMap.h"
 #include "platform/foundation/OVError.h"
 
 #include <QHash>
@@ -212,7 +213,7 @@ private:
     std::shared_ptr<OVPersistentStoreCoordinator> m_coordinator;
     OVManagedObjectContext *m_parent = nullptr;
     std::unique_ptr<OVStoreQueue> m_queue;
-    QHash<OVManagedObjectID, OVManagedObject *> m_objects;
+    OVObjectIdentityMap m_objects;
     QList<OVManagedObject *> m_inserted;
     QList<OVManagedObject *> m_updated;
     QList<OVManagedObject *> m_deleted;

@@ -517,3 +517,57 @@ TEST_F(StoreLayerTest, SparseAttributeValuesReadBackAsSetAcrossSavesAndRollbacks
     EXPECT_EQ(o->valueForKey(key(69)).toLongLong(), valueFor(69, 0).toLongLong());
     EXPECT_EQ(o->valueForKey(key(1)), valueFor(1, 0));
 }
+
+TEST_F(StoreLayerTest, AFaultFilledFromAContextAboveTakesItsUnsavedValuesAndKeys)
+{
+    Stack stack(path());
+    OVManagedObject *library = stack.insert("Library");
+    library->setValueForKey(QStringLiteral("Old"), QStringLiteral("name"));
+    OVManagedObject *first = stack.insert("Book");
+    first->setValueForKey(QStringLiteral("First"), QStringLiteral("title"));
+    OVManagedObject *second = stack.insert("Book");
+    second->setValueForKey(QStringLiteral("Second"), QStringLiteral("title"));
+    library->setObjectForKey(first, QStringLiteral("featured"));
+    OVManagedObject *gone = stack.insert("Book");
+    gone->setValueForKey(QStringLiteral("Gone"), QStringLiteral("title"));
+    ASSERT_TRUE(stack.main->save());
+    // Unsaved in the main context: a new name, another featured book, a deleted book.
+    library->setValueForKey(QStringLiteral("New"), QStringLiteral("name"));
+    library->setValueForKey(QVariant(), QStringLiteral("name"));
+    library->setValueForKey(QStringLiteral("Newer"), QStringLiteral("name"));
+    library->setObjectForKey(second, QStringLiteral("featured"));
+    const OVManagedObjectID libraryID = library->objectID(), goneID = gone->objectID();
+    ASSERT_TRUE(stack.main->deleteObject(gone));
+
+    OVManagedObjectContext middle(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    middle.setParentContext(stack.main.get());
+    OVManagedObjectContext child(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    child.setParentContext(&middle);
+    child.performBlockAndWait([&] {
+        OVManagedObject *fault = child.objectWithID(libraryID);
+        ASSERT_NE(fault, nullptr);
+        EXPECT_EQ(fault->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Newer"));
+        OVManagedObject *featured = fault->objectForKey(QStringLiteral("featured"));
+        ASSERT_NE(featured, nullptr);
+        EXPECT_EQ(featured->valueForKey(QStringLiteral("title")).toString(), QStringLiteral("Second"));
+        // A change made over the filled values goes up without a conflict.
+        fault->setValueForKey(QStringLiteral("Child"), QStringLiteral("name"));
+        OVError error;
+        EXPECT_TRUE(child.save(&error)) << error.description().toStdString();
+        // The deleted book answers no values.
+        OVManagedObject *deleted = child.objectWithID(goneID);
+        EXPECT_TRUE(deleted == nullptr || !deleted->valueForKey(QStringLiteral("title")).isValid());
+    });
+    middle.performBlockAndWait([&] {
+        OVError error;
+        EXPECT_TRUE(middle.save(&error)) << error.description().toStdString();
+    });
+    EXPECT_EQ(library->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Child"));
+    ASSERT_TRUE(stack.main->save());
+    Stack reopened(path());
+    const QList<OVManagedObject *> libraries = reopened.fetch("Library");
+    ASSERT_EQ(libraries.size(), 1);
+    EXPECT_EQ(libraries.first()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Child"));
+    EXPECT_EQ(titles({libraries.first()->objectForKey(QStringLiteral("featured"))}), QStringList{QStringLiteral("Second")});
+    EXPECT_EQ(reopened.fetch("Book").size(), 2);
+}

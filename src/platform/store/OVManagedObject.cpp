@@ -154,6 +154,21 @@ void OVManagedObject::Values::set(qsizetype index, const QVariant &value)
     bits()[index / 64] |= quint64(1) << (index % 64);
 }
 
+OVManagedObject::Values OVManagedObject::Values::copy() const
+{
+    Values out;
+    if (!m_block)
+        return out;
+    out.m_block = allocate(m_block->size, m_block->count);
+    std::memcpy(out.bits(), bits(), m_block->words * sizeof(quint64));
+    const QVariant *from = values();
+    QVariant *to = out.values();
+    for (quint32 i = 0; i < m_block->count; ++i)
+        new (to + i) QVariant(from[i]);
+    out.m_block->count = m_block->count;
+    return out;
+}
+
 QVector<QVariant> OVManagedObject::Values::toVector() const
 {
     QVector<QVariant> out(size());

@@ -8,8 +8,8 @@
 //   write of the marks to the file, which follows the search;
 // - what the search can't do with less (plain_ms): the FTS4 query on the same index file through
 //   the sqlite3 library, plus one fetch of the same version rows from the store file by their ids.
-// Each figure is the median of the rounds; ratio is complete_ms over plain_ms (within 2), and
-// first_result_ms stays under 100.
+// Each figure is the median of the rounds; ratio is complete_ms over plain_ms (within 2; the
+// rounds' lowest and highest as ratio_min and ratio_max), and first_result_ms stays under 100.
 //
 // BM_LibraryIndexing/N: the documentation indexer over N downloaded HTML-zip documents (each a
 // copy of a small zip of three pages), from its start to its finish, into an index that already
@@ -247,6 +247,8 @@ void BM_LibrarySearch(benchmark::State &state)
     state.counters["written_ms"] = libraryMedian(written);
     state.counters["plain_ms"] = libraryMedian(plain);
     state.counters["ratio"] = libraryMedian(ratios);
+    state.counters["ratio_min"] = ratios.isEmpty() ? 0 : *std::min_element(ratios.cbegin(), ratios.cend());
+    state.counters["ratio_max"] = ratios.isEmpty() ? 0 : *std::max_element(ratios.cbegin(), ratios.cend());
     state.counters["hits"] = double(data.ids.size());
     if (rows != data.ids.size())
         state.SkipWithError("the plain side read other rows");

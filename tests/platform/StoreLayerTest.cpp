@@ -604,3 +604,59 @@ TEST_F(StoreLayerTest, AContextFindsEachOfThousandsOfObjectsAfterManyOthersWent)
     EXPECT_EQ(stack.fetch("Note").size(), kept);
     EXPECT_EQ(stack.main->registeredObjects().size(), kept);
 }
+
+TEST_F(StoreLayerTest, AFaultFilledFromAContextAboveTakesItsUnsavedValuesAndKeys)
+{
+    Stack stack(path());
+    OVManagedObject *library = stack.insert("Library");
+    library->setValueForKey(QStringLiteral("Old"), QStringLiteral("name"));
+    OVManagedObject *first = stack.insert("Book");
+    first->setValueForKey(QStringLiteral("First"), QStringLiteral("title"));
+    OVManagedObject *second = stack.insert("Book");
+    second->setValueForKey(QStringLiteral("Second"), QStringLiteral("title"));
+    library->setObjectForKey(first, QStringLiteral("featured"));
+    OVManagedObject *gone = stack.insert("Book");
+    gone->setValueForKey(QStringLiteral("Gone"), QStringLiteral("title"));
+    ASSERT_TRUE(stack.main->save());
+    // Unsaved in the main context: a new name, another featured book, a deleted book.
+    library->setValueForKey(QStringLiteral("New"), QStringLiteral("name"));
+    library->setValueForKey(QVariant(), QStringLiteral("name"));
+    // Longer than a value kept in the object's own block: the filled copy needs one of its own.
+    const QString newer = QStringLiteral("Newer library of the fleet's manuals \u00e9dition \u2708 ").repeated(3);
+    library->setValueForKey(newer, QStringLiteral("name"));
+    library->setObjectForKey(second, QStringLiteral("featured"));
+    const OVManagedObjectID libraryID = library->objectID(), goneID = gone->objectID();
+    ASSERT_TRUE(stack.main->deleteObject(gone));
+
+    OVManagedObjectContext middle(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    middle.setParentContext(stack.main.get());
+    OVManagedObjectContext child(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    child.setParentContext(&middle);
+    child.performBlockAndWait([&] {
+        OVManagedObject *fault = child.objectWithID(libraryID);
+        ASSERT_NE(fault, nullptr);
+        EXPECT_EQ(fault->valueForKey(QStringLiteral("name")).toString(), newer);
+        OVManagedObject *featured = fault->objectForKey(QStringLiteral("featured"));
+        ASSERT_NE(featured, nullptr);
+        EXPECT_EQ(featured->valueForKey(QStringLiteral("title")).toString(), QStringLiteral("Second"));
+        // A change made over the filled values goes up without a conflict.
+        fault->setValueForKey(QStringLiteral("Child"), QStringLiteral("name"));
+        OVError error;
+        EXPECT_TRUE(child.save(&error)) << error.description().toStdString();
+        // The deleted book answers no values.
+        OVManagedObject *deleted = child.objectWithID(goneID);
+        EXPECT_TRUE(deleted == nullptr || !deleted->valueForKey(QStringLiteral("title")).isValid());
+    });
+    middle.performBlockAndWait([&] {
+        OVError error;
+        EXPECT_TRUE(middle.save(&error)) << error.description().toStdString();
+    });
+    EXPECT_EQ(library->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Child"));
+    ASSERT_TRUE(stack.main->save());
+    Stack reopened(path());
+    const QList<OVManagedObject *> libraries = reopened.fetch("Library");
+    ASSERT_EQ(libraries.size(), 1);
+    EXPECT_EQ(libraries.first()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Child"));
+    EXPECT_EQ(titles({libraries.first()->objectForKey(QStringLiteral("featured"))}), QStringList{QStringLiteral("Second")});
+    EXPECT_EQ(reopened.fetch("Book").size(), 2);
+}

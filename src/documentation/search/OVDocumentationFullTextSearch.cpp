@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 
 namespace {
 // One documentation search: the matching ids, then the marks on the found versions, a batch at a
@@ -35,35 +34,19 @@ public:
         const QString expression = OVFullTextQuery::documentationExpression(m_searchText);
         if (!m_database || expression.isEmpty() || isCancelled())
             return;
-        // The first screenful is read and marked before the rest of the result is read, so that a
-        // common word shows its first hits at once; the whole result follows, without those ids.
+        // One reading of the result: FTS4 gathers a prefix's whole list of rows before it hands
+        // out the first, so a first query for a screenful would cost as much again. The first
+        // screenful is marked and handed on as soon as the ids are in, the rest after it.
         OVError error;
-        const std::optional<QStringList> first
-            = m_database->firstMatchingIds(expression, OVDocumentationFullTextSearch::FirstBatchSize, &error);
-        if (!first) {
-            OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
-            return;
-        }
-        markAndPublish(*first, 0);
-        if (isCancelled() || first->size() < OVDocumentationFullTextSearch::FirstBatchSize)
-            return;
-        std::optional<QStringList> ids = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error);
+        const std::optional<QStringList> ids = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error);
         if (!ids) {
             OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
             return;
         }
-        // The rows read first come first again, unless the index changed in between.
-        const QSet<QString> done(first->cbegin(), first->cend());
-        QStringList rest;
-        rest.reserve(ids->size());
-        for (QString &id : *ids)
-            if (!done.contains(id))
-                rest.append(std::move(id));
-        qsizetype position = first->size();
-        for (qsizetype k = 0; k < rest.size() && !isCancelled(); k += OVDocumentationFullTextSearch::BatchSize) {
-            markAndPublish(rest.mid(k, OVDocumentationFullTextSearch::BatchSize), position);
-            position += OVDocumentationFullTextSearch::BatchSize;
-        }
+        markAndPublish(ids->mid(0, OVDocumentationFullTextSearch::FirstBatchSize), 0);
+        for (qsizetype k = OVDocumentationFullTextSearch::FirstBatchSize; k < ids->size() && !isCancelled();
+             k += OVDocumentationFullTextSearch::BatchSize)
+            markAndPublish(ids->mid(k, OVDocumentationFullTextSearch::BatchSize), k);
     }
 
 private:

@@ -310,21 +310,6 @@ std::optional<QStringList> OVIndexDatabase::matchingIds(const QString &matchExpr
     return ids;
 }
 
-std::optional<QStringList> OVIndexDatabase::firstMatchingIds(const QString &matchExpression, int limit, OVError *error)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_db) {
-        fail(error, {});
-        return std::nullopt;
-    }
-    QStringList ids;
-    int read = 0;
-    if (!readIds("SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", matchExpression, QString(),
-                 [&read, limit] { return read++ >= limit; }, ids, error))
-        return std::nullopt;
-    return ids;
-}
-
 std::optional<QStringList> OVIndexDatabase::matchingIdsOfKind(const QString &indexType, const QString &matchExpression,
                                                               const std::function<bool()> &cancelled, OVError *error)
 {

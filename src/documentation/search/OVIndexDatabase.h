@@ -53,9 +53,6 @@ public:
     // cancelled, when given, is asked between rows and ends the reading early.
     std::optional<QStringList> matchingIds(const QString &matchExpression, const std::function<bool()> &cancelled = {},
                                            OVError *error = nullptr);
-    // The first ids of the same result, read no further than limit rows: what a list shows first,
-    // without waiting for every row of a common word.
-    std::optional<QStringList> firstMatchingIds(const QString &matchExpression, int limit, OVError *error = nullptr);
 
     // The kind search: the indexIds of the rows of that indexType whose content or metadata
     // matches the expression (each column on its own, as FTS4 filters a phrase by column only

@@ -442,6 +442,23 @@ void OVManagedObject::Values::set(qsizetype index, const QVariant &value)
         bits()[index / 32] &= ~(quint32(1) << (index % 32));
 }
 
+OVManagedObject::Values OVManagedObject::Values::copy() const
+{
+    Values out;
+    if (!m_block)
+        return out;
+    out.m_block = allocate(m_block->size, m_block->used);
+    std::memcpy(out.bits(), bits(), wordsFor(m_block->size) * sizeof(quint32));
+    std::memcpy(out.bytes(), bytes(), m_block->used);
+    // A value held outside the block gets one of its own.
+    unsigned char *at = out.bytes();
+    const unsigned char *end = at + m_block->used;
+    for (; at < end; at += packedLength(at))
+        if (at[0] == PackedVariant)
+            packedPut(at + 1, new QVariant(*packedGet<const QVariant *>(at + 1)));
+    return out;
+}
+
 QVector<QVariant> OVManagedObject::Values::toVector() const
 {
     QVector<QVariant> out(size());

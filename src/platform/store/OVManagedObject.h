@@ -203,6 +203,8 @@ private:
         // An invalid QVariant removes the value.
         void set(qsizetype index, const QVariant &value);
         QVector<QVariant> toVector() const;
+        // The same values in a block of their own (a fault filled from an object above).
+        Values copy() const;
 
     private:
         // The block is always as large as its values take.

@@ -144,20 +144,57 @@ OVManagedObject *OVManagedObjectContext::registeredObject(const OVManagedObjectI
 
 void OVManagedObjectContext::applyRow(OVManagedObject *o, OVStoreRow &row) const
 {
+    if (row.held) {
+        applyHeld(o, row.held);
+        return;
+    }
     o->m_attributes = OVManagedObject::Values(row.attributes, qsizetype(o->m_entity->attributes().size()));
+    applyRelationKeys(o, [&row](qsizetype i) { return i < row.toOne.size() ? row.toOne[i] : 0; }, row.version);
+}
+
+template<typename KeyAt>
+void OVManagedObjectContext::applyRelationKeys(OVManagedObject *o, KeyAt keyAt, qint64 version) const
+{
     for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
         OVManagedObject::Relation &slot = o->m_relations[i];
         slot.loaded = false;
         slot.one = nullptr;
         if (slot.members)
             slot.members->many.clear();
-        slot.pendingKey = i < row.toOne.size() ? row.toOne[i] : 0;
+        slot.pendingKey = keyAt(i);
     }
     o->m_loaded = true;
     o->m_inaccessible = false;
-    o->m_version = row.version;
-    o->m_stamp = row.version;
+    o->m_version = version;
+    o->m_stamp = version;
     o->clearOriginals();
+}
+
+void OVManagedObjectContext::applyHeld(OVManagedObject *o, const OVManagedObject *held) const
+{
+    // What rowFromObject would hand over, without the row in between.
+    o->m_attributes = held->m_attributes.copy();
+    const auto &rels = held->m_entity->relationships();
+    applyRelationKeys(o, [&](qsizetype i) { return rels[size_t(i)]->isToMany() ? 0 : toOneKey(held, i); }, held->m_stamp);
+}
+
+qint64 OVManagedObjectContext::toOneKey(const OVManagedObject *o, qsizetype index)
+{
+    const OVManagedObject::Relation &slot = o->m_relations[index];
+    if (slot.loaded)
+        return slot.one && !slot.one->m_deleted ? slot.one->m_pk : 0;
+    return slot.pendingKey;
+}
+
+OVManagedObject *OVManagedObjectContext::heldAbove(const OVManagedObjectID &id, OVManagedObjectContext **holder) const
+{
+    for (OVManagedObjectContext *c = m_parent; c; c = c->m_parent) {
+        if (OVManagedObject *o = c->registeredObject(id)) {
+            *holder = c;
+            return o;
+        }
+    }
+    return nullptr;
 }
 
 bool OVManagedObjectContext::loadRowForID(const OVManagedObjectID &id, OVStoreRow *row, OVError *error)
@@ -215,6 +252,17 @@ void OVManagedObjectContext::fulfillFault(const OVManagedObject *object) const
 {
     auto *o = const_cast<OVManagedObject *>(object);
     auto *self = const_cast<OVManagedObjectContext *>(this);
+    // From the nearest context above that holds the object, its values are copied straight over;
+    // a deleted or unreadable one there takes the way below, which tells why.
+    OVManagedObjectContext *holder = nullptr;
+    if (OVManagedObject *held = heldAbove(o->objectID(), &holder); held && !held->m_deleted && held->m_entity == o->m_entity) {
+        holder->fulfill(held);
+        if (!held->m_inaccessible) {
+            applyHeld(o, held);
+            o->awakeFromFetch();
+            return;
+        }
+    }
     OVStoreRow row;
     OVError error;
     if (self->loadRowForID(o->objectID(), &row, &error)) {
@@ -281,15 +329,9 @@ OVStoreRow OVManagedObjectContext::rowFromObject(const OVManagedObject *o) const
     row.attributes = o->m_attributes.toVector();
     row.toOne.fill(0, o->m_relations.size());
     const auto &rels = o->m_entity->relationships();
-    for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
-        if (rels[size_t(i)]->isToMany())
-            continue;
-        const OVManagedObject::Relation &slot = o->m_relations[i];
-        if (slot.loaded)
-            row.toOne[i] = slot.one && !slot.one->m_deleted ? slot.one->m_pk : 0;
-        else
-            row.toOne[i] = slot.pendingKey;
-    }
+    for (qsizetype i = 0; i < o->m_relations.size(); ++i)
+        if (!rels[size_t(i)]->isToMany())
+            row.toOne[i] = toOneKey(o, i);
     return row;
 }
 
@@ -900,7 +942,12 @@ bool OVManagedObjectContext::fetchRowsForChild(const OVFetchRequest &request, bo
         }
         OVManagedObject *o = objectForRow(row);
         if (o && !o->m_deleted) {
-            OVStoreRow held = rowFromObject(o);
+            fulfill(o);
+            OVStoreRow held;
+            held.entity = o->m_entity;
+            held.pk = o->m_pk;
+            held.version = o->m_stamp;
+            held.held = o;
             sink(held);
         }
     }, error);
@@ -1394,11 +1441,12 @@ bool OVManagedObjectContext::saveToStore(OVError *error, OVContextSaveInfo *info
     return true;
 }
 
-bool OVManagedObjectContext::checkParentConflicts(QSet<OVManagedObject *> *conflicted, OVError *error)
+bool OVManagedObjectContext::checkParentConflicts(QSet<OVManagedObject *> *conflicted, OVManagedObject **parents, OVError *error)
 {
     OVManagedObjectContext *p = m_parent;
     QStringList names;
-    for (OVManagedObject *o : std::as_const(m_updated)) {
+    for (qsizetype i = 0; i < m_updated.size(); ++i) {
+        OVManagedObject *o = m_updated[i];
         bool columns = false;
         for (qsizetype a = 0; a < o->m_attributes.size() && !columns; ++a)
             columns = o->attributeChanged(a);
@@ -1408,6 +1456,7 @@ bool OVManagedObjectContext::checkParentConflicts(QSet<OVManagedObject *> *confl
         if (!columns)
             continue;
         OVManagedObject *po = p->objectWithID(o->objectID());
+        parents[i] = po;
         if (po)
             p->fulfill(po);
         if (po && !po->m_deleted && !po->m_inaccessible && po->m_stamp == o->m_version)
@@ -1422,10 +1471,9 @@ bool OVManagedObjectContext::checkParentConflicts(QSet<OVManagedObject *> *confl
                                              MergeConflictErrorCode));
 }
 
-void OVManagedObjectContext::pushAttributesAndToOne(OVManagedObject *o, bool conflicted)
+void OVManagedObjectContext::pushAttributesAndToOne(OVManagedObject *o, OVManagedObject *po, bool conflicted)
 {
     OVManagedObjectContext *p = m_parent;
-    OVManagedObject *po = p->objectWithID(o->objectID());
     if (!po || (conflicted && po->m_deleted))
         return;
     p->fulfill(po);
@@ -1458,11 +1506,10 @@ void OVManagedObjectContext::pushAttributesAndToOne(OVManagedObject *o, bool con
     }
 }
 
-void OVManagedObjectContext::pushToMany(OVManagedObject *o)
+void OVManagedObjectContext::pushToMany(OVManagedObject *o, OVManagedObject *po)
 {
     // The child's additions and removals, and its order among the members both sides know.
     OVManagedObjectContext *p = m_parent;
-    OVManagedObject *po = p->objectWithID(o->objectID());
     if (!po || po->m_deleted)
         return;
     auto toParent = [p](const QList<OVManagedObject *> &list) {
@@ -1511,8 +1558,11 @@ void OVManagedObjectContext::pushToMany(OVManagedObject *o)
 bool OVManagedObjectContext::pushToParent(OVError *error, OVContextSaveInfo *info)
 {
     OVManagedObjectContext *p = m_parent;
+    // Each changed object's counterpart in the parent (inserted ones first, then the updated
+    // ones), looked up once for the whole push: a parent such as the main context holds many.
+    QList<OVManagedObject *> parents(m_inserted.size() + m_updated.size(), nullptr);
     QSet<OVManagedObject *> conflicted;
-    if (!checkParentConflicts(&conflicted, error))
+    if (!checkParentConflicts(&conflicted, parents.data() + m_inserted.size(), error))
         return false;
     // Deletions are checked against the parent's state first, so a refusal changes nothing.
     QList<OVManagedObject *> parentDeletes;
@@ -1525,7 +1575,8 @@ bool OVManagedObjectContext::pushToParent(OVError *error, OVContextSaveInfo *inf
             return false;
         parentDeletes.append(pd);
     }
-    for (OVManagedObject *o : std::as_const(m_inserted)) {
+    for (qsizetype i = 0; i < m_inserted.size(); ++i) {
+        OVManagedObject *o = m_inserted[i];
         OVManagedObject *po = p->registerObject(o->m_entity, o->m_pk);
         po->m_loaded = true;
         for (OVManagedObject::Relation &slot : po->m_relations)
@@ -1533,26 +1584,33 @@ bool OVManagedObjectContext::pushToParent(OVError *error, OVContextSaveInfo *inf
         po->m_inserted = true;
         po->m_stamp = contextNextStamp();
         p->m_inserted.append(po);
+        parents[i] = po;
     }
     QList<OVManagedObject *> changed = m_inserted;
     changed += m_updated;
+    for (qsizetype i = 0; i < changed.size(); ++i)
+        if (!parents[i])
+            parents[i] = p->objectWithID(changed[i]->objectID());
     // First attributes and to-one relationships: with an inverse they also bring the members of
     // the to-many side, so a push never replaces a list that another child added to meanwhile.
-    for (OVManagedObject *o : std::as_const(changed))
-        pushAttributesAndToOne(o, conflicted.contains(o));
-    for (OVManagedObject *o : std::as_const(changed))
-        pushToMany(o);
+    const bool anyConflict = !conflicted.isEmpty();
+    for (qsizetype i = 0; i < changed.size(); ++i)
+        pushAttributesAndToOne(changed[i], parents[i], anyConflict && conflicted.contains(changed[i]));
+    for (qsizetype i = 0; i < changed.size(); ++i)
+        pushToMany(changed[i], parents[i]);
     for (OVManagedObject *pd : std::as_const(parentDeletes))
         p->deleteObject(pd, nullptr);
     clearChangeTracking(info);
     // The objects now hold what the parent holds; those that met changes of the parent read the
     // merged values again.
-    for (OVManagedObject *o : std::as_const(changed)) {
-        if (conflicted.contains(o)) {
+    for (qsizetype i = 0; i < changed.size(); ++i) {
+        OVManagedObject *o = changed[i];
+        if (anyConflict && conflicted.contains(o)) {
             refault(o);
             continue;
         }
-        if (OVManagedObject *po = p->registeredObject(o->objectID()))
+        // A deletion in the parent may have let an object of the parent go.
+        if (OVManagedObject *po = parentDeletes.isEmpty() ? parents[i] : p->registeredObject(o->objectID()))
             o->m_version = po->m_stamp;
     }
     return true;

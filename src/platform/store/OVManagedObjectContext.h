@@ -147,6 +147,15 @@ private:
     void fulfillFault(const OVManagedObject *object) const;
     // Both take the row's values over (the row is left empty).
     void applyRow(OVManagedObject *object, OVStoreRow &row) const;
+    // Fills the object with the values of the same object held by a context above, as a row
+    // read from there would.
+    void applyHeld(OVManagedObject *object, const OVManagedObject *held) const;
+    template<typename KeyAt>
+    void applyRelationKeys(OVManagedObject *object, KeyAt keyAt, qint64 version) const;
+    // The key a to-one relationship of the object holds (0 for none).
+    static qint64 toOneKey(const OVManagedObject *object, qsizetype index);
+    // The object of the nearest context above this one that holds it, and that context.
+    OVManagedObject *heldAbove(const OVManagedObjectID &id, OVManagedObjectContext **holder) const;
     OVManagedObject *objectForRow(OVStoreRow &row);
     OVManagedObject *resolveReference(OVEntityDescription *destination, qint64 pk);
     OVStoreRow rowFromObject(const OVManagedObject *object) const;
@@ -197,10 +206,12 @@ private:
     void collectToManyWrites(OVManagedObject *object, OVStoreChanges *changes) const;
     bool pushToParent(OVError *error, OVContextSaveInfo *info);
     // Objects whose changes meet changes made in the parent since they were read; false with the
-    // conflict error when the policy says fail.
-    bool checkParentConflicts(QSet<OVManagedObject *> *conflicted, OVError *error);
-    void pushAttributesAndToOne(OVManagedObject *object, bool conflicted);
-    void pushToMany(OVManagedObject *object);
+    // conflict error when the policy says fail. The parent's objects it looked up go into parents,
+    // by the position of the updated object.
+    bool checkParentConflicts(QSet<OVManagedObject *> *conflicted, OVManagedObject **parents, OVError *error);
+    // Both take the parent's object for the child's (null when the parent has none).
+    void pushAttributesAndToOne(OVManagedObject *object, OVManagedObject *parentObject, bool conflicted);
+    void pushToMany(OVManagedObject *object, OVManagedObject *parentObject);
     void clearChangeTracking(OVContextSaveInfo *info);
     void refault(OVManagedObject *object) const;
     void mergeSourceValues(OVManagedObject *object);

@@ -8,6 +8,7 @@
 #include <QVector>
 
 class OVEntityDescription;
+class OVManagedObject;
 
 struct OVStoreRow
 {
@@ -17,6 +18,9 @@ struct OVStoreRow
     qint64 version = 0;
     QVector<QVariant> attributes;  // by the entity's attribute index
     QVector<qint64> toOne;         // by the entity's relationship index; 0: none (and for to-many)
+    // Handed down from a context above that holds the object: its values are this object's, and
+    // attributes and toOne stay empty. Only for the moment the row is handed on.
+    const OVManagedObject *held = nullptr;
 };
 
 // The changed columns of one row. The write applies only when the row still has the version the

@@ -683,6 +683,26 @@ TEST_F(AnnotationEditingTest, ALongPressOnAHighlightShowsItsMenuForItCannotMove)
     EXPECT_FALSE(highlight->isDeleted());
     EXPECT_EQ(highlight->boundingBox(), QRectF(100, 500, 200, 20));
     menu->setMenuVisible(false, false);
+
+    // Zoomed in, the press ends with the menu: the finger moving on after it scrolls nothing.
+    PVScrollView *scroll = page->scrollView();
+    scroll->setZoomScale(2, false);
+    const QRectF zoomed = highlight->rectForPageRect(QRectF(page->rect()));
+    scroll->setContentOffset(scroll->contentOffset() + QPointF(page->mapTo(viewport, zoomed.center().toPoint())) - QPointF(200, 200),
+                             false);
+    const QPointF pressed(page->mapTo(viewport, zoomed.center().toPoint()));
+    ASSERT_TRUE(viewport->rect().contains(pressed.toPoint()));
+    const QPointF offset = scroll->contentOffset();
+    editingMouse(viewport, QEvent::MouseButtonPress, pressed);
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }, 20000));
+    for (int step = 1; step <= 10; ++step)
+        editingMouse(viewport, QEvent::MouseMove, pressed + QPointF(-12 * step, -15 * step));
+    EXPECT_FALSE(scroll->isDragging());
+    editingMouse(viewport, QEvent::MouseButtonRelease, pressed + QPointF(-120, -150));
+    EXPECT_EQ(scroll->contentOffset(), offset);
+    EXPECT_TRUE(menu->isMenuVisible());
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(highlight));
+    menu->setMenuVisible(false, false);
 }
 
 // ---- Notes and free text ----

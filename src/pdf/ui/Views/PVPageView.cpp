@@ -918,9 +918,12 @@ bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZ
         frame->setMode(PVResizableView::ModeMove);
         return true;
     }
-    // A mark that cannot move (a highlight drawn into the page) shows its menu at once.
+    // A mark that cannot move (a highlight drawn into the page) shows its menu at once, and the
+    // press ends there: the finger moving on neither scrolls nor turns the page under the menu.
     PVAnnotationMenu::setMenuAnnotation(this, annotation);
     PVAnnotationMenu::showMenuIfSelected(this, true);
+    if (PVScrollView *scroll = scrollView())
+        scroll->cancelRunningPress();
     return true;
 }
 

@@ -662,6 +662,14 @@ void PVScrollView::longPressed()
     m_selectionPress->longPress(PVTextSelectionView::PressState::Began, inPage, this, m_pressPoint);
 }
 
+void PVScrollView::cancelRunningPress()
+{
+    m_longPressTimer->stop();
+    m_pressed = false;
+    m_longPressed = false;
+    m_dragStarted = false;
+}
+
 bool PVScrollView::selectionPressEvent(QMouseEvent *event, int state)
 {
     PVTextSelectionView *selection = m_selectionPress;

@@ -31,6 +31,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -706,6 +707,64 @@ TEST_F(AnnotationEditingTest, ALongPressOnAHighlightShowsItsMenuForItCannotMove)
 }
 
 // ---- Notes and free text ----
+
+TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItAndTheTextIsSaved)
+{
+    const QString path = write("held.pdf", editingPDF());
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    document->setAnnotationSaveMode(2);
+    auto box = std::make_shared<PVFreeTextAnnotation>();
+    box->setFontSize(14);
+    box->setContents(QStringLiteral("RWY"));
+    box->setBoundingBox(QRectF(100, 450, 200, 80));
+    document->addAnnotations({box}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF centre(page->mapTo(viewport, box->rectForPageRect(QRectF(page->rect())).center().toPoint()));
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    menu->setMenuVisible(false, false);
+
+    // Selected by a long press, let go: its menu.
+    pressLong(page, viewport, centre);
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }));
+    ASSERT_EQ(page->selectedAnnotation(), PVAnnotationRef(box));
+    auto *view = qobject_cast<PVFreeTextAnnotationView *>(page->cachedAnnotationViewForAnnotation(box));
+    ASSERT_NE(view, nullptr);
+
+    // A quick click on it types nothing and shows its menu again; a press held still on it under
+    // the menu begins the edit.
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    EXPECT_FALSE(view->isEditing());
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }));
+    EXPECT_EQ(page->selectedAnnotation(), PVAnnotationRef(box));
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    ASSERT_TRUE(TestWait::until([&] { return view->isEditing(); }, 20000));
+    EXPECT_FALSE(menu->isMenuVisible());
+    // The finger moving on no longer drags the box.
+    const QRectF before = box->boundingBox();
+    for (int i = 1; i <= 5; ++i)
+        editingMouse(viewport, QEvent::MouseMove, centre + QPointF(10 * i, 10 * i));
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre + QPointF(50, 50));
+    ASSERT_TRUE(view->isEditing());
+    EXPECT_EQ(page->selectedAnnotation()->boundingBox(), before);
+    view->textView()->moveCursor(QTextCursor::End);
+    for (const QChar c : QStringLiteral(" 27L")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view->textView(), &press);
+    }
+    EXPECT_EQ(view->annotation()->contents(), QStringLiteral("RWY 27L"));
+
+    OVError error;
+    ASSERT_TRUE(document->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    const EditingQpdfView qpdf = editingQpdf(path);
+    QStringList contents;
+    for (const QString &reference : qpdf.annots)
+        contents << editingValue(qpdf, reference, QStringLiteral("/Contents"));
+    EXPECT_TRUE(contents.contains(QStringLiteral("u:RWY 27L"))) << contents.join(QLatin1Char('|')).toStdString();
+}
 
 TEST_F(AnnotationEditingTest, AStoredNoteEditedIsSavedAsANewNoteAndTheOldOneLeavesTheAnnots)
 {

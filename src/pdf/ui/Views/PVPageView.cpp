@@ -13,6 +13,7 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVActionSheet.h"
@@ -924,6 +925,18 @@ bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZ
     PVAnnotationMenu::showMenuIfSelected(this, true);
     if (PVScrollView *scroll = scrollView())
         scroll->cancelRunningPress();
+    return true;
+}
+
+bool PVPageView::longPressedOnSelectedAnnotation()
+{
+    if (!m_selectedAnnotation || PVAnnotationMenu::menuAnnotation(this) != m_selectedAnnotation)
+        return false;
+    auto *view = qobject_cast<PVFreeTextAnnotationView *>(cachedAnnotationViewForAnnotation(m_selectedAnnotation));
+    if (!view)
+        return false;
+    PVMenuController::sharedMenuController()->setMenuVisible(false, true);
+    view->beginEditing();
     return true;
 }
 

@@ -116,6 +116,9 @@ public:
     // A link's sheet, else the selection of the mark under the press (the frame in move mode for
     // a movable one). True when handled.
     bool longPressedAtViewPoint(const QPointF &viewPoint, double scrollZoomScale);
+    // A press held still on the selected mark whose menu showed when it began: a mark that edits
+    // in place (free text) begins its edit. Whether it did.
+    bool longPressedOnSelectedAnnotation();
     // The marks at the point the crew may select and edit, topmost first (links shown as links
     // are the sheet's).
     QList<PVAnnotationRef> selectableAnnotationsAtViewPoint(const QPointF &viewPoint) const;

@@ -167,6 +167,7 @@ private:
     QPointer<class PVResizableView> m_frameDrag;
     // The frame follows a long press that selected its mark: its end shows the mark's menu.
     bool m_frameDragByLongPress = false;
+    bool m_frameMenuShownAtPress = false;
     // The text selection a long press or a handle drag goes to.
     QPointer<class PVTextSelectionView> m_selectionPress;
     bool selectionPressEvent(QMouseEvent *event, int state);

@@ -756,6 +756,15 @@ TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItA
         QApplication::sendEvent(view->textView(), &press);
     }
     EXPECT_EQ(view->annotation()->contents(), QStringLiteral("RWY 27L"));
+    const QString folder = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
+        QApplication::processEvents();
+        EXPECT_TRUE(reader->grab().toImage().save(QStringLiteral("%1/held-text-box-%2.png").arg(folder, name)));
+        themes->nextTheme();
+    }
 
     OVError error;
     ASSERT_TRUE(document->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();

@@ -928,15 +928,19 @@ bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZ
     return true;
 }
 
-bool PVPageView::longPressedOnSelectedAnnotation()
+bool PVPageView::longPressedOnSelectedAnnotation(const std::function<void()> &endPress)
 {
     if (!m_selectedAnnotation || PVAnnotationMenu::menuAnnotation(this) != m_selectedAnnotation)
         return false;
     auto *view = qobject_cast<PVFreeTextAnnotationView *>(cachedAnnotationViewForAnnotation(m_selectedAnnotation));
     if (!view)
         return false;
+    const QPointer<PVFreeTextAnnotationView> editing(view);
+    if (endPress)
+        endPress();
     PVMenuController::sharedMenuController()->setMenuVisible(false, true);
-    view->beginEditing();
+    if (editing)
+        editing->beginEditing();
     return true;
 }
 

@@ -640,11 +640,12 @@ void PVScrollView::longPressed()
         // The press on the selected mark's frame stood still: an edit in place takes it over.
         const QPointer<PVResizableView> frame = m_frameDrag;
         PVPageView *pageView = frame->pageView();
-        if (pageView && m_frameMenuShownAtPress && pageView->longPressedOnSelectedAnnotation()) {
-            m_frameDrag = nullptr;
-            if (frame)
-                frame->endDrag();
-        }
+        if (pageView && m_frameMenuShownAtPress)
+            pageView->longPressedOnSelectedAnnotation([this, frame] {
+                m_frameDrag = nullptr;
+                if (frame)
+                    frame->endDrag();
+            });
         return;
     }
     m_pressed = m_pressed && !m_dragStarted;

@@ -31,6 +31,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -683,9 +684,96 @@ TEST_F(AnnotationEditingTest, ALongPressOnAHighlightShowsItsMenuForItCannotMove)
     EXPECT_FALSE(highlight->isDeleted());
     EXPECT_EQ(highlight->boundingBox(), QRectF(100, 500, 200, 20));
     menu->setMenuVisible(false, false);
+
+    // Zoomed in, the press ends with the menu: the finger moving on after it scrolls nothing.
+    PVScrollView *scroll = page->scrollView();
+    scroll->setZoomScale(2, false);
+    const QRectF zoomed = highlight->rectForPageRect(QRectF(page->rect()));
+    scroll->setContentOffset(scroll->contentOffset() + QPointF(page->mapTo(viewport, zoomed.center().toPoint())) - QPointF(200, 200),
+                             false);
+    const QPointF pressed(page->mapTo(viewport, zoomed.center().toPoint()));
+    ASSERT_TRUE(viewport->rect().contains(pressed.toPoint()));
+    const QPointF offset = scroll->contentOffset();
+    editingMouse(viewport, QEvent::MouseButtonPress, pressed);
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }, 20000));
+    for (int step = 1; step <= 10; ++step)
+        editingMouse(viewport, QEvent::MouseMove, pressed + QPointF(-12 * step, -15 * step));
+    EXPECT_FALSE(scroll->isDragging());
+    editingMouse(viewport, QEvent::MouseButtonRelease, pressed + QPointF(-120, -150));
+    EXPECT_EQ(scroll->contentOffset(), offset);
+    EXPECT_TRUE(menu->isMenuVisible());
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(highlight));
+    menu->setMenuVisible(false, false);
 }
 
 // ---- Notes and free text ----
+
+TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItAndTheTextIsSaved)
+{
+    const QString path = write("held.pdf", editingPDF());
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    document->setAnnotationSaveMode(2);
+    auto box = std::make_shared<PVFreeTextAnnotation>();
+    box->setFontSize(14);
+    box->setContents(QStringLiteral("RWY"));
+    box->setBoundingBox(QRectF(100, 450, 200, 80));
+    document->addAnnotations({box}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF centre(page->mapTo(viewport, box->rectForPageRect(QRectF(page->rect())).center().toPoint()));
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    menu->setMenuVisible(false, false);
+
+    // Selected by a long press, let go: its menu.
+    pressLong(page, viewport, centre);
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }));
+    ASSERT_EQ(page->selectedAnnotation(), PVAnnotationRef(box));
+    auto *view = qobject_cast<PVFreeTextAnnotationView *>(page->cachedAnnotationViewForAnnotation(box));
+    ASSERT_NE(view, nullptr);
+
+    // A quick click on it types nothing and shows its menu again; a press held still on it under
+    // the menu begins the edit.
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    EXPECT_FALSE(view->isEditing());
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }));
+    EXPECT_EQ(page->selectedAnnotation(), PVAnnotationRef(box));
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    ASSERT_TRUE(TestWait::until([&] { return view->isEditing(); }, 20000));
+    EXPECT_FALSE(menu->isMenuVisible());
+    // The finger moving on no longer drags the box.
+    const QRectF before = box->boundingBox();
+    for (int i = 1; i <= 5; ++i)
+        editingMouse(viewport, QEvent::MouseMove, centre + QPointF(10 * i, 10 * i));
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre + QPointF(50, 50));
+    ASSERT_TRUE(view->isEditing());
+    EXPECT_EQ(page->selectedAnnotation()->boundingBox(), before);
+    view->textView()->moveCursor(QTextCursor::End);
+    for (const QChar c : QStringLiteral(" 27L")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view->textView(), &press);
+    }
+    EXPECT_EQ(view->annotation()->contents(), QStringLiteral("RWY 27L"));
+    const QString folder = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
+        QApplication::processEvents();
+        EXPECT_TRUE(reader->grab().toImage().save(QStringLiteral("%1/held-text-box-%2.png").arg(folder, name)));
+        themes->nextTheme();
+    }
+
+    OVError error;
+    ASSERT_TRUE(document->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    const EditingQpdfView qpdf = editingQpdf(path);
+    QStringList contents;
+    for (const QString &reference : qpdf.annots)
+        contents << editingValue(qpdf, reference, QStringLiteral("/Contents"));
+    EXPECT_TRUE(contents.contains(QStringLiteral("u:RWY 27L"))) << contents.join(QLatin1Char('|')).toStdString();
+}
 
 TEST_F(AnnotationEditingTest, AStoredNoteEditedIsSavedAsANewNoteAndTheOldOneLeavesTheAnnots)
 {

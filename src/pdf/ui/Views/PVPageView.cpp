@@ -13,6 +13,7 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVActionSheet.h"
@@ -918,9 +919,28 @@ bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZ
         frame->setMode(PVResizableView::ModeMove);
         return true;
     }
-    // A mark that cannot move (a highlight drawn into the page) shows its menu at once.
+    // A mark that cannot move (a highlight drawn into the page) shows its menu at once, and the
+    // press ends there: the finger moving on neither scrolls nor turns the page under the menu.
     PVAnnotationMenu::setMenuAnnotation(this, annotation);
     PVAnnotationMenu::showMenuIfSelected(this, true);
+    if (PVScrollView *scroll = scrollView())
+        scroll->cancelRunningPress();
+    return true;
+}
+
+bool PVPageView::longPressedOnSelectedAnnotation(const std::function<void()> &endPress)
+{
+    if (!m_selectedAnnotation || PVAnnotationMenu::menuAnnotation(this) != m_selectedAnnotation)
+        return false;
+    auto *view = qobject_cast<PVFreeTextAnnotationView *>(cachedAnnotationViewForAnnotation(m_selectedAnnotation));
+    if (!view)
+        return false;
+    const QPointer<PVFreeTextAnnotationView> editing(view);
+    if (endPress)
+        endPress();
+    PVMenuController::sharedMenuController()->setMenuVisible(false, true);
+    if (editing)
+        editing->beginEditing();
     return true;
 }
 

@@ -116,6 +116,10 @@ public:
     // A link's sheet, else the selection of the mark under the press (the frame in move mode for
     // a movable one). True when handled.
     bool longPressedAtViewPoint(const QPointF &viewPoint, double scrollZoomScale);
+    // A press held still on the selected mark whose menu showed when it began: a mark that edits
+    // in place (free text) begins its edit, once the press's own work is ended (endPress). Whether
+    // it did.
+    bool longPressedOnSelectedAnnotation(const std::function<void()> &endPress);
     // The marks at the point the crew may select and edit, topmost first (links shown as links
     // are the sheet's).
     QList<PVAnnotationRef> selectableAnnotationsAtViewPoint(const QPointF &viewPoint) const;

@@ -12,6 +12,7 @@
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Selection/PVAnnotationMenu.h"
 #include "pdf/ui/Views/PVLoupeView.h"
+#include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVResizableView.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
 #include "platform/foundation/OVClockTimer.h"
@@ -635,6 +636,18 @@ void PVScrollView::doubleTapped(const QPointF &point)
 
 void PVScrollView::longPressed()
 {
+    if (m_frameDrag && !m_frameDragByLongPress) {
+        // The press on the selected mark's frame stood still: an edit in place takes it over.
+        const QPointer<PVResizableView> frame = m_frameDrag;
+        PVPageView *pageView = frame->pageView();
+        if (pageView && m_frameMenuShownAtPress)
+            pageView->longPressedOnSelectedAnnotation([this, frame] {
+                m_frameDrag = nullptr;
+                if (frame)
+                    frame->endDrag();
+            });
+        return;
+    }
     m_pressed = m_pressed && !m_dragStarted;
     if (!m_pdfController || !m_pressed)
         return;
@@ -660,6 +673,14 @@ void PVScrollView::longPressed()
     PVLoupeView::sharedLoupe()->setReferenceView(this);
     m_selectionPress = PVTextSelectionView::selectionViewForPageView(pageView);
     m_selectionPress->longPress(PVTextSelectionView::PressState::Began, inPage, this, m_pressPoint);
+}
+
+void PVScrollView::cancelRunningPress()
+{
+    m_longPressTimer->stop();
+    m_pressed = false;
+    m_longPressed = false;
+    m_dragStarted = false;
 }
 
 bool PVScrollView::selectionPressEvent(QMouseEvent *event, int state)
@@ -708,7 +729,15 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
         if (frame->pressShouldHandleImmediately(local)) {
             m_frameDrag = frame;
             m_frameDragByLongPress = false;
+            const bool moving = frame->mode() == PVResizableView::ModeMove;
+            // The press closed the mark's menu on its way here, or it still shows.
+            PVMenuController *menu = PVMenuController::sharedMenuController();
+            m_frameMenuShownAtPress = menu->takeClosedByPress() || menu->isMenuVisible();
             frame->beginDrag(frame->mapToParent(local));
+            // Held still on the mark itself, the press may begin its edit.
+            m_pressPoint = event->position();
+            if (moving && (!m_pdfController || m_pdfController->internalTapGesturesEnabled()))
+                m_longPressTimer->start(350);
             event->accept();
             return;
         }
@@ -747,6 +776,9 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
 void PVScrollView::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_frameDrag) {
+        const QPointF moved = event->position() - m_pressPoint;
+        if (std::hypot(moved.x(), moved.y()) > kScrollViewTapSlop)
+            m_longPressTimer->stop();
         m_frameDrag->moveDrag(QPointF(m_frameDrag->parentWidget()->mapFrom(this, event->position().toPoint())));
         event->accept();
         return;
@@ -792,10 +824,12 @@ void PVScrollView::mouseMoveEvent(QMouseEvent *event)
 void PVScrollView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_frameDrag && event->button() == Qt::LeftButton) {
+        m_longPressTimer->stop();
         const QPointer<PVResizableView> frame = m_frameDrag;
         m_frameDrag = nullptr;
         frame->endDrag();
-        if (frame && std::exchange(m_frameDragByLongPress, false))
+        // Let go after the long press that moved it, or after a tap on it: the mark's menu.
+        if (frame && (std::exchange(m_frameDragByLongPress, false) || !frame->lastDragChangedFrame()))
             PVAnnotationMenu::showMenuIfSelected(frame->pageView(), true);
         event->accept();
         return;

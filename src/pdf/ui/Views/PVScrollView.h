@@ -103,6 +103,9 @@ public:
     // rect when it zooms out.
     QRectF doubleTapTargetRect(const QPointF &point, bool *zoomOut) const;
     bool isInternalGestureRecognizer() const { return true; }
+    // Ends the running press as if the finger had gone: the rest of it neither scrolls, turns the
+    // page nor taps. A page view calls it when the press has done its work (a mark's menu shown).
+    void cancelRunningPress();
 
 protected:
     // The unzoomed frame of what zooms; a subclass that hosts other content than the page pair
@@ -164,6 +167,7 @@ private:
     QPointer<class PVResizableView> m_frameDrag;
     // The frame follows a long press that selected its mark: its end shows the mark's menu.
     bool m_frameDragByLongPress = false;
+    bool m_frameMenuShownAtPress = false;
     // The text selection a long press or a handle drag goes to.
     QPointer<class PVTextSelectionView> m_selectionPress;
     bool selectionPressEvent(QMouseEvent *event, int state);

@@ -325,6 +325,61 @@ TEST_F(PageMenusTest, PicturesStampsAndBoxesAreSizedAndKeptInsideThePage)
     EXPECT_EQ(PVAnnotationMenu::stampFromTemplate(turned, plain, std::nullopt)->boundingBox().size(), QSizeF(70, 200));
 }
 
+TEST_F(PageMenusTest, AStampChosenFromTheCreateMenusPickerLandsWhereThePageWasPressedAndIsSaved)
+{
+    setIdiom("pad");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    reader->document()->setEditableAnnotationTypes({"Stamp"});
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF pressed(250, 400);
+    const QPointF at(page->mapTo(viewport, pressed.toPoint()));
+    pageMenusMouse(viewport, QEvent::MouseButtonPress, at);
+    ASSERT_TRUE(TestWait::until([&] { return page->findChild<QWidget *>(QStringLiteral("PVTextSelectionView")) != nullptr; }, 20000));
+    pageMenusMouse(viewport, QEvent::MouseButtonRelease, at);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Stamp"))->click();
+
+    // The picker opens in the reader's popover beside the pressed point, not as a window of its own.
+    PVStampViewController *picker = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        picker = reader->popoverController() ? reader->popoverController()->findChild<PVStampViewController *>() : nullptr;
+        return picker && picker->isVisible() && !picker->cells().isEmpty();
+    }, 20000));
+    EXPECT_FALSE(picker->isWindow());
+    const QRect card(reader->popoverController()->mapTo(reader.get(), QPoint(0, 0)), reader->popoverController()->size());
+    const QPoint pressedInReader = page->mapTo(reader.get(), pressed.toPoint());
+    EXPECT_LT(std::abs(card.center().x() - pressedInReader.x()), card.width()) << "card " << card.x() << "," << card.y();
+    if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("stamp-picker-day.png")));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        QApplication::processEvents();
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("stamp-picker-night.png")));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    }
+
+    PVStampCell *cell = picker->cells().first();
+    const QString subject = cell->annotation()->subject();
+    pageMenusClick(cell, QPointF(cell->width() / 2.0, cell->height() / 2.0));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->popoverController(); }, 20000));
+    const QList<PVAnnotationRef> stamps = live(PVAnnotationTypeStamp);
+    ASSERT_EQ(stamps.size(), 1);
+    EXPECT_EQ(std::static_pointer_cast<PVStampAnnotation>(stamps.first())->subject(), subject);
+    const QPointF centre = PVConvertViewPointToPDFPoint(0, pressed / page->zoomScale(), page->pageInfo()->pageRect(), page->bounds());
+    EXPECT_NEAR(stamps.first()->boundingBox().center().x(), centre.x(), 1);
+    EXPECT_NEAR(stamps.first()->boundingBox().center().y(), centre.y(), 1);
+    // The new stamp is selected with its menu shown.
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), stamps.first());
+
+    ASSERT_TRUE(reader->document()->saveChangedAnnotationsWithError());
+    const QJsonArray found = AnnotationTestSupport::popplerAnnotations(reader->document()->fileURL().toLocalFile(), 0);
+    int saved = 0;
+    for (const QJsonValue &value : found)
+        saved += value.toObject().value("type").toString() == QLatin1String("POPPLER_ANNOT_STAMP");
+    EXPECT_EQ(saved, 1) << QJsonDocument(found).toJson().toStdString();
+}
+
 TEST_F(PageMenusTest, ASignatureDrawnOnThePadLandsAsInkAtAQuarterOfItsSizeAndPopplerReadsIt)
 {
     PVPageView *page = showBlankPage(0, QSize(1000, 1300));

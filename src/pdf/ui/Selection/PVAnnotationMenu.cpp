@@ -34,6 +34,7 @@
 #include "ui/OVNavigationController.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVPhotoLibrary.h"
+#include "ui/OVPopoverContentViewController.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -43,6 +44,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -71,6 +73,26 @@ void annotationMenuPostChange(const PVAnnotationRef &edited, const PVAnnotationR
         info.insert(kPVAnnotationChangedNotificationOriginalAnnotationKey, QVariant::fromValue(original));
     OVNotificationCenter::defaultCenter()->postNotificationWithValue(kPVAnnotationChangedNotification, QVariant::fromValue(edited), info);
 }
+
+// The stamp picker in a popover card, for stamps asked for from the page's create menu.
+class AnnotationMenuStampHost : public OVPopoverContentViewController
+{
+public:
+    AnnotationMenuStampHost()
+    {
+        setObjectName(QStringLiteral("PVStampPickerPopover"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_picker = new PVStampViewController(this);
+        layout->addWidget(m_picker);
+        setTitleText(PVLocalize(QStringLiteral("Stamp")));
+        setPreferredContentSize(m_picker->size());
+    }
+    PVStampViewController *picker() const { return m_picker; }
+
+private:
+    PVStampViewController *m_picker = nullptr;
+};
 
 PVViewController *annotationMenuReader(PVPageView *pageView)
 {
@@ -833,20 +855,8 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
             }, QStringLiteral("Signature"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/signature")));
         } else if (type == QLatin1String("Stamp")) {
             items << annotationMenuItem(QStringLiteral("Stamp"), [page, point] {
-                PVViewController *reader = annotationMenuReader(page);
-                if (!reader)
-                    return;
-                auto *picker = new PVStampViewController(reader);
-                picker->setWindowFlag(Qt::Window);
-                picker->setAttribute(Qt::WA_DeleteOnClose);
-                QObject::connect(picker, &PVStampViewController::stampSelected, picker, [page, point, picker](const PVStampAnnotationRef &stamp) {
-                    if (page && stamp)
-                        if (auto placed = stampFromTemplate(page, *stamp, point))
-                            insertAnnotation(page, placed);
-                    picker->close();
-                });
-                QObject::connect(picker, &PVStampViewController::cancelled, picker, &QWidget::close);
-                picker->show();
+                if (page)
+                    showStampPickerAtPoint(page, point);
             }, QStringLiteral("Stamp"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/stamp")));
         } else if (type == QLatin1String("Image")) {
             items << annotationMenuItem(QStringLiteral("Image"), [page, point] {
@@ -1100,6 +1110,36 @@ std::shared_ptr<PVInkAnnotation> PVAnnotationMenu::addSignature(PVPageView *page
     ink->setDirty(true);
     insertAnnotation(pageView, ink);
     return ink;
+}
+
+void PVAnnotationMenu::showStampPickerAtPoint(PVPageView *pageView, const QPointF &viewPoint)
+{
+    PVViewController *reader = annotationMenuReader(pageView);
+    if (!reader)
+        return;
+    auto *host = new AnnotationMenuStampHost;
+    PVStampViewController *picker = host->picker();
+    const QPointer<PVPageView> page(pageView);
+    const QPointer<PVViewController> weakReader(reader);
+    const QPointer<AnnotationMenuStampHost> weakHost(host);
+    const auto close = [weakReader, weakHost] {
+        if (weakReader && weakReader->popoverController())
+            weakReader->dismissPopoverAnimated(true);
+        else if (weakHost)
+            weakHost->close();
+    };
+    QObject::connect(picker, &PVStampViewController::stampSelected, host, [page, viewPoint, close](const PVStampAnnotationRef &stamp) {
+        if (page && stamp)
+            if (auto placed = stampFromTemplate(page, *stamp, viewPoint))
+                insertAnnotation(page, placed);
+        close();
+    });
+    QObject::connect(picker, &PVStampViewController::cancelled, host, close);
+    // From the pressed point, as a popover on a tablet and a sheet elsewhere.
+    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    const QRectF at(QPointF(pageView->mapTo(reader, QPoint(0, 0))) + viewPoint * zoom, QSizeF(1, 1));
+    if (!reader->presentViewControllerModalOrPopover(host, true, false, true, reader, {{QStringLiteral("PVPresentOptionRect"), at}}))
+        host->deleteLater();
 }
 
 void PVAnnotationMenu::showNewSignatureMenuAtPoint(PVPageView *pageView, const QPointF &viewPoint)

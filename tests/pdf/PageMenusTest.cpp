@@ -21,6 +21,8 @@
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Selection/PVPageViewPickerDelegate.h"
 #include "pdf/ui/Style/PVAnnotationStyleViewController.h"
+#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "pdf/ui/Drawing/PVDrawView.h"
 #include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVMenuController.h"
@@ -378,6 +380,49 @@ TEST_F(PageMenusTest, AStampChosenFromTheCreateMenusPickerLandsWhereThePageWasPr
     for (const QJsonValue &value : found)
         saved += value.toObject().value("type").toString() == QLatin1String("POPPLER_ANNOT_STAMP");
     EXPECT_EQ(saved, 1) << QJsonDocument(found).toJson().toStdString();
+}
+
+TEST_F(PageMenusTest, ARectangleFromTheCreateMenuBringsTheDrawingBarForOneDrawingAndIsSaved)
+{
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    reader->document()->setEditableAnnotationTypes({"Square", "Ink"});
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF at(page->mapTo(viewport, QPoint(300, 300)));
+    pageMenusMouse(viewport, QEvent::MouseButtonPress, at);
+    ASSERT_TRUE(TestWait::until([&] { return page->findChild<QWidget *>(QStringLiteral("PVTextSelectionView")) != nullptr; }, 20000));
+    pageMenusMouse(viewport, QEvent::MouseButtonRelease, at);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Rectangle"))->click();
+
+    // The bar shows in its drawing mode with a drawing view over the page.
+    auto *toolbar = reader->findChild<PVAnnotationToolbar *>();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeRectangle);
+    PVDrawView *drawView = toolbar->drawViewForPage(0);
+    ASSERT_NE(drawView, nullptr);
+    ASSERT_TRUE(drawView->isVisible());
+    for (const QPointF &point : {QPointF(100, 100), QPointF(200, 150), QPointF(300, 250)}) {
+        const bool press = point == QPointF(100, 100);
+        pageMenusMouse(drawView, press ? QEvent::MouseButtonPress : QEvent::MouseMove, point);
+    }
+    pageMenusMouse(drawView, QEvent::MouseButtonRelease, QPointF(300, 250));
+    QWidget *done = toolbar->widgetForAction(toolbar->doneDrawingItem());
+    ASSERT_NE(done, nullptr);
+    pageMenusClick(done, QRectF(done->rect()).center());
+
+    // One drawing: the bar goes again once it is done.
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeNone);
+    ASSERT_EQ(live(PVAnnotationTypeShape).size(), 1);
+    ASSERT_TRUE(reader->document()->saveChangedAnnotationsWithError());
+    const QJsonArray found = AnnotationTestSupport::popplerAnnotations(reader->document()->fileURL().toLocalFile(), 0);
+    int squares = 0;
+    for (const QJsonValue &value : found)
+        squares += value.toObject().value("type").toString() == QLatin1String("POPPLER_ANNOT_SQUARE");
+    EXPECT_EQ(squares, 1) << QJsonDocument(found).toJson().toStdString();
 }
 
 TEST_F(PageMenusTest, ASignatureDrawnOnThePadLandsAsInkAtAQuarterOfItsSizeAndPopplerReadsIt)

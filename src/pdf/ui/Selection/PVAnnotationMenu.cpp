@@ -797,12 +797,14 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
             if (!reader)
                 return;
             PVAnnotationToolbar *toolbar = reader->findChild<PVAnnotationToolbar *>();
+            // The bar comes for this one drawing and goes when it is done.
             if (!toolbar || !toolbar->isVisible()) {
                 if (!toolbar)
                     toolbar = new PVAnnotationToolbar(reader, reader);
+                toolbar->showToolbar();
                 toolbar->setHideAfterDrawingDidFinish(true);
             }
-            toolbar->setToolbarMode(mode);
+            toolbar->showDrawingToolbarWithMode(mode);
         };
     };
     for (const QString &type : pageView->document()->editableAnnotationTypes()) {
@@ -1082,8 +1084,7 @@ std::shared_ptr<PVStampAnnotation> PVAnnotationMenu::stampFromTemplate(PVPageVie
     placed->setImageTransform(stamp.imageTransform());
     placed->setRotation(stamp.rotation());
     placed->setContents(stamp.contents());
-    const QVariant suggested = stamp.userInfo().value(PVStampViewController::kSuggestedSizeKey);
-    const QSizeF size = suggested.canConvert<QSizeF>() && !suggested.toSizeF().isEmpty() ? suggested.toSizeF() : QSizeF(200, 70);
+    const QSizeF size = PVStampViewController::placedSizeForStamp(stamp);
     placed->setBoundingBox(centeredBox(pageView, annotationMenuTurned(size, annotationMenuRotation(pageView)), viewPoint));
     annotationMenuApplyLastStyle(*placed);
     placed->setDirty(true);

@@ -108,6 +108,12 @@ QSize PVStampViewController::itemSizeForStamp(const PVStampAnnotation &stamp)
     return PVSizeScaledRounded(size, scale).toSize();
 }
 
+QSizeF PVStampViewController::placedSizeForStamp(const PVStampAnnotation &stamp)
+{
+    const QVariant suggested = stamp.userInfo().value(kSuggestedSizeKey);
+    return suggested.canConvert<QSizeF>() && !suggested.toSizeF().isEmpty() ? suggested.toSizeF() : QSizeF(200, 70);
+}
+
 PVStampViewController::PVStampViewController(QWidget *parent) : QWidget(parent)
 {
     setWindowTitle(PVLocalize(QStringLiteral("Stamp")));

@@ -9,6 +9,7 @@
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/ColorPicker/PVColorSelectionViewController.h"
 #include "pdf/ui/ColorPicker/PVColorView.h"
 #include "pdf/ui/ColorPicker/PVSimplePageViewController.h"
@@ -25,6 +26,7 @@
 #include "pdf/ui/Drawing/PVDrawView.h"
 #include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
+#include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
@@ -423,6 +425,76 @@ TEST_F(PageMenusTest, ARectangleFromTheCreateMenuBringsTheDrawingBarForOneDrawin
     for (const QJsonValue &value : found)
         squares += value.toObject().value("type").toString() == QLatin1String("POPPLER_ANNOT_SQUARE");
     EXPECT_EQ(squares, 1) << QJsonDocument(found).toJson().toStdString();
+}
+
+TEST_F(PageMenusTest, AFreeTextTypedFromTheCreateMenuIsSavedAndItsCopyPastesWhereThePageIsPressedNext)
+{
+    setIdiom("phone");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    reader->document()->setEditableAnnotationTypes({"FreeText", "Square"});
+    QGuiApplication::clipboard()->clear();
+    QWidget *viewport = page->scrollView()->viewport();
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    const auto longPress = [&](QPoint inPage) {
+        const QPointF at(page->mapTo(viewport, inPage));
+        pageMenusMouse(viewport, QEvent::MouseButtonPress, at);
+        // Held until the press has become a long one: the loupe shows.
+        EXPECT_TRUE(TestWait::until([&] { return PVLoupeView::isSharedLoupeLoaded() && PVLoupeView::sharedLoupe()->alpha() > 0; }, 20000));
+        pageMenusMouse(viewport, QEvent::MouseButtonRelease, at);
+        EXPECT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }, 20000));
+    };
+    const auto tapItem = [&](const char *title) {
+        QToolButton *button = menu->menuBar() ? menu->menuBar()->findChild<QToolButton *>(QLatin1String(title)) : nullptr;
+        ASSERT_NE(button, nullptr) << title << " in " << menu->menuItemTitles().join(", ").toStdString();
+        button->click();
+    };
+
+    longPress(QPoint(200, 250));
+    tapItem("Free Text");
+    QList<PVAnnotationRef> boxes = live(PVAnnotationTypeFreeText);
+    ASSERT_EQ(boxes.size(), 1);
+    auto *typing = qobject_cast<PVFreeTextAnnotationView *>(page->cachedAnnotationViewForAnnotation(boxes.first()));
+    ASSERT_NE(typing, nullptr);
+    ASSERT_TRUE(typing->isEditing());
+    QWidget *field = QApplication::focusWidget();
+    ASSERT_NE(field, nullptr);
+    for (const QChar c : QStringLiteral("RWY 27 closed")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &release);
+    }
+    typing->endEditing();
+    boxes = live(PVAnnotationTypeFreeText);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first()->contents(), QStringLiteral("RWY 27 closed"));
+
+    // Its menu's Copy, then a long press elsewhere and Paste: a second box with the same text there.
+    PVAnnotationMenu::setMenuAnnotation(page, boxes.first());
+    PVAnnotationMenu::showMenuForAnnotation(page, boxes.first(), false);
+    ASSERT_TRUE(menu->isMenuVisible());
+    tapItem("Copy");
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kPVAnnotationPasteboardType));
+    page->setSelectedAnnotation(nullptr);
+    longPress(QPoint(350, 600));
+    EXPECT_EQ(menu->menuItemTitles().value(0), QStringLiteral("Paste"));
+    tapItem("Paste");
+    boxes = live(PVAnnotationTypeFreeText);
+    ASSERT_EQ(boxes.size(), 2);
+    const QPointF centre = PVConvertViewPointToPDFPoint(0, QPointF(350, 600) / page->zoomScale(), page->pageInfo()->pageRect(), page->bounds());
+    const PVAnnotationRef pasted = boxes.first()->boundingBox().contains(centre) ? boxes.first() : boxes.last();
+    EXPECT_EQ(pasted->contents(), QStringLiteral("RWY 27 closed"));
+    EXPECT_NEAR(pasted->boundingBox().center().x(), centre.x(), 1);
+    EXPECT_NEAR(pasted->boundingBox().center().y(), centre.y(), 1);
+
+    ASSERT_TRUE(reader->document()->saveChangedAnnotationsWithError());
+    const QJsonArray found = AnnotationTestSupport::popplerAnnotations(reader->document()->fileURL().toLocalFile(), 0);
+    int typed = 0;
+    for (const QJsonValue &value : found)
+        typed += value.toObject().value("type").toString() == QLatin1String("POPPLER_ANNOT_FREE_TEXT") &&
+                 value.toObject().value("contents").toString() == QLatin1String("RWY 27 closed");
+    EXPECT_EQ(typed, 2) << QJsonDocument(found).toJson().toStdString();
 }
 
 TEST_F(PageMenusTest, ASignatureDrawnOnThePadLandsAsInkAtAQuarterOfItsSizeAndPopplerReadsIt)

@@ -497,6 +497,32 @@ TEST_F(PageMenusTest, AFreeTextTypedFromTheCreateMenuIsSavedAndItsCopyPastesWher
     EXPECT_EQ(typed, 2) << QJsonDocument(found).toJson().toStdString();
 }
 
+TEST_F(PageMenusTest, AnotherMarkTappedWhileAPickerIsOpenClosesThePickerSoItCannotRecolourIt)
+{
+    setIdiom("pad");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    QList<std::shared_ptr<PVShapeAnnotation>> squares;
+    for (const QRectF &box : {QRectF(100, 600, 120, 80), QRectF(300, 200, 120, 80)}) {
+        auto square = std::make_shared<PVShapeAnnotation>();
+        square->setBoundingBox(box);
+        square->setColor(Qt::blue);
+        reader->document()->addAnnotations({square}, 0);
+        page->addAnnotation(square, false);
+        squares << square;
+    }
+    PVAnnotationMenu::showMenuForAnnotation(page, squares.first(), false);
+    PVAnnotationMenu::showColorPickerForAnnotation(page, squares.first(), false);
+    ASSERT_TRUE(TestWait::until([&] { return reader->popoverController() && reader->popoverController()->isVisible(); }, 20000));
+
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF second = viewport->mapFrom(reader.get(), PVAnnotationMenu::rectForAnnotationInPDFView(page, squares.last()).center().toPoint());
+    pageMenusClick(viewport, second);
+    ASSERT_TRUE(TestWait::until([&] { return PVAnnotationMenu::menuAnnotation(page) == squares.last(); }, 20000));
+    EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController(); }, 20000));
+    EXPECT_TRUE(PVMenuController::sharedMenuController()->isMenuVisible());
+}
+
 TEST_F(PageMenusTest, ASignatureDrawnOnThePadLandsAsInkAtAQuarterOfItsSizeAndPopplerReadsIt)
 {
     PVPageView *page = showBlankPage(0, QSize(1000, 1300));

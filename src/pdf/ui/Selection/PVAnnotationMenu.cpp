@@ -420,6 +420,9 @@ void PVAnnotationMenu::showMenuForAnnotation(PVPageView *pageView, const PVAnnot
         showNoteControllerForAnnotation(pageView, annotation, false);
         return;
     }
+    // A picker still open for another mark would answer to this one: it goes first.
+    if (PVViewController *reader = annotationMenuReader(pageView); reader && reader->popoverController())
+        reader->dismissPopoverAnimated(animated);
     PVMenuController *menu = PVMenuController::sharedMenuController();
     const QRectF inView = annotationMenuViewRect(pageView, annotation);
     const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;

@@ -465,6 +465,9 @@ TEST_F(PageMenusTest, AFreeTextTypedFromTheCreateMenuIsSavedAndItsCopyPastesWher
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(field, &release);
     }
+    // No menu pops over the text while it is typed.
+    PVAnnotationMenu::showMenuForAnnotation(page, boxes.first(), false);
+    EXPECT_FALSE(menu->isMenuVisible());
     typing->endEditing();
     boxes = live(PVAnnotationTypeFreeText);
     ASSERT_EQ(boxes.size(), 1);

@@ -28,6 +28,7 @@
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVResizableView.h"
+#include "pdf/ui/Views/PVScrollView.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
 #include "pdf/ui/Selection/PVMenuImages.h"
 #include "pdf/ui/Selection/PVPageViewPickerDelegate.h"
@@ -37,9 +38,12 @@
 #include "ui/OVPopoverContentViewController.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTextEdit>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -93,6 +97,16 @@ public:
 private:
     PVStampViewController *m_picker = nullptr;
 };
+
+// Whether the crew is typing into a text on this page (a free-text box being edited).
+bool annotationMenuTypingInPage(PVPageView *pageView)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !pageView || !pageView->scrollView())
+        return false;
+    const bool text = qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus);
+    return text && pageView->scrollView()->isAncestorOf(focus);
+}
 
 PVViewController *annotationMenuReader(PVPageView *pageView)
 {
@@ -413,6 +427,9 @@ void PVAnnotationMenu::showNoteControllerForAnnotation(PVPageView *pageView, con
 void PVAnnotationMenu::showMenuForAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation, bool animated)
 {
     if (!pageView || !annotation || !pageView->pageInfo())
+        return;
+    // No menu over a text being typed.
+    if (annotationMenuTypingInPage(pageView))
         return;
     // On a tablet a note opens its editor in place of a menu.
     if (OVIsPadIdiom() && annotation->type() == PVAnnotationTypeNote) {

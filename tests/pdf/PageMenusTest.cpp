@@ -9,6 +9,7 @@
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/ColorPicker/PVColorSelectionViewController.h"
 #include "pdf/ui/ColorPicker/PVColorView.h"
 #include "pdf/ui/ColorPicker/PVSimplePageViewController.h"
@@ -21,8 +22,11 @@
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Selection/PVPageViewPickerDelegate.h"
 #include "pdf/ui/Style/PVAnnotationStyleViewController.h"
+#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "pdf/ui/Drawing/PVDrawView.h"
 #include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
+#include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
@@ -323,6 +327,203 @@ TEST_F(PageMenusTest, PicturesStampsAndBoxesAreSizedAndKeptInsideThePage)
     EXPECT_EQ(stamp->boundingBox().center(), QPointF(300, 400));
     PVPageView *turned = showBlankPage(90);
     EXPECT_EQ(PVAnnotationMenu::stampFromTemplate(turned, plain, std::nullopt)->boundingBox().size(), QSizeF(70, 200));
+}
+
+TEST_F(PageMenusTest, AStampChosenFromTheCreateMenusPickerLandsWhereThePageWasPressedAndIsSaved)
+{
+    setIdiom("pad");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    reader->document()->setEditableAnnotationTypes({"Stamp"});
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF pressed(250, 400);
+    const QPointF at(page->mapTo(viewport, pressed.toPoint()));
+    pageMenusMouse(viewport, QEvent::MouseButtonPress, at);
+    ASSERT_TRUE(TestWait::until([&] { return page->findChild<QWidget *>(QStringLiteral("PVTextSelectionView")) != nullptr; }, 20000));
+    pageMenusMouse(viewport, QEvent::MouseButtonRelease, at);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Stamp"))->click();
+
+    // The picker opens in the reader's popover beside the pressed point, not as a window of its own.
+    PVStampViewController *picker = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        picker = reader->popoverController() ? reader->popoverController()->findChild<PVStampViewController *>() : nullptr;
+        return picker && picker->isVisible() && !picker->cells().isEmpty();
+    }, 20000));
+    EXPECT_FALSE(picker->isWindow());
+    const QRect card(reader->popoverController()->mapTo(reader.get(), QPoint(0, 0)), reader->popoverController()->size());
+    const QPoint pressedInReader = page->mapTo(reader.get(), pressed.toPoint());
+    EXPECT_LT(std::abs(card.center().x() - pressedInReader.x()), card.width()) << "card " << card.x() << "," << card.y();
+    if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("stamp-picker-day.png")));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        QApplication::processEvents();
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("stamp-picker-night.png")));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    }
+
+    PVStampCell *cell = picker->cells().first();
+    const QString subject = cell->annotation()->subject();
+    pageMenusClick(cell, QPointF(cell->width() / 2.0, cell->height() / 2.0));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->popoverController(); }, 20000));
+    const QList<PVAnnotationRef> stamps = live(PVAnnotationTypeStamp);
+    ASSERT_EQ(stamps.size(), 1);
+    EXPECT_EQ(std::static_pointer_cast<PVStampAnnotation>(stamps.first())->subject(), subject);
+    const QPointF centre = PVConvertViewPointToPDFPoint(0, pressed / page->zoomScale(), page->pageInfo()->pageRect(), page->bounds());
+    EXPECT_NEAR(stamps.first()->boundingBox().center().x(), centre.x(), 1);
+    EXPECT_NEAR(stamps.first()->boundingBox().center().y(), centre.y(), 1);
+    // The new stamp is selected with its menu shown.
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), stamps.first());
+
+    ASSERT_TRUE(reader->document()->saveChangedAnnotationsWithError());
+    const QJsonArray found = AnnotationTestSupport::popplerAnnotations(reader->document()->fileURL().toLocalFile(), 0);
+    int saved = 0;
+    for (const QJsonValue &value : found)
+        saved += value.toObject().value("type").toString() == QLatin1String("POPPLER_ANNOT_STAMP");
+    EXPECT_EQ(saved, 1) << QJsonDocument(found).toJson().toStdString();
+}
+
+TEST_F(PageMenusTest, ARectangleFromTheCreateMenuBringsTheDrawingBarForOneDrawingAndIsSaved)
+{
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    reader->document()->setEditableAnnotationTypes({"Square", "Ink"});
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF at(page->mapTo(viewport, QPoint(300, 300)));
+    pageMenusMouse(viewport, QEvent::MouseButtonPress, at);
+    ASSERT_TRUE(TestWait::until([&] { return page->findChild<QWidget *>(QStringLiteral("PVTextSelectionView")) != nullptr; }, 20000));
+    pageMenusMouse(viewport, QEvent::MouseButtonRelease, at);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Rectangle"))->click();
+
+    // The bar shows in its drawing mode with a drawing view over the page.
+    auto *toolbar = reader->findChild<PVAnnotationToolbar *>();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeRectangle);
+    PVDrawView *drawView = toolbar->drawViewForPage(0);
+    ASSERT_NE(drawView, nullptr);
+    ASSERT_TRUE(drawView->isVisible());
+    for (const QPointF &point : {QPointF(100, 100), QPointF(200, 150), QPointF(300, 250)}) {
+        const bool press = point == QPointF(100, 100);
+        pageMenusMouse(drawView, press ? QEvent::MouseButtonPress : QEvent::MouseMove, point);
+    }
+    pageMenusMouse(drawView, QEvent::MouseButtonRelease, QPointF(300, 250));
+    QWidget *done = toolbar->widgetForAction(toolbar->doneDrawingItem());
+    ASSERT_NE(done, nullptr);
+    pageMenusClick(done, QRectF(done->rect()).center());
+
+    // One drawing: the bar goes again once it is done.
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeNone);
+    ASSERT_EQ(live(PVAnnotationTypeShape).size(), 1);
+    ASSERT_TRUE(reader->document()->saveChangedAnnotationsWithError());
+    const QJsonArray found = AnnotationTestSupport::popplerAnnotations(reader->document()->fileURL().toLocalFile(), 0);
+    int squares = 0;
+    for (const QJsonValue &value : found)
+        squares += value.toObject().value("type").toString() == QLatin1String("POPPLER_ANNOT_SQUARE");
+    EXPECT_EQ(squares, 1) << QJsonDocument(found).toJson().toStdString();
+}
+
+TEST_F(PageMenusTest, AFreeTextTypedFromTheCreateMenuIsSavedAndItsCopyPastesWhereThePageIsPressedNext)
+{
+    setIdiom("phone");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    reader->document()->setEditableAnnotationTypes({"FreeText", "Square"});
+    QGuiApplication::clipboard()->clear();
+    QWidget *viewport = page->scrollView()->viewport();
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    const auto longPress = [&](QPoint inPage) {
+        const QPointF at(page->mapTo(viewport, inPage));
+        pageMenusMouse(viewport, QEvent::MouseButtonPress, at);
+        // Held until the press has become a long one: the loupe shows.
+        EXPECT_TRUE(TestWait::until([&] { return PVLoupeView::isSharedLoupeLoaded() && PVLoupeView::sharedLoupe()->alpha() > 0; }, 20000));
+        pageMenusMouse(viewport, QEvent::MouseButtonRelease, at);
+        EXPECT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }, 20000));
+    };
+    const auto tapItem = [&](const char *title) {
+        QToolButton *button = menu->menuBar() ? menu->menuBar()->findChild<QToolButton *>(QLatin1String(title)) : nullptr;
+        ASSERT_NE(button, nullptr) << title << " in " << menu->menuItemTitles().join(", ").toStdString();
+        button->click();
+    };
+
+    longPress(QPoint(200, 250));
+    tapItem("Free Text");
+    QList<PVAnnotationRef> boxes = live(PVAnnotationTypeFreeText);
+    ASSERT_EQ(boxes.size(), 1);
+    auto *typing = qobject_cast<PVFreeTextAnnotationView *>(page->cachedAnnotationViewForAnnotation(boxes.first()));
+    ASSERT_NE(typing, nullptr);
+    ASSERT_TRUE(typing->isEditing());
+    QWidget *field = QApplication::focusWidget();
+    ASSERT_NE(field, nullptr);
+    for (const QChar c : QStringLiteral("RWY 27 closed")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &release);
+    }
+    // No menu pops over the text while it is typed.
+    PVAnnotationMenu::showMenuForAnnotation(page, boxes.first(), false);
+    EXPECT_FALSE(menu->isMenuVisible());
+    typing->endEditing();
+    boxes = live(PVAnnotationTypeFreeText);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first()->contents(), QStringLiteral("RWY 27 closed"));
+
+    // Its menu's Copy, then a long press elsewhere and Paste: a second box with the same text there.
+    PVAnnotationMenu::setMenuAnnotation(page, boxes.first());
+    PVAnnotationMenu::showMenuForAnnotation(page, boxes.first(), false);
+    ASSERT_TRUE(menu->isMenuVisible());
+    tapItem("Copy");
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kPVAnnotationPasteboardType));
+    page->setSelectedAnnotation(nullptr);
+    longPress(QPoint(350, 600));
+    EXPECT_EQ(menu->menuItemTitles().value(0), QStringLiteral("Paste"));
+    tapItem("Paste");
+    boxes = live(PVAnnotationTypeFreeText);
+    ASSERT_EQ(boxes.size(), 2);
+    const QPointF centre = PVConvertViewPointToPDFPoint(0, QPointF(350, 600) / page->zoomScale(), page->pageInfo()->pageRect(), page->bounds());
+    const PVAnnotationRef pasted = boxes.first()->boundingBox().contains(centre) ? boxes.first() : boxes.last();
+    EXPECT_EQ(pasted->contents(), QStringLiteral("RWY 27 closed"));
+    EXPECT_NEAR(pasted->boundingBox().center().x(), centre.x(), 1);
+    EXPECT_NEAR(pasted->boundingBox().center().y(), centre.y(), 1);
+
+    ASSERT_TRUE(reader->document()->saveChangedAnnotationsWithError());
+    const QJsonArray found = AnnotationTestSupport::popplerAnnotations(reader->document()->fileURL().toLocalFile(), 0);
+    int typed = 0;
+    for (const QJsonValue &value : found)
+        typed += value.toObject().value("type").toString() == QLatin1String("POPPLER_ANNOT_FREE_TEXT") &&
+                 value.toObject().value("contents").toString() == QLatin1String("RWY 27 closed");
+    EXPECT_EQ(typed, 2) << QJsonDocument(found).toJson().toStdString();
+}
+
+TEST_F(PageMenusTest, AnotherMarkTappedWhileAPickerIsOpenClosesThePickerSoItCannotRecolourIt)
+{
+    setIdiom("pad");
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    QList<std::shared_ptr<PVShapeAnnotation>> squares;
+    for (const QRectF &box : {QRectF(100, 600, 120, 80), QRectF(300, 200, 120, 80)}) {
+        auto square = std::make_shared<PVShapeAnnotation>();
+        square->setBoundingBox(box);
+        square->setColor(Qt::blue);
+        reader->document()->addAnnotations({square}, 0);
+        page->addAnnotation(square, false);
+        squares << square;
+    }
+    PVAnnotationMenu::showMenuForAnnotation(page, squares.first(), false);
+    PVAnnotationMenu::showColorPickerForAnnotation(page, squares.first(), false);
+    ASSERT_TRUE(TestWait::until([&] { return reader->popoverController() && reader->popoverController()->isVisible(); }, 20000));
+
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF second = viewport->mapFrom(reader.get(), PVAnnotationMenu::rectForAnnotationInPDFView(page, squares.last()).center().toPoint());
+    pageMenusClick(viewport, second);
+    ASSERT_TRUE(TestWait::until([&] { return PVAnnotationMenu::menuAnnotation(page) == squares.last(); }, 20000));
+    EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController(); }, 20000));
+    EXPECT_TRUE(PVMenuController::sharedMenuController()->isMenuVisible());
 }
 
 TEST_F(PageMenusTest, ASignatureDrawnOnThePadLandsAsInkAtAQuarterOfItsSizeAndPopplerReadsIt)

@@ -29,6 +29,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
@@ -431,6 +434,78 @@ TEST_F(TextSelectionTest, SelectionGeometryHandlesAndTheMenusRules)
     ASSERT_TRUE(reader->popoverController());
     EXPECT_TRUE(reader->popoverController()->isAncestorOf(article));
     reader->dismissPopoverAnimated(false);
+}
+
+TEST_F(TextSelectionTest, CreateLinkInTheMenuAsksForItsTargetAndTheLinkIsSavedOverTheWords)
+{
+    if (!QFile::exists(kTextSelectionManual))
+        GTEST_SKIP() << "shared-mime-info is not installed";
+    PVPageView *page = showReader(copyOf(kTextSelectionManual, "links.pdf"));
+    ASSERT_NE(page, nullptr);
+    reader->document()->setEditableAnnotationTypes({"Highlight", "Link"});
+    auto *selection = PVTextSelectionView::selectionViewForPageView(page);
+    const PVGlyphList glyphs = reader->document()->textParserForPage(0)->glyphs();
+    qsizetype version = -1;
+    for (qsizetype i = 0; version < 0 && i + 12 <= glyphs.size(); ++i) {
+        QString run;
+        for (qsizetype j = 0; j < 12; ++j)
+            run += glyphs.at(i + j)->content;
+        if (run == QLatin1String("version 0.21"))
+            version = i;
+    }
+    ASSERT_GE(version, 0);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    struct Case
+    {
+        const char *typed;
+    };
+    // A web address in capitals and a page number; the empty answer makes nothing.
+    for (const Case &c : {Case{"HTTPS://example.org/notam"}, Case{"2"}, Case{""}}) {
+        SCOPED_TRACE(c.typed);
+        selection->setSelectedGlyphs(glyphs.mid(version, 12));
+        ASSERT_TRUE(selection->updateMenuAnimated(false));
+        QToolButton *item = menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Create Link..."));
+        ASSERT_NE(item, nullptr) << menu->menuItemTitles().join(", ").toStdString();
+        item->click();
+        PVAlertView *alert = nullptr;
+        ASSERT_TRUE(TestWait::until([&] {
+            alert = reader->findChild<PVAlertView *>();
+            return alert && alert->isVisible() && !alert->textFields().isEmpty();
+        }, 20000));
+        QLineEdit *field = alert->textFields().first();
+        field->setFocus();
+        for (const QChar ch : QString::fromLatin1(c.typed)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(field, &press);
+        }
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));
+        QPushButton *add = nullptr;
+        for (QPushButton *button : alert->findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Add Link"))
+                add = button;
+        ASSERT_NE(add, nullptr);
+        add->click();
+        ASSERT_TRUE(TestWait::until([&] { return !reader->findChild<PVAlertView *>() || !reader->findChild<PVAlertView *>()->isVisible(); }, 20000));
+        delete reader->findChild<PVAlertView *>();
+    }
+    const QRectF words = PVBoundingBoxFromGlyphs(glyphs.mid(version, 12), page->pageInfo()->pageRotationTransform());
+
+    ASSERT_TRUE(reader->document()->saveChangedAnnotationsWithError());
+    const QJsonArray found = AnnotationTestSupport::popplerAnnotations(reader->document()->fileURL().toLocalFile(), 0);
+    QMap<QString, QVariant> targets;
+    for (const QJsonValue &value : found) {
+        const QJsonObject link = value.toObject();
+        if (link.value("type") != QLatin1String("link-action"))
+            continue;
+        const QJsonArray area = link.value("area").toArray();
+        // Over the selected words (poppler's area is y-up like the box).
+        if (std::abs(area.at(0).toDouble() - words.left()) < 1.5 && std::abs(area.at(2).toDouble() - words.right()) < 1.5)
+            targets.insert(link.value("action").toString(), link.value("target").toVariant());
+    }
+    EXPECT_EQ(targets.size(), 2) << QJsonDocument(found).toJson().toStdString();
+    // The scheme is written in its usual small letters; poppler counts pages from 1.
+    EXPECT_EQ(targets.value("POPPLER_ACTION_URI").toString(), QStringLiteral("https://example.org/notam"));
+    EXPECT_EQ(targets.value("POPPLER_ACTION_GOTO_DEST").toInt(), 2);
 }
 
 TEST_F(TextSelectionTest, ADocumentThatForbidsCopyingOffersNoCopyAndNoPictureMenu)

@@ -28,21 +28,27 @@
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVResizableView.h"
+#include "pdf/ui/Views/PVScrollView.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
 #include "pdf/ui/Selection/PVMenuImages.h"
 #include "pdf/ui/Selection/PVPageViewPickerDelegate.h"
 #include "ui/OVNavigationController.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVPhotoLibrary.h"
+#include "ui/OVPopoverContentViewController.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTextEdit>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -70,6 +76,36 @@ void annotationMenuPostChange(const PVAnnotationRef &edited, const PVAnnotationR
     if (original)
         info.insert(kPVAnnotationChangedNotificationOriginalAnnotationKey, QVariant::fromValue(original));
     OVNotificationCenter::defaultCenter()->postNotificationWithValue(kPVAnnotationChangedNotification, QVariant::fromValue(edited), info);
+}
+
+// The stamp picker in a popover card, for stamps asked for from the page's create menu.
+class AnnotationMenuStampHost : public OVPopoverContentViewController
+{
+public:
+    AnnotationMenuStampHost()
+    {
+        setObjectName(QStringLiteral("PVStampPickerPopover"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_picker = new PVStampViewController(this);
+        layout->addWidget(m_picker);
+        setTitleText(PVLocalize(QStringLiteral("Stamp")));
+        setPreferredContentSize(m_picker->size());
+    }
+    PVStampViewController *picker() const { return m_picker; }
+
+private:
+    PVStampViewController *m_picker = nullptr;
+};
+
+// Whether the crew is typing into a text on this page (a free-text box being edited).
+bool annotationMenuTypingInPage(PVPageView *pageView)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !pageView || !pageView->scrollView())
+        return false;
+    const bool text = qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus);
+    return text && pageView->scrollView()->isAncestorOf(focus);
 }
 
 PVViewController *annotationMenuReader(PVPageView *pageView)
@@ -392,12 +428,18 @@ void PVAnnotationMenu::showMenuForAnnotation(PVPageView *pageView, const PVAnnot
 {
     if (!pageView || !annotation || !pageView->pageInfo())
         return;
+    // No menu over a text being typed.
+    if (annotationMenuTypingInPage(pageView))
+        return;
     // On a tablet a note opens its editor in place of a menu.
     if (OVIsPadIdiom() && annotation->type() == PVAnnotationTypeNote) {
         PVMenuController::sharedMenuController()->setMenuVisible(false, animated);
         showNoteControllerForAnnotation(pageView, annotation, false);
         return;
     }
+    // A picker still open for another mark would answer to this one: it goes first.
+    if (PVViewController *reader = annotationMenuReader(pageView); reader && reader->popoverController())
+        reader->dismissPopoverAnimated(animated);
     PVMenuController *menu = PVMenuController::sharedMenuController();
     const QRectF inView = annotationMenuViewRect(pageView, annotation);
     const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
@@ -776,12 +818,14 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
             if (!reader)
                 return;
             PVAnnotationToolbar *toolbar = reader->findChild<PVAnnotationToolbar *>();
+            // The bar comes for this one drawing and goes when it is done.
             if (!toolbar || !toolbar->isVisible()) {
                 if (!toolbar)
                     toolbar = new PVAnnotationToolbar(reader, reader);
+                toolbar->showToolbar();
                 toolbar->setHideAfterDrawingDidFinish(true);
             }
-            toolbar->setToolbarMode(mode);
+            toolbar->showDrawingToolbarWithMode(mode);
         };
     };
     for (const QString &type : pageView->document()->editableAnnotationTypes()) {
@@ -834,20 +878,8 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
             }, QStringLiteral("Signature"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/signature")));
         } else if (type == QLatin1String("Stamp")) {
             items << annotationMenuItem(QStringLiteral("Stamp"), [page, point] {
-                PVViewController *reader = annotationMenuReader(page);
-                if (!reader)
-                    return;
-                auto *picker = new PVStampViewController(reader);
-                picker->setWindowFlag(Qt::Window);
-                picker->setAttribute(Qt::WA_DeleteOnClose);
-                QObject::connect(picker, &PVStampViewController::stampSelected, picker, [page, point, picker](const PVStampAnnotationRef &stamp) {
-                    if (page && stamp)
-                        if (auto placed = stampFromTemplate(page, *stamp, point))
-                            insertAnnotation(page, placed);
-                    picker->close();
-                });
-                QObject::connect(picker, &PVStampViewController::cancelled, picker, &QWidget::close);
-                picker->show();
+                if (page)
+                    showStampPickerAtPoint(page, point);
             }, QStringLiteral("Stamp"), PVMenuImages::imageNamed(QStringLiteral("ZAZUVEda.bundle/stamp")));
         } else if (type == QLatin1String("Image")) {
             items << annotationMenuItem(QStringLiteral("Image"), [page, point] {
@@ -1073,8 +1105,7 @@ std::shared_ptr<PVStampAnnotation> PVAnnotationMenu::stampFromTemplate(PVPageVie
     placed->setImageTransform(stamp.imageTransform());
     placed->setRotation(stamp.rotation());
     placed->setContents(stamp.contents());
-    const QVariant suggested = stamp.userInfo().value(PVStampViewController::kSuggestedSizeKey);
-    const QSizeF size = suggested.canConvert<QSizeF>() && !suggested.toSizeF().isEmpty() ? suggested.toSizeF() : QSizeF(200, 70);
+    const QSizeF size = PVStampViewController::placedSizeForStamp(stamp);
     placed->setBoundingBox(centeredBox(pageView, annotationMenuTurned(size, annotationMenuRotation(pageView)), viewPoint));
     annotationMenuApplyLastStyle(*placed);
     placed->setDirty(true);
@@ -1101,6 +1132,36 @@ std::shared_ptr<PVInkAnnotation> PVAnnotationMenu::addSignature(PVPageView *page
     ink->setDirty(true);
     insertAnnotation(pageView, ink);
     return ink;
+}
+
+void PVAnnotationMenu::showStampPickerAtPoint(PVPageView *pageView, const QPointF &viewPoint)
+{
+    PVViewController *reader = annotationMenuReader(pageView);
+    if (!reader)
+        return;
+    auto *host = new AnnotationMenuStampHost;
+    PVStampViewController *picker = host->picker();
+    const QPointer<PVPageView> page(pageView);
+    const QPointer<PVViewController> weakReader(reader);
+    const QPointer<AnnotationMenuStampHost> weakHost(host);
+    const auto close = [weakReader, weakHost] {
+        if (weakReader && weakReader->popoverController())
+            weakReader->dismissPopoverAnimated(true);
+        else if (weakHost)
+            weakHost->close();
+    };
+    QObject::connect(picker, &PVStampViewController::stampSelected, host, [page, viewPoint, close](const PVStampAnnotationRef &stamp) {
+        if (page && stamp)
+            if (auto placed = stampFromTemplate(page, *stamp, viewPoint))
+                insertAnnotation(page, placed);
+        close();
+    });
+    QObject::connect(picker, &PVStampViewController::cancelled, host, close);
+    // From the pressed point, as a popover on a tablet and a sheet elsewhere.
+    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    const QRectF at(QPointF(pageView->mapTo(reader, QPoint(0, 0))) + viewPoint * zoom, QSizeF(1, 1));
+    if (!reader->presentViewControllerModalOrPopover(host, true, false, true, reader, {{QStringLiteral("PVPresentOptionRect"), at}}))
+        host->deleteLater();
 }
 
 void PVAnnotationMenu::showNewSignatureMenuAtPoint(PVPageView *pageView, const QPointF &viewPoint)

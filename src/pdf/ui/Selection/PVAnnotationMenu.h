@@ -118,6 +118,8 @@ public:
     static std::shared_ptr<PVInkAnnotation> addSignature(PVPageView *pageView, const std::optional<QPointF> &viewPoint,
                                                          const QList<QList<QPointF>> &linesInPage, double lineWidth, double factor);
     // Opens the pad (or the stored signatures) for a signature at the point.
+    // The stamp picker from the pressed point; the chosen stamp lands centred there.
+    static void showStampPickerAtPoint(PVPageView *pageView, const QPointF &viewPoint);
     static void showNewSignatureMenuAtPoint(PVPageView *pageView, const QPointF &viewPoint);
     // Picks a picture from the album and places it at the point, offering the quality sizes.
     static void showNewImageMenuAtPoint(PVPageView *pageView, const QPointF &viewPoint);

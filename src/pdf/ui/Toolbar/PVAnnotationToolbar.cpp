@@ -797,8 +797,7 @@ std::shared_ptr<PVStampAnnotation> PVAnnotationToolbar::placeStamp(const PVStamp
     placed->setIndexOnPage(-1);
     if (const PVAnnotationStyleRef style = PVStyleManager::sharedStyleManager()->lastUsedStyleForKey(QStringLiteral("Stamp")))
         style->applyStyleToAnnotation(*placed);
-    const QVariant suggested = stamp.userInfo().value(PVStampViewController::kSuggestedSizeKey);
-    QSizeF size = suggested.canConvert<QSizeF>() && !suggested.toSizeF().isEmpty() ? suggested.toSizeF() : QSizeF(200, 70);
+    QSizeF size = PVStampViewController::placedSizeForStamp(stamp);
     if (pageInfo->pageRotation() % 180 == 90)
         size.transpose();
     const QRectF pageRect = pageInfo->pageRect();

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -107,12 +108,19 @@ QSize PVStampViewController::itemSizeForStamp(const PVStampAnnotation &stamp)
     return PVSizeScaledRounded(size, scale).toSize();
 }
 
+QSizeF PVStampViewController::placedSizeForStamp(const PVStampAnnotation &stamp)
+{
+    const QVariant suggested = stamp.userInfo().value(kSuggestedSizeKey);
+    return suggested.canConvert<QSizeF>() && !suggested.toSizeF().isEmpty() ? suggested.toSizeF() : QSizeF(200, 70);
+}
+
 PVStampViewController::PVStampViewController(QWidget *parent) : QWidget(parent)
 {
     setWindowTitle(PVLocalize(QStringLiteral("Stamp")));
-    resize(320, 410);
+    resize(340, 410);
     m_stamps = defaultStampAnnotations();
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
     auto *bar = new QHBoxLayout;
     bar->addStretch();
     auto *add = new QPushButton(PVLocalize(QStringLiteral("Add")), this);
@@ -121,12 +129,22 @@ PVStampViewController::PVStampViewController(QWidget *parent) : QWidget(parent)
     m_addButton = add;
     bar->addWidget(add);
     layout->addLayout(bar);
-    auto *grid = new QGridLayout;
-    grid->setSpacing(20);
-    grid->setContentsMargins(20, 20, 20, 20);
+    // Seventeen stamps do not fit the card: they scroll under the bar.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("PVStampGrid"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    auto *grid = new QGridLayout(content);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(20);
+    grid->setContentsMargins(10, 12, 10, 12);
     int row = 0, column = 0;
     for (const PVStampAnnotationRef &stamp : std::as_const(m_stamps)) {
-        auto *cell = new PVStampCell(this);
+        auto *cell = new PVStampCell(content);
         cell->setFixedSize(itemSizeForStamp(*stamp));
         cell->setAnnotation(stamp);
         connect(cell, &PVStampCell::clicked, this, [this, stamp] { Q_EMIT stampSelected(stamp); });
@@ -137,8 +155,9 @@ PVStampViewController::PVStampViewController(QWidget *parent) : QWidget(parent)
             ++row;
         }
     }
-    layout->addLayout(grid);
-    layout->addStretch();
+    grid->setRowStretch(row + 1, 1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
 }
 
 // ---- Text stamp editor --------------------------------------------------------------------------

@@ -49,6 +49,8 @@ public:
     // The grid cell of a stamp: its suggested size fitted within 130 × 130, rounded; 130 × 45
     // without one.
     static QSize itemSizeForStamp(const PVStampAnnotation &stamp);
+    // The size a stamp takes on a page: its suggested size, else 200 × 70.
+    static QSizeF placedSizeForStamp(const PVStampAnnotation &stamp);
 
     const QList<PVStampAnnotationRef> &stamps() const { return m_stamps; }
     QList<PVStampCell *> cells() const { return m_cells; }

@@ -32,11 +32,13 @@ protected:
         }
         return {};
     }
-    // Runs one check to its end (its answer processed and its notification delivered).
-    void check(int expectedRequests)
+    // Runs one check to its end (its answer processed and its notification delivered): waits for
+    // the notification when the check is to change the list, then a while for anything more.
+    void check(int expectedRequests, int expectedChanges = 0)
     {
         OVPermissionManager().switchModulesOnOrOffViaPermissions();
         ASSERT_TRUE(TestWait::until([&] { return server.identity().requestsTo(QStringLiteral("/permissions")).size() >= expectedRequests; }));
+        ASSERT_TRUE(TestWait::until([&] { return changes >= expectedChanges; }));
         TestWait::processEventsFor(300);
     }
 
@@ -58,7 +60,7 @@ TEST_F(PermissionsTest, PermissionsSwitchTheModulesTheyGovern)
         module("moduleApplications", "0"),
     });
     // The fixture grants home, briefing and documentation (the last in capitals).
-    check(1);
+    check(1, 1);
 
     EXPECT_EQ(enabledOf("moduleHome"), QVariant("1"));
     EXPECT_EQ(enabledOf("moduleBriefing"), QVariant("1"));
@@ -83,7 +85,7 @@ TEST_F(PermissionsTest, PartialAnswerOnlySwitchesOnWhatItNames)
     preferences()->setAvailableModules({module("moduleHome", "1"), module("moduleEReporting", "0"), module("moduleBriefing", "1")});
     preferences()->setObject(QStringLiteral("1700000000"), QStringLiteral("lastPermissionCheck"));
     server.identity().setPermissions({QStringLiteral("modules.eform.show")});
-    check(1);
+    check(1, 1);
     EXPECT_EQ(server.identity().requestsTo(QStringLiteral("/permissions")).first().queryItem(QStringLiteral("since")),
               QStringLiteral("1700000000"));
     EXPECT_EQ(enabledOf("moduleEReporting"), QVariant("1"));
@@ -94,7 +96,7 @@ TEST_F(PermissionsTest, PartialAnswerOnlySwitchesOnWhatItNames)
     // A complete answer (no "since") switches off what it leaves out.
     preferences()->resetValueForKey(QStringLiteral("lastPermissionCheck"));
     server.identity().setPermissions({});
-    check(2);
+    check(2, 2);
     EXPECT_EQ(enabledOf("moduleHome"), QVariant("0"));
     EXPECT_EQ(enabledOf("moduleEReporting"), QVariant("0"));
     EXPECT_EQ(changes, 2);
@@ -141,6 +143,8 @@ TEST_F(PermissionsTest, FailedChecksChangeNothing)
         preferences()->resetValueForKey(QStringLiteral("lastPermissionCheck"));
         server.identity().answer("GET", QStringLiteral("/permissions"), c.answer, 1);
         check(++requests);
+        if (c.movesStamp)
+            TestWait::until([&] { return !preferences()->stringForKey(QStringLiteral("lastPermissionCheck")).isEmpty(); });
         EXPECT_EQ(enabledOf("moduleHome"), QVariant("1"));
         EXPECT_EQ(preferences()->stringForKey(QStringLiteral("lastPermissionCheck")).isEmpty(), !c.movesStamp);
     }

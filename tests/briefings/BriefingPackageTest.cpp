@@ -560,3 +560,34 @@ TEST_F(BriefingPackageTest, PackingAnUnchangedFolderAgainReusesItsPackageAndAnyC
     EXPECT_NE(inode(d), inode(c));
     EXPECT_EQ(expandedTree(d, QStringLiteral("RCV-D")).value(QStringLiteral("Zeta.txt")), "Capital first");
 }
+
+// The flight folder is unpacked straight from where eff.dat lies in the package, without the
+// package's own check of eff.dat: a byte spoilt there is still refused, and nothing of it stays.
+TEST_F(BriefingPackageTest, ASpoiltByteInsideAStoredEffDatIsRefusedAndLeavesNothing)
+{
+    QMap<QString, QByteArray> files = flightFolderFiles();
+    QByteArray charts(256 * 1024, Qt::Uninitialized);
+    QRandomGenerator(80).fillRange(reinterpret_cast<quint32 *>(charts.data()), charts.size() / 4);
+    files.insert(QStringLiteral("charts.bin"), charts);
+    Briefing *source = briefingWithFlightFolder(QStringLiteral("SPOILT-SRC"), files);
+    const QString package = scratch(QStringLiteral("spoilt")) + QStringLiteral("/package.zip");
+    ASSERT_TRUE(BriefingPackage::compressWorkingFolderAtPath(source, package));
+    const auto range = OVZipArchive::storedEntryRange(package, QStringLiteral("eff.dat"));
+    ASSERT_TRUE(range.has_value());
+    QByteArray bytes = FixtureBuilders::readFile(package);
+    const qsizetype at = bytes.indexOf(charts.mid(1000, 64), range->first);
+    ASSERT_GT(at, 0);
+    bytes[at + 7] = char(bytes[at + 7] ^ 0x40);
+
+    Briefing *received = insertBriefing(QStringLiteral("SPOILT"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(received), bytes));
+    OVError error;
+    EXPECT_FALSE(BriefingPackage::expandArchiveWithError(received, &error));
+    EXPECT_TRUE(error.code() == BriefingPackage::ErrorCannotUnpack || error.code() == BriefingPackage::ErrorHashVerificationFailed)
+        << error.code();
+    EXPECT_EQ(received->arincEFF(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(BriefingPackage::workingFolderPath(received)));
+    for (const QString &name : QDir(QFileInfo(BriefingPackage::workingFolderPath(received)).path())
+                                   .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+}

@@ -89,7 +89,7 @@ qint64 briefingPackageDeclaredSize(const QString &zipPath)
 
 // Unpacks within what is left of the size budget and of the free space of the target's volume.
 bool briefingPackageUnzip(const QString &zipPath, const QString &folder, qint64 &budget, OVError *error,
-                          QHash<QString, QByteArray> *fileMd5s = nullptr)
+                          QHash<QString, QByteArray> *fileMd5s = nullptr, const QStringList &leftOut = {})
 {
     const qint64 declared = briefingPackageDeclaredSize(zipPath);
     QStorageInfo volume(QFileInfo(folder).exists() ? folder : QFileInfo(folder).path());
@@ -101,7 +101,7 @@ bool briefingPackageUnzip(const QString &zipPath, const QString &folder, qint64 
                                                 .arg(volume.bytesAvailable())));
     OVZipArchive::Limits limits;
     limits.maxTotalUncompressedSize = std::max<qint64>(0, budget);
-    if (!OVZipArchive::unzipFile(zipPath, folder, limits, error, {}, fileMd5s))
+    if (!OVZipArchive::unzipFileRange(zipPath, -1, -1, folder, limits, error, {}, fileMd5s, leftOut))
         return false;
     qint64 used = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -298,6 +298,43 @@ QString BriefingPackage::temporaryFolderPath(const Briefing *briefing)
 
 namespace {
 
+// Copies the bytes [offset, offset + length) of a file into a new file at target, in the kernel
+// where the file system can, through user space where it cannot.
+bool briefingPackageCopyRange(const QString &source, const std::pair<qint64, qint64> &range, const QString &target, OVError *error)
+{
+    QFile in(source);
+    QFile out(target);
+    const auto failed = [&](const QString &why) {
+        out.remove();
+        return OVError::fail(error, OVError(OVError::appDomain(), OVZipArchive::ErrorCannotWrite, QStringLiteral("Could not unzip the archive"),
+                                            QStringLiteral("\"%1\" could not be written: %2").arg(QFileInfo(target).fileName(), why)));
+    };
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed(in.isOpen() ? out.errorString() : in.errorString());
+    loff_t from = range.first;
+    qint64 left = range.second;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(int(in.handle()), &from, int(out.handle()), nullptr, size_t(left), 0);
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+    if (left > 0) {
+        if (!in.seek(range.first + (range.second - left)) || !out.seek(range.second - left))
+            return failed(in.errorString());
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        while (left > 0) {
+            const qint64 n = in.read(block.data(), std::min<qint64>(left, block.size()));
+            if (n <= 0 || out.write(block.constData(), n) != n)
+                return failed(n <= 0 ? in.errorString() : out.errorString());
+            left -= n;
+        }
+    }
+    if (!out.flush())
+        return failed(out.errorString());
+    return true;
+}
+
 // The flight folder unpacked straight from the package's stored eff.dat while the package itself
 // is unpacked beside it (each level reads what it needs once; neither waits for the other).
 struct BriefingPackageInnerExpansion
@@ -307,12 +344,10 @@ struct BriefingPackageInnerExpansion
     QHash<QString, QByteArray> md5s;
 };
 
-std::future<BriefingPackageInnerExpansion> briefingPackageStartInnerExpansion(const QString &packageFile, const QString &extracted,
-                                                                              const QString &hash)
+std::future<BriefingPackageInnerExpansion> briefingPackageStartInnerExpansion(const QString &packageFile,
+                                                                              const std::pair<qint64, qint64> &range,
+                                                                              const QString &extracted, const QString &hash)
 {
-    const std::optional<std::pair<qint64, qint64>> range = OVZipArchive::storedEntryRange(packageFile, QStringLiteral("eff.dat"));
-    if (!range)
-        return {};
     return std::async(std::launch::async, [packageFile, extracted, hash, range] {
         BriefingPackageInnerExpansion inner;
         inner.folder = std::make_unique<QTemporaryDir>(QDir(extracted).filePath(QLatin1Char('.') + hash + QStringLiteral(".expand-XXXXXX")));
@@ -320,7 +355,7 @@ std::future<BriefingPackageInnerExpansion> briefingPackageStartInnerExpansion(co
             return inner;
         OVZipArchive::Limits limits;
         limits.maxTotalUncompressedSize = BriefingPackage::maximumExpandedSize();
-        inner.unpacked = OVZipArchive::unzipFileRange(packageFile, range->first, range->second, inner.folder->filePath(QStringLiteral("eff")),
+        inner.unpacked = OVZipArchive::unzipFileRange(packageFile, range.first, range.second, inner.folder->filePath(QStringLiteral("eff")),
                                                       limits, nullptr, {}, &inner.md5s);
         return inner;
     });
@@ -352,13 +387,44 @@ bool briefingPackageExpandFile(Briefing *briefing, const QString &packageFile, O
                                    OVError(OVError::appDomain(), OVZipArchive::ErrorCannotWrite,
                                            QStringLiteral("Could not unzip the archive"), staging.errorString()));
     }
-    std::future<BriefingPackageInnerExpansion> inner = briefingPackageStartInnerExpansion(packageFile, extracted, briefing->packageHash());
+    // A stored eff.dat is read where it lies in the package: the flight folder unpacks from there,
+    // its digest is made from there, and the package folder's copy is made in the kernel; the
+    // package's own unpacking leaves it out.
+    const std::optional<std::pair<qint64, qint64>> datRange = OVZipArchive::storedEntryRange(packageFile, QStringLiteral("eff.dat"));
+    std::future<BriefingPackageInnerExpansion> inner;
+    std::future<std::optional<QByteArray>> datDigest;
+    if (datRange) {
+        inner = briefingPackageStartInnerExpansion(packageFile, *datRange, extracted, briefing->packageHash());
+        datDigest = std::async(std::launch::async, [packageFile, datRange]() -> std::optional<QByteArray> {
+            QFile file(packageFile);
+            if (!file.open(QIODevice::ReadOnly) || !file.seek(datRange->first))
+                return std::nullopt;
+            OVCryptoDigest md5(OVCryptoDigest::Md5);
+            QByteArray block(1 << 20, Qt::Uninitialized);
+            qint64 left = datRange->second;
+            while (left > 0) {
+                const qint64 n = file.read(block.data(), std::min<qint64>(left, block.size()));
+                if (n <= 0)
+                    return std::nullopt;
+                md5.addData(QByteArrayView(block.constData(), n));
+                left -= n;
+            }
+            const QByteArray result = md5.result();
+            return result.isEmpty() ? std::nullopt : std::optional<QByteArray>(result);
+        });
+    }
     qint64 budget = BriefingPackage::maximumExpandedSize();
     OVError zipError;
     QHash<QString, QByteArray> packageMd5s;
-    if (!briefingPackageUnzip(packageFile, staging.path(), budget, &zipError, &packageMd5s)) {
+    if (!briefingPackageUnzip(packageFile, staging.path(), budget, &zipError, &packageMd5s,
+                              datRange ? QStringList{QStringLiteral("eff.dat")} : QStringList())
+        || (datRange && !briefingPackageCopyRange(packageFile, *datRange, staging.filePath(QStringLiteral("eff.dat")), &zipError))) {
         OVLog::error(QStringLiteral("Failed to unzip briefing %1: %2").arg(name, zipError.description()));
         return briefingPackageFail(error, briefing, BriefingPackage::ErrorCannotUnpack, zipError);
+    }
+    if (datDigest.valid()) {
+        if (const std::optional<QByteArray> md5 = datDigest.get())
+            packageMd5s.insert(QStringLiteral("eff.dat"), *md5);
     }
 
     const QString effFolder = staging.path() + QStringLiteral("/eff");

@@ -213,7 +213,7 @@ bool mergeTree(const QString &source, const QString &destination, OVError *error
 }
 
 bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Limits &limits, OVError *error,
-                    const OVZipArchive::ProgressHandler &progress, QHash<QString, QByteArray> *fileMd5s)
+                    const OVZipArchive::ProgressHandler &progress, QHash<QString, QByteArray> *fileMd5s, const QStringList &leftOut)
 {
     std::optional<OVBackgroundDigest> digest;
     if (fileMd5s)
@@ -254,6 +254,11 @@ bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Lim
             return OVError::fail(error, unzipError(OVZipArchive::ErrorCorruptEntry, libzipMessage(archive)));
         const QString name = QString::fromUtf8(rawName);
         const EntryKind kind = kindOfEntry(archive, index, name);
+        if (leftOut.contains(name)) {
+            if (progress)
+                progress(i + 1, count);
+            continue;
+        }
 
         const auto unsafe = [&](const QString &why) {
             OVLog::warning(QStringLiteral("Refused zip entry \"%1\": %2").arg(name, why));
@@ -554,7 +559,7 @@ bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationF
 
 bool OVZipArchive::unzipFileRange(const QString &path, qint64 offset, qint64 length, const QString &destinationFolder,
                                   const Limits &limits, OVError *error, const ProgressHandler &progress,
-                                  QHash<QString, QByteArray> *fileMd5s)
+                                  QHash<QString, QByteArray> *fileMd5s, const QStringList &leftOut)
 {
     if (fileMd5s)
         fileMd5s->clear();
@@ -582,7 +587,7 @@ bool OVZipArchive::unzipFileRange(const QString &path, qint64 offset, qint64 len
     const QString root = QFileInfo(staging.path()).canonicalFilePath();
     const bool destinationWasEmpty = !destination.exists()
         || QDir(destination.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    if (!extractEntries(archive.get(), root, limits, error, progress, fileMd5s))
+    if (!extractEntries(archive.get(), root, limits, error, progress, fileMd5s, leftOut))
         return false;
 
     if (!destination.exists()) {

@@ -66,10 +66,11 @@ public:
                           OVError *error = nullptr, const ProgressHandler &progress = {},
                           QHash<QString, QByteArray> *fileMd5s = nullptr);
 
-    // unzipFile for an archive that lies inside a file as the bytes [offset, offset + length).
+    // unzipFile for an archive that lies inside a file as the bytes [offset, offset + length) (the
+    // whole file for a negative offset). Entries named in leftOut, exactly as stored, are not written.
     static bool unzipFileRange(const QString &path, qint64 offset, qint64 length, const QString &destinationFolder,
                                const Limits &limits, OVError *error = nullptr, const ProgressHandler &progress = {},
-                               QHash<QString, QByteArray> *fileMd5s = nullptr);
+                               QHash<QString, QByteArray> *fileMd5s = nullptr, const QStringList &leftOut = {});
     // Where the bytes of a stored (not deflated, not encrypted) entry lie in the archive, as
     // offset and length; nothing for any other entry, a name held twice, or a 64-bit archive.
     static std::optional<std::pair<qint64, qint64>> storedEntryRange(const QString &zipPath, const QString &name);

@@ -710,7 +710,7 @@ quint32 zipNameFlags(const QByteArray &name)
 quint32 zipModeOf(const QString &path, quint32 type, quint32 fallback)
 {
     struct stat st;
-    return type | ((::lstat(QFile::encodeName(path).constData(), &st) == 0) ? (st.st_mode & 0777) : fallback);
+    return type | ((::stat(QFile::encodeName(path).constData(), &st) == 0) ? (st.st_mode & 0777) : fallback);
 }
 
 } // namespace

@@ -842,12 +842,11 @@ void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotific
             };
             const auto saveAndAnnounce = [context, announce] {
                 OVError saveError;
-                if (context->hasChanges() && !OVPersistency::sharedPersistency()->saveChildContext(context, &saveError)) {
+                if (!OVPersistency::sharedPersistency()->saveChildContext(context, &saveError)) {
                     OVLog::error(QStringLiteral("The received briefing could not be saved: %1").arg(saveError.description()));
                     announce(false, OVLocalizedString("Failed to read briefing data"));
                     return;
                 }
-                OVPersistency::sharedPersistency()->saveContext();
                 announce(true, QString());
             };
             OVError error;

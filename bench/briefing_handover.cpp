@@ -6,9 +6,9 @@
 //
 // Counters: ratio_to_socat (hand-over seconds / socat seconds), sender_peak_mb and
 // receiver_peak_mb (the process's peak resident memory during the hand-over above what it held
-// just before; the kernel's high-water mark, reset before each round), sender_main_gap_ms (the
-// longest turn of the sending device's main event loop during the hand-over: what the window
-// would have waited at worst).
+// just before; the kernel's high-water mark, reset before each round), sender_main_gap_ms and
+// receiver_main_gap_ms (the longest turn of each device's main event loop during the hand-over:
+// what its window would have waited at worst).
 #include "briefings/model/BriefingPackage.h"
 #include "platform/files/OVZipArchive.h"
 #include "support/BenchAppHome.h"
@@ -186,7 +186,7 @@ bool benchHoldActiveBriefing(BenchDevice &sender)
 struct BenchHandOverTotals
 {
     int rounds = 0;
-    double seconds = 0, socat = 0, senderPeakMB = 0, receiverPeakMB = 0, longestGapMs = 0;
+    double seconds = 0, socat = 0, senderPeakMB = 0, receiverPeakMB = 0, longestGapMs = 0, receiverLongestGapMs = 0;
 
     void write(benchmark::State &state) const
     {
@@ -199,6 +199,7 @@ struct BenchHandOverTotals
         state.counters["sender_peak_mb"] = senderPeakMB / rounds;
         state.counters["receiver_peak_mb"] = receiverPeakMB / rounds;
         state.counters["sender_main_gap_ms"] = longestGapMs;
+        state.counters["receiver_main_gap_ms"] = receiverLongestGapMs;
     }
 };
 
@@ -211,8 +212,10 @@ bool benchMeasure(benchmark::State &state, BenchHandOverTotals &totals, BenchDev
     const qint64 receiverIdle = benchStatusKiB(receiver.pid(), "VmRSS:");
     benchResetPeak(sender.pid());
     benchResetPeak(receiver.pid());
-    sender.command(QStringLiteral("main-watch"));
-    sender.waitFor(QStringLiteral("main-watch"));
+    for (BenchDevice *device : {&sender, &receiver}) {
+        device->command(QStringLiteral("main-watch"));
+        device->waitFor(QStringLiteral("main-watch"));
+    }
     QElapsedTimer timer;
     timer.start();
     start();
@@ -220,6 +223,8 @@ bool benchMeasure(benchmark::State &state, BenchHandOverTotals &totals, BenchDev
     const double seconds = timer.nsecsElapsed() / 1e9;
     sender.command(QStringLiteral("main-watch-report"));
     const QString watch = sender.waitFor(QStringLiteral("main-watch"));
+    receiver.command(QStringLiteral("main-watch-report"));
+    const QString receiverWatch = receiver.waitFor(QStringLiteral("main-watch"));
     const qint64 senderPeak = benchStatusKiB(sender.pid(), "VmHWM:");
     const qint64 receiverPeak = benchStatusKiB(receiver.pid(), "VmHWM:");
     if (!arrived) {
@@ -233,6 +238,7 @@ bool benchMeasure(benchmark::State &state, BenchHandOverTotals &totals, BenchDev
     totals.senderPeakMB += double(senderPeak - senderIdle) / 1024;
     totals.receiverPeakMB += double(receiverPeak - receiverIdle) / 1024;
     totals.longestGapMs = std::max(totals.longestGapMs, watch.section(QLatin1Char(' '), 1, 1).toDouble());
+    totals.receiverLongestGapMs = std::max(totals.receiverLongestGapMs, receiverWatch.section(QLatin1Char(' '), 1, 1).toDouble());
     return true;
 }
 

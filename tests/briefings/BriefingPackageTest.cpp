@@ -2,13 +2,18 @@
 
 #include "briefings/model/BriefingPackage.h"
 #include "platform/crypto/OVCrypto.h"
+#include "platform/files/OVZipArchive.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestLogCapture.h"
 #include "support/TestWait.h"
 
 #include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <atomic>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include <zlib.h>
 
@@ -489,4 +494,100 @@ TEST_F(BriefingPackageTest, OldExpansionLeftAsideByAKillComesBack)
     EXPECT_EQ(treeOf(working), before);
     EXPECT_FALSE(QFileInfo::exists(aside));
     EXPECT_EQ(allPaths(OVPathUtilities::orvantaTmpBriefingsFolderPath()).filter(QStringLiteral(".ASIDE")).size(), 0);
+}
+
+// A folder packed again as it was gets a second name of its last package, with the same digest;
+// any change of a document, a large one changed in place or a small one rewritten, makes a new
+// package that carries the change (never the old bytes under a new name).
+TEST_F(BriefingPackageTest, PackingAnUnchangedFolderAgainReusesItsPackageAndAnyChangeMakesANewOne)
+{
+    QMap<QString, QByteArray> files = flightFolderFiles();
+    QByteArray charts(2 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(79).fillRange(reinterpret_cast<quint32 *>(charts.data()), charts.size() / 4);
+    files.insert(QStringLiteral("charts.bin"), charts);
+    Briefing *source = briefingWithFlightFolder(QStringLiteral("REUSE"), files);
+    const QString effFolder = BriefingPackage::effWorkingFolderPath(source);
+    const auto inode = [](const QString &path) {
+        struct stat st{};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_ino;
+    };
+    const auto pack = [&](const QString &name, QByteArray *md5) {
+        const QString target = scratch(QStringLiteral("packages")) + QLatin1Char('/') + name;
+        OVError error;
+        EXPECT_TRUE(BriefingPackage::compressWorkingFolderAtPath(source, target, &error, md5)) << error.description().toStdString();
+        EXPECT_EQ(*md5, OVCrypto::md5OfFile(target)) << name.toStdString();
+        return target;
+    };
+    const auto expandedTree = [&](const QString &package, const QString &hash) {
+        Briefing *received = insertBriefing(hash);
+        QDir().mkpath(QFileInfo(BriefingPackage::localPath(received)).path());
+        QFile::copy(package, BriefingPackage::localPath(received));
+        OVError error;
+        EXPECT_TRUE(BriefingPackage::expandArchiveWithError(received, &error)) << error.description().toStdString();
+        return treeOf(BriefingPackage::effWorkingFolderPath(received));
+    };
+
+    QByteArray first, again, changed, rewritten;
+    const QString a = pack(QStringLiteral("a.zip"), &first);
+    const QString b = pack(QStringLiteral("b.zip"), &again);
+    EXPECT_EQ(inode(a), inode(b));
+    EXPECT_EQ(first, again);
+    // The package lists eff.lst first, though eff.dat comes first in the file, and every reader opens it.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), b});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
+    EXPECT_EQ(FixtureBuilders::readFile(b).mid(30, 7), "eff.dat");
+    EXPECT_EQ(OVZipArchive::entriesOfZipFile(b)->at(0).name, QStringLiteral("eff.lst"));
+
+    // The large document changed in place: same length, same file, new bytes.
+    {
+        QFile file(effFolder + QStringLiteral("/charts.bin"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(12345);
+        file.write("changed in place");
+    }
+    const QString c = pack(QStringLiteral("c.zip"), &changed);
+    EXPECT_NE(inode(c), inode(a));
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(expandedTree(c, QStringLiteral("RCV-C")).value(QStringLiteral("charts.bin")),
+              FixtureBuilders::readFile(effFolder + QStringLiteral("/charts.bin")));
+
+    // A small document rewritten with other bytes of the same length.
+    ASSERT_TRUE(FixtureBuilders::writeFile(effFolder + QStringLiteral("/Zeta.txt"), "Capital first"));
+    const QString d = pack(QStringLiteral("d.zip"), &rewritten);
+    EXPECT_NE(inode(d), inode(c));
+    EXPECT_EQ(expandedTree(d, QStringLiteral("RCV-D")).value(QStringLiteral("Zeta.txt")), "Capital first");
+}
+
+// The flight folder is unpacked straight from where eff.dat lies in the package, without the
+// package's own check of eff.dat: a byte spoilt there is still refused, and nothing of it stays.
+TEST_F(BriefingPackageTest, ASpoiltByteInsideAStoredEffDatIsRefusedAndLeavesNothing)
+{
+    QMap<QString, QByteArray> files = flightFolderFiles();
+    QByteArray charts(256 * 1024, Qt::Uninitialized);
+    QRandomGenerator(80).fillRange(reinterpret_cast<quint32 *>(charts.data()), charts.size() / 4);
+    files.insert(QStringLiteral("charts.bin"), charts);
+    Briefing *source = briefingWithFlightFolder(QStringLiteral("SPOILT-SRC"), files);
+    const QString package = scratch(QStringLiteral("spoilt")) + QStringLiteral("/package.zip");
+    ASSERT_TRUE(BriefingPackage::compressWorkingFolderAtPath(source, package));
+    const auto range = OVZipArchive::storedEntryRange(package, QStringLiteral("eff.dat"));
+    ASSERT_TRUE(range.has_value());
+    QByteArray bytes = FixtureBuilders::readFile(package);
+    const qsizetype at = bytes.indexOf(charts.mid(1000, 64), range->first);
+    ASSERT_GT(at, 0);
+    bytes[at + 7] = char(bytes[at + 7] ^ 0x40);
+
+    Briefing *received = insertBriefing(QStringLiteral("SPOILT"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(received), bytes));
+    OVError error;
+    EXPECT_FALSE(BriefingPackage::expandArchiveWithError(received, &error));
+    EXPECT_TRUE(error.code() == BriefingPackage::ErrorCannotUnpack || error.code() == BriefingPackage::ErrorHashVerificationFailed)
+        << error.code();
+    EXPECT_EQ(received->arincEFF(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(BriefingPackage::workingFolderPath(received)));
+    for (const QString &name : QDir(QFileInfo(BriefingPackage::workingFolderPath(received)).path())
+                                   .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
 }

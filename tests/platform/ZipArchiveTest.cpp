@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <functional>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -456,4 +457,93 @@ TEST_F(ZipArchiveTest, UnpackingDigestsEveryFileAsItEndsUpByItsRealPath)
     EXPECT_TRUE(md5s.isEmpty());
 }
 
+}
+
+// A folder laid out before it is written: the measured length and CRC-32 are those of the bytes
+// written, the archive is what zipFolder's readers expect (every reader opens it, the tree comes
+// back), the asked digests are those of the files, and a file that changed between the layout and
+// the writing fails the writing instead of going out as what it is not.
+TEST_F(ZipArchiveTest, AFolderLaidOutBeforeItIsWrittenIsWrittenAsMeasuredAndRefusesAChangedFile)
+{
+    QByteArray random(2 * 1024 * 1024 + 3, Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    FixtureBuilders::writeFile(path("eff/charts.bin"), random);
+    FixtureBuilders::writeFile(path("eff/eff.xml"), QByteArray("<EFUSUB><Document file=\"charts.bin\"/></EFUSUB>\n").repeated(200));
+    FixtureBuilders::writeFile(path("eff/empty"), QByteArray());
+    FixtureBuilders::writeFile(path("eff/.hidden"), "kept");
+    FixtureBuilders::writeFile(path("eff/Attachments/a.txt"), "attached");
+    bool suitable = false;
+    OVError error;
+    const auto plan = OVZipFolderPlan::make(path("eff"), [](const QString &name) { return !name.contains('/'); }, &suitable, &error);
+    ASSERT_TRUE(plan.has_value()) << error.description().toStdString();
+    QByteArray written;
+    QHash<QString, QByteArray> md5s;
+    ASSERT_TRUE(plan->write([&](QByteArrayView bytes) { written.append(bytes); return true; }, &error, &md5s))
+        << error.description().toStdString();
+    EXPECT_EQ(written.size(), plan->size());
+    EXPECT_EQ(OVZipArchive::crc32(0, written), plan->crc32());
+    EXPECT_EQ(md5s.value("charts.bin"), OVCrypto::md5(random));
+    EXPECT_EQ(md5s.value("eff.xml"), OVCrypto::md5(FixtureBuilders::readFile(path("eff/eff.xml"))));
+    EXPECT_EQ(md5s.value("empty"), OVCrypto::md5(QByteArray()));
+    EXPECT_FALSE(md5s.contains("Attachments/a.txt"));
+
+    FixtureBuilders::writeFile(path("out/eff.dat"), written);
+    const auto entries = OVZipArchive::entriesOfZipFile(path("out/eff.dat"));
+    ASSERT_TRUE(entries.has_value());
+    const auto entry = [&](const QString &name) {
+        return *std::find_if(entries->begin(), entries->end(), [&](const OVZipArchive::Entry &e) { return e.name == name; });
+    };
+    EXPECT_TRUE(entry("charts.bin").isStored);
+    EXPECT_FALSE(entry("eff.xml").isStored);
+    EXPECT_TRUE(entry("Attachments/").isDirectory);
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("out/eff.dat"), path("back")));
+    EXPECT_EQ(FixtureBuilders::readTree(path("back")), FixtureBuilders::readTree(path("eff")));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), path("out/eff.dat")});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
+
+    // The same length, other bytes: caught by the CRC-32 the layout made.
+    random[1000] = char(random[1000] ^ 0x5a);
+    FixtureBuilders::writeFile(path("eff/charts.bin"), random);
+    EXPECT_FALSE(plan->write([](QByteArrayView) { return true; }, &error));
+    EXPECT_TRUE(error.text().contains("changed while it was packed")) << error.text().toStdString();
+    // A sink that cannot take the bytes fails the writing too.
+    EXPECT_FALSE(plan->write([](QByteArrayView) { return false; }, &error));
+
+    // What the layout leaves to zipFolder: a link, a large file worth deflating.
+    for (const auto &[name, make] : std::initializer_list<std::pair<const char *, std::function<void()>>>{
+             {"link", [&] { QFile::link(path("eff/eff.xml"), path("eff/link")); }},
+             {"large text", [&] {
+                  QFile::remove(path("eff/link"));
+                  FixtureBuilders::writeFile(path("eff/big.txt"), QByteArray("flight plan line\n").repeated(17 * 1024 * 1024 / 17 + 1));
+              }}}) {
+        make();
+        EXPECT_FALSE(OVZipFolderPlan::make(path("eff"), {}, &suitable).has_value()) << name;
+        EXPECT_FALSE(suitable) << name;
+    }
+}
+
+// An archive stored inside another is found by its bytes' place and unpacked from there; entries
+// that are deflated or missing have no place to unpack from.
+TEST_F(ZipArchiveTest, AStoredArchiveInsideAnotherUnpacksFromItsPlace)
+{
+    FixtureBuilders::writeFile(path("eff/doc.txt"), "document");
+    ASSERT_TRUE(OVZipArchive::zipFolder(path("eff"), path("pkg/eff.dat")));
+    FixtureBuilders::writeFile(path("pkg/eff.lst"), QByteArray("<hashfilelist/>").repeated(100));
+    ASSERT_TRUE(OVZipArchive::zipFilesInOnePass({{path("pkg/eff.lst"), "eff.lst", std::nullopt, true},
+                                                 {path("pkg/eff.dat"), "eff.dat", std::nullopt, false}},
+                                                path("package.zip")));
+    const auto range = OVZipArchive::storedEntryRange(path("package.zip"), "eff.dat");
+    ASSERT_TRUE(range.has_value());
+    EXPECT_EQ(FixtureBuilders::readFile(path("package.zip")).mid(range->first, range->second), FixtureBuilders::readFile(path("pkg/eff.dat")));
+    QHash<QString, QByteArray> md5s;
+    ASSERT_TRUE(OVZipArchive::unzipFileRange(path("package.zip"), range->first, range->second, path("out"), {}, nullptr, {}, &md5s));
+    EXPECT_EQ(FixtureBuilders::readFile(path("out/doc.txt")), "document");
+    EXPECT_EQ(md5s.value("doc.txt"), OVCrypto::md5("document"));
+    EXPECT_FALSE(OVZipArchive::storedEntryRange(path("package.zip"), "eff.lst").has_value()); // deflated
+    EXPECT_FALSE(OVZipArchive::storedEntryRange(path("package.zip"), "missing").has_value());
+    // A place that holds no archive is refused, and nothing is written.
+    EXPECT_FALSE(OVZipArchive::unzipFileRange(path("package.zip"), 0, 100, path("none"), {}));
+    EXPECT_FALSE(QFileInfo::exists(path("none")));
 }

@@ -9,6 +9,7 @@
 #include "model/arinc/ArincDocument.h"
 #include "model/arinc/ArincEFF.h"
 #include "platform/crypto/OVCrypto.h"
+#include "platform/files/OVFileCopy.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/logging/OVLog.h"
@@ -23,6 +24,7 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -37,6 +39,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,7 +89,7 @@ qint64 briefingPackageDeclaredSize(const QString &zipPath)
 
 // Unpacks within what is left of the size budget and of the free space of the target's volume.
 bool briefingPackageUnzip(const QString &zipPath, const QString &folder, qint64 &budget, OVError *error,
-                          QHash<QString, QByteArray> *fileMd5s = nullptr)
+                          QHash<QString, QByteArray> *fileMd5s = nullptr, const QStringList &leftOut = {})
 {
     const qint64 declared = briefingPackageDeclaredSize(zipPath);
     QStorageInfo volume(QFileInfo(folder).exists() ? folder : QFileInfo(folder).path());
@@ -97,7 +101,7 @@ bool briefingPackageUnzip(const QString &zipPath, const QString &folder, qint64 
                                                 .arg(volume.bytesAvailable())));
     OVZipArchive::Limits limits;
     limits.maxTotalUncompressedSize = std::max<qint64>(0, budget);
-    if (!OVZipArchive::unzipFile(zipPath, folder, limits, error, {}, fileMd5s))
+    if (!OVZipArchive::unzipFileRange(zipPath, -1, -1, folder, limits, error, {}, fileMd5s, leftOut))
         return false;
     qint64 used = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -294,6 +298,72 @@ QString BriefingPackage::temporaryFolderPath(const Briefing *briefing)
 
 namespace {
 
+// Copies the bytes [offset, offset + length) of a file into a new file at target, in the kernel
+// where the file system can, through user space where it cannot.
+bool briefingPackageCopyRange(const QString &source, const std::pair<qint64, qint64> &range, const QString &target, OVError *error)
+{
+    QFile in(source);
+    QFile out(target);
+    const auto failed = [&](const QString &why) {
+        out.remove();
+        return OVError::fail(error, OVError(OVError::appDomain(), OVZipArchive::ErrorCannotWrite, QStringLiteral("Could not unzip the archive"),
+                                            QStringLiteral("\"%1\" could not be written: %2").arg(QFileInfo(target).fileName(), why)));
+    };
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed(in.isOpen() ? out.errorString() : in.errorString());
+    loff_t from = range.first;
+    qint64 left = range.second;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(int(in.handle()), &from, int(out.handle()), nullptr, size_t(left), 0);
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+    if (left > 0) {
+        if (!in.seek(range.first + (range.second - left)) || !out.seek(range.second - left))
+            return failed(in.errorString());
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        while (left > 0) {
+            const qint64 n = in.read(block.data(), std::min<qint64>(left, block.size()));
+            if (n <= 0 || out.write(block.constData(), n) != n)
+                return failed(n <= 0 ? in.errorString() : out.errorString());
+            left -= n;
+        }
+    }
+    if (!out.flush())
+        return failed(out.errorString());
+    return true;
+}
+
+// The flight folder unpacked straight from the package's stored eff.dat while the package itself
+// is unpacked beside it (each level reads what it needs once; neither waits for the other).
+struct BriefingPackageInnerExpansion
+{
+    std::unique_ptr<QTemporaryDir> folder; // holds "eff"
+    bool unpacked = false;
+    QHash<QString, QByteArray> md5s;
+};
+
+std::future<BriefingPackageInnerExpansion> briefingPackageStartInnerExpansion(const QString &packageFile,
+                                                                              const std::pair<qint64, qint64> &range,
+                                                                              const QString &extracted, const QString &hash)
+{
+    return std::async(std::launch::async, [packageFile, extracted, hash, range] {
+        BriefingPackageInnerExpansion inner;
+        inner.folder = std::make_unique<QTemporaryDir>(QDir(extracted).filePath(QLatin1Char('.') + hash + QStringLiteral(".expand-XXXXXX")));
+        if (!inner.folder->isValid())
+            return inner;
+        OVZipArchive::Limits limits;
+        limits.maxTotalUncompressedSize = BriefingPackage::maximumExpandedSize();
+        inner.unpacked = OVZipArchive::unzipFileRange(packageFile, range.first, range.second, inner.folder->filePath(QStringLiteral("eff")),
+                                                      limits, nullptr, {}, &inner.md5s);
+        return inner;
+    });
+}
+
+bool briefingPackageExpandEffDat(Briefing *briefing, const QString &packageFolder, const QString &effFolder, OVError *error,
+                                 const QHash<QString, QByteArray> &packageMd5s, std::future<BriefingPackageInnerExpansion> *inner);
+
 // Unpack, verify and read in a staging folder, then swap it into the working folder. The
 // briefing and its context change only once the new tree is in place.
 bool briefingPackageExpandFile(Briefing *briefing, const QString &packageFile, OVError *error, bool plainNames)
@@ -317,17 +387,49 @@ bool briefingPackageExpandFile(Briefing *briefing, const QString &packageFile, O
                                    OVError(OVError::appDomain(), OVZipArchive::ErrorCannotWrite,
                                            QStringLiteral("Could not unzip the archive"), staging.errorString()));
     }
+    // A stored eff.dat is read where it lies in the package: the flight folder unpacks from there,
+    // its digest is made from there, and the package folder's copy is made in the kernel; the
+    // package's own unpacking leaves it out.
+    const std::optional<std::pair<qint64, qint64>> datRange = OVZipArchive::storedEntryRange(packageFile, QStringLiteral("eff.dat"));
+    std::future<BriefingPackageInnerExpansion> inner;
+    std::future<std::optional<QByteArray>> datDigest;
+    if (datRange) {
+        inner = briefingPackageStartInnerExpansion(packageFile, *datRange, extracted, briefing->packageHash());
+        datDigest = std::async(std::launch::async, [packageFile, datRange]() -> std::optional<QByteArray> {
+            QFile file(packageFile);
+            if (!file.open(QIODevice::ReadOnly) || !file.seek(datRange->first))
+                return std::nullopt;
+            OVCryptoDigest md5(OVCryptoDigest::Md5);
+            QByteArray block(1 << 20, Qt::Uninitialized);
+            qint64 left = datRange->second;
+            while (left > 0) {
+                const qint64 n = file.read(block.data(), std::min<qint64>(left, block.size()));
+                if (n <= 0)
+                    return std::nullopt;
+                md5.addData(QByteArrayView(block.constData(), n));
+                left -= n;
+            }
+            const QByteArray result = md5.result();
+            return result.isEmpty() ? std::nullopt : std::optional<QByteArray>(result);
+        });
+    }
     qint64 budget = BriefingPackage::maximumExpandedSize();
     OVError zipError;
     QHash<QString, QByteArray> packageMd5s;
-    if (!briefingPackageUnzip(packageFile, staging.path(), budget, &zipError, &packageMd5s)) {
+    if (!briefingPackageUnzip(packageFile, staging.path(), budget, &zipError, &packageMd5s,
+                              datRange ? QStringList{QStringLiteral("eff.dat")} : QStringList())
+        || (datRange && !briefingPackageCopyRange(packageFile, *datRange, staging.filePath(QStringLiteral("eff.dat")), &zipError))) {
         OVLog::error(QStringLiteral("Failed to unzip briefing %1: %2").arg(name, zipError.description()));
         return briefingPackageFail(error, briefing, BriefingPackage::ErrorCannotUnpack, zipError);
+    }
+    if (datDigest.valid()) {
+        if (const std::optional<QByteArray> md5 = datDigest.get())
+            packageMd5s.insert(QStringLiteral("eff.dat"), *md5);
     }
 
     const QString effFolder = staging.path() + QStringLiteral("/eff");
     OVError expandError;
-    if (!BriefingPackage::expandEffDatInFolder(briefing, staging.path(), effFolder, &expandError, packageMd5s)) {
+    if (!briefingPackageExpandEffDat(briefing, staging.path(), effFolder, &expandError, packageMd5s, inner.valid() ? &inner : nullptr)) {
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1): %2")
                          .arg(briefingPackageName(briefing), expandError.title()));
         return OVError::fail(error, expandError);
@@ -460,29 +562,36 @@ QList<std::optional<QByteArray>> briefingPackageDigestsOfFiles(const QStringList
 bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &packageFolder, const QString &effFolder,
                                            OVError *error, const QHash<QString, QByteArray> &packageMd5s)
 {
+    return briefingPackageExpandEffDat(briefing, packageFolder, effFolder, error, packageMd5s, nullptr);
+}
+
+namespace {
+bool briefingPackageExpandEffDat(Briefing *briefing, const QString &packageFolder, const QString &effFolder, OVError *error,
+                                 const QHash<QString, QByteArray> &packageMd5s, std::future<BriefingPackageInnerExpansion> *inner)
+{
     if (error)
         *error = OVError();
     const QString name = briefingPackageName(briefing);
     const QStringList entries = briefingPackageEntries(packageFolder);
-    if (!isARINCConformPackageContents(entries)) {
+    if (!BriefingPackage::isARINCConformPackageContents(entries)) {
         OVLog::error(QStringLiteral("Briefing package not ARINC conform (briefing: %1): expected exactly .lst and .dat, got %2 file(s)")
                          .arg(name)
                          .arg(entries.size()));
-        return briefingPackageFail(error, briefing, ErrorNotArincConform);
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorNotArincConform);
     }
     const QString datFile = QDir(packageFolder).filePath(QStringLiteral("eff.dat"));
     const QString lstFile = QDir(packageFolder).filePath(QStringLiteral("eff.lst"));
     if (!QFileInfo::exists(datFile))
-        normalizeExtractedEFFPackageAtPath(packageFolder);
+        BriefingPackage::normalizeExtractedEFFPackageAtPath(packageFolder);
 
     // Each level has the whole budget: the outer level holds little more than eff.dat, whose
     // contents are the inner level, so a shared budget would refuse half-size packages. The free
     // space is checked against what is really left.
-    qint64 budget = maximumExpandedSize();
+    qint64 budget = BriefingPackage::maximumExpandedSize();
     OVError zipError;
     if (!QFileInfo(datFile).isFile()) {
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));
-        return briefingPackageFail(error, briefing, ErrorCannotUnpack, zipError);
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorCannotUnpack, zipError);
     }
     // The check code is the digest of eff.dat: made as the package was unpacked, or else read
     // while eff.dat unpacks (which only reads it).
@@ -493,12 +602,23 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
                               : packageMd5s.constFind(QDir(realPackageFolder).relativeFilePath(realDat));
     std::future<std::optional<QByteArray>> datDigest;
     if (knownDat == packageMd5s.cend())
-        datDigest = std::async(std::launch::async, [datFile] { return md5BytesFromFileAtPath(datFile); });
-    // The documents are digested as they are unpacked, so they need not be read again.
+        datDigest = std::async(std::launch::async, [datFile] { return BriefingPackage::md5BytesFromFileAtPath(datFile); });
+    // The documents are digested as they are unpacked, so they need not be read again. The flight
+    // folder unpacked from the package meanwhile is taken when it is whole; else eff.dat is unpacked.
     QHash<QString, QByteArray> unpackedMd5s;
-    if (!briefingPackageUnzip(datFile, effFolder, budget, &zipError, &unpackedMd5s)) {
+    bool unpacked = false;
+    if (inner && inner->valid()) {
+        BriefingPackageInnerExpansion expansion = inner->get();
+        const QString expanded = expansion.folder ? expansion.folder->filePath(QStringLiteral("eff")) : QString();
+        if (expansion.unpacked && !QFileInfo::exists(effFolder)
+            && ::rename(QFile::encodeName(expanded).constData(), QFile::encodeName(effFolder).constData()) == 0) {
+            unpackedMd5s = expansion.md5s;
+            unpacked = true;
+        }
+    }
+    if (!unpacked && !briefingPackageUnzip(datFile, effFolder, budget, &zipError, &unpackedMd5s)) {
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));
-        return briefingPackageFail(error, briefing, ErrorCannotUnpack, zipError);
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorCannotUnpack, zipError);
     }
     const std::optional<QByteArray> datMd5 = datDigest.valid() ? datDigest.get() : std::optional<QByteArray>(*knownDat);
 
@@ -510,18 +630,18 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
         listData = list.readAll();
     if (listData.isEmpty()) {
         OVLog::error(QStringLiteral("No check codes in eff.lst (briefing: %1)").arg(name));
-        return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorHashVerificationFailed);
     }
     const OVXMLDocument document(listData);
     const QList<OVXMLNode> checkcodes = document.isNull() ? QList<OVXMLNode>()
                                                           : document.nodesForXPath(QStringLiteral("//hashfilelist/checkcode"));
     if (checkcodes.size() != 1) {
         OVLog::error(QStringLiteral("No check codes in eff.lst (briefing: %1)").arg(name));
-        return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorHashVerificationFailed);
     }
     if (!briefingPackageDigestMatches(datMd5, checkcodes.first().stringValue())) {
         OVLog::error(QStringLiteral("CRC-Fail %1 (briefing: %2)").arg(datFile, name));
-        return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorHashVerificationFailed);
     }
 
     // Every listed entry is confined first; the files' digests are then made side by side.
@@ -535,7 +655,7 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
         const QString path = href.isEmpty() ? QString() : OVSafePath::resolveUnder(effFolder, href, &confineError);
         if (path.isEmpty()) {
             OVLog::error(QStringLiteral("Refused hashed file \"%1\" (briefing: %2)").arg(href, name));
-            return briefingPackageFail(error, briefing, ErrorNotArincConform, confineError);
+            return briefingPackageFail(error, briefing, BriefingPackage::ErrorNotArincConform, confineError);
         }
         const QFileInfo info(path);
         // The packer lists folders with an empty digest; a listed file must be there and match.
@@ -543,11 +663,11 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
             if (text.isEmpty())
                 continue;
             OVLog::error(QStringLiteral("CRC-Fail, file %1 (briefing: %2)").arg(path, name));
-            return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+            return briefingPackageFail(error, briefing, BriefingPackage::ErrorHashVerificationFailed);
         }
         if (!briefingPackageDecodedMd5(text)) {
             OVLog::error(QStringLiteral("CRC-Fail, file %1 (briefing: %2)").arg(path, name));
-            return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+            return briefingPackageFail(error, briefing, BriefingPackage::ErrorHashVerificationFailed);
         }
         filePaths.append(path);
         fileDigests.append(text);
@@ -574,11 +694,12 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
     for (qsizetype i = 0; i < filePaths.size(); ++i) {
         if (!briefingPackageDigestMatches(digests.at(i), fileDigests.at(i))) {
             OVLog::error(QStringLiteral("CRC-Fail, file %1 (briefing: %2)").arg(filePaths.at(i), name));
-            return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+            return briefingPackageFail(error, briefing, BriefingPackage::ErrorHashVerificationFailed);
         }
     }
     return true;
 }
+} // namespace
 
 bool BriefingPackage::readEFFDataAtPath(Briefing *briefing, const QString &effFolder)
 {
@@ -608,7 +729,7 @@ std::optional<QList<HashedFile>> briefingPackageDigests(const QString &effFolder
 QByteArray briefingPackageHashList(QList<HashedFile> files, const QString &checkcode);
 } // namespace
 
-bool BriefingPackage::compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error)
+bool BriefingPackage::compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error, QByteArray *packageMd5)
 {
     if (!briefing || targetPath.isEmpty())
         return false;
@@ -618,7 +739,7 @@ bool BriefingPackage::compressWorkingFolderAtPath(Briefing *briefing, const QStr
     BriefingNotesOperations::saveNotes(briefing);
     BriefingStateOperations::saveBriefingState(briefing);
     copyArincFilesToWorkingFolder(briefing);
-    return packEFFBriefingToPath(briefing, targetPath, error);
+    return packEFFBriefingToPath(briefing, targetPath, error, packageMd5);
 }
 
 std::optional<BriefingPackage::PackingJob> BriefingPackage::prepareWorkingFolderForPacking(Briefing *briefing, const QString &targetPath,
@@ -650,6 +771,194 @@ std::optional<BriefingPackage::PackingJob> BriefingPackage::prepareWorkingFolder
     return job;
 }
 
+namespace {
+// The package written in one pass from a laid-out flight folder: eff.dat's bytes go straight into
+// the package (its length and CRC-32 are known from the layout) and into the working folder's
+// eff.dat, while threads digest them as eff.dat (the check code), as the package, and each top
+// document as it is read (the hash list). eff.lst, which needs the check code, follows eff.dat in
+// the file; the central directory names eff.lst first, as packages of this system list them.
+bool briefingPackageWriteInOnePass(const BriefingPackage::PackingJob &job, const OVZipFolderPlan &plan, const QString &datFile,
+                                   const QString &lstFile, OVError *error, QByteArray *packageMd5)
+{
+    const auto failed = [&](const QString &why) {
+        OVLog::error(QStringLiteral("Could not pack briefing %1: %2").arg(job.name, why));
+        QFile::remove(job.targetPath);
+        return OVError::fail(error, OVError(OVError::appDomain(), -1, OVLocalizedString("Briefing could not be packed"), why));
+    };
+    const QString folder = QFileInfo(job.targetPath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return failed(QStringLiteral("The folder \"%1\" could not be created.").arg(folder));
+    // Both files are written beside their places and renamed into them once whole (not synced:
+    // the package is a copy of what the folder holds).
+    QTemporaryFile out(QDir(folder).filePath(QLatin1Char('.') + QFileInfo(job.targetPath).fileName() + QStringLiteral(".XXXXXX")));
+    QTemporaryFile dat(datFile + QStringLiteral(".XXXXXX"));
+    if (!out.open())
+        return failed(out.errorString());
+    if (!dat.open())
+        return failed(dat.errorString());
+    OVBackgroundDigest packageDigest(OVCryptoDigest::Md5);
+    OVBackgroundDigest datDigest(OVCryptoDigest::Md5);
+    OVZipRecordWriter package([&](QByteArrayView bytes) {
+        if (out.write(bytes.data(), bytes.size()) != bytes.size())
+            return false;
+        packageDigest.addData(bytes);
+        return true;
+    });
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!package.beginEntry(QStringLiteral("eff.dat"), plan.crc32(), plan.size(), plan.size(), plan.crc32(), false, now, S_IFREG | 0644))
+        return failed(out.errorString());
+    OVError writeError;
+    QHash<QString, QByteArray> md5s;
+    if (!plan.write([&](QByteArrayView bytes) {
+            datDigest.addData(bytes);
+            return dat.write(bytes.data(), bytes.size()) == bytes.size() && package.writeBody(bytes);
+        }, &writeError, &md5s))
+        return failed(writeError.code() == 0 ? out.errorString() + QLatin1Char(' ') + dat.errorString() : writeError.description());
+    QList<HashedFile> files;
+    for (const QString &name : briefingPackageEntries(job.effFolder)) {
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const auto md5 = md5s.constFind(name);
+        if (md5 != md5s.cend())
+            files.append(HashedFile(name, *md5));
+        else if (QFileInfo(QDir(job.effFolder).filePath(name)).isDir())
+            files.append(HashedFile(name, QByteArray()));
+        else
+            return failed(QStringLiteral("A file of the briefing could not be read."));
+    }
+    const QString checkcode = QString::fromLatin1(datDigest.result().toBase64());
+    const QByteArray hashList = checkcode.isEmpty() ? QByteArray() : briefingPackageHashList(files, checkcode);
+    if (hashList.isEmpty())
+        return failed(QStringLiteral("A file of the briefing could not be read."));
+    if (!briefingPackageWriteAtomically(lstFile, hashList))
+        return failed(QStringLiteral("eff.lst could not be written."));
+    if (!package.addBytes(QStringLiteral("eff.lst"), hashList, true, now, S_IFREG | 0644) || !package.finish({1, 0}) || !out.flush())
+        return failed(out.errorString());
+    if (!dat.flush())
+        return failed(dat.errorString());
+    out.close();
+    dat.close();
+    for (QTemporaryFile *file : {&dat, &out}) {
+        const QString target = file == &dat ? datFile : job.targetPath;
+        if (::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+            return failed(QString::fromLocal8Bit(std::strerror(errno)));
+        file->setAutoRemove(false);
+        ::chmod(QFile::encodeName(target).constData(), 0644);
+    }
+    if (packageMd5)
+        *packageMd5 = packageDigest.result();
+    return true;
+}
+} // namespace
+
+namespace {
+// What a working folder held when it was last packed, and the package made of it: a later packing
+// of the same contents gives that package a second name instead of writing it again (the store's
+// rows repack an active briefing after each save, and a send that follows packs the same folder).
+struct BriefingPackageLastPacking
+{
+    QByteArray contents;
+    QString package;
+    QByteArray md5;
+    struct stat identity{};
+};
+
+std::mutex &briefingPackageLastPackingMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QHash<QString, BriefingPackageLastPacking> &briefingPackageLastPackings()
+{
+    static QHash<QString, BriefingPackageLastPacking> packings;
+    return packings;
+}
+
+bool briefingPackageSameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// A digest of what the folder holds: every entry's name, type and permissions; a small file's
+// bytes (packing rewrites eff.xml and the state file each time, mostly with the same bytes); a
+// larger file's identity, size and times, which any write changes. Empty when an entry cannot be
+// read.
+QByteArray briefingPackageFolderContents(const QString &folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    paths.sort();
+    OVCryptoDigest digest(OVCryptoDigest::Sha256);
+    for (const QString &path : std::as_const(paths)) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return {};
+        const QByteArray name = QDir(folder).relativeFilePath(path).toUtf8();
+        QByteArray record = name + '\0' + QByteArray::number(quint32(st.st_mode)) + ' ' + QByteArray::number(qint64(st.st_size));
+        if (S_ISREG(st.st_mode) && st.st_size <= 1024 * 1024) {
+            const std::optional<QByteArray> md5 = BriefingPackage::md5BytesFromFileAtPath(path);
+            if (!md5)
+                return {};
+            record += ' ' + md5->toHex();
+        } else if (!S_ISDIR(st.st_mode)) {
+            record += ' ' + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
+                + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' '
+                + QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_ctim.tv_nsec));
+        }
+        digest.addData(QByteArray::number(record.size()) + ':' + record);
+    }
+    return digest.result();
+}
+
+// The last package of the folder under a second name at target, when it still holds what it held
+// and the folder's contents are the same.
+bool briefingPackageReuseLastPacking(const BriefingPackage::PackingJob &job, const QByteArray &contents, QByteArray *packageMd5)
+{
+    if (contents.isEmpty())
+        return false;
+    BriefingPackageLastPacking last;
+    {
+        std::lock_guard<std::mutex> lock(briefingPackageLastPackingMutex());
+        const auto it = briefingPackageLastPackings().constFind(job.workingFolder);
+        if (it == briefingPackageLastPackings().cend())
+            return false;
+        last = *it;
+    }
+    struct stat now;
+    if (last.contents != contents || ::stat(QFile::encodeName(last.package).constData(), &now) != 0
+        || !briefingPackageSameFile(now, last.identity))
+        return false;
+    if (QFileInfo(last.package).canonicalFilePath() == QFileInfo(job.targetPath).canonicalFilePath()) {
+        if (packageMd5)
+            *packageMd5 = last.md5;
+        return true;
+    }
+    QFile::remove(job.targetPath);
+    if (!OVFileCopy::linkOrCopyWithoutReplacing(last.package, job.targetPath))
+        return false;
+    if (packageMd5)
+        *packageMd5 = last.md5;
+    return true;
+}
+
+void briefingPackageRememberPacking(const BriefingPackage::PackingJob &job, const QByteArray &contents, const QByteArray &md5)
+{
+    BriefingPackageLastPacking last;
+    last.contents = contents;
+    last.package = job.targetPath;
+    last.md5 = md5;
+    std::lock_guard<std::mutex> lock(briefingPackageLastPackingMutex());
+    if (contents.isEmpty() || md5.isEmpty() || ::stat(QFile::encodeName(job.targetPath).constData(), &last.identity) != 0)
+        briefingPackageLastPackings().remove(job.workingFolder);
+    else
+        briefingPackageLastPackings().insert(job.workingFolder, last);
+}
+} // namespace
+
 bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error, QByteArray *packageMd5)
 {
     const WorkingFolderLock hold(job.workingFolder);
@@ -662,6 +971,27 @@ bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error, Q
         return failed(QStringLiteral("The briefing has no expanded package."));
     const QString datFile = QDir(job.workingFolder).filePath(QStringLiteral("eff.dat"));
     const QString lstFile = QDir(job.workingFolder).filePath(QStringLiteral("eff.lst"));
+    // Most flight folders are laid out first and written once, straight into the package.
+    bool suitable = true;
+    OVError planError;
+    const std::optional<OVZipFolderPlan> plan = OVZipFolderPlan::make(
+        job.effFolder, [](const QString &relative) { return !relative.contains(QLatin1Char('/')) && !relative.startsWith(QLatin1Char('.')); },
+        &suitable, &planError);
+    if (plan) {
+        const QByteArray contents = briefingPackageFolderContents(job.effFolder);
+        if (briefingPackageReuseLastPacking(job, contents, packageMd5)) {
+            return true;
+        }
+        QByteArray md5;
+        if (!briefingPackageWriteInOnePass(job, *plan, datFile, lstFile, error, &md5))
+            return false;
+        briefingPackageRememberPacking(job, contents, md5);
+        if (packageMd5)
+            *packageMd5 = md5;
+        return true;
+    }
+    if (suitable)
+        return failed(planError.description());
     // The documents' digests are made while they are zipped: both only read the same files.
     auto digests = std::async(std::launch::async, [folder = job.effFolder] { return briefingPackageDigests(folder); });
     OVError zipError;
@@ -776,7 +1106,7 @@ QByteArray briefingPackageHashList(QList<HashedFile> files, const QString &check
 }
 } // namespace
 
-bool BriefingPackage::packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error)
+bool BriefingPackage::packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error, QByteArray *packageMd5)
 {
     const QString working = workingFolderPath(briefing);
     const QString effFolder = effWorkingFolderPath(briefing);
@@ -789,7 +1119,7 @@ bool BriefingPackage::packEFFBriefingToPath(Briefing *briefing, const QString &t
     };
     if (!persistEFFIntoWorkingFolder(briefing))
         return failed(QStringLiteral("eff.xml could not be written."));
-    return packWorkingFolder(PackingJob{working, effFolder, targetPath, briefingPackageName(briefing)}, error);
+    return packWorkingFolder(PackingJob{working, effFolder, targetPath, briefingPackageName(briefing)}, error, packageMd5);
 }
 
 void BriefingPackage::copyArincFilesToWorkingFolder(Briefing *briefing)

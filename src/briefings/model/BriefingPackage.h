@@ -79,9 +79,11 @@ public:
 
     // Packs the briefing (state file, documents edited in the viewer, eff.xml) into a new package
     // file at targetPath, holding its working folder meanwhile. False when any step failed; a
-    // failure leaves no file at targetPath.
-    static bool compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
-    static bool packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
+    // failure leaves no file at targetPath. packageMd5: the raw MD5 of the package written.
+    static bool compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr,
+                                            QByteArray *packageMd5 = nullptr);
+    static bool packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr,
+                                      QByteArray *packageMd5 = nullptr);
 
     // The same in two steps, so that the heavy part leaves the thread of the briefing's context:
     // the first writes what the store holds into the working folder (on that thread) and names
@@ -96,7 +98,9 @@ public:
     };
     static std::optional<PackingJob> prepareWorkingFolderForPacking(Briefing *briefing, const QString &targetPath,
                                                                     OVError *error = nullptr);
-    // packageMd5: the raw MD5 of the package written, made as it was written.
+    // packageMd5: the raw MD5 of the package written, made as it was written. A folder whose
+    // contents are those it held when it was last packed gets a second name of that package (its
+    // small files compared by their bytes' digest, the others by file identity and change time).
     static bool packWorkingFolder(const PackingJob &job, OVError *error = nullptr, QByteArray *packageMd5 = nullptr);
     static bool persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error = nullptr);
     static void copyArincFilesToWorkingFolder(Briefing *briefing);

@@ -17,6 +17,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -80,6 +84,26 @@ ZipHandle openForReading(const QString &zipPath, OVError *error)
                                         QStringLiteral("\"%1\" is not a readable zip archive: %2")
                                             .arg(QFileInfo(zipPath).fileName(), reason)));
     }
+    return ZipHandle(archive);
+}
+
+// An archive that lies inside another file as the bytes [offset, offset + length).
+ZipHandle openRangeForReading(const QString &path, qint64 offset, qint64 length, OVError *error)
+{
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t *source = zip_source_file_create(QFile::encodeName(path).constData(), zip_uint64_t(offset), zip_int64_t(length), &zerr);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerr) : nullptr;
+    if (!archive) {
+        if (source)
+            zip_source_free(source);
+        OVError::fail(error, unzipError(OVZipArchive::ErrorCannotOpen,
+                                        QStringLiteral("\"%1\" holds no readable zip archive at %2: %3")
+                                            .arg(QFileInfo(path).fileName())
+                                            .arg(offset)
+                                            .arg(QString::fromUtf8(zip_error_strerror(&zerr)))));
+    }
+    zip_error_fini(&zerr);
     return ZipHandle(archive);
 }
 
@@ -189,7 +213,7 @@ bool mergeTree(const QString &source, const QString &destination, OVError *error
 }
 
 bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Limits &limits, OVError *error,
-                    const OVZipArchive::ProgressHandler &progress, QHash<QString, QByteArray> *fileMd5s)
+                    const OVZipArchive::ProgressHandler &progress, QHash<QString, QByteArray> *fileMd5s, const QStringList &leftOut)
 {
     std::optional<OVBackgroundDigest> digest;
     if (fileMd5s)
@@ -230,6 +254,11 @@ bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Lim
             return OVError::fail(error, unzipError(OVZipArchive::ErrorCorruptEntry, libzipMessage(archive)));
         const QString name = QString::fromUtf8(rawName);
         const EntryKind kind = kindOfEntry(archive, index, name);
+        if (leftOut.contains(name)) {
+            if (progress)
+                progress(i + 1, count);
+            continue;
+        }
 
         const auto unsafe = [&](const QString &why) {
             OVLog::warning(QStringLiteral("Refused zip entry \"%1\": %2").arg(name, why));
@@ -525,11 +554,18 @@ bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationF
 bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationFolder, const Limits &limits,
                              OVError *error, const ProgressHandler &progress, QHash<QString, QByteArray> *fileMd5s)
 {
+    return unzipFileRange(zipPath, -1, -1, destinationFolder, limits, error, progress, fileMd5s);
+}
+
+bool OVZipArchive::unzipFileRange(const QString &path, qint64 offset, qint64 length, const QString &destinationFolder,
+                                  const Limits &limits, OVError *error, const ProgressHandler &progress,
+                                  QHash<QString, QByteArray> *fileMd5s, const QStringList &leftOut)
+{
     if (fileMd5s)
         fileMd5s->clear();
     if (destinationFolder.isEmpty())
         return OVError::fail(error, unzipError(ErrorCannotWrite, QStringLiteral("No destination folder was given.")));
-    ZipHandle archive = openForReading(zipPath, error);
+    ZipHandle archive = offset < 0 ? openForReading(path, error) : openRangeForReading(path, offset, length, error);
     if (!archive)
         return false;
 
@@ -551,7 +587,7 @@ bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationF
     const QString root = QFileInfo(staging.path()).canonicalFilePath();
     const bool destinationWasEmpty = !destination.exists()
         || QDir(destination.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    if (!extractEntries(archive.get(), root, limits, error, progress, fileMd5s))
+    if (!extractEntries(archive.get(), root, limits, error, progress, fileMd5s, leftOut))
         return false;
 
     if (!destination.exists()) {
@@ -663,6 +699,255 @@ std::pair<quint32, quint32> zipDosTime(const QDateTime &modified)
             quint32(((date.year() - 1980) << 9) | (date.month() << 5) | date.day())};
 }
 
+constexpr qint64 zipRecordLimit = 0xffffffffLL;
+
+// Version 2.0, bit 11 for names that are not plain ASCII.
+quint32 zipNameFlags(const QByteArray &name)
+{
+    return std::any_of(name.begin(), name.end(), [](char c) { return uchar(c) >= 0x80; }) ? 0x0800u : 0u;
+}
+
+quint32 zipModeOf(const QString &path, quint32 type, quint32 fallback)
+{
+    struct stat st;
+    return type | ((::stat(QFile::encodeName(path).constData(), &st) == 0) ? (st.st_mode & 0777) : fallback);
+}
+
+} // namespace
+
+OVZipRecordWriter::OVZipRecordWriter(Sink sink) : m_sink(std::move(sink)) {}
+
+bool OVZipRecordWriter::put(QByteArrayView bytes)
+{
+    if (m_sink && !m_sink(bytes))
+        return false;
+    m_crc = OVZipArchive::crc32(m_crc, bytes);
+    m_offset += bytes.size();
+    return true;
+}
+
+bool OVZipRecordWriter::beginEntry(const QString &name, quint32 crc32, qint64 size, qint64 compressedSize, quint32 bodyCrc32,
+                                   bool deflated, const QDateTime &modified, quint32 mode)
+{
+    Record record;
+    record.name = name.toUtf8();
+    if (record.name.isEmpty() || m_bodyLeft != 0 || size < 0 || compressedSize < 0 || size >= zipRecordLimit
+        || compressedSize >= zipRecordLimit || m_offset >= zipRecordLimit || m_records.size() >= 0xffff) {
+        m_tooLarge = m_tooLarge || size >= zipRecordLimit || compressedSize >= zipRecordLimit || m_offset >= zipRecordLimit;
+        return false;
+    }
+    record.crc = crc32;
+    record.size = quint32(size);
+    record.compressedSize = quint32(compressedSize);
+    record.bodyCrc = bodyCrc32;
+    record.deflated = deflated;
+    std::tie(record.time, record.date) = zipDosTime(modified);
+    record.mode = mode;
+    record.offset = quint32(m_offset);
+    QByteArray header;
+    zipPut32(header, 0x04034b50);
+    zipPut16(header, 20);
+    zipPut16(header, zipNameFlags(record.name));
+    zipPut16(header, deflated ? 8 : 0);
+    zipPut16(header, record.time);
+    zipPut16(header, record.date);
+    zipPut32(header, record.crc);
+    zipPut32(header, record.compressedSize);
+    zipPut32(header, record.size);
+    zipPut16(header, quint32(record.name.size()));
+    zipPut16(header, 0);
+    header.append(record.name);
+    if (!put(header))
+        return false;
+    m_records.append(record);
+    m_bodyLeft = compressedSize;
+    return true;
+}
+
+bool OVZipRecordWriter::writeBody(QByteArrayView bytes)
+{
+    if (bytes.size() > m_bodyLeft)
+        return false;
+    if (m_sink && !m_sink(bytes))
+        return false;
+    m_offset += bytes.size();
+    m_bodyLeft -= bytes.size();
+    if (m_bodyLeft == 0 && !m_records.isEmpty()) {
+        // The body's CRC-32 was given: it joins the archive's without being computed again.
+        const Record &record = m_records.constLast();
+        m_crc = quint32(crc32_combine(m_crc, record.bodyCrc, z_off_t(record.compressedSize)));
+    }
+    return true;
+}
+
+void OVZipRecordWriter::skipBody()
+{
+    if (m_records.isEmpty() || m_bodyLeft == 0)
+        return;
+    const Record &record = m_records.constLast();
+    m_offset += m_bodyLeft;
+    m_bodyLeft = 0;
+    m_crc = quint32(crc32_combine(m_crc, record.bodyCrc, z_off_t(record.compressedSize)));
+}
+
+std::optional<QByteArray> OVZipRecordWriter::deflated(QByteArrayView plain)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.data()));
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const bool done = ::deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    if (!done || out.size() >= plain.size())
+        return std::nullopt;
+    return out;
+}
+
+bool OVZipRecordWriter::addBytes(const QString &name, const QByteArray &plain, bool deflate, const QDateTime &modified, quint32 mode)
+{
+    const quint32 crc = OVZipArchive::crc32(0, plain);
+    const std::optional<QByteArray> packed = deflate ? deflated(plain) : std::nullopt;
+    const QByteArray &body = packed ? *packed : plain;
+    return beginEntry(name, crc, plain.size(), body.size(), packed ? OVZipArchive::crc32(0, body) : crc, packed.has_value(),
+                      modified, mode)
+        && (body.isEmpty() || writeBody(body));
+}
+
+bool OVZipRecordWriter::finish(const QList<qsizetype> &directoryOrder)
+{
+    if (m_bodyLeft != 0)
+        return false;
+    QList<qsizetype> order = directoryOrder;
+    if (order.isEmpty()) {
+        for (qsizetype i = 0; i < m_records.size(); ++i)
+            order.append(i);
+    }
+    QList<qsizetype> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        if (sorted.size() != m_records.size() || sorted.at(i) != i)
+            return false;
+    const qint64 directoryStart = m_offset;
+    QByteArray directory;
+    for (const qsizetype index : std::as_const(order)) {
+        const Record &record = m_records.at(index);
+        zipPut32(directory, 0x02014b50);
+        zipPut16(directory, (3 << 8) | 20); // made on Unix
+        zipPut16(directory, 20);
+        zipPut16(directory, zipNameFlags(record.name));
+        zipPut16(directory, record.deflated ? 8 : 0);
+        zipPut16(directory, record.time);
+        zipPut16(directory, record.date);
+        zipPut32(directory, record.crc);
+        zipPut32(directory, record.compressedSize);
+        zipPut32(directory, record.size);
+        zipPut16(directory, quint32(record.name.size()));
+        zipPut16(directory, 0); // extra
+        zipPut16(directory, 0); // comment
+        zipPut16(directory, 0); // disk
+        zipPut16(directory, 0); // internal attributes
+        zipPut32(directory, record.mode << 16);
+        zipPut32(directory, record.offset);
+        directory.append(record.name);
+    }
+    const qint64 directorySize = directory.size();
+    if (directoryStart + directorySize >= zipRecordLimit) {
+        m_tooLarge = true;
+        return false;
+    }
+    zipPut32(directory, 0x06054b50);
+    zipPut16(directory, 0);
+    zipPut16(directory, 0);
+    zipPut16(directory, quint32(m_records.size()));
+    zipPut16(directory, quint32(m_records.size()));
+    zipPut32(directory, quint32(directorySize));
+    zipPut32(directory, quint32(directoryStart));
+    zipPut16(directory, 0);
+    return put(directory);
+}
+
+namespace {
+
+// An archive written into a hidden temporary beside zipPath and renamed over it once whole (as
+// libzip does; no sync to disk for what is a copy of files that stay), readable by all.
+class ZipOutputFile
+{
+public:
+    explicit ZipOutputFile(const QString &zipPath) : m_zipPath(zipPath) {}
+    bool open(OVError *error)
+    {
+        const QString folder = QFileInfo(m_zipPath).absolutePath();
+        if (!QDir().mkpath(folder))
+            return OVError::fail(error, packError(OVZipArchive::ErrorCannotWrite,
+                                                  QStringLiteral("The folder \"%1\" could not be created.").arg(folder)));
+        m_file.setFileTemplate(QDir(folder).filePath(QLatin1Char('.') + QFileInfo(m_zipPath).fileName() + QStringLiteral(".XXXXXX")));
+        return m_file.open() || cannotWrite(error);
+    }
+    bool write(QByteArrayView bytes) { return m_file.write(bytes.data(), bytes.size()) == bytes.size(); }
+    bool cannotWrite(OVError *error)
+    {
+        m_file.remove();
+        return OVError::fail(error, packError(OVZipArchive::ErrorCannotWrite,
+                                              QStringLiteral("\"%1\" could not be written: %2").arg(m_zipPath, m_file.errorString())));
+    }
+    bool commit(OVError *error)
+    {
+        if (!m_file.flush())
+            return cannotWrite(error);
+        m_file.close();
+        if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_zipPath).constData()) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            m_file.remove();
+            return OVError::fail(error, packError(OVZipArchive::ErrorCannotWrite,
+                                                  QStringLiteral("\"%1\" could not be written: %2").arg(m_zipPath, reason)));
+        }
+        m_file.setAutoRemove(false);
+        ::chmod(QFile::encodeName(m_zipPath).constData(), 0644);
+        return true;
+    }
+
+private:
+    QString m_zipPath;
+    QTemporaryFile m_file;
+};
+
+// Copies exactly size bytes of a file through write, checking that it is still the file that was
+// measured: the same length and, when crc is given, the same CRC-32.
+bool zipCopyCheckedFile(const QString &path, qint64 size, std::optional<quint32> crc, QByteArray &buffer,
+                        const std::function<bool(QByteArrayView)> &write, bool *writeFailed, OVError *error)
+{
+    *writeFailed = false;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return OVError::fail(error, packError(OVZipArchive::ErrorInvalidSource,
+                                              QStringLiteral("\"%1\" cannot be read: %2").arg(path, in.errorString())));
+    qint64 left = size;
+    quint32 read = 0;
+    while (left > 0) {
+        const qint64 n = in.read(buffer.data(), std::min<qint64>(left, buffer.size()));
+        if (n <= 0)
+            break;
+        const QByteArrayView piece(buffer.constData(), n);
+        if (crc)
+            read = OVZipArchive::crc32(read, piece);
+        if (!write(piece)) {
+            *writeFailed = true;
+            return false;
+        }
+        left -= n;
+    }
+    char extra;
+    if (left != 0 || in.read(&extra, 1) != 0 || (crc && read != *crc))
+        return OVError::fail(error, packError(OVZipArchive::ErrorInvalidSource,
+                                              QStringLiteral("\"%1\" changed while it was packed.").arg(path)));
+    return true;
+}
+
 } // namespace
 
 bool OVZipArchive::zipFilesInOnePass(const QList<OnePassFile> &files, const QString &zipPath,
@@ -670,15 +955,12 @@ bool OVZipArchive::zipFilesInOnePass(const QList<OnePassFile> &files, const QStr
 {
     struct Prepared
     {
-        QByteArray name;
+        qint64 size = 0;
         quint32 crc = 0;
-        quint32 size = 0;
         std::optional<QByteArray> deflated; // the data as written, when deflated
-        quint32 time = 0, date = 0;
+        QDateTime modified;
         quint32 mode = 0;
-        quint32 offset = 0;
     };
-    constexpr qint64 limit = 0xffffffffLL;
     QList<Prepared> prepared;
     QSet<QString> names;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -690,15 +972,13 @@ bool OVZipArchive::zipFilesInOnePass(const QList<OnePassFile> &files, const QStr
             return OVError::fail(error, packError(ErrorInvalidSource,
                                                   QStringLiteral("Two files are named \"%1\".").arg(file.name)));
         names.insert(file.name);
-        if (info.size() >= limit)
+        if (info.size() >= zipRecordLimit)
             return OVError::fail(error, packError(ErrorInvalidSource,
                                                   QStringLiteral("\"%1\" is too large to be stored.").arg(file.path)));
         Prepared entry;
-        entry.name = file.name.toUtf8();
-        entry.size = quint32(info.size());
-        std::tie(entry.time, entry.date) = zipDosTime(info.lastModified());
-        struct stat st;
-        entry.mode = S_IFREG | ((::stat(QFile::encodeName(file.path).constData(), &st) == 0) ? (st.st_mode & 0777) : 0644);
+        entry.size = info.size();
+        entry.modified = info.lastModified();
+        entry.mode = zipModeOf(file.path, S_IFREG, 0644);
         if (file.deflate && info.size() <= 16 * 1024 * 1024) {
             QFile in(file.path);
             if (!in.open(QIODevice::ReadOnly))
@@ -708,19 +988,7 @@ bool OVZipArchive::zipFilesInOnePass(const QList<OnePassFile> &files, const QStr
             if (plain.size() != info.size())
                 return OVError::fail(error, packError(ErrorInvalidSource, QStringLiteral("\"%1\" changed while it was packed.").arg(file.path)));
             entry.crc = crc32(0, plain);
-            z_stream stream{};
-            if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-                return OVError::fail(error, packError(ErrorCannotWrite, QStringLiteral("The deflater could not start.")));
-            QByteArray out(qsizetype(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
-            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-            stream.avail_in = uInt(plain.size());
-            stream.next_out = reinterpret_cast<Bytef *>(out.data());
-            stream.avail_out = uInt(out.size());
-            const bool done = ::deflate(&stream, Z_FINISH) == Z_STREAM_END;
-            out.resize(qsizetype(stream.total_out));
-            deflateEnd(&stream);
-            if (done && out.size() < plain.size())
-                entry.deflated = std::move(out);
+            entry.deflated = OVZipRecordWriter::deflated(plain);
         } else if (file.crc32) {
             entry.crc = *file.crc32;
         } else {
@@ -738,132 +1006,282 @@ bool OVZipArchive::zipFilesInOnePass(const QList<OnePassFile> &files, const QStr
         prepared.append(entry);
     }
 
-    const QString folder = QFileInfo(zipPath).absolutePath();
-    if (!QDir().mkpath(folder))
-        return OVError::fail(error, packError(ErrorCannotWrite, QStringLiteral("The folder \"%1\" could not be created.").arg(folder)));
-    // A hidden temporary beside the archive, renamed over it once whole (as libzip does; no sync
-    // to disk for what is a copy of files that stay).
-    QTemporaryFile out(QDir(folder).filePath(QLatin1Char('.') + QFileInfo(zipPath).fileName() + QStringLiteral(".XXXXXX")));
-    qint64 offset = 0;
-    const auto put = [&](QByteArrayView bytes) {
-        if (out.write(bytes.data(), bytes.size()) != bytes.size())
+    ZipOutputFile out(zipPath);
+    if (!out.open(error))
+        return false;
+    OVZipRecordWriter writer([&](QByteArrayView bytes) {
+        if (!out.write(bytes))
             return false;
         if (written)
             written(bytes);
-        offset += bytes.size();
         return true;
-    };
-    const auto cannotWrite = [&] {
-        out.remove();
-        return OVError::fail(error, packError(ErrorCannotWrite,
-                                              QStringLiteral("\"%1\" could not be written: %2").arg(zipPath, out.errorString())));
-    };
-    if (!out.open())
-        return cannotWrite();
-    // Version 2.0, bit 11 for names that are not plain ASCII.
-    const auto flagsOf = [](const QByteArray &name) {
-        return std::any_of(name.begin(), name.end(), [](char c) { return uchar(c) >= 0x80; }) ? 0x0800u : 0u;
+    });
+    const auto tooLarge = [&] {
+        out.cannotWrite(nullptr);
+        return OVError::fail(error, packError(ErrorInvalidSource, QStringLiteral("The files are too large to be stored together.")));
     };
     for (qsizetype i = 0; i < files.size(); ++i) {
-        Prepared &entry = prepared[i];
-        if (offset >= limit) {
-            out.remove();
-            return OVError::fail(error, packError(ErrorInvalidSource, QStringLiteral("The files are too large to be stored together.")));
-        }
-        entry.offset = quint32(offset);
-        QByteArray header;
-        zipPut32(header, 0x04034b50);
-        zipPut16(header, 20);
-        zipPut16(header, flagsOf(entry.name));
-        zipPut16(header, entry.deflated ? 8 : 0);
-        zipPut16(header, entry.time);
-        zipPut16(header, entry.date);
-        zipPut32(header, entry.crc);
-        zipPut32(header, entry.deflated ? quint32(entry.deflated->size()) : entry.size);
-        zipPut32(header, entry.size);
-        zipPut16(header, quint32(entry.name.size()));
-        zipPut16(header, 0);
-        header.append(entry.name);
-        if (!put(header))
-            return cannotWrite();
+        const Prepared &entry = prepared.at(i);
+        const qint64 bodySize = entry.deflated ? entry.deflated->size() : entry.size;
+        const quint32 bodyCrc = entry.deflated ? crc32(0, *entry.deflated) : entry.crc;
+        if (!writer.beginEntry(files.at(i).name, entry.crc, entry.size, bodySize, bodyCrc, entry.deflated.has_value(),
+                               entry.modified, entry.mode))
+            return writer.tooLarge() ? tooLarge() : out.cannotWrite(error);
         if (entry.deflated) {
-            if (!put(*entry.deflated))
-                return cannotWrite();
+            if (!writer.writeBody(*entry.deflated))
+                return out.cannotWrite(error);
             continue;
         }
-        QFile in(files.at(i).path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            out.remove();
-            return OVError::fail(error, packError(ErrorInvalidSource,
-                                                  QStringLiteral("\"%1\" cannot be read: %2").arg(files.at(i).path, in.errorString())));
+        bool writeFailed = false;
+        OVError copyError;
+        if (!zipCopyCheckedFile(files.at(i).path, entry.size, files.at(i).crc32 ? std::nullopt : std::optional<quint32>(entry.crc),
+                                buffer, [&](QByteArrayView piece) { return writer.writeBody(piece); }, &writeFailed, &copyError)) {
+            if (writeFailed)
+                return out.cannotWrite(error);
+            out.cannotWrite(nullptr);
+            return OVError::fail(error, copyError);
         }
-        // The file must still be the one measured and checked: same length, same CRC.
-        quint64 left = entry.size;
-        quint32 crc = 0;
-        while (left > 0) {
-            const qint64 n = in.read(buffer.data(), qint64(std::min<quint64>(left, quint64(buffer.size()))));
-            if (n <= 0)
-                break;
-            const QByteArrayView piece(buffer.constData(), n);
-            if (!files.at(i).crc32)
-                crc = crc32(crc, piece);
-            if (!put(piece))
+    }
+    if (!writer.finish())
+        return writer.tooLarge() ? tooLarge() : out.cannotWrite(error);
+    return out.commit(error);
+}
+
+// ---- A folder laid out before it is written ---------------------------------------------------
+
+std::optional<OVZipFolderPlan> OVZipFolderPlan::make(const QString &folder, const std::function<bool(const QString &)> &wantsMd5,
+                                                     bool *suitable, OVError *error)
+{
+    *suitable = true;
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir()) {
+        OVError::fail(error, packError(OVZipArchive::ErrorInvalidSource, QStringLiteral("\"%1\" is not a folder.").arg(folder)));
+        return std::nullopt;
+    }
+    const QDir base(folderInfo.absoluteFilePath());
+    // The same entries in the same order as zipFolder.
+    QStringList paths;
+    QDirIterator it(base.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    paths.sort();
+    OVZipFolderPlan plan;
+    constexpr qint64 deflatedInMemory = 16 * 1024 * 1024;
+    for (const QString &path : std::as_const(paths)) {
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            *suitable = false;
+            return std::nullopt;
+        }
+        File file;
+        file.path = path;
+        file.name = base.relativeFilePath(path);
+        file.wantsMd5 = !info.isDir() && wantsMd5 && wantsMd5(file.name);
+        file.modified = info.lastModified();
+        if (info.isDir()) {
+            file.isDirectory = true;
+            file.name += QLatin1Char('/');
+            file.mode = zipModeOf(path, S_IFDIR, 0755);
+        } else {
+            file.size = info.size();
+            file.mode = zipModeOf(path, S_IFREG, 0644);
+            if (file.size >= zipRecordLimit) {
+                *suitable = false;
+                return std::nullopt;
+            }
+        }
+        plan.m_files.append(file);
+    }
+
+    // Each file read once, a few at a time, for its CRC-32; small ones worth deflating are
+    // deflated (and digested, being whole in memory); a large one worth deflating is left to
+    // zipFolder.
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> unsuitable{false};
+    std::mutex failureMutex;
+    std::optional<OVError> failure;
+    const auto work = [&] {
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (qsizetype i = next++; i < plan.m_files.size() && !unsuitable && !failure; i = next++) {
+            File &file = plan.m_files[i];
+            if (file.isDirectory)
+                continue;
+            const auto cannotRead = [&](const QString &why) {
+                std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure)
+                    failure = packError(OVZipArchive::ErrorInvalidSource, QStringLiteral("\"%1\" cannot be read: %2").arg(file.path, why));
+            };
+            QFile in(file.path);
+            if (!in.open(QIODevice::ReadOnly)) {
+                cannotRead(in.errorString());
+                continue;
+            }
+            if (file.size > 0 && OVZipArchive::isWorthDeflating(file.path)) {
+                if (file.size > deflatedInMemory) {
+                    unsuitable = true;
+                    continue;
+                }
+                const QByteArray plain = in.readAll();
+                if (plain.size() != file.size) {
+                    cannotRead(QStringLiteral("it changed while it was packed"));
+                    continue;
+                }
+                file.crc = OVZipArchive::crc32(0, plain);
+                if (file.wantsMd5)
+                    file.md5 = OVCrypto::md5(plain);
+                file.deflated = OVZipRecordWriter::deflated(plain);
+                if (file.deflated)
+                    file.deflatedCrc = OVZipArchive::crc32(0, *file.deflated);
+                continue;
+            }
+            qint64 total = 0;
+            qint64 n;
+            while ((n = in.read(buffer.data(), buffer.size())) > 0) {
+                file.crc = OVZipArchive::crc32(file.crc, QByteArrayView(buffer.constData(), n));
+                total += n;
+            }
+            if (n < 0 || total != file.size)
+                cannotRead(n < 0 ? in.errorString() : QStringLiteral("it changed while it was packed"));
+        }
+    };
+    const qsizetype helpers = std::min<qsizetype>(plan.m_files.size(), 4) - 1;
+    std::vector<std::thread> running;
+    for (qsizetype i = 0; i < helpers; ++i)
+        running.emplace_back(work);
+    work();
+    for (std::thread &helper : running)
+        helper.join();
+    if (unsuitable) {
+        *suitable = false;
+        return std::nullopt;
+    }
+    if (failure) {
+        OVError::fail(error, *failure);
+        return std::nullopt;
+    }
+    OVZipRecordWriter measure;
+    if (!plan.writeWith(measure, true, error, nullptr))
+        return std::nullopt;
+    plan.m_size = measure.size();
+    plan.m_crc = measure.crc32();
+    return plan;
+}
+
+bool OVZipFolderPlan::writeWith(OVZipRecordWriter &writer, bool measuring, OVError *error, QHash<QString, QByteArray> *md5s) const
+{
+    const auto cannotWrite = [&] {
+        return OVError::fail(error, writer.tooLarge()
+                                        ? packError(OVZipArchive::ErrorInvalidSource, QStringLiteral("The files are too large to be stored together."))
+                                        : packError(OVZipArchive::ErrorCannotWrite, QStringLiteral("The archive could not be written.")));
+    };
+    QByteArray buffer;
+    if (!measuring)
+        buffer.resize(1 << 20);
+    for (const File &file : m_files) {
+        const qint64 body = file.isDirectory ? 0 : file.deflated ? file.deflated->size() : file.size;
+        if (!writer.beginEntry(file.name, file.crc, file.size, body, file.deflated ? file.deflatedCrc : file.crc, file.deflated.has_value(),
+                               file.modified, file.mode))
+            return cannotWrite();
+        if (body == 0) {
+            if (md5s && file.wantsMd5)
+                md5s->insert(file.name, file.md5.isEmpty() ? OVCrypto::md5(QByteArray()) : file.md5);
+            continue;
+        }
+        if (measuring) {
+            writer.skipBody();
+        } else if (file.deflated) {
+            if (!writer.writeBody(*file.deflated))
                 return cannotWrite();
-            left -= quint64(n);
+            if (md5s && file.wantsMd5)
+                md5s->insert(file.name, file.md5);
+        } else {
+            // A large file's MD5 on a thread of its own while it is copied.
+            std::optional<OVBackgroundDigest> digest;
+            if (md5s && file.wantsMd5)
+                digest.emplace(OVCryptoDigest::Md5);
+            bool writeFailed = false;
+            if (!zipCopyCheckedFile(file.path, file.size, file.crc, buffer, [&](QByteArrayView piece) {
+                    if (digest)
+                        digest->addData(piece);
+                    return writer.writeBody(piece);
+                }, &writeFailed, error))
+                return writeFailed ? cannotWrite() : false;
+            if (digest)
+                md5s->insert(file.name, digest->result());
         }
-        char extra;
-        if (left != 0 || in.read(&extra, 1) != 0 || (!files.at(i).crc32 && crc != entry.crc)) {
-            out.remove();
-            return OVError::fail(error, packError(ErrorInvalidSource,
-                                                  QStringLiteral("\"%1\" changed while it was packed.").arg(files.at(i).path)));
+    }
+    return writer.finish() || cannotWrite();
+}
+
+bool OVZipFolderPlan::write(const OVZipRecordWriter::Sink &sink, OVError *error, QHash<QString, QByteArray> *md5s) const
+{
+    if (md5s)
+        md5s->clear();
+    OVZipRecordWriter writer(sink);
+    return writeWith(writer, false, error, md5s);
+}
+
+std::optional<std::pair<qint64, qint64>> OVZipArchive::storedEntryRange(const QString &zipPath, const QString &name)
+{
+    QFile file(zipPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    const auto u16 = [](const char *p) { return quint32(uchar(p[0])) | (quint32(uchar(p[1])) << 8); };
+    const auto u32 = [&](const char *p) { return u16(p) | (u16(p + 2) << 16); };
+    // The end record, within the last 64 KiB and its 22 bytes (the comment may precede it).
+    const qint64 tail = std::min<qint64>(size, 0xffff + 22);
+    if (tail < 22 || !file.seek(size - tail))
+        return std::nullopt;
+    const QByteArray end = file.read(tail);
+    qsizetype at = -1;
+    for (qsizetype i = end.size() - 22; i >= 0; --i)
+        if (u32(end.constData() + i) == 0x06054b50) {
+            at = i;
+            break;
         }
+    if (at < 0)
+        return std::nullopt;
+    const quint32 count = u16(end.constData() + at + 10);
+    const quint32 directorySize = u32(end.constData() + at + 12);
+    const quint32 directoryStart = u32(end.constData() + at + 16);
+    if (count == 0xffff || directoryStart == 0xffffffffu || qint64(directoryStart) + directorySize > size
+        || directorySize > 64 * 1024 * 1024 || !file.seek(directoryStart))
+        return std::nullopt; // 64-bit archives are left to the general path
+    const QByteArray directory = file.read(directorySize);
+    if (directory.size() != qsizetype(directorySize))
+        return std::nullopt;
+    const QByteArray wanted = name.toUtf8();
+    qsizetype p = 0;
+    std::optional<std::pair<qint64, qint64>> found;
+    for (quint32 i = 0; i < count; ++i) {
+        if (p + 46 > directory.size() || u32(directory.constData() + p) != 0x02014b50)
+            return std::nullopt;
+        const char *record = directory.constData() + p;
+        const quint32 flags = u16(record + 8), method = u16(record + 10);
+        const quint32 compressed = u32(record + 20), plain = u32(record + 24);
+        const quint32 nameLength = u16(record + 28), extraLength = u16(record + 30), commentLength = u16(record + 32);
+        const quint32 localOffset = u32(record + 42);
+        if (p + 46 + nameLength > directory.size())
+            return std::nullopt;
+        if (QByteArray(record + 46, nameLength) == wanted) {
+            // Two entries of one name: the unpacking's last one wins; this path answers none.
+            if (found || method != 0 || (flags & 0x1) || compressed != plain || compressed == 0xffffffffu)
+                return std::nullopt;
+            QFile local(zipPath);
+            if (!local.open(QIODevice::ReadOnly) || !local.seek(localOffset))
+                return std::nullopt;
+            const QByteArray header = local.read(30);
+            if (header.size() != 30 || u32(header.constData()) != 0x04034b50 || u16(header.constData() + 8) != 0)
+                return std::nullopt;
+            const qint64 start = qint64(localOffset) + 30 + u16(header.constData() + 26) + u16(header.constData() + 28);
+            if (start + qint64(compressed) > directoryStart)
+                return std::nullopt;
+            found = std::make_pair(start, qint64(compressed));
+        }
+        p += 46 + nameLength + extraLength + commentLength;
     }
-    const qint64 directoryStart = offset;
-    QByteArray directory;
-    for (const Prepared &entry : std::as_const(prepared)) {
-        zipPut32(directory, 0x02014b50);
-        zipPut16(directory, (3 << 8) | 20); // made on Unix
-        zipPut16(directory, 20);
-        zipPut16(directory, flagsOf(entry.name));
-        zipPut16(directory, entry.deflated ? 8 : 0);
-        zipPut16(directory, entry.time);
-        zipPut16(directory, entry.date);
-        zipPut32(directory, entry.crc);
-        zipPut32(directory, entry.deflated ? quint32(entry.deflated->size()) : entry.size);
-        zipPut32(directory, entry.size);
-        zipPut16(directory, quint32(entry.name.size()));
-        zipPut16(directory, 0); // extra
-        zipPut16(directory, 0); // comment
-        zipPut16(directory, 0); // disk
-        zipPut16(directory, 0); // internal attributes
-        zipPut32(directory, entry.mode << 16);
-        zipPut32(directory, entry.offset);
-        directory.append(entry.name);
-    }
-    const qint64 directorySize = directory.size();
-    if (directoryStart + directorySize >= limit || prepared.size() > 0xffff) {
-        out.remove();
-        return OVError::fail(error, packError(ErrorInvalidSource, QStringLiteral("The files are too large to be stored together.")));
-    }
-    zipPut32(directory, 0x06054b50);
-    zipPut16(directory, 0);
-    zipPut16(directory, 0);
-    zipPut16(directory, quint32(prepared.size()));
-    zipPut16(directory, quint32(prepared.size()));
-    zipPut32(directory, quint32(directorySize));
-    zipPut32(directory, quint32(directoryStart));
-    zipPut16(directory, 0);
-    if (!put(directory) || !out.flush())
-        return cannotWrite();
-    out.close();
-    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(zipPath).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        out.remove();
-        return OVError::fail(error, packError(ErrorCannotWrite, QStringLiteral("\"%1\" could not be written: %2").arg(zipPath, reason)));
-    }
-    out.setAutoRemove(false);
-    ::chmod(QFile::encodeName(zipPath).constData(), 0644);
-    return true;
+    return found;
 }
 
 std::optional<QList<OVZipArchive::Entry>> OVZipArchive::entriesOfZipFile(const QString &zipPath, OVError *error)

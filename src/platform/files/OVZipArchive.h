@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct zip;
 
@@ -65,6 +66,15 @@ public:
                           OVError *error = nullptr, const ProgressHandler &progress = {},
                           QHash<QString, QByteArray> *fileMd5s = nullptr);
 
+    // unzipFile for an archive that lies inside a file as the bytes [offset, offset + length) (the
+    // whole file for a negative offset). Entries named in leftOut, exactly as stored, are not written.
+    static bool unzipFileRange(const QString &path, qint64 offset, qint64 length, const QString &destinationFolder,
+                               const Limits &limits, OVError *error = nullptr, const ProgressHandler &progress = {},
+                               QHash<QString, QByteArray> *fileMd5s = nullptr, const QStringList &leftOut = {});
+    // Where the bytes of a stored (not deflated, not encrypted) entry lie in the archive, as
+    // offset and length; nothing for any other entry, a name held twice, or a 64-bit archive.
+    static std::optional<std::pair<qint64, qint64>> storedEntryRange(const QString &zipPath, const QString &name);
+
     // Packs the content of folder with paths relative to it (includeFolderName: below the
     // folder's own name instead). An existing archive at zipPath is replaced only on success.
     static bool zipFolder(const QString &folder, const QString &zipPath, bool includeFolderName = false,
@@ -99,6 +109,93 @@ public:
 
     // The entries of an archive in stored order; nothing and an error when it cannot be read.
     static std::optional<QList<Entry>> entriesOfZipFile(const QString &zipPath, OVError *error = nullptr);
+};
+
+// Writes the records of a zip archive in order through a sink, as they are to lie in the file:
+// an entry's header, then its body from the caller, then the central directory. The length and
+// CRC-32 of everything written are kept as it goes (a body's CRC-32 is given with its header, so
+// that a writer without a sink can measure an archive whose bodies it never reads). Sizes and
+// offsets below 4 GiB (no 64-bit records).
+class OVZipRecordWriter
+{
+public:
+    using Sink = std::function<bool(QByteArrayView)>;
+    explicit OVZipRecordWriter(Sink sink = {});
+
+    // An entry's header. A body of compressedSize bytes whose CRC-32 is bodyCrc32 must follow
+    // through writeBody (compressedSize and bodyCrc32 equal size and crc32 when it is stored).
+    // mode: the Unix type and permissions.
+    bool beginEntry(const QString &name, quint32 crc32, qint64 size, qint64 compressedSize, quint32 bodyCrc32, bool deflated,
+                    const QDateTime &modified, quint32 mode);
+    bool writeBody(QByteArrayView bytes);
+    // Counts a body as written without writing it (for measuring).
+    void skipBody();
+    // A whole entry from memory, deflated when that makes it smaller.
+    bool addBytes(const QString &name, const QByteArray &plain, bool deflate, const QDateTime &modified, quint32 mode);
+    // The central directory, its records in the order given as indexes of the entries (all of
+    // them, each once; empty: the order they were written in).
+    bool finish(const QList<qsizetype> &directoryOrder = {});
+
+    qint64 size() const { return m_offset; }
+    quint32 crc32() const { return m_crc; }
+    bool tooLarge() const { return m_tooLarge; }
+
+    // Deflates in memory at the usual level; nothing when it would not shrink the bytes.
+    static std::optional<QByteArray> deflated(QByteArrayView plain);
+
+private:
+    struct Record
+    {
+        QByteArray name;
+        quint32 crc = 0, size = 0, compressedSize = 0, time = 0, date = 0, mode = 0, offset = 0, bodyCrc = 0;
+        bool deflated = false;
+    };
+    bool put(QByteArrayView bytes);
+    Sink m_sink;
+    QList<Record> m_records;
+    qint64 m_offset = 0;
+    qint64 m_bodyLeft = 0;
+    quint32 m_crc = 0;
+    bool m_tooLarge = false;
+};
+
+// A folder laid out as the archive zipFolder would make of it, before any of it is written: each
+// file is read once (several at a time) for its CRC-32, and small files worth deflating are
+// deflated in memory. The archive's length and CRC-32 are then known, so its bytes can go in one
+// pass into another archive (or anywhere) as they are written. Folders with a large file worth
+// deflating or a link are not laid out (make answers nothing with *suitable false); the caller
+// packs them with zipFolder.
+class OVZipFolderPlan
+{
+public:
+    // wantsMd5: the files (by path relative to the folder) whose MD5 write gives.
+    static std::optional<OVZipFolderPlan> make(const QString &folder, const std::function<bool(const QString &relativePath)> &wantsMd5,
+                                               bool *suitable, OVError *error = nullptr);
+    qint64 size() const { return m_size; }
+    quint32 crc32() const { return m_crc; }
+    // Writes the archive's bytes through the sink; fails when a file is no longer what was read.
+    // md5s: the raw MD5 of each file asked for, by its relative path, made as it was written.
+    bool write(const OVZipRecordWriter::Sink &sink, OVError *error = nullptr, QHash<QString, QByteArray> *md5s = nullptr) const;
+
+private:
+    struct File
+    {
+        QString path;
+        QString name;
+        bool isDirectory = false;
+        bool wantsMd5 = false;
+        qint64 size = 0;
+        quint32 crc = 0;
+        quint32 mode = 0;
+        QDateTime modified;
+        std::optional<QByteArray> deflated;
+        quint32 deflatedCrc = 0;
+        QByteArray md5; // of a deflated file, made when it was read
+    };
+    bool writeWith(OVZipRecordWriter &writer, bool measuring, OVError *error, QHash<QString, QByteArray> *md5s) const;
+    QList<File> m_files;
+    qint64 m_size = 0;
+    quint32 m_crc = 0;
 };
 
 // Reads the files of an archive into memory one at a time, without unpacking it: for a reader

@@ -412,7 +412,8 @@ void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreOperation(Briefi
                                         .arg(update.serverPath, peerStoreID));
         } else {
             QDir().mkpath(QFileInfo(zipPath).absolutePath());
-            if (!BriefingPackage::compressWorkingFolderAtPath(briefing, zipPath)) {
+            QByteArray digest;
+            if (!BriefingPackage::compressWorkingFolderAtPath(briefing, zipPath, nullptr, &digest)) {
                 OV_BRIEFING_MANAGER_LOG("updateBriefingValuesInPeerStoreOperation(with:)",
                                         QStringLiteral("PeerStore briefing ZIP: compressWorkingFolder(atPath:) failed path=%1 peerStoreID=%2")
                                             .arg(zipPath, peerStoreID));
@@ -420,8 +421,10 @@ void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreOperation(Briefi
                 QFile::remove(zipPath);
             } else {
                 // The row announces the bytes it carries: the receiver checks the attachment
-                // against this hash, and the working folder's package is not the original one.
-                const QByteArray digest = OVCrypto::md5OfFile(zipPath);
+                // against this hash (made as the package was written), and the working folder's
+                // package is not the original one.
+                if (digest.isEmpty())
+                    digest = OVCrypto::md5OfFile(zipPath);
                 if (!digest.isEmpty())
                     update.packageHash = QString::fromLatin1(digest.toHex());
             }

@@ -10,6 +10,7 @@
 #include "model/Briefing.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "platform/files/OVFileCopy.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
@@ -342,14 +343,15 @@ void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAtt
             cancelActiveBriefingWorkflow();
             return;
         }
-        // Written beside the target and renamed into place once complete: an earlier package at
-        // the target stays whole until the new one replaces it.
+        // A second name of the store's file (which the store never writes again; a copy where the
+        // folders lie apart), made beside the target and renamed into place: an earlier package
+        // at the target stays whole until the new one replaces it, and the window never waits
+        // for a copy of the package.
         QDir().mkpath(QFileInfo(target).absolutePath());
         const QString temporary = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
         std::error_code code;
-        std::filesystem::copy_file(std::filesystem::path(event.attachment.path().toStdString()),
-                                   std::filesystem::path(temporary.toStdString()), std::filesystem::copy_options::overwrite_existing,
-                                   code);
+        if (!OVFileCopy::linkOrCopyWithoutReplacing(event.attachment.path(), temporary))
+            code = std::make_error_code(std::errc::io_error);
         if (!code)
             std::filesystem::rename(std::filesystem::path(temporary.toStdString()), std::filesystem::path(target.toStdString()), code);
         if (code) {

@@ -36,6 +36,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <mutex>
+
 namespace {
 
 const QString OVBriefingIOSDevice_module = QStringLiteral("briefing");
@@ -811,50 +813,75 @@ void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotific
     const QVariantMap attributes = userInfo.value(QStringLiteral("briefingAttributes")).toMap();
     const QString peerStoreID = userInfo.value(QStringLiteral("peerStoreID")).toString();
     const QString receivedFrom = userInfo.value(QStringLiteral("receivedFrom")).toString();
-    OVManagedObjectContext *context = managedObjectContext();
-    context->performBlock([context, path, hash, attributes, peerStoreID, receivedFrom] {
-        // Whoever fetched the package hears how its import ended, whatever the outcome.
-        const auto announce = [peerStoreID](bool succeeded, const QString &why) {
-            OVLog::info(succeeded ? QStringLiteral("Store package %1 imported").arg(peerStoreID)
-                                  : QStringLiteral("Store package %1 refused by the import: %2").arg(peerStoreID, why));
-            OVDispatch::async([] { OVBriefingReceiptLeftovers::sweep(); });
+    // The package is unpacked, verified and read on a worker in a context of its own, so that a
+    // large briefing never holds the window; one receipt at a time, so that two roads bringing
+    // the same package cannot both make a briefing of it. The result reaches the main context
+    // through the child's save.
+    OVDispatch::asyncGlobal([path, hash, attributes, peerStoreID, receivedFrom] {
+        static std::mutex oneReceiptAtATime;
+        const std::lock_guard<std::mutex> receipt(oneReceiptAtATime);
+        std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
+        if (!child) {
+            QFile::remove(path);
             OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
                 peerStoreDidImportBriefingPackageNotification(), nullptr,
-                {{QStringLiteral("peerStoreID"), peerStoreID}, {QStringLiteral("succeeded"), succeeded}, {QStringLiteral("error"), why}});
-        };
-        OVError error;
-        Briefing *briefing = OVBriefingImporter::importEFFFromPath(path, hash.isEmpty() ? std::nullopt : std::optional<QString>(hash),
-                                                                   context, &error);
-        if (!briefing) {
-            // The fetched file is ours alone: a refused package does not stay behind.
-            QFile::remove(path);
-            // The very package is held here already (it came by the other road): that is a receipt.
-            if (error.code() == OVBriefingImporter::ErrorAlreadyExists) {
+                {{QStringLiteral("peerStoreID"), peerStoreID}, {QStringLiteral("succeeded"), false},
+                 {QStringLiteral("error"), OVLocalizedString("Failed to read briefing data")}});
+            return;
+        }
+        OVManagedObjectContext *context = child.get();
+        context->performBlockAndWait([context, path, hash, attributes, peerStoreID, receivedFrom] {
+            // Whoever fetched the package hears how its import ended, whatever the outcome.
+            const auto announce = [peerStoreID](bool succeeded, const QString &why) {
+                OVLog::info(succeeded ? QStringLiteral("Store package %1 imported").arg(peerStoreID)
+                                      : QStringLiteral("Store package %1 refused by the import: %2").arg(peerStoreID, why));
+                OVDispatch::async([] { OVBriefingReceiptLeftovers::sweep(); });
+                OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
+                    peerStoreDidImportBriefingPackageNotification(), nullptr,
+                    {{QStringLiteral("peerStoreID"), peerStoreID}, {QStringLiteral("succeeded"), succeeded}, {QStringLiteral("error"), why}});
+            };
+            const auto saveAndAnnounce = [context, announce] {
+                OVError saveError;
+                if (!OVPersistency::sharedPersistency()->saveChildContext(context, &saveError)) {
+                    OVLog::error(QStringLiteral("The received briefing could not be saved: %1").arg(saveError.description()));
+                    announce(false, OVLocalizedString("Failed to read briefing data"));
+                    return;
+                }
                 announce(true, QString());
+            };
+            OVError error;
+            Briefing *briefing = OVBriefingImporter::importEFFFromPath(path, hash.isEmpty() ? std::nullopt : std::optional<QString>(hash),
+                                                                       context, &error);
+            if (!briefing) {
+                // The fetched file is ours alone: a refused package does not stay behind.
+                QFile::remove(path);
+                // The very package is held here already (it came by the other road): that is a receipt.
+                if (error.code() == OVBriefingImporter::ErrorAlreadyExists) {
+                    announce(true, QString());
+                    return;
+                }
+                announce(false, error.text().isEmpty() ? error.title() : error.text());
                 return;
             }
-            announce(false, error.text().isEmpty() ? error.title() : error.text());
-            return;
-        }
-        if (attributes.isEmpty()) {
-            announce(true, QString());
-            return;
-        }
-        // The package was placed under the hash of its bytes; the descriptor's version hash names
-        // the sender's original package and must not move the briefing off its file.
-        const QString importedHash = briefing->packageHash();
-        const QString previousState = briefing->state();
-        briefing->setOvID(attributes.value(QStringLiteral("BriefingServerGuid")).toString());
-        BriefingDescription *description = briefingDescriptionForBriefing(briefing);
-        BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);
-        OVProtocolMessageManager::shared()->assignCustomPropertiesDictionaryValues(attributes, briefing);
-        briefing->setPackageHash(importedHash);
-        briefing->setState(peerStoreReceiptState(attributes, description, previousState));
-        briefing->setPeerStoreID(peerStoreID);
-        briefing->setPeerStoreOutOfSync(false);
-        briefing->setOrigin_(QStringLiteral("device"));
-        briefing->setReceivedFrom_(receivedFrom);
-        OVPersistency::sharedPersistency()->saveContext();
-        announce(true, QString());
+            if (attributes.isEmpty()) {
+                saveAndAnnounce();
+                return;
+            }
+            // The package was placed under the hash of its bytes; the descriptor's version hash names
+            // the sender's original package and must not move the briefing off its file.
+            const QString importedHash = briefing->packageHash();
+            const QString previousState = briefing->state();
+            briefing->setOvID(attributes.value(QStringLiteral("BriefingServerGuid")).toString());
+            BriefingDescription *description = briefingDescriptionForBriefing(briefing);
+            BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);
+            OVProtocolMessageManager::shared()->assignCustomPropertiesDictionaryValues(attributes, briefing);
+            briefing->setPackageHash(importedHash);
+            briefing->setState(peerStoreReceiptState(attributes, description, previousState));
+            briefing->setPeerStoreID(peerStoreID);
+            briefing->setPeerStoreOutOfSync(false);
+            briefing->setOrigin_(QStringLiteral("device"));
+            briefing->setReceivedFrom_(receivedFrom);
+            saveAndAnnounce();
+        });
     });
 }

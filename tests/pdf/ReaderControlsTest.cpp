@@ -962,13 +962,14 @@ TEST_F(ReaderControlsTest, OnAPhoneScreensComeAsASheetWithDoneAndAHoldReachesOnl
         QApplication::sendEvent(button, &release);
         QApplication::processEvents();
     };
-    // Held 600 ms: one long press, and the release that ends it is no second tap.
-    holdButton(hold, 600);
+    // Held 320 ms, past the 0.3 s of a long press: one long press, and the release that ends it
+    // is no second tap.
+    holdButton(hold, 320);
     EXPECT_EQ(hold->holds, 1);
     EXPECT_EQ(hold->taps, 0);
     EXPECT_EQ(PVBarButtonItem::currentPresenter(), hold);
     // A short press is a tap (closing what the hold opened).
-    holdButton(hold, 100);
+    holdButton(hold, 280);
     EXPECT_EQ(hold->taps, 0);
     EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
     holdButton(hold, 100);

@@ -1167,7 +1167,7 @@ TEST_F(ReaderControlsTest, TheProgressBoxShowsOverTheReaderInBothThemes)
 
 // ---- Style of presented screens ----
 
-TEST_F(ReaderControlsTest, DarkHUDTable)
+TEST_F(ReaderControlsTest, DarkHUDAndStatusBarStyleTables)
 {
     showReader();
     struct Case
@@ -1195,6 +1195,32 @@ TEST_F(ReaderControlsTest, DarkHUDTable)
         EXPECT_EQ(reader->isDarkHUD(), c.dark) << c.what;
     }
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+
+    // The style setting sets the four bar settings together; other values are only kept.
+    struct Style
+    {
+        qint64 setting;
+        bool phone, hideStatusBar, transparent, hideBar;
+        qint64 barStyle;
+    };
+    const Style styles[] = {
+        {2, false, true, true, true, 1},  {1, false, false, true, true, 1}, {1, true, true, true, true, 1},
+        {3, false, false, true, true, 1}, {4, false, false, false, false, 0}, {7, false, false, false, false, 0},
+    };
+    for (const Style &c : styles) {
+        OVUserDefaults::standardUserDefaults()->setString(c.phone ? QStringLiteral("phone") : QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+        reader->setStatusBarStyleSetting(c.setting);
+        EXPECT_EQ(reader->statusBarStyleSetting(), c.setting);
+        EXPECT_EQ(reader->shouldHideStatusBarWithHUD(), c.hideStatusBar) << c.setting;
+        EXPECT_EQ(reader->isTransparentHUD(), c.transparent) << c.setting;
+        EXPECT_EQ(reader->shouldHideNavigationBarWithHUD(), c.hideBar) << c.setting;
+        EXPECT_EQ(reader->navigationBarStyle(), c.barStyle) << c.setting;
+    }
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    // Setting 4 under a light tint on the tablet: an opaque bar, not dark.
+    reader->setTintColor(QColor(0xf0, 0xf0, 0xd0));
+    reader->setStatusBarStyleSetting(4);
+    EXPECT_FALSE(reader->isDarkHUD());
 }
 
 TEST_F(ReaderControlsTest, PresentedScreensTakeTheReadersLookAndTheCardItsTintOrTheDarkHUDsGrey)

@@ -1018,6 +1018,17 @@ void PVViewController::setNavigationBarStyle(qint64 style)
     updateNavigationBarStyle();
 }
 
+void PVViewController::setStatusBarStyleSetting(qint64 setting)
+{
+    m_statusBarStyleSetting = setting;
+    if (setting < 1 || setting > 4)
+        return;
+    m_shouldHideStatusBarWithHUD = setting == 2 || (setting == 1 && !OVIsPadIdiom());
+    m_transparentHUD = setting != 4;
+    m_shouldHideNavigationBarWithHUD = setting != 4;
+    setNavigationBarStyle(setting == 4 ? 0 : 1);
+}
+
 void PVViewController::updateNavigationBarStyle()
 {
     // Only the reader's own bars: the navigation bar it sits in belongs to the shell and its theme.

@@ -412,6 +412,15 @@ public:
     // 0 the default bar, 1 black.
     qint64 navigationBarStyle() const { return m_navigationBarStyle; }
     void setNavigationBarStyle(qint64 style);
+    // 1 to 4 set the four bar settings below as one style (2, the default: bars hide with the
+    // HUD over a black translucent bar; 4: an opaque default bar that stays); others are kept
+    // only. There is no status bar: its setting is kept for callers.
+    qint64 statusBarStyleSetting() const { return m_statusBarStyleSetting; }
+    void setStatusBarStyleSetting(qint64 setting);
+    bool shouldHideStatusBarWithHUD() const { return m_shouldHideStatusBarWithHUD; }
+    void setShouldHideStatusBarWithHUD(bool hide) { m_shouldHideStatusBarWithHUD = hide; }
+    bool shouldHideNavigationBarWithHUD() const { return m_shouldHideNavigationBarWithHUD; }
+    void setShouldHideNavigationBarWithHUD(bool hide) { m_shouldHideNavigationBarWithHUD = hide; }
     bool isTransparentHUD() const { return m_transparentHUD; }
     void setTransparentHUD(bool transparent) { m_transparentHUD = transparent; }
     bool shouldTintPopovers() const { return m_shouldTintPopovers; }
@@ -627,6 +636,9 @@ private:
     bool m_useBorderedToolbarStyle = false;
     QColor m_tintColor;
     qint64 m_navigationBarStyle = 1;
+    qint64 m_statusBarStyleSetting = 2;
+    bool m_shouldHideStatusBarWithHUD = true;
+    bool m_shouldHideNavigationBarWithHUD = true;
     bool m_transparentHUD = true;
     bool m_shouldTintPopovers = true;
     bool m_shouldTintAlertView = true;

@@ -4,6 +4,7 @@
 #include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "pdf/ui/Controller/PVContainerViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVStyleable.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Helper/PVIconGenerator.h"
@@ -99,6 +100,37 @@ public:
 private:
     QString m_name;
     bool m_available;
+};
+
+// A screen that takes the reader's look and keeps what it was handed.
+class ControlsStyledScreen : public ControlsScreen, public PVStyleable
+{
+public:
+    explicit ControlsStyledScreen(const QString &name) : ControlsScreen(name) {}
+    void setTintColor(const QColor &color) override { tint = color, ++styled; }
+    void setBarStyle(qint64 style) override { barStyle = style; }
+    void setBarTranslucent(bool on) override { translucent = on; }
+    void setInPopover(bool on) override { inPopover = on; }
+    void setShouldTintToolbarButtons(bool on) override { tintsToolbarButtons = on; }
+    void setShouldTintPopovers(bool on) override { tintsPopovers = on; }
+    void setShouldTintAlertView(bool on) override { tintsAlerts = on; }
+    int styled = 0;
+    QColor tint;
+    qint64 barStyle = -1;
+    bool translucent = false, inPopover = false, tintsToolbarButtons = false, tintsPopovers = false, tintsAlerts = false;
+};
+
+// A bar item that presents a styled screen.
+class ControlsStyledItem : public ControlsItem
+{
+public:
+    using ControlsItem::ControlsItem;
+    QWidget *presentAnimated(bool, QWidget *sender) override
+    {
+        styledScreen = new ControlsStyledScreen(QStringLiteral("Styled"));
+        return presentModalOrInPopover(styledScreen, sender);
+    }
+    QPointer<ControlsStyledScreen> styledScreen;
 };
 
 struct ControlsTapDelegate : PVViewControllerDelegate
@@ -930,13 +962,14 @@ TEST_F(ReaderControlsTest, OnAPhoneScreensComeAsASheetWithDoneAndAHoldReachesOnl
         QApplication::sendEvent(button, &release);
         QApplication::processEvents();
     };
-    // Held 600 ms: one long press, and the release that ends it is no second tap.
-    holdButton(hold, 600);
+    // Held 320 ms, past the 0.3 s of a long press: one long press, and the release that ends it
+    // is no second tap.
+    holdButton(hold, 320);
     EXPECT_EQ(hold->holds, 1);
     EXPECT_EQ(hold->taps, 0);
     EXPECT_EQ(PVBarButtonItem::currentPresenter(), hold);
     // A short press is a tap (closing what the hold opened).
-    holdButton(hold, 100);
+    holdButton(hold, 280);
     EXPECT_EQ(hold->taps, 0);
     EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
     holdButton(hold, 100);
@@ -1130,4 +1163,132 @@ TEST_F(ReaderControlsTest, TheProgressBoxShowsOverTheReaderInBothThemes)
     PVProgressHUD::dismiss();
 }
 
+}
+
+// ---- Style of presented screens ----
+
+TEST_F(ReaderControlsTest, DarkHUDAndStatusBarStyleTables)
+{
+    showReader();
+    struct Case
+    {
+        const char *what;
+        bool phone, transparent;
+        QColor tint;
+        qint64 barStyle;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"defaults: black, transparent", false, true, QColor(), 1, true},
+        {"default bar", false, true, QColor(), 0, false},
+        {"opaque untinted follows the style", false, false, QColor(), 1, true},
+        {"transparent ignores a light tint", false, true, QColor(Qt::white), 1, true},
+        {"tablet opaque dark tint", false, false, QColor(0x20, 0x30, 0x60), 0, true},
+        {"tablet opaque light tint", false, false, QColor(0xf0, 0xf0, 0xd0), 1, false},
+        {"phone ignores the tint", true, false, QColor(0xf0, 0xf0, 0xd0), 1, true},
+    };
+    for (const Case &c : cases) {
+        OVUserDefaults::standardUserDefaults()->setString(c.phone ? QStringLiteral("phone") : QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+        reader->setTransparentHUD(c.transparent);
+        reader->setTintColor(c.tint);
+        reader->setNavigationBarStyle(c.barStyle);
+        EXPECT_EQ(reader->isDarkHUD(), c.dark) << c.what;
+    }
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+
+    // The style setting sets the four bar settings together; other values are only kept.
+    struct Style
+    {
+        qint64 setting;
+        bool phone, hideStatusBar, transparent, hideBar;
+        qint64 barStyle;
+    };
+    const Style styles[] = {
+        {2, false, true, true, true, 1},  {1, false, false, true, true, 1}, {1, true, true, true, true, 1},
+        {3, false, false, true, true, 1}, {4, false, false, false, false, 0}, {7, false, false, false, false, 0},
+    };
+    for (const Style &c : styles) {
+        OVUserDefaults::standardUserDefaults()->setString(c.phone ? QStringLiteral("phone") : QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+        reader->setStatusBarStyleSetting(c.setting);
+        EXPECT_EQ(reader->statusBarStyleSetting(), c.setting);
+        EXPECT_EQ(reader->shouldHideStatusBarWithHUD(), c.hideStatusBar) << c.setting;
+        EXPECT_EQ(reader->isTransparentHUD(), c.transparent) << c.setting;
+        EXPECT_EQ(reader->shouldHideNavigationBarWithHUD(), c.hideBar) << c.setting;
+        EXPECT_EQ(reader->navigationBarStyle(), c.barStyle) << c.setting;
+    }
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    // Setting 4 under a light tint on the tablet: an opaque bar, not dark.
+    reader->setTintColor(QColor(0xf0, 0xf0, 0xd0));
+    reader->setStatusBarStyleSetting(4);
+    EXPECT_FALSE(reader->isDarkHUD());
+}
+
+TEST_F(ReaderControlsTest, PresentedScreensTakeTheReadersLookAndTheCardItsTintOrTheDarkHUDsGrey)
+{
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    const bool startedAtNight = themes->currentTheme() == themes->nightTheme();
+    if (!startedAtNight)
+        themes->nextTheme();
+    showReader();
+    auto *styled = new ControlsStyledItem(reader, QStringLiteral("Styled"));
+    reader->setRightBarButtonItems({styled});
+
+    // Defaults: no tint, a black transparent bar; at night the card goes the dark HUD's grey.
+    controlsClick(barButton(styled));
+    ASSERT_NE(openPopover(), nullptr);
+    ASSERT_NE(styled->styledScreen, nullptr);
+    EXPECT_EQ(styled->styledScreen->styled, 1);
+    EXPECT_FALSE(styled->styledScreen->tint.isValid());
+    EXPECT_EQ(styled->styledScreen->barStyle, 1);
+    EXPECT_TRUE(styled->styledScreen->translucent);
+    EXPECT_TRUE(styled->styledScreen->inPopover);
+    EXPECT_TRUE(styled->styledScreen->tintsToolbarButtons);
+    EXPECT_TRUE(styled->styledScreen->tintsPopovers);
+    EXPECT_TRUE(styled->styledScreen->tintsAlerts);
+    EXPECT_EQ(openPopover()->tintColor(), QColor::fromRgbF(0.2, 0.2, 0.2, 1));
+    grab(QStringLiteral("reader-styled-popover-night"));
+    controlsClick(barButton(styled));
+
+    // By day the screens draw dark text: the card keeps the theme's light colour.
+    themes->nextTheme();
+    controlsClick(barButton(styled));
+    ASSERT_NE(openPopover(), nullptr);
+    EXPECT_FALSE(openPopover()->tintColor().isValid());
+    grab(QStringLiteral("reader-styled-popover-day"));
+    controlsClick(barButton(styled));
+
+    // A tint reaches the card, the screen and the reader's own bars, not the shell's bar.
+    const QColor barTint = navigation->barTintColor();
+    const QColor tint(0x1f, 0x7a, 0x4d);
+    reader->setTintColor(tint);
+    EXPECT_EQ(reader->rightToolbar()->tintColor(), tint);
+    EXPECT_EQ(navigation->barTintColor(), barTint);
+    reader->setShouldTintAlertView(false);
+    EXPECT_FALSE(reader->alertViewTintColor().isValid());
+    controlsClick(barButton(styled));
+    ASSERT_NE(openPopover(), nullptr);
+    EXPECT_EQ(openPopover()->tintColor(), tint);
+    EXPECT_EQ(styled->styledScreen->tint, tint);
+    EXPECT_FALSE(styled->styledScreen->tintsAlerts);
+    grab(QStringLiteral("reader-tinted-popover-day"));
+    controlsClick(barButton(styled));
+
+    // Tinting off: the card keeps the theme's colour, the screen still takes the look.
+    reader->setShouldTintPopovers(false);
+    controlsClick(barButton(styled));
+    ASSERT_NE(openPopover(), nullptr);
+    EXPECT_FALSE(openPopover()->tintColor().isValid());
+    EXPECT_EQ(styled->styledScreen->tint, tint);
+    controlsClick(barButton(styled));
+
+    // A sheet is told it is no popover.
+    auto *sheetScreen = new ControlsStyledScreen(QStringLiteral("Sheet"));
+    ASSERT_TRUE(reader->presentModalViewController(sheetScreen, false, true, false, {}));
+    EXPECT_EQ(sheetScreen->styled, 1);
+    EXPECT_FALSE(sheetScreen->inPopover);
+    EXPECT_FALSE(sheetScreen->tintsToolbarButtons);
+    EXPECT_TRUE(TestWait::until([&] { return reader->modalController() != nullptr; }));
+    if (!startedAtNight)
+        return;
+    themes->nextTheme();
 }

@@ -6,6 +6,7 @@
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVPageLabelView.h"
+#include "pdf/ui/Views/PVFilterContainerView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
 #include "ui/OVNavigationController.h"
@@ -38,6 +39,17 @@ void thumbnailGridTap(QWidget *widget, const QPoint &at)
     QApplication::sendEvent(widget, &release);
     QApplication::processEvents();
 }
+
+// Counts the presses that reach a widget.
+struct ThumbnailGridPressCounter : QObject
+{
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        presses += event->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+};
 
 class ThumbnailGridTest : public ReaderScreenFixture
 {
@@ -148,6 +160,81 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     EXPECT_FALSE(grid->isVisible());
     EXPECT_EQ(segment->selectedSegmentIndex(), 0);
     EXPECT_TRUE(reader->bookmarkButtonItem()->isAvailable());
+}
+
+TEST_F(ThumbnailGridTest, TheHeaderHoldsItsSwitchBelowItsBandAndKeepsOnlyPressesOnTheSwitchOrTheBand)
+{
+    showReader();
+    reader->document()->addAnnotations({gridSquare("Check")}, 4);
+    reader->setViewMode(1, false);
+    ASSERT_TRUE(reader->isThumbnailControllerLoaded());
+    PVThumbnailViewController *grid = reader->thumbnailController();
+    // A deep top margin puts the switch half below the header's band.
+    grid->setThumbnailMargin(QMarginsF(15, 90, 15, 15));
+    ASSERT_TRUE(TestWait::until([&] { return grid->isVisible() && grid->filterHeader() && grid->filterSegment(); }));
+    PVFilterContainerView *header = grid->filterHeader();
+    OVSegmentedControl *filter = grid->filterSegment();
+    ASSERT_EQ(filter->parentWidget(), header);
+    const QRect switchFrame = filter->geometry();
+    EXPECT_EQ(header->bandHeight(), PVThumbnailViewController::kFilterHeaderHeight);
+    ASSERT_GT(switchFrame.bottom(), header->bandHeight());
+    EXPECT_GT(header->height(), switchFrame.bottom());
+
+    struct Case
+    {
+        const char *what;
+        QPoint point;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"the switch in the band", QPoint(switchFrame.center().x(), switchFrame.top() + 1), true},
+        {"the switch below the band", QPoint(switchFrame.center().x(), switchFrame.bottom() - 1), true},
+        {"the band beside the switch", QPoint(2, 10), true},
+        {"the overhang beside the switch", QPoint(2, switchFrame.bottom() - 1), false},
+        {"past the view", QPoint(header->width() + 5, 10), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(header->pointInside(c.point), c.inside) << c.what;
+
+    // A press where a pointer would land, on the part of the switch below the band, chooses it.
+    const QPoint atSegment = filter->segmentRect(2).center().toPoint();
+    const QPoint low(atSegment.x(), filter->height() - 3);
+    const QPoint inViewport = filter->mapTo(grid->viewport(), low);
+    ASSERT_GT(filter->mapTo(header, low).y(), header->bandHeight());
+    EXPECT_EQ(grid->viewport()->childAt(inViewport), filter);
+    thumbnailGridTap(filter, low);
+    EXPECT_EQ(grid->activeFilter(), quint64(PVThumbnailViewController::FilterAnnotated));
+    EXPECT_EQ(*grid->filteredPages(), (QList<quint64>{4}));
+
+    // The overhang beside the switch lets the press on to the grid; the band keeps its own.
+    struct Press
+    {
+        const char *what;
+        QPoint point;
+        bool kept;
+    };
+    const Press presses[] = {{"band", QPoint(2, 10), true}, {"overhang", QPoint(2, switchFrame.bottom() - 1), false}};
+    ThumbnailGridPressCounter counter;
+    grid->viewport()->installEventFilter(&counter);
+    for (const Press &p : presses) {
+        counter.presses = 0;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(p.point), header->mapToGlobal(QPointF(p.point)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(header, &press);
+        EXPECT_EQ(counter.presses, p.kept ? 0 : 1) << p.what;
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p.point), header->mapToGlobal(QPointF(p.point)), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(header, &release);
+    }
+
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    TestWait::processEventsFor(30);
+    EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/thumbnail-grid-deep-header-night.png").arg(folder)));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    TestWait::processEventsFor(30);
+    EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/thumbnail-grid-deep-header-day.png").arg(folder)));
+    OVThemeManager::sharedThemeManager()->nextTheme();
 }
 
 TEST_F(ThumbnailGridTest, TheSegmentShowsItsSelectedImageOnlyOnTheSelectedSegment)

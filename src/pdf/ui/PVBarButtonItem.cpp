@@ -18,7 +18,7 @@ QPointer<PVBarButtonItem> gBarItemCurrentPresenter;
 bool gBarItemDismissing = false;
 
 // How long a finger rests on a bar button before it counts as a long press.
-constexpr qint64 kBarItemLongPressMilliseconds = 500;
+constexpr qint64 kBarItemLongPressMilliseconds = 300;
 
 }
 

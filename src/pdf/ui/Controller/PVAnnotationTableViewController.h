@@ -78,9 +78,9 @@ public:
     QString cellClass() const { return m_cellClass; }
     void setCellClass(const QString &cellClass);
     bool isInPopover() const { return m_inPopover; }
-    void setInPopover(bool inPopover) { m_inPopover = inPopover; }
+    void setInPopover(bool inPopover) override { m_inPopover = inPopover; }
     QColor tintColor() const { return m_tintColor; }
-    void setTintColor(const QColor &color);
+    void setTintColor(const QColor &color) override;
 
     // Collects the list anew (unless a collection is under way) and shows what is stored.
     void reloadData();

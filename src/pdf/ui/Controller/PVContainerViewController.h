@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/Helper/PVOrderedDictionary.h"
+#include "pdf/ui/Controller/PVStyleable.h"
 
 #include <QColor>
 #include <QPointer>
@@ -21,7 +22,7 @@ public:
 // A list screen whose rows come from work that takes time or may find nothing: it shows its
 // loading view (state 0) or its empty view (state 1) centred over the list, nothing once finished
 // (2). Main thread.
-class PVStatefulTableViewController : public QWidget
+class PVStatefulTableViewController : public QWidget, public PVStyleable
 {
     Q_OBJECT
 public:
@@ -48,7 +49,7 @@ private:
 // Several side screens in one presented screen, switched by a segmented control (only with two
 // or more). The chosen index is clamped to the last screen and told to the delegate on every
 // selection. Main thread.
-class PVContainerViewController : public QWidget
+class PVContainerViewController : public QWidget, public PVStyleable
 {
     Q_OBJECT
 public:
@@ -65,7 +66,7 @@ public:
     PVContainerViewControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(PVContainerViewControllerDelegate *delegate) { m_delegate = delegate; }
     QColor tintColor() const { return m_tintColor; }
-    void setTintColor(const QColor &color) { m_tintColor = color; }
+    void setTintColor(const QColor &color) override { m_tintColor = color; }
     // Builds the switch and hosts the chosen screen (once).
     void loadViewIfNeeded();
     // Before showing: a switch that, with 70 points beside it, is wider than the container takes

@@ -322,6 +322,9 @@ std::optional<PVMultiDocumentViewController::PersistedState> PVMultiDocumentView
         if (map.value(kMultiViewStatesKey).typeId() != QMetaType::QVariantMap)
             return refuse(QStringLiteral("the view states are not a dictionary"));
         QHash<QString, PVViewState> viewStates;
+        // The class registers itself when a first state is made; a process just started has made
+        // none yet, and would take every stored state for one that does not decode.
+        PVViewState::registerModelClass();
         const QVariantMap stored = map.value(kMultiViewStatesKey).toMap();
         for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
             OVError modelError;

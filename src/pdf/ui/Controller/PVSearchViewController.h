@@ -2,6 +2,7 @@
 
 #include "pdf/Cache/PVCache.h"
 #include "pdf/Search/PVTextSearch.h"
+#include "pdf/ui/Controller/PVStyleable.h"
 #include "pdf/ui/Views/PVAttributedLabel.h"
 #include "ui/OVPopoverContentViewController.h"
 
@@ -62,7 +63,10 @@ private:
 // Two characters start a search at once; fewer clear the list. Reports of a term that is no longer
 // the field's text are dropped. Results are capped (a page's batch may pass the cap once). The
 // last search text is kept for the next screen of the same document. Main thread.
-class PVSearchViewController : public OVPopoverContentViewController, public PVTextSearchDelegate, public PVCacheDelegate
+class PVSearchViewController : public OVPopoverContentViewController,
+                               public PVTextSearchDelegate,
+                               public PVCacheDelegate,
+                               public PVStyleable
 {
     Q_OBJECT
 public:
@@ -94,7 +98,7 @@ public:
     bool searchVisiblePagesFirst() const { return m_searchVisiblePagesFirst; }
     void setSearchVisiblePagesFirst(bool first) { m_searchVisiblePagesFirst = first; }
     QColor tintColor() const { return m_tintColor; }
-    void setTintColor(const QColor &color);
+    void setTintColor(const QColor &color) override;
     bool tableViewNeedsReload() const { return m_tableViewNeedsReload; }
 
     // Every change of the field's text.

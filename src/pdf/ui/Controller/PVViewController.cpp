@@ -13,6 +13,7 @@
 #include "ui/OVAlertAction.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/Helper/PVColor.h"
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
 #include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
@@ -22,6 +23,7 @@
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Controller/PVWebViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVStyleable.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVHUDView.h"
@@ -929,8 +931,15 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
     if (!controller->parentWidget())
         controller->setParent(this);
     dismissPopoverAnimated(false);
+    applyStyleToViewController(controller, true);
     auto *popover = new PVPopoverController(controller);
     popover->setTitle(controller->titleText());
+    if (m_shouldTintPopovers) {
+        if (m_tintColor.isValid())
+            popover->setTintColor(m_tintColor);
+        else if (isDarkHUD() && themeCardIsDark())
+            popover->setTintColor(QColor::fromRgbF(0.2, 0.2, 0.2, 1));
+    }
     if (auto *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation->navigationBar())
         popover->addPassthroughView(navigation->navigationBar());
     for (const QVariant &view : options.value(QStringLiteral("PVPresentOptionPassthroughViews")).toList())
@@ -958,6 +967,74 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
     }
     m_popoverController = popover;
     return popover;
+}
+
+void PVViewController::applyStyleToViewController(QWidget *controller, bool inPopover)
+{
+    // A stack hands the look to the screen on top; its own bar keeps the theme's colours.
+    if (auto *navigation = qobject_cast<OVNavigationController *>(controller))
+        controller = navigation->topViewController();
+    auto *styleable = dynamic_cast<PVStyleable *>(controller);
+    if (!styleable)
+        return;
+    styleable->setTintColor(m_tintColor);
+    styleable->setBarStyle(m_navigationBarStyle);
+    styleable->setBarTranslucent(m_transparentHUD);
+    styleable->setInPopover(inPopover);
+    styleable->setShouldTintToolbarButtons(inPopover);
+    styleable->setShouldTintPopovers(true);
+    styleable->setShouldTintAlertView(m_shouldTintAlertView);
+}
+
+bool PVViewController::isDarkHUD() const
+{
+    if (m_transparentHUD || !m_tintColor.isValid() || !OVIsPadIdiom())
+        return m_navigationBarStyle == 1;
+    return PVColor::fromQColor(m_tintColor).brightness() < 0.6;
+}
+
+bool PVViewController::themeCardIsDark()
+{
+    // The screens inside a card draw in the theme's text colours: a dark card suits only a theme
+    // whose own cards are dark.
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    const QColor card = theme ? theme->colorForName(QStringLiteral("popoverMenuColor")) : QColor();
+    return card.isValid() && PVColor::fromQColor(card).brightness() < 0.5;
+}
+
+void PVViewController::setTintColor(const QColor &color)
+{
+    if (color == m_tintColor)
+        return;
+    m_tintColor = color;
+    updateNavigationBarStyle();
+}
+
+void PVViewController::setNavigationBarStyle(qint64 style)
+{
+    if (style == m_navigationBarStyle)
+        return;
+    m_navigationBarStyle = style;
+    updateNavigationBarStyle();
+}
+
+void PVViewController::setStatusBarStyleSetting(qint64 setting)
+{
+    m_statusBarStyleSetting = setting;
+    if (setting < 1 || setting > 4)
+        return;
+    m_shouldHideStatusBarWithHUD = setting == 2 || (setting == 1 && !OVIsPadIdiom());
+    m_transparentHUD = setting != 4;
+    m_shouldHideNavigationBarWithHUD = setting != 4;
+    setNavigationBarStyle(setting == 4 ? 0 : 1);
+}
+
+void PVViewController::updateNavigationBarStyle()
+{
+    // Only the reader's own bars: the navigation bar it sits in belongs to the shell and its theme.
+    for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar})
+        if (toolbar)
+            toolbar->setTintColor(m_tintColor);
 }
 
 QRectF PVViewController::popoverTargetRect(const QRectF &target, const QSizeF &viewSize, bool fromOptions)
@@ -1012,6 +1089,7 @@ bool PVViewController::presentModalViewController(OVPopoverContentViewController
         controller->setTitleText(m_document->title());
     if (!controller->parentWidget())
         controller->setParent(this);
+    applyStyleToViewController(controller, false);
     if (!delegateShouldShowController(controller, nullptr, animated))
         return false;
     dismissPopoverAnimated(animated);
@@ -1517,6 +1595,7 @@ void PVViewController::updateToolbarAnimated(bool animated)
             auto *toolbar = new PVTransparentToolbar;
             toolbar->setObjectName(m_leftToolbar ? QStringLiteral("PVRightToolbar") : QStringLiteral("PVLeftToolbar"));
             toolbar->setTintsItemImages(true);
+            toolbar->setTintColor(m_tintColor);
             toolbar->setIconSize(QSize(24, 24));
             toolbar->setFixedHeight(44);
             // Buttons as narrow as the widths the bar is sized from (40 an image, the space included).

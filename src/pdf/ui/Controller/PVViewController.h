@@ -404,6 +404,39 @@ public:
     }
     bool delegateShouldShowController(QWidget *controller, QWidget *embedded, bool animated);
 
+    // ---- Style ----
+    // None by default: the bars and cards take the theme's colours.
+    QColor tintColor() const { return m_tintColor; }
+    // On a change also restyles the reader's own bars (never other navigation bars of the app).
+    void setTintColor(const QColor &color);
+    // 0 the default bar, 1 black.
+    qint64 navigationBarStyle() const { return m_navigationBarStyle; }
+    void setNavigationBarStyle(qint64 style);
+    // 1 to 4 set the four bar settings below as one style (2, the default: bars hide with the
+    // HUD over a black translucent bar; 4: an opaque default bar that stays); others are kept
+    // only. There is no status bar: its setting is kept for callers.
+    qint64 statusBarStyleSetting() const { return m_statusBarStyleSetting; }
+    void setStatusBarStyleSetting(qint64 setting);
+    bool shouldHideStatusBarWithHUD() const { return m_shouldHideStatusBarWithHUD; }
+    void setShouldHideStatusBarWithHUD(bool hide) { m_shouldHideStatusBarWithHUD = hide; }
+    bool shouldHideNavigationBarWithHUD() const { return m_shouldHideNavigationBarWithHUD; }
+    void setShouldHideNavigationBarWithHUD(bool hide) { m_shouldHideNavigationBarWithHUD = hide; }
+    bool isTransparentHUD() const { return m_transparentHUD; }
+    void setTransparentHUD(bool transparent) { m_transparentHUD = transparent; }
+    bool shouldTintPopovers() const { return m_shouldTintPopovers; }
+    void setShouldTintPopovers(bool tint) { m_shouldTintPopovers = tint; }
+    bool shouldTintAlertView() const { return m_shouldTintAlertView; }
+    void setShouldTintAlertView(bool tint) { m_shouldTintAlertView = tint; }
+    QColor alertViewTintColor() const { return m_shouldTintAlertView ? m_tintColor : QColor(); }
+    // Transparent, untinted or off the tablet idiom: dark with the black bar style; otherwise dark
+    // when the tint is darker than 0.6.
+    bool isDarkHUD() const;
+    // Hands the reader's look to a screen it presents (a navigation controller's top screen): a
+    // screen adopting PVStyleable gets the tint, bar style and translucency and is told whether it
+    // shows in a popover.
+    void applyStyleToViewController(QWidget *controller, bool inPopover);
+    void updateNavigationBarStyle();
+
     // ---- Bar items ----
     // The reader's own items, made once. The lists go into the reader's navigation item (the
     // bar of the navigation controller that holds it), each filtered by availability; items others
@@ -566,6 +599,7 @@ private:
     bool isGoingAway() const;
     void saveChangedAnnotations();
     bool isLandscape() const;
+    static bool themeCardIsDark();
     bool executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page, bool *stop);
     bool openLinkedPDF(const QString &relativePath, qint64 targetPage, bool modal);
     bool showLinkedDocument(const std::shared_ptr<PVDocument> &document, qint64 targetPage, bool modal);
@@ -600,6 +634,14 @@ private:
     // What the reader placed in its navigation item at the last update.
     QList<QAction *> m_barButtonItemsAlwaysEnabled;
     bool m_useBorderedToolbarStyle = false;
+    QColor m_tintColor;
+    qint64 m_navigationBarStyle = 1;
+    qint64 m_statusBarStyleSetting = 2;
+    bool m_shouldHideStatusBarWithHUD = true;
+    bool m_shouldHideNavigationBarWithHUD = true;
+    bool m_transparentHUD = true;
+    bool m_shouldTintPopovers = true;
+    bool m_shouldTintAlertView = true;
     PVTransparentToolbar *m_leftToolbar = nullptr;
     PVTransparentToolbar *m_rightToolbar = nullptr;
     // What the navigation item shows for each tool bar (made with it).

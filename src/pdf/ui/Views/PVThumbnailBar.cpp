@@ -5,6 +5,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/PVLabelViews.h"
+#include "pdf/ui/Views/PVFilterContainerView.h"
 #include "platform/foundation/OVBlockOperation.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -450,7 +451,8 @@ QStringList PVThumbnailViewController::stringsForFilterOptions(const QList<quint
 
 void PVThumbnailViewController::updateFilterSegment()
 {
-    delete m_filterSegment;
+    delete m_filterHeader;
+    m_filterHeader = nullptr;
     m_filterSegment = nullptr;
     const QList<quint64> options = filterOptions();
     if (options.size() < 2) {
@@ -460,7 +462,10 @@ void PVThumbnailViewController::updateFilterSegment()
         reloadItems();
         return;
     }
-    m_filterSegment = new OVSegmentedControl(stringsForFilterOptions(options), viewport());
+    m_filterHeader = new PVFilterContainerView(viewport());
+    m_filterHeader->setBandHeight(kFilterHeaderHeight);
+    m_filterHeader->show();
+    m_filterSegment = new OVSegmentedControl(stringsForFilterOptions(options), m_filterHeader);
     m_filterSegment->setObjectName(QStringLiteral("PVThumbnailFilterSegment"));
     m_filterSegment->setSelectedSegmentIndex(0);
     m_filterSegment->show();
@@ -574,8 +579,9 @@ void PVThumbnailViewController::placeFilterSegment()
         return;
     const QSize size = m_filterSegment->sizeHint();
     const int width = std::min(size.width() + 40, viewport()->width() - 20);
-    m_filterSegment->setGeometry((viewport()->width() - width) / 2, int(m_flowLayout->sectionInset().top() / 2) - contentOffset().y(), width,
-                                 32);
+    // The header spans the grid's width at the top of its content and scrolls with it.
+    m_filterHeader->setGeometry(0, -int(contentOffset().y()), viewport()->width(), m_filterHeader->height());
+    m_filterHeader->placeContent(QRect((viewport()->width() - width) / 2, int(m_flowLayout->sectionInset().top() / 2), width, 32));
 }
 
 void PVThumbnailViewController::scrollToPage(quint64 page, bool)

@@ -141,6 +141,7 @@ private:
 
 class OVOperationQueue;
 class OVSegmentedControl;
+class PVFilterContainerView;
 class PVThumbnailViewController;
 
 class PVThumbnailViewControllerDelegate
@@ -180,6 +181,8 @@ public:
     // Chooses the switch's segment, as a tap does.
     void selectFilterSegment(int index);
     OVSegmentedControl *filterSegment() const { return m_filterSegment; }
+    // The header that holds the switch.
+    PVFilterContainerView *filterHeader() const { return m_filterHeader; }
     static QStringList stringsForFilterOptions(const QList<quint64> &options);
     // Null without a filter.
     const std::optional<QList<quint64>> &filteredPages() const { return m_filteredPages; }
@@ -218,5 +221,6 @@ private:
     quint64 m_activeFilter = FilterAll;
     std::optional<QList<quint64>> m_filteredPages;
     OVSegmentedControl *m_filterSegment = nullptr;
+    PVFilterContainerView *m_filterHeader = nullptr;
     std::unique_ptr<OVOperationQueue> m_preloadQueue;
 };

@@ -110,7 +110,9 @@ void PVTransparentToolbar::actionEvent(QActionEvent *event)
     QAction *item = event->action();
     if (event->type() == QEvent::ActionAdded) {
         // The button takes the item's plain image again on every change: tint after it.
-        connect(item, &QAction::changed, this, [this, item] { tintItem(item); }, Qt::UniqueConnection);
+        // Once per item (a unique connection cannot be made to a lambda).
+        disconnect(item, &QAction::changed, this, nullptr);
+        connect(item, &QAction::changed, this, [this, item] { tintItem(item); });
         tintItem(item);
     } else if (event->type() == QEvent::ActionRemoved) {
         disconnect(item, &QAction::changed, this, nullptr);

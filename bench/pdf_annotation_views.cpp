@@ -8,14 +8,13 @@
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "support/BenchAppHome.h"
+#include "support/BenchTemporaryFile.h"
 #include "support/PDFFixtureBuilder.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -43,21 +42,9 @@ QByteArray noteViewsBenchPDF()
     return PDFFixtureBuilder::classicPDF(bodies);
 }
 
-struct NoteViewsBenchFile
+BenchTemporaryFile &noteViewsBenchFile()
 {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("notes.pdf"));
-    NoteViewsBenchFile()
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(noteViewsBenchPDF());
-    }
-};
-
-NoteViewsBenchFile &noteViewsBenchFile()
-{
-    static NoteViewsBenchFile file;
+    static BenchTemporaryFile file(QStringLiteral("notes.pdf"), noteViewsBenchPDF());
     return file;
 }
 
@@ -109,7 +96,7 @@ void BM_PageWith500NoteViewsAwayAndBack(benchmark::State &state)
 
 void BM_PdftoppmRenderingThePageWithItsNotes(benchmark::State &state)
 {
-    NoteViewsBenchFile &file = noteViewsBenchFile();
+    BenchTemporaryFile &file = noteViewsBenchFile();
     const QString out = file.dir.filePath(QStringLiteral("page"));
     for (auto _ : state) {
         QProcess tool;

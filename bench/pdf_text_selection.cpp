@@ -8,12 +8,11 @@
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
 #include "support/BenchAppHome.h"
+#include "support/BenchTemporaryFile.h"
 #include "support/PDFFixtureBuilder.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -43,21 +42,9 @@ QByteArray textSelectionBenchPDF()
     return PDFFixtureBuilder::classicPDF(bodies);
 }
 
-struct TextSelectionBenchFile
+BenchTemporaryFile &textSelectionBenchFile()
 {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("glyphs.pdf"));
-    TextSelectionBenchFile()
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(textSelectionBenchPDF());
-    }
-};
-
-TextSelectionBenchFile &textSelectionBenchFile()
-{
-    static TextSelectionBenchFile file;
+    static BenchTemporaryFile file(QStringLiteral("glyphs.pdf"), textSelectionBenchPDF());
     return file;
 }
 
@@ -98,7 +85,7 @@ void BM_HandleDraggedOverTenThousandGlyphs(benchmark::State &state)
 
 void BM_PdftotextBoxesOfThePage(benchmark::State &state)
 {
-    TextSelectionBenchFile &file = textSelectionBenchFile();
+    BenchTemporaryFile &file = textSelectionBenchFile();
     for (auto _ : state) {
         QProcess tool;
         tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),

@@ -252,15 +252,19 @@ TEST_F(EpubReaderScreens, ADirectionSwitchKeepsTheChapterAndItsShareOfTheText)
     ASSERT_TRUE(TestWait::until([&] { return view->contentOffset().y() == at; }));
     TestWait::processEventsFor(100);
 
+    // The chapter may still grow (its pictures and fonts come in): the share is the one at the
+    // switch, read from the same figures the reader reads.
+    const qreal share = view->contentOffset().y() / view->contentSize().height();
+    ASSERT_GT(share, 0.05) << view->contentSize().height();
     center()->setScrollDirection(BookReaderScrollDirection::horizontal);
-    // Paged sideways in screen-wide columns, at 40 % of the new width rounded to a whole page.
+    // Paged sideways in screen-wide columns, at that share of the new width rounded to a whole page.
     const auto paged = [&] {
         BookReaderPage *page = center()->currentReaderPage();
         if (!page || !page->isLoaded() || page->pageNumber != chapter)
             return false;
         const qreal width = page->width();
         const qreal length = page->readerWebView()->contentSize().width();
-        return length > 3 * width && page->readerWebView()->contentOffset().x() == std::round(length * 0.4 / width) * width;
+        return length > 3 * width && page->readerWebView()->contentOffset().x() == std::round(length * share / width) * width;
     };
     ASSERT_TRUE(TestWait::until(paged, 60000)) << state() << " at " << center()->currentReaderPage()->readerWebView()->contentOffset().x();
     EXPECT_EQ(center()->currentPageNumber(), chapter);

@@ -131,6 +131,21 @@ void editingDrag(PVResizableView *frame, QPointF from, QPointF toInContainer, bo
     touch ? editingTouch(frame, QEvent::TouchEnd, last) : editingMouse(frame, QEvent::MouseButtonRelease, last);
 }
 
+// The right edge of the dark (text) pixels inside a rect of a grab, or -1 with none: what shows
+// of a text box's words, whichever widget drew them.
+int editingTextRightEdge(const QImage &image, const QRect &rect)
+{
+    int right = -1;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) < 90)
+                right = std::max(right, x);
+        }
+    return right;
+}
+
 QPointF editingKnobCentre(const PVResizableView *frame, quint32 knob)
 {
     return QRectF(frame->outerKnob(knob)->geometry()).center();
@@ -416,6 +431,20 @@ TEST_F(AnnotationEditingTest, SmallBoxesResizeWithoutAJumpAndTheFrameStaysOnTheP
     EXPECT_LE(knobs.right(), 600.5);
     EXPECT_LE(knobs.bottom(), 800.5);
     EXPECT_NEAR(moved.tracked->frame().width(), 100, 1);
+
+    // A touch the system cancels mid-drag ends it as a release would: the box stays where the
+    // finger left it and later moves do nothing.
+    Stage cancelled = stageWithBox(QRectF(200, 200, 100, 100));
+    const QPointF middle(cancelled.frame->width() / 2, cancelled.frame->height() / 2);
+    editingTouch(cancelled.frame, QEvent::TouchBegin, middle);
+    for (int step = 1; step <= 5; ++step)
+        editingTouch(cancelled.frame, QEvent::TouchUpdate, cancelled.frame->mapFromParent((QPointF(250, 250) + QPointF(8, 6) * step).toPoint()));
+    editingTouch(cancelled.frame, QEvent::TouchCancel, middle);
+    EXPECT_EQ(cancelled.frame->mode(), quint32(PVResizableView::ModeIdle));
+    EXPECT_NEAR(cancelled.tracked->frame().left(), 240, 1.5);
+    EXPECT_NEAR(cancelled.tracked->frame().top(), 230, 1.5);
+    editingMouse(cancelled.frame, QEvent::MouseMove, middle + QPointF(60, 60));
+    EXPECT_NEAR(cancelled.tracked->frame().left(), 240, 1.5);
 }
 
 TEST_F(AnnotationEditingTest, LinesShowTwoInnerKnobsAndPolygonsFiveWithTheirOuterKnobs)
@@ -740,29 +769,46 @@ TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItA
     EXPECT_FALSE(view->isEditing());
     ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }));
     EXPECT_EQ(page->selectedAnnotation(), PVAnnotationRef(box));
+    // The box's text as the page draws it, inside the box (its frame's blue border left out).
+    const QRect boxInReader = QRect(view->mapTo(reader.get(), QPoint(0, 0)), view->size()).adjusted(3, 3, -3, -3);
+    QApplication::processEvents();
+    const int drawnRight = editingTextRightEdge(reader->grab().toImage(), boxInReader);
+    ASSERT_GT(drawnRight, boxInReader.left());
     editingMouse(viewport, QEvent::MouseButtonPress, centre);
     ASSERT_TRUE(TestWait::until([&] { return view->isEditing(); }, 20000));
     EXPECT_FALSE(menu->isMenuVisible());
-    // The finger moving on no longer drags the box.
+    // The finger moving on no longer drags the box, and letting go keeps the edit (the release
+    // took the editor's focus and ended the round at once).
     const QRectF before = box->boundingBox();
     for (int i = 1; i <= 5; ++i)
         editingMouse(viewport, QEvent::MouseMove, centre + QPointF(10 * i, 10 * i));
     editingMouse(viewport, QEvent::MouseButtonRelease, centre + QPointF(50, 50));
+    QApplication::processEvents();
     ASSERT_TRUE(view->isEditing());
+    EXPECT_TRUE(view->textView()->hasFocus());
     EXPECT_EQ(page->selectedAnnotation()->boundingBox(), before);
+    // The editor shows the words where and as large as the page drew them, the drawing hidden.
+    EXPECT_FALSE(view->annotationImageView()->isVisible());
+    EXPECT_NEAR(editingTextRightEdge(reader->grab().toImage(), boxInReader), drawnRight, 4);
     view->textView()->moveCursor(QTextCursor::End);
     for (const QChar c : QStringLiteral(" 27L")) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(view->textView(), &press);
     }
     EXPECT_EQ(view->annotation()->contents(), QStringLiteral("RWY 27L"));
+    // The typed words show on the page, past where the old text ended, in both themes.
+    const QFontMetricsF metrics(view->textView()->font());
+    const double grown = metrics.horizontalAdvance(QStringLiteral("RWY 27L")) - metrics.horizontalAdvance(QStringLiteral("RWY"));
     const QString folder = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
     QDir().mkpath(folder);
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (int theme = 0; theme < 2; ++theme) {
         const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
         QApplication::processEvents();
-        EXPECT_TRUE(reader->grab().toImage().save(QStringLiteral("%1/held-text-box-%2.png").arg(folder, name)));
+        ASSERT_TRUE(view->isEditing()) << name.toStdString();
+        const QImage grab = reader->grab().toImage();
+        EXPECT_GT(editingTextRightEdge(grab, boxInReader), drawnRight + grown * 0.6) << name.toStdString();
+        EXPECT_TRUE(grab.save(QStringLiteral("%1/held-text-box-%2.png").arg(folder, name)));
         themes->nextTheme();
     }
 

@@ -802,12 +802,14 @@ TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItA
     const QString folder = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
     QDir().mkpath(folder);
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    int typedRight = -1;
     for (int theme = 0; theme < 2; ++theme) {
         const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
         QApplication::processEvents();
         ASSERT_TRUE(view->isEditing()) << name.toStdString();
         const QImage grab = reader->grab().toImage();
-        EXPECT_GT(editingTextRightEdge(grab, boxInReader), drawnRight + grown * 0.6) << name.toStdString();
+        typedRight = editingTextRightEdge(grab, boxInReader);
+        EXPECT_GT(typedRight, drawnRight + grown * 0.6) << name.toStdString();
         EXPECT_TRUE(grab.save(QStringLiteral("%1/held-text-box-%2.png").arg(folder, name)));
         themes->nextTheme();
     }
@@ -819,6 +821,19 @@ TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItA
     for (const QString &reference : qpdf.annots)
         contents << editingValue(qpdf, reference, QStringLiteral("/Contents"));
     EXPECT_TRUE(contents.contains(QStringLiteral("u:RWY 27L"))) << contents.join(QLatin1Char('|')).toStdString();
+
+    // Another reader draws the saved words as wide as they were typed (page units, not points).
+    const double scale = page->PDFScale();
+    const QString base = QDir(homePath()).filePath(QStringLiteral("held-poppler"));
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(72 * scale), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+                                                QStringLiteral("-singlefile"), path, base});
+    ASSERT_TRUE(pdftoppm.waitForFinished(120000));
+    const QImage poppler(base + QStringLiteral(".png"));
+    ASSERT_FALSE(poppler.isNull());
+    const QRect boxInPoppler = QRectF(100 * scale, (800 - 530) * scale, 200 * scale, 80 * scale).toRect().adjusted(3, 3, -3, -3);
+    EXPECT_NEAR(editingTextRightEdge(poppler, boxInPoppler) - boxInPoppler.left(), typedRight - boxInReader.left(), 4);
 }
 
 TEST_F(AnnotationEditingTest, AStoredNoteEditedIsSavedAsANewNoteAndTheOldOneLeavesTheAnnots)

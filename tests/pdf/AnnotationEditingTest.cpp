@@ -300,10 +300,26 @@ TEST_F(AnnotationEditingTest, ANoteGetsItsViewFromTheCacheAgainAndAMemoryWarning
     EXPECT_EQ(viewOf<PVNoteAnnotationView>(page), first.data());
 
     page->removeAllAnnotationViews();
-    EXPECT_EQ(reader->annotationViewCache()->storedViewCount(), 1);
-    OVNotificationCenter::defaultCenter()->postNotification(QString::fromLatin1(OVApplicationDidReceiveMemoryWarningNotification));
-    EXPECT_EQ(reader->annotationViewCache()->storedViewCount(), 0);
+    PVAnnotationViewCache *cache = reader->annotationViewCache();
+    EXPECT_EQ(cache->storedViewCount(), 1);
+    // A view showing nothing is let go, not kept; a second view of the note's class for the note
+    // takes the first one's place, and is the one the note gets next.
+    const QPointer<PVNoteAnnotationView> empty = new PVNoteAnnotationView;
+    cache->recycleAnnotationView(empty);
+    EXPECT_TRUE(empty.isNull());
+    EXPECT_EQ(cache->storedViewCount(), 1);
+    const QPointer<PVNoteAnnotationView> later = new PVNoteAnnotationView;
+    later->setAnnotation(first->annotation());
+    cache->recycleAnnotationView(later);
+    EXPECT_EQ(cache->storedViewCount(), 1);
     EXPECT_TRUE(first.isNull());
+    page->loadPageAnnotationsAnimated(false, true);
+    EXPECT_EQ(viewOf<PVNoteAnnotationView>(page), later.data());
+    page->removeAllAnnotationViews();
+    EXPECT_EQ(cache->storedViewCount(), 1);
+    OVNotificationCenter::defaultCenter()->postNotification(QString::fromLatin1(OVApplicationDidReceiveMemoryWarningNotification));
+    EXPECT_EQ(cache->storedViewCount(), 0);
+    EXPECT_TRUE(later.isNull());
     page->loadPageAnnotationsAnimated(false, true);
     EXPECT_NE(viewOf<PVNoteAnnotationView>(page), nullptr);
 }
@@ -834,6 +850,27 @@ TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItA
     ASSERT_FALSE(poppler.isNull());
     const QRect boxInPoppler = QRectF(100 * scale, (800 - 530) * scale, 200 * scale, 80 * scale).toRect().adjusted(3, 3, -3, -3);
     EXPECT_NEAR(editingTextRightEdge(poppler, boxInPoppler) - boxInPoppler.left(), typedRight - boxInReader.left(), 4);
+}
+
+TEST_F(AnnotationEditingTest, ASelectedRightAlignedTextBoxKeepsItsDrawnTextAtTheRightEdgeAsItGrows)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(write("right.pdf", editingPDF()))));
+    auto box = std::make_shared<PVFreeTextAnnotation>();
+    box->setContents(QStringLiteral("ATIS K"));
+    box->setTextAlignment(2);
+    box->setBoundingBox(QRectF(100, 450, 200, 80));
+    document->addAnnotations({box}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    page->setSelectedAnnotation(box);
+    auto *view = qobject_cast<PVFreeTextAnnotationView *>(page->cachedAnnotationViewForAnnotation(box));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return view->annotationImageView() && !view->annotationImageView()->pixmap().isNull(); }, 30000));
+    const QSize drawn = view->annotationImageView()->size();
+    view->resize(view->width() + 40, view->height());
+    EXPECT_EQ(view->annotationImageView()->size(), drawn);
+    EXPECT_EQ(view->annotationImageView()->geometry().right(), view->rect().right());
+    page->setSelectedAnnotation(nullptr);
 }
 
 TEST_F(AnnotationEditingTest, AStoredNoteEditedIsSavedAsANewNoteAndTheOldOneLeavesTheAnnots)

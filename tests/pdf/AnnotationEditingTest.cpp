@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPointingDevice>
 #include <QProcess>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QThreadPool>
@@ -1027,6 +1029,16 @@ TEST_F(AnnotationEditingTest, ScreenshotsOfTheFrameTheNoteEditorAndTypedFreeText
     for (int theme = 0; theme < 2; ++theme) {
         const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
         QApplication::processEvents();
+        // The knobs show as they should once their fades are over: a box this large has all eight.
+        for (quint32 knob = PVResizableView::KnobTopLeft; knob <= PVResizableView::KnobBottomRight; ++knob) {
+            const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(frame.outerKnob(knob)->graphicsEffect());
+            ASSERT_NE(effect, nullptr);
+            ASSERT_TRUE(TestWait::until([&] {
+                const auto fades = effect->findChildren<QPropertyAnimation *>();
+                return std::none_of(fades.begin(), fades.end(), [](const auto *fade) { return fade->state() == QAbstractAnimation::Running; });
+            }));
+            EXPECT_EQ(effect->opacity(), 1) << name.toStdString() << " knob " << knob;
+        }
         EXPECT_TRUE(reader->grab().toImage().save(QStringLiteral("%1/editing-page-%2.png").arg(folder, name)));
         EXPECT_TRUE(TestWait::until([&] { return editor.optionsView()->geometry().bottom() <= editor.height(); }, 5000));
         EXPECT_TRUE(editor.grab().toImage().save(QStringLiteral("%1/note-editor-%2.png").arg(folder, name)));

@@ -296,6 +296,16 @@ TEST_F(AnnotationEditingTest, ANoteGetsItsViewFromTheCacheAgainAndAMemoryWarning
     const QPointer<PVNoteAnnotationView> first = viewOf<PVNoteAnnotationView>(page);
     EXPECT_EQ(first->size(), QSize(32, 32));
     EXPECT_EQ(first->iconRenderCount(), 1);
+    // A new text leaves the icon as drawn; a new colour or icon draws it anew.
+    const PVAnnotationRef shown = first->annotation();
+    const auto changed = [&](const QString &key) {
+        OVNotificationCenter::defaultCenter()->postNotificationWithValue(kPVAnnotationChangedNotification, QVariant::fromValue(shown),
+                                                                          {{kPVAnnotationChangedNotificationKeyPathKey, QStringList{key}}});
+        return first->iconRenderCount();
+    };
+    EXPECT_EQ(changed(QStringLiteral("contents")), 1);
+    EXPECT_EQ(changed(QStringLiteral("color")), 2);
+    EXPECT_EQ(changed(QStringLiteral("iconName")), 3);
 
     // Shown again: the very view that showed the note before.
     page->loadPageAnnotationsAnimated(false, true);
@@ -929,6 +939,13 @@ TEST_F(AnnotationEditingTest, AnEmptyNoteOpensReadyToTypeAndItsIconAndColourGoTo
     EXPECT_TRUE(editor.iconButtons().at(3)->property("marked").toBool());
     editor.changeColor(PVNoteAnnotationController::noteColors().at(4));
     EXPECT_EQ(note->color(), PVNoteAnnotationController::noteColors().at(4));
+    // With the options shown, a tap on the text hides them and the typing goes on.
+    editor.showOptions(true);
+    ASSERT_TRUE(editor.areOptionsShown());
+    editingMouse(editor.textView()->viewport(), QEvent::MouseButtonPress, QPointF(10, 10));
+    editingMouse(editor.textView()->viewport(), QEvent::MouseButtonRelease, QPointF(10, 10));
+    EXPECT_FALSE(editor.areOptionsShown());
+    EXPECT_FALSE(editor.textView()->isReadOnly());
     // Typed, then the app leaves the foreground: the text is in the note.
     editor.textView()->insertPlainText(QStringLiteral("Gate B12"));
     OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVApplicationDidEnterBackgroundNotification"));

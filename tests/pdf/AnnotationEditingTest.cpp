@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPointingDevice>
 #include <QProcess>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QThreadPool>
@@ -129,6 +131,21 @@ void editingDrag(PVResizableView *frame, QPointF from, QPointF toInContainer, bo
     }
     const QPointF last = frame->mapFromParent(toInContainer.toPoint());
     touch ? editingTouch(frame, QEvent::TouchEnd, last) : editingMouse(frame, QEvent::MouseButtonRelease, last);
+}
+
+// The right edge of the dark (text) pixels inside a rect of a grab, or -1 with none: what shows
+// of a text box's words, whichever widget drew them.
+int editingTextRightEdge(const QImage &image, const QRect &rect)
+{
+    int right = -1;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) < 90)
+                right = std::max(right, x);
+        }
+    return right;
 }
 
 QPointF editingKnobCentre(const PVResizableView *frame, quint32 knob)
@@ -279,16 +296,42 @@ TEST_F(AnnotationEditingTest, ANoteGetsItsViewFromTheCacheAgainAndAMemoryWarning
     const QPointer<PVNoteAnnotationView> first = viewOf<PVNoteAnnotationView>(page);
     EXPECT_EQ(first->size(), QSize(32, 32));
     EXPECT_EQ(first->iconRenderCount(), 1);
+    // A new text leaves the icon as drawn; a new colour or icon draws it anew.
+    const PVAnnotationRef shown = first->annotation();
+    const auto changed = [&](const QString &key) {
+        OVNotificationCenter::defaultCenter()->postNotificationWithValue(kPVAnnotationChangedNotification, QVariant::fromValue(shown),
+                                                                          {{kPVAnnotationChangedNotificationKeyPathKey, QStringList{key}}});
+        return first->iconRenderCount();
+    };
+    EXPECT_EQ(changed(QStringLiteral("contents")), 1);
+    EXPECT_EQ(changed(QStringLiteral("color")), 2);
+    EXPECT_EQ(changed(QStringLiteral("iconName")), 3);
 
     // Shown again: the very view that showed the note before.
     page->loadPageAnnotationsAnimated(false, true);
     EXPECT_EQ(viewOf<PVNoteAnnotationView>(page), first.data());
 
     page->removeAllAnnotationViews();
-    EXPECT_EQ(reader->annotationViewCache()->storedViewCount(), 1);
-    OVNotificationCenter::defaultCenter()->postNotification(QString::fromLatin1(OVApplicationDidReceiveMemoryWarningNotification));
-    EXPECT_EQ(reader->annotationViewCache()->storedViewCount(), 0);
+    PVAnnotationViewCache *cache = reader->annotationViewCache();
+    EXPECT_EQ(cache->storedViewCount(), 1);
+    // A view showing nothing is let go, not kept; a second view of the note's class for the note
+    // takes the first one's place, and is the one the note gets next.
+    const QPointer<PVNoteAnnotationView> empty = new PVNoteAnnotationView;
+    cache->recycleAnnotationView(empty);
+    EXPECT_TRUE(empty.isNull());
+    EXPECT_EQ(cache->storedViewCount(), 1);
+    const QPointer<PVNoteAnnotationView> later = new PVNoteAnnotationView;
+    later->setAnnotation(first->annotation());
+    cache->recycleAnnotationView(later);
+    EXPECT_EQ(cache->storedViewCount(), 1);
     EXPECT_TRUE(first.isNull());
+    page->loadPageAnnotationsAnimated(false, true);
+    EXPECT_EQ(viewOf<PVNoteAnnotationView>(page), later.data());
+    page->removeAllAnnotationViews();
+    EXPECT_EQ(cache->storedViewCount(), 1);
+    OVNotificationCenter::defaultCenter()->postNotification(QString::fromLatin1(OVApplicationDidReceiveMemoryWarningNotification));
+    EXPECT_EQ(cache->storedViewCount(), 0);
+    EXPECT_TRUE(later.isNull());
     page->loadPageAnnotationsAnimated(false, true);
     EXPECT_NE(viewOf<PVNoteAnnotationView>(page), nullptr);
 }
@@ -416,6 +459,20 @@ TEST_F(AnnotationEditingTest, SmallBoxesResizeWithoutAJumpAndTheFrameStaysOnTheP
     EXPECT_LE(knobs.right(), 600.5);
     EXPECT_LE(knobs.bottom(), 800.5);
     EXPECT_NEAR(moved.tracked->frame().width(), 100, 1);
+
+    // A touch the system cancels mid-drag ends it as a release would: the box stays where the
+    // finger left it and later moves do nothing.
+    Stage cancelled = stageWithBox(QRectF(200, 200, 100, 100));
+    const QPointF middle(cancelled.frame->width() / 2, cancelled.frame->height() / 2);
+    editingTouch(cancelled.frame, QEvent::TouchBegin, middle);
+    for (int step = 1; step <= 5; ++step)
+        editingTouch(cancelled.frame, QEvent::TouchUpdate, cancelled.frame->mapFromParent((QPointF(250, 250) + QPointF(8, 6) * step).toPoint()));
+    editingTouch(cancelled.frame, QEvent::TouchCancel, middle);
+    EXPECT_EQ(cancelled.frame->mode(), quint32(PVResizableView::ModeIdle));
+    EXPECT_NEAR(cancelled.tracked->frame().left(), 240, 1.5);
+    EXPECT_NEAR(cancelled.tracked->frame().top(), 230, 1.5);
+    editingMouse(cancelled.frame, QEvent::MouseMove, middle + QPointF(60, 60));
+    EXPECT_NEAR(cancelled.tracked->frame().left(), 240, 1.5);
 }
 
 TEST_F(AnnotationEditingTest, LinesShowTwoInnerKnobsAndPolygonsFiveWithTheirOuterKnobs)
@@ -740,29 +797,48 @@ TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItA
     EXPECT_FALSE(view->isEditing());
     ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }));
     EXPECT_EQ(page->selectedAnnotation(), PVAnnotationRef(box));
+    // The box's text as the page draws it, inside the box (its frame's blue border left out).
+    const QRect boxInReader = QRect(view->mapTo(reader.get(), QPoint(0, 0)), view->size()).adjusted(3, 3, -3, -3);
+    QApplication::processEvents();
+    const int drawnRight = editingTextRightEdge(reader->grab().toImage(), boxInReader);
+    ASSERT_GT(drawnRight, boxInReader.left());
     editingMouse(viewport, QEvent::MouseButtonPress, centre);
     ASSERT_TRUE(TestWait::until([&] { return view->isEditing(); }, 20000));
     EXPECT_FALSE(menu->isMenuVisible());
-    // The finger moving on no longer drags the box.
+    // The finger moving on no longer drags the box, and letting go keeps the edit (the release
+    // took the editor's focus and ended the round at once).
     const QRectF before = box->boundingBox();
     for (int i = 1; i <= 5; ++i)
         editingMouse(viewport, QEvent::MouseMove, centre + QPointF(10 * i, 10 * i));
     editingMouse(viewport, QEvent::MouseButtonRelease, centre + QPointF(50, 50));
+    QApplication::processEvents();
     ASSERT_TRUE(view->isEditing());
+    EXPECT_TRUE(view->textView()->hasFocus());
     EXPECT_EQ(page->selectedAnnotation()->boundingBox(), before);
+    // The editor shows the words where and as large as the page drew them, the drawing hidden.
+    EXPECT_FALSE(view->annotationImageView()->isVisible());
+    EXPECT_NEAR(editingTextRightEdge(reader->grab().toImage(), boxInReader), drawnRight, 4);
     view->textView()->moveCursor(QTextCursor::End);
     for (const QChar c : QStringLiteral(" 27L")) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(view->textView(), &press);
     }
     EXPECT_EQ(view->annotation()->contents(), QStringLiteral("RWY 27L"));
+    // The typed words show on the page, past where the old text ended, in both themes.
+    const QFontMetricsF metrics(view->textView()->font());
+    const double grown = metrics.horizontalAdvance(QStringLiteral("RWY 27L")) - metrics.horizontalAdvance(QStringLiteral("RWY"));
     const QString folder = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
     QDir().mkpath(folder);
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    int typedRight = -1;
     for (int theme = 0; theme < 2; ++theme) {
         const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
         QApplication::processEvents();
-        EXPECT_TRUE(reader->grab().toImage().save(QStringLiteral("%1/held-text-box-%2.png").arg(folder, name)));
+        ASSERT_TRUE(view->isEditing()) << name.toStdString();
+        const QImage grab = reader->grab().toImage();
+        typedRight = editingTextRightEdge(grab, boxInReader);
+        EXPECT_GT(typedRight, drawnRight + grown * 0.6) << name.toStdString();
+        EXPECT_TRUE(grab.save(QStringLiteral("%1/held-text-box-%2.png").arg(folder, name)));
         themes->nextTheme();
     }
 
@@ -773,6 +849,40 @@ TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItA
     for (const QString &reference : qpdf.annots)
         contents << editingValue(qpdf, reference, QStringLiteral("/Contents"));
     EXPECT_TRUE(contents.contains(QStringLiteral("u:RWY 27L"))) << contents.join(QLatin1Char('|')).toStdString();
+
+    // Another reader draws the saved words as wide as they were typed (page units, not points).
+    const double scale = page->PDFScale();
+    const QString base = QDir(homePath()).filePath(QStringLiteral("held-poppler"));
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(72 * scale), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+                                                QStringLiteral("-singlefile"), path, base});
+    ASSERT_TRUE(pdftoppm.waitForFinished(120000));
+    const QImage poppler(base + QStringLiteral(".png"));
+    ASSERT_FALSE(poppler.isNull());
+    const QRect boxInPoppler = QRectF(100 * scale, (800 - 530) * scale, 200 * scale, 80 * scale).toRect().adjusted(3, 3, -3, -3);
+    EXPECT_NEAR(editingTextRightEdge(poppler, boxInPoppler) - boxInPoppler.left(), typedRight - boxInReader.left(), 4);
+}
+
+TEST_F(AnnotationEditingTest, ASelectedRightAlignedTextBoxKeepsItsDrawnTextAtTheRightEdgeAsItGrows)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(write("right.pdf", editingPDF()))));
+    auto box = std::make_shared<PVFreeTextAnnotation>();
+    box->setContents(QStringLiteral("ATIS K"));
+    box->setTextAlignment(2);
+    box->setBoundingBox(QRectF(100, 450, 200, 80));
+    document->addAnnotations({box}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    page->setSelectedAnnotation(box);
+    auto *view = qobject_cast<PVFreeTextAnnotationView *>(page->cachedAnnotationViewForAnnotation(box));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return view->annotationImageView() && !view->annotationImageView()->pixmap().isNull(); }, 30000));
+    const QSize drawn = view->annotationImageView()->size();
+    view->resize(view->width() + 40, view->height());
+    EXPECT_EQ(view->annotationImageView()->size(), drawn);
+    EXPECT_EQ(view->annotationImageView()->geometry().right(), view->rect().right());
+    page->setSelectedAnnotation(nullptr);
 }
 
 TEST_F(AnnotationEditingTest, AStoredNoteEditedIsSavedAsANewNoteAndTheOldOneLeavesTheAnnots)
@@ -829,6 +939,13 @@ TEST_F(AnnotationEditingTest, AnEmptyNoteOpensReadyToTypeAndItsIconAndColourGoTo
     EXPECT_TRUE(editor.iconButtons().at(3)->property("marked").toBool());
     editor.changeColor(PVNoteAnnotationController::noteColors().at(4));
     EXPECT_EQ(note->color(), PVNoteAnnotationController::noteColors().at(4));
+    // With the options shown, a tap on the text hides them and the typing goes on.
+    editor.showOptions(true);
+    ASSERT_TRUE(editor.areOptionsShown());
+    editingMouse(editor.textView()->viewport(), QEvent::MouseButtonPress, QPointF(10, 10));
+    editingMouse(editor.textView()->viewport(), QEvent::MouseButtonRelease, QPointF(10, 10));
+    EXPECT_FALSE(editor.areOptionsShown());
+    EXPECT_FALSE(editor.textView()->isReadOnly());
     // Typed, then the app leaves the foreground: the text is in the note.
     editor.textView()->insertPlainText(QStringLiteral("Gate B12"));
     OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVApplicationDidEnterBackgroundNotification"));
@@ -929,6 +1046,16 @@ TEST_F(AnnotationEditingTest, ScreenshotsOfTheFrameTheNoteEditorAndTypedFreeText
     for (int theme = 0; theme < 2; ++theme) {
         const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
         QApplication::processEvents();
+        // The knobs show as they should once their fades are over: a box this large has all eight.
+        for (quint32 knob = PVResizableView::KnobTopLeft; knob <= PVResizableView::KnobBottomRight; ++knob) {
+            const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(frame.outerKnob(knob)->graphicsEffect());
+            ASSERT_NE(effect, nullptr);
+            ASSERT_TRUE(TestWait::until([&] {
+                const auto fades = effect->findChildren<QPropertyAnimation *>();
+                return std::none_of(fades.begin(), fades.end(), [](const auto *fade) { return fade->state() == QAbstractAnimation::Running; });
+            }));
+            EXPECT_EQ(effect->opacity(), 1) << name.toStdString() << " knob " << knob;
+        }
         EXPECT_TRUE(reader->grab().toImage().save(QStringLiteral("%1/editing-page-%2.png").arg(folder, name)));
         EXPECT_TRUE(TestWait::until([&] { return editor.optionsView()->geometry().bottom() <= editor.height(); }, 5000));
         EXPECT_TRUE(editor.grab().toImage().save(QStringLiteral("%1/note-editor-%2.png").arg(folder, name)));

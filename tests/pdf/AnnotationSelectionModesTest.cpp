@@ -8,6 +8,8 @@
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Controller/PVNoteAnnotationController.h"
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
+#include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVSelectionView.h"
 #include "ui/OVThemeManager.h"
@@ -190,9 +192,21 @@ TEST_F(AnnotationSelectionModesTest, ADragOverALineOfTheManualMakesOneHighlightO
     EXPECT_EQ(highlight->color(), QColor(0, 200, 90));
     EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeHighlight);
 
-    // A tap on it selects it and makes nothing new.
+    // A tap on it, and a drag over it smaller than 5 × 5 points, select it with its menu and make
+    // nothing new.
+    PVMenuController *menu = PVMenuController::sharedMenuController();
     selectionModesTap(selection, widgetPoint(page, QPointF(300, 247)));
     EXPECT_EQ(live(*reader->document(), PVAnnotationTypeHighlight).size(), 1);
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(highlight));
+    EXPECT_TRUE(menu->isMenuVisible());
+    menu->setMenuVisible(false, false);
+    PVAnnotationMenu::setMenuAnnotation(page, nullptr);
+    selectionModesDrag(selection, widgetPoint(page, QPointF(300, 247)), widgetPoint(page, QPointF(303, 249)));
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(highlight));
+    EXPECT_TRUE(menu->isMenuVisible());
+    EXPECT_EQ(live(*reader->document(), PVAnnotationTypeHighlight).size(), 1);
+    menu->setMenuVisible(false, false);
+    PVAnnotationMenu::setMenuAnnotation(page, nullptr);
     toolbar->setToolbarMode(PVAnnotationToolbar::ModeNone);
     EXPECT_TRUE(toolbar->selectionViews().isEmpty());
     EXPECT_FALSE(reader->isControllerLocked());

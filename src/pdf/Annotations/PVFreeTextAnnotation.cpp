@@ -242,19 +242,23 @@ void PVFreeTextAnnotation::drawInContext(QPainter &painter) const
         painter.rotate(rotation);
         painter.translate(-bounds.center());
         painter.translate(bounds.x(), bounds.y() + bounds.height());
-        painter.scale(1, -1);
-        QTextLayout layout(contents(), defaultFont());
+        // The font size is in page units, as in the file's appearance: a device that lays out
+        // points at more than 72 dpi (an image, the screen) is scaled back to them.
+        QPaintDevice *device = painter.device();
+        const double units = device && device->logicalDpiY() > 0 ? 72.0 / device->logicalDpiY() : 1.0;
+        painter.scale(units, -units);
+        QTextLayout layout(contents(), defaultFont(), device);
         QTextOption option(m_textAlignment == 1 ? Qt::AlignHCenter : m_textAlignment == 2 ? Qt::AlignRight : Qt::AlignLeft);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
         double y = 0;
         // Lines below the text rectangle are not seen; stop there.
-        while (y < text.height()) {
+        while (y < text.height() / units) {
             QTextLine line = layout.createLine();
             if (!line.isValid())
                 break;
-            line.setLineWidth(text.width());
+            line.setLineWidth(text.width() / units);
             line.setPosition(QPointF(0, y));
             y += line.height();
         }

@@ -5,7 +5,6 @@
 
 #include <QEvent>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QTextEdit>
 
@@ -69,9 +68,9 @@ void PVFreeTextAnnotationView::updateTextView()
         m_textView->setPlainText(freeText->contents());
     // PDF points become view pixels at the page's scale and the zoom, as the drawn text does.
     const double size = std::max(1.0, (zoomScale() > 0 ? zoomScale() : 1) * PDFScale() * freeText->defaultFontSize());
+    // The drawing's own font, so the words do not change when the editor takes over; a name no
+    // installed font answers to falls back as the drawing's does.
     QFont font = PVFontForFontName(freeText->defaultFontName(), size);
-    if (!QFontDatabase::families().contains(font.family()))
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(std::max(1, qRound(size)));
     m_textView->setFont(font);
     QPalette palette = m_textView->palette();

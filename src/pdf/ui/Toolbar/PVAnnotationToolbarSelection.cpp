@@ -209,7 +209,10 @@ std::shared_ptr<PVAnnotation> PVAnnotationToolbar::checkForExistingAnnotationsOr
         const QPointF pdfPoint = PVConvertViewPointToPDFPoint(int(info->pageRotation()), viewPoint, info->pageRect(), pageView->bounds());
         for (const PVAnnotationRef &annotation : document->annotationsForPage(page, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>())) {
             if (annotation && !annotation->isDeleted() && annotation->hitTest(pdfPoint)) {
-                pageView->singleTappedAtViewPoint(viewPoint);
+                // A link takes it as a link; any other mark is selected with its menu, as a
+                // tap on it while reading does.
+                if (!pageView->singleTappedAtViewPoint(viewPoint))
+                    PVAnnotationMenu::showMenuForAnnotationAtPoint(pageView, viewPoint);
                 return nullptr;
             }
         }

@@ -88,8 +88,13 @@ void resizableSetKnobAlpha(QLabel *knob, double alpha, bool animated)
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(knob->graphicsEffect());
     if (!effect)
         return;
+    // One fade at a time: a fade still running would carry the knob past a later value to its own
+    // (a knob set shown at once faded out after all).
+    for (auto *running : effect->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly))
+        running->stop();
     if (!animated) {
         effect->setOpacity(alpha);
+        effect->setProperty("targetOpacity", alpha);
         return;
     }
     auto *animation = new QPropertyAnimation(effect, "opacity", effect);

@@ -643,6 +643,7 @@ void PVScrollView::longPressed()
         if (pageView && m_frameMenuShownAtPress)
             pageView->longPressedOnSelectedAnnotation([this, frame] {
                 m_frameDrag = nullptr;
+                m_pressTakenByEdit = true;
                 if (frame)
                     frame->endDrag();
             });
@@ -721,6 +722,7 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return PVKeyboardAvoidingScrollView::mousePressEvent(event);
+    m_pressTakenByEdit = false;
     // A press on a selected annotation's frame moves or resizes it; elsewhere it lets it go.
     if (PVPageView *pageView = pageViewForPoint(event->position()); pageView && pageView->resizableView()
         && pageView->resizableView()->isVisible()) {
@@ -775,6 +777,10 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
 
 void PVScrollView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_pressTakenByEdit) {
+        event->accept();
+        return;
+    }
     if (m_frameDrag) {
         const QPointF moved = event->position() - m_pressPoint;
         if (std::hypot(moved.x(), moved.y()) > kScrollViewTapSlop)
@@ -823,6 +829,11 @@ void PVScrollView::mouseMoveEvent(QMouseEvent *event)
 
 void PVScrollView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_pressTakenByEdit && event->button() == Qt::LeftButton) {
+        m_pressTakenByEdit = false;
+        event->accept();
+        return;
+    }
     if (m_frameDrag && event->button() == Qt::LeftButton) {
         m_longPressTimer->stop();
         const QPointer<PVResizableView> frame = m_frameDrag;

@@ -168,6 +168,9 @@ private:
     // The frame follows a long press that selected its mark: its end shows the mark's menu.
     bool m_frameDragByLongPress = false;
     bool m_frameMenuShownAtPress = false;
+    // The held press began typing in the mark: its moves and its release belong to the edit (a
+    // release here would take the focus from the editor it just opened).
+    bool m_pressTakenByEdit = false;
     // The text selection a long press or a handle drag goes to.
     QPointer<class PVTextSelectionView> m_selectionPress;
     bool selectionPressEvent(QMouseEvent *event, int state);

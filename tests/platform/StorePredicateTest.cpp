@@ -149,6 +149,13 @@ TEST_F(StorePredicateTest, ArgumentsAreMatchedLiterally)
     EXPECT_EQ(codes(QStringLiteral("code == %@"), {QStringLiteral("x' OR '1'='1")}), QStringList{});
     EXPECT_EQ(codes(QStringLiteral("code LIKE %@"), {QStringLiteral("%")}), QStringList{});
     EXPECT_EQ(codes(QStringLiteral("code CONTAINS %@"), {QStringLiteral("DROP TABLE")}), QStringList{bobby});
+    // A list travels as one JSON text: quotes, backslashes and control characters in its values
+    // stay part of the values (a slip in the escaping makes the text malformed or widens a match).
+    EXPECT_EQ(codes(QStringLiteral("code IN %@"), {QStringList{bobby, QStringLiteral("LX\\318"), QStringLiteral("lx40\t"),
+                                                              QStringLiteral("OS111\u0001"), QStringLiteral("\\"), QStringLiteral("\"")}}),
+              QStringList{bobby});
+    EXPECT_EQ(codes(QStringLiteral("seats IN %@"), {QVariant(QVariantList{90, 150.0, qint64(12)})}),
+              (QStringList{QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}));
     EXPECT_EQ(context->fetchObjectsForEntityName(QStringLiteral("Flight")).size(), 4);
 }
 

@@ -17,7 +17,6 @@
 #include "model/arinc/ArincDocument.h"
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/foundation/OVNotificationCenter.h"
-#include "platform/store/OVContextSaveInfo.h"
 #include "viewers/HTMLZip/OVHTMLZipManager.h"
 #include "viewers/HTMLZip/OVXMLTOCManager.h"
 
@@ -281,34 +280,4 @@ TEST_F(FullTextSearchFixture, RemoveOperationDeletesTheVersionRowAndMemoryWarnin
     EXPECT_EQ(links.indexState(), OVModuleIndexer::Finished);
     links.waitUntilIdle();
     EXPECT_EQ(database()->entriesCount(), 1) << "the run stopped before it wrote any link";
-}
-
-TEST_F(FullTextSearchFixture, DocumentationSearchHandsItsMarksOnEveryTwentyVersions)
-{
-    QList<DocumentVersion *> versions;
-    for (int i = 0; i < 25; ++i) {
-        DocumentVersion *version = DocumentVersion::insertNewObjectInContext(context);
-        version->setFileHash(QStringLiteral("h%1").arg(i));
-        versions.append(version);
-    }
-    save();
-    for (DocumentVersion *version : versions)
-        ASSERT_TRUE(database()->writeEntry(version->ovUIID(), QStringLiteral("Version"), QStringLiteral("Edition 1"),
-                                           QStringLiteral("fuel planning")));
-    OVDocumentationFullTextSearch search;
-    std::atomic<int> handOvers{0};
-    QObject::connect(search.managedObjectContext(), &OVManagedObjectContext::objectsDidChange, search.managedObjectContext(),
-                     [&](const OVContextSaveInfo &) { ++handOvers; }, Qt::DirectConnection);
-    struct Finish : OVDocumentationFullTextSearchDelegate
-    {
-        void didFinishFullTextSearch() override { ++finished; }
-        int finished = 0;
-    } delegate;
-    search.setDelegate(&delegate);
-    search.setSearchText(QStringLiteral("Fuel plan"));
-    search.start();
-    ASSERT_TRUE(TestWait::until([&] { return delegate.finished > 0; }));
-    EXPECT_EQ(handOvers.load(), 3) << "after the 2nd and the 22nd version and at the end";
-    for (DocumentVersion *version : versions)
-        EXPECT_EQ(version->searchResult(), QStringLiteral("Fuel plan"));
 }

@@ -15,17 +15,37 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHash>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
+// Tells the search's worker when the GUI thread has taken a hand-over into the main context.
+struct OVDocumentationSearchHandOvers
+{
+    std::mutex mutex;
+    std::condition_variable taken;
+    int count = 0;
+
+    void noteTaken()
+    {
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            ++count;
+        }
+        taken.notify_all();
+    }
+};
+
 // One documentation search: the matching ids, then the marks on the found versions, a batch at a
-// time, each batch handed on (publish) as soon as it is in the owner's context.
+// time, made straight in the owner's context and handed on (publish) to the lists' main context.
 class OVDocumentationFTSearchOperation : public OVOperation
 {
 public:
-    OVDocumentationFTSearchOperation(QString searchText, OVManagedObjectContext *context,
-                                     std::shared_ptr<OVIndexDatabase> database, std::function<void(bool)> publish)
-        : m_searchText(std::move(searchText)), m_context(context), m_database(std::move(database)), m_publish(std::move(publish))
+    OVDocumentationFTSearchOperation(QString searchText, OVManagedObjectContext *context, std::shared_ptr<OVIndexDatabase> database,
+                                     std::function<void(bool)> publish, std::shared_ptr<OVDocumentationSearchHandOvers> handOvers)
+        : m_searchText(std::move(searchText)), m_context(context), m_database(std::move(database)), m_publish(std::move(publish)),
+          m_handOvers(std::move(handOvers))
     {
     }
 
@@ -43,98 +63,87 @@ public:
             OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
             return;
         }
-        markAndPublish(ids->mid(0, OVDocumentationFullTextSearch::FirstBatchSize), 0);
+        if (markAndPublish(ids->mid(0, OVDocumentationFullTextSearch::FirstBatchSize)))
+            waitForFirstHandOver();
         for (qsizetype k = OVDocumentationFullTextSearch::FirstBatchSize; k < ids->size() && !isCancelled();
              k += OVDocumentationFullTextSearch::BatchSize)
-            markAndPublish(ids->mid(k, OVDocumentationFullTextSearch::BatchSize), k);
+            markAndPublish(ids->mid(k, OVDocumentationFullTextSearch::BatchSize));
     }
 
 private:
     // Marks the versions of the ids (rows of eForms and web links find none and are passed over),
     // read with one fetch instead of one lookup per id; their documents are read from the
     // contexts above where those hold them (the lists' main context mostly does), the rest with
-    // one more fetch.
-    // The marks go into the owner's context after the 2nd id, every 20 ids after it and at the end
-    // (the batch sizes make a batch end at such an id); true when the batch ended with a save.
-    bool markBatch(const QStringList &slice, qsizetype first, OVManagedObjectContext &updating)
+    // one more fetch. True when a version was marked.
+    bool markBatch(const QStringList &slice)
     {
         // Unsaved changes need not be merged in: an id names a stored version and never changes.
         OVFetchRequest versionRequest(DocumentVersion::entityName());
         versionRequest.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("ovUIID IN %@"), {QVariant(slice)}));
         versionRequest.setIncludesPendingChanges(false);
         OVError error;
-        const QList<OVManagedObject *> found = updating.executeFetchRequest(versionRequest, &error);
+        const QList<OVManagedObject *> found = m_context->executeFetchRequest(versionRequest, &error);
         if (!error.title().isEmpty())
             OVLog::error(QStringLiteral("The found versions could not be read: %1").arg(error.description()));
-        QHash<QString, DocumentVersion *> versions;
         QList<OVManagedObject *> documents;
-        versions.reserve(found.size());
         documents.reserve(found.size());
-        for (OVManagedObject *object : found) {
-            auto *version = static_cast<DocumentVersion *>(object);
-            versions.insert(version->ovUIID(), version);
-            if (Document *document = version->document())
+        for (OVManagedObject *object : found)
+            if (Document *document = static_cast<DocumentVersion *>(object)->document())
                 documents.append(document);
-        }
-        updating.fulfillObjects(documents);
-        bool saved = false;
-        for (qsizetype k = 0; k < slice.size(); ++k) {
+        m_context->fulfillObjects(documents);
+        bool marked = false;
+        for (OVManagedObject *object : found) {
             if (isCancelled())
-                return false;
-            if (DocumentVersion *version = versions.value(slice.at(k))) {
-                version->setSearchResult(m_searchText);
-                if (Document *document = version->document())
-                    document->triggerChanges();
-            }
-            saved = (first + k) % 20 == 1;
-            if (saved)
-                saveUpdatingContext(updating);
+                return marked;
+            auto *version = static_cast<DocumentVersion *>(object);
+            version->setSearchResult(m_searchText);
+            if (Document *document = version->document())
+                document->triggerChanges();
+            marked = true;
         }
-        return saved;
+        return marked;
     }
 
-    // Each batch has an updating context of its own, which goes once the batch is in the owner's
-    // context: a search over the whole library never holds all its hits at once, and the objects
-    // of a batch are freed while the lists take it in.
-    void markAndPublish(const QStringList &slice, qsizetype position)
+    // The marks are made in the owner's context on its queue, which the GUI thread's hand-over
+    // into the main context waits for: a batch holds it only while it is marked. True when the
+    // batch was handed on.
+    bool markAndPublish(const QStringList &slice)
     {
         if (isCancelled() || slice.isEmpty())
-            return;
-        OVManagedObjectContext updating(OVManagedObjectContext::PrivateQueueConcurrencyType);
-        updating.setParentContext(m_context);
+            return false;
         bool marked = false;
-        updating.performBlockAndWait([this, &slice, position, &updating, &marked] {
-            marked = markBatch(slice, position, updating);
-            // The last batch ends on any id: what is left is saved at the end.
-            if (!isCancelled() && updating.hasChanges()) {
-                saveUpdatingContext(updating);
-                marked = true;
-            }
-        });
+        m_context->performBlockAndWait([this, &slice, &marked] { marked = markBatch(slice); });
         // The first screenful goes to the lists at once; later batches at most once a hand-over
         // interval, so that the GUI thread's merge meets the search's own work seldom; whatever
         // is left reaches the lists with the search's end.
         if (!marked || isCancelled() || !m_publish)
-            return;
+            return false;
         if (m_published.isValid() && m_published.elapsed() < OVDocumentationFullTextSearch::HandOverIntervalMs)
-            return;
+            return false;
         m_published.start();
         m_publish(false);
+        return true;
     }
 
-    void saveUpdatingContext(OVManagedObjectContext &updating)
+    // The first screenful reaches the lists on its own: the next batch waits until the GUI thread
+    // has taken it (or the search is cancelled; a GUI thread that doesn't come within a while
+    // gets it with the next hand-over).
+    void waitForFirstHandOver()
     {
-        if (!updating.hasChanges())
+        if (!m_handOvers)
             return;
-        OVError error;
-        if (!updating.save(&error))
-            OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(error.description()));
+        QElapsedTimer waited;
+        waited.start();
+        std::unique_lock<std::mutex> lk(m_handOvers->mutex);
+        while (m_handOvers->count == 0 && !isCancelled() && waited.elapsed() < 2000)
+            m_handOvers->taken.wait_for(lk, std::chrono::milliseconds(10));
     }
 
     QString m_searchText;
     OVManagedObjectContext *m_context;
     std::shared_ptr<OVIndexDatabase> m_database;
     std::function<void(bool)> m_publish;
+    std::shared_ptr<OVDocumentationSearchHandOvers> m_handOvers;
     // Since the last hand-over to the lists; invalid before the first.
     QElapsedTimer m_published;
 };
@@ -177,16 +186,19 @@ void OVDocumentationFullTextSearch::start()
     // Each marked batch reaches the main context on the GUI thread, where the lists read it; the
     // operation never waits for that, so a search that goes away waits for no GUI work.
     QPointer<OVDocumentationFullTextSearch> self(this);
-    auto publish = [self](bool toStore) {
+    auto handOvers = std::make_shared<OVDocumentationSearchHandOvers>();
+    auto publish = [self, handOvers](bool toStore) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, toStore] {
+            QCoreApplication::instance(), [self, toStore, handOvers] {
                 if (self)
                     self->finalizeSearch(toStore);
+                handOvers->noteTaken();
             },
             Qt::QueuedConnection);
     };
     m_searchQueue->addOperation(std::make_shared<OVDocumentationFTSearchOperation>(
-        m_searchText, managedObjectContext(), OVIndexManager::sharedIndexManager()->indexDatabase(), std::move(publish)));
+        m_searchText, managedObjectContext(), OVIndexManager::sharedIndexManager()->indexDatabase(), std::move(publish),
+        std::move(handOvers)));
     if (m_delegate)
         m_delegate->didStartFullTextSearch();
 }

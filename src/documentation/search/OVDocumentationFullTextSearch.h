@@ -31,11 +31,12 @@ public:
 //
 // Made and driven on the GUI thread. Searches run one after another on the search's own queue.
 // The found versions are read in batches, one fetch for each (the first batch a screenful, so
-// that the lists show results at once), marked in an updating context of the batch's own, and
-// each batch goes through the search's child context into the main context as soon as it is
-// marked, so the lists fill while the search goes on; then the delegate hears
-// didFinishFullTextSearch on the GUI thread, and the main context writes the marks to the file. cancel reports the finish
-// at once (and the drained queue reports it again); a cancelled search marks no further batch.
+// that the lists show results at once), and marked straight in the search's child context; the
+// GUI thread hands the marks on into the main context, the first screenful on its own as soon as
+// it is marked, later batches as they come, so the lists fill while the search goes on; then the
+// delegate hears didFinishFullTextSearch on the GUI thread, and the main context writes the marks
+// to the file. cancel reports the finish at once (and the drained queue reports it again); a
+// cancelled search marks no further batch.
 class OVDocumentationFullTextSearch : public QObject
 {
     Q_OBJECT
@@ -54,8 +55,7 @@ public:
     // Why the last start was refused; none when it was not.
     const std::optional<OVError> &error() const { return m_error; }
 
-    // Ids in the first batch (a screenful), and in each one after it; the marks reach the lists
-    // at the end of each batch.
+    // Ids in the first batch (a screenful), and in each one after it.
     static constexpr int FirstBatchSize = 22;
     static constexpr int BatchSize = 500;
     // After the first screenful, marked batches reach the lists at most this often (and the rest

@@ -129,6 +129,16 @@ void OVManagedObject::operator delete(void *object, size_t bytes)
     storeSmallBlocks().release(object, bytes);
 }
 
+void *OVManagedObject::Changes::operator new(size_t bytes)
+{
+    return storeSmallBlocks().allocate(bytes);
+}
+
+void OVManagedObject::Changes::operator delete(void *changes, size_t bytes)
+{
+    storeSmallBlocks().release(changes, bytes);
+}
+
 void *OVManagedObject::Members::operator new(size_t bytes)
 {
     return storeSmallBlocks().allocate(bytes);
@@ -518,12 +528,8 @@ QStringList OVManagedObject::changedKeys() const
     QStringList keys;
     if (!m_entity || !m_changes)
         return keys;
-    for (int i = 0; i < m_changes->attributes.size(); ++i)
-        if (m_changes->attributes[i])
-            keys << m_entity->attributes()[size_t(i)].name();
-    for (int i = 0; i < m_changes->relations.size(); ++i)
-        if (m_changes->relations[i])
-            keys << m_entity->relationships()[size_t(i)]->name();
+    m_changes->attributes.forEach([&](qsizetype i) { keys << m_entity->attributes()[size_t(i)].name(); });
+    m_changes->relations.forEach([&](qsizetype i) { keys << m_entity->relationships()[size_t(i)]->name(); });
     return keys;
 }
 

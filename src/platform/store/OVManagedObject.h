@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVarLengthArray>
 #include <QVector>
+#include <bit>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -268,12 +269,47 @@ private:
         }
         QVarLengthArray<Entry, 2> m_entries;
     };
+    // Which properties changed, by index: one word inline covers the first 64, further words
+    // come only for larger entities.
+    class ChangeBits
+    {
+    public:
+        bool test(qsizetype index) const
+        {
+            const qsizetype w = index >> 6;
+            return w < m_words.size() && (m_words[w] >> (index & 63)) & 1;
+        }
+        void set(qsizetype index)
+        {
+            const qsizetype w = index >> 6;
+            while (m_words.size() <= w)
+                m_words.append(0);
+            m_words[w] |= quint64(1) << (index & 63);
+        }
+        // No bit set (bits are set one by one and only cleared all together).
+        bool isEmpty() const { return m_words.isEmpty(); }
+        // Calls f with each set index, in ascending order.
+        template<typename F>
+        void forEach(F f) const
+        {
+            for (qsizetype w = 0; w < m_words.size(); ++w)
+                for (quint64 bits = m_words[w]; bits; bits &= bits - 1)
+                    f((w << 6) + std::countr_zero(bits));
+        }
+
+    private:
+        QVarLengthArray<quint64, 1> m_words;
+    };
     // What changed since the last save: made with the first change, dropped when the object is
-    // saved, rolled back or read again. Objects that were only read or inserted carry none.
+    // saved, rolled back or read again. Objects that were only read or inserted carry none. Made
+    // from the store's small blocks, as the objects are: a search marks thousands at once.
     struct Changes
     {
-        QVector<bool> attributes;   // by index; empty until an attribute changes
-        QVector<bool> relations;
+        static void *operator new(size_t bytes);
+        static void operator delete(void *changes, size_t bytes);
+
+        ChangeBits attributes;
+        ChangeBits relations;
         Originals originals;
     };
 
@@ -298,11 +334,11 @@ private:
 
     bool attributeChanged(qsizetype i) const
     {
-        return m_changes && i < m_changes->attributes.size() && m_changes->attributes[i];
+        return m_changes && m_changes->attributes.test(i);
     }
     bool relationChanged(qsizetype i) const
     {
-        return m_changes && i < m_changes->relations.size() && m_changes->relations[i];
+        return m_changes && m_changes->relations.test(i);
     }
     Changes &changes()
     {

@@ -555,12 +555,8 @@ void OVManagedObjectContext::noteOriginal(OVManagedObject *o, int index)
 void OVManagedObjectContext::markAttributeChanged(OVManagedObject *o, int index)
 {
     // New objects write every value; changes are tracked once an object exists in its source.
-    if (!o->m_inserted) {
-        QVector<bool> &changed = o->changes().attributes;
-        if (changed.isEmpty())
-            changed.fill(false, o->m_attributes.size());
-        changed[index] = true;
-    }
+    if (!o->m_inserted)
+        o->changes().attributes.set(index);
     o->m_stamp = contextNextStamp();
     if (!o->m_inserted && !o->m_updated && !o->m_deleted) {
         o->m_updated = true;
@@ -570,12 +566,8 @@ void OVManagedObjectContext::markAttributeChanged(OVManagedObject *o, int index)
 
 void OVManagedObjectContext::markRelationChanged(OVManagedObject *o, int index)
 {
-    if (!o->m_inserted) {
-        QVector<bool> &changed = o->changes().relations;
-        if (changed.isEmpty())
-            changed.fill(false, o->m_relations.size());
-        changed[index] = true;
-    }
+    if (!o->m_inserted)
+        o->changes().relations.set(index);
     // The list of a to-many lies in the rows of its members (or a join table): only a to-one
     // changes what a child reading this object would see of the row.
     if (!o->m_entity->relationships()[size_t(index)]->isToMany())
@@ -1401,21 +1393,23 @@ bool OVManagedObjectContext::saveToStore(OVError *error, OVContextSaveInfo *info
         u.entity = o->m_entity;
         u.pk = o->m_pk;
         u.expectedVersion = o->m_version;
-        for (qsizetype a = 0; a < o->m_attributes.size(); ++a) {
-            if (!o->attributeChanged(a))
-                continue;
-            u.attributes << int(a);
-            u.values << o->m_attributes[a];
-            u.originals << o->originalValue(int(a));
-        }
         const auto &rels = o->m_entity->relationships();
-        for (qsizetype r = 0; r < o->m_relations.size(); ++r) {
-            if (!o->relationChanged(r) || rels[size_t(r)]->isToMany())
-                continue;
-            const OVManagedObject::Relation &slot = o->m_relations[r];
-            u.relations << int(r);
-            u.targets << (slot.loaded ? (slot.one && !slot.one->m_deleted ? slot.one->m_pk : 0) : slot.pendingKey);
-            u.originalTargets << slot.pendingKey;
+        if (o->m_changes) {
+            o->m_changes->attributes.forEach([&](qsizetype a) {
+                if (a >= o->m_attributes.size())
+                    return;
+                u.attributes << int(a);
+                u.values << o->m_attributes[a];
+                u.originals << o->originalValue(int(a));
+            });
+            o->m_changes->relations.forEach([&](qsizetype r) {
+                if (r >= o->m_relations.size() || rels[size_t(r)]->isToMany())
+                    return;
+                const OVManagedObject::Relation &slot = o->m_relations[r];
+                u.relations << int(r);
+                u.targets << (slot.loaded ? (slot.one && !slot.one->m_deleted ? slot.one->m_pk : 0) : slot.pendingKey);
+                u.originalTargets << slot.pendingKey;
+            });
         }
         if (u.attributes.isEmpty() && u.relations.isEmpty())
             continue;
@@ -1441,19 +1435,26 @@ bool OVManagedObjectContext::saveToStore(OVError *error, OVContextSaveInfo *info
     return true;
 }
 
+bool OVManagedObjectContext::changesColumns(const OVManagedObject *o)
+{
+    // A changed attribute, or a changed to-one relationship (its key lies in the row).
+    if (!o->m_changes)
+        return false;
+    if (!o->m_changes->attributes.isEmpty())
+        return true;
+    const auto &rels = o->m_entity->relationships();
+    bool toOne = false;
+    o->m_changes->relations.forEach([&](qsizetype r) { toOne = toOne || !rels[size_t(r)]->isToMany(); });
+    return toOne;
+}
+
 bool OVManagedObjectContext::checkParentConflicts(QSet<OVManagedObject *> *conflicted, OVManagedObject **parents, OVError *error)
 {
     OVManagedObjectContext *p = m_parent;
     QStringList names;
     for (qsizetype i = 0; i < m_updated.size(); ++i) {
         OVManagedObject *o = m_updated[i];
-        bool columns = false;
-        for (qsizetype a = 0; a < o->m_attributes.size() && !columns; ++a)
-            columns = o->attributeChanged(a);
-        const auto &rels = o->m_entity->relationships();
-        for (qsizetype r = 0; r < o->m_relations.size() && !columns; ++r)
-            columns = o->relationChanged(r) && !rels[size_t(r)]->isToMany();
-        if (!columns)
+        if (!changesColumns(o))
             continue;
         OVManagedObject *po = p->objectWithID(o->objectID());
         parents[i] = po;
@@ -1480,17 +1481,24 @@ void OVManagedObjectContext::pushAttributesAndToOne(OVManagedObject *o, OVManage
     // With the store-wins policy a property that changed in the parent since it was read here
     // keeps the parent's value.
     const bool theirsWin = conflicted && m_mergePolicy == MergeByPropertyStoreTrumpMergePolicy;
-    for (qsizetype a = 0; a < o->m_attributes.size(); ++a) {
-        if (!(o->m_inserted || o->attributeChanged(a)))
-            continue;
+    auto pushAttribute = [&](qsizetype a) {
+        if (a >= o->m_attributes.size())
+            return;
         if (theirsWin && !contextSameValue(po->m_attributes[a], o->originalValue(int(a))))
-            continue;
-        const QVariant &v = o->m_attributes[a];
-        if (!contextSameValue(po->m_attributes[a], v) || o->m_inserted) {
+            return;
+        const QVariant v = o->m_attributes[a];
+        if (o->m_inserted || !contextSameValue(po->m_attributes[a], v)) {
             p->noteOriginal(po, int(a));
             po->m_attributes.set(a, v);
             p->markAttributeChanged(po, int(a));
         }
+    };
+    // A new object hands over every value; another only what changed.
+    if (o->m_inserted) {
+        for (qsizetype a = 0; a < o->m_attributes.size(); ++a)
+            pushAttribute(a);
+    } else if (o->m_changes) {
+        o->m_changes->attributes.forEach(pushAttribute);
     }
     const auto &rels = o->m_entity->relationships();
     for (size_t r = 0; r < rels.size(); ++r) {

@@ -205,6 +205,8 @@ private:
     bool saveToStore(OVError *error, OVContextSaveInfo *info);
     void collectToManyWrites(OVManagedObject *object, OVStoreChanges *changes) const;
     bool pushToParent(OVError *error, OVContextSaveInfo *info);
+    // Whether an object's unsaved changes reach its row (attributes or to-one keys).
+    static bool changesColumns(const OVManagedObject *o);
     // Objects whose changes meet changes made in the parent since they were read; false with the
     // conflict error when the policy says fail. The parent's objects it looked up go into parents,
     // by the position of the updated object.

@@ -255,7 +255,51 @@ QString OVPredicateSQL::constantSql(const Term &constant, const Term &other, boo
     return param(v);
 }
 
-bool OVPredicateSQL::listValue(const QVariant &item, const Term &other, QJsonValue *out, OVError *error)
+void OVPredicateSQL::JsonList::appendText(const QString &text)
+{
+    // As QJsonDocument writes it, without its tree: the common list is thousands of ids.
+    m_text += m_text.isEmpty() ? QLatin1String("[\"") : QLatin1String(",\"");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\') {
+            m_text += QLatin1Char('\\');
+            m_text += c;
+        } else if (u < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            m_text += QLatin1String("\\u00");
+            m_text += QLatin1Char(hex[u >> 4]);
+            m_text += QLatin1Char(hex[u & 15]);
+        } else {
+            m_text += c;
+        }
+    }
+    m_text += QLatin1Char('"');
+}
+
+void OVPredicateSQL::JsonList::appendInteger(qint64 value)
+{
+    m_text += m_text.isEmpty() ? QLatin1Char('[') : QLatin1Char(',');
+    m_text += QString::number(value);
+}
+
+void OVPredicateSQL::JsonList::appendValue(const QJsonValue &value)
+{
+    if (value.isString()) {
+        appendText(value.toString());
+        return;
+    }
+    // Numbers and the rest in QJsonDocument's own form.
+    const QByteArray one = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    m_text += m_text.isEmpty() ? QLatin1Char('[') : QLatin1Char(',');
+    m_text += QString::fromUtf8(one.mid(1, one.size() - 2));
+}
+
+QString OVPredicateSQL::JsonList::text() const
+{
+    return m_text.isEmpty() ? QStringLiteral("[]") : m_text + QLatin1Char(']');
+}
+
+bool OVPredicateSQL::listValue(const QVariant &item, const Term &other, JsonList *out, OVError *error)
 {
     // The value as the column stores it, the same way a single constant is bound. The common
     // lists (text against a text attribute, objects against a relationship or SELF) go straight.
@@ -263,13 +307,13 @@ bool OVPredicateSQL::listValue(const QVariant &item, const Term &other, QJsonVal
         && other.attributeType == OVAttributeDescription::Type::String && item.typeId() == QMetaType::QString) {
         const QString *text = static_cast<const QString *>(item.constData());
         if (!text->isNull()) {
-            *out = QJsonValue(*text);
+            out->appendText(*text);
             return true;
         }
     }
     if (!other.hasAttributeType && item.typeId() == qMetaTypeId<OVManagedObject *>()) {
         if (const OVManagedObject *o = item.value<OVManagedObject *>()) {
-            *out = QJsonValue(o->objectID().primaryKey());
+            out->appendInteger(o->objectID().primaryKey());
             return true;
         }
     }
@@ -284,13 +328,13 @@ bool OVPredicateSQL::listValue(const QVariant &item, const Term &other, QJsonVal
     switch (v.typeId()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
     case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
-        *out = QJsonValue(v.toLongLong());
+        out->appendInteger(v.toLongLong());
         return true;
     case QMetaType::Double: case QMetaType::Float:
-        *out = QJsonValue(v.toDouble());
+        out->appendValue(QJsonValue(v.toDouble()));
         return true;
     default:
-        *out = QJsonValue(v.toString());
+        out->appendText(v.toString());
         return true;
     }
 }
@@ -341,7 +385,7 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
         }
         // The list travels as one bound JSON array read back by json_each: any number of values,
         // and no expression per value (SQLite limits the depth of an expression).
-        QJsonArray list;
+        JsonList list;
         bool nil = false;
         for (const QVariant &item : items) {
             if (isNilValue(item)) {
@@ -353,14 +397,12 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
             c.constant = item;
             if (isUnorderedText(c, l))
                 continue;
-            QJsonValue v;
-            if (!listValue(item, l, &v, error))
+            if (!listValue(item, l, &list, error))
                 return false;
-            list.append(v);
         }
         QStringList alternatives;
         if (!list.isEmpty()) {
-            const QString values = param(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+            const QString values = param(list.text());
             if (options)
                 alternatives << QStringLiteral("EXISTS (SELECT 1 FROM json_each(%1) WHERE %2)").arg(values, viaFunction(Op::Equal, left, QStringLiteral("value")));
             else

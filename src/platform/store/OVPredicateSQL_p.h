@@ -74,7 +74,20 @@ private:
     bool resolveKeyPath(Scope &scope, const QStringList &parts, Term *term, OVError *error);
     bool term(Scope &scope, const OVExpression &e, Term *out, OVError *error);
     QString constantSql(const Term &constant, const Term &other, bool *ok, OVError *error);
-    bool listValue(const QVariant &item, const Term &other, QJsonValue *out, OVError *error);
+    // A list of values as JSON text, for json_each.
+    class JsonList
+    {
+    public:
+        void appendText(const QString &text);
+        void appendInteger(qint64 value);
+        void appendValue(const QJsonValue &value);
+        bool isEmpty() const { return m_text.isEmpty(); }
+        QString text() const;
+
+    private:
+        QString m_text; // without its closing bracket
+    };
+    bool listValue(const QVariant &item, const Term &other, JsonList *out, OVError *error);
     static bool isNumericType(OVAttributeDescription::Type type);
     // The least text above every text that begins with the prefix (code point order, which is the
     // order of the stored UTF-8 bytes); null when there is none.

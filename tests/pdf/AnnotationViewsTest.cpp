@@ -637,6 +637,43 @@ TEST_F(AnnotationMarksTest, AMarkLeavingTheOverlayKeepsItsViewUntilTheNextPageIm
     EXPECT_FALSE(page->removeAnnotation(elsewhere, false));
 }
 
+TEST_F(AnnotationViewsTest, ALinkDarkensWhileItIsHeldAndNotForAPressThatEndsAtOnce)
+{
+    auto document = linkViewsDocument(5);
+    const auto link = linkViewsLink(3, QRectF(72, 600, 200, 20));
+    document->addAnnotations({link}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() == 1; }));
+    PVLinkAnnotationView *view = linkViews(page).first();
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF at = viewportPointOf(page, link);
+    const auto send = [&](QEvent::Type type, QPointF position) {
+        QMouseEvent event(type, position, viewport->mapToGlobal(position), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const auto darkened = [&] { return view->currentBackgroundColor() == view->highlightBackgroundColor(); };
+
+    // Held: dark from the next turn of the event loop; a drag that starts lets it go at once.
+    send(QEvent::MouseButtonPress, at);
+    EXPECT_FALSE(darkened());
+    ASSERT_TRUE(TestWait::until(darkened));
+    send(QEvent::MouseMove, at + QPointF(0, 40));
+    EXPECT_FALSE(darkened());
+    EXPECT_FALSE(view->isFading());
+    send(QEvent::MouseButtonRelease, at + QPointF(0, 40));
+    TestWait::until([&] { return !page->scrollView()->isDragging(); });
+
+    // Pressed and let go in one turn: no dark press, only the flash of the tap that follows.
+    const QPointF again = viewportPointOf(page, link);
+    send(QEvent::MouseButtonPress, again);
+    send(QEvent::MouseButtonRelease, again);
+    QApplication::processEvents();
+    EXPECT_FALSE(darkened());
+    ASSERT_TRUE(TestWait::until([&] { return reader->page() == 3; }, 20000));
+}
+
 // ---- On a real manual ----
 
 TEST_F(AnnotationViewsTest, TheManualsContentsLinkTurnsToThePagePopplerNames)

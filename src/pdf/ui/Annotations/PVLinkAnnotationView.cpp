@@ -11,6 +11,9 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -109,6 +112,7 @@ void PVLinkAnnotationView::setAnnotation(const PVAnnotationRef &annotation)
     m_delayActive = false;
     updateBorder();
     restoreButtonBackgroundAnimated(false);
+    cancelPendingTouchDown();
     cancelPendingRestore();
 }
 
@@ -226,6 +230,27 @@ void PVLinkAnnotationView::touchUp()
 {
     m_buttonPressing = false;
     restoreButtonBackgroundAnimated(false);
+}
+
+void PVLinkAnnotationView::touchesBegan()
+{
+    m_touchDownPending = true;
+    const QPointer<PVLinkAnnotationView> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self && std::exchange(self->m_touchDownPending, false))
+            self->touchDown();
+    }, Qt::QueuedConnection);
+}
+
+void PVLinkAnnotationView::touchesEnded()
+{
+    cancelPendingTouchDown();
+    touchCancel();
+}
+
+void PVLinkAnnotationView::cancelPendingTouchDown()
+{
+    m_touchDownPending = false;
 }
 
 void PVLinkAnnotationView::touchCancel()

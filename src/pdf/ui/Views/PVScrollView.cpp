@@ -1,4 +1,5 @@
 #include "pdf/ui/Views/PVScrollView.h"
+#include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 
 #include "core/OVDeviceIdiom.h"
 #include "pdf/Helper/PVGeometry.h"
@@ -654,6 +655,7 @@ void PVScrollView::longPressed()
     PVPageView *pageView = pageViewForPoint(m_pressPoint);
     const QPointF inPage = pageView ? QPointF(pageView->mapFrom(this, m_pressPoint.toPoint())) / m_zoomScale : m_pressPoint;
     m_longPressed = true;
+    endLinkPress();
     if (m_pdfController->delegateDidLongPressOnPageView(pageView, inPage))
         return;
     if (!pageView)
@@ -675,8 +677,15 @@ void PVScrollView::longPressed()
     m_selectionPress->longPress(PVTextSelectionView::PressState::Began, inPage, this, m_pressPoint);
 }
 
+void PVScrollView::endLinkPress()
+{
+    if (const QPointer<PVLinkAnnotationView> link = std::exchange(m_pressedLink, nullptr))
+        link->touchesEnded();
+}
+
 void PVScrollView::cancelRunningPress()
 {
+    endLinkPress();
     m_longPressTimer->stop();
     m_pressed = false;
     m_longPressed = false;
@@ -764,6 +773,13 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
     m_longPressed = false;
     m_dragStarted = false;
     m_pressPoint = event->position();
+    // A link under the finger darkens while it is held.
+    endLinkPress();
+    if (PVPageView *pageView = pageViewForPoint(m_pressPoint); pageView && tapsOn) {
+        m_pressedLink = pageView->linkViewAtViewPoint(QPointF(pageView->mapFrom(this, m_pressPoint.toPoint())) / m_zoomScale);
+        if (m_pressedLink)
+            m_pressedLink->touchesBegan();
+    }
     m_lastMovePoint = m_pressPoint;
     m_velocity = QPointF();
     m_moveTimer.start();
@@ -797,6 +813,7 @@ void PVScrollView::mouseMoveEvent(QMouseEvent *event)
             return;
         m_dragStarted = true;
         m_longPressTimer->stop();
+        endLinkPress();
         setDragging(true);
         for (PVPageView *view : visiblePageViews())
             view->scrollViewWillBeginDragging(this);
@@ -838,6 +855,7 @@ void PVScrollView::mouseReleaseEvent(QMouseEvent *event)
         return PVKeyboardAvoidingScrollView::mouseReleaseEvent(event);
     m_pressed = false;
     m_longPressTimer->stop();
+    endLinkPress();
     if (m_longPressed && m_selectionPress) {
         selectionPressEvent(event, int(PVTextSelectionView::PressState::Ended));
         m_secondClick = false;

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -828,6 +829,21 @@ TEST_F(AnnotationViewsTest, DestinationsTakeWebAndMailAddressesInAnyCaseAndOnlyP
             QApplication::processEvents();
         }
     }
+    // Return in the destination field leaves the alert without saving.
+    auto kept = linkViewsLink(3, QRectF(72, 400, 100, 20));
+    document->addAnnotations({kept}, 0);
+    PVAlertView *alert = page->showLinkDestinationAlertForAnnotation(kept);
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return linkViewsAlert() == alert; }));
+    QLineEdit *field = alert->textFields().first();
+    EXPECT_EQ(field->text(), QStringLiteral("4"));
+    field->setText(QStringLiteral("2"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    EXPECT_TRUE(TestWait::until([&] { return !linkViewsAlert(); }));
+    EXPECT_EQ(kept->pageIndex(), 3);
+    EXPECT_FALSE(kept->isDeleted());
+
     // An empty destination removes the link and its view.
     auto link = linkViewsLink(3, QRectF(72, 500, 100, 20));
     document->addAnnotations({link}, 0);

@@ -315,8 +315,18 @@ void PVLinkAnnotationView::cancelPendingRestore()
 void PVLinkAnnotationView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_cornerRadius <= 0) {
+        // Square corners (crowded pages): plain pixel-aligned rectangles, no path to fill.
+        if (m_backgroundColor.alpha() > 0)
+            painter.fillRect(rect(), m_backgroundColor);
+        if (m_strokeWidth > 0) {
+            painter.setPen(QPen(m_borderColor, m_strokeWidth));
+            painter.drawRect(box);
+        }
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(box, m_cornerRadius, m_cornerRadius);
     if (m_backgroundColor.alpha() > 0)

@@ -718,12 +718,15 @@ void PVPageView::loadPageAnnotationsAnimated(bool animated, bool blockWhileParsi
 
 void PVPageView::showAnnotations(const QList<PVAnnotationRef> &annotations, bool animated)
 {
-    // Stacked once when all are there, not once per view.
+    // Stacked once when all are there, not once per view; into an empty container no view is
+    // looked for first (a page of 500 links looked 125,000 times).
     m_orderingDeferred = true;
+    m_loadingIntoEmptyContainer = visibleAnnotationViews().isEmpty();
     for (const PVAnnotationRef &annotation : annotations) {
         if (annotation && annotation->isOverlay() && !annotation->isDeleted())
             addAnnotation(annotation, animated);
     }
+    m_loadingIntoEmptyContainer = false;
     m_orderingDeferred = false;
     orderLoadedAnnotationViews();
     // With the marks shown, the page's text is parsed for selection and smart zoom.
@@ -795,7 +798,7 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
         return;
     if (!m_pdfController->delegateShouldDisplayAnnotation(annotation, this))
         return;
-    if (PVLinkAnnotationBaseView *existing = cachedAnnotationViewForAnnotation(annotation)) {
+    if (PVLinkAnnotationBaseView *existing = m_loadingIntoEmptyContainer ? nullptr : cachedAnnotationViewForAnnotation(annotation)) {
         existing->layoutInContainer();
         return;
     }

@@ -238,6 +238,7 @@ private:
     QList<QPointer<PVLinkAnnotationBaseView>> m_viewsToRemoveOnNextPageUpdate;
     bool m_annotationLoadPending = false;
     bool m_orderingDeferred = false;
+    bool m_loadingIntoEmptyContainer = false;
 
     PVRenderStatusView *m_renderStatusView = nullptr;
     double m_renderStatusViewOffset = 30;

@@ -675,6 +675,38 @@ TEST_F(AnnotationViewsTest, ALinkDarkensWhileItIsHeldAndNotForAPressThatEndsAtOn
     ASSERT_TRUE(TestWait::until([&] { return reader->page() == 3; }, 20000));
 }
 
+TEST_F(AnnotationMarksTest, AfterASaveThePageShowsTheMarksReadBackFromTheFileOnceEach)
+{
+    auto document = marksDocument();
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return !page->visibleAnnotationViews().isEmpty(); }));
+    const qsizetype before = page->visibleAnnotationViews().size();
+    document->addAnnotations({linkViewsLink(1, QRectF(72, 700, 100, 20))}, 0);
+    ASSERT_EQ(page->visibleAnnotationViews().size(), before + 1);
+
+    // The save reads the file again: the views show the marks read back, not the ones before.
+    OVError error;
+    ASSERT_TRUE(document->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    const auto readBack = [&] {
+        const auto marks = document->annotationsForPage(0, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>());
+        const QList<PVLinkAnnotationBaseView *> views = page->visibleAnnotationViews();
+        return views.size() == before + 1 && std::all_of(views.begin(), views.end(), [&](PVLinkAnnotationBaseView *view) {
+            return marks.contains(view->annotation());
+        });
+    };
+    ASSERT_TRUE(TestWait::until(readBack));
+
+    // An edit of the saved link replaces its one view.
+    std::shared_ptr<PVLinkAnnotation> link;
+    for (PVLinkAnnotationView *view : linkViews(page))
+        link = view->linkAnnotation();
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(page->saveLinkDestination(link, QStringLiteral("1")));
+    ASSERT_EQ(linkViews(page).size(), 1);
+    EXPECT_EQ(linkViews(page).first()->linkAnnotation()->pageIndex(), 0);
+}
+
 // ---- On a real manual ----
 
 TEST_F(AnnotationViewsTest, TheManualsContentsLinkTurnsToThePagePopplerNames)

@@ -5,6 +5,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/media/OVVideoPlayer.h"
 #include "ui/OVThemeManager.h"
@@ -441,13 +442,27 @@ TEST_F(VideoAnnotationViewTest, ARealClipOnTheReadersPagePlaysPausesWhenThePageL
         QApplication::processEvents();
     }
 
-    // The page leaves: paused, and its place holds.
-    view->willHidePage(0);
+    // A click at the right end of the page turns to page 2: paused, and its place holds.
+    QWidget *viewport = reader.pageViewForPage(0)->scrollView()->viewport();
+    const auto clickAt = [&](QPointF inReader) {
+        const QPointF at = viewport->mapFrom(&reader, inReader.toPoint());
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+        }
+    };
+    clickAt(QPointF(reader.width() - 20, reader.height() / 2));
+    ASSERT_TRUE(TestWait::until([&] { return reader.page() == 1; }, 30000));
     ASSERT_TRUE(TestWait::until([&] { return !view->player()->isPlaying(); }, 30000));
     const double held = view->player()->currentPlaybackTime();
     EXPECT_GT(held, 0.3);
-    view->didShowPage(0);
+    // Back on its page by a click at the left end, it plays on from there.
+    viewport = reader.pageViewForPage(1)->scrollView()->viewport();
+    clickAt(QPointF(20, reader.height() / 2));
+    ASSERT_TRUE(TestWait::until([&] { return reader.page() == 0; }, 30000));
     ASSERT_TRUE(TestWait::until([&] { return view->player()->isPlaying() && view->player()->currentPlaybackTime() > held + 0.2; }, 60000));
+    EXPECT_LT(view->player()->currentPlaybackTime(), held + 30);
 }
 
 

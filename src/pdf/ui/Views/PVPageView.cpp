@@ -232,6 +232,12 @@ void PVPageView::displayDocument(const std::shared_ptr<PVDocument> &document, qu
     m_page = page;
     m_PDFScale = scale;
     m_contentBackgroundColor = pageBackgroundColor();
+    if (m_pdfController != pdfController) {
+        // A page turned away from tells its views (a video pauses) and turned back to again.
+        disconnect(m_readerPageConnection);
+        if (pdfController)
+            m_readerPageConnection = connect(pdfController, &PVViewController::pageChanged, this, [this] { updateAnnotationViewsShown(); });
+    }
     m_pdfController = pdfController;
     m_pageInfo = document ? document->pageInfoForPage(page) : nullptr;
     show();
@@ -722,6 +728,7 @@ void PVPageView::showAnnotations(const QList<PVAnnotationRef> &annotations, bool
     // looked for first (a page of 500 links looked 125,000 times).
     m_orderingDeferred = true;
     m_loadingIntoEmptyContainer = visibleAnnotationViews().isEmpty();
+    m_annotationViewsShown = isPageShownInReader();
     for (const PVAnnotationRef &annotation : annotations) {
         if (annotation && annotation->isOverlay() && !annotation->isDeleted())
             addAnnotation(annotation, animated);
@@ -731,6 +738,35 @@ void PVPageView::showAnnotations(const QList<PVAnnotationRef> &annotations, bool
     orderLoadedAnnotationViews();
     // With the marks shown, the page's text is parsed for selection and smart zoom.
     PVTextPreloader::preloadTextParser(this);
+}
+
+bool PVPageView::isPageShownInReader() const
+{
+    // The reader's current position: the scroll view holding its page (and that page's pair).
+    // Continuous scrolling keeps every page in one scroll view: all count as shown.
+    if (!m_pdfController)
+        return true;
+    PVPageView *current = m_pdfController->pageViewForPage(m_pdfController->page());
+    return !current || !scrollView() || current->scrollView() == scrollView();
+}
+
+void PVPageView::updateAnnotationViewsShown()
+{
+    const bool shown = m_document && isPageShownInReader();
+    if (shown == m_annotationViewsShown)
+        return;
+    m_annotationViewsShown = shown;
+    for (PVLinkAnnotationBaseView *view : visibleAnnotationViews()) {
+        if (isWaitingForRemoval(view))
+            continue;
+        if (shown) {
+            view->willShowPage(m_page);
+            view->didShowPage(m_page);
+        } else {
+            view->willHidePage(m_page);
+            view->didHidePage(m_page);
+        }
+    }
 }
 
 void PVPageView::removeAllAnnotationViews()

@@ -221,6 +221,8 @@ private:
 
     void showAnnotations(const QList<PVAnnotationRef> &annotations, bool animated);
     void recycleAnnotationView(PVLinkAnnotationBaseView *view);
+    bool isPageShownInReader() const;
+    void updateAnnotationViewsShown();
     void removeViewsWaitingForPageUpdate();
     void layoutAnnotationViews();
     bool isAnnotationOfThisPage(const PVAnnotationRef &annotation) const;
@@ -239,6 +241,9 @@ private:
     bool m_annotationLoadPending = false;
     bool m_orderingDeferred = false;
     bool m_loadingIntoEmptyContainer = false;
+    // Whether the views were last told their page is shown (at the reader's position).
+    bool m_annotationViewsShown = false;
+    QMetaObject::Connection m_readerPageConnection;
 
     PVRenderStatusView *m_renderStatusView = nullptr;
     double m_renderStatusViewOffset = 30;

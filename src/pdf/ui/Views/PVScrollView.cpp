@@ -545,24 +545,29 @@ void PVScrollView::singleTapped(const QPointF &point)
         return;
     }
     if (m_zoomScale == 1) {
-        const double x = mapTo(m_pdfController->rootView(), point.toPoint()).x();
-        const double width = m_pdfController->rootView()->width();
-        const double margin = m_pdfController->scrollOnTapPageEndMargin();
-        const bool animated = m_pdfController->isScrollOnTapPageEndAnimationEnabled();
+        // Turning the page may hand this scroll view to another page (or let it go): the reader
+        // is held on to here.
+        const QPointer<PVViewController> reader = m_pdfController;
+        const double x = mapTo(reader->rootView(), point.toPoint()).x();
+        const double width = reader->rootView()->width();
+        const double margin = reader->scrollOnTapPageEndMargin();
+        const bool animated = reader->isScrollOnTapPageEndAnimationEnabled();
         bool tried = false;
         bool changed = false;
         if (x < margin && m_scrollOnTapPageEndEnabled) {
             tried = true;
-            changed = m_pdfController->scrollToPreviousPageAnimated(animated);
+            changed = reader->scrollToPreviousPageAnimated(animated);
         } else if (width - x < margin && m_scrollOnTapPageEndEnabled) {
             tried = true;
-            changed = m_pdfController->scrollToNextPageAnimated(animated);
+            changed = reader->scrollToNextPageAnimated(animated);
         }
         if (tried) {
+            if (!reader)
+                return;
             if (changed)
-                m_pdfController->hideControlsAnimated(true);
+                reader->hideControlsAnimated(true);
             else
-                m_pdfController->toggleControlsAnimated(true);
+                reader->toggleControlsAnimated(true);
             return;
         }
     }

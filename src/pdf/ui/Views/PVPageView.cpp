@@ -102,8 +102,12 @@ PVPageView::PVPageView(QWidget *parent) : QWidget(parent)
                 return;
             setSelectedAnnotation(nullptr);
             removeAllAnnotationViews();
-            if (m_pdfController && m_pdfController->isVisible())
-                loadPageAnnotationsAnimated(false, true);
+            // Read again on the next turn: a reader saving as it closes takes its pages down
+            // first, and nothing is parsed for them.
+            QMetaObject::invokeMethod(this, [this, generation = m_displayGeneration] {
+                if (generation == m_displayGeneration && m_document && m_pdfController && m_pdfController->isVisible())
+                    loadPageAnnotationsAnimated(false, true);
+            }, Qt::QueuedConnection);
         });
     });
     m_renderStatusView = new PVRenderStatusView(this);

@@ -49,28 +49,31 @@ void BM_PageWith500LinkViews(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithData(linkViewsBenchPDF()));
-        QList<PVAnnotationRef> links;
-        for (int i = 0; i < kLinkViewsBenchLinks; ++i) {
-            auto link = PVLinkAnnotation::createWithPageIndex(0);
-            link->setBoundingBox(linkViewsBenchBox(i));
-            links.append(link);
+        {
+            auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithData(linkViewsBenchPDF()));
+            QList<PVAnnotationRef> links;
+            for (int i = 0; i < kLinkViewsBenchLinks; ++i) {
+                auto link = PVLinkAnnotation::createWithPageIndex(0);
+                link->setBoundingBox(linkViewsBenchBox(i));
+                links.append(link);
+            }
+            document->addAnnotations(links, 0);
+            PVViewController controller(document);
+            PVPageView page;
+            page.setSuspendUpdate(true);
+            state.ResumeTiming();
+            page.displayDocument(document, 0, QRectF(0, 0, 612, 792), 1.25, false, &controller);
+            paintInto(&page);
+            page.setZoomScale(2);
+            paintInto(&page);
+            state.PauseTiming();
+            if (page.visibleAnnotationViews().size() != kLinkViewsBenchLinks) {
+                state.SkipWithError("the page lacks link views");
+                return;
+            }
+            // Taking the page down (the reader saves its 500 new links as it goes) is not measured.
+            page.prepareForReuse();
         }
-        document->addAnnotations(links, 0);
-        PVViewController controller(document);
-        PVPageView page;
-        page.setSuspendUpdate(true);
-        state.ResumeTiming();
-        page.displayDocument(document, 0, QRectF(0, 0, 612, 792), 1.25, false, &controller);
-        paintInto(&page);
-        page.setZoomScale(2);
-        paintInto(&page);
-        if (page.visibleAnnotationViews().size() != kLinkViewsBenchLinks) {
-            state.SkipWithError("the page lacks link views");
-            return;
-        }
-        state.PauseTiming();
-        page.prepareForReuse();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kLinkViewsBenchLinks);
@@ -79,20 +82,25 @@ void BM_PageWith500LinkViews(benchmark::State &state)
 void BM_BareWidgetWith500Children(benchmark::State &state)
 {
     for (auto _ : state) {
-        QWidget page;
-        page.resize(765, 990);
-        for (int i = 0; i < kLinkViewsBenchLinks; ++i) {
-            auto *child = new QWidget(&page);
-            const QRectF box = linkViewsBenchBox(i);
-            child->setGeometry(QRectF(box.x() * 1.25, (792 - box.bottom()) * 1.25, box.width() * 1.25, box.height() * 1.25).toRect());
+        {
+            QWidget page;
+            page.resize(765, 990);
+            for (int i = 0; i < kLinkViewsBenchLinks; ++i) {
+                auto *child = new QWidget(&page);
+                const QRectF box = linkViewsBenchBox(i);
+                child->setGeometry(QRectF(box.x() * 1.25, (792 - box.bottom()) * 1.25, box.width() * 1.25, box.height() * 1.25).toRect());
+            }
+            paintInto(&page);
+            page.resize(1530, 1980);
+            for (QObject *object : page.children()) {
+                auto *child = static_cast<QWidget *>(object);
+                child->setGeometry(QRect(child->geometry().topLeft() * 2, child->geometry().size() * 2));
+            }
+            paintInto(&page);
+            // Taken down unmeasured, as the page view is.
+            state.PauseTiming();
         }
-        paintInto(&page);
-        page.resize(1530, 1980);
-        for (QObject *object : page.children()) {
-            auto *child = static_cast<QWidget *>(object);
-            child->setGeometry(QRect(child->geometry().topLeft() * 2, child->geometry().size() * 2));
-        }
-        paintInto(&page);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kLinkViewsBenchLinks);
 }

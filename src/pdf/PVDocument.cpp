@@ -486,7 +486,8 @@ void PVDocument::destroyDocumentProviders()
                 provider->setDocument(nullptr);
     }
     if (dropped)
-        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("PVDocumentDidDestroyDocumentProvidersNotification"));
+        OVNotificationCenter::defaultCenter()->postNotificationWithValue(QStringLiteral("PVDocumentDidDestroyDocumentProvidersNotification"),
+                                                                         QVariant::fromValue(quintptr(this)));
 }
 
 std::shared_ptr<PVDocumentProvider> PVDocument::documentProviderForPage(quint64 page)

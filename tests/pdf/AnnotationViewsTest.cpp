@@ -7,6 +7,10 @@
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
+#include "pdf/Helper/PVGeometry.h"
+#include "pdf/PVPageInfo.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
+#include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
@@ -24,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -419,6 +424,289 @@ TEST_F(AnnotationViewsTest, AClickOnALinkTurnsToItsPageAndElsewhereTogglesTheBar
     EXPECT_EQ(reader->page(), 3u);
 }
 
+// ---- Marks drawn into the page: taps, presses, leaving the overlay ----
+
+// One page of marks drawn into the page image, and a second page: two squares 10 points apart, a
+// note with text and one without, and a form field that goes to page 2 over a note with text.
+QByteArray linkViewsMarksPDF()
+{
+    const QByteArray content = "BT /F1 12 Tf 72 712 Td (Marks) Tj ET";
+    const QList<QByteArray> bodies{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 11 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Annot /Subtype /Square /Rect [100 500 200 600] /C [0.9 0.1 0.1] /BS << /W 3 >> >>",
+        "<< /Type /Annot /Subtype /Square /Rect [210 500 300 600] /C [0.1 0.1 0.9] /BS << /W 3 >> >>",
+        "<< /Type /Annot /Subtype /Text /Rect [400 500 424 524] /Contents (Gate B12 closed) >>",
+        "<< /Type /Annot /Subtype /Text /Rect [400 400 424 424] /Contents () >>",
+        "<< /Type /Annot /Subtype /Widget /Rect [100 300 300 340] /A << /S /GoTo /D [11 0 R /Fit] >> >>",
+        "<< /Type /Annot /Subtype /Text /Rect [190 310 214 334] /Contents (Below the field) >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>"};
+    return PDFFixtureBuilder::classicPDF(bodies);
+}
+
+PVAnnotationRef linkViewsMarkAt(PVDocument &document, quint64 type, QPointF inside)
+{
+    for (const PVAnnotationRef &annotation : document.annotationsForPage(0, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>()))
+        if (annotation->type() == type && annotation->boundingBox().normalized().contains(inside))
+            return annotation;
+    return nullptr;
+}
+
+// Records the marks the reader's delegate is asked about on a tap, taking none.
+struct LinkViewsTapRecorder : PVViewControllerDelegate
+{
+    QList<PVAnnotationRef> tapped;
+    bool pdfViewControllerDidTapOnAnnotation(PVViewController *, const std::shared_ptr<PVAnnotation> &annotation, QPointF, QWidget *,
+                                             PVPageView *, QPointF) override
+    {
+        tapped << annotation;
+        return false;
+    }
+};
+
+class AnnotationMarksTest : public AnnotationViewsTest
+{
+protected:
+    std::shared_ptr<PVDocument> marksDocument()
+    {
+        const QString path = QDir(homePath()).filePath(QStringLiteral("marks.pdf"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(linkViewsMarksPDF());
+        file.close();
+        return std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    }
+    static QPointF viewPointOfPDF(PVPageView *page, QPointF pdf)
+    {
+        return PVConvertPDFPointToViewPoint(int(page->pageInfo()->pageRotation()), pdf, page->pageInfo()->pageRect(), page->bounds());
+    }
+    static QPointF viewportPointOfPDF(PVPageView *page, QPointF pdf)
+    {
+        return QPointF(page->mapTo(page->scrollView()->viewport(), (viewPointOfPDF(page, pdf) * page->zoomScale()).toPoint()));
+    }
+};
+
+TEST_F(AnnotationMarksTest, ANoteTapShowsItsTextOnlyWhenItHasSomeAndAFormFieldRunsItsActionAndLetsTheNoteBelowShow)
+{
+    auto document = marksDocument();
+    // Notes are not the crew's to edit here: only their text makes them worth a tap.
+    QStringList editable = document->editableAnnotationTypes();
+    editable.removeAll(QStringLiteral("Text"));
+    document->setEditableAnnotationTypes(editable);
+    LinkViewsTapRecorder recorder;
+    PVViewController reader(document);
+    reader.setDelegate(&recorder);
+    reader.resize(768, 1024);
+    reader.show();
+    ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled() && reader.pageViewForPage(0); }));
+    PVPageView *page = reader.pageViewForPage(0);
+    QWidget *viewport = page->scrollView()->viewport();
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    const PVAnnotationRef withText = linkViewsMarkAt(*document, PVAnnotationTypeNote, QPointF(410, 510));
+    const PVAnnotationRef empty = linkViewsMarkAt(*document, PVAnnotationTypeNote, QPointF(410, 410));
+    const PVAnnotationRef below = linkViewsMarkAt(*document, PVAnnotationTypeNote, QPointF(200, 320));
+    ASSERT_TRUE(withText && empty && below);
+
+    // The empty note is no tap target: the bars toggle.
+    const bool bars = reader.isHUDVisible();
+    linkViewsClick(viewport, viewportPointOfPDF(page, QPointF(412, 412)));
+    ASSERT_TRUE(TestWait::until([&] { return reader.isHUDVisible() != bars; }, 20000));
+    EXPECT_FALSE(menu->isMenuVisible());
+    EXPECT_FALSE(recorder.tapped.contains(empty));
+
+    // The note with text is taken: its note shows (an editor on a tablet, else a menu with
+    // "Note..."), and the bars stay as they are.
+    linkViewsClick(viewport, viewportPointOfPDF(page, QPointF(412, 512)));
+    ASSERT_TRUE(TestWait::until([&] { return PVAnnotationMenu::menuAnnotation(page) == withText; }, 20000));
+    EXPECT_EQ(recorder.tapped, QList<PVAnnotationRef>{withText});
+    if (OVIsPadIdiom())
+        EXPECT_NE(reader.popoverController(), nullptr);
+    else
+        EXPECT_TRUE(menu->isMenuVisible() && menu->menuItemTitles().contains(QStringLiteral("Note...")));
+    TestWait::processEventsFor(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(reader.isHUDVisible(), !bars);
+    reader.dismissPopoverAnimated(false);
+    menu->setMenuVisible(false, false);
+    QApplication::processEvents();
+
+    // The form field over a note: its go-to runs, and the note below it is still asked about.
+    recorder.tapped.clear();
+    menu->takeClosedByPress();
+    linkViewsClick(viewport, viewportPointOfPDF(page, QPointF(202, 322)));
+    ASSERT_TRUE(TestWait::until([&] { return reader.page() == 1; }, 20000));
+    ASSERT_EQ(recorder.tapped.size(), 2);
+    EXPECT_EQ(recorder.tapped.first()->type(), quint64(PVAnnotationTypeWidget));
+    EXPECT_EQ(recorder.tapped.last(), below);
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), below);
+    reader.setDelegate(nullptr);
+}
+
+TEST_F(AnnotationMarksTest, APressNearTheSelectedMarkKeepsItAndTheLinkSheetAnchorsAtSmallLinksBoxesOnly)
+{
+    auto document = marksDocument();
+    const auto small = linkViewsLink(1, QRectF(72, 700, 100, 20));
+    const auto wide = linkViewsLink(1, QRectF(40, 650, 0.8 * 612, 30));
+    document->addAnnotations({small, wide}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() == 2; }));
+    const PVAnnotationRef left = linkViewsMarkAt(*document, PVAnnotationTypeShape, QPointF(150, 550));
+    const PVAnnotationRef right = linkViewsMarkAt(*document, PVAnnotationTypeShape, QPointF(250, 550));
+    ASSERT_TRUE(left && right);
+
+    // A small link at zoom 1 anchors its sheet at its box; a link 80 % of the page wide, or any
+    // link while zoomed, at the finger.
+    struct Case
+    {
+        std::shared_ptr<PVLinkAnnotation> link;
+        double zoom;
+        bool atBox;
+    };
+    for (const Case &c : {Case{small, 1, true}, Case{wide, 1, false}, Case{small, 1.5, false}}) {
+        SCOPED_TRACE(c.link == small ? (c.zoom == 1 ? "small" : "small zoomed") : "wide");
+        const QPointF at = viewPointOfPDF(page, c.link->boundingBox().normalized().center() + QPointF(5, 0));
+        ASSERT_TRUE(page->longPressedAtViewPoint(at, c.zoom));
+        PVActionSheet *sheet = page->openAnnotationLinkTargetSheet();
+        ASSERT_NE(sheet, nullptr);
+        const QRectF box = c.link->rectForPageRect(page->bounds());
+        const QRectF expected = c.atBox ? box : QRectF(at, QSizeF(1, 1));
+        EXPECT_NEAR(sheet->anchorRect().width(), expected.width(), 1.5);
+        EXPECT_NEAR(sheet->anchorRect().center().x(), expected.center().x(), 3);
+        linkViewsPressButton(sheet, QStringLiteral("Cancel"));
+        ASSERT_TRUE(TestWait::until([&] { return !page->openAnnotationLinkTargetSheet(); }));
+    }
+
+    // The left square selected: a press 10 points to its right lies on the other square but
+    // within 20 points of the selected one, so the selection stays; 40 points in, it moves over.
+    page->setSelectedAnnotation(left);
+    ASSERT_EQ(page->selectedAnnotation(), left);
+    page->longPressedAtViewPoint(viewPointOfPDF(page, QPointF(212, 550)), 1);
+    EXPECT_EQ(page->selectedAnnotation(), left);
+    EXPECT_TRUE(page->longPressedAtViewPoint(viewPointOfPDF(page, QPointF(240, 550)), 1));
+    EXPECT_EQ(page->selectedAnnotation(), right);
+    page->setSelectedAnnotation(nullptr);
+}
+
+TEST_F(AnnotationMarksTest, AMarkLeavingTheOverlayKeepsItsViewUntilTheNextPageImageArrives)
+{
+    auto document = marksDocument();
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return !page->isRendering() && !page->backgroundImage().isNull(); }, 60000));
+    const PVAnnotationRef square = linkViewsMarkAt(*document, PVAnnotationTypeShape, QPointF(150, 550));
+    ASSERT_NE(square, nullptr);
+    ASSERT_FALSE(square->isOverlay());
+    // Removing a mark drawn into the page answers yes and draws the page again.
+    EXPECT_TRUE(page->removeAnnotation(square, false));
+
+    // Selected, it is lifted out of the page image into a view of its own.
+    page->setSelectedAnnotation(square);
+    PVLinkAnnotationBaseView *lifted = page->cachedAnnotationViewForAnnotation(square);
+    ASSERT_NE(lifted, nullptr);
+    EXPECT_TRUE(square->isOverlay());
+    ASSERT_TRUE(TestWait::until([&] { return !page->isRendering(); }, 60000));
+
+    // Let go, it is drawn into the page again, but its view stays until that image is there, and
+    // no longer counts as its view: selected again meanwhile, it gets a new one.
+    const qint64 before = page->backgroundImage().cacheKey();
+    const QPointer<PVLinkAnnotationBaseView> waiting(lifted);
+    page->setSelectedAnnotation(nullptr);
+    EXPECT_FALSE(square->isOverlay());
+    EXPECT_EQ(page->cachedAnnotationViewForAnnotation(square), nullptr);
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(page->visibleAnnotationViews().contains(waiting.data()));
+    EXPECT_TRUE(waiting->isVisible());
+    page->setSelectedAnnotation(square);
+    PVLinkAnnotationBaseView *again = page->cachedAnnotationViewForAnnotation(square);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, waiting.data());
+    const auto viewsOfSquare = [&] {
+        int count = 0;
+        for (PVLinkAnnotationBaseView *view : page->visibleAnnotationViews())
+            count += view->annotation() == square ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(viewsOfSquare(), 2);
+    page->setSelectedAnnotation(nullptr);
+    EXPECT_EQ(viewsOfSquare(), 2);
+    ASSERT_TRUE(TestWait::until([&] { return viewsOfSquare() == 0; }, 60000));
+    EXPECT_NE(page->backgroundImage().cacheKey(), before);
+    // An overlay mark without a view here has nothing to remove.
+    const auto elsewhere = linkViewsLink(1, QRectF(72, 100, 50, 20));
+    EXPECT_FALSE(page->removeAnnotation(elsewhere, false));
+}
+
+TEST_F(AnnotationViewsTest, ALinkDarkensWhileItIsHeldAndNotForAPressThatEndsAtOnce)
+{
+    auto document = linkViewsDocument(5);
+    const auto link = linkViewsLink(3, QRectF(72, 600, 200, 20));
+    document->addAnnotations({link}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() == 1; }));
+    PVLinkAnnotationView *view = linkViews(page).first();
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF at = viewportPointOf(page, link);
+    const auto send = [&](QEvent::Type type, QPointF position) {
+        QMouseEvent event(type, position, viewport->mapToGlobal(position), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const auto darkened = [&] { return view->currentBackgroundColor() == view->highlightBackgroundColor(); };
+
+    // Held: dark from the next turn of the event loop; a drag that starts lets it go at once.
+    send(QEvent::MouseButtonPress, at);
+    EXPECT_FALSE(darkened());
+    ASSERT_TRUE(TestWait::until(darkened));
+    send(QEvent::MouseMove, at + QPointF(0, 40));
+    EXPECT_FALSE(darkened());
+    EXPECT_FALSE(view->isFading());
+    send(QEvent::MouseButtonRelease, at + QPointF(0, 40));
+    TestWait::until([&] { return !page->scrollView()->isDragging(); });
+
+    // Pressed and let go in one turn: no dark press, only the flash of the tap that follows.
+    const QPointF again = viewportPointOf(page, link);
+    send(QEvent::MouseButtonPress, again);
+    send(QEvent::MouseButtonRelease, again);
+    QApplication::processEvents();
+    EXPECT_FALSE(darkened());
+    ASSERT_TRUE(TestWait::until([&] { return reader->page() == 3; }, 20000));
+}
+
+TEST_F(AnnotationMarksTest, AfterASaveThePageShowsTheMarksReadBackFromTheFileOnceEach)
+{
+    auto document = marksDocument();
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return !page->visibleAnnotationViews().isEmpty(); }));
+    const qsizetype before = page->visibleAnnotationViews().size();
+    document->addAnnotations({linkViewsLink(1, QRectF(72, 700, 100, 20))}, 0);
+    ASSERT_EQ(page->visibleAnnotationViews().size(), before + 1);
+
+    // The save reads the file again: the views show the marks read back, not the ones before.
+    OVError error;
+    ASSERT_TRUE(document->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    const auto readBack = [&] {
+        const auto marks = document->annotationsForPage(0, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>());
+        const QList<PVLinkAnnotationBaseView *> views = page->visibleAnnotationViews();
+        return views.size() == before + 1 && std::all_of(views.begin(), views.end(), [&](PVLinkAnnotationBaseView *view) {
+            return marks.contains(view->annotation());
+        });
+    };
+    ASSERT_TRUE(TestWait::until(readBack));
+
+    // An edit of the saved link replaces its one view.
+    std::shared_ptr<PVLinkAnnotation> link;
+    for (PVLinkAnnotationView *view : linkViews(page))
+        link = view->linkAnnotation();
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(page->saveLinkDestination(link, QStringLiteral("1")));
+    ASSERT_EQ(linkViews(page).size(), 1);
+    EXPECT_EQ(linkViews(page).first()->linkAnnotation()->pageIndex(), 0);
+}
+
 // ---- On a real manual ----
 
 TEST_F(AnnotationViewsTest, TheManualsContentsLinkTurnsToThePagePopplerNames)
@@ -573,6 +861,21 @@ TEST_F(AnnotationViewsTest, DestinationsTakeWebAndMailAddressesInAnyCaseAndOnlyP
             QApplication::processEvents();
         }
     }
+    // Return in the destination field leaves the alert without saving.
+    auto kept = linkViewsLink(3, QRectF(72, 400, 100, 20));
+    document->addAnnotations({kept}, 0);
+    PVAlertView *alert = page->showLinkDestinationAlertForAnnotation(kept);
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return linkViewsAlert() == alert; }));
+    QLineEdit *field = alert->textFields().first();
+    EXPECT_EQ(field->text(), QStringLiteral("4"));
+    field->setText(QStringLiteral("2"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    EXPECT_TRUE(TestWait::until([&] { return !linkViewsAlert(); }));
+    EXPECT_EQ(kept->pageIndex(), 3);
+    EXPECT_FALSE(kept->isDeleted());
+
     // An empty destination removes the link and its view.
     auto link = linkViewsLink(3, QRectF(72, 500, 100, 20));
     document->addAnnotations({link}, 0);

@@ -5,6 +5,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/media/OVVideoPlayer.h"
 #include "ui/OVThemeManager.h"
@@ -241,11 +242,13 @@ TEST_F(VideoAnnotationViewTest, ACoverWaitsForItsPlayButtonAndThePlayerPausesWit
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(QColor(200, 40, 40));
     ASSERT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("cover.png"))));
+    QList<std::shared_ptr<PVLinkAnnotation>> links;
     for (const QVariant &cover : {QVariant(true), QVariant(QStringLiteral("localhost/cover.png"))}) {
         SCOPED_TRACE(cover.toString().toStdString());
         PVVideoAnnotationView view;
         view.resize(320, 180);
-        view.setAnnotation(videoLink(clipURL(), {{"cover", cover}}));
+        links << videoLink(clipURL(), {{"cover", cover}});
+        view.setAnnotation(links.last());
         EXPECT_EQ(view.player(), nullptr);
         view.didShowPage(0);
         ASSERT_NE(view.coverView(), nullptr);
@@ -274,6 +277,29 @@ TEST_F(VideoAnnotationViewTest, ACoverWaitsForItsPlayButtonAndThePlayerPausesWit
         EXPECT_FALSE(view.player()->isPlaying());
     }
     EXPECT_TRUE(players.isEmpty());
+
+    // On the reader's page both covers wait for their play buttons, by day and at night.
+    links.first()->setBoundingBox(QRectF(50, 150, 320, 180));
+    PVViewController reader(document);
+    reader.resize(768, 1024);
+    reader.show();
+    ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled() && reader.pageViewForPage(0); }));
+    PVPageView *page = reader.pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] {
+        int covered = 0;
+        for (PVLinkAnnotationBaseView *each : page->visibleAnnotationViews())
+            if (auto *video = qobject_cast<PVVideoAnnotationView *>(each); video && video->coverView() && !video->player())
+                ++covered;
+        return covered == 2 && !page->isRendering() && !page->backgroundImage().isNull();
+    }, 30000));
+    const QString png = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(png);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        EXPECT_TRUE(reader.grab().toImage().save(QStringLiteral("%1/video-covers-%2.png").arg(png, themes->isDayMode() ? "day" : "night")));
+        themes->nextTheme();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(VideoAnnotationViewTest, ThereIsOnePlayerAtATimeAndTheLinksOptionsSetItUp)
@@ -416,13 +442,27 @@ TEST_F(VideoAnnotationViewTest, ARealClipOnTheReadersPagePlaysPausesWhenThePageL
         QApplication::processEvents();
     }
 
-    // The page leaves: paused, and its place holds.
-    view->willHidePage(0);
+    // A click at the right end of the page turns to page 2: paused, and its place holds.
+    QWidget *viewport = reader.pageViewForPage(0)->scrollView()->viewport();
+    const auto clickAt = [&](QPointF inReader) {
+        const QPointF at = viewport->mapFrom(&reader, inReader.toPoint());
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+        }
+    };
+    clickAt(QPointF(reader.width() - 20, reader.height() / 2));
+    ASSERT_TRUE(TestWait::until([&] { return reader.page() == 1; }, 30000));
     ASSERT_TRUE(TestWait::until([&] { return !view->player()->isPlaying(); }, 30000));
     const double held = view->player()->currentPlaybackTime();
     EXPECT_GT(held, 0.3);
-    view->didShowPage(0);
+    // Back on its page by a click at the left end, it plays on from there.
+    viewport = reader.pageViewForPage(1)->scrollView()->viewport();
+    clickAt(QPointF(20, reader.height() / 2));
+    ASSERT_TRUE(TestWait::until([&] { return reader.page() == 0; }, 30000));
     ASSERT_TRUE(TestWait::until([&] { return view->player()->isPlaying() && view->player()->currentPlaybackTime() > held + 0.2; }, 60000));
+    EXPECT_LT(view->player()->currentPlaybackTime(), held + 30);
 }
 
 

@@ -11,6 +11,9 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -109,6 +112,7 @@ void PVLinkAnnotationView::setAnnotation(const PVAnnotationRef &annotation)
     m_delayActive = false;
     updateBorder();
     restoreButtonBackgroundAnimated(false);
+    cancelPendingTouchDown();
     cancelPendingRestore();
 }
 
@@ -228,6 +232,27 @@ void PVLinkAnnotationView::touchUp()
     restoreButtonBackgroundAnimated(false);
 }
 
+void PVLinkAnnotationView::touchesBegan()
+{
+    m_touchDownPending = true;
+    const QPointer<PVLinkAnnotationView> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self && std::exchange(self->m_touchDownPending, false))
+            self->touchDown();
+    }, Qt::QueuedConnection);
+}
+
+void PVLinkAnnotationView::touchesEnded()
+{
+    cancelPendingTouchDown();
+    touchCancel();
+}
+
+void PVLinkAnnotationView::cancelPendingTouchDown()
+{
+    m_touchDownPending = false;
+}
+
 void PVLinkAnnotationView::touchCancel()
 {
     if (!m_buttonPressing)
@@ -290,8 +315,18 @@ void PVLinkAnnotationView::cancelPendingRestore()
 void PVLinkAnnotationView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_cornerRadius <= 0) {
+        // Square corners (crowded pages): plain pixel-aligned rectangles, no path to fill.
+        if (m_backgroundColor.alpha() > 0)
+            painter.fillRect(rect(), m_backgroundColor);
+        if (m_strokeWidth > 0) {
+            painter.setPen(QPen(m_borderColor, m_strokeWidth));
+            painter.drawRect(box);
+        }
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(box, m_cornerRadius, m_cornerRadius);
     if (m_backgroundColor.alpha() > 0)

@@ -96,6 +96,11 @@ public:
     void touchDown();
     void touchUp();
     void touchCancel();
+    // A finger (or the mouse) comes down on the link: the highlight shows from the next pass of
+    // the event loop, so a press ending at once shows none. Its end, or its turning into a drag
+    // or a long press, restores the background at once.
+    void touchesBegan();
+    void touchesEnded();
     bool shouldShowPressedColor() const { return m_buttonPressing || m_delayActive; }
     // The background shown now (the highlight while pressed, clear when none was set).
     QColor currentBackgroundColor() const { return m_backgroundColor; }
@@ -111,6 +116,7 @@ private:
     void restoreButtonBackgroundAnimated(bool animated);
     void cancelPendingRestore();
     void fadeStep();
+    void cancelPendingTouchDown();
 
     QColor m_borderColor;
     QColor m_highlightBackgroundColor = QColor::fromRgbF(0, 0, 0, 0.5);
@@ -127,6 +133,7 @@ private:
     bool m_userInteractionEnabled = true;
     bool m_buttonPressing = false;
     bool m_delayActive = false;
+    bool m_touchDownPending = false;
     bool m_masked = false;
     OVClockTimer *m_restoreTimer = nullptr;
     OVClockTimer *m_fadeTimer = nullptr;

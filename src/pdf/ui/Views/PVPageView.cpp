@@ -12,6 +12,7 @@
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVFileAnnotation.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
@@ -87,6 +88,26 @@ PVPageView::PVPageView(QWidget *parent) : QWidget(parent)
         runOnMain([this, annotation] {
             if (isAnnotationOfThisPage(annotation))
                 addAnnotation(annotation, false);
+        });
+    });
+    // The reader hides its page elements (a page turn among them): a selected mark lets go.
+    center->addObserver(this, QStringLiteral("kPVHidePageHUDElements"), [this](const OVNotification &note) {
+        runOnMain([this, animated = note.value.isValid() ? note.value.toBool() : true] { discardSelectionAnimated(animated); });
+    });
+    // The document's providers were made anew: the views hold the old ones' annotations.
+    center->addObserver(this, QStringLiteral("PVDocumentDidDestroyDocumentProvidersNotification"), [this](const OVNotification &note) {
+        const quintptr document = note.value.value<quintptr>();
+        runOnMain([this, document] {
+            if (!m_document || quintptr(m_document.get()) != document)
+                return;
+            setSelectedAnnotation(nullptr);
+            removeAllAnnotationViews();
+            // Read again on the next turn: a reader saving as it closes takes its pages down
+            // first, and nothing is parsed for them.
+            QMetaObject::invokeMethod(this, [this, generation = m_displayGeneration] {
+                if (generation == m_displayGeneration && m_document && m_pdfController && m_pdfController->isVisible())
+                    loadPageAnnotationsAnimated(false, true);
+            }, Qt::QueuedConnection);
         });
     });
     m_renderStatusView = new PVRenderStatusView(this);
@@ -215,6 +236,12 @@ void PVPageView::displayDocument(const std::shared_ptr<PVDocument> &document, qu
     m_page = page;
     m_PDFScale = scale;
     m_contentBackgroundColor = pageBackgroundColor();
+    if (m_pdfController != pdfController) {
+        // A page turned away from tells its views (a video pauses) and turned back to again.
+        disconnect(m_readerPageConnection);
+        if (pdfController)
+            m_readerPageConnection = connect(pdfController, &PVViewController::pageChanged, this, [this] { updateAnnotationViewsShown(); });
+    }
     m_pdfController = pdfController;
     m_pageInfo = document ? document->pageInfoForPage(page) : nullptr;
     show();
@@ -347,6 +374,8 @@ void PVPageView::renderQueueJobDidFinish(PVRenderQueue *queue, const PVRenderJob
     const QImage image = job->renderedImage();
     if (image.isNull())
         return;
+    // The new image draws the annotations that left the overlay: their views may go now.
+    removeViewsWaitingForPageUpdate();
     const double zoom = options.value(QStringLiteral("zoomScale")).toDouble();
     if (zoom > 1) {
         // The clip was asked for in device pixels; the frame is kept in unzoomed points.
@@ -699,30 +728,68 @@ void PVPageView::loadPageAnnotationsAnimated(bool animated, bool blockWhileParsi
 
 void PVPageView::showAnnotations(const QList<PVAnnotationRef> &annotations, bool animated)
 {
-    // Stacked once when all are there, not once per view.
+    // Stacked once when all are there, not once per view; into an empty container no view is
+    // looked for first (a page of 500 links looked 125,000 times).
     m_orderingDeferred = true;
+    m_loadingIntoEmptyContainer = visibleAnnotationViews().isEmpty();
+    m_annotationViewsShown = isPageShownInReader();
     for (const PVAnnotationRef &annotation : annotations) {
         if (annotation && annotation->isOverlay() && !annotation->isDeleted())
             addAnnotation(annotation, animated);
     }
+    m_loadingIntoEmptyContainer = false;
     m_orderingDeferred = false;
     orderLoadedAnnotationViews();
     // With the marks shown, the page's text is parsed for selection and smart zoom.
     PVTextPreloader::preloadTextParser(this);
 }
 
+bool PVPageView::isPageShownInReader() const
+{
+    // The reader's current position: the scroll view holding its page (and that page's pair).
+    // Continuous scrolling keeps every page in one scroll view: all count as shown.
+    if (!m_pdfController)
+        return true;
+    PVPageView *current = m_pdfController->pageViewForPage(m_pdfController->page());
+    return !current || !scrollView() || current->scrollView() == scrollView();
+}
+
+void PVPageView::updateAnnotationViewsShown()
+{
+    const bool shown = m_document && isPageShownInReader();
+    if (shown == m_annotationViewsShown)
+        return;
+    m_annotationViewsShown = shown;
+    for (PVLinkAnnotationBaseView *view : visibleAnnotationViews()) {
+        if (isWaitingForRemoval(view))
+            continue;
+        if (shown) {
+            view->willShowPage(m_page);
+            view->didShowPage(m_page);
+        } else {
+            view->willHidePage(m_page);
+            view->didHidePage(m_page);
+        }
+    }
+}
+
 void PVPageView::removeAllAnnotationViews()
 {
+    m_viewsToRemoveOnNextPageUpdate.clear();
     const QList<PVLinkAnnotationBaseView *> views = visibleAnnotationViews();
     for (PVLinkAnnotationBaseView *view : views) {
         view->willHidePage(m_page);
-        view->hide();
-        if (m_pdfController && m_pdfController->annotationViewCache())
-            m_pdfController->annotationViewCache()->recycleAnnotationView(view);
-        else
-            delete view;
-        view = nullptr;
+        recycleAnnotationView(view);
     }
+}
+
+void PVPageView::recycleAnnotationView(PVLinkAnnotationBaseView *view)
+{
+    view->hide();
+    if (m_pdfController && m_pdfController->annotationViewCache())
+        m_pdfController->annotationViewCache()->recycleAnnotationView(view);
+    else
+        delete view;
 }
 
 PVLinkAnnotationBaseView *PVPageView::cachedAnnotationViewForAnnotation(const PVAnnotationRef &annotation) const
@@ -730,10 +797,35 @@ PVLinkAnnotationBaseView *PVPageView::cachedAnnotationViewForAnnotation(const PV
     if (!annotation)
         return nullptr;
     for (PVLinkAnnotationBaseView *view : visibleAnnotationViews()) {
-        if (view->annotation() == annotation)
+        if (view->annotation() == annotation && !isWaitingForRemoval(view))
             return view;
     }
     return nullptr;
+}
+
+bool PVPageView::isWaitingForRemoval(const PVLinkAnnotationBaseView *view) const
+{
+    for (const QPointer<PVLinkAnnotationBaseView> &waiting : m_viewsToRemoveOnNextPageUpdate)
+        if (waiting == view)
+            return true;
+    return false;
+}
+
+void PVPageView::removeViewOnNextPageUpdate(PVLinkAnnotationBaseView *view)
+{
+    if (!view)
+        return;
+    if (!isWaitingForRemoval(view))
+        m_viewsToRemoveOnNextPageUpdate.append(view);
+    updateView();
+}
+
+void PVPageView::removeViewsWaitingForPageUpdate()
+{
+    const QList<QPointer<PVLinkAnnotationBaseView>> waiting = std::exchange(m_viewsToRemoveOnNextPageUpdate, {});
+    for (const QPointer<PVLinkAnnotationBaseView> &view : waiting)
+        if (view && view->parentWidget() == m_annotationContainerView)
+            recycleAnnotationView(view);
 }
 
 void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
@@ -746,7 +838,7 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
         return;
     if (!m_pdfController->delegateShouldDisplayAnnotation(annotation, this))
         return;
-    if (PVLinkAnnotationBaseView *existing = cachedAnnotationViewForAnnotation(annotation)) {
+    if (PVLinkAnnotationBaseView *existing = m_loadingIntoEmptyContainer ? nullptr : cachedAnnotationViewForAnnotation(annotation)) {
         existing->layoutInContainer();
         return;
     }
@@ -765,19 +857,25 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
     view->didShowPage(m_page);
 }
 
-bool PVPageView::removeAnnotation(const PVAnnotationRef &annotation, bool)
+bool PVPageView::removeAnnotation(const PVAnnotationRef &annotation, bool, bool removeOnNextPageUpdate)
 {
+    OV_ASSERT_MAIN_THREAD();
     if (!annotation)
         return false;
     PVLinkAnnotationBaseView *view = cachedAnnotationViewForAnnotation(annotation);
-    if (view) {
-        view->hide();
-        if (m_pdfController && m_pdfController->annotationViewCache())
-            m_pdfController->annotationViewCache()->recycleAnnotationView(view);
-        else
-            delete view;
+    if (!annotation->isOverlay() && !view) {
+        // Drawn into the page image: the next image leaves it out.
+        updateView();
+        return true;
     }
-    return !annotation->isOverlay() || view;
+    if (!view)
+        return false;
+    view->didHidePage(m_page);
+    if (removeOnNextPageUpdate)
+        removeViewOnNextPageUpdate(view);
+    else
+        recycleAnnotationView(view);
+    return true;
 }
 
 void PVPageView::orderLoadedAnnotationViews()
@@ -835,12 +933,41 @@ bool PVPageView::singleTappedAtViewPoint(const QPointF &viewPoint)
         return false;
     PVLinkAnnotationView *view = linkViewAtViewPoint(viewPoint);
     const auto link = view ? view->linkAnnotation() : nullptr;
-    if (!link || !link->showAsLinkView())
+    if (link && link->showAsLinkView()) {
+        view->flashBackground();
+        if (PVAnnotationViewCache *cache = m_pdfController->annotationViewCache())
+            cache->handleTouchUpForAnnotationIgnoredByDelegate(view);
+        return true;
+    }
+    // A form field runs its action; a mark below it may still show its menu.
+    if (!runWidgetActionsAtViewPoint(viewPoint))
         return false;
-    view->flashBackground();
-    if (PVAnnotationViewCache *cache = m_pdfController->annotationViewCache())
-        cache->handleTouchUpForAnnotationIgnoredByDelegate(view);
+    PVAnnotationMenu::showMenuForAnnotationAtPoint(this, viewPoint);
     return true;
+}
+
+bool PVPageView::runWidgetActionsAtViewPoint(const QPointF &viewPoint)
+{
+    if (!m_pageInfo)
+        return false;
+    const QPointF pdfPoint = PVConvertViewPointToPDFPoint(int(m_pageInfo->pageRotation()), viewPoint, m_pageInfo->pageRect(), bounds());
+    const auto widgets = m_document->annotationsForPage(m_page, PVAnnotationTypeWidget).value_or(QList<PVAnnotationRef>());
+    bool ran = false;
+    for (auto it = widgets.crbegin(); it != widgets.crend(); ++it) {
+        const auto widget = std::dynamic_pointer_cast<PVWidgetAnnotation>(*it);
+        if (!widget || widget->isDeleted() || !widget->boundingBox().normalized().adjusted(-5, -5, 5, 5).contains(pdfPoint))
+            continue;
+        const QPointF annotationPoint = pdfPoint - widget->boundingBox().normalized().topLeft();
+        if (m_pdfController->delegateDidTapOnAnnotation(widget, annotationPoint, cachedAnnotationViewForAnnotation(widget), this, viewPoint))
+            return true;
+        if (!widget->action())
+            continue;
+        const QRectF inView = widget->rectForPageRect(bounds());
+        const QRectF inReader(QPointF(mapTo(m_pdfController, (inView.topLeft() * m_zoomScale).toPoint())), inView.size() * m_zoomScale);
+        m_pdfController->executePDFAction(widget->action(), inReader, widget->absolutePage());
+        ran = true;
+    }
+    return ran;
 }
 
 void PVPageView::annotationsChanged(const PVAnnotationRef &annotation, const PVAnnotationRef &original)
@@ -1095,6 +1222,16 @@ bool PVPageView::linkTargetForText(const QString &text, quint64 pageCount, QUrl 
 
 // ---- Selection ----
 
+void PVPageView::discardSelectionAnimated(bool animated)
+{
+    if (m_selectedAnnotation) {
+        setSelectedAnnotation(nullptr);
+        PVMenuController::sharedMenuController()->setMenuVisible(false, animated);
+    }
+    if (PVTextSelectionView *selection = PVTextSelectionView::selectionViewForPageView(this, false))
+        selection->discardSelection();
+}
+
 namespace {
 
 // Hands the end of a frame's edit to its page view.
@@ -1124,10 +1261,12 @@ void PVPageView::setSelectedAnnotation(const PVAnnotationRef &annotation)
     // A mark drawn into the page image gets a view of its own while it is selected, and the page
     // is drawn without it; letting it go draws it into the page again.
     if (m_temporaryOverlay && m_temporaryOverlay != annotation) {
+        // Its view stays until the page image that draws it again has arrived: no blink.
         const PVAnnotationRef previous = std::exchange(m_temporaryOverlay, nullptr);
+        const bool waiting = removeAnnotationOnNextPageUpdate(previous);
         previous->setOverlay(false);
-        removeAnnotation(previous, false);
-        updateView();
+        if (!waiting)
+            updateView();
     }
     if (annotation && !annotation->isOverlay() && annotation->isMovable() && annotation->isEditable() && m_document
         && m_document->editableAnnotationTypes().contains(annotation->typeString()) && isAnnotationOfThisPage(annotation)) {

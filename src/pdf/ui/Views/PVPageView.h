@@ -101,13 +101,20 @@ public:
     // Adds or updates the view of one annotation of this page; removes it (true when the
     // annotation was no overlay or a view was found).
     void addAnnotation(const PVAnnotationRef &annotation, bool animated);
-    bool removeAnnotation(const PVAnnotationRef &annotation, bool animated);
+    bool removeAnnotation(const PVAnnotationRef &annotation, bool animated, bool removeOnNextPageUpdate = false);
+    // The view stays over the page until the next page image (which draws the annotation) has
+    // arrived; meanwhile it no longer counts as the annotation's view.
+    bool removeAnnotationOnNextPageUpdate(const PVAnnotationRef &annotation) { return removeAnnotation(annotation, false, true); }
+    void removeViewOnNextPageUpdate(PVLinkAnnotationBaseView *view);
+    bool isWaitingForRemoval(const PVLinkAnnotationBaseView *view) const;
     // Restacks the views: the smallest z-index frontmost; more than 6 links lose rounded corners.
     void orderLoadedAnnotationViews();
     bool isAnnotationLoadPending() const { return m_annotationLoadPending; }
     // A tap at a point of the page view (unzoomed): a link under it is flashed and run. Whether
     // it was handled.
+    // A tap on form fields runs their actions (a mark below them may still show its menu).
     bool singleTappedAtViewPoint(const QPointF &viewPoint);
+    bool runWidgetActionsAtViewPoint(const QPointF &viewPoint);
     // The link view a tap at the point (unzoomed page view coordinates) would hit.
     PVLinkAnnotationView *linkViewAtViewPoint(const QPointF &viewPoint) const;
 
@@ -140,6 +147,8 @@ public:
     // a move or resize ends in a copy of a stored annotation that replaces it. Null clears it.
     void setSelectedAnnotation(const PVAnnotationRef &annotation);
     const PVAnnotationRef &selectedAnnotation() const { return m_selectedAnnotation; }
+    // Lets the selected mark (and its menu) and the text selection go.
+    void discardSelectionAnimated(bool animated);
     PVResizableView *resizableView() const;
     // What the frame's edit did: the annotation takes the frame's new place on the page.
     void selectedAnnotationFrameDidEndEditing();
@@ -211,6 +220,10 @@ private:
     double m_lastZoomScale = 1;
 
     void showAnnotations(const QList<PVAnnotationRef> &annotations, bool animated);
+    void recycleAnnotationView(PVLinkAnnotationBaseView *view);
+    bool isPageShownInReader() const;
+    void updateAnnotationViewsShown();
+    void removeViewsWaitingForPageUpdate();
     void layoutAnnotationViews();
     bool isAnnotationOfThisPage(const PVAnnotationRef &annotation) const;
     void annotationsChanged(const PVAnnotationRef &annotation, const PVAnnotationRef &original);
@@ -224,8 +237,13 @@ private:
     QPointer<PVResizableView> m_resizableView;
     std::unique_ptr<PVResizableViewDelegate> m_resizableDelegate;
     QPointer<PVActionSheet> m_openAnnotationLinkTargetSheet;
+    QList<QPointer<PVLinkAnnotationBaseView>> m_viewsToRemoveOnNextPageUpdate;
     bool m_annotationLoadPending = false;
     bool m_orderingDeferred = false;
+    bool m_loadingIntoEmptyContainer = false;
+    // Whether the views were last told their page is shown (at the reader's position).
+    bool m_annotationViewsShown = false;
+    QMetaObject::Connection m_readerPageConnection;
 
     PVRenderStatusView *m_renderStatusView = nullptr;
     double m_renderStatusViewOffset = 30;

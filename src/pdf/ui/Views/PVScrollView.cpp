@@ -1,4 +1,5 @@
 #include "pdf/ui/Views/PVScrollView.h"
+#include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 
 #include "core/OVDeviceIdiom.h"
 #include "pdf/Helper/PVGeometry.h"
@@ -544,24 +545,29 @@ void PVScrollView::singleTapped(const QPointF &point)
         return;
     }
     if (m_zoomScale == 1) {
-        const double x = mapTo(m_pdfController->rootView(), point.toPoint()).x();
-        const double width = m_pdfController->rootView()->width();
-        const double margin = m_pdfController->scrollOnTapPageEndMargin();
-        const bool animated = m_pdfController->isScrollOnTapPageEndAnimationEnabled();
+        // Turning the page may hand this scroll view to another page (or let it go): the reader
+        // is held on to here.
+        const QPointer<PVViewController> reader = m_pdfController;
+        const double x = mapTo(reader->rootView(), point.toPoint()).x();
+        const double width = reader->rootView()->width();
+        const double margin = reader->scrollOnTapPageEndMargin();
+        const bool animated = reader->isScrollOnTapPageEndAnimationEnabled();
         bool tried = false;
         bool changed = false;
         if (x < margin && m_scrollOnTapPageEndEnabled) {
             tried = true;
-            changed = m_pdfController->scrollToPreviousPageAnimated(animated);
+            changed = reader->scrollToPreviousPageAnimated(animated);
         } else if (width - x < margin && m_scrollOnTapPageEndEnabled) {
             tried = true;
-            changed = m_pdfController->scrollToNextPageAnimated(animated);
+            changed = reader->scrollToNextPageAnimated(animated);
         }
         if (tried) {
+            if (!reader)
+                return;
             if (changed)
-                m_pdfController->hideControlsAnimated(true);
+                reader->hideControlsAnimated(true);
             else
-                m_pdfController->toggleControlsAnimated(true);
+                reader->toggleControlsAnimated(true);
             return;
         }
     }
@@ -655,6 +661,7 @@ void PVScrollView::longPressed()
     PVPageView *pageView = pageViewForPoint(m_pressPoint);
     const QPointF inPage = pageView ? QPointF(pageView->mapFrom(this, m_pressPoint.toPoint())) / m_zoomScale : m_pressPoint;
     m_longPressed = true;
+    endLinkPress();
     if (m_pdfController->delegateDidLongPressOnPageView(pageView, inPage))
         return;
     if (!pageView)
@@ -676,8 +683,15 @@ void PVScrollView::longPressed()
     m_selectionPress->longPress(PVTextSelectionView::PressState::Began, inPage, this, m_pressPoint);
 }
 
+void PVScrollView::endLinkPress()
+{
+    if (const QPointer<PVLinkAnnotationView> link = std::exchange(m_pressedLink, nullptr))
+        link->touchesEnded();
+}
+
 void PVScrollView::cancelRunningPress()
 {
+    endLinkPress();
     m_longPressTimer->stop();
     m_pressed = false;
     m_longPressed = false;
@@ -766,6 +780,13 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
     m_longPressed = false;
     m_dragStarted = false;
     m_pressPoint = event->position();
+    // A link under the finger darkens while it is held.
+    endLinkPress();
+    if (PVPageView *pageView = pageViewForPoint(m_pressPoint); pageView && tapsOn) {
+        m_pressedLink = pageView->linkViewAtViewPoint(QPointF(pageView->mapFrom(this, m_pressPoint.toPoint())) / m_zoomScale);
+        if (m_pressedLink)
+            m_pressedLink->touchesBegan();
+    }
     m_lastMovePoint = m_pressPoint;
     m_velocity = QPointF();
     m_moveTimer.start();
@@ -803,6 +824,7 @@ void PVScrollView::mouseMoveEvent(QMouseEvent *event)
             return;
         m_dragStarted = true;
         m_longPressTimer->stop();
+        endLinkPress();
         setDragging(true);
         for (PVPageView *view : visiblePageViews())
             view->scrollViewWillBeginDragging(this);
@@ -849,6 +871,7 @@ void PVScrollView::mouseReleaseEvent(QMouseEvent *event)
         return PVKeyboardAvoidingScrollView::mouseReleaseEvent(event);
     m_pressed = false;
     m_longPressTimer->stop();
+    endLinkPress();
     if (m_longPressed && m_selectionPress) {
         selectionPressEvent(event, int(PVTextSelectionView::PressState::Ended));
         m_secondClick = false;

@@ -165,6 +165,9 @@ private:
     bool m_longPressed = false;
     // The selection frame a press went to (it moves or resizes an annotation).
     QPointer<class PVResizableView> m_frameDrag;
+    // The link under the running press, darkened while it is held.
+    QPointer<class PVLinkAnnotationView> m_pressedLink;
+    void endLinkPress();
     // The frame follows a long press that selected its mark: its end shows the mark's menu.
     bool m_frameDragByLongPress = false;
     bool m_frameMenuShownAtPress = false;

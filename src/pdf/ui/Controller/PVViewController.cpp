@@ -118,6 +118,7 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
     };
     OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVApplicationDidEnterBackgroundNotification"), save);
     OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVApplicationWillTerminateNotification"), save);
+    subscribeHUDNotifications();
 }
 
 void PVViewController::commonInit()
@@ -130,6 +131,7 @@ void PVViewController::commonInit()
 
 PVViewController::~PVViewController()
 {
+    restoreNavigationBarHiddenByHUD();
     *m_alive = false;
     delete m_popoverController.data();
     if (!m_dismissed && m_document)
@@ -834,6 +836,7 @@ bool PVViewController::isGoingAway() const
 void PVViewController::viewWillDisappear()
 {
     m_viewDidAppearCalled = false;
+    restoreNavigationBarHiddenByHUD();
     m_restoreViewStatePending = viewState();
     if (isGoingAway()) {
         m_controllerIsBeingDismissed = true;
@@ -1748,34 +1751,6 @@ void PVViewController::updateBarButtonItems()
         else
             item->setEnabled(valid || m_barButtonItemsAlwaysEnabled.contains(item));
     }
-}
-
-bool PVViewController::setHUDVisible(bool visible, bool animated)
-{
-    Q_UNUSED(animated);
-    if (m_HUDViewMode == 0 && !visible)
-        return false;
-    if (m_HUDViewMode == 3 && visible)
-        return false;
-    if (m_HUDVisible == visible)
-        return false;
-    m_HUDVisible = visible;
-    m_HUDView->setVisible(visible);
-    if (m_hooks)
-        m_hooks->pdfControllerDidChangeHUDVisibility(this);
-    return true;
-}
-
-bool PVViewController::hideControlsIfPageModeAnimated(bool animated)
-{
-    if (m_HUDViewMode == 2 || (m_HUDViewMode == 1 && !isFirstPage() && !isLastPage()))
-        return hideControlsAnimated(animated);
-    return false;
-}
-
-bool PVViewController::shouldShowControls() const
-{
-    return m_HUDViewMode == 1 && (isFirstPage() || isLastPage());
 }
 
 PVPageLabelView *PVViewController::pageLabel()

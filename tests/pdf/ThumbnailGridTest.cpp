@@ -143,12 +143,16 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     QDir().mkpath(folder);
     thumbnailGridTap(filter, filter->segmentRect(0).center().toPoint());
     TestWait::until([&] { return grid->cellForPage(0) && grid->cellForPage(0)->hasImage(); }, 60000);
-    TestWait::processEventsFor(30);
-    EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/thumbnail-grid-day.png").arg(folder)));
-    OVThemeManager::sharedThemeManager()->nextTheme();
-    TestWait::processEventsFor(30);
-    EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/thumbnail-grid-night.png").arg(folder)));
-    OVThemeManager::sharedThemeManager()->nextTheme();
+    // The page's picture has landed in its tile (the switch flew it there).
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        TestWait::processEventsFor(30);
+        EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/thumbnail-grid-%2.png").arg(folder, themes->isDayMode() ? "day" : "night")));
+        // The filter's unselected titles read as the theme's text.
+        EXPECT_EQ(filter->titleTextColor(), themes->isDayMode() ? QColor(Qt::black) : themes->currentTheme()->colorForName("textColor"));
+        themes->nextTheme();
+    }
 
     // A tap on page 8's tile returns to the pages there.
     thumbnailGridTap(filter, filter->segmentRect(2).center().toPoint());

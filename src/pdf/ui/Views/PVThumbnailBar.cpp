@@ -11,6 +11,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "ui/OVSegmentedControl.h"
+#include "ui/OVThemeManager.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -389,6 +390,7 @@ PVThumbnailViewController::PVThumbnailViewController(const std::shared_ptr<PVDoc
     };
     center->addObserver(this, kPVAnnotationChangedNotification, changed);
     center->addObserver(this, kPVAnnotationAddedNotification, changed);
+    center->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { applyFilterSegmentColors(); });
     m_document = document;
     updateFilterSegment();
 }
@@ -468,6 +470,7 @@ void PVThumbnailViewController::updateFilterSegment()
     m_filterSegment = new OVSegmentedControl(stringsForFilterOptions(options), m_filterHeader);
     m_filterSegment->setObjectName(QStringLiteral("PVThumbnailFilterSegment"));
     m_filterSegment->setSelectedSegmentIndex(0);
+    applyFilterSegmentColors();
     m_filterSegment->show();
     connect(m_filterSegment, &OVSegmentedControl::valueChanged, this, [this](int) {
         updateFilter();
@@ -477,6 +480,22 @@ void PVThumbnailViewController::updateFilterSegment()
     });
     m_flowLayout->setHeaderHeight(kFilterHeaderHeight);
     updateFilter();
+}
+
+void PVThumbnailViewController::applyFilterSegmentColors()
+{
+    if (!m_filterSegment)
+        return;
+    // The switch lies on the reader's own background: by night its unselected titles take the
+    // theme's light text over a faint light band, the selected one stays dark on white.
+    const OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    const OVUITheme *theme = themes->currentTheme();
+    const bool night = theme && !themes->isDayMode();
+    const QColor text = night ? theme->colorForName(QStringLiteral("textColor")) : QColor();
+    m_filterSegment->setTitleTextColor(text.isValid() ? text : QColor(Qt::black));
+    m_filterSegment->setBackgroundColor(night ? QColor(255, 255, 255, 40) : QColor(118, 118, 128, 30));
+    m_filterSegment->setSelectedTitleTextColor(Qt::black);
+    m_filterSegment->update();
 }
 
 void PVThumbnailViewController::selectFilterSegment(int index)

@@ -181,6 +181,8 @@ public:
     // Chooses the switch's segment, as a tap does.
     void selectFilterSegment(int index);
     OVSegmentedControl *filterSegment() const { return m_filterSegment; }
+    // The switch's colours for the theme in force (its titles readable by day and by night).
+    void applyFilterSegmentColors();
     // The header that holds the switch.
     PVFilterContainerView *filterHeader() const { return m_filterHeader; }
     static QStringList stringsForFilterOptions(const QList<quint64> &options);

@@ -1903,7 +1903,7 @@ void PVViewController::startViewModeZoom(bool toGrid)
         const QRectF pageRect(QPointF(page->mapTo(m_view, QPoint(0, 0))), QSizeF(page->size()));
         QRectF thumbRect(QPointF(grid->width() / 2.0, grid->height() / 2.0), QSizeF(0, 0));
         if (PVThumbnailGridViewCell *cell = grid->cellForPage(page->page()); cell && cell->isVisible()) {
-            const QRectF area = cell->imageArea();
+            const QRectF area = cell->imageFrame();
             thumbRect = QRectF(QPointF(cell->mapTo(m_view, area.topLeft().toPoint())), area.size());
             cell->hide();
             flight.hiddenCell = cell;

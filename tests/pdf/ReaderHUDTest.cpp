@@ -2,12 +2,16 @@
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
+#include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVNavigationController.h"
+#include "core/OVDeviceIdiom.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "pdf/ui/Views/PVThumbnailBar.h"
 #include "ui/OVThemeManager.h"
 
 #include "ReaderScreenFixture.h"
@@ -235,6 +239,54 @@ TEST_F(ReaderHUDTest, TheSlideTheStatusBarSettingAndAReaderThatLeavesTheBarAlone
     EXPECT_EQ(navigation->topViewController(), root);
     EXPECT_TRUE(barShown());
     EXPECT_TRUE(reader.isNull());
+}
+
+TEST_F(ReaderHUDTest, ThePageLabelStandsItsDistanceAboveTheBottomBarOfTheIdiom)
+{
+    struct Case
+    {
+        const char *what;
+        bool phone;
+        qint64 barMode;
+        qint64 viewMode;
+        double bar;
+    };
+    for (const Case &c : {Case{"phone, thumbnail bar", true, 2, 0, 85}, Case{"tablet, thumbnail bar", false, 2, 0, 135},
+                          Case{"grid: no bar under the label", true, 2, 1, 0}, Case{"no bottom bar", false, 0, 0, 0}}) {
+        OVUserDefaults::standardUserDefaults()->setString(c.phone ? QStringLiteral("phone") : QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+        pushReader(pages(5), [&](PVViewController &r) { r.setThumbnailBarMode(c.barMode); });
+        reader->setViewMode(c.viewMode, false);
+        if (c.barMode == 2) {
+            EXPECT_EQ(reader->thumbnailBarHeight(), c.phone ? 85 : 135) << c.what;
+            ASSERT_NE(reader->thumbnailBar(), nullptr);
+            EXPECT_EQ(TestWait::until([&] { return reader->thumbnailBar()->isVisible(); }), c.viewMode == 0) << c.what;
+        }
+        const int bottom = reader->rootView()->height();
+        EXPECT_EQ(reader->pageLabel()->y(), qRound(bottom - c.bar - reader->pageLabelDistance())) << c.what;
+        navigation.reset();
+    }
+
+    // A sliding HUD takes its bar with it: hidden, the label's place is over the bottom edge.
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
+    pushReader(pages(5), [&](PVViewController &r) {
+        r.setThumbnailBarMode(2);
+        r.setHUDViewAnimation(2);
+    });
+    ASSERT_TRUE(reader->setHUDVisible(false, false));
+    EXPECT_EQ(reader->pageLabel()->y(), qRound(reader->rootView()->height() - reader->pageLabelDistance()));
+    ASSERT_TRUE(reader->setHUDVisible(true, false));
+    EXPECT_EQ(reader->pageLabel()->y(), qRound(reader->rootView()->height() - 85 - reader->pageLabelDistance()));
+
+    // The grid takes the reader's tile size and margins, also when they come after it was made.
+    reader->setThumbnailMargin(QMarginsF(30, 15, 30, 15));
+    reader->setViewMode(1, false);
+    ASSERT_NE(reader->gridView(), nullptr);
+    EXPECT_EQ(reader->gridView()->flowLayout()->sectionInset(), QMarginsF(30, 15, 30, 15));
+    reader->setThumbnailSize(QSizeF(120, 160));
+    EXPECT_EQ(reader->gridView()->flowLayout()->itemSize(), QSizeF(120, 160));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->gridView()->visibleCells().isEmpty(); }));
+    EXPECT_EQ(reader->gridView()->frameForItem(0).left(), 30);
+    EXPECT_EQ(reader->gridView()->frameForItem(0).size(), QSize(120, 160));
 }
 
 } // namespace

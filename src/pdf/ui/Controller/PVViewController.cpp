@@ -373,6 +373,8 @@ void PVViewController::rotateKeepingPage()
     m_pageTransitionController->reloadData();
     m_lastHandedOutPage = PVDocument::kNotFound;
     setPage(m_targetPageAfterRotation, false);
+    // The bars' widths follow the new width.
+    updateToolbarAnimated(false);
     center->postNotification(QStringLiteral("PVViewControllerDidChangeOrientationNotification"), this,
                              {{QStringLiteral("fromInterfaceOrientation"), int(from)}});
 }
@@ -1836,6 +1838,9 @@ PVThumbnailViewController *PVViewController::thumbnailController()
             QStringLiteral("PVThumbnailViewController"), m_overrideClassNames, m_document, m_view);
         m_thumbnailController = made ? made : new PVThumbnailViewController(m_document, m_view);
         m_thumbnailController->setDelegate(this);
+        m_thumbnailController->setThumbnailMargin(m_thumbnailMargin);
+        if (m_thumbnailSize)
+            m_thumbnailController->setThumbnailSize(*m_thumbnailSize);
         m_thumbnailController->hide();
         if (m_hooks)
             m_hooks->pdfControllerDidMakeThumbnailController(this, m_thumbnailController);
@@ -1984,8 +1989,7 @@ void PVViewController::updateViewModeAnimated(bool animated)
     const bool barsShown = m_document && m_document->isValid() && !grid;
     if (m_scrobbleBar)
         m_scrobbleBar->setVisible(barsShown);
-    if (m_thumbnailBar)
-        m_thumbnailBar->setVisible(barsShown);
+    updateThumbnailBarFrameAnimated(animated);
     // The grid numbers its tiles itself.
     if (m_pageLabel)
         m_pageLabel->setVisible(m_pageLabelEnabled && !grid);
@@ -2065,10 +2069,14 @@ void PVViewController::updatePositionViewPosition()
             bottom -= height;
     }
     if (m_thumbnailBar) {
-        m_thumbnailBar->setGeometry(0, m_view->height() - kThumbnailBarHeight, m_view->width(), kThumbnailBarHeight);
+        const int height = int(thumbnailBarHeight());
+        m_thumbnailBar->setGeometry(0, m_view->height() - height, m_view->width(), height);
         if (!m_thumbnailBar->isHidden() && m_viewMode != 1)
-            bottom -= kThumbnailBarHeight;
+            bottom -= height;
     }
+    // A sliding HUD takes its bar away with it: the label then stands over the bottom edge.
+    if (m_HUDViewAnimation == 2 && !m_HUDVisible)
+        bottom = m_view->height();
     if (!m_pageLabel)
         return;
     m_pageLabel->placeWithTop(bottom - m_pageLabelDistance);

@@ -336,9 +336,26 @@ public:
     bool isScrobbleBarEnabled() const { return m_thumbnailBarMode == 1; }
     // The scrobble bar at the bottom of the HUD, made on first use (none unless its mode is on).
     PVScrobbleBar *scrobbleBar();
-    // The strip of thumbnails while the bar mode is 2; 85 high along the bottom.
+    // The strip of thumbnails while the bar mode is 2; 85 high along the bottom (135 on a tablet).
     PVThumbnailBar *thumbnailBar();
     static constexpr int kThumbnailBarHeight = 85;
+    static constexpr int kThumbnailBarHeightPad = 135;
+    // The bottom bar's height: the thumbnail bar's (mode 2), the scrobble bar's (mode 1), else 0.
+    double thumbnailBarHeight() const;
+    // True selects the scrobble bar, false no bottom bar.
+    void setScrobbleBarEnabled(bool enabled) { setThumbnailBarMode(enabled ? 1 : 0); }
+    // Mode 2: the bar shows over a valid document's pages (not over the grid), fading in or out
+    // over 0.25 s when animated.
+    void updateThumbnailBarFrameAnimated(bool animated);
+    // The grid's tile size and its margins round the tiles (15 on every side by default).
+    QSizeF thumbnailSize() const;
+    void setThumbnailSize(const QSizeF &size);
+    QMarginsF thumbnailMargin() const { return m_thumbnailMargin; }
+    void setThumbnailMargin(const QMarginsF &margin);
+    // The grid (none until it was made).
+    PVThumbnailViewController *gridView() const { return m_thumbnailController; }
+    // Hands the document, size and margins to the grid, when there is one, and reloads it.
+    void updateThumbnailController();
     void thumbnailBarDidSelectPage(PVThumbnailBar *bar, quint64 page) override;
     bool allowToolbarTitleChange() const { return m_allowToolbarTitleChange; }
     QColor backgroundColor() const { return m_backgroundColor; }
@@ -760,6 +777,7 @@ private:
     // The HUD's and the navigation bar's running fades; a newer change ends an older one.
     QPointer<QVariantAnimation> m_HUDFade;
     QPointer<QVariantAnimation> m_navigationBarFade;
+    QPointer<QVariantAnimation> m_thumbnailBarFade;
     bool m_pageLabelEnabled = true;
     double m_pageLabelDistance = 30;
     PVPageLabelView *m_pageLabel = nullptr;
@@ -771,6 +789,8 @@ private:
     QList<ZoomFlight> m_zoomFlights;
     QPointer<QVariantAnimation> m_zoomAnimation;
     qint64 m_thumbnailBarMode = 1;
+    std::optional<QSizeF> m_thumbnailSize;
+    QMarginsF m_thumbnailMargin{15, 15, 15, 15};
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;
     QColor m_backgroundColor;

@@ -3,6 +3,8 @@
 
 #include "pdf/ui/Controller/PVViewController.h"
 
+#include "core/OVDeviceIdiom.h"
+#include "pdf/Cache/PVCache.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVVideoAnnotationView.h"
@@ -13,6 +15,7 @@
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVScrobbleBar.h"
+#include "pdf/ui/Views/PVThumbnailBar.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
@@ -292,6 +295,60 @@ void PVViewController::updateControllerNavBarTitleIfAllowed()
         return;
     if (OVNavigationItem *item = barNavigationItem())
         item->setTitle(m_document->title());
+}
+
+double PVViewController::thumbnailBarHeight() const
+{
+    if (m_thumbnailBarMode == 2)
+        return OVIsPadIdiom() ? kThumbnailBarHeightPad : kThumbnailBarHeight;
+    if (m_thumbnailBarMode == 1 && m_scrobbleBar)
+        return m_scrobbleBar->scrobbleBarHeight();
+    return 0;
+}
+
+void PVViewController::updateThumbnailBarFrameAnimated(bool animated)
+{
+    if (m_thumbnailBarMode != 2 || !m_thumbnailBar)
+        return;
+    const bool shown = m_document && m_document->isValid() && m_viewMode == 0;
+    const int height = int(thumbnailBarHeight());
+    m_thumbnailBar->setGeometry(0, shown ? m_view->height() - height : m_view->height(), m_view->width(), height);
+    if (shown)
+        m_thumbnailBar->show();
+    const QPointer<PVThumbnailBar> bar = m_thumbnailBar;
+    hudFadeWidget(m_thumbnailBar, m_thumbnailBarFade, shown ? 1.0 : 0.0, animated ? 250 : 0, [bar, shown](bool finished) {
+        if (finished && bar && !shown)
+            bar->hide();
+    });
+}
+
+QSizeF PVViewController::thumbnailSize() const
+{
+    return m_thumbnailSize.value_or(PVCache::sharedCache()->thumbnailSize());
+}
+
+void PVViewController::setThumbnailSize(const QSizeF &size)
+{
+    m_thumbnailSize = size;
+    updateThumbnailController();
+}
+
+void PVViewController::setThumbnailMargin(const QMarginsF &margin)
+{
+    m_thumbnailMargin = margin;
+    updateThumbnailController();
+}
+
+void PVViewController::updateThumbnailController()
+{
+    if (!m_thumbnailController)
+        return;
+    m_thumbnailController->setDocument(m_document);
+    // The grid lies below the bars already (its frame is the content's).
+    m_thumbnailController->setThumbnailMargin(m_thumbnailMargin);
+    m_thumbnailController->setThumbnailSize(thumbnailSize());
+    m_thumbnailController->setGeometry(contentRect().toRect());
+    m_thumbnailController->reloadItems();
 }
 
 void PVViewController::didEnterEditModeNotification()

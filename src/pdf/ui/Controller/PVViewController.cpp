@@ -337,6 +337,7 @@ void PVViewController::lockController()
     setViewLockEnabled(true);
     setRotationLockEnabled(true);
     m_textSelectionEnabled = false;
+    lockPanGestureOfParentSplitViewEnabled(true);
 }
 
 void PVViewController::unlockController()
@@ -350,6 +351,7 @@ void PVViewController::unlockController()
     setRotationLockEnabled(m_savedRotationLock);
     setViewLockEnabled(m_savedViewLock);
     m_textSelectionEnabled = m_savedTextSelection;
+    lockPanGestureOfParentSplitViewEnabled(false);
 }
 
 // A resize across the window's aspect is a rotation: the page that was current stays, whatever

@@ -287,6 +287,9 @@ public:
     void lockController();
     void unlockController();
     bool isControllerLocked() const { return m_lockCount > 0; }
+    // Locks (or gives back) the swipes of every split screen around the reader, so a stroke of a
+    // drawing mode does not open the split screen's contents; whether one was found.
+    bool lockPanGestureOfParentSplitViewEnabled(bool lock);
     bool isPasswordDialogEnabled() const { return m_passwordDialogEnabled; }
     void setPasswordDialogEnabled(bool on) { m_passwordDialogEnabled = on; }
     qint64 renderingMode() const { return m_renderingMode; }

@@ -413,5 +413,5 @@ TEST_F(ThumbnailGridTest, ATileShowsItsBookmarkItsSelectionAndOnlyAPictureMadeFo
     EXPECT_TRUE(log.contains(QStringLiteral("Document is nil!")));
     EXPECT_FALSE(lone.hasBookmark());
     EXPECT_FALSE(lone.hasImage());
-    EXPECT_EQ(lone.imageFrame(), lone.imageArea());
+    EXPECT_EQ(lone.imageFrame(), lone.imageArea().adjusted(5, 5, -5, -5));
 }

@@ -174,14 +174,15 @@ void PVThumbnailGridViewCell::setShadowEnabled(bool enabled)
 
 QRectF PVThumbnailGridViewCell::imageArea() const
 {
-    // A widget draws only inside itself: the shadow and the selection card keep their room.
-    const double room = kDecorationMargin;
-    return QRectF(rect()).marginsRemoved(m_edgeInsets).adjusted(room, room, -room, -room);
+    return QRectF(rect()).marginsRemoved(m_edgeInsets);
 }
 
 QRectF PVThumbnailGridViewCell::imageFrame() const
 {
-    const QRectF area = imageArea();
+    // A widget draws only inside itself: the shadow and the selection card keep their room (the
+    // picture is asked for at the whole area's size, the one the cache keeps for the grid).
+    const double room = kDecorationMargin;
+    const QRectF area = imageArea().adjusted(room, room, -room, -room);
     // The image's own size, else the page's proportions, else the whole area.
     QSizeF source = m_image.isNull() ? QSizeF() : QSizeF(m_image.size());
     if (source.isEmpty() && m_document) {
@@ -238,9 +239,10 @@ void PVThumbnailGridViewCell::didCacheImage(const QImage &image, const PVDocumen
     Q_UNUSED(size);
     if (image.isNull() || document != m_document || page != m_page || itemIndex() < 0)
         return;
-    // Only a picture made for this cell's size: another size of the page (the reader's own
-    // rendering) would be held by every cell that sees it.
-    if (!PVSizeFitsInSize(requestSize(), QSizeF(image.size())))
+    // Once a picture shows, only one made for this cell's size replaces it: another size of the
+    // page (the reader's own rendering) would be held by every cell that sees it. Until then any
+    // picture of the page beats the placeholder.
+    if (!m_image.isNull() && !PVSizeFitsInSize(requestSize(), QSizeF(image.size())))
         return;
     m_image = image;
     layoutPageLabel();

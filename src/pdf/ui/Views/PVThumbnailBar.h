@@ -89,11 +89,11 @@ public:
     bool hasImage() const { return !m_image.isNull(); }
     bool hasBookmark() const;
     PVRoundedLabel *pageLabel() const { return m_pageLabel; }
-    // The room for the thumbnail: the cell less its edge insets and the selection card's margin.
-    static constexpr double kDecorationMargin = 5;
+    // The room for the thumbnail (the size its picture is asked for): the cell less its edge insets.
     QRectF imageArea() const;
-    // Where the picture stands: the image (or the page's proportions) fitted into the area and
-    // centred, on whole points.
+    // Where the picture stands: the image (or the page's proportions) fitted into the area less
+    // the selection card's margin, centred, on whole points.
+    static constexpr double kDecorationMargin = 5;
     QRectF imageFrame() const;
     // "Page 3", with ",  Bookmarked" after it on a bookmarked page.
     void updateAccessibilityLabel();

@@ -105,6 +105,7 @@ public:
     void handleLeftSwipe();
     void handleRightSwipe();
     void disableSwipeGestures() { m_swipesEnabled = false; }
+    void setSwipeGesturesEnabled(bool enabled) { m_swipesEnabled = enabled; }
     bool swipeGesturesEnabled() const { return m_swipesEnabled; }
     // Choosing a favourite in the favourites popover closes it.
     void favoritesViewControllerDidSelectFavorite();

@@ -17,6 +17,7 @@
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVHUDView.h"
+#include "ui/OVCustomSplitViewController.h"
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
@@ -458,6 +459,28 @@ TEST_F(ReaderScreenTest, ControllerLocksNestAndRestoreWhatTheFirstSaved)
     reader->setRotationLockEnabled(true);
     reader.reset();
     EXPECT_EQ(PVRotationLockCount(), globalLocks);
+
+    // Inside a split screen the lock takes the split screen's swipes away, every time it is taken.
+    auto *inside = new PVViewController(readerDocument(readerPages(2)));
+    OVCustomSplitViewController split(new QWidget, inside);
+    split.resize(1024, 768);
+    split.show();
+    ASSERT_TRUE(TestWait::until([&] { return split.isAncestorOf(inside); }));
+    EXPECT_FALSE(inside->lockPanGestureOfParentSplitViewEnabled(false) && !split.swipeGesturesEnabled());
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(split.swipeGesturesEnabled()) << round;
+        inside->lockController();
+        EXPECT_FALSE(split.swipeGesturesEnabled()) << round;
+        inside->unlockController();
+        EXPECT_TRUE(split.swipeGesturesEnabled()) << round;
+    }
+    // Swipes the split screen had switched off stay off.
+    split.disableSwipeGestures();
+    inside->lockController();
+    inside->unlockController();
+    EXPECT_FALSE(split.swipeGesturesEnabled());
+    PVViewController alone;
+    EXPECT_FALSE(alone.lockPanGestureOfParentSplitViewEnabled(true));
 }
 
 TEST_F(ReaderScreenTest, TurningTheWindowKeepsThePageUnlessTheRotationIsLocked)

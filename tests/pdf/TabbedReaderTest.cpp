@@ -422,7 +422,8 @@ TEST_F(TabbedReaderTest, TheTabBarStandsInTheReadersHUDOverTheBandAboveThePagesA
     EXPECT_TRUE(bar->isVisible());
     clickPage();
     ASSERT_TRUE(TestWait::until([&] { return !reader->isHUDVisible(); }, 20000));
-    EXPECT_FALSE(bar->isVisible());
+    // Gone once the HUD has faded out.
+    EXPECT_TRUE(TestWait::until([&] { return !bar->isVisible(); }, 20000));
     EXPECT_NE(tabbed->childAt(onSecond), second);
     clickPage();
     ASSERT_TRUE(TestWait::until([&] { return reader->isHUDVisible(); }, 20000));

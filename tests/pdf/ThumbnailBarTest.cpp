@@ -1,3 +1,4 @@
+#include "core/OVDeviceIdiom.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -90,7 +91,8 @@ TEST_F(ThumbnailBarTest, TheReadersStripFollowsThePageAndATapTurnsToThePageTappe
     PVThumbnailBar *bar = reader->thumbnailBar();
     EXPECT_EQ(reader->scrobbleBar(), nullptr);
     ASSERT_TRUE(TestWait::until([&] { return bar->isVisible() && !bar->visibleCells().isEmpty(); }));
-    EXPECT_EQ(bar->height(), 85);
+    // 135 high on the tablet (85 on a phone).
+    EXPECT_EQ(bar->height(), OVIsPadIdiom() ? 135 : 85);
     EXPECT_EQ(bar->width(), reader->width());
     EXPECT_EQ(bar->mapTo(reader.get(), QPoint(0, bar->height())).y(), reader->height());
     EXPECT_EQ(bar->numberOfItems(), 200);

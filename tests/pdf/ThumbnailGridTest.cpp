@@ -5,6 +5,7 @@
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/PVLabelViews.h"
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVFilterContainerView.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -15,6 +16,7 @@
 #include "support/PDFFixtureBuilder.h"
 #include "ReaderScreenFixture.h"
 #include "support/TestAppHome.h"
+#include "support/TestLogCapture.h"
 #include "support/TestWait.h"
 
 #include <QApplication>
@@ -143,12 +145,16 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     QDir().mkpath(folder);
     thumbnailGridTap(filter, filter->segmentRect(0).center().toPoint());
     TestWait::until([&] { return grid->cellForPage(0) && grid->cellForPage(0)->hasImage(); }, 60000);
-    TestWait::processEventsFor(30);
-    EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/thumbnail-grid-day.png").arg(folder)));
-    OVThemeManager::sharedThemeManager()->nextTheme();
-    TestWait::processEventsFor(30);
-    EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/thumbnail-grid-night.png").arg(folder)));
-    OVThemeManager::sharedThemeManager()->nextTheme();
+    // The page's picture has landed in its tile (the switch flew it there).
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        TestWait::processEventsFor(30);
+        EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/thumbnail-grid-%2.png").arg(folder, themes->isDayMode() ? "day" : "night")));
+        // The filter's unselected titles read as the theme's text.
+        EXPECT_EQ(filter->titleTextColor(), themes->isDayMode() ? QColor(Qt::black) : themes->currentTheme()->colorForName("textColor"));
+        themes->nextTheme();
+    }
 
     // A tap on page 8's tile returns to the pages there.
     thumbnailGridTap(filter, filter->segmentRect(2).center().toPoint());
@@ -312,7 +318,7 @@ TEST_F(ThumbnailGridTest, AnAnimatedSwitchFliesThePagesPictureIntoItsTileAndBack
     PVThumbnailGridViewCell *cell = reader->thumbnailController()->cellForPage(4);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(flight.from, pageRect);
-    EXPECT_EQ(flight.to, QRectF(QPointF(cell->mapTo(reader->rootView(), cell->imageArea().topLeft().toPoint())), cell->imageArea().size()));
+    EXPECT_EQ(flight.to, QRectF(QPointF(cell->mapTo(reader->rootView(), cell->imageFrame().topLeft().toPoint())), cell->imageFrame().size()));
     EXPECT_EQ(flight.hiddenCell, cell);
     EXPECT_FALSE(cell->isVisible()) << "the tile waits for its picture";
     ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
@@ -334,4 +340,78 @@ TEST_F(ThumbnailGridTest, AnAnimatedSwitchFliesThePagesPictureIntoItsTileAndBack
     reader->setViewMode(1, true);
     EXPECT_EQ(reader->viewModeZoomFlights().size(), shown);
     EXPECT_EQ(reader->rootView()->findChildren<QWidget *>(QStringLiteral("PVViewModeZoomImage")).size(), shown);
+}
+
+TEST_F(ThumbnailGridTest, ATileShowsItsBookmarkItsSelectionAndOnlyAPictureMadeForItsSize)
+{
+    showReader();
+    const auto document = reader->document();
+    document->bookmarkParser()->addBookmarkForPage(1, 12);
+    reader->setViewMode(1, false);
+    PVThumbnailViewController *grid = reader->thumbnailController();
+    PVThumbnailGridViewCell *cell = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (cell = grid->cellForPage(1)) && cell->hasImage(); }, 60000));
+    const auto pixel = [&](QPointF at) { return cell->grab().toImage().pixelColor(at.toPoint()); };
+    const QRectF frame = cell->imageFrame();
+    const QPointF beside(frame.left() - 3, frame.center().y());
+    const QColor background = pixel(QPointF(1, 1));
+
+    // The red mark at the top right, named with the page.
+    EXPECT_TRUE(cell->hasBookmark());
+    EXPECT_EQ(cell->accessibleName(), "Page 2,  Bookmarked");
+    const auto redIn = [&](PVThumbnailGridViewCell *tile) {
+        const QImage shot = tile->grab().toImage();
+        const QRectF at = tile->imageFrame();
+        for (int y = int(at.top()); y < int(at.top()) + 25; ++y)
+            for (int x = int(at.right()) - 30; x < int(at.right()); ++x)
+                if (const QColor c = shot.pixelColor(x, y); c.red() > 200 && c.green() < 120 && c.blue() < 120)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(redIn(cell));
+    EXPECT_FALSE(redIn(grid->cellForPage(0)));
+    EXPECT_EQ(grid->cellForPage(0)->accessibleName(), "Page 1");
+    EXPECT_FALSE(grid->cellForPage(0)->hasBookmark());
+
+    // Unselected: the shadow darkens the edge; selected: the yellow card and no shadow.
+    EXPECT_LT(pixel(beside).lightness(), background.lightness());
+    cell->setSelected(true);
+    const QColor card = pixel(beside);
+    EXPECT_GT(card.red(), 230);
+    EXPECT_GT(card.green(), 180);
+    EXPECT_LT(card.blue(), 110);
+    cell->setSelected(false);
+    EXPECT_LT(pixel(beside).lightness(), background.lightness());
+
+    // The cache's pictures of the page: another size is left alone, this tile's size is shown.
+    const QSize size = cell->imageArea().size().toSize();
+    QImage other(size.width() / 2, size.height() / 3, QImage::Format_RGB32);
+    other.fill(Qt::blue);
+    cell->didCacheImage(other, document, 1, QSizeF(other.size()));
+    EXPECT_NE(pixel(frame.center()), QColor(Qt::blue));
+    QImage fitting(size.width(), size.height() - 4, QImage::Format_RGB32);
+    fitting.fill(Qt::blue);
+    cell->didCacheImage(fitting, document, 0, QSizeF(fitting.size()));
+    EXPECT_NE(pixel(cell->imageFrame().center()), QColor(Qt::blue)) << "another page's picture";
+    cell->didCacheImage(fitting, document, 1, QSizeF(fitting.size()));
+    EXPECT_EQ(pixel(cell->imageFrame().center()), QColor(Qt::blue));
+
+    // Without its number the badge leaves the tile but is kept.
+    PVRoundedLabel *label = cell->pageLabel();
+    ASSERT_TRUE(label->isVisible());
+    EXPECT_EQ(label->height(), 20);
+    EXPECT_EQ(label->geometry().top(), qRound(cell->imageFrame().bottom() - 25));
+    cell->setShowingPageLabel(false);
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(cell->pageLabel(), label);
+
+    // A tile without a document reads nothing and says so; its page has no mark.
+    PVThumbnailGridViewCell lone;
+    lone.resize(120, 160);
+    TestLogCapture log;
+    lone.updateCell();
+    EXPECT_TRUE(log.contains(QStringLiteral("Document is nil!")));
+    EXPECT_FALSE(lone.hasBookmark());
+    EXPECT_FALSE(lone.hasImage());
+    EXPECT_EQ(lone.imageFrame(), lone.imageArea().adjusted(5, 5, -5, -5));
 }

@@ -118,6 +118,7 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
     };
     OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVApplicationDidEnterBackgroundNotification"), save);
     OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVApplicationWillTerminateNotification"), save);
+    subscribeHUDNotifications();
 }
 
 void PVViewController::commonInit()
@@ -130,6 +131,7 @@ void PVViewController::commonInit()
 
 PVViewController::~PVViewController()
 {
+    restoreNavigationBarHiddenByHUD();
     *m_alive = false;
     delete m_popoverController.data();
     if (!m_dismissed && m_document)
@@ -335,6 +337,7 @@ void PVViewController::lockController()
     setViewLockEnabled(true);
     setRotationLockEnabled(true);
     m_textSelectionEnabled = false;
+    lockPanGestureOfParentSplitViewEnabled(true);
 }
 
 void PVViewController::unlockController()
@@ -348,6 +351,7 @@ void PVViewController::unlockController()
     setRotationLockEnabled(m_savedRotationLock);
     setViewLockEnabled(m_savedViewLock);
     m_textSelectionEnabled = m_savedTextSelection;
+    lockPanGestureOfParentSplitViewEnabled(false);
 }
 
 // A resize across the window's aspect is a rotation: the page that was current stays, whatever
@@ -371,6 +375,8 @@ void PVViewController::rotateKeepingPage()
     m_pageTransitionController->reloadData();
     m_lastHandedOutPage = PVDocument::kNotFound;
     setPage(m_targetPageAfterRotation, false);
+    // The bars' widths follow the new width.
+    updateToolbarAnimated(false);
     center->postNotification(QStringLiteral("PVViewControllerDidChangeOrientationNotification"), this,
                              {{QStringLiteral("fromInterfaceOrientation"), int(from)}});
 }
@@ -834,6 +840,7 @@ bool PVViewController::isGoingAway() const
 void PVViewController::viewWillDisappear()
 {
     m_viewDidAppearCalled = false;
+    restoreNavigationBarHiddenByHUD();
     m_restoreViewStatePending = viewState();
     if (isGoingAway()) {
         m_controllerIsBeingDismissed = true;
@@ -1750,34 +1757,6 @@ void PVViewController::updateBarButtonItems()
     }
 }
 
-bool PVViewController::setHUDVisible(bool visible, bool animated)
-{
-    Q_UNUSED(animated);
-    if (m_HUDViewMode == 0 && !visible)
-        return false;
-    if (m_HUDViewMode == 3 && visible)
-        return false;
-    if (m_HUDVisible == visible)
-        return false;
-    m_HUDVisible = visible;
-    m_HUDView->setVisible(visible);
-    if (m_hooks)
-        m_hooks->pdfControllerDidChangeHUDVisibility(this);
-    return true;
-}
-
-bool PVViewController::hideControlsIfPageModeAnimated(bool animated)
-{
-    if (m_HUDViewMode == 2 || (m_HUDViewMode == 1 && !isFirstPage() && !isLastPage()))
-        return hideControlsAnimated(animated);
-    return false;
-}
-
-bool PVViewController::shouldShowControls() const
-{
-    return m_HUDViewMode == 1 && (isFirstPage() || isLastPage());
-}
-
 PVPageLabelView *PVViewController::pageLabel()
 {
     if (!m_pageLabel) {
@@ -1861,6 +1840,9 @@ PVThumbnailViewController *PVViewController::thumbnailController()
             QStringLiteral("PVThumbnailViewController"), m_overrideClassNames, m_document, m_view);
         m_thumbnailController = made ? made : new PVThumbnailViewController(m_document, m_view);
         m_thumbnailController->setDelegate(this);
+        m_thumbnailController->setThumbnailMargin(m_thumbnailMargin);
+        if (m_thumbnailSize)
+            m_thumbnailController->setThumbnailSize(*m_thumbnailSize);
         m_thumbnailController->hide();
         if (m_hooks)
             m_hooks->pdfControllerDidMakeThumbnailController(this, m_thumbnailController);
@@ -1928,7 +1910,7 @@ void PVViewController::startViewModeZoom(bool toGrid)
         const QRectF pageRect(QPointF(page->mapTo(m_view, QPoint(0, 0))), QSizeF(page->size()));
         QRectF thumbRect(QPointF(grid->width() / 2.0, grid->height() / 2.0), QSizeF(0, 0));
         if (PVThumbnailGridViewCell *cell = grid->cellForPage(page->page()); cell && cell->isVisible()) {
-            const QRectF area = cell->imageArea();
+            const QRectF area = cell->imageFrame();
             thumbRect = QRectF(QPointF(cell->mapTo(m_view, area.topLeft().toPoint())), area.size());
             cell->hide();
             flight.hiddenCell = cell;
@@ -2009,8 +1991,7 @@ void PVViewController::updateViewModeAnimated(bool animated)
     const bool barsShown = m_document && m_document->isValid() && !grid;
     if (m_scrobbleBar)
         m_scrobbleBar->setVisible(barsShown);
-    if (m_thumbnailBar)
-        m_thumbnailBar->setVisible(barsShown);
+    updateThumbnailBarFrameAnimated(animated);
     // The grid numbers its tiles itself.
     if (m_pageLabel)
         m_pageLabel->setVisible(m_pageLabelEnabled && !grid);
@@ -2090,10 +2071,14 @@ void PVViewController::updatePositionViewPosition()
             bottom -= height;
     }
     if (m_thumbnailBar) {
-        m_thumbnailBar->setGeometry(0, m_view->height() - kThumbnailBarHeight, m_view->width(), kThumbnailBarHeight);
+        const int height = int(thumbnailBarHeight());
+        m_thumbnailBar->setGeometry(0, m_view->height() - height, m_view->width(), height);
         if (!m_thumbnailBar->isHidden() && m_viewMode != 1)
-            bottom -= kThumbnailBarHeight;
+            bottom -= height;
     }
+    // A sliding HUD takes its bar away with it: the label then stands over the bottom edge.
+    if (m_HUDViewAnimation == 2 && !m_HUDVisible)
+        bottom = m_view->height();
     if (!m_pageLabel)
         return;
     m_pageLabel->placeWithTop(bottom - m_pageLabelDistance);

@@ -287,6 +287,9 @@ public:
     void lockController();
     void unlockController();
     bool isControllerLocked() const { return m_lockCount > 0; }
+    // Locks (or gives back) the swipes of every split screen around the reader, so a stroke of a
+    // drawing mode does not open the split screen's contents; whether one was found.
+    bool lockPanGestureOfParentSplitViewEnabled(bool lock);
     bool isPasswordDialogEnabled() const { return m_passwordDialogEnabled; }
     void setPasswordDialogEnabled(bool on) { m_passwordDialogEnabled = on; }
     qint64 renderingMode() const { return m_renderingMode; }
@@ -336,9 +339,26 @@ public:
     bool isScrobbleBarEnabled() const { return m_thumbnailBarMode == 1; }
     // The scrobble bar at the bottom of the HUD, made on first use (none unless its mode is on).
     PVScrobbleBar *scrobbleBar();
-    // The strip of thumbnails while the bar mode is 2; 85 high along the bottom.
+    // The strip of thumbnails while the bar mode is 2; 85 high along the bottom (135 on a tablet).
     PVThumbnailBar *thumbnailBar();
     static constexpr int kThumbnailBarHeight = 85;
+    static constexpr int kThumbnailBarHeightPad = 135;
+    // The bottom bar's height: the thumbnail bar's (mode 2), the scrobble bar's (mode 1), else 0.
+    double thumbnailBarHeight() const;
+    // True selects the scrobble bar, false no bottom bar.
+    void setScrobbleBarEnabled(bool enabled) { setThumbnailBarMode(enabled ? 1 : 0); }
+    // Mode 2: the bar shows over a valid document's pages (not over the grid), fading in or out
+    // over 0.25 s when animated.
+    void updateThumbnailBarFrameAnimated(bool animated);
+    // The grid's tile size and its margins round the tiles (15 on every side by default).
+    QSizeF thumbnailSize() const;
+    void setThumbnailSize(const QSizeF &size);
+    QMarginsF thumbnailMargin() const { return m_thumbnailMargin; }
+    void setThumbnailMargin(const QMarginsF &margin);
+    // The grid (none until it was made).
+    PVThumbnailViewController *gridView() const { return m_thumbnailController; }
+    // Hands the document, size and margins to the grid, when there is one, and reloads it.
+    void updateThumbnailController();
     void thumbnailBarDidSelectPage(PVThumbnailBar *bar, quint64 page) override;
     bool allowToolbarTitleChange() const { return m_allowToolbarTitleChange; }
     QColor backgroundColor() const { return m_backgroundColor; }
@@ -393,8 +413,9 @@ public:
     void setPopoverController(PVPopoverController *popover) { m_popoverController = popover; }
     // Closes the popover shown; whether there was one.
     bool dismissPopoverAnimated(bool animated);
-    // Menus and other passing elements over the pages go before a bar item presents.
-    void hidePageElementsAnimated(bool animated) { Q_UNUSED(animated); }
+    // Menus, selections and popovers over the pages go (before a bar item presents, on a mode
+    // change): posts "kPVHidePageHUDElements" with the animated flag.
+    void hidePageElementsAnimated(bool animated);
     // Hides the controls, then the page elements; whether the controls' change was carried out.
     bool hideControlsAndPageElementsAnimated(bool animated)
     {
@@ -497,14 +518,49 @@ public:
     // The items of both tool bars, spaces left out.
     QList<QAction *> allToolbarButtons() const;
 
-    // ---- The HUD (the bars come with the reader's chrome) ----
+    // ---- The HUD: labels and bottom bar over the pages, shown and hidden with the bars ----
+    // Visible while it is shown or fading in (also while a hide keeps it over an invalid document).
     bool isHUDVisible() const { return m_HUDVisible; }
+    // Shows or hides the HUD (fading or sliding over kHUDAnimationDurationMs) and, with the toolbar
+    // enabled and shouldHideNavigationBarWithHUD, the navigation bar with it. The delegate may
+    // refuse; every change is refused while a text box is being edited. True when carried out
+    // (also when the HUD already stands so).
     bool setHUDVisible(bool visible, bool animated);
-    bool hideControlsAnimated(bool animated) { return setHUDVisible(false, animated); }
-    bool showControlsAnimated(bool animated) { return setHUDVisible(true, animated); }
-    bool toggleControlsAnimated(bool animated) { return setHUDVisible(!m_HUDVisible, animated); }
+    bool setHUDVisible(bool visible) { return setHUDVisible(visible, false); }
+    static constexpr int kHUDAnimationDurationMs = 330;
+    // Hidden flag of every direct subview of the HUD.
+    void setHUDSubviewsHidden(bool hidden);
+    // Never in HUD mode 3.
+    bool showControlsAnimated(bool animated);
+    // Never in HUD mode 0, nor while a bar item's popover shows.
+    bool hideControlsAnimated(bool animated);
+    bool toggleControlsAnimated(bool animated);
+    // Only over the pages (view mode 0) and when shouldShowControls is false.
     bool hideControlsIfPageModeAnimated(bool animated);
+    // HUD mode 1 on the first or the last page.
     bool shouldShowControls() const;
+    // 0 none, 1 fade (the default), 2 slide: the navigation bar slides out and in.
+    qint64 HUDViewAnimation() const { return m_HUDViewAnimation; }
+    void setHUDViewAnimation(qint64 animation) { m_HUDViewAnimation = animation; }
+    // Whether the reader manages the navigation bar (hides it with the HUD, sets its title).
+    bool isToolbarEnabled() const { return m_toolbarEnabled; }
+    void setToolbarEnabled(bool enabled) { m_toolbarEnabled = enabled; }
+    // Whether the HUD took the navigation bar away with it (written by the HUD's change).
+    bool isNavigationBarHidden() const { return m_navigationBarHidden; }
+    // There is no status bar: the state is kept for callers (style setting 5 keeps it hidden).
+    bool isStatusBarHidden() const { return m_statusBarHidden; }
+    void setStatusBarAndNavigationBarHidden(bool hidden, double duration);
+    // The top of the content plus the tab band of a tabbed container.
+    double hudTransparencyOffset() const;
+    // Lays the navigation bar out again (video views after full screen ask for it).
+    void fixNavigationBarFrameAnimated(bool animated);
+    // With allowToolbarTitleChange and the toolbar enabled, the title becomes the document's.
+    void updateControllerNavBarTitleIfAllowed();
+    // A text box's edit fades the HUD out until the last of nested edits ends.
+    void didEnterEditModeNotification();
+    void didExitEditModeNotification();
+    int editModeCount() const { return m_editModeCount; }
+    static constexpr int kEditModeFadeDurationMs = 250;
 
     bool isPageLabelEnabled() const { return m_pageLabelEnabled; }
     void setPageLabelEnabled(bool on);
@@ -606,6 +662,10 @@ private:
     bool writeMailForLink(const QString &absoluteString);
     bool presentWebViewForLink(const PVActionURL &action, const QRectF &targetRect);
     void rotateKeepingPage();
+    void subscribeHUDNotifications();
+    void fadeHUD(double alpha, int durationMs, const std::function<void(bool)> &completion);
+    void animateNavigationBarWithHUD(bool hide, bool animated);
+    void restoreNavigationBarHiddenByHUD();
     void startViewModeZoom(bool toGrid);
     void finishViewModeZoom();
 
@@ -711,6 +771,16 @@ private:
     qint64 m_viewMode = 0;
     qint64 m_HUDViewMode = 1;
     bool m_HUDVisible = false;
+    qint64 m_HUDViewAnimation = 1;
+    bool m_toolbarEnabled = true;
+    bool m_navigationBarHidden = false;
+    bool m_statusBarHidden = false;
+    int m_editModeCount = 0;
+    bool m_HUDVisibleBeforeEditMode = false;
+    // The HUD's and the navigation bar's running fades; a newer change ends an older one.
+    QPointer<QVariantAnimation> m_HUDFade;
+    QPointer<QVariantAnimation> m_navigationBarFade;
+    QPointer<QVariantAnimation> m_thumbnailBarFade;
     bool m_pageLabelEnabled = true;
     double m_pageLabelDistance = 30;
     PVPageLabelView *m_pageLabel = nullptr;
@@ -722,6 +792,8 @@ private:
     QList<ZoomFlight> m_zoomFlights;
     QPointer<QVariantAnimation> m_zoomAnimation;
     qint64 m_thumbnailBarMode = 1;
+    std::optional<QSizeF> m_thumbnailSize;
+    QMarginsF m_thumbnailMargin{15, 15, 15, 15};
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;
     QColor m_backgroundColor;

@@ -50,6 +50,13 @@ public:
     // True consumes the tap or the press.
     virtual bool pdfViewControllerDidTapOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
     virtual bool pdfViewControllerDidLongPressOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
+    // The HUD (and the bars with it) shows or hides; the delegate may refuse (the animated flag).
+    virtual bool pdfViewControllerShouldShowHUD(PVViewController *, bool /*animated*/) { return true; }
+    virtual bool pdfViewControllerShouldHideHUD(PVViewController *, bool /*animated*/) { return true; }
+    virtual void pdfViewControllerWillShowHUD(PVViewController *, bool /*animated*/) {}
+    virtual void pdfViewControllerWillHideHUD(PVViewController *, bool /*animated*/) {}
+    virtual void pdfViewControllerDidShowHUD(PVViewController *, bool /*animated*/) {}
+    virtual void pdfViewControllerDidHideHUD(PVViewController *, bool /*animated*/) {}
     // A tap or long press on an annotation: the annotation, the point in its box (page space, from
     // its box's origin), its view when it has one, the page view and the point in view space. True
     // consumes it. Asked only once the reader has appeared.

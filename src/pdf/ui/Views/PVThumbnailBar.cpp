@@ -4,6 +4,9 @@
 #include "pdf/PVBookmarkParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/Helper/PVImage.h"
+#include "pdf/Helper/PVUtilities.h"
+#include "pdf/ui/Helper/PVIconGenerator.h"
 #include "pdf/ui/PVLabelViews.h"
 #include "pdf/ui/Views/PVFilterContainerView.h"
 #include "platform/foundation/OVBlockOperation.h"
@@ -11,6 +14,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "ui/OVSegmentedControl.h"
+#include "ui/OVThemeManager.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -106,10 +110,15 @@ int PVIntegralCollectionViewFlowLayout::insertionIndexAtPoint(const QPoint &poin
 PVThumbnailGridViewCell::PVThumbnailGridViewCell(QWidget *parent) : OVCollectionViewCell(parent)
 {
     setObjectName(QStringLiteral("PVThumbnailGridViewCell"));
+    m_shadowEnabled = !PVIsCrappyDevice();
     m_pageLabel = new PVRoundedLabel(this);
     m_pageLabel->setTextFormat(Qt::PlainText);
     m_pageLabel->setAlignment(Qt::AlignCenter);
     m_pageLabel->setStyleSheet(QStringLiteral("color: white;"));
+    QFont bold = m_pageLabel->font();
+    bold.setBold(true);
+    bold.setPixelSize(16);
+    m_pageLabel->setFont(bold);
     m_pageLabel->hide();
     PVCache::sharedCache()->addDelegate(this);
 }
@@ -117,6 +126,11 @@ PVThumbnailGridViewCell::PVThumbnailGridViewCell(QWidget *parent) : OVCollection
 PVThumbnailGridViewCell::~PVThumbnailGridViewCell()
 {
     PVCache::sharedCache()->removeDelegate(this);
+}
+
+QString PVThumbnailGridViewCell::description() const
+{
+    return QStringLiteral("<%1: %2 page:%3>").arg(QLatin1String(metaObject()->className()), objectName()).arg(m_page);
 }
 
 void PVThumbnailGridViewCell::setDocument(const std::shared_ptr<PVDocument> &document)
@@ -132,30 +146,57 @@ void PVThumbnailGridViewCell::setPage(quint64 page)
 {
     m_page = page;
     m_pageLabel->setText(QString::number(page + 1));
-    updateCell();
-    resizeEvent(nullptr);
+    if (m_document) {
+        updateAccessibilityLabel();
+        updateCell();
+    }
+    layoutPageLabel();
 }
 
 void PVThumbnailGridViewCell::setEdgeInsets(const QMarginsF &insets)
 {
     m_edgeInsets = insets;
-    resizeEvent(nullptr);
+    layoutPageLabel();
     update();
 }
 
 void PVThumbnailGridViewCell::setShowingPageLabel(bool showing)
 {
     m_showingPageLabel = showing;
-    m_pageLabel->setVisible(showing);
-    resizeEvent(nullptr);
+    layoutPageLabel();
+}
+
+void PVThumbnailGridViewCell::setShadowEnabled(bool enabled)
+{
+    m_shadowEnabled = enabled;
+    update();
 }
 
 QRectF PVThumbnailGridViewCell::imageArea() const
 {
-    QRectF area = QRectF(rect()).marginsRemoved(m_edgeInsets);
-    if (m_showingPageLabel)
-        area.setBottom(area.bottom() - 22);
-    return area;
+    return QRectF(rect()).marginsRemoved(m_edgeInsets);
+}
+
+QRectF PVThumbnailGridViewCell::imageFrame() const
+{
+    // A widget draws only inside itself: the shadow and the selection card keep their room (the
+    // picture is asked for at the whole area's size, the one the cache keeps for the grid).
+    const double room = kDecorationMargin;
+    const QRectF area = imageArea().adjusted(room, room, -room, -room);
+    // The image's own size, else the page's proportions, else the whole area.
+    QSizeF source = m_image.isNull() ? QSizeF() : QSizeF(m_image.size());
+    if (source.isEmpty() && m_document) {
+        if (const auto info = m_document->pageInfoForPageNoFetching(m_page))
+            source = info->rotatedPageRect().size();
+        else if (const auto nearest = m_document->nearestPageInfoForPage(m_page))
+            source = nearest->rotatedPageRect().size();
+    }
+    if (source.isEmpty() || area.isEmpty())
+        return area;
+    const double scale = std::min(area.width() / source.width(), area.height() / source.height());
+    const QSizeF size(std::round(source.width() * scale), std::round(source.height() * scale));
+    return QRectF(QPointF(std::round(area.left() + (area.width() - size.width()) / 2), std::round(area.top() + (area.height() - size.height()) / 2)),
+                  size);
 }
 
 QSizeF PVThumbnailGridViewCell::requestSize() const
@@ -165,11 +206,31 @@ QSizeF PVThumbnailGridViewCell::requestSize() const
     return QSizeF(std::max(1.0, std::round(area.width())), std::max(1.0, std::round(area.height())));
 }
 
+bool PVThumbnailGridViewCell::hasBookmark() const
+{
+    return m_document && m_document->bookmarkParser() && m_document->bookmarkParser()->bookmarkForPage(m_page).has_value();
+}
+
+void PVThumbnailGridViewCell::updateAccessibilityLabel()
+{
+    QString label = PVLocalize(QStringLiteral("Page %d")).replace(QStringLiteral("%d"), QString::number(m_page + 1));
+    if (hasBookmark())
+        label += QStringLiteral(",  ") + PVLocalize(QStringLiteral("Bookmarked"));
+    setAccessibleName(label);
+}
+
 void PVThumbnailGridViewCell::updateCell()
 {
     m_image = QImage();
-    if (m_document && m_page < m_document->pageCount())
+    if (!m_document) {
+        PVLogWarning(QStringLiteral("Document is nil!"));
+        update();
+        return;
+    }
+    if (m_page < m_document->pageCount())
         m_image = PVCache::sharedCache()->imageFromDocument(m_document, m_page, requestSize(), kThumbnailOptions);
+    updateAccessibilityLabel();
+    layoutPageLabel();
     update();
 }
 
@@ -178,11 +239,13 @@ void PVThumbnailGridViewCell::didCacheImage(const QImage &image, const PVDocumen
     Q_UNUSED(size);
     if (image.isNull() || document != m_document || page != m_page || itemIndex() < 0)
         return;
-    const QSizeF wanted = requestSize();
-    // Another size of the same page (the reader's own rendering) is taken when big enough.
-    if (image.width() + 1 < wanted.width() && image.height() + 1 < wanted.height() && !m_image.isNull())
+    // Once a picture shows, only one made for this cell's size replaces it: another size of the
+    // page (the reader's own rendering) would be held by every cell that sees it. Until then any
+    // picture of the page beats the placeholder.
+    if (!m_image.isNull() && !PVSizeFitsInSize(requestSize(), QSizeF(image.size())))
         return;
     m_image = image;
+    layoutPageLabel();
     update();
 }
 
@@ -194,38 +257,66 @@ void PVThumbnailGridViewCell::setSelected(bool selected)
 
 void PVThumbnailGridViewCell::prepareForReuse()
 {
+    m_document.reset();
+    m_page = 0;
     m_image = QImage();
     update();
 }
 
 void PVThumbnailGridViewCell::resizeEvent(QResizeEvent *)
 {
-    const QRectF area = QRectF(rect()).marginsRemoved(m_edgeInsets);
-    const QSize label = m_pageLabel->sizeHint() + QSize(12, 2);
-    m_pageLabel->setGeometry(int(area.center().x() - label.width() / 2.0), int(area.bottom() - 20), label.width(), 20);
+    layoutPageLabel();
+}
+
+// The number stands in a rounded badge over the lower part of the picture: 20 high, its top 25
+// above the picture's bottom, as wide as the text plus 20 but no wider than the picture allows.
+void PVThumbnailGridViewCell::layoutPageLabel()
+{
+    m_pageLabel->setVisible(m_showingPageLabel);
+    if (!m_showingPageLabel)
+        return;
+    const QRectF image = imageFrame();
+    const double radius = 10;
+    const double text = std::min(double(m_pageLabel->fontMetrics().horizontalAdvance(m_pageLabel->text())), std::max(0.0, image.width() - 2 * radius));
+    const double width = std::min(text + 20, image.width());
+    m_pageLabel->setGeometry(QRectF(image.center().x() - width / 2, image.bottom() - 25, width, 20).toRect());
+    m_pageLabel->raise();
 }
 
 void PVThumbnailGridViewCell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF area = imageArea();
-    QSizeF pageSize = area.size();
-    if (!m_image.isNull())
-        pageSize = QSizeF(m_image.size()).scaled(area.size(), Qt::KeepAspectRatio);
-    else if (m_document)
-        if (const auto info = m_document->pageInfoForPageNoFetching(m_page))
-            pageSize = info->rotatedPageRect().size().scaled(area.size(), Qt::KeepAspectRatio);
-    QRectF target(QPointF(), pageSize);
-    target.moveCenter(area.center());
-    target = target.toRect();
+    const QRectF target = imageFrame();
+    const bool selected = isSelected();
+    const double pixel = 1.0 / std::max(1.0, devicePixelRatioF());
+    const QColor edge = QColor::fromRgbF(0.2, 0.2, 0.2, 1);
+    if (selected) {
+        // The yellow card 5 points round the picture.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(QColor::fromRgbF(0.973, 0.792, 0.322, 1));
+        painter.drawRoundedRect(target.adjusted(-4.5, -4.5, 4.5, 4.5), 5, 5);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    } else if (m_shadowEnabled) {
+        // A soft dark edge 2 points round the picture, half opaque at the picture.
+        for (int step = 3; step >= 1; --step)
+            painter.fillRect(target.adjusted(-step, -step, step, step), QColor(0, 0, 0, 45));
+    }
     if (m_image.isNull())
-        painter.fillRect(target, QColor(153, 153, 153, 178));
+        painter.fillRect(target, QColor::fromRgbF(1, 1, 1, 0.8));
     else
         painter.drawImage(target, m_image);
-    painter.setPen(QPen(isSelected() ? palette().color(QPalette::Highlight) : QColor(0, 0, 0, 90), isSelected() ? 3 : 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(target.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (selected || !m_shadowEnabled) {
+        painter.setPen(QPen(edge, pixel));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(target.adjusted(pixel / 2, pixel / 2, -pixel / 2, -pixel / 2));
+    }
+    if (hasBookmark()) {
+        static const QImage mark = PVImage::imageTintedWithColor(PVIconGenerator::sharedGenerator()->iconForType(PVIconTypeBookmarkActive),
+                                                                 QColor(Qt::red), 0.3);
+        painter.drawImage(QPointF(target.right() - 30, target.top() - 1), mark);
+    }
 }
 
 // ---- Bar ----
@@ -389,6 +480,7 @@ PVThumbnailViewController::PVThumbnailViewController(const std::shared_ptr<PVDoc
     };
     center->addObserver(this, kPVAnnotationChangedNotification, changed);
     center->addObserver(this, kPVAnnotationAddedNotification, changed);
+    center->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { applyFilterSegmentColors(); });
     m_document = document;
     updateFilterSegment();
 }
@@ -468,6 +560,7 @@ void PVThumbnailViewController::updateFilterSegment()
     m_filterSegment = new OVSegmentedControl(stringsForFilterOptions(options), m_filterHeader);
     m_filterSegment->setObjectName(QStringLiteral("PVThumbnailFilterSegment"));
     m_filterSegment->setSelectedSegmentIndex(0);
+    applyFilterSegmentColors();
     m_filterSegment->show();
     connect(m_filterSegment, &OVSegmentedControl::valueChanged, this, [this](int) {
         updateFilter();
@@ -477,6 +570,22 @@ void PVThumbnailViewController::updateFilterSegment()
     });
     m_flowLayout->setHeaderHeight(kFilterHeaderHeight);
     updateFilter();
+}
+
+void PVThumbnailViewController::applyFilterSegmentColors()
+{
+    if (!m_filterSegment)
+        return;
+    // The switch lies on the reader's own background: by night its unselected titles take the
+    // theme's light text over a faint light band, the selected one stays dark on white.
+    const OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    const OVUITheme *theme = themes->currentTheme();
+    const bool night = theme && !themes->isDayMode();
+    const QColor text = night ? theme->colorForName(QStringLiteral("textColor")) : QColor();
+    m_filterSegment->setTitleTextColor(text.isValid() ? text : QColor(Qt::black));
+    m_filterSegment->setBackgroundColor(night ? QColor(255, 255, 255, 40) : QColor(118, 118, 128, 30));
+    m_filterSegment->setSelectedTitleTextColor(Qt::black);
+    m_filterSegment->update();
 }
 
 void PVThumbnailViewController::selectFilterSegment(int index)

@@ -57,8 +57,10 @@ private:
     double m_columnSpacing = 10;
 };
 
-// One page's thumbnail with an optional page number under it: the image from the page-image
-// cache (a placeholder until it arrives), fitted inside the cell less its edge insets. Main thread.
+// One page's thumbnail: the image from the page-image cache (a placeholder of the page's
+// proportions until it arrives) fitted inside the cell less its edge insets, a soft shadow, the
+// page number in a rounded badge over the picture's lower part, a red mark at the top right of a
+// bookmarked page, a yellow card round the picture while selected. Main thread.
 class PVThumbnailGridViewCell : public OVCollectionViewCell, public PVCacheDelegate
 {
     Q_OBJECT
@@ -75,14 +77,27 @@ public:
     void setPage(quint64 page);
     QMarginsF edgeInsets() const { return m_edgeInsets; }
     void setEdgeInsets(const QMarginsF &insets);
+    // True by default.
     bool isShowingPageLabel() const { return m_showingPageLabel; }
     void setShowingPageLabel(bool showing);
-    // Reads the thumbnail again (after the page's annotations changed, say).
+    // Off by default on an old, slow device.
+    bool isShadowEnabled() const { return m_shadowEnabled; }
+    void setShadowEnabled(bool enabled);
+    // Reads the thumbnail again (after the page's annotations changed, say); without a document
+    // nothing is read and a warning is logged.
     void updateCell();
     bool hasImage() const { return !m_image.isNull(); }
+    bool hasBookmark() const;
     PVRoundedLabel *pageLabel() const { return m_pageLabel; }
-    // Where the thumbnail sits in the cell.
+    // The room for the thumbnail (the size its picture is asked for): the cell less its edge insets.
     QRectF imageArea() const;
+    // Where the picture stands: the image (or the page's proportions) fitted into the area less
+    // the selection card's margin, centred, on whole points.
+    static constexpr double kDecorationMargin = 5;
+    QRectF imageFrame() const;
+    // "Page 3", with ",  Bookmarked" after it on a bookmarked page.
+    void updateAccessibilityLabel();
+    QString description() const;
 
     void setSelected(bool selected) override;
     void prepareForReuse() override;
@@ -94,11 +109,13 @@ protected:
 
 private:
     QSizeF requestSize() const;
+    void layoutPageLabel();
 
     std::shared_ptr<PVDocument> m_document;
     quint64 m_page = 0;
     QMarginsF m_edgeInsets;
-    bool m_showingPageLabel = false;
+    bool m_showingPageLabel = true;
+    bool m_shadowEnabled = true;
     QImage m_image;
     PVRoundedLabel *m_pageLabel = nullptr;
 };
@@ -181,6 +198,8 @@ public:
     // Chooses the switch's segment, as a tap does.
     void selectFilterSegment(int index);
     OVSegmentedControl *filterSegment() const { return m_filterSegment; }
+    // The switch's colours for the theme in force (its titles readable by day and by night).
+    void applyFilterSegmentColors();
     // The header that holds the switch.
     PVFilterContainerView *filterHeader() const { return m_filterHeader; }
     static QStringList stringsForFilterOptions(const QList<quint64> &options);

@@ -17,6 +17,7 @@
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
 #include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
+#include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVPageViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
@@ -28,6 +29,7 @@
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVLabelViews.h"
+#include "pdf/ui/Views/PVBarLongPressRecognizer.h"
 #include "pdf/ui/Views/PVScrobbleBar.h"
 #include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "pdf/ui/Views/PVSearchHighlightView.h"
@@ -796,6 +798,7 @@ void PVViewController::viewWillAppear()
     if (m_delegate)
         m_delegate->pdfViewControllerWillDisplayDocument(this, m_document.get());
     viewWillLayoutSubviews();
+    prepareNavigationBarForAppearance();
     reloadData();
     updateToolbarAnimated(false);
     if (m_HUDViewMode != 3)
@@ -835,6 +838,7 @@ void PVViewController::viewWillDisappear()
 {
     m_viewDidAppearCalled = false;
     m_restoreViewStatePending = viewState();
+    restoreNavigationBarOnDisappearance();
     if (isGoingAway()) {
         m_controllerIsBeingDismissed = true;
         m_dismissed = true;
@@ -1031,7 +1035,13 @@ void PVViewController::setStatusBarStyleSetting(qint64 setting)
 
 void PVViewController::updateNavigationBarStyle()
 {
-    // Only the reader's own bars: the navigation bar it sits in belongs to the shell and its theme.
+    // The tint goes only to the reader's own bars: the colours of the navigation bar it sits in
+    // belong to the shell and its theme. That bar takes the reader's style and translucency while
+    // the reader shows (put back as it leaves).
+    if (m_internalNavigationController) {
+        m_internalNavigationController->setBarStyle(int(m_navigationBarStyle));
+        m_internalNavigationController->setTranslucent(m_transparentHUD);
+    }
     for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar})
         if (toolbar)
             toolbar->setTintColor(m_tintColor);
@@ -1110,7 +1120,7 @@ bool PVViewController::presentModalViewController(OVPopoverContentViewController
             return;
         auto *sheet = new PVPopoverController(content);
         sheet->setTitle(content->titleText());
-        sheet->presentModallyOver(this, withCloseButton);
+        sheet->presentModallyOver(masterViewController(), withCloseButton);
         if (formSheet) {
             QRect frame(QPoint(0, 0), size.toSize().boundedTo(sheet->parentWidget()->size()));
             frame.moveCenter(mapTo(sheet->parentWidget(), rect().center()));
@@ -1592,10 +1602,9 @@ void PVViewController::updateToolbarAnimated(bool animated)
 
     if (!m_leftToolbar) {
         const auto createToolbar = [this] {
-            auto *toolbar = new PVTransparentToolbar;
+            PVTransparentToolbar *toolbar = createTransparentToolbar();
             toolbar->setObjectName(m_leftToolbar ? QStringLiteral("PVRightToolbar") : QStringLiteral("PVLeftToolbar"));
             toolbar->setTintsItemImages(true);
-            toolbar->setTintColor(m_tintColor);
             toolbar->setIconSize(QSize(24, 24));
             toolbar->setFixedHeight(44);
             // Buttons as narrow as the widths the bar is sized from (40 an image, the space included).
@@ -1688,6 +1697,12 @@ void PVViewController::updateToolbarAnimated(bool animated)
         // In the navigation item the spaces stand as their own widgets: out of the tool bars.
         m_leftToolbar->clear();
         m_rightToolbar->clear();
+        // Holds on the items are then heard on the navigation bar itself.
+        if (navigation && navigation->navigationBar() && !navigationControllerLongPressGesture()) {
+            auto *recognizer = new PVBarLongPressRecognizer(navigation->navigationBar(), this,
+                                                            [this](QWidget *button) { return longPressItemForBarButton(button); });
+            connect(recognizer, &PVBarLongPressRecognizer::longPressBegan, this, &PVViewController::longPressGestureFired);
+        }
     } else {
         if (!leftPlan.isEmpty())
             left.append(m_leftToolbarItem);

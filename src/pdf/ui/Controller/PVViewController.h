@@ -14,6 +14,7 @@
 #include "pdf/ui/PVPasswordView.h"
 #include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
+#include "ui/OVNavigationController.h"
 
 #include <QMarginsF>
 #include <QPointF>
@@ -28,6 +29,7 @@
 class OVNavigationItem;
 class OVPopoverContentViewController;
 class PVBarButtonItem;
+class PVBarLongPressRecognizer;
 class PVBrightnessBarButtonItem;
 class PVSearchBarButtonItem;
 class PVOutlineBarButtonItem;
@@ -50,6 +52,7 @@ class QVariantAnimation;
 class QWidgetAction;
 class PVHUDView;
 class PVMenuItem;
+class PVNavigationAppearanceSnapshot;
 class PVPageLabelView;
 class PVPageScrollViewController;
 class PVPageView;
@@ -361,8 +364,12 @@ public:
     // A new reader screen for the document with this screen's reading settings (not its
     // delegate): a linked file asked for "modal" opens in one, on a sheet over this one.
     std::unique_ptr<PVViewController> createNewControllerForDocument(const std::shared_ptr<PVDocument> &document) const;
-    // The reader presents the screens it opens.
-    QWidget *masterViewController() override { return this; }
+    // The screen that presents the reader's sheets: the content of the topmost sheet shown in the
+    // reader's window (a stack's top screen), else that window's root, else the reader's parent;
+    // the reader itself while that one is not on screen.
+    QWidget *masterViewController() override;
+    // The topmost sheet the master shows goes, animated.
+    void closeModalView();
 
     // ---- Presenting ----
     // Shows a screen of the reader from the sender (the widget of the bar item, or the reader
@@ -435,7 +442,21 @@ public:
     // screen adopting PVStyleable gets the tint, bar style and translucency and is told whether it
     // shows in a popover.
     void applyStyleToViewController(QWidget *controller, bool inPopover);
+    // The reader's look on its own tool bars and on the bar of the navigation controller it manages
+    // (style and translucency; the shell's colours stay).
     void updateNavigationBarStyle();
+    // Opens the search screen with the text searched for, from the search button of the bars (or
+    // the reader's own search item) and pointing at the first line of a selected text.
+    void searchForString(const QString &text, bool animated);
+    // The navigation controller whose bar the reader manages while it is on screen: the one that
+    // holds it (none for a reader inside another stack screen unless it uses that screen's bar).
+    OVNavigationController *internalNavigationController() const { return m_internalNavigationController; }
+    // Puts that bar's look back as it was before the reader first came, when the reader leaves the
+    // stack or a screen is pushed over it (true by default).
+    bool shouldRestoreNavigationBarStyle() const { return m_shouldRestoreNavigationBarStyle; }
+    void setShouldRestoreNavigationBarStyle(bool restore) { m_shouldRestoreNavigationBarStyle = restore; }
+    // The bar's look as the reader first found it (none before).
+    const PVNavigationAppearanceSnapshot *navigationAppearanceSnapshot() const { return m_navigationAppearanceSnapshot.get(); }
 
     // ---- Bar items ----
     // The reader's own items, made once. The lists go into the reader's navigation item (the
@@ -496,6 +517,19 @@ public:
     void updateBarButtonItem(QAction *item, bool animated);
     // The items of both tool bars, spaces left out.
     QList<QAction *> allToolbarButtons() const;
+    // The first item of the tool bars (the navigation item's with the bordered style) that is of
+    // the class or a subclass of it, else none.
+    QAction *findBarButtonItemClass(const QString &className) const;
+    // A new transparent tool bar of the class the overrides name for "PVTransparentToolbar", in the
+    // reader's bar style and tint, holding a long-press recogniser of the reader.
+    PVTransparentToolbar *createTransparentToolbar();
+    // The item a press on a bar button is to hold: a reader item that takes long presses (none for
+    // any other button).
+    QAction *longPressItemForBarButton(QWidget *button) const;
+    // The reader's long-press recogniser on the managed navigation bar (the bordered style adds it),
+    // or none.
+    PVBarLongPressRecognizer *navigationControllerLongPressGesture() const;
+    void longPressGestureFired(QAction *item, QWidget *button);
 
     // ---- The HUD (the bars come with the reader's chrome) ----
     bool isHUDVisible() const { return m_HUDVisible; }
@@ -606,6 +640,8 @@ private:
     bool writeMailForLink(const QString &absoluteString);
     bool presentWebViewForLink(const PVActionURL &action, const QRectF &targetRect);
     void rotateKeepingPage();
+    void prepareNavigationBarForAppearance();
+    void restoreNavigationBarOnDisappearance();
     void startViewModeZoom(bool toGrid);
     void finishViewModeZoom();
 
@@ -652,6 +688,9 @@ private:
     double m_minLeftToolbarWidth = 0;
     double m_minRightToolbarWidth = 0;
     bool m_useParentNavigationBar = false;
+    QPointer<OVNavigationController> m_internalNavigationController;
+    std::unique_ptr<PVNavigationAppearanceSnapshot> m_navigationAppearanceSnapshot;
+    bool m_shouldRestoreNavigationBarStyle = true;
     QPointer<OVNavigationItem> m_placedItem;
     QList<QPointer<QAction>> m_placedLeft;
     QList<QPointer<QAction>> m_placedRight;

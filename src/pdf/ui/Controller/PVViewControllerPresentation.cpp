@@ -1,0 +1,99 @@
+// The reader screen's presentation helpers: the navigation bar it manages while it shows, and the
+// screen that presents its sheets.
+#include "pdf/ui/Controller/PVViewController.h"
+
+#include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Views/PVFadeTransition.h"
+#include "ui/OVNavigationController.h"
+
+#include <QApplication>
+
+namespace {
+
+// The screen of the stack that is the reader or holds it.
+QWidget *presentationStackScreen(const OVNavigationController *navigation, const QWidget *reader)
+{
+    if (!navigation)
+        return nullptr;
+    for (QWidget *screen : navigation->viewControllers())
+        if (screen == reader || screen->isAncestorOf(reader))
+            return screen;
+    return nullptr;
+}
+
+// The topmost sheet shown in the window (sheets are raised as they come, so the last child).
+PVPopoverController *presentationTopSheet(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    PVPopoverController *top = nullptr;
+    for (QObject *child : window->children())
+        if (auto *sheet = qobject_cast<PVPopoverController *>(child); sheet && sheet->isModal() && sheet->isPopoverVisible())
+            top = sheet;
+    return top;
+}
+
+} // namespace
+
+void PVViewController::prepareNavigationBarForAppearance()
+{
+    OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
+    QWidget *stackScreen = presentationStackScreen(navigation, this);
+    // Inside another screen of the stack the bar is that screen's, unless the reader is to use it.
+    if (stackScreen && stackScreen != this && !m_useParentNavigationBar)
+        navigation = nullptr;
+    m_internalNavigationController = navigation;
+    if (!navigation)
+        return;
+    const bool firstTime = !m_navigationAppearanceSnapshot;
+    if (firstTime)
+        m_navigationAppearanceSnapshot = std::make_unique<PVNavigationAppearanceSnapshot>(navigation);
+    // Pushed onto a stack whose bar had another look: the change fades in.
+    if (firstTime && PVAnimationsAllowed() && navigation->viewControllers().size() > 1
+        && (navigation->barStyle() != int(m_navigationBarStyle) || navigation->isTranslucent() != m_transparentHUD))
+        PVFadeTransition::addToWidget(navigation->navigationBar());
+    updateNavigationBarStyle();
+}
+
+void PVViewController::restoreNavigationBarOnDisappearance()
+{
+    OVNavigationController *navigation = m_internalNavigationController;
+    if (!navigation)
+        return;
+    // Only when a screen was pushed over the reader or the reader left the stack, not when the
+    // tab or window holding it merely went out of sight.
+    QWidget *top = navigation->topViewController();
+    if (!top || top == presentationStackScreen(navigation, this))
+        return;
+    if (m_shouldRestoreNavigationBarStyle && m_navigationAppearanceSnapshot) {
+        const bool animated = PVAnimationsAllowed() && m_navigationAppearanceSnapshot->shouldAnimateAgainstNavigationController(navigation);
+        m_navigationAppearanceSnapshot->restoreForNavigationController(navigation, animated);
+    }
+    m_internalNavigationController = nullptr;
+}
+
+QWidget *PVViewController::masterViewController()
+{
+    QWidget *window = QApplication::activeWindow();
+    if (!window || !window->isAncestorOf(this))
+        window = isVisible() ? this->window() : nullptr;
+    QWidget *master = nullptr;
+    if (window) {
+        master = window;
+        if (PVPopoverController *sheet = presentationTopSheet(window); sheet && sheet->contentViewController())
+            master = sheet->contentViewController();
+        if (auto *navigation = qobject_cast<OVNavigationController *>(master); navigation && navigation->topViewController())
+            master = navigation->topViewController();
+    }
+    if (!master)
+        master = parentWidget();
+    return master && master->isVisible() ? master : this;
+}
+
+void PVViewController::closeModalView()
+{
+    if (PVPopoverController *sheet = presentationTopSheet(window()))
+        sheet->dismissPopoverAnimated(true);
+}

@@ -1,0 +1,366 @@
+// The reader's bars as the crew meets them: the navigation bar's look the reader takes and gives
+// back, holds on bar buttons heard by the bars, tool bars and items found by class, the search
+// opened with a text, and the sheet the master screen shows.
+#include "core/OVDeviceIdiom.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/Views/PVBarLongPressRecognizer.h"
+#include "pdf/ui/Views/PVFadeTransition.h"
+#include "pdf/ui/Views/PVTransparentToolbar.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
+#include "ui/OVPopoverContentViewController.h"
+#include "ui/OVThemeManager.h"
+
+#include "ReaderScreenFixture.h"
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A tool bar an app puts in place of the reader's own.
+class BarsOwnToolbar : public PVTransparentToolbar
+{
+public:
+    explicit BarsOwnToolbar(QWidget *parent) : PVTransparentToolbar(parent) {}
+};
+
+class BarsScreen : public OVPopoverContentViewController
+{
+public:
+    explicit BarsScreen(const QString &name)
+    {
+        setObjectName(name);
+        setTitleText(name);
+        (new QLabel(name, this))->move(12, 12);
+        setPreferredContentSize(QSize(240, 120));
+    }
+};
+
+// An item that takes holds as well as taps and counts which of the two presented.
+class BarsHoldItem : public PVBarButtonItem
+{
+public:
+    BarsHoldItem(PVViewController *reader, const QString &name) : PVBarButtonItem(reader, reader), m_name(name)
+    {
+        setObjectName(name);
+        updateAppearance();
+    }
+    QString actionName() const override { return m_name; }
+    bool isLongPressActionAvailable() const override { return true; }
+    QWidget *presentAnimated(bool, QWidget *sender) override
+    {
+        (isLongPressActionActive() ? holds : taps)++;
+        return presentModalOrInPopover(new BarsScreen(m_name + QStringLiteral("Screen")), sender);
+    }
+    int holds = 0;
+    int taps = 0;
+
+private:
+    QString m_name;
+};
+
+class ReaderBarsTest : public ReaderScreenFixture
+{
+protected:
+    void TearDown() override
+    {
+        OVClock::setTimeSource({});
+        ReaderScreenFixture::TearDown();
+    }
+    // A root screen in a 1024 x 768 stack; the reader is made, not yet pushed.
+    PVViewController *makeReader(int pages = 3)
+    {
+        root = new QWidget;
+        navigation = std::make_unique<OVNavigationController>(root);
+        navigation->resize(1024, 768);
+        navigation->show();
+        QList<PDFFixtureBuilder::HandPage> list;
+        for (int i = 0; i < pages; ++i) {
+            PDFFixtureBuilder::HandPage page;
+            page.mediaBox = QRectF(0, 0, 612, 792);
+            page.content = "BT /F1 24 Tf 72 700 Td (Runway two seven) Tj ET";
+            list.append(page);
+        }
+        reader = new PVViewController(std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(list))));
+        return reader;
+    }
+    void push(QWidget *screen)
+    {
+        navigation->pushViewController(screen, false);
+        if (screen == reader)
+            ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+        QApplication::processEvents();
+    }
+    QWidget *barButton(QAction *item)
+    {
+        QWidget *button = nullptr;
+        EXPECT_TRUE(TestWait::until([&] {
+            button = navigation->widgetForBarButtonItem(item);
+            return button && button->isVisible();
+        })) << item->text().toStdString();
+        return button;
+    }
+    // A press on the button held for the time on the test's clock, then the release.
+    void hold(QWidget *button, qint64 milliseconds)
+    {
+        ASSERT_NE(button, nullptr);
+        const QPoint at = button->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        now = now.addMSecs(milliseconds);
+        OVClock::timeDidChange();
+        QApplication::processEvents();
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
+        QApplication::processEvents();
+    }
+    void useTestClock()
+    {
+        now = QDateTime::currentDateTimeUtc();
+        OVClock::setTimeSource([this] { return now; });
+    }
+    void grabBothThemes(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        QDir().mkpath(folder);
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        for (const char *theme : {"a", "b"}) {
+            TestWait::processEventsFor(60);
+            EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, QLatin1String(theme))));
+            themes->nextTheme();
+        }
+    }
+
+    QWidget *root = nullptr;
+    QPointer<PVViewController> reader;
+    QDateTime now;
+};
+
+} // namespace
+
+TEST_F(ReaderBarsTest, TheNavigationBarsLookComesBackWhenTheReaderLeavesOrIsCoveredNotWhenItsTabHides)
+{
+    makeReader();
+    navigation->setBarStyle(OVNavigationController::BarStyleDefault);
+    navigation->setTranslucent(false);
+    const QColor shellTint(0x20, 0x40, 0x90);
+    navigation->setBarColors(shellTint, QColor());
+    ASSERT_TRUE(PVAnimationsAllowed());
+
+    // Pushed: the bar takes the reader's black translucent style, fading across; the shell's
+    // colours stay.
+    push(reader);
+    EXPECT_EQ(reader->internalNavigationController(), navigation.get());
+    EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleBlack);
+    EXPECT_TRUE(navigation->isTranslucent());
+    EXPECT_EQ(navigation->barTintColorSet(), shellTint);
+    auto *fade = navigation->findChild<PVFadeTransition *>();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->durationMs(), 250);
+    EXPECT_EQ(fade->geometry(), navigation->navigationBar()->geometry());
+    const QPointer<PVFadeTransition> fading(fade);
+    EXPECT_TRUE(TestWait::until([&] { return fading.isNull(); }));
+
+    // The reader hides the bar with its controls; its tab going out of sight changes nothing.
+    navigation->setNavigationBarHidden(true);
+    navigation->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleBlack);
+    navigation->show();
+    QApplication::processEvents();
+
+    // A screen pushed over the reader: the bar as it was, shown again.
+    auto *detail = new QWidget;
+    push(detail);
+    EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleDefault);
+    EXPECT_FALSE(navigation->isTranslucent());
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(navigation->barTintColorSet(), shellTint);
+
+    // Back on the reader its look again, and popped the shell's for good.
+    delete navigation->popViewControllerAnimated(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(TestWait::until([&] { return navigation->barStyle() == OVNavigationController::BarStyleBlack; }));
+    EXPECT_TRUE(navigation->isTranslucent());
+    QWidget *popped = navigation->popViewControllerAnimated(false);
+    ASSERT_EQ(popped, reader.data());
+    QApplication::processEvents();
+    EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleDefault);
+    EXPECT_FALSE(navigation->isTranslucent());
+    delete popped;
+
+    // A reader told not to restore leaves its look behind.
+    makeReader();
+    navigation->setTranslucent(false);
+    reader->setShouldRestoreNavigationBarStyle(false);
+    push(reader);
+    delete navigation->popViewControllerAnimated(false);
+    QApplication::processEvents();
+    EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleBlack);
+    EXPECT_TRUE(navigation->isTranslucent());
+}
+
+TEST_F(ReaderBarsTest, AReaderInsideAnotherStackScreenLeavesTheBarAloneUnlessItUsesThatScreensBar)
+{
+    makeReader();
+    auto *container = new QWidget;
+    reader->setParent(container);
+    reader->resize(1024, 700);
+    navigation->setTranslucent(false);
+    push(container);
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    EXPECT_EQ(reader->internalNavigationController(), nullptr);
+    EXPECT_FALSE(navigation->isTranslucent());
+
+    reader->hide();
+    reader->setUseParentNavigationBar(true);
+    reader->show();
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    EXPECT_EQ(reader->internalNavigationController(), navigation.get());
+    EXPECT_TRUE(navigation->isTranslucent());
+    delete navigation->popViewControllerAnimated(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(navigation->isTranslucent());
+}
+
+TEST_F(ReaderBarsTest, AHoldOnAToolbarButtonOrABorderedItemInTheNavigationBarIsALongPressTheReleaseNoTap)
+{
+    makeReader();
+    auto *held = new BarsHoldItem(reader, QStringLiteral("Hold"));
+    // The list keeps this search item when the bordered style makes the reader's own anew.
+    QAction *const searchItem = reader->searchButtonItem();
+    reader->setRightBarButtonItems({held, searchItem});
+    push(reader);
+    useTestClock();
+    ASSERT_NE(PVBarLongPressRecognizer::recognizerOf(reader->rightToolbar(), reader), nullptr);
+    EXPECT_EQ(reader->navigationControllerLongPressGesture(), nullptr);
+
+    struct Step
+    {
+        qint64 milliseconds;
+        int holds;
+        int taps;
+        bool open;
+    };
+    // 320 ms opens by a hold; 280 ms is a tap that closes it; 100 ms a tap that opens.
+    const Step steps[] = {{320, 1, 0, true}, {280, 1, 0, false}, {100, 1, 1, true}, {100, 1, 1, false}};
+    for (const bool bordered : {false, true}) {
+        if (bordered) {
+            reader->setUseBorderedToolbarStyle(true);
+            QApplication::processEvents();
+            ASSERT_NE(reader->navigationControllerLongPressGesture(), nullptr);
+            EXPECT_EQ(reader->navigationControllerLongPressGesture()->bar(), navigation->navigationBar());
+            held->holds = held->taps = 0;
+        }
+        QWidget *button = barButton(held);
+        EXPECT_EQ(button->parentWidget() == navigation->navigationBar() || navigation->navigationBar()->isAncestorOf(button), true);
+        for (const Step &step : steps) {
+            hold(button, step.milliseconds);
+            EXPECT_EQ(held->holds, step.holds) << bordered << " " << step.milliseconds;
+            EXPECT_EQ(held->taps, step.taps) << bordered << " " << step.milliseconds;
+            EXPECT_EQ(PVBarButtonItem::currentPresenter() == held, step.open) << bordered << " " << step.milliseconds;
+        }
+        // An item that takes no hold gets only the tap of its release, however long.
+        hold(barButton(searchItem), 600);
+        EXPECT_EQ(PVBarButtonItem::currentPresenter(), searchItem) << bordered;
+        PVBarButtonItem::dismissPopoverAnimated(false);
+        if (bordered)
+            grabBothThemes(QStringLiteral("reader-bars-bordered"));
+    }
+}
+
+TEST_F(ReaderBarsTest, ToolbarsComeAsTheOverridesSayAndItemsAreFoundByTheirClass)
+{
+    PVRegisterClassWithArguments<PVTransparentToolbar, BarsOwnToolbar, QWidget *>(QStringLiteral("BarsOwnToolbar"), QStringLiteral("PVTransparentToolbar"));
+    makeReader();
+    ASSERT_TRUE(reader->setOverrideClassNames({{QStringLiteral("PVTransparentToolbar"), QStringLiteral("BarsOwnToolbar")}}));
+    push(reader);
+    EXPECT_NE(dynamic_cast<BarsOwnToolbar *>(reader->leftToolbar()), nullptr);
+    EXPECT_NE(dynamic_cast<BarsOwnToolbar *>(reader->rightToolbar()), nullptr);
+    EXPECT_NE(PVBarLongPressRecognizer::recognizerOf(reader->leftToolbar(), reader), nullptr);
+
+    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVSearchBarButtonItem")), reader->searchButtonItem());
+    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVBookmarkBarButtonItem")), nullptr) << "not in the bars";
+    // Any item of the framework: the first one (pushed over a root screen the reader has no close
+    // button, so the outline button on the right).
+    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVBarButtonItem")), reader->outlineButtonItem());
+    reader->setUseBorderedToolbarStyle(true);
+    QApplication::processEvents();
+    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVSearchBarButtonItem")), reader->searchButtonItem());
+}
+
+TEST_F(ReaderBarsTest, SearchForStringOpensTheSearchWithTheTextAtTheSearchButtonBringingTheBarsFirst)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    makeReader();
+    push(reader);
+    ASSERT_TRUE(reader->isHUDVisible());
+    reader->searchForString(QStringLiteral("runway"), false);
+    PVPopoverController *popover = reader->popoverController();
+    ASSERT_NE(popover, nullptr);
+    auto *search = qobject_cast<PVSearchViewController *>(popover->contentViewController());
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->searchText(), QStringLiteral("runway"));
+    // It hangs below the search button.
+    QWidget *button = barButton(reader->searchButtonItem());
+    const QPoint buttonBottom = button->mapTo(navigation.get(), QPoint(button->width() / 2, button->height()));
+    EXPECT_GE(popover->geometry().top(), buttonBottom.y() - 2);
+    EXPECT_LE(popover->geometry().left(), buttonBottom.x());
+    EXPECT_GE(popover->geometry().right(), buttonBottom.x());
+    grabBothThemes(QStringLiteral("reader-search-for-string"));
+    reader->dismissPopoverAnimated(false);
+
+    // With the controls hidden they come back, and the search on the next turn.
+    reader->hideControlsAnimated(false);
+    ASSERT_FALSE(reader->isHUDVisible());
+    reader->searchForString(QStringLiteral("taxiway"), false);
+    EXPECT_TRUE(reader->isHUDVisible());
+    EXPECT_TRUE(TestWait::until([&] { return reader->popoverController() != nullptr; }));
+    search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->searchText(), QStringLiteral("taxiway"));
+}
+
+TEST_F(ReaderBarsTest, TheMasterIsTheTopSheetsScreenAndCloseModalViewTakesThatSheetAway)
+{
+    makeReader();
+    push(reader);
+    // Without a sheet: the window's root stack, whose top screen is the reader.
+    EXPECT_EQ(reader->masterViewController(), reader.data());
+    useTestClock();
+    auto *screen = new BarsScreen(QStringLiteral("Sheet"));
+    ASSERT_TRUE(reader->presentModalViewController(screen, false, true, false, {}));
+    now = now.addMSecs(1000);
+    OVClock::timeDidChange();
+    ASSERT_TRUE(TestWait::until([&] { return reader->modalController() && reader->modalController()->isVisible(); }));
+    EXPECT_EQ(reader->masterViewController(), screen);
+    const QPointer<PVPopoverController> sheet = reader->modalController();
+    reader->closeModalView();
+    EXPECT_TRUE(TestWait::until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet.isNull() || !sheet->isPopoverVisible();
+    }));
+    EXPECT_EQ(reader->masterViewController(), reader.data());
+    // A screen pushed over the reader is the master; off screen the reader answers itself.
+    auto *detail = new QWidget;
+    push(detail);
+    EXPECT_EQ(reader->masterViewController(), detail);
+    navigation->hide();
+    EXPECT_EQ(reader->masterViewController(), reader.data());
+}

@@ -364,3 +364,38 @@ TEST_F(ReaderBarsTest, TheMasterIsTheTopSheetsScreenAndCloseModalViewTakesThatSh
     navigation->hide();
     EXPECT_EQ(reader->masterViewController(), reader.data());
 }
+
+TEST_F(ReaderBarsTest, APopoverTakesItsOptionsPassThroughViewsAndWillDismissBlockAndANewOneClosesTheOld)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    makeReader();
+    push(reader);
+    int changes = 0;
+    QObject::connect(reader, &PVViewController::popoverControllerChanged, reader, [&] { ++changes; });
+
+    // Without the option the reader's navigation bar lets presses through; one view given alone
+    // is taken as a list of one, and then only it.
+    auto *first = qobject_cast<PVPopoverController *>(
+        reader->presentViewControllerModalOrPopover(new BarsScreen(QStringLiteral("First")), false, false, false, reader, {}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->passthroughViews().contains(navigation->navigationBar()));
+    int willDismiss = 0;
+    const std::function<void(PVPopoverController *)> block = [&willDismiss](PVPopoverController *) { ++willDismiss; };
+    const QPointer<PVPopoverController> firstGuard(first);
+    auto *second = qobject_cast<PVPopoverController *>(reader->presentViewControllerModalOrPopover(
+        new BarsScreen(QStringLiteral("Second")), false, false, false, reader,
+        {{QStringLiteral("PVPresentOptionPassthroughViews"), QVariant::fromValue<QWidget *>(reader->rightToolbar())},
+         {QStringLiteral("PVPresentOptionWillDismissBlock"), QVariant::fromValue(block)}}));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(firstGuard.isNull() || !firstGuard->isPopoverVisible()) << "one popover at a time";
+    EXPECT_EQ(reader->popoverController(), second);
+    EXPECT_EQ(second->passthroughViews(), QList<QWidget *>{reader->rightToolbar()});
+    EXPECT_GE(changes, 2);
+
+    // Kept as another one comes: the old goes at once and its block runs once.
+    reader->setPopoverController(nullptr);
+    EXPECT_FALSE(second->isPopoverVisible());
+    EXPECT_EQ(willDismiss, 1);
+    reader->dismissPopoverAnimated(false);
+    EXPECT_EQ(willDismiss, 1);
+}

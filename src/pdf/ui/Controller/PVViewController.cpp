@@ -944,15 +944,22 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
         else if (isDarkHUD() && themeCardIsDark())
             popover->setTintColor(QColor::fromRgbF(0.2, 0.2, 0.2, 1));
     }
-    if (auto *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation->navigationBar())
-        popover->addPassthroughView(navigation->navigationBar());
-    for (const QVariant &view : options.value(QStringLiteral("PVPresentOptionPassthroughViews")).toList())
+    // Pass-through views: the option's (a list or one view), else the reader's navigation bar.
+    QList<QWidget *> passthrough;
+    const QVariant passthroughOption = options.value(QStringLiteral("PVPresentOptionPassthroughViews"));
+    for (const QVariant &view : passthroughOption.canConvert<QWidget *>() ? QVariantList{passthroughOption} : passthroughOption.toList())
         if (auto *widget = view.value<QWidget *>())
-            popover->addPassthroughView(widget);
+            passthrough.append(widget);
+    const auto keep = [this, &options, &passthrough](PVPopoverController *shown) {
+        if (options.contains(QStringLiteral("PVPresentOptionPassthroughViews")))
+            setPopoverController(shown, passthrough);
+        else
+            setPopoverController(shown);
+    };
     // Narrow screens show the screen as a sheet over the window, unless it must be a popover.
     if (!OVIsPadIdiom() && !options.value(QStringLiteral("PVPresentOptionAlwaysPopover")).toBool()) {
         popover->presentModallyOver(this, withCloseButton);
-        m_popoverController = popover;
+        keep(popover);
         return popover;
     }
     if (const QSizeF size = options.value(QStringLiteral("PVPresentOptionPopoverContentSize")).toSizeF(); size.width() > 0 && size.height() > 0)
@@ -969,7 +976,9 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
         const QRectF rect = popoverTargetRect(target, QSizeF(size()), options.contains(QStringLiteral("PVPresentOptionRect")) && !target.isNull());
         popover->presentPopoverFromRect(rect, this, arrows ? arrows : popoverArrowsForRect(rect, QSizeF(size()), isLandscape()), animated);
     }
-    m_popoverController = popover;
+    keep(popover);
+    if (options.contains(QStringLiteral("PVPresentOptionWillDismissBlock")))
+        popover->setPopoverWillDismissAction(options.value(QStringLiteral("PVPresentOptionWillDismissBlock")).value<std::function<void(PVPopoverController *)>>());
     return popover;
 }
 
@@ -1073,7 +1082,11 @@ unsigned PVViewController::popoverArrowsForRect(const QRectF &rect, const QSizeF
 bool PVViewController::dismissPopoverAnimated(bool animated)
 {
     PVPopoverController *popover = m_popoverController;
-    m_popoverController = nullptr;
+    if (popover) {
+        // Let go first, so that the close keeps its own animation.
+        m_popoverController = nullptr;
+        Q_EMIT popoverControllerChanged();
+    }
     if (!popover || !popover->isPopoverVisible())
         return false;
     popover->dismissPopoverAnimated(animated);

@@ -397,7 +397,10 @@ public:
     static unsigned popoverArrowsForRect(const QRectF &rect, const QSizeF &viewSize, bool landscape);
     // The popover the reader shows, while it shows.
     PVPopoverController *popoverController() const { return m_popoverController; }
-    void setPopoverController(PVPopoverController *popover) { m_popoverController = popover; }
+    // Keeps the popover (or none), closing a different one held until now at once; the reader's
+    // navigation bar stays usable beside it. With pass-through views those join the popover's own.
+    void setPopoverController(PVPopoverController *popover);
+    void setPopoverController(PVPopoverController *popover, const QList<QWidget *> &passthroughViews);
     // Closes the popover shown; whether there was one.
     bool dismissPopoverAnimated(bool animated);
     // Menus and other passing elements over the pages go before a bar item presents.
@@ -609,6 +612,8 @@ public:
 
 Q_SIGNALS:
     void pageChanged(quint64 page);
+    // The popover the reader keeps changed.
+    void popoverControllerChanged();
     void viewModeChanged(qint64 mode);
 
 protected:

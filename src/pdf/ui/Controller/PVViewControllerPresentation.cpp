@@ -97,3 +97,30 @@ void PVViewController::closeModalView()
     if (PVPopoverController *sheet = presentationTopSheet(window()))
         sheet->dismissPopoverAnimated(true);
 }
+
+void PVViewController::setPopoverController(PVPopoverController *popover)
+{
+    // The bar stays usable beside the popover: its buttons switch or close it.
+    QList<QWidget *> passthrough;
+    if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation->navigationBar()) {
+        if (m_popoverController)
+            passthrough = m_popoverController->passthroughViews();
+        passthrough.append(navigation->navigationBar());
+    }
+    setPopoverController(popover, passthrough);
+}
+
+void PVViewController::setPopoverController(PVPopoverController *popover, const QList<QWidget *> &passthroughViews)
+{
+    if (popover == m_popoverController)
+        return;
+    const QPointer<PVPopoverController> previous = m_popoverController;
+    m_popoverController = popover;
+    if (previous && previous->isPopoverVisible())
+        previous->dismissPopoverAnimated(false);
+    if (popover)
+        for (QWidget *view : passthroughViews)
+            if (!popover->passthroughViews().contains(view))
+                popover->addPassthroughView(view);
+    Q_EMIT popoverControllerChanged();
+}

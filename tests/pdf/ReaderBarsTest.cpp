@@ -11,6 +11,9 @@
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/Views/PVBarLongPressRecognizer.h"
 #include "pdf/ui/Views/PVFadeTransition.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVSearchHighlightView.h"
+#include "pdf/Search/PVTextSearch.h"
 #include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -398,4 +401,54 @@ TEST_F(ReaderBarsTest, APopoverTakesItsOptionsPassThroughViewsAndWillDismissBloc
     EXPECT_EQ(willDismiss, 1);
     reader->dismissPopoverAnimated(false);
     EXPECT_EQ(willDismiss, 1);
+}
+
+TEST_F(ReaderBarsTest, HighlightsAreFoundPerPageIteratedOnlyWhileHighlightingAndTheSmallHooksAnswer)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    makeReader();
+    push(reader);
+    reader->searchForString(QStringLiteral("runway"), false);
+    auto *search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return search->searchStatus() == PVSearchStatusFinished; }, 60000));
+    const QList<PVSearchResultRef> results = *search->searchResults();
+    ASSERT_EQ(results.size(), 3);
+    reader->dismissPopoverAnimated(false);
+    reader->clearHighlightedSearchResults();
+    QApplication::processEvents();
+
+    // Only the shown page gets its highlight, once however often it is added.
+    ASSERT_EQ(reader->visiblePageNumbers(), QList<quint64>{0});
+    EXPECT_EQ(reader->addHighlightSearchResults(results, false).size(), 1);
+    EXPECT_TRUE(reader->addHighlightSearchResults(results, false).isEmpty());
+    PVPageView *shown = reader->pageViewForPage(0);
+    PVSearchHighlightView *highlight = PVViewController::highlightViewForSearchResult(results.at(0), shown);
+    ASSERT_NE(highlight, nullptr);
+    EXPECT_EQ(highlight->searchResult(), results.at(0));
+    EXPECT_EQ(PVViewController::highlightViewForSearchResult(results.at(2), shown), nullptr);
+    QList<std::pair<PVSearchHighlightView *, qsizetype>> seen;
+    const auto collect = [&seen](PVSearchHighlightView *view, qsizetype index) { seen.append({view, index}); };
+    reader->iterateHighlightViewsWithBlock(collect);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first().first, highlight);
+    EXPECT_EQ(seen.first().second, 0);
+    seen.clear();
+    reader->document()->textSearch()->searchMode = 0;
+    reader->iterateHighlightViewsWithBlock(collect);
+    EXPECT_TRUE(seen.isEmpty()) << "not while the search only lists its results";
+    reader->document()->textSearch()->searchMode = 1;
+
+    EXPECT_EQ(reader->selectedAnnotation(), nullptr);
+    QList<qint64> turned;
+    reader->updateSettingsForRotation(3);
+    reader->setUpdateSettingsForRotationBlock([&](PVViewController *screen, qint64 orientation) {
+        EXPECT_EQ(screen, reader.data());
+        turned.append(orientation);
+    });
+    reader->updateSettingsForRotation(4);
+    EXPECT_EQ(turned, QList<qint64>{4});
+    reader->setRenderAnnotationTypes(0x3);
+    EXPECT_EQ(reader->document()->renderAnnotationTypes(), 0x3u);
+    EXPECT_EQ(reader->renderAnnotationTypes(), 0x3u);
 }

@@ -1447,9 +1447,7 @@ void PVViewController::searchViewControllerDidTapSearchResult(PVSearchViewContro
     if (!highlights)
         return;
     addHighlightSearchResults(all, false);
-    for (PVSearchHighlightView *view : searchHighlightViews())
-        if (view->searchResult() == result)
-            view->popupAnimation();
+    animateSearchHighlight(result);
 }
 
 void PVViewController::setLeftBarButtonItems(const QList<QAction *> &items)

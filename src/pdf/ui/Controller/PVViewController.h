@@ -593,6 +593,22 @@ public:
     QList<PVSearchHighlightView *> addHighlightSearchResults(const QList<PVSearchResultRef> &results, bool animated);
     void clearHighlightedSearchResults();
     QList<PVSearchHighlightView *> searchHighlightViews() const;
+    // The first highlight of the page view showing a result equal to the given one, else none.
+    static PVSearchHighlightView *highlightViewForSearchResult(const PVSearchResultRef &result, PVPageView *pageView);
+    // Pops up every highlight holding exactly that result.
+    void animateSearchHighlight(const PVSearchResultRef &result);
+    // Each highlight of the visible pages with its index among its page's highlights (only while
+    // the document's search highlights its results).
+    void iterateHighlightViewsWithBlock(const std::function<void(PVSearchHighlightView *, qsizetype)> &block) const;
+    // The selected mark of the first visible page that has one.
+    PVAnnotationRef selectedAnnotation() const;
+    // Called as the window turns, with the reader and the new orientation (none by default).
+    using UpdateSettingsForRotationBlock = std::function<void(PVViewController *, qint64)>;
+    void setUpdateSettingsForRotationBlock(UpdateSettingsForRotationBlock block) { m_updateSettingsForRotationBlock = std::move(block); }
+    void updateSettingsForRotation(qint64 orientation);
+    // The kinds of marks drawn on the pages; set also on the document.
+    quint64 renderAnnotationTypes() const { return m_document ? m_document->renderAnnotationTypes() : m_renderAnnotationTypes; }
+    void setRenderAnnotationTypes(quint64 types);
 
     // ---- Outline and bookmarks: a tap runs the entry or opens the bookmark's page, then the screen closes ----
     bool outlineControllerDidTapAtElement(PVOutlineViewController *controller, const PVOutlineElementRef &element) override;
@@ -696,6 +712,8 @@ private:
     QPointer<OVNavigationController> m_internalNavigationController;
     std::unique_ptr<PVNavigationAppearanceSnapshot> m_navigationAppearanceSnapshot;
     bool m_shouldRestoreNavigationBarStyle = true;
+    UpdateSettingsForRotationBlock m_updateSettingsForRotationBlock;
+    quint64 m_renderAnnotationTypes = ~quint64(0);
     QPointer<OVNavigationItem> m_placedItem;
     QList<QPointer<QAction>> m_placedLeft;
     QList<QPointer<QAction>> m_placedRight;

@@ -24,6 +24,7 @@
 
 #include "ReaderScreenFixture.h"
 #include "support/PDFFixtureBuilder.h"
+#include "support/TestLogCapture.h"
 #include "support/TestWait.h"
 
 #include <QApplication>
@@ -84,6 +85,9 @@ protected:
     void TearDown() override
     {
         OVClock::setTimeSource({});
+        // A reader never pushed has no owner.
+        if (reader && !reader->parentWidget())
+            delete reader.data();
         ReaderScreenFixture::TearDown();
     }
     // A root screen in a 1024 x 768 stack; the reader is made, not yet pushed.
@@ -451,4 +455,41 @@ TEST_F(ReaderBarsTest, HighlightsAreFoundPerPageIteratedOnlyWhileHighlightingAnd
     reader->setRenderAnnotationTypes(0x3);
     EXPECT_EQ(reader->document()->renderAnnotationTypes(), 0x3u);
     EXPECT_EQ(reader->renderAnnotationTypes(), 0x3u);
+}
+
+TEST_F(ReaderBarsTest, ALinkedDocumentsReaderTakesTheReadingAndBarSettingsButNotTheDelegateAndAHiddenReaderShowsNoPopover)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    makeReader();
+    const QColor tint(0x1f, 0x7a, 0x4d);
+    reader->setImageSelectionEnabled(false);
+    reader->setUseBorderedToolbarStyle(true);
+    reader->setNavigationBarStyle(0);
+    reader->setTransparentHUD(false);
+    reader->setShouldHideNavigationBarWithHUD(false);
+    reader->setShouldHideStatusBarWithHUD(false);
+    reader->setTintColor(tint);
+    reader->setShouldTintAlertView(false);
+    reader->setCreateAnnotationMenuEnabled(false);
+    reader->setLinkAction(0);
+    const std::unique_ptr<PVViewController> made = reader->createNewControllerForDocument(reader->document());
+    EXPECT_FALSE(made->isImageSelectionEnabled());
+    EXPECT_TRUE(made->useBorderedToolbarStyle());
+    EXPECT_EQ(made->navigationBarStyle(), 0);
+    EXPECT_FALSE(made->isTransparentHUD());
+    EXPECT_FALSE(made->shouldHideNavigationBarWithHUD());
+    EXPECT_FALSE(made->shouldHideStatusBarWithHUD());
+    EXPECT_EQ(made->tintColor(), tint);
+    EXPECT_FALSE(made->shouldTintAlertView());
+    EXPECT_FALSE(made->isCreateAnnotationMenuEnabled());
+    EXPECT_EQ(made->linkAction(), 0);
+    EXPECT_EQ(made->delegate(), nullptr);
+
+    // Not on screen: no popover, the error told, the screen left to its owner.
+    TestLogCapture log;
+    BarsScreen screen(QStringLiteral("Nowhere"));
+    EXPECT_EQ(reader->presentViewControllerModalOrPopover(&screen, false, false, false, nullptr, {}), nullptr);
+    EXPECT_TRUE(log.contains(QStringLiteral("Popovers cannot be presented from a view which does not have a window.")));
+    EXPECT_EQ(reader->popoverController(), nullptr);
+    EXPECT_EQ(screen.parentWidget(), nullptr);
 }

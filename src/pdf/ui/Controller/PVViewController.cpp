@@ -929,6 +929,10 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
         presentModalViewController(controller, embeddedInNavigationController, withCloseButton, animated, options);
         return nullptr;
     }
+    if (!window() || !isVisible()) {
+        PVLogError(QStringLiteral("Popovers cannot be presented from a view which does not have a window."));
+        return nullptr;
+    }
     if (!delegateShouldShowController(controller, nullptr, animated))
         return nullptr;
     // The screen goes with the reader once the popover hands it back.
@@ -2382,9 +2386,13 @@ std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocume
     made->setScrollOnTapPageEndEnabled(m_scrollOnTapPageEndEnabled);
     made->setScrollOnTapPageEndMargin(m_scrollOnTapPageEndMargin);
     made->setTextSelectionEnabled(m_textSelectionEnabled);
+    made->setImageSelectionEnabled(m_imageSelectionEnabled);
     made->setPasswordDialogEnabled(m_passwordDialogEnabled);
     made->setLinkAction(m_linkAction);
     made->setRenderAnimationEnabled(m_renderAnimationEnabled);
+    made->setUseBorderedToolbarStyle(m_useBorderedToolbarStyle);
+    made->setMinLeftToolbarWidth(m_minLeftToolbarWidth);
+    made->setMinRightToolbarWidth(m_minRightToolbarWidth);
     made->setFitToWidthEnabled(m_fitToWidthEnabled);
     made->setZoomingSmallDocumentsEnabled(m_zoomingSmallDocumentsEnabled);
     made->setFixedVerticalPositionForFitToWidthEnabledMode(m_fixedVerticalPositionForFitToWidth);
@@ -2393,8 +2401,15 @@ std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocume
     made->setMaximumZoomScale(m_maximumZoomScale);
     made->setPagePadding(m_pagePadding);
     made->setShadowEnabled(m_shadowEnabled);
+    made->setNavigationBarStyle(m_navigationBarStyle);
+    made->setTransparentHUD(m_transparentHUD);
+    made->setShouldHideNavigationBarWithHUD(m_shouldHideNavigationBarWithHUD);
+    made->setShouldHideStatusBarWithHUD(m_shouldHideStatusBarWithHUD);
+    made->setTintColor(m_tintColor);
+    made->setShouldTintAlertView(m_shouldTintAlertView);
     if (m_backgroundColor.isValid())
         made->setBackgroundColor(m_backgroundColor);
+    made->setCreateAnnotationMenuEnabled(m_createAnnotationMenuEnabled);
     return made;
 }
 

@@ -8,6 +8,8 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/PVDocumentProvider.h"
+#include "pdf/ui/PVAnnotationBarButtonItem.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/Views/PVBarLongPressRecognizer.h"
 #include "pdf/ui/Views/PVFadeTransition.h"
@@ -492,4 +494,63 @@ TEST_F(ReaderBarsTest, ALinkedDocumentsReaderTakesTheReadingAndBarSettingsButNot
     EXPECT_TRUE(log.contains(QStringLiteral("Popovers cannot be presented from a view which does not have a window.")));
     EXPECT_EQ(reader->popoverController(), nullptr);
     EXPECT_EQ(screen.parentWidget(), nullptr);
+}
+
+TEST_F(ReaderBarsTest, TheAnnotationsButtonIsOfferedWhereMarksCanBeKeptAndShowsThenHidesTheAnnotationBar)
+{
+    makeReader();
+    PVAnnotationBarButtonItem *item = reader->annotationButtonItem();
+    EXPECT_EQ(reader->annotationButtonItem(), item) << "made once";
+    EXPECT_EQ(item->text(), QStringLiteral("Annotations"));
+    reader->setRightBarButtonItems({item, reader->searchButtonItem()});
+    push(reader);
+    const std::shared_ptr<PVDocument> document = reader->document();
+    const std::shared_ptr<PVDocumentProvider> provider = document->documentProviders().first();
+
+    struct Case
+    {
+        qint64 saveMode;
+        bool parsed;
+        bool embeds;
+        bool expected;
+    };
+    // Not yet parsed, a file is trusted to take marks; once parsed it must, unless they are
+    // kept beside it (modes 1 and 3).
+    const Case cases[] = {{0, false, true, true}, {2, false, true, true}, {1, true, false, true}, {3, true, false, true},
+                          {2, true, false, false}, {0, true, true, false}, {2, true, true, true}};
+    for (const Case &c : cases) {
+        if (c.parsed)
+            provider->documentParser();
+        provider->setCanEmbedAnnotations(c.embeds);
+        document->setAnnotationSaveMode(c.saveMode);
+        EXPECT_EQ(item->isAvailableBlocking(), c.expected) << c.saveMode << " " << c.parsed << " " << c.embeds;
+        if (c.parsed)
+            EXPECT_EQ(item->isAvailable(), c.expected) << c.saveMode << " " << c.embeds;
+    }
+    document->setAnnotationSaveMode(3);
+    reader->setViewMode(1);
+    EXPECT_FALSE(item->isAvailable()) << "not over the grid";
+    reader->setViewMode(0);
+    EXPECT_TRUE(item->isAvailable());
+
+    // A tap shows the bar over the reader, the next hides it.
+    QWidget *button = barButton(item);
+    ASSERT_NE(button, nullptr);
+    const QPoint at = button->rect().center();
+    const auto tap = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
+        QApplication::processEvents();
+    };
+    tap();
+    PVAnnotationToolbar *bar = item->annotationToolbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(reader->findChild<PVAnnotationToolbar *>(), bar);
+    grabBothThemes(QStringLiteral("reader-annotation-bar"));
+    tap();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(item->annotationToolbar(), bar) << "kept for the next tap";
 }

@@ -26,6 +26,7 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVStyleable.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
+#include "pdf/ui/PVAnnotationBarButtonItem.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVLabelViews.h"
@@ -1186,6 +1187,7 @@ Item *readerBarItem(Item *&storage, PVViewController *reader, const QString &cla
         readerRegisterBarItem<PVActivityBarButtonItem>(QStringLiteral("PVActivityBarButtonItem"));
         readerRegisterBarItem<PVBookmarkBarButtonItem>(QStringLiteral("PVBookmarkBarButtonItem"));
         readerRegisterBarItem<PVViewModeBarButtonItem>(QStringLiteral("PVViewModeBarButtonItem"));
+        readerRegisterBarItem<PVAnnotationBarButtonItem>(QStringLiteral("PVAnnotationBarButtonItem"));
     });
     PVBarButtonItem *made = PVCreateOverriddenInstance<PVBarButtonItem, PVViewController *, QObject *>(className, overrides, reader, reader);
     storage = qobject_cast<Item *>(made);
@@ -1310,6 +1312,11 @@ PVActivityBarButtonItem *PVViewController::activityButtonItem()
 PVBookmarkBarButtonItem *PVViewController::bookmarkButtonItem()
 {
     return readerBarItem(m_bookmarkButtonItem, this, QStringLiteral("PVBookmarkBarButtonItem"), m_overrideClassNames);
+}
+
+PVAnnotationBarButtonItem *PVViewController::annotationButtonItem()
+{
+    return readerBarItem(m_annotationButtonItem, this, QStringLiteral("PVAnnotationBarButtonItem"), m_overrideClassNames);
 }
 
 PVViewModeBarButtonItem *PVViewController::viewModeButtonItem()
@@ -1491,7 +1498,7 @@ void PVViewController::setUseBorderedToolbarStyle(bool bordered)
     // take the new ones, lists set keep what they were given.
     QList<QObject *> dropped = {m_closeButtonItem, m_moreButtonItem, m_brightnessButtonItem, m_searchButtonItem,
                                 m_outlineButtonItem, m_bookmarkButtonItem, m_viewModeButtonItem, m_printButtonItem,
-                                m_emailButtonItem, m_openInButtonItem, m_activityButtonItem};
+                                m_emailButtonItem, m_openInButtonItem, m_activityButtonItem, m_annotationButtonItem};
     m_closeButtonItem = nullptr;
     m_moreButtonItem = nullptr;
     m_brightnessButtonItem = nullptr;
@@ -1503,6 +1510,7 @@ void PVViewController::setUseBorderedToolbarStyle(bool bordered)
     m_emailButtonItem = nullptr;
     m_openInButtonItem = nullptr;
     m_activityButtonItem = nullptr;
+    m_annotationButtonItem = nullptr;
     if (!m_leftBarButtonItemsSet)
         m_leftBarButtonItems.clear();
     if (!m_rightBarButtonItemsSet)

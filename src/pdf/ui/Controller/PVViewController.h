@@ -45,6 +45,7 @@ class PVPrintBarButtonItem;
 class PVEmailBarButtonItem;
 class PVOpenInBarButtonItem;
 class PVActivityBarButtonItem;
+class PVAnnotationBarButtonItem;
 class PVTransparentToolbar;
 class PVPopoverController;
 class QAction;
@@ -479,6 +480,8 @@ public:
     PVEmailBarButtonItem *emailButtonItem();
     PVOpenInBarButtonItem *openInButtonItem();
     PVActivityBarButtonItem *activityButtonItem();
+    // "Annotations": shows and hides the annotation bar.
+    PVAnnotationBarButtonItem *annotationButtonItem();
     QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
     void setLeftBarButtonItems(const QList<QAction *> &items);
     QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
@@ -683,6 +686,7 @@ private:
     PVEmailBarButtonItem *m_emailButtonItem = nullptr;
     PVOpenInBarButtonItem *m_openInButtonItem = nullptr;
     PVActivityBarButtonItem *m_activityButtonItem = nullptr;
+    PVAnnotationBarButtonItem *m_annotationButtonItem = nullptr;
     QList<QAction *> m_leftBarButtonItems;
     QList<QAction *> m_rightBarButtonItems;
     QList<QAction *> m_additionalBarButtonItems;

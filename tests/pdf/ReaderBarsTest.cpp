@@ -4,6 +4,8 @@
 #include "core/OVDeviceIdiom.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/Model/PVAction.h"
+#include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
@@ -553,4 +555,35 @@ TEST_F(ReaderBarsTest, TheAnnotationsButtonIsOfferedWhereMarksCanBeKeptAndShowsT
     tap();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(item->annotationToolbar(), bar) << "kept for the next tap";
+}
+
+TEST_F(ReaderBarsTest, NamedActionsWithoutAPageOpenTheBrightnessAndSearchScreensAtTheLinkAndAnOutlineOnlyWhereThereIsOne)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    makeReader();
+    push(reader);
+    const QRectF link(300, 400, 120, 30);
+    const auto run = [&](const QString &name) { return reader->executePDFAction(std::make_shared<PVActionNamed>(name), link, 0); };
+
+    EXPECT_FALSE(run(QStringLiteral("Brightness")));
+    ASSERT_NE(reader->popoverController(), nullptr);
+    EXPECT_NE(qobject_cast<PVBrightnessViewController *>(reader->popoverController()->contentViewController()), nullptr);
+    // The card hangs beside the link's rectangle.
+    const QRect card = reader->popoverController()->geometry();
+    const QRect target = QRectF(QPointF(reader->mapTo(navigation.get(), link.topLeft().toPoint())), link.size()).toRect();
+    EXPECT_FALSE(card.intersects(target.adjusted(2, 2, -2, -2))) << "beside, not over the link";
+
+    const QPointer<PVPopoverController> brightness = reader->popoverController();
+    EXPECT_FALSE(run(QStringLiteral("Search")));
+    EXPECT_TRUE(brightness.isNull() || !brightness->isPopoverVisible());
+    ASSERT_NE(reader->popoverController(), nullptr);
+    EXPECT_NE(qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController()), nullptr);
+
+    // This file has no outline: nothing opens (an informational line only), and it is no unknown
+    // command.
+    const QPointer<PVPopoverController> search = reader->popoverController();
+    TestLogCapture log;
+    EXPECT_FALSE(run(QStringLiteral("Outline")));
+    EXPECT_EQ(reader->popoverController(), search.data());
+    EXPECT_FALSE(log.contains(QStringLiteral("not recognized")));
 }

@@ -2474,7 +2474,8 @@ bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &acti
             setPage(quint64(target), true);
             return true;
         }
-        PVLogWarning(QStringLiteral("Named action %1 not recognized.").arg(named->namedAction()));
+        if (!presentScreenForNamedAction(named->namedActionType(), targetRect))
+            PVLogWarning(QStringLiteral("Named action %1 not recognized.").arg(named->namedAction()));
         return false;
     }
     if (const auto *goTo = dynamic_cast<const PVActionGoTo *>(action.get())) {

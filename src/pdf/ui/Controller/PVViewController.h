@@ -665,6 +665,9 @@ private:
     bool presentWebViewForLink(const PVActionURL &action, const QRectF &targetRect);
     void rotateKeepingPage();
     void prepareNavigationBarForAppearance();
+    // The brightness, search or outline screen a named action without a page asks for, at the
+    // rectangle; false for any other command.
+    bool presentScreenForNamedAction(quint64 type, const QRectF &targetRect);
     void restoreNavigationBarOnDisappearance();
     void startViewModeZoom(bool toGrid);
     void finishViewModeZoom();

@@ -2,9 +2,15 @@
 // screen that presents its sheets.
 #include "pdf/ui/Controller/PVViewController.h"
 
+#include "pdf/Model/PVAction.h"
+#include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
+#include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVSideScreenHost.h"
 #include "pdf/ui/Views/PVFadeTransition.h"
 #include "ui/OVNavigationController.h"
 
@@ -123,4 +129,43 @@ void PVViewController::setPopoverController(PVPopoverController *popover, const 
             if (!popover->passthroughViews().contains(view))
                 popover->addPassthroughView(view);
     Q_EMIT popoverControllerChanged();
+}
+
+bool PVViewController::presentScreenForNamedAction(quint64 type, const QRectF &targetRect)
+{
+    OVPopoverContentViewController *screen = nullptr;
+    bool embedded = true;
+    QVariantMap options{{QStringLiteral("PVPresentOptionRect"), targetRect}};
+    switch (type) {
+    case PVNamedActionTypeBrightness:
+        screen = new PVBrightnessViewController;
+        options.insert(QStringLiteral("PVPresentOptionAlwaysPopover"), true);
+        break;
+    case PVNamedActionTypeSearch:
+        if (m_document)
+            screen = new PVSearchViewController(m_document, this);
+        embedded = false;
+        break;
+    case PVNamedActionTypeOutline: {
+        const auto providers = m_document ? m_document->documentProviders() : QList<std::shared_ptr<PVDocumentProvider>>{};
+        PVOutlineParser *parser = providers.isEmpty() ? nullptr : providers.first()->outlineParser();
+        if (!parser || !parser->isOutlineAvailable()) {
+            PVLog(QStringLiteral("Ignoring request to show outline controller since there's no outline to show."));
+            return true;
+        }
+        auto *outline = new PVOutlineViewController(m_document, this);
+        screen = new PVSideScreenHost(outline, QSize(480, 720));
+        screen->setTitleText(PVLocalize(QStringLiteral("Outline")));
+        options.insert(QStringLiteral("PVPresentOptionPopoverContentSize"), QSize(480, 720));
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!screen)
+        return true;
+    connect(screen, &OVPopoverContentViewController::dismissed, screen, &QObject::deleteLater);
+    if (!presentViewControllerModalOrPopover(screen, embedded, true, true, nullptr, options) && !m_tryingToPresentController)
+        screen->deleteLater();
+    return true;
 }

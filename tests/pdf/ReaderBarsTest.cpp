@@ -4,6 +4,7 @@
 #include "core/OVDeviceIdiom.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Model/PVAction.h"
 #include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
@@ -20,6 +21,7 @@
 #include "pdf/Search/PVTextSearch.h"
 #include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/pdf/OVPDFObject.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
@@ -586,4 +588,28 @@ TEST_F(ReaderBarsTest, NamedActionsWithoutAPageOpenTheBrightnessAndSearchScreens
     EXPECT_FALSE(run(QStringLiteral("Outline")));
     EXPECT_EQ(reader->popoverController(), search.data());
     EXPECT_FALSE(log.contains(QStringLiteral("not recognized")));
+}
+
+TEST_F(ReaderBarsTest, AMediaActionWithoutItsAnnotationOrItsVideoOnThePageIsToldAndIgnored)
+{
+    makeReader();
+    push(reader);
+    struct Case
+    {
+        PVActionType type;
+        bool withAnnotation;
+        QString said;
+    };
+    const auto screen = std::make_shared<PVLinkAnnotation>();
+    for (const Case &c : {Case{PVActionTypeRendition, false, QStringLiteral("no screenAnnotation attached")},
+                          Case{PVActionTypeRichMediaExecute, false, QStringLiteral("no richMedia annotation attached")},
+                          Case{PVActionTypeRendition, true, QStringLiteral("Could not find matching video view")}}) {
+        auto action = std::make_shared<PVActionMedia>(c.type, OVPDFObject());
+        if (c.withAnnotation)
+            action->setAnnotation(screen);
+        TestLogCapture log;
+        EXPECT_FALSE(reader->executePDFAction(action, QRectF(), 0)) << c.said.toStdString();
+        EXPECT_TRUE(log.contains(c.said)) << c.said.toStdString();
+        EXPECT_EQ(reader->page(), 0u);
+    }
 }

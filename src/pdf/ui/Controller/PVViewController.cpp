@@ -2489,6 +2489,10 @@ bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &acti
             setPage(quint64(target), true);
         return true;
     }
+    if (const auto *media = dynamic_cast<const PVActionMedia *>(action.get())) {
+        runMediaAction(*media, page);
+        return false;
+    }
     if (!url)
         return false;
     const QUrl link = url->URL();

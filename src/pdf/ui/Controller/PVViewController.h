@@ -65,6 +65,7 @@ class PVViewController;
 class PVViewControllerView;
 
 class PVAction;
+class PVActionMedia;
 class PVActionURL;
 class PVLinkAnnotation;
 class PVLinkAnnotationBaseView;
@@ -668,6 +669,8 @@ private:
     // The brightness, search or outline screen a named action without a page asks for, at the
     // rectangle; false for any other command.
     bool presentScreenForNamedAction(quint64 type, const QRectF &targetRect);
+    // A rendition or rich-media command for the video of its annotation on the page.
+    void runMediaAction(const PVActionMedia &action, quint64 page);
     void restoreNavigationBarOnDisappearance();
     void startViewModeZoom(bool toGrid);
     void finishViewModeZoom();

@@ -1,5 +1,5 @@
-// The reader screen's presentation helpers: the navigation bar it manages while it shows, and the
-// screen that presents its sheets.
+// The reader screen's presentation helpers: the navigation bar it manages while it shows, the
+// screen that presents its sheets, and the screens and players that PDF actions call up.
 #include "pdf/ui/Controller/PVViewController.h"
 
 #include "pdf/Model/PVAction.h"
@@ -11,7 +11,10 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/Controller/PVSideScreenHost.h"
+#include "pdf/ui/Annotations/PVVideoAnnotationView.h"
 #include "pdf/ui/Views/PVFadeTransition.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "platform/media/OVVideoPlayer.h"
 #include "ui/OVNavigationController.h"
 
 #include <QApplication>
@@ -168,4 +171,54 @@ bool PVViewController::presentScreenForNamedAction(quint64 type, const QRectF &t
     if (!presentViewControllerModalOrPopover(screen, embedded, true, true, nullptr, options) && !m_tryingToPresentController)
         screen->deleteLater();
     return true;
+}
+
+void PVViewController::runMediaAction(const PVActionMedia &action, quint64 page)
+{
+    const bool rendition = action.type() == PVActionTypeRendition;
+    const std::shared_ptr<PVAnnotation> annotation = action.annotation();
+    if (!annotation) {
+        PVLogWarning(rendition ? QStringLiteral("Ignoring rendition action, no screenAnnotation attached.")
+                               : QStringLiteral("Ignoring richMedia action, no richMedia annotation attached."));
+        return;
+    }
+    OVVideoPlayer *player = nullptr;
+    if (PVPageView *pageView = pageViewForPage(page))
+        for (PVLinkAnnotationBaseView *view : pageView->visibleAnnotationViews())
+            if (auto *video = qobject_cast<PVVideoAnnotationView *>(view); video && video->annotation() == annotation)
+                player = video->player();
+    if (!rendition && action.command() != QLatin1String("multimedia_play") && action.command() != QLatin1String("multimedia_pause")
+        && action.command() != QLatin1String("multimedia_rewind")) {
+        PVLogWarning(QStringLiteral("RichMediaExecute action %1 not supported.").arg(action.command()));
+        return;
+    }
+    if (!player) {
+        PVLogWarning(QStringLiteral("Could not find matching video view for %1").arg(annotation->description()));
+        return;
+    }
+    if (rendition) {
+        switch (action.operation()) {
+        case 0:
+        case 3:
+        case 4:
+            player->play();
+            break;
+        case 1:
+            player->pause();
+            player->setCurrentPlaybackTime(0);
+            break;
+        case 2:
+            player->pause();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (action.command() == QLatin1String("multimedia_play"))
+        player->play();
+    else if (action.command() == QLatin1String("multimedia_pause"))
+        player->pause();
+    else
+        player->setCurrentPlaybackTime(0);
 }

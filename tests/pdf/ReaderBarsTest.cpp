@@ -190,20 +190,22 @@ TEST_F(ReaderBarsTest, TheNavigationBarsLookComesBackWhenTheReaderLeavesOrIsCove
     const QPointer<PVFadeTransition> fading(fade);
     EXPECT_TRUE(TestWait::until([&] { return fading.isNull(); }));
 
-    // The reader hides the bar with its controls; its tab going out of sight changes nothing.
-    navigation->setNavigationBarHidden(true);
+    // Its tab going out of sight changes nothing.
     navigation->hide();
     QApplication::processEvents();
     EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleBlack);
     navigation->show();
     QApplication::processEvents();
 
-    // A screen pushed over the reader: the bar as it was, shown again.
+    // A screen pushed over the reader: the bar as it was. Whether it shows stays with the stack's
+    // owner (here it hid the bar for the new screen).
     auto *detail = new QWidget;
+    navigation->setNavigationBarHidden(true);
     push(detail);
     EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleDefault);
     EXPECT_FALSE(navigation->isTranslucent());
-    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    navigation->setNavigationBarHidden(false);
     EXPECT_EQ(navigation->barTintColorSet(), shellTint);
 
     // Back on the reader its look again, and popped the shell's for good.

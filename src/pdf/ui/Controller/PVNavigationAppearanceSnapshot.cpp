@@ -29,7 +29,8 @@ void PVNavigationAppearanceSnapshot::restoreForNavigationController(OVNavigation
 {
     if (!navigation)
         return;
-    navigation->setNavigationBarHidden(m_navBarHidden, animated);
+    // Whether the bar shows is left to the stack's owner: it may hide or show the bar for the
+    // screen that comes back before the reader hears it has gone.
     if (animated)
         PVFadeTransition::addToWidget(navigation->navigationBar());
     navigation->setBarStyle(m_navBarStyle);

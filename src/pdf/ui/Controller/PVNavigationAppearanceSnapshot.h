@@ -5,8 +5,9 @@
 class OVNavigationController;
 
 // The look of a navigation bar the reader restyles, taken when the reader first comes on screen
-// and put back when it leaves the stack (or a screen is pushed over it): whether the bar is hidden,
-// its style, translucency and the colours set on it (invalid ones: the theme's).
+// and put back when it leaves the stack (or a screen is pushed over it): the bar's style,
+// translucency and the colours set on it (invalid ones: the theme's). Whether the bar was hidden
+// is recorded too, but not put back: that stays with the stack's owner.
 class PVNavigationAppearanceSnapshot
 {
 public:
@@ -20,8 +21,8 @@ public:
 
     // Whether the bar's style or, with the same style, its translucency differs from the one kept.
     bool shouldAnimateAgainstNavigationController(const OVNavigationController *navigation) const;
-    // Puts the look back; animated, the bar slides to its hidden state and its old picture fades
-    // out over it (0.25 s) while the kept colours show through.
+    // Puts the look back; animated, the bar's old picture fades out over it (0.25 s) while the
+    // kept look shows through.
     void restoreForNavigationController(OVNavigationController *navigation, bool animated) const;
 
 private:

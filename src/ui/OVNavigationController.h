@@ -82,6 +82,9 @@ public:
     void setBarColors(const QColor &tintColor, const QColor &backgroundColor);
     QColor barTintColor() const;
     QColor barBackgroundColor() const;
+    // The colours set with setBarColors (invalid while the theme's apply).
+    QColor barTintColorSet() const { return m_barTintColor; }
+    QColor barBackgroundColorSet() const { return m_barBackgroundColor; }
 
 Q_SIGNALS:
     void doneButtonClicked();

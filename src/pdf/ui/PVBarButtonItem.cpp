@@ -3,11 +3,9 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/PVActionSheet.h"
-#include "platform/foundation/OVClockTimer.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVPopoverContentViewController.h"
 
-#include <QMouseEvent>
 #include <QWidget>
 
 namespace {
@@ -17,24 +15,13 @@ namespace {
 QPointer<PVBarButtonItem> gBarItemCurrentPresenter;
 bool gBarItemDismissing = false;
 
-// How long a finger rests on a bar button before it counts as a long press.
-constexpr qint64 kBarItemLongPressMilliseconds = 300;
-
 }
 
 PVBarButtonItem::PVBarButtonItem(PVViewController *pdfController, QObject *parent)
     : QAction(parent)
     , m_pdfController(pdfController)
 {
-    connect(this, &QAction::triggered, this, [this] {
-        watchBarButtons();
-        // The release that ends a long press also triggers the button: that press is handled.
-        if (m_longPressFired) {
-            m_longPressFired = false;
-            return;
-        }
-        action(barButtonWidget());
-    });
+    connect(this, &QAction::triggered, this, [this] { action(barButtonWidget()); });
 }
 
 PVBarButtonItem::~PVBarButtonItem()
@@ -78,7 +65,6 @@ void PVBarButtonItem::updateBarButtonItem()
     const PVViewController *reader = pdfController();
     setEnabled(reader && reader->document() && reader->document()->isValid());
     setIcon(image());
-    watchBarButtons();
 }
 
 void PVBarButtonItem::handleAction(QWidget *sender, bool isLongPress)
@@ -195,46 +181,4 @@ QWidget *PVBarButtonItem::barButtonWidget() const
         if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->isVisible())
             return widget;
     return nullptr;
-}
-
-void PVBarButtonItem::watchBarButtons()
-{
-    if (!isLongPressActionAvailable())
-        return;
-    QList<QWidget *> buttons;
-    for (QObject *object : associatedObjects())
-        if (auto *widget = qobject_cast<QWidget *>(object))
-            buttons.append(widget);
-    if (QWidget *button = barButtonWidget(); button && !buttons.contains(button))
-        buttons.append(button);
-    for (QWidget *widget : buttons) {
-        widget->removeEventFilter(this);
-        widget->installEventFilter(this);
-    }
-}
-
-bool PVBarButtonItem::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget)
-        return false;
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
-        && isLongPressActionAvailable()) {
-        m_heldButton = widget;
-        m_longPressFired = false;
-        if (!m_longPressTimer) {
-            m_longPressTimer = new OVClockTimer(this);
-            connect(m_longPressTimer, &OVClockTimer::timeout, this, [this] {
-                if (!m_heldButton)
-                    return;
-                m_longPressFired = true;
-                longPressAction(m_heldButton);
-            });
-        }
-        m_longPressTimer->start(kBarItemLongPressMilliseconds);
-    } else if (event->type() == QEvent::MouseButtonRelease && m_longPressTimer) {
-        m_longPressTimer->stop();
-        m_heldButton = nullptr;
-    }
-    return false;
 }

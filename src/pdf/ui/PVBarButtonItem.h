@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 
-class OVClockTimer;
 class OVPopoverContentViewController;
 class PVActionSheet;
 class QWidget;
@@ -19,7 +18,7 @@ class QWidget;
 // of the process at a time is recorded as presenting: a second tap on that item only closes what
 // it opened. Subclasses override image, actionName, isAvailable, presentAnimated, dismissAnimated
 // and didDismiss. A hold on the bar button of an item that takes long presses sends a long press
-// instead of a tap. Main thread.
+// instead of a tap (the reader's bars hear the hold). Main thread.
 class PVBarButtonItem : public QAction
 {
     Q_OBJECT
@@ -78,18 +77,12 @@ public:
 protected:
     // Takes the image and name into the action once a subclass is fully built.
     void updateAppearance();
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void watchBarButtons();
 
     QPointer<PVViewController> m_pdfController;
     QPointer<PVActionSheet> m_actionSheet;
     QPointer<QWidget> m_senderBarButton;
     bool m_dismissingSheet = false;
     bool m_longPressActionActive = false;
-    // A hold on a bar button: the widget held, the timer on the app's clock, whether it fired.
-    QPointer<QWidget> m_heldButton;
-    OVClockTimer *m_longPressTimer = nullptr;
-    bool m_longPressFired = false;
 };

@@ -6,6 +6,7 @@
 #include "ui/OVBrightnessPopUpButton.h"
 #include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVSideScreenHost.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVBookmarkViewController.h"
 #include "pdf/ui/Controller/PVAnnotationTableViewController.h"
@@ -230,29 +231,6 @@ QWidget *PVSearchBarButtonItem::presentAnimated(bool animated, QWidget *sender)
 }
 
 // ---- Outline ----
-
-namespace {
-
-// Shows a side screen in a popover card under a bar of its own, where the screen's items (the
-// container's switch, the bookmarks' Add and Edit) stand.
-class PVSideScreenHost : public OVPopoverContentViewController
-{
-public:
-    PVSideScreenHost(QWidget *screen, const QSize &size)
-    {
-        setObjectName(QStringLiteral("PVSideScreenHost"));
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_navigation = new OVNavigationController(screen, this);
-        layout->addWidget(m_navigation);
-        setPreferredContentSize(size);
-    }
-
-private:
-    OVNavigationController *m_navigation = nullptr;
-};
-
-}
 
 PVOutlineBarButtonItem::PVOutlineBarButtonItem(PVViewController *pdfController, QObject *parent) : PVBarButtonItem(pdfController, parent)
 {

@@ -1,6 +1,7 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Views/PVFadeTransition.h"
 #include "platform/foundation/OVClock.h"
 #include "ui/OVPopoverContentViewController.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -23,55 +24,6 @@ namespace {
 constexpr double kPopoverArrow = 14;
 // An animated dismissal fades the card out over this time.
 constexpr qint64 kPopoverFadeOutMs = 200;
-
-// The picture of a card that has gone, fading out where it stood; it takes no input and goes
-// when the fade is done (the popover itself is closed at once).
-class PVPopoverFadeOutView : public QWidget
-{
-public:
-    PVPopoverFadeOutView(const QPixmap &picture, const QRect &frame, QWidget *parent) : QWidget(parent), m_picture(picture)
-    {
-        setObjectName(QStringLiteral("PVPopoverFadeOut"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setGeometry(frame);
-        m_start = OVClock::now();
-        m_ticker.setInterval(16);
-        connect(&m_ticker, &QTimer::timeout, this, &PVPopoverFadeOutView::tick);
-        m_ticker.start();
-        show();
-        raise();
-    }
-    double opacity() const
-    {
-        const double elapsed = double(m_start.msecsTo(OVClock::now()));
-        return std::clamp(1.0 - elapsed / double(kPopoverFadeOutMs), 0.0, 1.0);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setOpacity(opacity());
-        painter.drawPixmap(rect(), m_picture);
-    }
-
-private:
-    void tick()
-    {
-        if (opacity() <= 0) {
-            m_ticker.stop();
-            hide();
-            deleteLater();
-            return;
-        }
-        update();
-    }
-
-    QPixmap m_picture;
-    QDateTime m_start;
-    QTimer m_ticker;
-};
 
 }
 
@@ -343,7 +295,8 @@ void PVPopoverController::dismissPopoverAnimated(bool animated)
         return;
     // The popover closes at once (its content back, its record gone); only its picture fades.
     if (animated && PVAnimationsAllowed() && parentWidget() && !size().isEmpty())
-        new PVPopoverFadeOutView(grab(), geometry(), parentWidget());
+        (new PVFadeTransition(grab(), geometry(), parentWidget(), kPopoverFadeOutMs, QEasingCurve::Linear))
+            ->setObjectName(QStringLiteral("PVPopoverFadeOut"));
     if (m_willDismiss) {
         auto action = std::move(m_willDismiss);
         m_willDismiss = nullptr;

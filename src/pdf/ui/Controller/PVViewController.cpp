@@ -17,6 +17,7 @@
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
 #include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
+#include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVPageViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
@@ -25,9 +26,11 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVStyleable.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
+#include "pdf/ui/PVAnnotationBarButtonItem.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVLabelViews.h"
+#include "pdf/ui/Views/PVBarLongPressRecognizer.h"
 #include "pdf/ui/Views/PVScrobbleBar.h"
 #include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "pdf/ui/Views/PVSearchHighlightView.h"
@@ -802,6 +805,7 @@ void PVViewController::viewWillAppear()
     if (m_delegate)
         m_delegate->pdfViewControllerWillDisplayDocument(this, m_document.get());
     viewWillLayoutSubviews();
+    prepareNavigationBarForAppearance();
     reloadData();
     updateToolbarAnimated(false);
     if (m_HUDViewMode != 3)
@@ -842,6 +846,7 @@ void PVViewController::viewWillDisappear()
     m_viewDidAppearCalled = false;
     restoreNavigationBarHiddenByHUD();
     m_restoreViewStatePending = viewState();
+    restoreNavigationBarOnDisappearance();
     if (isGoingAway()) {
         m_controllerIsBeingDismissed = true;
         m_dismissed = true;
@@ -932,6 +937,10 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
         presentModalViewController(controller, embeddedInNavigationController, withCloseButton, animated, options);
         return nullptr;
     }
+    if (!window() || !isVisible()) {
+        PVLogError(QStringLiteral("Popovers cannot be presented from a view which does not have a window."));
+        return nullptr;
+    }
     if (!delegateShouldShowController(controller, nullptr, animated))
         return nullptr;
     // The screen goes with the reader once the popover hands it back.
@@ -947,15 +956,22 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
         else if (isDarkHUD() && themeCardIsDark())
             popover->setTintColor(QColor::fromRgbF(0.2, 0.2, 0.2, 1));
     }
-    if (auto *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation->navigationBar())
-        popover->addPassthroughView(navigation->navigationBar());
-    for (const QVariant &view : options.value(QStringLiteral("PVPresentOptionPassthroughViews")).toList())
+    // Pass-through views: the option's (a list or one view), else the reader's navigation bar.
+    QList<QWidget *> passthrough;
+    const QVariant passthroughOption = options.value(QStringLiteral("PVPresentOptionPassthroughViews"));
+    for (const QVariant &view : passthroughOption.canConvert<QWidget *>() ? QVariantList{passthroughOption} : passthroughOption.toList())
         if (auto *widget = view.value<QWidget *>())
-            popover->addPassthroughView(widget);
+            passthrough.append(widget);
+    const auto keep = [this, &options, &passthrough](PVPopoverController *shown) {
+        if (options.contains(QStringLiteral("PVPresentOptionPassthroughViews")))
+            setPopoverController(shown, passthrough);
+        else
+            setPopoverController(shown);
+    };
     // Narrow screens show the screen as a sheet over the window, unless it must be a popover.
     if (!OVIsPadIdiom() && !options.value(QStringLiteral("PVPresentOptionAlwaysPopover")).toBool()) {
         popover->presentModallyOver(this, withCloseButton);
-        m_popoverController = popover;
+        keep(popover);
         return popover;
     }
     if (const QSizeF size = options.value(QStringLiteral("PVPresentOptionPopoverContentSize")).toSizeF(); size.width() > 0 && size.height() > 0)
@@ -972,7 +988,9 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
         const QRectF rect = popoverTargetRect(target, QSizeF(size()), options.contains(QStringLiteral("PVPresentOptionRect")) && !target.isNull());
         popover->presentPopoverFromRect(rect, this, arrows ? arrows : popoverArrowsForRect(rect, QSizeF(size()), isLandscape()), animated);
     }
-    m_popoverController = popover;
+    keep(popover);
+    if (options.contains(QStringLiteral("PVPresentOptionWillDismissBlock")))
+        popover->setPopoverWillDismissAction(options.value(QStringLiteral("PVPresentOptionWillDismissBlock")).value<std::function<void(PVPopoverController *)>>());
     return popover;
 }
 
@@ -1038,7 +1056,13 @@ void PVViewController::setStatusBarStyleSetting(qint64 setting)
 
 void PVViewController::updateNavigationBarStyle()
 {
-    // Only the reader's own bars: the navigation bar it sits in belongs to the shell and its theme.
+    // The tint goes only to the reader's own bars: the colours of the navigation bar it sits in
+    // belong to the shell and its theme. That bar takes the reader's style and translucency while
+    // the reader shows (put back as it leaves).
+    if (m_internalNavigationController) {
+        m_internalNavigationController->setBarStyle(int(m_navigationBarStyle));
+        m_internalNavigationController->setTranslucent(m_transparentHUD);
+    }
     for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar})
         if (toolbar)
             toolbar->setTintColor(m_tintColor);
@@ -1070,7 +1094,11 @@ unsigned PVViewController::popoverArrowsForRect(const QRectF &rect, const QSizeF
 bool PVViewController::dismissPopoverAnimated(bool animated)
 {
     PVPopoverController *popover = m_popoverController;
-    m_popoverController = nullptr;
+    if (popover) {
+        // Let go first, so that the close keeps its own animation.
+        m_popoverController = nullptr;
+        Q_EMIT popoverControllerChanged();
+    }
     if (!popover || !popover->isPopoverVisible())
         return false;
     popover->dismissPopoverAnimated(animated);
@@ -1117,7 +1145,7 @@ bool PVViewController::presentModalViewController(OVPopoverContentViewController
             return;
         auto *sheet = new PVPopoverController(content);
         sheet->setTitle(content->titleText());
-        sheet->presentModallyOver(this, withCloseButton);
+        sheet->presentModallyOver(masterViewController(), withCloseButton);
         if (formSheet) {
             QRect frame(QPoint(0, 0), size.toSize().boundedTo(sheet->parentWidget()->size()));
             frame.moveCenter(mapTo(sheet->parentWidget(), rect().center()));
@@ -1166,6 +1194,7 @@ Item *readerBarItem(Item *&storage, PVViewController *reader, const QString &cla
         readerRegisterBarItem<PVActivityBarButtonItem>(QStringLiteral("PVActivityBarButtonItem"));
         readerRegisterBarItem<PVBookmarkBarButtonItem>(QStringLiteral("PVBookmarkBarButtonItem"));
         readerRegisterBarItem<PVViewModeBarButtonItem>(QStringLiteral("PVViewModeBarButtonItem"));
+        readerRegisterBarItem<PVAnnotationBarButtonItem>(QStringLiteral("PVAnnotationBarButtonItem"));
     });
     PVBarButtonItem *made = PVCreateOverriddenInstance<PVBarButtonItem, PVViewController *, QObject *>(className, overrides, reader, reader);
     storage = qobject_cast<Item *>(made);
@@ -1290,6 +1319,11 @@ PVActivityBarButtonItem *PVViewController::activityButtonItem()
 PVBookmarkBarButtonItem *PVViewController::bookmarkButtonItem()
 {
     return readerBarItem(m_bookmarkButtonItem, this, QStringLiteral("PVBookmarkBarButtonItem"), m_overrideClassNames);
+}
+
+PVAnnotationBarButtonItem *PVViewController::annotationButtonItem()
+{
+    return readerBarItem(m_annotationButtonItem, this, QStringLiteral("PVAnnotationBarButtonItem"), m_overrideClassNames);
 }
 
 PVViewModeBarButtonItem *PVViewController::viewModeButtonItem()
@@ -1431,9 +1465,7 @@ void PVViewController::searchViewControllerDidTapSearchResult(PVSearchViewContro
     if (!highlights)
         return;
     addHighlightSearchResults(all, false);
-    for (PVSearchHighlightView *view : searchHighlightViews())
-        if (view->searchResult() == result)
-            view->popupAnimation();
+    animateSearchHighlight(result);
 }
 
 void PVViewController::setLeftBarButtonItems(const QList<QAction *> &items)
@@ -1473,7 +1505,7 @@ void PVViewController::setUseBorderedToolbarStyle(bool bordered)
     // take the new ones, lists set keep what they were given.
     QList<QObject *> dropped = {m_closeButtonItem, m_moreButtonItem, m_brightnessButtonItem, m_searchButtonItem,
                                 m_outlineButtonItem, m_bookmarkButtonItem, m_viewModeButtonItem, m_printButtonItem,
-                                m_emailButtonItem, m_openInButtonItem, m_activityButtonItem};
+                                m_emailButtonItem, m_openInButtonItem, m_activityButtonItem, m_annotationButtonItem};
     m_closeButtonItem = nullptr;
     m_moreButtonItem = nullptr;
     m_brightnessButtonItem = nullptr;
@@ -1485,6 +1517,7 @@ void PVViewController::setUseBorderedToolbarStyle(bool bordered)
     m_emailButtonItem = nullptr;
     m_openInButtonItem = nullptr;
     m_activityButtonItem = nullptr;
+    m_annotationButtonItem = nullptr;
     if (!m_leftBarButtonItemsSet)
         m_leftBarButtonItems.clear();
     if (!m_rightBarButtonItemsSet)
@@ -1599,10 +1632,9 @@ void PVViewController::updateToolbarAnimated(bool animated)
 
     if (!m_leftToolbar) {
         const auto createToolbar = [this] {
-            auto *toolbar = new PVTransparentToolbar;
+            PVTransparentToolbar *toolbar = createTransparentToolbar();
             toolbar->setObjectName(m_leftToolbar ? QStringLiteral("PVRightToolbar") : QStringLiteral("PVLeftToolbar"));
             toolbar->setTintsItemImages(true);
-            toolbar->setTintColor(m_tintColor);
             toolbar->setIconSize(QSize(24, 24));
             toolbar->setFixedHeight(44);
             // Buttons as narrow as the widths the bar is sized from (40 an image, the space included).
@@ -1695,6 +1727,12 @@ void PVViewController::updateToolbarAnimated(bool animated)
         // In the navigation item the spaces stand as their own widgets: out of the tool bars.
         m_leftToolbar->clear();
         m_rightToolbar->clear();
+        // Holds on the items are then heard on the navigation bar itself.
+        if (navigation && navigation->navigationBar() && !navigationControllerLongPressGesture()) {
+            auto *recognizer = new PVBarLongPressRecognizer(navigation->navigationBar(), this,
+                                                            [this](QWidget *button) { return longPressItemForBarButton(button); });
+            connect(recognizer, &PVBarLongPressRecognizer::longPressBegan, this, &PVViewController::longPressGestureFired);
+        }
     } else {
         if (!leftPlan.isEmpty())
             left.append(m_leftToolbarItem);
@@ -2341,9 +2379,13 @@ std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocume
     made->setScrollOnTapPageEndEnabled(m_scrollOnTapPageEndEnabled);
     made->setScrollOnTapPageEndMargin(m_scrollOnTapPageEndMargin);
     made->setTextSelectionEnabled(m_textSelectionEnabled);
+    made->setImageSelectionEnabled(m_imageSelectionEnabled);
     made->setPasswordDialogEnabled(m_passwordDialogEnabled);
     made->setLinkAction(m_linkAction);
     made->setRenderAnimationEnabled(m_renderAnimationEnabled);
+    made->setUseBorderedToolbarStyle(m_useBorderedToolbarStyle);
+    made->setMinLeftToolbarWidth(m_minLeftToolbarWidth);
+    made->setMinRightToolbarWidth(m_minRightToolbarWidth);
     made->setFitToWidthEnabled(m_fitToWidthEnabled);
     made->setZoomingSmallDocumentsEnabled(m_zoomingSmallDocumentsEnabled);
     made->setFixedVerticalPositionForFitToWidthEnabledMode(m_fixedVerticalPositionForFitToWidth);
@@ -2352,8 +2394,15 @@ std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocume
     made->setMaximumZoomScale(m_maximumZoomScale);
     made->setPagePadding(m_pagePadding);
     made->setShadowEnabled(m_shadowEnabled);
+    made->setNavigationBarStyle(m_navigationBarStyle);
+    made->setTransparentHUD(m_transparentHUD);
+    made->setShouldHideNavigationBarWithHUD(m_shouldHideNavigationBarWithHUD);
+    made->setShouldHideStatusBarWithHUD(m_shouldHideStatusBarWithHUD);
+    made->setTintColor(m_tintColor);
+    made->setShouldTintAlertView(m_shouldTintAlertView);
     if (m_backgroundColor.isValid())
         made->setBackgroundColor(m_backgroundColor);
+    made->setCreateAnnotationMenuEnabled(m_createAnnotationMenuEnabled);
     return made;
 }
 
@@ -2410,7 +2459,8 @@ bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &acti
             setPage(quint64(target), true);
             return true;
         }
-        PVLogWarning(QStringLiteral("Named action %1 not recognized.").arg(named->namedAction()));
+        if (!presentScreenForNamedAction(named->namedActionType(), targetRect))
+            PVLogWarning(QStringLiteral("Named action %1 not recognized.").arg(named->namedAction()));
         return false;
     }
     if (const auto *goTo = dynamic_cast<const PVActionGoTo *>(action.get())) {
@@ -2423,6 +2473,10 @@ bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &acti
         if (target != PVAction::kNotFound && target >= 0 && target < pageCount)
             setPage(quint64(target), true);
         return true;
+    }
+    if (const auto *media = dynamic_cast<const PVActionMedia *>(action.get())) {
+        runMediaAction(*media, page);
+        return false;
     }
     if (!url)
         return false;

@@ -14,6 +14,7 @@
 #include "pdf/ui/PVPasswordView.h"
 #include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
+#include "ui/OVNavigationController.h"
 
 #include <QMarginsF>
 #include <QPointF>
@@ -28,6 +29,7 @@
 class OVNavigationItem;
 class OVPopoverContentViewController;
 class PVBarButtonItem;
+class PVBarLongPressRecognizer;
 class PVBrightnessBarButtonItem;
 class PVSearchBarButtonItem;
 class PVOutlineBarButtonItem;
@@ -43,6 +45,7 @@ class PVPrintBarButtonItem;
 class PVEmailBarButtonItem;
 class PVOpenInBarButtonItem;
 class PVActivityBarButtonItem;
+class PVAnnotationBarButtonItem;
 class PVTransparentToolbar;
 class PVPopoverController;
 class QAction;
@@ -50,6 +53,7 @@ class QVariantAnimation;
 class QWidgetAction;
 class PVHUDView;
 class PVMenuItem;
+class PVNavigationAppearanceSnapshot;
 class PVPageLabelView;
 class PVPageScrollViewController;
 class PVPageView;
@@ -61,6 +65,7 @@ class PVViewController;
 class PVViewControllerView;
 
 class PVAction;
+class PVActionMedia;
 class PVActionURL;
 class PVLinkAnnotation;
 class PVLinkAnnotationBaseView;
@@ -381,8 +386,12 @@ public:
     // A new reader screen for the document with this screen's reading settings (not its
     // delegate): a linked file asked for "modal" opens in one, on a sheet over this one.
     std::unique_ptr<PVViewController> createNewControllerForDocument(const std::shared_ptr<PVDocument> &document) const;
-    // The reader presents the screens it opens.
-    QWidget *masterViewController() override { return this; }
+    // The screen that presents the reader's sheets: the content of the topmost sheet shown in the
+    // reader's window (a stack's top screen), else that window's root, else the reader's parent;
+    // the reader itself while that one is not on screen.
+    QWidget *masterViewController() override;
+    // The topmost sheet the master shows goes, animated.
+    void closeModalView();
 
     // ---- Presenting ----
     // Shows a screen of the reader from the sender (the widget of the bar item, or the reader
@@ -410,7 +419,10 @@ public:
     static unsigned popoverArrowsForRect(const QRectF &rect, const QSizeF &viewSize, bool landscape);
     // The popover the reader shows, while it shows.
     PVPopoverController *popoverController() const { return m_popoverController; }
-    void setPopoverController(PVPopoverController *popover) { m_popoverController = popover; }
+    // Keeps the popover (or none), closing a different one held until now at once; the reader's
+    // navigation bar stays usable beside it. With pass-through views those join the popover's own.
+    void setPopoverController(PVPopoverController *popover);
+    void setPopoverController(PVPopoverController *popover, const QList<QWidget *> &passthroughViews);
     // Closes the popover shown; whether there was one.
     bool dismissPopoverAnimated(bool animated);
     // Menus, selections and popovers over the pages go (before a bar item presents, on a mode
@@ -456,7 +468,21 @@ public:
     // screen adopting PVStyleable gets the tint, bar style and translucency and is told whether it
     // shows in a popover.
     void applyStyleToViewController(QWidget *controller, bool inPopover);
+    // The reader's look on its own tool bars and on the bar of the navigation controller it manages
+    // (style and translucency; the shell's colours stay).
     void updateNavigationBarStyle();
+    // Opens the search screen with the text searched for, from the search button of the bars (or
+    // the reader's own search item) and pointing at the first line of a selected text.
+    void searchForString(const QString &text, bool animated);
+    // The navigation controller whose bar the reader manages while it is on screen: the one that
+    // holds it (none for a reader inside another stack screen unless it uses that screen's bar).
+    OVNavigationController *internalNavigationController() const { return m_internalNavigationController; }
+    // Puts that bar's look back as it was before the reader first came, when the reader leaves the
+    // stack or a screen is pushed over it (true by default).
+    bool shouldRestoreNavigationBarStyle() const { return m_shouldRestoreNavigationBarStyle; }
+    void setShouldRestoreNavigationBarStyle(bool restore) { m_shouldRestoreNavigationBarStyle = restore; }
+    // The bar's look as the reader first found it (none before).
+    const PVNavigationAppearanceSnapshot *navigationAppearanceSnapshot() const { return m_navigationAppearanceSnapshot.get(); }
 
     // ---- Bar items ----
     // The reader's own items, made once. The lists go into the reader's navigation item (the
@@ -476,6 +502,8 @@ public:
     PVEmailBarButtonItem *emailButtonItem();
     PVOpenInBarButtonItem *openInButtonItem();
     PVActivityBarButtonItem *activityButtonItem();
+    // "Annotations": shows and hides the annotation bar.
+    PVAnnotationBarButtonItem *annotationButtonItem();
     QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
     void setLeftBarButtonItems(const QList<QAction *> &items);
     QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
@@ -517,6 +545,19 @@ public:
     void updateBarButtonItem(QAction *item, bool animated);
     // The items of both tool bars, spaces left out.
     QList<QAction *> allToolbarButtons() const;
+    // The first item of the tool bars (the navigation item's with the bordered style) that is of
+    // the class or a subclass of it, else none.
+    QAction *findBarButtonItemClass(const QString &className) const;
+    // A new transparent tool bar of the class the overrides name for "PVTransparentToolbar", in the
+    // reader's bar style and tint, holding a long-press recogniser of the reader.
+    PVTransparentToolbar *createTransparentToolbar();
+    // The item a press on a bar button is to hold: a reader item that takes long presses (none for
+    // any other button).
+    QAction *longPressItemForBarButton(QWidget *button) const;
+    // The reader's long-press recogniser on the managed navigation bar (the bordered style adds it),
+    // or none.
+    PVBarLongPressRecognizer *navigationControllerLongPressGesture() const;
+    void longPressGestureFired(QAction *item, QWidget *button);
 
     // ---- The HUD: labels and bottom bar over the pages, shown and hidden with the bars ----
     // Visible while it is shown or fading in (also while a hide keeps it over an invalid document).
@@ -612,6 +653,22 @@ public:
     QList<PVSearchHighlightView *> addHighlightSearchResults(const QList<PVSearchResultRef> &results, bool animated);
     void clearHighlightedSearchResults();
     QList<PVSearchHighlightView *> searchHighlightViews() const;
+    // The first highlight of the page view showing a result equal to the given one, else none.
+    static PVSearchHighlightView *highlightViewForSearchResult(const PVSearchResultRef &result, PVPageView *pageView);
+    // Pops up every highlight holding exactly that result.
+    void animateSearchHighlight(const PVSearchResultRef &result);
+    // Each highlight of the visible pages with its index among its page's highlights (only while
+    // the document's search highlights its results).
+    void iterateHighlightViewsWithBlock(const std::function<void(PVSearchHighlightView *, qsizetype)> &block) const;
+    // The selected mark of the first visible page that has one.
+    PVAnnotationRef selectedAnnotation() const;
+    // Called as the window turns, with the reader and the new orientation (none by default).
+    using UpdateSettingsForRotationBlock = std::function<void(PVViewController *, qint64)>;
+    void setUpdateSettingsForRotationBlock(UpdateSettingsForRotationBlock block) { m_updateSettingsForRotationBlock = std::move(block); }
+    void updateSettingsForRotation(qint64 orientation);
+    // The kinds of marks drawn on the pages; set also on the document.
+    quint64 renderAnnotationTypes() const { return m_document ? m_document->renderAnnotationTypes() : m_renderAnnotationTypes; }
+    void setRenderAnnotationTypes(quint64 types);
 
     // ---- Outline and bookmarks: a tap runs the entry or opens the bookmark's page, then the screen closes ----
     bool outlineControllerDidTapAtElement(PVOutlineViewController *controller, const PVOutlineElementRef &element) override;
@@ -631,6 +688,8 @@ public:
 
 Q_SIGNALS:
     void pageChanged(quint64 page);
+    // The popover the reader keeps changed.
+    void popoverControllerChanged();
     void viewModeChanged(qint64 mode);
 
 protected:
@@ -666,6 +725,13 @@ private:
     void fadeHUD(double alpha, int durationMs, const std::function<void(bool)> &completion);
     void animateNavigationBarWithHUD(bool hide, bool animated);
     void restoreNavigationBarHiddenByHUD();
+    void prepareNavigationBarForAppearance();
+    // The brightness, search or outline screen a named action without a page asks for, at the
+    // rectangle; false for any other command.
+    bool presentScreenForNamedAction(quint64 type, const QRectF &targetRect);
+    // A rendition or rich-media command for the video of its annotation on the page.
+    void runMediaAction(const PVActionMedia &action, quint64 page);
+    void restoreNavigationBarOnDisappearance();
     void startViewModeZoom(bool toGrid);
     void finishViewModeZoom();
 
@@ -686,6 +752,7 @@ private:
     PVEmailBarButtonItem *m_emailButtonItem = nullptr;
     PVOpenInBarButtonItem *m_openInButtonItem = nullptr;
     PVActivityBarButtonItem *m_activityButtonItem = nullptr;
+    PVAnnotationBarButtonItem *m_annotationButtonItem = nullptr;
     QList<QAction *> m_leftBarButtonItems;
     QList<QAction *> m_rightBarButtonItems;
     QList<QAction *> m_additionalBarButtonItems;
@@ -712,6 +779,11 @@ private:
     double m_minLeftToolbarWidth = 0;
     double m_minRightToolbarWidth = 0;
     bool m_useParentNavigationBar = false;
+    QPointer<OVNavigationController> m_internalNavigationController;
+    std::unique_ptr<PVNavigationAppearanceSnapshot> m_navigationAppearanceSnapshot;
+    bool m_shouldRestoreNavigationBarStyle = true;
+    UpdateSettingsForRotationBlock m_updateSettingsForRotationBlock;
+    quint64 m_renderAnnotationTypes = ~quint64(0);
     QPointer<OVNavigationItem> m_placedItem;
     QList<QPointer<QAction>> m_placedLeft;
     QList<QPointer<QAction>> m_placedRight;

@@ -1,0 +1,224 @@
+// The reader screen's presentation helpers: the navigation bar it manages while it shows, the
+// screen that presents its sheets, and the screens and players that PDF actions call up.
+#include "pdf/ui/Controller/PVViewController.h"
+
+#include "pdf/Model/PVAction.h"
+#include "pdf/PVDocumentProvider.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVBrightnessViewController.h"
+#include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
+#include "pdf/ui/Controller/PVOutlineViewController.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVSideScreenHost.h"
+#include "pdf/ui/Annotations/PVVideoAnnotationView.h"
+#include "pdf/ui/Views/PVFadeTransition.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "platform/media/OVVideoPlayer.h"
+#include "ui/OVNavigationController.h"
+
+#include <QApplication>
+
+namespace {
+
+// The screen of the stack that is the reader or holds it.
+QWidget *presentationStackScreen(const OVNavigationController *navigation, const QWidget *reader)
+{
+    if (!navigation)
+        return nullptr;
+    for (QWidget *screen : navigation->viewControllers())
+        if (screen == reader || screen->isAncestorOf(reader))
+            return screen;
+    return nullptr;
+}
+
+// The topmost sheet shown in the window (sheets are raised as they come, so the last child).
+PVPopoverController *presentationTopSheet(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    PVPopoverController *top = nullptr;
+    for (QObject *child : window->children())
+        if (auto *sheet = qobject_cast<PVPopoverController *>(child); sheet && sheet->isModal() && sheet->isPopoverVisible())
+            top = sheet;
+    return top;
+}
+
+} // namespace
+
+void PVViewController::prepareNavigationBarForAppearance()
+{
+    OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
+    QWidget *stackScreen = presentationStackScreen(navigation, this);
+    // Inside another screen of the stack the bar is that screen's, unless the reader is to use it.
+    if (stackScreen && stackScreen != this && !m_useParentNavigationBar)
+        navigation = nullptr;
+    m_internalNavigationController = navigation;
+    if (!navigation)
+        return;
+    const bool firstTime = !m_navigationAppearanceSnapshot;
+    if (firstTime)
+        m_navigationAppearanceSnapshot = std::make_unique<PVNavigationAppearanceSnapshot>(navigation);
+    // Pushed onto a stack whose bar had another look: the change fades in.
+    if (firstTime && PVAnimationsAllowed() && navigation->viewControllers().size() > 1
+        && (navigation->barStyle() != int(m_navigationBarStyle) || navigation->isTranslucent() != m_transparentHUD))
+        PVFadeTransition::addToWidget(navigation->navigationBar());
+    updateNavigationBarStyle();
+}
+
+void PVViewController::restoreNavigationBarOnDisappearance()
+{
+    OVNavigationController *navigation = m_internalNavigationController;
+    if (!navigation)
+        return;
+    // Only when a screen was pushed over the reader or the reader left the stack, not when the
+    // tab or window holding it merely went out of sight.
+    QWidget *top = navigation->topViewController();
+    if (!top || top == presentationStackScreen(navigation, this))
+        return;
+    if (m_shouldRestoreNavigationBarStyle && m_navigationAppearanceSnapshot) {
+        const bool animated = PVAnimationsAllowed() && m_navigationAppearanceSnapshot->shouldAnimateAgainstNavigationController(navigation);
+        m_navigationAppearanceSnapshot->restoreForNavigationController(navigation, animated);
+    }
+    m_internalNavigationController = nullptr;
+}
+
+QWidget *PVViewController::masterViewController()
+{
+    QWidget *window = QApplication::activeWindow();
+    if (!window || !window->isAncestorOf(this))
+        window = isVisible() ? this->window() : nullptr;
+    QWidget *master = nullptr;
+    if (window) {
+        master = window;
+        if (PVPopoverController *sheet = presentationTopSheet(window); sheet && sheet->contentViewController())
+            master = sheet->contentViewController();
+        if (auto *navigation = qobject_cast<OVNavigationController *>(master); navigation && navigation->topViewController())
+            master = navigation->topViewController();
+    }
+    if (!master)
+        master = parentWidget();
+    return master && master->isVisible() ? master : this;
+}
+
+void PVViewController::closeModalView()
+{
+    if (PVPopoverController *sheet = presentationTopSheet(window()))
+        sheet->dismissPopoverAnimated(true);
+}
+
+void PVViewController::setPopoverController(PVPopoverController *popover)
+{
+    // The bar stays usable beside the popover: its buttons switch or close it.
+    QList<QWidget *> passthrough;
+    if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation->navigationBar()) {
+        if (m_popoverController)
+            passthrough = m_popoverController->passthroughViews();
+        passthrough.append(navigation->navigationBar());
+    }
+    setPopoverController(popover, passthrough);
+}
+
+void PVViewController::setPopoverController(PVPopoverController *popover, const QList<QWidget *> &passthroughViews)
+{
+    if (popover == m_popoverController)
+        return;
+    const QPointer<PVPopoverController> previous = m_popoverController;
+    m_popoverController = popover;
+    if (previous && previous->isPopoverVisible())
+        previous->dismissPopoverAnimated(false);
+    if (popover)
+        for (QWidget *view : passthroughViews)
+            if (!popover->passthroughViews().contains(view))
+                popover->addPassthroughView(view);
+    Q_EMIT popoverControllerChanged();
+}
+
+bool PVViewController::presentScreenForNamedAction(quint64 type, const QRectF &targetRect)
+{
+    OVPopoverContentViewController *screen = nullptr;
+    bool embedded = true;
+    QVariantMap options{{QStringLiteral("PVPresentOptionRect"), targetRect}};
+    switch (type) {
+    case PVNamedActionTypeBrightness:
+        screen = new PVBrightnessViewController;
+        options.insert(QStringLiteral("PVPresentOptionAlwaysPopover"), true);
+        break;
+    case PVNamedActionTypeSearch:
+        if (m_document)
+            screen = new PVSearchViewController(m_document, this);
+        embedded = false;
+        break;
+    case PVNamedActionTypeOutline: {
+        const auto providers = m_document ? m_document->documentProviders() : QList<std::shared_ptr<PVDocumentProvider>>{};
+        PVOutlineParser *parser = providers.isEmpty() ? nullptr : providers.first()->outlineParser();
+        if (!parser || !parser->isOutlineAvailable()) {
+            PVLog(QStringLiteral("Ignoring request to show outline controller since there's no outline to show."));
+            return true;
+        }
+        auto *outline = new PVOutlineViewController(m_document, this);
+        screen = new PVSideScreenHost(outline, QSize(480, 720));
+        screen->setTitleText(PVLocalize(QStringLiteral("Outline")));
+        options.insert(QStringLiteral("PVPresentOptionPopoverContentSize"), QSize(480, 720));
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!screen)
+        return true;
+    connect(screen, &OVPopoverContentViewController::dismissed, screen, &QObject::deleteLater);
+    if (!presentViewControllerModalOrPopover(screen, embedded, true, true, nullptr, options) && !m_tryingToPresentController)
+        screen->deleteLater();
+    return true;
+}
+
+void PVViewController::runMediaAction(const PVActionMedia &action, quint64 page)
+{
+    const bool rendition = action.type() == PVActionTypeRendition;
+    const std::shared_ptr<PVAnnotation> annotation = action.annotation();
+    if (!annotation) {
+        PVLogWarning(rendition ? QStringLiteral("Ignoring rendition action, no screenAnnotation attached.")
+                               : QStringLiteral("Ignoring richMedia action, no richMedia annotation attached."));
+        return;
+    }
+    OVVideoPlayer *player = nullptr;
+    if (PVPageView *pageView = pageViewForPage(page))
+        for (PVLinkAnnotationBaseView *view : pageView->visibleAnnotationViews())
+            if (auto *video = qobject_cast<PVVideoAnnotationView *>(view); video && video->annotation() == annotation)
+                player = video->player();
+    if (!rendition && action.command() != QLatin1String("multimedia_play") && action.command() != QLatin1String("multimedia_pause")
+        && action.command() != QLatin1String("multimedia_rewind")) {
+        PVLogWarning(QStringLiteral("RichMediaExecute action %1 not supported.").arg(action.command()));
+        return;
+    }
+    if (!player) {
+        PVLogWarning(QStringLiteral("Could not find matching video view for %1").arg(annotation->description()));
+        return;
+    }
+    if (rendition) {
+        switch (action.operation()) {
+        case 0:
+        case 3:
+        case 4:
+            player->play();
+            break;
+        case 1:
+            player->pause();
+            player->setCurrentPlaybackTime(0);
+            break;
+        case 2:
+            player->pause();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (action.command() == QLatin1String("multimedia_play"))
+        player->play();
+    else if (action.command() == QLatin1String("multimedia_pause"))
+        player->pause();
+    else
+        player->setCurrentPlaybackTime(0);
+}

@@ -1,0 +1,90 @@
+#include "pdf/ui/PVAnnotationBarButtonItem.h"
+
+#include "pdf/PVDocument.h"
+#include "pdf/PVDocumentProvider.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/ui/Helper/PVIconGenerator.h"
+#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "platform/foundation/OVDispatch.h"
+
+#include <QPixmap>
+#include <QThreadPool>
+
+PVAnnotationBarButtonItem::PVAnnotationBarButtonItem(PVViewController *pdfController, QObject *parent)
+    : PVBarButtonItem(pdfController, parent)
+{
+    setObjectName(QStringLiteral("PVAnnotationBarButtonItem"));
+    updateAppearance();
+}
+
+QIcon PVAnnotationBarButtonItem::image() const
+{
+    return QIcon(QPixmap::fromImage(PVIconGenerator::sharedGenerator()->iconForType(PVIconTypeAnnotations, itemStyle())));
+}
+
+QString PVAnnotationBarButtonItem::actionName() const
+{
+    return PVLocalize(QStringLiteral("Annotations"));
+}
+
+bool PVAnnotationBarButtonItem::isAvailableAndBlock(bool wait) const
+{
+    PVViewController *reader = pdfController();
+    const std::shared_ptr<PVDocument> document = reader ? reader->document() : nullptr;
+    if (!document || !document->isValid() || reader->viewMode() != 0 || document->editableAnnotationTypes().isEmpty())
+        return false;
+    const qint64 mode = document->annotationSaveMode();
+    const QList<std::shared_ptr<PVDocumentProvider>> providers = document->documentProviders();
+    const std::shared_ptr<PVDocumentProvider> provider = providers.isEmpty() ? nullptr : providers.first();
+    bool canEmbed = true;
+    if (provider && provider->isDocumentParserLoaded()) {
+        canEmbed = (mode == 2 || mode == 3) && provider->canEmbedAnnotations();
+    } else if (provider && mode == 2) {
+        if (wait) {
+            canEmbed = provider->canEmbedAnnotations();
+        } else if (!m_checkRunning) {
+            // Reading the file may take a while: taken on trust now, asked again once known.
+            m_checkRunning = true;
+            const QPointer<PVAnnotationBarButtonItem> self(const_cast<PVAnnotationBarButtonItem *>(this));
+            QThreadPool::globalInstance()->start([self, provider] {
+                const bool embeds = provider->canEmbedAnnotations();
+                OVDispatch::async([self, embeds] {
+                    if (!self)
+                        return;
+                    self->m_checkRunning = false;
+                    if (!embeds && self->pdfController())
+                        self->pdfController()->updateBarButtonItem(self, true);
+                });
+            }, QThread::LowPriority);
+        }
+    }
+    return mode == 1 || mode == 3 || canEmbed;
+}
+
+PVAnnotationToolbar *PVAnnotationBarButtonItem::annotationToolbar()
+{
+    if (!m_annotationToolbar) {
+        PVViewController *reader = pdfController();
+        if (!reader)
+            return nullptr;
+        m_annotationToolbar = reader->findChild<PVAnnotationToolbar *>();
+        if (!m_annotationToolbar)
+            m_annotationToolbar = new PVAnnotationToolbar(reader, reader);
+    }
+    return m_annotationToolbar;
+}
+
+QWidget *PVAnnotationBarButtonItem::presentAnimated(bool animated, QWidget *sender)
+{
+    Q_UNUSED(animated);
+    Q_UNUSED(sender);
+    PVAnnotationToolbar *toolbar = annotationToolbar();
+    if (!toolbar)
+        return nullptr;
+    if (toolbar->isVisible())
+        toolbar->hideToolbar();
+    else
+        toolbar->showToolbar();
+    // The bar is no popover: nothing stays recorded as presented.
+    return nullptr;
+}

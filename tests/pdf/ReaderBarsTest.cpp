@@ -1,0 +1,617 @@
+// The reader's bars as the crew meets them: the navigation bar's look the reader takes and gives
+// back, holds on bar buttons heard by the bars, tool bars and items found by class, the search
+// opened with a text, and the sheet the master screen shows.
+#include "core/OVDeviceIdiom.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Model/PVAction.h"
+#include "pdf/ui/Controller/PVBrightnessViewController.h"
+#include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/PVDocumentProvider.h"
+#include "pdf/ui/PVAnnotationBarButtonItem.h"
+#include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/Views/PVBarLongPressRecognizer.h"
+#include "pdf/ui/Views/PVFadeTransition.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVSearchHighlightView.h"
+#include "pdf/Search/PVTextSearch.h"
+#include "pdf/ui/Views/PVTransparentToolbar.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/pdf/OVPDFObject.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
+#include "ui/OVPopoverContentViewController.h"
+#include "ui/OVThemeManager.h"
+
+#include "ReaderScreenFixture.h"
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestLogCapture.h"
+#include "support/TestWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A tool bar an app puts in place of the reader's own.
+class BarsOwnToolbar : public PVTransparentToolbar
+{
+public:
+    explicit BarsOwnToolbar(QWidget *parent) : PVTransparentToolbar(parent) {}
+};
+
+class BarsScreen : public OVPopoverContentViewController
+{
+public:
+    explicit BarsScreen(const QString &name)
+    {
+        setObjectName(name);
+        setTitleText(name);
+        (new QLabel(name, this))->move(12, 12);
+        setPreferredContentSize(QSize(240, 120));
+    }
+};
+
+// An item that takes holds as well as taps and counts which of the two presented.
+class BarsHoldItem : public PVBarButtonItem
+{
+public:
+    BarsHoldItem(PVViewController *reader, const QString &name) : PVBarButtonItem(reader, reader), m_name(name)
+    {
+        setObjectName(name);
+        updateAppearance();
+    }
+    QString actionName() const override { return m_name; }
+    bool isLongPressActionAvailable() const override { return true; }
+    QWidget *presentAnimated(bool, QWidget *sender) override
+    {
+        (isLongPressActionActive() ? holds : taps)++;
+        return presentModalOrInPopover(new BarsScreen(m_name + QStringLiteral("Screen")), sender);
+    }
+    int holds = 0;
+    int taps = 0;
+
+private:
+    QString m_name;
+};
+
+class ReaderBarsTest : public ReaderScreenFixture
+{
+protected:
+    void TearDown() override
+    {
+        OVClock::setTimeSource({});
+        // A reader never pushed has no owner.
+        if (reader && !reader->parentWidget())
+            delete reader.data();
+        ReaderScreenFixture::TearDown();
+    }
+    // A root screen in a 1024 x 768 stack; the reader is made, not yet pushed.
+    PVViewController *makeReader(int pages = 3)
+    {
+        root = new QWidget;
+        navigation = std::make_unique<OVNavigationController>(root);
+        navigation->resize(1024, 768);
+        navigation->show();
+        QList<PDFFixtureBuilder::HandPage> list;
+        for (int i = 0; i < pages; ++i) {
+            PDFFixtureBuilder::HandPage page;
+            page.mediaBox = QRectF(0, 0, 612, 792);
+            page.content = "BT /F1 24 Tf 72 700 Td (Runway two seven) Tj ET";
+            list.append(page);
+        }
+        reader = new PVViewController(std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(list))));
+        return reader;
+    }
+    void push(QWidget *screen)
+    {
+        navigation->pushViewController(screen, false);
+        if (screen == reader)
+            ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+        QApplication::processEvents();
+    }
+    QWidget *barButton(QAction *item)
+    {
+        QWidget *button = nullptr;
+        EXPECT_TRUE(TestWait::until([&] {
+            button = navigation->widgetForBarButtonItem(item);
+            return button && button->isVisible();
+        })) << item->text().toStdString();
+        return button;
+    }
+    // A press on the button held for the time on the test's clock, then the release.
+    void hold(QWidget *button, qint64 milliseconds)
+    {
+        ASSERT_NE(button, nullptr);
+        const QPoint at = button->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        now = now.addMSecs(milliseconds);
+        OVClock::timeDidChange();
+        QApplication::processEvents();
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
+        QApplication::processEvents();
+    }
+    void useTestClock()
+    {
+        now = QDateTime::currentDateTimeUtc();
+        OVClock::setTimeSource([this] { return now; });
+    }
+    void grabBothThemes(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        QDir().mkpath(folder);
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        for (const char *theme : {"a", "b"}) {
+            TestWait::processEventsFor(60);
+            EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, QLatin1String(theme))));
+            themes->nextTheme();
+        }
+    }
+
+    QWidget *root = nullptr;
+    QPointer<PVViewController> reader;
+    QDateTime now;
+};
+
+} // namespace
+
+TEST_F(ReaderBarsTest, TheNavigationBarsLookComesBackWhenTheReaderLeavesOrIsCoveredNotWhenItsTabHides)
+{
+    makeReader();
+    navigation->setBarStyle(OVNavigationController::BarStyleDefault);
+    navigation->setTranslucent(false);
+    const QColor shellTint(0x20, 0x40, 0x90);
+    navigation->setBarColors(shellTint, QColor());
+    ASSERT_TRUE(PVAnimationsAllowed());
+
+    // Pushed: the bar takes the reader's black translucent style, fading across; the shell's
+    // colours stay.
+    push(reader);
+    EXPECT_EQ(reader->internalNavigationController(), navigation.get());
+    EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleBlack);
+    EXPECT_TRUE(navigation->isTranslucent());
+    EXPECT_EQ(navigation->barTintColorSet(), shellTint);
+    auto *fade = navigation->findChild<PVFadeTransition *>();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->durationMs(), 250);
+    EXPECT_EQ(fade->geometry(), navigation->navigationBar()->geometry());
+    const QPointer<PVFadeTransition> fading(fade);
+    EXPECT_TRUE(TestWait::until([&] { return fading.isNull(); }));
+
+    // Its tab going out of sight changes nothing.
+    navigation->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleBlack);
+    navigation->show();
+    QApplication::processEvents();
+
+    // A screen pushed over the reader: the bar as it was. Whether it shows stays with the stack's
+    // owner (here it hid the bar for the new screen).
+    auto *detail = new QWidget;
+    navigation->setNavigationBarHidden(true);
+    push(detail);
+    EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleDefault);
+    EXPECT_FALSE(navigation->isTranslucent());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    navigation->setNavigationBarHidden(false);
+    EXPECT_EQ(navigation->barTintColorSet(), shellTint);
+
+    // Back on the reader its look again, and popped the shell's for good.
+    delete navigation->popViewControllerAnimated(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(TestWait::until([&] { return navigation->barStyle() == OVNavigationController::BarStyleBlack; }));
+    EXPECT_TRUE(navigation->isTranslucent());
+    QWidget *popped = navigation->popViewControllerAnimated(false);
+    ASSERT_EQ(popped, reader.data());
+    QApplication::processEvents();
+    EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleDefault);
+    EXPECT_FALSE(navigation->isTranslucent());
+    delete popped;
+
+    // A reader told not to restore leaves its look behind.
+    makeReader();
+    navigation->setTranslucent(false);
+    reader->setShouldRestoreNavigationBarStyle(false);
+    push(reader);
+    delete navigation->popViewControllerAnimated(false);
+    QApplication::processEvents();
+    EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleBlack);
+    EXPECT_TRUE(navigation->isTranslucent());
+}
+
+TEST_F(ReaderBarsTest, AReaderInsideAnotherStackScreenLeavesTheBarAloneUnlessItUsesThatScreensBar)
+{
+    makeReader();
+    auto *container = new QWidget;
+    reader->setParent(container);
+    reader->resize(1024, 700);
+    navigation->setTranslucent(false);
+    push(container);
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    EXPECT_EQ(reader->internalNavigationController(), nullptr);
+    EXPECT_FALSE(navigation->isTranslucent());
+
+    reader->hide();
+    reader->setUseParentNavigationBar(true);
+    reader->show();
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    EXPECT_EQ(reader->internalNavigationController(), navigation.get());
+    EXPECT_TRUE(navigation->isTranslucent());
+    delete navigation->popViewControllerAnimated(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(navigation->isTranslucent());
+}
+
+TEST_F(ReaderBarsTest, AHoldOnAToolbarButtonOrABorderedItemInTheNavigationBarIsALongPressTheReleaseNoTap)
+{
+    makeReader();
+    auto *held = new BarsHoldItem(reader, QStringLiteral("Hold"));
+    // The list keeps this search item when the bordered style makes the reader's own anew.
+    QAction *const searchItem = reader->searchButtonItem();
+    reader->setRightBarButtonItems({held, searchItem});
+    push(reader);
+    useTestClock();
+    ASSERT_NE(PVBarLongPressRecognizer::recognizerOf(reader->rightToolbar(), reader), nullptr);
+    EXPECT_EQ(reader->navigationControllerLongPressGesture(), nullptr);
+
+    struct Step
+    {
+        qint64 milliseconds;
+        int holds;
+        int taps;
+        bool open;
+    };
+    // 320 ms opens by a hold; 280 ms is a tap that closes it; 100 ms a tap that opens.
+    const Step steps[] = {{320, 1, 0, true}, {280, 1, 0, false}, {100, 1, 1, true}, {100, 1, 1, false}};
+    for (const bool bordered : {false, true}) {
+        if (bordered) {
+            reader->setUseBorderedToolbarStyle(true);
+            QApplication::processEvents();
+            ASSERT_NE(reader->navigationControllerLongPressGesture(), nullptr);
+            EXPECT_EQ(reader->navigationControllerLongPressGesture()->bar(), navigation->navigationBar());
+            held->holds = held->taps = 0;
+        }
+        QWidget *button = barButton(held);
+        EXPECT_EQ(button->parentWidget() == navigation->navigationBar() || navigation->navigationBar()->isAncestorOf(button), true);
+        for (const Step &step : steps) {
+            hold(button, step.milliseconds);
+            EXPECT_EQ(held->holds, step.holds) << bordered << " " << step.milliseconds;
+            EXPECT_EQ(held->taps, step.taps) << bordered << " " << step.milliseconds;
+            EXPECT_EQ(PVBarButtonItem::currentPresenter() == held, step.open) << bordered << " " << step.milliseconds;
+        }
+        // An item that takes no hold gets only the tap of its release, however long.
+        hold(barButton(searchItem), 600);
+        EXPECT_EQ(PVBarButtonItem::currentPresenter(), searchItem) << bordered;
+        PVBarButtonItem::dismissPopoverAnimated(false);
+        if (bordered)
+            grabBothThemes(QStringLiteral("reader-bars-bordered"));
+    }
+}
+
+TEST_F(ReaderBarsTest, ToolbarsComeAsTheOverridesSayAndItemsAreFoundByTheirClass)
+{
+    PVRegisterClassWithArguments<PVTransparentToolbar, BarsOwnToolbar, QWidget *>(QStringLiteral("BarsOwnToolbar"), QStringLiteral("PVTransparentToolbar"));
+    makeReader();
+    ASSERT_TRUE(reader->setOverrideClassNames({{QStringLiteral("PVTransparentToolbar"), QStringLiteral("BarsOwnToolbar")}}));
+    push(reader);
+    EXPECT_NE(dynamic_cast<BarsOwnToolbar *>(reader->leftToolbar()), nullptr);
+    EXPECT_NE(dynamic_cast<BarsOwnToolbar *>(reader->rightToolbar()), nullptr);
+    EXPECT_NE(PVBarLongPressRecognizer::recognizerOf(reader->leftToolbar(), reader), nullptr);
+
+    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVSearchBarButtonItem")), reader->searchButtonItem());
+    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVBookmarkBarButtonItem")), nullptr) << "not in the bars";
+    // Any item of the framework: the first one (pushed over a root screen the reader has no close
+    // button, so the outline button on the right).
+    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVBarButtonItem")), reader->outlineButtonItem());
+    reader->setUseBorderedToolbarStyle(true);
+    QApplication::processEvents();
+    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVSearchBarButtonItem")), reader->searchButtonItem());
+}
+
+TEST_F(ReaderBarsTest, SearchForStringOpensTheSearchWithTheTextAtTheSearchButtonBringingTheBarsFirst)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    makeReader();
+    push(reader);
+    ASSERT_TRUE(reader->isHUDVisible());
+    reader->searchForString(QStringLiteral("runway"), false);
+    PVPopoverController *popover = reader->popoverController();
+    ASSERT_NE(popover, nullptr);
+    auto *search = qobject_cast<PVSearchViewController *>(popover->contentViewController());
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->searchText(), QStringLiteral("runway"));
+    // It hangs below the search button.
+    QWidget *button = barButton(reader->searchButtonItem());
+    const QPoint buttonBottom = button->mapTo(navigation.get(), QPoint(button->width() / 2, button->height()));
+    EXPECT_GE(popover->geometry().top(), buttonBottom.y() - 2);
+    EXPECT_LE(popover->geometry().left(), buttonBottom.x());
+    EXPECT_GE(popover->geometry().right(), buttonBottom.x());
+    grabBothThemes(QStringLiteral("reader-search-for-string"));
+    reader->dismissPopoverAnimated(false);
+
+    // With the controls hidden they come back, and the search on the next turn.
+    reader->hideControlsAnimated(false);
+    ASSERT_FALSE(reader->isHUDVisible());
+    reader->searchForString(QStringLiteral("taxiway"), false);
+    EXPECT_TRUE(reader->isHUDVisible());
+    EXPECT_TRUE(TestWait::until([&] { return reader->popoverController() != nullptr; }));
+    search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->searchText(), QStringLiteral("taxiway"));
+}
+
+TEST_F(ReaderBarsTest, TheMasterIsTheTopSheetsScreenAndCloseModalViewTakesThatSheetAway)
+{
+    makeReader();
+    push(reader);
+    // Without a sheet: the window's root stack, whose top screen is the reader.
+    EXPECT_EQ(reader->masterViewController(), reader.data());
+    useTestClock();
+    auto *screen = new BarsScreen(QStringLiteral("Sheet"));
+    ASSERT_TRUE(reader->presentModalViewController(screen, false, true, false, {}));
+    now = now.addMSecs(1000);
+    OVClock::timeDidChange();
+    ASSERT_TRUE(TestWait::until([&] { return reader->modalController() && reader->modalController()->isVisible(); }));
+    EXPECT_EQ(reader->masterViewController(), screen);
+    const QPointer<PVPopoverController> sheet = reader->modalController();
+    reader->closeModalView();
+    EXPECT_TRUE(TestWait::until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet.isNull() || !sheet->isPopoverVisible();
+    }));
+    EXPECT_EQ(reader->masterViewController(), reader.data());
+    // A screen pushed over the reader is the master; off screen the reader answers itself.
+    auto *detail = new QWidget;
+    push(detail);
+    EXPECT_EQ(reader->masterViewController(), detail);
+    navigation->hide();
+    EXPECT_EQ(reader->masterViewController(), reader.data());
+}
+
+TEST_F(ReaderBarsTest, APopoverTakesItsOptionsPassThroughViewsAndWillDismissBlockAndANewOneClosesTheOld)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    makeReader();
+    push(reader);
+    int changes = 0;
+    QObject::connect(reader, &PVViewController::popoverControllerChanged, reader, [&] { ++changes; });
+
+    // Without the option the reader's navigation bar lets presses through; one view given alone
+    // is taken as a list of one, and then only it.
+    auto *first = qobject_cast<PVPopoverController *>(
+        reader->presentViewControllerModalOrPopover(new BarsScreen(QStringLiteral("First")), false, false, false, reader, {}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->passthroughViews().contains(navigation->navigationBar()));
+    int willDismiss = 0;
+    const std::function<void(PVPopoverController *)> block = [&willDismiss](PVPopoverController *) { ++willDismiss; };
+    const QPointer<PVPopoverController> firstGuard(first);
+    auto *second = qobject_cast<PVPopoverController *>(reader->presentViewControllerModalOrPopover(
+        new BarsScreen(QStringLiteral("Second")), false, false, false, reader,
+        {{QStringLiteral("PVPresentOptionPassthroughViews"), QVariant::fromValue<QWidget *>(reader->rightToolbar())},
+         {QStringLiteral("PVPresentOptionWillDismissBlock"), QVariant::fromValue(block)}}));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(firstGuard.isNull() || !firstGuard->isPopoverVisible()) << "one popover at a time";
+    EXPECT_EQ(reader->popoverController(), second);
+    EXPECT_EQ(second->passthroughViews(), QList<QWidget *>{reader->rightToolbar()});
+    EXPECT_GE(changes, 2);
+
+    // Kept as another one comes: the old goes at once and its block runs once.
+    reader->setPopoverController(nullptr);
+    EXPECT_FALSE(second->isPopoverVisible());
+    EXPECT_EQ(willDismiss, 1);
+    reader->dismissPopoverAnimated(false);
+    EXPECT_EQ(willDismiss, 1);
+}
+
+TEST_F(ReaderBarsTest, HighlightsAreFoundPerPageIteratedOnlyWhileHighlightingAndTheSmallHooksAnswer)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    makeReader();
+    push(reader);
+    reader->searchForString(QStringLiteral("runway"), false);
+    auto *search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return search->searchStatus() == PVSearchStatusFinished; }, 60000));
+    const QList<PVSearchResultRef> results = *search->searchResults();
+    ASSERT_EQ(results.size(), 3);
+    reader->dismissPopoverAnimated(false);
+    reader->clearHighlightedSearchResults();
+    QApplication::processEvents();
+
+    // Only the shown page gets its highlight, once however often it is added.
+    ASSERT_EQ(reader->visiblePageNumbers(), QList<quint64>{0});
+    EXPECT_EQ(reader->addHighlightSearchResults(results, false).size(), 1);
+    EXPECT_TRUE(reader->addHighlightSearchResults(results, false).isEmpty());
+    PVPageView *shown = reader->pageViewForPage(0);
+    PVSearchHighlightView *highlight = PVViewController::highlightViewForSearchResult(results.at(0), shown);
+    ASSERT_NE(highlight, nullptr);
+    EXPECT_EQ(highlight->searchResult(), results.at(0));
+    EXPECT_EQ(PVViewController::highlightViewForSearchResult(results.at(2), shown), nullptr);
+    QList<std::pair<PVSearchHighlightView *, qsizetype>> seen;
+    const auto collect = [&seen](PVSearchHighlightView *view, qsizetype index) { seen.append({view, index}); };
+    reader->iterateHighlightViewsWithBlock(collect);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first().first, highlight);
+    EXPECT_EQ(seen.first().second, 0);
+    seen.clear();
+    reader->document()->textSearch()->searchMode = 0;
+    reader->iterateHighlightViewsWithBlock(collect);
+    EXPECT_TRUE(seen.isEmpty()) << "not while the search only lists its results";
+    reader->document()->textSearch()->searchMode = 1;
+
+    EXPECT_EQ(reader->selectedAnnotation(), nullptr);
+    QList<qint64> turned;
+    reader->updateSettingsForRotation(3);
+    reader->setUpdateSettingsForRotationBlock([&](PVViewController *screen, qint64 orientation) {
+        EXPECT_EQ(screen, reader.data());
+        turned.append(orientation);
+    });
+    reader->updateSettingsForRotation(4);
+    EXPECT_EQ(turned, QList<qint64>{4});
+    reader->setRenderAnnotationTypes(0x3);
+    EXPECT_EQ(reader->document()->renderAnnotationTypes(), 0x3u);
+    EXPECT_EQ(reader->renderAnnotationTypes(), 0x3u);
+}
+
+TEST_F(ReaderBarsTest, ALinkedDocumentsReaderTakesTheReadingAndBarSettingsButNotTheDelegateAndAHiddenReaderShowsNoPopover)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    makeReader();
+    const QColor tint(0x1f, 0x7a, 0x4d);
+    reader->setImageSelectionEnabled(false);
+    reader->setUseBorderedToolbarStyle(true);
+    reader->setNavigationBarStyle(0);
+    reader->setTransparentHUD(false);
+    reader->setShouldHideNavigationBarWithHUD(false);
+    reader->setShouldHideStatusBarWithHUD(false);
+    reader->setTintColor(tint);
+    reader->setShouldTintAlertView(false);
+    reader->setCreateAnnotationMenuEnabled(false);
+    reader->setLinkAction(0);
+    const std::unique_ptr<PVViewController> made = reader->createNewControllerForDocument(reader->document());
+    EXPECT_FALSE(made->isImageSelectionEnabled());
+    EXPECT_TRUE(made->useBorderedToolbarStyle());
+    EXPECT_EQ(made->navigationBarStyle(), 0);
+    EXPECT_FALSE(made->isTransparentHUD());
+    EXPECT_FALSE(made->shouldHideNavigationBarWithHUD());
+    EXPECT_FALSE(made->shouldHideStatusBarWithHUD());
+    EXPECT_EQ(made->tintColor(), tint);
+    EXPECT_FALSE(made->shouldTintAlertView());
+    EXPECT_FALSE(made->isCreateAnnotationMenuEnabled());
+    EXPECT_EQ(made->linkAction(), 0);
+    EXPECT_EQ(made->delegate(), nullptr);
+
+    // Not on screen: no popover, the error told, the screen left to its owner.
+    TestLogCapture log;
+    BarsScreen screen(QStringLiteral("Nowhere"));
+    EXPECT_EQ(reader->presentViewControllerModalOrPopover(&screen, false, false, false, nullptr, {}), nullptr);
+    EXPECT_TRUE(log.contains(QStringLiteral("Popovers cannot be presented from a view which does not have a window.")));
+    EXPECT_EQ(reader->popoverController(), nullptr);
+    EXPECT_EQ(screen.parentWidget(), nullptr);
+}
+
+TEST_F(ReaderBarsTest, TheAnnotationsButtonIsOfferedWhereMarksCanBeKeptAndShowsThenHidesTheAnnotationBar)
+{
+    makeReader();
+    PVAnnotationBarButtonItem *item = reader->annotationButtonItem();
+    EXPECT_EQ(reader->annotationButtonItem(), item) << "made once";
+    EXPECT_EQ(item->text(), QStringLiteral("Annotations"));
+    reader->setRightBarButtonItems({item, reader->searchButtonItem()});
+    push(reader);
+    const std::shared_ptr<PVDocument> document = reader->document();
+    const std::shared_ptr<PVDocumentProvider> provider = document->documentProviders().first();
+
+    struct Case
+    {
+        qint64 saveMode;
+        bool parsed;
+        bool embeds;
+        bool expected;
+    };
+    // Not yet parsed, a file is trusted to take marks; once parsed it must, unless they are
+    // kept beside it (modes 1 and 3).
+    const Case cases[] = {{0, false, true, true}, {2, false, true, true}, {1, true, false, true}, {3, true, false, true},
+                          {2, true, false, false}, {0, true, true, false}, {2, true, true, true}};
+    for (const Case &c : cases) {
+        if (c.parsed)
+            provider->documentParser();
+        provider->setCanEmbedAnnotations(c.embeds);
+        document->setAnnotationSaveMode(c.saveMode);
+        EXPECT_EQ(item->isAvailableBlocking(), c.expected) << c.saveMode << " " << c.parsed << " " << c.embeds;
+        if (c.parsed)
+            EXPECT_EQ(item->isAvailable(), c.expected) << c.saveMode << " " << c.embeds;
+    }
+    document->setAnnotationSaveMode(3);
+    reader->setViewMode(1);
+    EXPECT_FALSE(item->isAvailable()) << "not over the grid";
+    reader->setViewMode(0);
+    EXPECT_TRUE(item->isAvailable());
+
+    // A tap shows the bar over the reader, the next hides it.
+    QWidget *button = barButton(item);
+    ASSERT_NE(button, nullptr);
+    const QPoint at = button->rect().center();
+    const auto tap = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
+        QApplication::processEvents();
+    };
+    tap();
+    PVAnnotationToolbar *bar = item->annotationToolbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(reader->findChild<PVAnnotationToolbar *>(), bar);
+    grabBothThemes(QStringLiteral("reader-annotation-bar"));
+    tap();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(item->annotationToolbar(), bar) << "kept for the next tap";
+}
+
+TEST_F(ReaderBarsTest, NamedActionsWithoutAPageOpenTheBrightnessAndSearchScreensAtTheLinkAndAnOutlineOnlyWhereThereIsOne)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    makeReader();
+    push(reader);
+    const QRectF link(300, 400, 120, 30);
+    const auto run = [&](const QString &name) { return reader->executePDFAction(std::make_shared<PVActionNamed>(name), link, 0); };
+
+    EXPECT_FALSE(run(QStringLiteral("Brightness")));
+    ASSERT_NE(reader->popoverController(), nullptr);
+    EXPECT_NE(qobject_cast<PVBrightnessViewController *>(reader->popoverController()->contentViewController()), nullptr);
+    // The card hangs beside the link's rectangle.
+    const QRect card = reader->popoverController()->geometry();
+    const QRect target = QRectF(QPointF(reader->mapTo(navigation.get(), link.topLeft().toPoint())), link.size()).toRect();
+    EXPECT_FALSE(card.intersects(target.adjusted(2, 2, -2, -2))) << "beside, not over the link";
+
+    const QPointer<PVPopoverController> brightness = reader->popoverController();
+    EXPECT_FALSE(run(QStringLiteral("Search")));
+    EXPECT_TRUE(brightness.isNull() || !brightness->isPopoverVisible());
+    ASSERT_NE(reader->popoverController(), nullptr);
+    EXPECT_NE(qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController()), nullptr);
+
+    // This file has no outline: nothing opens (an informational line only), and it is no unknown
+    // command.
+    const QPointer<PVPopoverController> search = reader->popoverController();
+    TestLogCapture log;
+    EXPECT_FALSE(run(QStringLiteral("Outline")));
+    EXPECT_EQ(reader->popoverController(), search.data());
+    EXPECT_FALSE(log.contains(QStringLiteral("not recognized")));
+}
+
+TEST_F(ReaderBarsTest, AMediaActionWithoutItsAnnotationOrItsVideoOnThePageIsToldAndIgnored)
+{
+    makeReader();
+    push(reader);
+    struct Case
+    {
+        PVActionType type;
+        bool withAnnotation;
+        QString said;
+    };
+    const auto screen = std::make_shared<PVLinkAnnotation>();
+    for (const Case &c : {Case{PVActionTypeRendition, false, QStringLiteral("no screenAnnotation attached")},
+                          Case{PVActionTypeRichMediaExecute, false, QStringLiteral("no richMedia annotation attached")},
+                          Case{PVActionTypeRendition, true, QStringLiteral("Could not find matching video view")}}) {
+        auto action = std::make_shared<PVActionMedia>(c.type, OVPDFObject());
+        if (c.withAnnotation)
+            action->setAnnotation(screen);
+        TestLogCapture log;
+        EXPECT_FALSE(reader->executePDFAction(action, QRectF(), 0)) << c.said.toStdString();
+        EXPECT_TRUE(log.contains(c.said)) << c.said.toStdString();
+        EXPECT_EQ(reader->page(), 0u);
+    }
+}

@@ -9,6 +9,7 @@
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVVideoAnnotationView.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
+#include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVBarButtonItem.h"
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVLabelViews.h"

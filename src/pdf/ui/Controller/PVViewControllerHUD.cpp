@@ -24,6 +24,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace {
 
 // The opacity a widget shows (1 without an effect).
@@ -260,15 +262,19 @@ void PVViewController::restoreNavigationBarHiddenByHUD()
     if (!m_navigationBarHidden && !m_navigationBarFade)
         return;
     OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
+    // A fade still running has not hidden the bar yet: a bar hidden meanwhile was hidden by the
+    // stack's owner, whose call it stays.
+    const bool fading = m_navigationBarFade && m_navigationBarFade->state() == QAbstractAnimation::Running;
     if (m_navigationBarFade) {
         m_navigationBarFade->stop();
         delete m_navigationBarFade.data();
     }
-    m_navigationBarHidden = false;
+    const bool hiddenByHUD = std::exchange(m_navigationBarHidden, false) && !fading;
     if (!navigation || !navigation->navigationBar())
         return;
     navigation->navigationBar()->setGraphicsEffect(nullptr);
-    navigation->setNavigationBarHidden(false, false);
+    if (hiddenByHUD)
+        navigation->setNavigationBarHidden(false, false);
 }
 
 void PVViewController::setStatusBarAndNavigationBarHidden(bool hidden, double duration)

@@ -799,9 +799,12 @@ TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItA
     EXPECT_EQ(page->selectedAnnotation(), PVAnnotationRef(box));
     // The box's text as the page draws it, inside the box (its frame's blue border left out).
     const QRect boxInReader = QRect(view->mapTo(reader.get(), QPoint(0, 0)), view->size()).adjusted(3, 3, -3, -3);
-    QApplication::processEvents();
-    const int drawnRight = editingTextRightEdge(reader->grab().toImage(), boxInReader);
-    ASSERT_GT(drawnRight, boxInReader.left());
+    // The page's picture with the box's text may still be on its way from the render queue.
+    int drawnRight = -1;
+    ASSERT_TRUE(TestWait::until([&] {
+        drawnRight = editingTextRightEdge(reader->grab().toImage(), boxInReader);
+        return drawnRight > boxInReader.left();
+    })) << drawnRight;
     editingMouse(viewport, QEvent::MouseButtonPress, centre);
     ASSERT_TRUE(TestWait::until([&] { return view->isEditing(); }, 20000));
     EXPECT_FALSE(menu->isMenuVisible());

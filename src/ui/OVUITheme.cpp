@@ -11,6 +11,7 @@
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeFonts.h"
 #include "ui/OVUTCTimeView.h"
+#include "ui/OVUIUtilities.h"
 #include "ui/OVWebViewTheming.h"
 
 #include <cmath>
@@ -92,16 +93,7 @@ void setTint(QWidget *widget, const QColor &color)
 void setAlpha(QWidget *widget, qreal alpha)
 {
     widget->setProperty(alphaProperty, alpha);
-    if (qFuzzyCompare(alpha, 1.0)) {
-        widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    OVUIUtilities::setOpacity(widget, alpha);
 }
 
 void setThemeFontKeepingSize(QWidget *widget)

@@ -660,3 +660,17 @@ QSize OVUIUtilities::sizeOfView(const QWidget *view)
 {
     return view ? view->size() : QSize();
 }
+
+void OVUIUtilities::setOpacity(QWidget *widget, qreal opacity)
+{
+    if (opacity >= 1.0 || qFuzzyCompare(opacity, 1.0)) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}

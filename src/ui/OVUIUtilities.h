@@ -103,6 +103,10 @@ public:
     static QWidget *stackViewStyleForTableViewCellWithIcon(const QIcon &icon, const QString &title, QLabel *imageView,
                                                            QLabel *label);
 
+    // Draws the widget (and its children) at the opacity through an opacity effect; at 1 the
+    // effect goes, so a fully shown widget paints as if none had been set.
+    static void setOpacity(QWidget *widget, qreal opacity);
+
     // Layout queries: the window is compact below 700 points of width; a window higher than
     // wide is portrait.
     static bool isCompactMode();

@@ -31,6 +31,7 @@
 #include "ReaderScreenFixture.h"
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestLogCapture.h"
+#include "support/TestScreens.h"
 #include "support/TestWait.h"
 
 #include <QApplication>
@@ -133,15 +134,10 @@ protected:
     void hold(QWidget *button, qint64 milliseconds)
     {
         ASSERT_NE(button, nullptr);
-        const QPoint at = button->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
-        now = now.addMSecs(milliseconds);
-        OVClock::timeDidChange();
-        QApplication::processEvents();
-        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &release);
-        QApplication::processEvents();
+        TestScreens::holdAndRelease(button, [&] {
+            now = now.addMSecs(milliseconds);
+            OVClock::timeDidChange();
+        });
     }
     void useTestClock()
     {

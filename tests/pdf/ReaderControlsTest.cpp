@@ -31,6 +31,7 @@
 #include "ReaderScreenFixture.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"
+#include "support/TestScreens.h"
 #include "support/TestWait.h"
 
 #include <QApplication>
@@ -951,16 +952,10 @@ TEST_F(ReaderControlsTest, OnAPhoneScreensComeAsASheetWithDoneAndAHoldReachesOnl
     auto *hold = new ControlsHoldItem(reader, QStringLiteral("Hold"));
     reader->setRightBarButtonItems({hold, outline});
     const auto holdButton = [&](QAction *item, qint64 milliseconds) {
-        QWidget *button = barButton(item);
-        const QPoint at = button->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
-        now = now.addMSecs(milliseconds);
-        OVClock::timeDidChange();
-        QApplication::processEvents();
-        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &release);
-        QApplication::processEvents();
+        TestScreens::holdAndRelease(barButton(item), [&] {
+            now = now.addMSecs(milliseconds);
+            OVClock::timeDidChange();
+        });
     };
     // Held 320 ms, past the 0.3 s of a long press: one long press, and the release that ends it
     // is no second tap.

@@ -66,6 +66,19 @@ void pullDown(QWidget *viewport, int distance)
     send(QEvent::MouseButtonRelease, start + QPointF(0, distance), Qt::LeftButton, Qt::NoButton);
 }
 
+void holdAndRelease(QWidget *widget, const std::function<void()> &whileHeld)
+{
+    const QPoint at = widget->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    if (whileHeld)
+        whileHeld();
+    QApplication::processEvents();
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    QApplication::processEvents();
+}
+
 OVAlertController *alertTitled(const QString &title)
 {
     return visibleAlert([&](OVAlertController *alert) { return alert->title() == title; });

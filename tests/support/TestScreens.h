@@ -33,6 +33,10 @@ void clickAlertButton(OVAlertController *alert, const QString &title);
 // bar shows none (a bar rebuilt a moment ago lays its buttons out on the next pass: waited for).
 void tapBarItem(QToolBar *bar, QAction *item);
 
+// Presses the middle of the widget with the mouse, runs whileHeld (a test moves its clock on
+// there), lets the events run, then releases it.
+void holdAndRelease(QWidget *widget, const std::function<void()> &whileHeld);
+
 // Pulls a list down as a finger would: a press near the top of the viewport, a drag of distance
 // points in five steps, the release.
 void pullDown(QWidget *viewport, int distance);

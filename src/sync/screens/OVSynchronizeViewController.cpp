@@ -56,16 +56,7 @@ bool &synchronizePanelWebInterfaceDialogScheduled()
 
 void synchronizePanelSetAlpha(QWidget *widget, double alpha)
 {
-    if (qFuzzyCompare(alpha, 1.0)) {
-        widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    OVUIUtilities::setOpacity(widget, alpha);
 }
 
 QImage synchronizePanelShippedImage(const QString &name)

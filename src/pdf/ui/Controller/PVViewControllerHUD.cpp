@@ -20,6 +20,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
@@ -47,18 +48,7 @@ QVariantAnimation *hudFadeWidget(QWidget *widget, QPointer<QVariantAnimation> &r
         delete running.data();
     }
     const double from = hudOpacityOf(widget);
-    const auto apply = [widget](double value) {
-        if (value >= 1.0) {
-            widget->setGraphicsEffect(nullptr);
-            return;
-        }
-        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(widget);
-            widget->setGraphicsEffect(effect);
-        }
-        effect->setOpacity(value);
-    };
+    const auto apply = [widget](double value) { OVUIUtilities::setOpacity(widget, value); };
     if (durationMs <= 1 || !PVAnimationsAllowed() || !widget->isVisible() || qFuzzyCompare(from, opacity)) {
         apply(opacity);
         if (completion)

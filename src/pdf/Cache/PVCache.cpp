@@ -693,6 +693,20 @@ void PVCache::annotationAddedOrChanged(const QVariant &annotation, const QVarian
         invalidateImageFromDocument(document, original->absolutePage(), PVCacheLargeImages(m_screenScale));
 }
 
+QSizeF PVCache::thumbnailSize() const
+{
+    const std::lock_guard lock(m_thumbnailSizeLock);
+    return m_thumbnailSize;
+}
+
+void PVCache::setThumbnailSize(const QSizeF &size)
+{
+    if (!size.isValid() || size.isEmpty())
+        return;
+    const std::lock_guard lock(m_thumbnailSizeLock);
+    m_thumbnailSize = size;
+}
+
 QSizeF PVCache::sizeFromEnumSize(int size) const
 {
     switch (size) {
@@ -702,7 +716,7 @@ QSizeF PVCache::sizeFromEnumSize(int size) const
     }
     // Sizes are device pixels: the named sizes in points times the screen's scale.
     case PVCacheImageSizeThumbnail:
-        return PVDevicePixelSize(m_thumbnailSize, m_screenScale);
+        return PVDevicePixelSize(thumbnailSize(), m_screenScale);
     case PVCacheImageSizeTiny:
         return PVDevicePixelSize(m_tinySize, m_screenScale);
     default:
@@ -746,7 +760,7 @@ void PVCache::cacheDocument(const PVDocumentRef &document, quint64 startAtPage, 
 
 void PVCache::cacheThumbnailsForDocument(const PVDocumentRef &document)
 {
-    cacheDocument(document, 0, {PVDevicePixelSize(m_thumbnailSize, m_screenScale)}, 3);
+    cacheDocument(document, 0, {PVDevicePixelSize(thumbnailSize(), m_screenScale)}, 3);
 }
 
 void PVCache::stopCachingDocument(const PVDocumentRef &document)

@@ -202,8 +202,10 @@ public:
     void setJPGFormatCompression(double compression) { m_JPGFormatCompression = compression; }
     void setDecryptFromPathBlock(std::function<QByteArray(PVDocument *, const QString &)> block);
     void setEncryptDataBlock(std::function<void(PVDocument *, QByteArray &)> block);
-    // In points; sizeFromEnumSize gives them in device pixels.
-    QSizeF thumbnailSize() const { return m_thumbnailSize; }
+    // In points; sizeFromEnumSize gives them in device pixels. The thumbnail size is process-wide
+    // (every reader's grid and the precaching workers read it) and may be set from any thread.
+    QSizeF thumbnailSize() const;
+    void setThumbnailSize(const QSizeF &size);
     QSizeF tinySize() const { return m_tinySize; }
 
     void renderQueueJobDidFinish(PVRenderQueue *queue, const PVRenderJobRef &job) override;
@@ -263,6 +265,7 @@ private:
     OVOperationQueue *m_receiptQueue = nullptr;
     OVOperationQueue *m_precacheQueue = nullptr;
     QThreadPool *m_backgroundPool = nullptr;
+    mutable std::mutex m_thumbnailSizeLock;
     QSizeF m_thumbnailSize{170, 220};
     QSizeF m_tinySize{50, 65};
     QList<int> m_observerTokens;

@@ -327,6 +327,8 @@ QSizeF PVViewController::thumbnailSize() const
 void PVViewController::setThumbnailSize(const QSizeF &size)
 {
     m_thumbnailSize = size;
+    // Process-wide: the cache precaches and names its thumbnails at this size from now on.
+    PVCache::sharedCache()->setThumbnailSize(size);
     updateThumbnailController();
 }
 

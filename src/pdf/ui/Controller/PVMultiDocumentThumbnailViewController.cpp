@@ -151,7 +151,10 @@ QSizeF PVMultiDocumentThumbnailViewController::itemSizeAtIndex(quint64 index, co
     quint64 page = 0;
     if (!documentAndPageFromIndex(index, &document, &page) || !document)
         return layoutItemSize;
-    const QSizeF box = document->rectBoxForPage(page).size();
-    const double scale = PVScaleForSizeWithinSizeWithOptions(box, layoutItemSize, true, false);
-    return QSizeF(std::round(box.width() * scale), std::round(box.height() * scale));
+    return fittedItemSize(document.get(), page, layoutItemSize);
+}
+
+bool PVMultiDocumentThumbnailViewController::gridItemDocumentAndPage(qsizetype index, std::shared_ptr<PVDocument> *document, quint64 *page) const
+{
+    return index >= 0 && documentAndPageFromIndex(quint64(index), document, page);
 }

@@ -35,6 +35,7 @@ public:
     // The page's box fitted into the layout's item size (enlarged too), sides rounded; the
     // layout's size itself when the grid has a fixed item size.
     QSizeF itemSizeAtIndex(quint64 index, const QSizeF &layoutItemSize, bool fixedItemSize) const;
+    using PVThumbnailViewController::itemSizeAtIndex;
 
     std::shared_ptr<PVDocument> sharedDocument(const PVDocument *document) const override;
 
@@ -46,6 +47,7 @@ protected:
     QString gridItemKey(qsizetype index) const override;
     void configureGridCell(PVThumbnailGridViewCell *cell, int index) const override;
     void gridItemSelected(int index) override;
+    bool gridItemDocumentAndPage(qsizetype index, std::shared_ptr<PVDocument> *document, quint64 *page) const override;
 
 private:
     QList<std::shared_ptr<PVDocument>> m_documents;

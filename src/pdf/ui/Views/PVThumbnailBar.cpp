@@ -4,21 +4,25 @@
 #include "pdf/PVBookmarkParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/Helper/PVGeometry.h"
 #include "pdf/Helper/PVImage.h"
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/ui/Helper/PVIconGenerator.h"
 #include "pdf/ui/PVLabelViews.h"
 #include "pdf/ui/Views/PVFilterContainerView.h"
 #include "platform/foundation/OVBlockOperation.h"
+#include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 
+#include <QEasingCurve>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -56,6 +60,12 @@ QRect PVIntegralCollectionViewFlowLayout::frameForItem(int index) const
     const int column = index % m_columns;
     const double x = m_inset.left() + column * (size.width() + m_columnSpacing);
     const double y = m_headerHeight + m_inset.top() + row * (size.height() + m_lineSpacing);
+    if (m_itemSizeProvider) {
+        const QSizeF own = m_itemSizeProvider(index);
+        const QSizeF item(std::round(std::clamp(own.width(), 1.0, size.width())), std::round(std::clamp(own.height(), 1.0, size.height())));
+        return QRect(int(std::round(x + (size.width() - item.width()) / 2)), int(std::round(y + (size.height() - item.height()) / 2)),
+                     int(item.width()), int(item.height()));
+    }
     return QRect(int(std::round(x)), int(std::round(y)), int(size.width()), int(size.height()));
 }
 
@@ -138,6 +148,7 @@ void PVThumbnailGridViewCell::setDocument(const std::shared_ptr<PVDocument> &doc
     if (document == m_document)
         return;
     m_document = document;
+    stopImageFade();
     m_image = QImage();
     update();
 }
@@ -221,6 +232,7 @@ void PVThumbnailGridViewCell::updateAccessibilityLabel()
 
 void PVThumbnailGridViewCell::updateCell()
 {
+    stopImageFade();
     m_image = QImage();
     if (!m_document) {
         PVLogWarning(QStringLiteral("Document is nil!"));
@@ -244,9 +256,43 @@ void PVThumbnailGridViewCell::didCacheImage(const QImage &image, const PVDocumen
     // picture of the page beats the placeholder.
     if (!m_image.isNull() && !PVSizeFitsInSize(requestSize(), QSizeF(image.size())))
         return;
+    setImage(image, m_image.isNull());
+}
+
+void PVThumbnailGridViewCell::setImage(const QImage &image, bool animated)
+{
+    stopImageFade();
     m_image = image;
+    if (animated && !image.isNull() && isVisible() && PVAnimationsAllowed()) {
+        m_imageFadeStart = OVClock::now();
+        if (!m_imageFadeTicker) {
+            m_imageFadeTicker = new QTimer(this);
+            m_imageFadeTicker->setInterval(16);
+            connect(m_imageFadeTicker, &QTimer::timeout, this, [this] {
+                if (imageFadeProgress() >= 1)
+                    stopImageFade();
+                update();
+            });
+        }
+        m_imageFadeTicker->start();
+    }
     layoutPageLabel();
     update();
+}
+
+double PVThumbnailGridViewCell::imageFadeProgress() const
+{
+    if (!m_imageFadeStart.isValid())
+        return 1;
+    const double duration = std::max(1.0, kImageFadeDurationMs * PVAnimationSpeedFactor());
+    return std::clamp(double(m_imageFadeStart.msecsTo(OVClock::now())) / duration, 0.0, 1.0);
+}
+
+void PVThumbnailGridViewCell::stopImageFade()
+{
+    m_imageFadeStart = QDateTime();
+    if (m_imageFadeTicker)
+        m_imageFadeTicker->stop();
 }
 
 void PVThumbnailGridViewCell::setSelected(bool selected)
@@ -259,8 +305,7 @@ void PVThumbnailGridViewCell::prepareForReuse()
 {
     m_document.reset();
     m_page = 0;
-    m_image = QImage();
-    update();
+    setImage(QImage(), false);
 }
 
 void PVThumbnailGridViewCell::resizeEvent(QResizeEvent *)
@@ -303,10 +348,15 @@ void PVThumbnailGridViewCell::paintEvent(QPaintEvent *)
         for (int step = 3; step >= 1; --step)
             painter.fillRect(target.adjusted(-step, -step, step, step), QColor(0, 0, 0, 45));
     }
-    if (m_image.isNull())
+    const double shown = m_image.isNull() ? 0 : QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(imageFadeProgress());
+    // The placeholder, under a picture still fading in.
+    if (shown < 1)
         painter.fillRect(target, QColor::fromRgbF(1, 1, 1, 0.8));
-    else
+    if (shown > 0) {
+        painter.setOpacity(shown);
         painter.drawImage(target, m_image);
+        painter.setOpacity(1);
+    }
     if (selected || !m_shadowEnabled) {
         painter.setPen(QPen(edge, pixel));
         painter.setBrush(Qt::NoBrush);
@@ -510,6 +560,54 @@ void PVThumbnailViewController::setThumbnailMargin(const QMarginsF &margin)
 {
     m_flowLayout->setSectionInset(margin);
     reloadItems();
+}
+
+void PVThumbnailViewController::setThumbnailRowMargin(double margin)
+{
+    if (margin == m_flowLayout->minimumLineSpacing())
+        return;
+    m_flowLayout->setMinimumLineSpacing(margin);
+    reloadItems();
+}
+
+void PVThumbnailViewController::setFixedItemSizeEnabled(bool enabled)
+{
+    if (enabled == m_fixedItemSizeEnabled)
+        return;
+    m_fixedItemSizeEnabled = enabled;
+    if (enabled)
+        m_flowLayout->setItemSizeProvider({});
+    else
+        m_flowLayout->setItemSizeProvider([this](int index) { return itemSizeAtIndex(index); });
+    reloadItems();
+}
+
+QSizeF PVThumbnailViewController::fittedItemSize(PVDocument *document, quint64 page, const QSizeF &itemSize)
+{
+    const QSizeF box = document ? document->rectBoxForPage(page).size() : QSizeF();
+    if (box.isEmpty())
+        return itemSize;
+    const double scale = PVScaleForSizeWithinSizeWithOptions(box, itemSize, true, false);
+    return QSizeF(std::round(box.width() * scale), std::round(box.height() * scale));
+}
+
+QSizeF PVThumbnailViewController::itemSizeAtIndex(qsizetype index) const
+{
+    const QSizeF itemSize = m_flowLayout->itemSize();
+    std::shared_ptr<PVDocument> document;
+    quint64 page = 0;
+    if (m_fixedItemSizeEnabled || !gridItemDocumentAndPage(index, &document, &page))
+        return itemSize;
+    return fittedItemSize(document.get(), page, itemSize);
+}
+
+bool PVThumbnailViewController::gridItemDocumentAndPage(qsizetype index, std::shared_ptr<PVDocument> *document, quint64 *page) const
+{
+    if (index < 0 || index >= numberOfGridItems())
+        return false;
+    *document = m_document;
+    *page = pageForIndex(int(index));
+    return true;
 }
 
 QList<quint64> PVThumbnailViewController::filterOptions() const

@@ -5,9 +5,11 @@
 #include "ui/OVCollectionViewCell.h"
 #include "ui/OVCollectionViewLayout.h"
 
+#include <QDateTime>
 #include <QMarginsF>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +17,7 @@ class PVDocument;
 class PVRoundedLabel;
 class PVThumbnailBar;
 class QLabel;
+class QTimer;
 
 // Items of one size in a flow, their frames on whole pixels: one strip sideways (the thumbnail
 // bar) or rows that wrap at the width (the thumbnail grid).
@@ -35,6 +38,11 @@ public:
     double headerHeight() const { return m_headerHeight; }
     void setHeaderHeight(double height) { m_headerHeight = height; }
     int columns() const { return m_columns; }
+    // Items of their own sizes (none above the item size): each stands in the middle of its slot,
+    // the slots keep the item size's pitch. Unset: every item has the item size.
+    using ItemSizeProvider = std::function<QSizeF(int index)>;
+    void setItemSizeProvider(ItemSizeProvider provider) { m_itemSizeProvider = std::move(provider); }
+    bool hasItemSizeProvider() const { return bool(m_itemSizeProvider); }
 
     void prepareLayout(qreal extent, int itemCount) override;
     QRect frameForItem(int index) const override;
@@ -55,6 +63,7 @@ private:
     int m_count = 0;
     int m_columns = 1;
     double m_columnSpacing = 10;
+    ItemSizeProvider m_itemSizeProvider;
 };
 
 // One page's thumbnail: the image from the page-image cache (a placeholder of the page's
@@ -87,6 +96,11 @@ public:
     // nothing is read and a warning is logged.
     void updateCell();
     bool hasImage() const { return !m_image.isNull(); }
+    // Shows the picture; animated, it fades in over the placeholder in 0.25 s (a picture that
+    // arrives from the cache after the tile showed).
+    void setImage(const QImage &image, bool animated);
+    static constexpr qint64 kImageFadeDurationMs = 250;
+    bool isImageFading() const { return m_imageFadeStart.isValid(); }
     bool hasBookmark() const;
     PVRoundedLabel *pageLabel() const { return m_pageLabel; }
     // The room for the thumbnail (the size its picture is asked for): the cell less its edge insets.
@@ -110,6 +124,9 @@ protected:
 private:
     QSizeF requestSize() const;
     void layoutPageLabel();
+    // 0 as the fade starts, 1 once the picture shows whole.
+    double imageFadeProgress() const;
+    void stopImageFade();
 
     std::shared_ptr<PVDocument> m_document;
     quint64 m_page = 0;
@@ -118,6 +135,8 @@ private:
     bool m_shadowEnabled = true;
     QImage m_image;
     PVRoundedLabel *m_pageLabel = nullptr;
+    QDateTime m_imageFadeStart;
+    QTimer *m_imageFadeTicker = nullptr;
 };
 
 class PVThumbnailBarDelegate
@@ -190,6 +209,17 @@ public:
     PVIntegralCollectionViewFlowLayout *flowLayout() const { return m_flowLayout.get(); }
     void setThumbnailSize(const QSizeF &size);
     void setThumbnailMargin(const QMarginsF &margin);
+    // The space between rows; 20 by default.
+    double thumbnailRowMargin() const { return m_flowLayout->minimumLineSpacing(); }
+    void setThumbnailRowMargin(double margin);
+    // On (the default) every tile has the thumbnail size; off, each tile takes its page's
+    // proportions, fitted into the thumbnail size.
+    bool isFixedItemSizeEnabled() const { return m_fixedItemSizeEnabled; }
+    void setFixedItemSizeEnabled(bool enabled);
+    // The size of the item's tile: the thumbnail size, or with a fixed size off its page's box
+    // fitted into it (enlarged too), sides rounded.
+    QSizeF itemSizeAtIndex(qsizetype index) const;
+    static QSizeF fittedItemSize(PVDocument *document, quint64 page, const QSizeF &itemSize);
 
     // The options offered, as set; the switch shows those the document supports.
     QList<quint64> filterOptions() const;
@@ -229,6 +259,8 @@ protected:
     virtual QString gridItemKey(qsizetype index) const;
     virtual void configureGridCell(PVThumbnailGridViewCell *cell, int index) const;
     virtual void gridItemSelected(int index);
+    // The document and page an item shows; false past the last item.
+    virtual bool gridItemDocumentAndPage(qsizetype index, std::shared_ptr<PVDocument> *document, quint64 *page) const;
 
 private:
     void placeFilterSegment();
@@ -238,6 +270,7 @@ private:
     std::shared_ptr<PVIntegralCollectionViewFlowLayout> m_flowLayout;
     QList<quint64> m_filterOptions{FilterAll, FilterBookmarked, FilterAnnotated};
     quint64 m_activeFilter = FilterAll;
+    bool m_fixedItemSizeEnabled = true;
     std::optional<QList<quint64>> m_filteredPages;
     OVSegmentedControl *m_filterSegment = nullptr;
     PVFilterContainerView *m_filterHeader = nullptr;

@@ -52,6 +52,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <QAccessible>
 #include <QApplication>
 #include <QVariantAnimation>
 #include <QPainter>
@@ -1861,13 +1862,35 @@ void PVViewController::setViewMode(qint64 mode, bool animated)
 {
     if (mode == m_viewMode || (m_passwordView && m_passwordView->isVisible()))
         return;
+    const QString viewModeKey = QStringLiteral("viewMode");
+    if (animated) {
+        // A switch still zooming ends with this one's start.
+        closeViewModeAnimatedNotice();
+        m_viewModeAnimatedNoticeOpen = true;
+        Q_EMIT valueWillChange(QStringLiteral("viewModeAnimated"));
+    }
+    Q_EMIT valueWillChange(viewModeKey);
     m_viewMode = mode;
     dismissPopoverAnimated(animated);
     PVBarButtonItem::dismissPopoverAnimated(animated);
     hidePageElementsAnimated(animated);
     updateViewModeAnimated(animated);
+    Q_EMIT valueDidChange(viewModeKey);
     updateToolbarAnimated(animated);
     Q_EMIT viewModeChanged(mode);
+    // The screen's layout changed as a whole: a screen reader reads it anew.
+    QAccessibleEvent layoutChanged(m_view, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&layoutChanged);
+    // Without a zoom (not shown, nothing to fly) the animated change ends here.
+    if (!isViewModeAnimating())
+        closeViewModeAnimatedNotice();
+}
+
+void PVViewController::closeViewModeAnimatedNotice()
+{
+    if (!std::exchange(m_viewModeAnimatedNoticeOpen, false))
+        return;
+    Q_EMIT valueDidChange(QStringLiteral("viewModeAnimated"));
 }
 
 PVThumbnailViewController *PVViewController::thumbnailController()
@@ -1983,7 +2006,10 @@ void PVViewController::startViewModeZoom(bool toGrid)
                 flight.image->hide();
         }
     });
-    connect(animation, &QVariantAnimation::finished, this, &PVViewController::finishViewModeZoom);
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        finishViewModeZoom();
+        closeViewModeAnimatedNotice();
+    });
     m_zoomAnimation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

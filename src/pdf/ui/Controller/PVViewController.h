@@ -691,6 +691,10 @@ Q_SIGNALS:
     // The popover the reader keeps changed.
     void popoverControllerChanged();
     void viewModeChanged(qint64 mode);
+    // Observable keys: "viewMode" around each change of the view mode, and "viewModeAnimated"
+    // around an animated change, from its start to the end of its zoom.
+    void valueWillChange(const QString &key);
+    void valueDidChange(const QString &key);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -734,6 +738,7 @@ private:
     void restoreNavigationBarOnDisappearance();
     void startViewModeZoom(bool toGrid);
     void finishViewModeZoom();
+    void closeViewModeAnimatedNotice();
 
     PVViewControllerDelegate *m_delegate = nullptr;
     PVViewControllerHooks *m_hooks = nullptr;
@@ -863,6 +868,7 @@ private:
     PVOverrideClassNames m_overrideClassNames;
     QList<ZoomFlight> m_zoomFlights;
     QPointer<QVariantAnimation> m_zoomAnimation;
+    bool m_viewModeAnimatedNoticeOpen = false;
     qint64 m_thumbnailBarMode = 1;
     std::optional<QSizeF> m_thumbnailSize;
     QMarginsF m_thumbnailMargin{15, 15, 15, 15};

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <iostream>
 #include <mutex>
 
@@ -724,3 +725,44 @@ TEST_F(DiskCacheLoadTest, EvictionWaitsHalfASecond)
 }
 
 } // namespace
+
+// Precaching workers read the thumbnail size while a reader sets it: each read is one size set,
+// never the width of one and the height of another.
+TEST_F(CacheCoordinatorTest, TheThumbnailSizeSetWhileWorkersReadItIsAlwaysOneWholeSize)
+{
+    const QSizeF small(100, 200);
+    const QSizeF large(300, 600);
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> reads{0};
+    QList<QThread *> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.append(QThread::create([&] {
+            while (!done.load()) {
+                const QSizeF size = cache->thumbnailSize();
+                const QSizeF pixels = cache->sizeFromEnumSize(1);
+                // Device pixels keep the size's proportions: 1:2 as set, 170:220 before the first set.
+                const bool whole = std::abs(pixels.height() - 2 * pixels.width()) < 0.01
+                    || std::abs(pixels.height() * 170 - pixels.width() * 220) < 0.01;
+                torn += (size != small && size != large && size != QSizeF(170, 220)) || !whole;
+                ++reads;
+            }
+        }));
+    for (QThread *thread : readers)
+        thread->start();
+    for (int round = 0; round < 20000; ++round)
+        cache->setThumbnailSize(round % 2 ? small : large);
+    TestWait::until([&] { return reads.load() > 1000; });
+    done = true;
+    for (QThread *thread : readers) {
+        thread->wait();
+        delete thread;
+    }
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+    cache->setThumbnailSize(small);
+    EXPECT_EQ(cache->thumbnailSize(), small);
+    // No size is no thumbnail size: the one set stays.
+    cache->setThumbnailSize(QSizeF(0, 0));
+    EXPECT_EQ(cache->thumbnailSize(), small);
+}

@@ -10,6 +10,9 @@
 #include "pdf/ui/Views/PVFilterContainerView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
+#include "pdf/Cache/PVCache.h"
+#include "platform/application/OVAccessibility.h"
+#include "platform/foundation/OVClock.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 
@@ -66,12 +69,12 @@ protected:
     }
     // Twelve pages read from a file, pushed as the document viewer pushes the reader, the view
     // mode switch in its bar.
-    PVViewController *showReader()
+    PVViewController *showReader(const QList<PDFFixtureBuilder::HandPage> &pages = QList<PDFFixtureBuilder::HandPage>(12))
     {
         const QString path = dir.filePath(QStringLiteral("manual.pdf"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(PDFFixtureBuilder::handMadePDF(QList<PDFFixtureBuilder::HandPage>(12)));
+        file.write(PDFFixtureBuilder::handMadePDF(pages));
         file.close();
         navigation = std::make_unique<OVNavigationController>(new QWidget);
         navigation->resize(1024, 768);
@@ -82,9 +85,20 @@ protected:
         reader->setRightBarButtonItems({reader->viewModeButtonItem()->customViewAction(), reader->bookmarkButtonItem()});
         return reader;
     }
+    // Every tile shown has its picture, faded in whole.
+    static bool thumbnailGridSettled(PVThumbnailViewController *grid)
+    {
+        const QList<OVCollectionViewCell *> cells = grid->visibleCells();
+        return !cells.isEmpty() && std::all_of(cells.begin(), cells.end(), [](OVCollectionViewCell *cell) {
+            const auto *tile = static_cast<PVThumbnailGridViewCell *>(cell);
+            return tile->hasImage() && !tile->isImageFading();
+        });
+    }
     QTemporaryDir dir;
     QPointer<PVViewController> reader;
 };
+
+
 
 TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAndATapReturnsToThePage)
 {
@@ -144,9 +158,8 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
     QDir().mkpath(folder);
     thumbnailGridTap(filter, filter->segmentRect(0).center().toPoint());
-    TestWait::until([&] { return grid->cellForPage(0) && grid->cellForPage(0)->hasImage(); }, 60000);
-    // The page's picture has landed in its tile (the switch flew it there).
-    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    // The page's picture has landed in its tile (the switch flew it there), every picture faded in.
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating() && thumbnailGridSettled(grid); }, 60000));
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (int theme = 0; theme < 2; ++theme) {
         TestWait::processEventsFor(30);
@@ -414,4 +427,135 @@ TEST_F(ThumbnailGridTest, ATileShowsItsBookmarkItsSelectionAndOnlyAPictureMadeFo
     EXPECT_FALSE(lone.hasBookmark());
     EXPECT_FALSE(lone.hasImage());
     EXPECT_EQ(lone.imageFrame(), lone.imageArea().adjusted(5, 5, -5, -5));
+}
+
+TEST_F(ThumbnailGridTest, EachViewModeChangeIsAnnouncedAndAnAnimatedOneUntilItsZoomEnds)
+{
+    showReader();
+    ASSERT_TRUE(reader->setPage(4, false));
+    ASSERT_TRUE(TestWait::until([&] { return reader->pageViewForPage(4) && !reader->pageViewForPage(4)->backgroundImage().isNull(); }, 30000));
+    QStringList notices;
+    const auto listen = [&notices](PVViewController *screen) {
+        QObject::connect(screen, &PVViewController::valueWillChange, screen, [&notices](const QString &key) { notices << "will " + key; });
+        QObject::connect(screen, &PVViewController::valueDidChange, screen, [&notices](const QString &key) { notices << "did " + key; });
+    };
+    listen(reader);
+    QList<QObject *> layoutNotices;
+    OVAccessibility::setNoticeObserver([&layoutNotices](QObject *object, QAccessible::Event event) {
+        if (event == QAccessible::ObjectReorder)
+            layoutNotices.append(object);
+    });
+
+    reader->setViewMode(1, true);
+    ASSERT_TRUE(reader->isViewModeAnimating());
+    EXPECT_EQ(notices, (QStringList{"will viewModeAnimated", "will viewMode", "did viewMode"})) << "open while the pages fly";
+    EXPECT_EQ(layoutNotices, (QList<QObject *>{reader->rootView()})) << "screen readers read the screen anew";
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    EXPECT_EQ(notices.size(), 4);
+    EXPECT_EQ(notices.value(3), "did viewModeAnimated");
+
+    // The mode it has: no notice. Not animated: only "viewMode".
+    notices.clear();
+    reader->setViewMode(1, true);
+    EXPECT_TRUE(notices.isEmpty());
+    reader->setViewMode(0, false);
+    EXPECT_EQ(notices, (QStringList{"will viewMode", "did viewMode"}));
+    // A switch while one flies closes the first before it opens its own.
+    notices.clear();
+    reader->setViewMode(1, true);
+    reader->setViewMode(0, true);
+    EXPECT_EQ(notices.mid(0, 5), (QStringList{"will viewModeAnimated", "will viewMode", "did viewMode", "did viewModeAnimated", "will viewModeAnimated"}));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    EXPECT_EQ(notices.count("will viewModeAnimated"), notices.count("did viewModeAnimated"));
+
+    // A reader not on screen zooms nothing: its animated change closes at once.
+    notices.clear();
+    PVViewController hidden(reader->document());
+    listen(&hidden);
+    hidden.setViewMode(1, true);
+    EXPECT_EQ(notices, (QStringList{"will viewModeAnimated", "will viewMode", "did viewMode", "did viewModeAnimated"}));
+
+    OVAccessibility::setNoticeObserver({});
+}
+
+TEST_F(ThumbnailGridTest, OffTheFixedSizeEachTileTakesItsPagesProportionsAndRowsKeepTheirMargin)
+{
+    QList<PDFFixtureBuilder::HandPage> pages(8);
+    pages[1].mediaBox = QRectF(0, 0, 792, 612);
+    showReader(pages);
+    const QSizeF before = PVCache::sharedCache()->thumbnailSize();
+    reader->setThumbnailSize(QSizeF(150, 200));
+    EXPECT_EQ(PVCache::sharedCache()->thumbnailSize(), QSizeF(150, 200)) << "the size is the process's";
+    PVCache::sharedCache()->setThumbnailSize(before);
+    reader->setViewMode(1, false);
+    PVThumbnailViewController *grid = reader->thumbnailController();
+    ASSERT_TRUE(TestWait::until([&] { return !grid->visibleCells().isEmpty(); }));
+    EXPECT_TRUE(grid->isFixedItemSizeEnabled());
+    EXPECT_EQ(grid->frameForItem(1).size(), QSize(150, 200));
+
+    grid->setFixedItemSizeEnabled(false);
+    // Letter upright fills the width (150 x 194); sideways 150 x 116, in the middle of its slot.
+    EXPECT_EQ(grid->itemSizeAtIndex(0), QSizeF(150, 194));
+    EXPECT_EQ(grid->itemSizeAtIndex(1), QSizeF(150, 116));
+    ASSERT_TRUE(TestWait::until([&] { return grid->frameForItem(1).size() == QSize(150, 116); }));
+    const QRect upright = grid->frameForItem(0);
+    const QRect sideways = grid->frameForItem(1);
+    EXPECT_EQ(upright.size(), QSize(150, 194));
+    EXPECT_NEAR(sideways.center().y(), upright.center().y(), 1);
+    PVThumbnailGridViewCell *cell = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (cell = grid->cellForPage(1)) && cell->size() == sideways.size() && cell->hasImage(); }, 60000));
+    EXPECT_TRUE(cell->imageArea().contains(cell->imageFrame()));
+    // A filter keeps each tile's own page: the sideways page stays sideways at its new place.
+    reader->document()->addAnnotations({gridSquare("Wing")}, 1);
+    grid->selectFilterSegment(2);
+    ASSERT_EQ(grid->numberOfItems(), 1);
+    EXPECT_EQ(grid->itemSizeAtIndex(0), QSizeF(150, 116));
+    grid->selectFilterSegment(0);
+
+    // Rows stand the row margin apart: 20 by default.
+    const int columns = grid->flowLayout()->columns();
+    ASSERT_GT(columns, 1);
+    ASSERT_GT(grid->numberOfItems(), columns);
+    EXPECT_EQ(grid->thumbnailRowMargin(), 20);
+    EXPECT_EQ(grid->frameForItem(columns).top() - grid->frameForItem(0).top(), 200 + 20);
+    grid->setThumbnailRowMargin(44);
+    ASSERT_TRUE(TestWait::until([&] { return grid->frameForItem(columns).top() - grid->frameForItem(0).top() == 200 + 44; }));
+    grid->setFixedItemSizeEnabled(true);
+    ASSERT_TRUE(TestWait::until([&] { return grid->frameForItem(1).size() == QSize(150, 200); }));
+}
+
+TEST_F(ThumbnailGridTest, APictureArrivingForAWaitingTileFadesInOverItsPlaceholder)
+{
+    showReader();
+    reader->setViewMode(1, false);
+    PVThumbnailViewController *grid = reader->thumbnailController();
+    PVThumbnailGridViewCell *cell = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (cell = grid->cellForPage(1)) && cell->hasImage() && !cell->isImageFading(); }, 60000));
+    // The clock stands still while the picture is looked at halfway.
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    OVClock::setTimeSource([&now] { return now; });
+    const auto centre = [&] { return cell->grab().toImage().pixelColor(cell->imageFrame().center().toPoint()); };
+    cell->setImage(QImage(), false);
+    const QColor placeholder = centre();
+    const QSize size = cell->imageArea().size().toSize();
+    QImage blue(size.width(), size.height() - 4, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    cell->didCacheImage(blue, reader->document(), 1, QSizeF(blue.size()));
+    EXPECT_TRUE(cell->isImageFading());
+    EXPECT_EQ(centre(), placeholder);
+    now = now.addMSecs(PVThumbnailGridViewCell::kImageFadeDurationMs / 2);
+    const QColor halfway = centre();
+    EXPECT_LT(halfway.blue(), 255);
+    EXPECT_LT(halfway.red(), placeholder.red());
+    EXPECT_GT(halfway.red(), 0);
+    now = now.addMSecs(PVThumbnailGridViewCell::kImageFadeDurationMs);
+    EXPECT_TRUE(TestWait::until([&] { return !cell->isImageFading(); }));
+    EXPECT_EQ(centre(), QColor(Qt::blue));
+    // A picture replacing a picture shows at once.
+    QImage red = blue;
+    red.fill(Qt::red);
+    cell->didCacheImage(red, reader->document(), 1, QSizeF(red.size()));
+    EXPECT_FALSE(cell->isImageFading());
+    EXPECT_EQ(centre(), QColor(Qt::red));
+    OVClock::setTimeSource({});
 }

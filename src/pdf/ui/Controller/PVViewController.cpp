@@ -39,6 +39,7 @@
 #include "pdf/ui/Selection/PVAnnotationMenu.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
+#include "platform/application/OVAccessibility.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
@@ -52,7 +53,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidgetAction>
-#include <QAccessible>
 #include <QApplication>
 #include <QVariantAnimation>
 #include <QPainter>
@@ -1879,8 +1879,7 @@ void PVViewController::setViewMode(qint64 mode, bool animated)
     updateToolbarAnimated(animated);
     Q_EMIT viewModeChanged(mode);
     // The screen's layout changed as a whole: a screen reader reads it anew.
-    QAccessibleEvent layoutChanged(m_view, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&layoutChanged);
+    OVAccessibility::postLayoutChanged(m_view);
     // Without a zoom (not shown, nothing to fly) the animated change ends here.
     if (!isViewModeAnimating())
         closeViewModeAnimatedNotice();

@@ -309,8 +309,9 @@ public:
     void setViewMode(qint64 mode, bool animated);
     void updateViewModeAnimated(bool animated);
     // The grid, made on first use; whether it was made.
-    // The screens the reader makes by class name ("PVThumbnailViewController" so far): a table
-    // of the framework's class to the registered subclass made in its place.
+    // The classes the reader makes by name (the grid, the bars and their items, the side screens,
+    // the outline's cell, the search highlights, a linked file's document): a table of the
+    // framework's class to the registered subclass made in its place.
     PVOverrideClassNames overrideClassNames() const { return m_overrideClassNames; }
     // Refused whole (false, the old ones kept) when an entry names no subclass of its class.
     bool setOverrideClassNames(const PVOverrideClassNames &names, OVError *error = nullptr);

@@ -5,9 +5,12 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Annotations/PVInkAnnotation.h"
 #include "pdf/Model/PVAction.h"
 #include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
+#include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -20,6 +23,7 @@
 #include "pdf/ui/Views/PVSearchHighlightView.h"
 #include "pdf/Search/PVTextSearch.h"
 #include "pdf/ui/Views/PVTransparentToolbar.h"
+#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/pdf/OVPDFObject.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -36,7 +40,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -85,6 +91,48 @@ public:
 private:
     QString m_name;
 };
+
+// An app's own classes for what the reader makes.
+class BarsOwnBrightness : public PVBrightnessViewController
+{
+};
+class BarsOwnSearch : public PVSearchViewController
+{
+public:
+    BarsOwnSearch(std::shared_ptr<PVDocument> document, PVSearchViewControllerDelegate *delegate) : PVSearchViewController(document, delegate) {}
+};
+class BarsOwnOutline : public PVOutlineViewController
+{
+public:
+    BarsOwnOutline(std::shared_ptr<PVDocument> document, PVOutlineViewControllerDelegate *delegate) : PVOutlineViewController(document, delegate) {}
+};
+class BarsOwnOutlineCell : public PVOutlineCell
+{
+public:
+    explicit BarsOwnOutlineCell(PVOutlineViewController *screen) : PVOutlineCell(screen) {}
+};
+class BarsOwnHighlight : public PVSearchHighlightView
+{
+public:
+    BarsOwnHighlight(PVSearchResultRef result, QWidget *parent) : PVSearchHighlightView(result, parent) {}
+};
+class BarsOwnDocument : public PVDocument
+{
+};
+
+void barsRegisterOwnClasses()
+{
+    PVRegisterClass<PVBrightnessViewController, BarsOwnBrightness>(QStringLiteral("BarsOwnBrightness"), QStringLiteral("PVBrightnessViewController"));
+    PVRegisterClassWithArguments<PVSearchViewController, BarsOwnSearch, std::shared_ptr<PVDocument>, PVSearchViewControllerDelegate *>(
+        QStringLiteral("BarsOwnSearch"), QStringLiteral("PVSearchViewController"));
+    PVRegisterClassWithArguments<PVOutlineViewController, BarsOwnOutline, std::shared_ptr<PVDocument>, PVOutlineViewControllerDelegate *>(
+        QStringLiteral("BarsOwnOutline"), QStringLiteral("PVOutlineViewController"));
+    PVRegisterClassWithArguments<PVOutlineCell, BarsOwnOutlineCell, PVOutlineViewController *>(QStringLiteral("BarsOwnOutlineCell"),
+                                                                                             QStringLiteral("PVOutlineCell"));
+    PVRegisterClassWithArguments<PVSearchHighlightView, BarsOwnHighlight, PVSearchResultRef, QWidget *>(QStringLiteral("BarsOwnHighlight"),
+                                                                                                        QStringLiteral("PVSearchHighlightView"));
+    PVRegisterClass<PVDocument, BarsOwnDocument>(QStringLiteral("BarsOwnDocument"), QStringLiteral("PVDocument"));
+}
 
 class ReaderBarsTest : public ReaderScreenFixture
 {
@@ -610,4 +658,154 @@ TEST_F(ReaderBarsTest, AMediaActionWithoutItsAnnotationOrItsVideoOnThePageIsTold
         EXPECT_TRUE(log.contains(c.said)) << c.said.toStdString();
         EXPECT_EQ(reader->page(), 0u);
     }
+}
+
+TEST_F(ReaderBarsTest, TheSideScreensTheOutlinesCellTheHighlightsAndALinkedFilesDocumentComeAsTheOverridesSay)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    barsRegisterOwnClasses();
+    makeReader();
+    push(reader);
+    reader->searchForString(QStringLiteral("runway"), false);
+    auto *search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return search->searchStatus() == PVSearchStatusFinished; }, 60000));
+    const QList<PVSearchResultRef> results = *search->searchResults();
+    ASSERT_FALSE(results.isEmpty());
+    reader->dismissPopoverAnimated(false);
+    reader->clearHighlightedSearchResults();
+    QApplication::processEvents();
+    const QString linked = QDir(homePath()).filePath(QStringLiteral("Linked.pdf"));
+    ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(linked, 1));
+
+    // Each case: the framework class, the app's class, and whether what the reader makes is the
+    // app's (made the way the reader makes it for the crew).
+    struct Case
+    {
+        const char *framework;
+        const char *own;
+        std::function<bool()> madeAsOwn;
+    };
+    const std::vector<Case> cases{
+        {"PVBrightnessViewController", "BarsOwnBrightness",
+         [&] {
+             std::unique_ptr<QWidget> made(reader->makeBrightnessViewController());
+             return dynamic_cast<BarsOwnBrightness *>(made.get()) != nullptr;
+         }},
+        {"PVSearchViewController", "BarsOwnSearch",
+         [&] {
+             std::unique_ptr<QWidget> made(reader->makeSearchViewController());
+             return dynamic_cast<BarsOwnSearch *>(made.get()) != nullptr;
+         }},
+        {"PVOutlineViewController", "BarsOwnOutline",
+         [&] {
+             std::unique_ptr<QWidget> made(reader->makeOutlineViewController());
+             return dynamic_cast<BarsOwnOutline *>(made.get()) != nullptr;
+         }},
+        {"PVOutlineCell", "BarsOwnOutlineCell",
+         [&] {
+             std::unique_ptr<PVOutlineViewController> made(reader->makeOutlineViewController());
+             return made && dynamic_cast<BarsOwnOutlineCell *>(made->tableView()->itemDelegate()) != nullptr;
+         }},
+        {"PVSearchHighlightView", "BarsOwnHighlight",
+         [&] {
+             reader->clearHighlightedSearchResults();
+             const QList<PVSearchHighlightView *> added = reader->addHighlightSearchResults(results, false);
+             return added.size() == 1 && dynamic_cast<BarsOwnHighlight *>(added.first()) != nullptr;
+         }},
+        {"PVDocument", "BarsOwnDocument",
+         [&] {
+             const std::shared_ptr<PVDocument> made = reader->makeDocumentWithURL(QUrl::fromLocalFile(linked));
+             return made && dynamic_cast<BarsOwnDocument *>(made.get()) && made->isValid();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.framework);
+        ASSERT_TRUE(reader->setOverrideClassNames({}));
+        EXPECT_FALSE(c.madeAsOwn()) << "the framework's class without an override";
+        ASSERT_TRUE(reader->setOverrideClassNames({{QString::fromLatin1(c.framework), QString::fromLatin1(c.own)}}));
+        EXPECT_EQ(reader->classForClass(QString::fromLatin1(c.framework)), QString::fromLatin1(c.own));
+        EXPECT_TRUE(c.madeAsOwn());
+    }
+
+    // The crew's path: the Brightness link opens the app's screen.
+    ASSERT_TRUE(reader->setOverrideClassNames({{QStringLiteral("PVBrightnessViewController"), QStringLiteral("BarsOwnBrightness")}}));
+    reader->executePDFAction(std::make_shared<PVActionNamed>(QStringLiteral("Brightness")), QRectF(300, 400, 120, 30), 0);
+    ASSERT_NE(reader->popoverController(), nullptr);
+    EXPECT_NE(dynamic_cast<BarsOwnBrightness *>(reader->popoverController()->contentViewController()), nullptr);
+    reader->dismissPopoverAnimated(false);
+
+    // A name of no known class falls back to the framework's class with an error line.
+    TestLogCapture log;
+    reader->overrideClass(QStringLiteral("PVSearchViewController"), QStringLiteral("NoSuchSearch"));
+    std::unique_ptr<QWidget> fallback(reader->makeSearchViewController());
+    EXPECT_NE(qobject_cast<PVSearchViewController *>(fallback.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<BarsOwnSearch *>(fallback.get()), nullptr);
+    EXPECT_TRUE(log.contains(QStringLiteral("Couldn't find class NoSuchSearch")));
+}
+
+TEST_F(ReaderBarsTest, TheRotationHookHearsTheAppearanceAndEachTurnOfTheWindowsAspect)
+{
+    makeReader();
+    QList<qint64> turned;
+    reader->setUpdateSettingsForRotationBlock([&](PVViewController *, qint64 orientation) { turned.append(orientation); });
+    push(reader);
+    ASSERT_FALSE(turned.isEmpty());
+    EXPECT_EQ(turned.last(), PVViewController::kInterfaceOrientationLandscape) << "1024 x 768";
+    turned.clear();
+
+    navigation->resize(1000, 760);
+    QApplication::processEvents();
+    EXPECT_TRUE(turned.isEmpty()) << "a resize within the aspect is no rotation";
+    navigation->resize(600, 900);
+    ASSERT_TRUE(TestWait::until([&] { return !turned.isEmpty(); }));
+    EXPECT_EQ(turned, QList<qint64>{PVViewController::kInterfaceOrientationPortrait});
+    navigation->resize(1024, 768);
+    ASSERT_TRUE(TestWait::until([&] { return turned.size() == 2; }));
+    EXPECT_EQ(turned.last(), PVViewController::kInterfaceOrientationLandscape);
+}
+
+TEST_F(ReaderBarsTest, AReaderGoingAwayFinishesADrawingUnderWayIntoInkAndSavesItBeforeItsAnnotationBarGoes)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    const QString path = QDir(homePath()).filePath(QStringLiteral("Drawn.pdf"));
+    ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(path, 2));
+    makeReader();
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    document->setAnnotationSaveMode(2);
+    reader->setDocument(document);
+    push(new QWidget);
+    push(reader);
+    ASSERT_TRUE(TestWait::until([&] { return reader->pageViewForPage(0) != nullptr; }));
+    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    toolbar->setEditableAnnotationTypes({"Ink"});
+    toolbar->showToolbar();
+    EXPECT_EQ(reader->visibleAnnotationToolbar(), toolbar);
+    toolbar->showDrawingToolbarWithMode(PVAnnotationToolbar::ModeInk);
+    QApplication::processEvents();
+    PVDrawView *draw = toolbar->drawViewForPage(0);
+    ASSERT_NE(draw, nullptr);
+    // One stroke by mouse, not finished with Done.
+    const QList<QPointF> points{QPointF(100, 200), QPointF(200, 260), QPointF(300, 200)};
+    for (qsizetype i = 0; i <= points.size(); ++i) {
+        const bool press = i == 0, release = i == points.size();
+        const QPointF point = points.at(std::min(i, points.size() - 1));
+        QMouseEvent event(press ? QEvent::MouseButtonPress : release ? QEvent::MouseButtonRelease : QEvent::MouseMove, point, point,
+                          draw->mapToGlobal(point), press || release ? Qt::LeftButton : Qt::NoButton, release ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(draw, &event);
+    }
+
+    navigation->popViewControllerAnimated(false);
+    ASSERT_TRUE(TestWait::until([&] { return toolbar->isHidden(); }));
+    EXPECT_EQ(reader->visibleAnnotationToolbar(), nullptr);
+    EXPECT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeNone));
+    EXPECT_FALSE(document->hasDirtyAnnotations());
+    // Read back from the file: the stroke is there as ink.
+    auto reread = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    int inks = 0;
+    for (const PVAnnotationRef &annotation : reread->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll))
+        inks += dynamic_cast<const PVInkAnnotation *>(annotation.get()) != nullptr;
+    EXPECT_EQ(inks, 1);
 }

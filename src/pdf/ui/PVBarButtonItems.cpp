@@ -167,7 +167,7 @@ QWidget *PVBrightnessBarButtonItem::presentAnimated(bool animated, QWidget *send
     PVViewController *reader = pdfController();
     if (!reader)
         return nullptr;
-    auto *brightness = new PVBrightnessViewController;
+    PVBrightnessViewController *brightness = reader->makeBrightnessViewController();
     if (m_customization)
         m_customization(brightness);
     const QVariantMap options{{QStringLiteral("PVPresentOptionAlwaysPopover"), true}};
@@ -220,7 +220,7 @@ QWidget *PVSearchBarButtonItem::presentAnimated(bool animated, QWidget *sender)
     PVViewController *reader = pdfController();
     if (!reader || !reader->document())
         return nullptr;
-    auto *search = new PVSearchViewController(reader->document(), reader);
+    PVSearchViewController *search = reader->makeSearchViewController();
     QWidget *shown = reader->presentViewControllerModalOrPopover(search, false, true, animated, sender, {});
     if (!shown) {
         search->deleteLater();
@@ -268,7 +268,7 @@ QWidget *PVOutlineBarButtonItem::presentAnimated(bool, QWidget *sender)
     PVOutlineParser *parser = providers.isEmpty() ? nullptr : providers.first()->outlineParser();
     // An outline not parsed yet is offered: its screen parses it while it shows.
     if (parser && (!parser->isOutlineParsed() || parser->isOutlineAvailable()))
-        container->addViewController(new PVOutlineViewController(document, reader), PVLocalize(QStringLiteral("Outline")));
+        container->addViewController(reader->makeOutlineViewController(), PVLocalize(QStringLiteral("Outline")));
     if (document->bookmarkParser() && document->isBookmarksEnabled())
         container->addViewController(new PVBookmarkViewController(document, reader), PVLocalize(QStringLiteral("Bookmarks")));
     if (document->isAnnotationsEnabled()) {

@@ -26,6 +26,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 namespace {
 
 constexpr int kOutlinePageLabelWidth = 54;
@@ -45,81 +47,82 @@ QString outlineFolded(const QString &text)
 
 }
 
-// Paints an outline row: the disclosure triangle (turned down when expanded), the title in the
-// entry's font over up to the screen's line count, the page number at the right.
-class PVOutlineCell : public QStyledItemDelegate
+PVOutlineCell::PVOutlineCell(PVOutlineViewController *screen) : QStyledItemDelegate(screen), m_screen(screen)
 {
-public:
-    explicit PVOutlineCell(PVOutlineViewController *screen) : QStyledItemDelegate(screen), m_screen(screen) {}
+}
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
-    {
-        const QList<PVOutlineElementRef> rows = m_screen->rows();
-        const int row = index.row();
-        if (row < 0 || row >= rows.size())
-            return QSize(0, 44);
-        return QSize(m_screen->tableView()->viewport()->width(), m_screen->heightForElement(*rows.at(row), m_screen->tableView()->viewport()->width()));
-    }
+void PVOutlineCell::registerClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PVRegisterClassWithArguments<PVOutlineCell, PVOutlineCell, PVOutlineViewController *>(QStringLiteral("PVOutlineCell"), QString());
+    });
+}
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QList<PVOutlineElementRef> rows = m_screen->rows();
-        if (index.row() < 0 || index.row() >= rows.size())
-            return;
-        const PVOutlineElement &element = *rows.at(index.row());
+QSize PVOutlineCell::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const QList<PVOutlineElementRef> rows = m_screen->rows();
+    const int row = index.row();
+    if (row < 0 || row >= rows.size())
+        return QSize(0, 44);
+    return QSize(m_screen->tableView()->viewport()->width(), m_screen->heightForElement(*rows.at(row), m_screen->tableView()->viewport()->width()));
+}
+
+void PVOutlineCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QList<PVOutlineElementRef> rows = m_screen->rows();
+    if (index.row() < 0 || index.row() >= rows.size())
+        return;
+    const PVOutlineElement &element = *rows.at(index.row());
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected)
+        painter->fillRect(option.rect, option.palette.highlight());
+    const QPalette palette = m_screen->tableView()->palette();
+    QColor text = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
+    // The theme's text colour, so rows read in either theme.
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme(); theme && !selected)
+        if (const QColor themed = theme->colorForName(QStringLiteral("textColor")); themed.isValid())
+            text = themed;
+    const QRect r = option.rect;
+    if (!element.children().isEmpty() && !m_screen->isSearchActive()) {
+        QImage icon = PVIconGenerator::sharedGenerator()->iconForType(PVIconTypeDisclosure);
+        const QRectF button(r.left() + m_screen->outlineIndentMultiplier() * double(element.level()), r.top(), 44, r.height());
         painter->save();
-        const bool selected = option.state & QStyle::State_Selected;
-        if (selected)
-            painter->fillRect(option.rect, option.palette.highlight());
-        const QPalette palette = m_screen->tableView()->palette();
-        QColor text = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
-        // The theme's text colour, so rows read in either theme.
-        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme(); theme && !selected)
-            if (const QColor themed = theme->colorForName(QStringLiteral("textColor")); themed.isValid())
-                text = themed;
-        const QRect r = option.rect;
-        if (!element.children().isEmpty() && !m_screen->isSearchActive()) {
-            QImage icon = PVIconGenerator::sharedGenerator()->iconForType(PVIconTypeDisclosure);
-            const QRectF button(r.left() + m_screen->outlineIndentMultiplier() * double(element.level()), r.top(), 44, r.height());
-            painter->save();
-            painter->translate(button.center());
-            if (element.isExpanded())
-                painter->rotate(90);
-            const QSizeF size = QSizeF(icon.size()) / icon.devicePixelRatio();
-            // The glyph drawn in the row's text colour, readable in either theme.
-            QImage tinted(icon.size(), QImage::Format_ARGB32_Premultiplied);
-            tinted.setDevicePixelRatio(icon.devicePixelRatio());
-            tinted.fill(text);
-            QPainter mask(&tinted);
-            mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            mask.drawImage(QPointF(0, 0), icon);
-            mask.end();
-            painter->drawImage(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), tinted);
-            painter->restore();
-        }
-        const double indent = m_screen->indentForElement(element);
-        const int pageWidth = m_screen->showPageLabels() ? kOutlinePageLabelWidth : 0;
-        const QFont font = PVOutlineViewController::fontForOutlineElement(element);
-        painter->setFont(font);
-        painter->setPen(text);
-        const QRectF titleRect(r.left() + indent, r.top() + 13, r.width() - 20 - indent - pageWidth, r.height() - 26);
-        const QString title = element.title().trimmed();
-        const QFontMetrics metrics(font);
-        const quint64 lines = m_screen->maximumNumberOfLines();
-        QString shown = title;
-        if (lines > 0 && metrics.boundingRect(titleRect.toRect(), Qt::TextWordWrap, title).height() > titleRect.height() + 1)
-            shown = metrics.elidedText(title, Qt::ElideRight, int(titleRect.width() * double(lines) * 0.92));
-        painter->drawText(titleRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, shown);
-        if (pageWidth) {
-            const QRectF pageRect(r.right() + 1 - kOutlinePageLabelWidth, r.top(), kOutlinePageLabelWidth - 15, r.height());
-            painter->drawText(pageRect, Qt::AlignRight | Qt::AlignVCenter, PVOutlineViewController::pageLabelText(element));
-        }
+        painter->translate(button.center());
+        if (element.isExpanded())
+            painter->rotate(90);
+        const QSizeF size = QSizeF(icon.size()) / icon.devicePixelRatio();
+        // The glyph drawn in the row's text colour, readable in either theme.
+        QImage tinted(icon.size(), QImage::Format_ARGB32_Premultiplied);
+        tinted.setDevicePixelRatio(icon.devicePixelRatio());
+        tinted.fill(text);
+        QPainter mask(&tinted);
+        mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        mask.drawImage(QPointF(0, 0), icon);
+        mask.end();
+        painter->drawImage(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), tinted);
         painter->restore();
     }
-
-private:
-    PVOutlineViewController *m_screen;
-};
+    const double indent = m_screen->indentForElement(element);
+    const int pageWidth = m_screen->showPageLabels() ? kOutlinePageLabelWidth : 0;
+    const QFont font = PVOutlineViewController::fontForOutlineElement(element);
+    painter->setFont(font);
+    painter->setPen(text);
+    const QRectF titleRect(r.left() + indent, r.top() + 13, r.width() - 20 - indent - pageWidth, r.height() - 26);
+    const QString title = element.title().trimmed();
+    const QFontMetrics metrics(font);
+    const quint64 lines = m_screen->maximumNumberOfLines();
+    QString shown = title;
+    if (lines > 0 && metrics.boundingRect(titleRect.toRect(), Qt::TextWordWrap, title).height() > titleRect.height() + 1)
+        shown = metrics.elidedText(title, Qt::ElideRight, int(titleRect.width() * double(lines) * 0.92));
+    painter->drawText(titleRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, shown);
+    if (pageWidth) {
+        const QRectF pageRect(r.right() + 1 - kOutlinePageLabelWidth, r.top(), kOutlinePageLabelWidth - 15, r.height());
+        painter->drawText(pageRect, Qt::AlignRight | Qt::AlignVCenter, PVOutlineViewController::pageLabelText(element));
+    }
+    painter->restore();
+}
 
 PVOutlineViewController::PVOutlineViewController(const std::shared_ptr<PVDocument> &document, PVOutlineViewControllerDelegate *delegate,
                                                  QWidget *parent)
@@ -141,7 +144,7 @@ PVOutlineViewController::PVOutlineViewController(const std::shared_ptr<PVDocumen
     layout->addWidget(m_searchBar);
     m_table = new QListWidget(this);
     m_table->setObjectName(QStringLiteral("PVOutlineTable"));
-    m_table->setItemDelegate(new PVOutlineCell(this));
+    setCellClass(QStringLiteral("PVOutlineCell"));
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -169,6 +172,24 @@ PVOutlineViewController::PVOutlineViewController(const std::shared_ptr<PVDocumen
     reloadTable();
     updateSearchBarVisibility();
     updatePopoverSize();
+}
+
+void PVOutlineViewController::setCellClass(const QString &cellClass)
+{
+    PVOutlineCell::registerClass();
+    const QString chosen = cellClass.isEmpty() ? QStringLiteral("PVOutlineCell") : cellClass;
+    PVOutlineCell *cell = chosen == QStringLiteral("PVOutlineCell")
+                              ? nullptr
+                              : PVClassRegistry::create<PVOutlineCell, PVOutlineViewController *>(chosen, this);
+    if (!cell && chosen != QStringLiteral("PVOutlineCell"))
+        PVLogError(QStringLiteral("Error! %1 cannot be made in place of PVOutlineCell. Using default PVOutlineCell instead.").arg(chosen));
+    if (!cell)
+        cell = new PVOutlineCell(this);
+    QAbstractItemDelegate *old = m_table->itemDelegate();
+    m_table->setItemDelegate(cell);
+    if (old && old->parent() == this)
+        old->deleteLater();
+    m_table->doItemsLayout();
 }
 
 PVOutlineViewController::~PVOutlineViewController()

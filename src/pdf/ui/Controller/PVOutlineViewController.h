@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QList>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 #include <memory>
 #include <optional>
@@ -33,6 +34,26 @@ public:
 // entry by title (case and diacritics ignored, the text taken literally). The outline is parsed off
 // the main thread when it was not parsed yet ("Loading..."); expansion and the top row live in the
 // document's outline and outlast the screen. Main thread.
+// Paints an outline row: the disclosure triangle (turned down when expanded), the title in the
+// entry's font over up to the screen's line count, the page number at the right. An app puts its
+// own subclass in place through the screen's setCellClass (registered with
+// PVRegisterClassWithArguments under "PVOutlineCell", made from the screen).
+class PVOutlineCell : public QStyledItemDelegate
+{
+public:
+    explicit PVOutlineCell(PVOutlineViewController *screen);
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Registers the framework's cell, once.
+    static void registerClass();
+
+protected:
+    PVOutlineViewController *screen() const { return m_screen; }
+
+private:
+    PVOutlineViewController *m_screen;
+};
+
 class PVOutlineViewController : public PVStatefulTableViewController
 {
     Q_OBJECT
@@ -58,6 +79,8 @@ public:
     void setSearchEnabled(bool enabled);
     bool showPageLabels() const { return m_showPageLabels; }
     void setShowPageLabels(bool show) { m_showPageLabels = show; }
+    // The registered class that paints the rows ("PVOutlineCell" when empty or unknown).
+    void setCellClass(const QString &cellClass);
     // Whether the last expand or collapse reloaded the whole table (more than 1000 rows changed).
     bool lastChangeReloadedTable() const { return m_lastChangeReloaded; }
 

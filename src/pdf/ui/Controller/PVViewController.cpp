@@ -1,4 +1,5 @@
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
 
 #include "core/OVDeviceIdiom.h"
 #include "core/OVLocalized.h"
@@ -367,6 +368,7 @@ void PVViewController::rotateKeepingPage()
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     center->postNotification(QStringLiteral("PVViewControllerWillChangeOrientationNotification"), this,
                              {{QStringLiteral("toInterfaceDuration"), int(!from)}, {QStringLiteral("duration"), 0.5}});
+    updateSettingsForRotation(interfaceOrientation());
     m_rotationActive = true;
     m_pageTransitionController->setRotationActive(true);
     center->postNotification(QStringLiteral("PVViewControllerWillAnimateChangeOrientationNotification"), this,
@@ -803,6 +805,7 @@ void PVViewController::viewWillAppear()
         m_document->setDisplayingPdfController(this);
         m_document->setDisplayingPage(m_page);
     }
+    updateSettingsForRotation(interfaceOrientation());
     if (m_delegate)
         m_delegate->pdfViewControllerWillDisplayDocument(this, m_document.get());
     viewWillLayoutSubviews();
@@ -830,6 +833,14 @@ void PVViewController::viewDidAppear()
     PVPageView::cache()->resumeCachingForService(this);
 }
 
+PVAnnotationToolbar *PVViewController::visibleAnnotationToolbar() const
+{
+    for (PVAnnotationToolbar *toolbar : findChildren<PVAnnotationToolbar *>(Qt::FindDirectChildrenOnly))
+        if (!toolbar->isHidden())
+            return toolbar;
+    return nullptr;
+}
+
 bool PVViewController::isGoingAway() const
 {
     OVNavigationController *navigation = nullptr;
@@ -853,10 +864,17 @@ void PVViewController::viewWillDisappear()
         m_dismissed = true;
         if (m_delegate)
             m_delegate->pdfViewControllerWillDismiss(this);
+        // A drawing under way is kept: its strokes become annotations before the save, then the
+        // bar goes with the reader.
+        PVAnnotationToolbar *toolbar = visibleAnnotationToolbar();
+        if (toolbar && PVAnnotationToolbar::isDrawingMode(toolbar->toolbarMode()))
+            toolbar->finishDrawing(true);
         if (m_document) {
             saveChangedAnnotations();
             PVPageView::cache()->stopCachingDocument(m_document);
         }
+        if (toolbar && !toolbar->isHidden())
+            toolbar->hideToolbar();
     }
     m_viewVisible = false;
     if (m_passwordView)
@@ -1403,7 +1421,7 @@ QList<PVSearchHighlightView *> PVViewController::addHighlightSearchResults(const
                 shown = shown || (!view->isHidden() && view->searchResult() && view->searchResult()->isEqualToSearchResult(*result));
             if (shown)
                 continue;
-            auto *view = new PVSearchHighlightView(result, container);
+            PVSearchHighlightView *view = makeSearchHighlightView(result, container);
             // Above the page content, below the annotations.
             view->lower();
             view->show();
@@ -2376,7 +2394,7 @@ bool PVViewController::openLinkedPDF(const QString &relativePath, qint64 targetP
         path = QDir(folder).relativeFilePath(path);
     const QString resolved = folder.isEmpty() || path.isEmpty() ? QString() : OVSafePath::resolveSteppedUnder(folder, path);
     if (!resolved.isEmpty() && QFileInfo(resolved).isFile() && OVSafePath::isInside(folder, QFileInfo(resolved).canonicalFilePath())) {
-        std::shared_ptr<PVDocument> document(PVDocument::documentWithURL(QUrl::fromLocalFile(QFileInfo(resolved).canonicalFilePath())));
+        std::shared_ptr<PVDocument> document = makeDocumentWithURL(QUrl::fromLocalFile(QFileInfo(resolved).canonicalFilePath()));
         if (document && document->isValid())
             return showLinkedDocument(document, std::clamp<qint64>(targetPage, 0, qint64(document->pageCount()) - 1), modal);
     }

@@ -34,6 +34,7 @@ class PVBrightnessBarButtonItem;
 class PVSearchBarButtonItem;
 class PVOutlineBarButtonItem;
 class PVBookmarkBarButtonItem;
+class PVBrightnessViewController;
 class PVViewModeBarButtonItem;
 class PVSearchHighlightView;
 class PVCloseBarButtonItem;
@@ -46,6 +47,7 @@ class PVEmailBarButtonItem;
 class PVOpenInBarButtonItem;
 class PVActivityBarButtonItem;
 class PVAnnotationBarButtonItem;
+class PVAnnotationToolbar;
 class PVTransparentToolbar;
 class PVPopoverController;
 class QAction;
@@ -307,8 +309,9 @@ public:
     void setViewMode(qint64 mode, bool animated);
     void updateViewModeAnimated(bool animated);
     // The grid, made on first use; whether it was made.
-    // The screens the reader makes by class name ("PVThumbnailViewController" so far): a table
-    // of the framework's class to the registered subclass made in its place.
+    // The classes the reader makes by name (the grid, the bars and their items, the side screens,
+    // the outline's cell, the search highlights, a linked file's document): a table of the
+    // framework's class to the registered subclass made in its place.
     PVOverrideClassNames overrideClassNames() const { return m_overrideClassNames; }
     // Refused whole (false, the old ones kept) when an entry names no subclass of its class.
     bool setOverrideClassNames(const PVOverrideClassNames &names, OVError *error = nullptr);
@@ -317,6 +320,21 @@ public:
     {
         return PVOverrideClassWithClassInDictionary(frameworkClass, replacement, &m_overrideClassNames);
     }
+    // The registered class made in place of a framework class: the override's entry when it names
+    // a known class, else the class itself.
+    QString classForClass(const QString &frameworkClass) const { return PVClassForClassInDictionary(frameworkClass, m_overrideClassNames); }
+    // The side screens and views the reader makes, each as the class the overrides name for it
+    // (an app's subclass registered with the framework class's constructor arguments), else the
+    // framework class. The caller owns what comes back.
+    PVBrightnessViewController *makeBrightnessViewController();
+    PVSearchViewController *makeSearchViewController();
+    // With the cell class the overrides name for "PVOutlineCell".
+    PVOutlineViewController *makeOutlineViewController();
+    PVSearchHighlightView *makeSearchHighlightView(const PVSearchResultRef &result, QWidget *parent);
+    // A document for a file the reader opens (a linked file), as the "PVDocument" override.
+    std::shared_ptr<PVDocument> makeDocumentWithURL(const QUrl &fileURL) const;
+    // The annotation bar laid over the reader while it shows; none otherwise (none is made).
+    PVAnnotationToolbar *visibleAnnotationToolbar() const;
     PVThumbnailViewController *thumbnailController();
     // While an animated switch of the view mode runs: the page pictures flying between the
     // pages and their grid tiles (each with its start and end in the reader's view).
@@ -666,6 +684,11 @@ public:
     using UpdateSettingsForRotationBlock = std::function<void(PVViewController *, qint64)>;
     void setUpdateSettingsForRotationBlock(UpdateSettingsForRotationBlock block) { m_updateSettingsForRotationBlock = std::move(block); }
     void updateSettingsForRotation(qint64 orientation);
+    // The screen's orientation as the rotation hook hears it: 1 portrait, 3 landscape (a window
+    // wider than tall).
+    static constexpr qint64 kInterfaceOrientationPortrait = 1;
+    static constexpr qint64 kInterfaceOrientationLandscape = 3;
+    qint64 interfaceOrientation() const { return isLandscape() ? kInterfaceOrientationLandscape : kInterfaceOrientationPortrait; }
     // The kinds of marks drawn on the pages; set also on the document.
     quint64 renderAnnotationTypes() const { return m_document ? m_document->renderAnnotationTypes() : m_renderAnnotationTypes; }
     void setRenderAnnotationTypes(quint64 types);

@@ -89,7 +89,7 @@ void PVViewController::searchForString(const QString &text, bool animated)
 {
     if (!m_document)
         return;
-    auto *search = new PVSearchViewController(m_document, this);
+    PVSearchViewController *search = makeSearchViewController();
     search->setSearchText(text);
     connect(search, &OVPopoverContentViewController::dismissed, search, &QObject::deleteLater);
     const QPointer<PVSearchViewController> guarded(search);

@@ -14,10 +14,13 @@
 #include "pdf/ui/Annotations/PVVideoAnnotationView.h"
 #include "pdf/ui/Views/PVFadeTransition.h"
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVSearchHighlightView.h"
 #include "platform/media/OVVideoPlayer.h"
 #include "ui/OVNavigationController.h"
 
 #include <QApplication>
+
+#include <mutex>
 
 namespace {
 
@@ -134,6 +137,67 @@ void PVViewController::setPopoverController(PVPopoverController *popover, const 
     Q_EMIT popoverControllerChanged();
 }
 
+// ---- Screens and views made through the overrides ----
+
+namespace {
+
+void readerRegisterSideScreens()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PVRegisterClass<PVBrightnessViewController, PVBrightnessViewController>(QStringLiteral("PVBrightnessViewController"), QString());
+        PVRegisterClassWithArguments<PVSearchViewController, PVSearchViewController, std::shared_ptr<PVDocument>, PVSearchViewControllerDelegate *>(
+            QStringLiteral("PVSearchViewController"), QString());
+        PVRegisterClassWithArguments<PVOutlineViewController, PVOutlineViewController, std::shared_ptr<PVDocument>, PVOutlineViewControllerDelegate *>(
+            QStringLiteral("PVOutlineViewController"), QString());
+        PVRegisterClassWithArguments<PVSearchHighlightView, PVSearchHighlightView, PVSearchResultRef, QWidget *>(
+            QStringLiteral("PVSearchHighlightView"), QString());
+        PVRegisterClass<PVDocument, PVDocument>(QStringLiteral("PVDocument"), QString());
+        PVOutlineCell::registerClass();
+    });
+}
+
+} // namespace
+
+PVBrightnessViewController *PVViewController::makeBrightnessViewController()
+{
+    readerRegisterSideScreens();
+    return PVCreateOverriddenInstance<PVBrightnessViewController>(QStringLiteral("PVBrightnessViewController"), m_overrideClassNames);
+}
+
+PVSearchViewController *PVViewController::makeSearchViewController()
+{
+    readerRegisterSideScreens();
+    return PVCreateOverriddenInstance<PVSearchViewController, std::shared_ptr<PVDocument>, PVSearchViewControllerDelegate *>(
+        QStringLiteral("PVSearchViewController"), m_overrideClassNames, m_document, this);
+}
+
+PVOutlineViewController *PVViewController::makeOutlineViewController()
+{
+    readerRegisterSideScreens();
+    PVOutlineViewController *outline = PVCreateOverriddenInstance<PVOutlineViewController, std::shared_ptr<PVDocument>, PVOutlineViewControllerDelegate *>(
+        QStringLiteral("PVOutlineViewController"), m_overrideClassNames, m_document, this);
+    if (outline)
+        outline->setCellClass(classForClass(QStringLiteral("PVOutlineCell")));
+    return outline;
+}
+
+PVSearchHighlightView *PVViewController::makeSearchHighlightView(const PVSearchResultRef &result, QWidget *parent)
+{
+    readerRegisterSideScreens();
+    return PVCreateOverriddenInstance<PVSearchHighlightView, PVSearchResultRef, QWidget *>(QStringLiteral("PVSearchHighlightView"),
+                                                                                          m_overrideClassNames, result, parent);
+}
+
+std::shared_ptr<PVDocument> PVViewController::makeDocumentWithURL(const QUrl &fileURL) const
+{
+    readerRegisterSideScreens();
+    std::shared_ptr<PVDocument> document(PVCreateOverriddenInstance<PVDocument>(QStringLiteral("PVDocument"), m_overrideClassNames));
+    if (document)
+        document->setFileURL(fileURL);
+    return document;
+}
+
 bool PVViewController::presentScreenForNamedAction(quint64 type, const QRectF &targetRect)
 {
     OVPopoverContentViewController *screen = nullptr;
@@ -141,12 +205,12 @@ bool PVViewController::presentScreenForNamedAction(quint64 type, const QRectF &t
     QVariantMap options{{QStringLiteral("PVPresentOptionRect"), targetRect}};
     switch (type) {
     case PVNamedActionTypeBrightness:
-        screen = new PVBrightnessViewController;
+        screen = makeBrightnessViewController();
         options.insert(QStringLiteral("PVPresentOptionAlwaysPopover"), true);
         break;
     case PVNamedActionTypeSearch:
         if (m_document)
-            screen = new PVSearchViewController(m_document, this);
+            screen = makeSearchViewController();
         embedded = false;
         break;
     case PVNamedActionTypeOutline: {
@@ -156,7 +220,7 @@ bool PVViewController::presentScreenForNamedAction(quint64 type, const QRectF &t
             PVLog(QStringLiteral("Ignoring request to show outline controller since there's no outline to show."));
             return true;
         }
-        auto *outline = new PVOutlineViewController(m_document, this);
+        PVOutlineViewController *outline = makeOutlineViewController();
         screen = new PVSideScreenHost(outline, QSize(480, 720));
         screen->setTitleText(PVLocalize(QStringLiteral("Outline")));
         options.insert(QStringLiteral("PVPresentOptionPopoverContentSize"), QSize(480, 720));

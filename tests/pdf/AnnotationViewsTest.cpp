@@ -4,6 +4,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
@@ -34,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSet>
+#include <QGraphicsOpacityEffect>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -218,11 +220,11 @@ TEST_F(AnnotationViewsTest, LinksGetOneViewEachAtTheirRectangleAndAReloadAddsNon
     elsewhere->documentProvider()->annotationParser()->updateAnnotations({elsewhere}, {}, false);
     EXPECT_EQ(linkViews(page).size(), 3);
 
-    // A deleted link loses its view.
+    // A deleted link loses its view (at once it no longer counts; it goes once it has faded out).
     first->setDeleted(true);
     first->documentProvider()->annotationParser()->updateAnnotations({first}, {}, false);
     EXPECT_EQ(page->cachedAnnotationViewForAnnotation(first), nullptr);
-    EXPECT_EQ(linkViews(page).size(), 2);
+    EXPECT_TRUE(TestWait::until([&] { return linkViews(page).size() == 2; }, 20000));
 }
 
 TEST_F(AnnotationViewsTest, TheReadersDelegateMayKeepAMarkWithoutAViewOrPutItsOwnViewThere)
@@ -915,6 +917,120 @@ TEST_F(AnnotationViewsTest, ScreenshotsOfTheLinksAndTheirSheetInBothThemes)
         themes->nextTheme();
         QApplication::processEvents();
     }
+}
+
+// ---- Fades, the menu after creation, taps before the marks are parsed ----
+
+double linkViewsOpacity(const QWidget *view)
+{
+    const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(view->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+TEST_F(AnnotationViewsTest, ANewMarksViewFadesInOverTheReadersDurationAndADeletedOneFadesOut)
+{
+    auto document = linkViewsDocument(2);
+    LinkViewsDelegate delegate;
+    auto reader = showReader(document);
+    EXPECT_DOUBLE_EQ(reader->annotationAnimationDuration(), 0.25);
+    reader->setDelegate(&delegate);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return !page->isAnnotationLoadPending(); }));
+
+    // Long enough to be caught half way on a loaded machine.
+    reader->setAnnotationAnimationDuration(3.0);
+    const auto link = linkViewsLink(1, QRectF(72, 600, 200, 40));
+    document->addAnnotations({link}, 0);
+    PVLinkAnnotationBaseView *view = page->cachedAnnotationViewForAnnotation(link);
+    ASSERT_NE(view, nullptr);
+    EXPECT_LT(linkViewsOpacity(view), 1.0);
+    EXPECT_EQ(delegate.willShow.size(), 1);
+    EXPECT_TRUE(delegate.didShow.isEmpty());
+    // Grabbed half way in, in both themes.
+    ASSERT_TRUE(TestWait::until([&] { return linkViewsOpacity(view) > 0.2; }, 20000));
+    const QString folder = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        qobject_cast<PVLinkAnnotationView *>(view)->flashBackground();
+        EXPECT_TRUE(reader->grab().toImage().save(QStringLiteral("%1/link-fading-%2.png").arg(folder, themes->isDayMode() ? "day" : "night")));
+        themes->nextTheme();
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(TestWait::until([&] { return delegate.didShow.size() == 1; }, 20000));
+    EXPECT_EQ(delegate.didShow.first(), view);
+    EXPECT_EQ(view->graphicsEffect(), nullptr);
+
+    // Deleted, it no longer counts as the link's view and takes no tap while it fades out.
+    link->setDeleted(true);
+    link->documentProvider()->annotationParser()->updateAnnotations({link}, {}, false);
+    EXPECT_EQ(page->cachedAnnotationViewForAnnotation(link), nullptr);
+    ASSERT_EQ(linkViews(page).size(), 1);
+    EXPECT_TRUE(page->isWaitingForRemoval(view));
+    EXPECT_EQ(page->linkViewAtViewPoint(link->rectForPageRect(page->bounds()).center()), nullptr);
+    const QPointer<PVLinkAnnotationBaseView> going(view);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).isEmpty(); }, 20000));
+    // Back in the cache for another page, drawn whole again.
+    if (going)
+        EXPECT_EQ(going->graphicsEffect(), nullptr);
+
+    // At 0.01 s or less a view comes at once and the reader is told at once.
+    for (double quick : {0.0, 0.005}) {
+        reader->setAnnotationAnimationDuration(quick);
+        delegate.didShow.clear();
+        const auto now = linkViewsLink(1, QRectF(72, 400, 200, 40));
+        document->addAnnotations({now}, 0);
+        PVLinkAnnotationBaseView *shown = page->cachedAnnotationViewForAnnotation(now);
+        ASSERT_NE(shown, nullptr) << quick;
+        EXPECT_EQ(shown->graphicsEffect(), nullptr) << quick;
+        EXPECT_EQ(delegate.didShow, QList<PVLinkAnnotationBaseView *>{shown}) << quick;
+        now->setDeleted(true);
+        now->documentProvider()->annotationParser()->updateAnnotations({now}, {}, false);
+        EXPECT_TRUE(linkViews(page).isEmpty()) << quick;
+    }
+    reader->setDelegate(nullptr);
+}
+
+TEST_F(AnnotationMarksTest, ANewMarkIsSelectedWithItsMenuOnlyWhenTheReaderAsksAndNeverATextBox)
+{
+    auto document = marksDocument();
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return !page->isAnnotationLoadPending(); }));
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    const auto square = [](QRectF box) {
+        auto made = std::make_shared<PVShapeAnnotation>();
+        made->setBoundingBox(box);
+        return made;
+    };
+
+    // Off by default: a new mark is only drawn.
+    EXPECT_FALSE(reader->showAnnotationMenuAfterCreation());
+    document->addAnnotations({square(QRectF(100, 100, 80, 60))}, 0);
+    EXPECT_EQ(page->selectedAnnotation(), nullptr);
+    EXPECT_FALSE(menu->isMenuVisible());
+
+    reader->setShowAnnotationMenuAfterCreation(true);
+    // One of another page leaves this one alone.
+    document->addAnnotations({square(QRectF(100, 100, 80, 60))}, 1);
+    EXPECT_EQ(page->selectedAnnotation(), nullptr);
+    const auto made = square(QRectF(300, 100, 80, 60));
+    document->addAnnotations({made}, 0);
+    EXPECT_EQ(page->selectedAnnotation(), PVAnnotationRef(made));
+    ASSERT_TRUE(TestWait::until([&] { return menu->isMenuVisible(); }, 20000));
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(made));
+    // The crew's next click on the page away from it lets it go.
+    linkViewsClick(page->scrollView()->viewport(), viewportPointOfPDF(page, QPointF(500, 700)));
+    ASSERT_TRUE(TestWait::until([&] { return !menu->isMenuVisible(); }, 20000));
+
+    // A text box is typed in, not selected with a menu.
+    auto box = std::make_shared<PVFreeTextAnnotation>();
+    box->setBoundingBox(QRectF(100, 650, 200, 40));
+    document->addAnnotations({box}, 0);
+    EXPECT_NE(page->selectedAnnotation(), PVAnnotationRef(box));
+    EXPECT_NE(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(box));
 }
 
 }

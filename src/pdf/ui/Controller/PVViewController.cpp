@@ -2445,7 +2445,9 @@ std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocume
     made->setShouldTintAlertView(m_shouldTintAlertView);
     if (m_backgroundColor.isValid())
         made->setBackgroundColor(m_backgroundColor);
+    made->setAnnotationAnimationDuration(m_annotationAnimationDuration);
     made->setCreateAnnotationMenuEnabled(m_createAnnotationMenuEnabled);
+    made->setShowAnnotationMenuAfterCreation(m_showAnnotationMenuAfterCreation);
     return made;
 }
 

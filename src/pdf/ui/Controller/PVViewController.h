@@ -289,6 +289,13 @@ public:
     // A long press on empty page space offers the new-annotation menu.
     bool isCreateAnnotationMenuEnabled() const { return m_createAnnotationMenuEnabled; }
     void setCreateAnnotationMenuEnabled(bool on) { m_createAnnotationMenuEnabled = on; }
+    // A mark the crew has just made is selected and shows its menu (a text box goes on being typed in).
+    bool showAnnotationMenuAfterCreation() const { return m_showAnnotationMenuAfterCreation; }
+    void setShowAnnotationMenuAfterCreation(bool on) { m_showAnnotationMenuAfterCreation = on; }
+    // Seconds over which a mark's view fades in as it comes and out as it goes; at 0.01 or less
+    // views come and go at once.
+    double annotationAnimationDuration() const { return m_annotationAnimationDuration; }
+    void setAnnotationAnimationDuration(double seconds) { m_annotationAnimationDuration = seconds; }
     // The lock of drawing modes: view and rotation locked, text selection off. Locks nest; the
     // first saves the settings, the last unlock restores them.
     void lockController();
@@ -857,6 +864,8 @@ private:
     bool m_textSelectionEnabled = true;
     bool m_imageSelectionEnabled = true;
     bool m_createAnnotationMenuEnabled = true;
+    bool m_showAnnotationMenuAfterCreation = false;
+    double m_annotationAnimationDuration = 0.25;
     quint64 m_lockCount = 0;
     bool m_savedRotationLock = false;
     bool m_savedViewLock = false;

@@ -13,6 +13,7 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVFileAnnotation.h"
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
@@ -26,12 +27,14 @@
 #include "platform/foundation/OVDispatchQueue.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -85,10 +88,7 @@ PVPageView::PVPageView(QWidget *parent) : QWidget(parent)
     });
     center->addObserver(this, kPVAnnotationAddedNotification, [this](const OVNotification &note) {
         const auto annotation = note.value.value<PVAnnotationRef>();
-        runOnMain([this, annotation] {
-            if (isAnnotationOfThisPage(annotation))
-                addAnnotation(annotation, false);
-        });
+        runOnMain([this, annotation] { annotationAdded(annotation); });
     });
     // The reader hides its page elements (a page turn among them): a selected mark lets go.
     center->addObserver(this, QStringLiteral("kPVHidePageHUDElements"), [this](const OVNotification &note) {
@@ -692,6 +692,34 @@ bool PVPageView::isAnnotationOfThisPage(const PVAnnotationRef &annotation) const
     return provider && provider->document() == m_document.get() && annotation->absolutePage() == m_page;
 }
 
+bool PVPageView::hasLoadedAnnotations() const
+{
+    if (!m_document)
+        return true;
+    const std::shared_ptr<PVDocumentProvider> provider = m_document->documentProviderForPage(m_page);
+    PVAnnotationParser *parser = provider ? provider->annotationParser() : nullptr;
+    return !parser || parser->hasLoadedAnnotationsForPage(m_document->compensatedPageForPage(m_page));
+}
+
+void PVPageView::warmAnnotationParser()
+{
+    // The loader's own parse is under way (its views come with it), or one of ours is.
+    if (m_annotationLoadPending || m_annotationWarmPending || !m_document)
+        return;
+    m_annotationWarmPending = true;
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::weak_ptr<PVDocument> document = m_document;
+    const quint64 page = m_page;
+    OVDispatch::asyncGlobal([this, alive, document, page] {
+        if (const auto strong = document.lock())
+            strong->annotationsForPage(page, PVAnnotationTypeAll);
+        OVDispatch::async([this, alive] {
+            if (!alive.expired())
+                m_annotationWarmPending = false;
+        });
+    });
+}
+
 void PVPageView::loadPageAnnotationsAnimated(bool animated, bool blockWhileParsing)
 {
     OV_ASSERT_MAIN_THREAD();
@@ -785,6 +813,8 @@ void PVPageView::removeAllAnnotationViews()
 
 void PVPageView::recycleAnnotationView(PVLinkAnnotationBaseView *view)
 {
+    m_viewsFadingOut.removeAll(view);
+    stopAnnotationViewFade(view);
     view->hide();
     if (m_pdfController && m_pdfController->annotationViewCache())
         m_pdfController->annotationViewCache()->recycleAnnotationView(view);
@@ -808,6 +838,9 @@ bool PVPageView::isWaitingForRemoval(const PVLinkAnnotationBaseView *view) const
     for (const QPointer<PVLinkAnnotationBaseView> &waiting : m_viewsToRemoveOnNextPageUpdate)
         if (waiting == view)
             return true;
+    for (const QPointer<PVLinkAnnotationBaseView> &fading : m_viewsFadingOut)
+        if (fading == view)
+            return true;
     return false;
 }
 
@@ -828,7 +861,7 @@ void PVPageView::removeViewsWaitingForPageUpdate()
             recycleAnnotationView(view);
 }
 
-void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
+void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool animated)
 {
     OV_ASSERT_MAIN_THREAD();
     if (!annotation || !annotation->isOverlay() || !isAnnotationOfThisPage(annotation) || !m_pdfController)
@@ -853,11 +886,66 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
     view->show();
     if (!m_orderingDeferred)
         orderLoadedAnnotationViews();
-    m_pdfController->delegateDidShowAnnotationView(view, this);
+    const double duration = m_pdfController->annotationAnimationDuration();
+    if (animated && float(duration) > 0.01f && PVAnimationsAllowed()) {
+        // Taps reach it while it fades in; the reader hears of it once it is all there.
+        const QPointer<PVViewController> reader = m_pdfController;
+        const QPointer<PVLinkAnnotationBaseView> shown(view);
+        fadeAnnotationView(view, 0.0, 1.0, duration, [this, reader, shown] {
+            if (reader && shown)
+                reader->delegateDidShowAnnotationView(shown, this);
+        });
+    } else {
+        m_pdfController->delegateDidShowAnnotationView(view, this);
+    }
     view->didShowPage(m_page);
 }
 
-bool PVPageView::removeAnnotation(const PVAnnotationRef &annotation, bool, bool removeOnNextPageUpdate)
+void PVPageView::fadeAnnotationView(PVLinkAnnotationBaseView *view, double from, double to, double seconds,
+                                    std::function<void()> completion)
+{
+    stopAnnotationViewFade(view);
+    OVUIUtilities::setOpacity(view, from);
+    auto *fade = new QVariantAnimation(view);
+    fade->setObjectName(QStringLiteral("annotationViewFade"));
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    fade->setDuration(int(std::lround(seconds * 1000)));
+    connect(fade, &QVariantAnimation::valueChanged, view,
+            [view](const QVariant &value) { OVUIUtilities::setOpacity(view, value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, view, [view, to, completion = std::move(completion)] {
+        OVUIUtilities::setOpacity(view, to);
+        if (completion)
+            completion();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PVPageView::stopAnnotationViewFade(PVLinkAnnotationBaseView *view)
+{
+    // Stopping does not finish it: its completion does not run.
+    if (auto *fade = view->findChild<QVariantAnimation *>(QStringLiteral("annotationViewFade"), Qt::FindDirectChildrenOnly))
+        delete fade;
+    OVUIUtilities::setOpacity(view, 1.0);
+}
+
+void PVPageView::annotationAdded(const PVAnnotationRef &annotation)
+{
+    if (!isAnnotationOfThisPage(annotation))
+        return;
+    addAnnotation(annotation, true);
+    // A text box goes on being typed in: no menu over it.
+    if (!m_pdfController || !m_pdfController->showAnnotationMenuAfterCreation()
+        || std::dynamic_pointer_cast<PVFreeTextAnnotation>(annotation))
+        return;
+    setSelectedAnnotation(annotation);
+    if (m_selectedAnnotation != annotation)
+        return;
+    PVAnnotationMenu::setMenuAnnotation(this, annotation);
+    PVAnnotationMenu::showMenuIfSelected(this, true);
+}
+
+bool PVPageView::removeAnnotation(const PVAnnotationRef &annotation, bool animated, bool removeOnNextPageUpdate)
 {
     OV_ASSERT_MAIN_THREAD();
     if (!annotation)
@@ -871,10 +959,23 @@ bool PVPageView::removeAnnotation(const PVAnnotationRef &annotation, bool, bool 
     if (!view)
         return false;
     view->didHidePage(m_page);
-    if (removeOnNextPageUpdate)
+    const double duration = m_pdfController ? m_pdfController->annotationAnimationDuration() : 0;
+    if (removeOnNextPageUpdate) {
         removeViewOnNextPageUpdate(view);
-    else
+    } else if (animated && float(duration) > 0.01f && PVAnimationsAllowed() && view->isVisible()) {
+        // It no longer counts as the annotation's view and takes no taps while it fades out.
+        m_viewsFadingOut.append(view);
+        const QPointer<PVLinkAnnotationBaseView> going(view);
+        fadeAnnotationView(view, 1.0, 0.0, duration, [this, going] {
+            if (!going)
+                return;
+            m_viewsFadingOut.removeAll(going);
+            if (going->parentWidget() == m_annotationContainerView)
+                recycleAnnotationView(going);
+        });
+    } else {
         recycleAnnotationView(view);
+    }
     return true;
 }
 
@@ -916,7 +1017,7 @@ PVLinkAnnotationView *PVPageView::linkViewAtViewPoint(const QPointF &viewPoint) 
     PVLinkAnnotationView *grown = nullptr;
     for (auto it = views.crbegin(); it != views.crend(); ++it) {
         auto *link = qobject_cast<PVLinkAnnotationView *>(*it);
-        if (!link || link->isHidden() || !link->isUserInteractionEnabled())
+        if (!link || link->isHidden() || !link->isUserInteractionEnabled() || isWaitingForRemoval(link))
             continue;
         const QPointF local = inContainer - QPointF(link->pos());
         if (QRectF(link->rect()).contains(local))
@@ -931,6 +1032,13 @@ bool PVPageView::singleTappedAtViewPoint(const QPointF &viewPoint)
 {
     if (!m_pdfController || !m_document)
         return false;
+    // Marks not parsed yet: nothing is known under the finger, and the main thread does not wait
+    // for them. The tap is the page's own (the reader's bars, a page turn at its edges); a later
+    // one finds the marks.
+    if (!hasLoadedAnnotations()) {
+        warmAnnotationParser();
+        return false;
+    }
     PVLinkAnnotationView *view = linkViewAtViewPoint(viewPoint);
     const auto link = view ? view->linkAnnotation() : nullptr;
     if (link && link->showAsLinkView()) {
@@ -982,7 +1090,8 @@ void PVPageView::annotationsChanged(const PVAnnotationRef &annotation, const PVA
     if (original && original != annotation)
         removeAnnotation(original, false);
     if (annotation->isDeleted()) {
-        removeAnnotation(annotation, false);
+        // A mark the crew deletes fades out.
+        removeAnnotation(annotation, true);
         return;
     }
     // Only this page's own annotations get a view here: every page view hears every change.

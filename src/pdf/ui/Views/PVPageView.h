@@ -110,6 +110,8 @@ public:
     // Restacks the views: the smallest z-index frontmost; more than 6 links lose rounded corners.
     void orderLoadedAnnotationViews();
     bool isAnnotationLoadPending() const { return m_annotationLoadPending; }
+    // Whether the page's marks are parsed (a page without a parser has none to parse).
+    bool hasLoadedAnnotations() const;
     // A tap at a point of the page view (unzoomed): a link under it is flashed and run. Whether
     // it was handled.
     // A tap on form fields runs their actions (a mark below them may still show its menu).
@@ -227,6 +229,13 @@ private:
     void layoutAnnotationViews();
     bool isAnnotationOfThisPage(const PVAnnotationRef &annotation) const;
     void annotationsChanged(const PVAnnotationRef &annotation, const PVAnnotationRef &original);
+    // A mark made on this page: its view fades in; selected with its menu when the reader asks so.
+    void annotationAdded(const PVAnnotationRef &annotation);
+    // Fades the view's opacity over the seconds, then runs the completion (not when stopped first).
+    void fadeAnnotationView(PVLinkAnnotationBaseView *view, double from, double to, double seconds, std::function<void()> completion);
+    void stopAnnotationViewFade(PVLinkAnnotationBaseView *view);
+    // Parses the page's marks off the main thread for a later tap (no views are made from it).
+    void warmAnnotationParser();
     // Inline on the main thread, else queued there for as long as the page view lives.
     void runOnMain(std::function<void()> work);
 
@@ -238,7 +247,9 @@ private:
     std::unique_ptr<PVResizableViewDelegate> m_resizableDelegate;
     QPointer<PVActionSheet> m_openAnnotationLinkTargetSheet;
     QList<QPointer<PVLinkAnnotationBaseView>> m_viewsToRemoveOnNextPageUpdate;
+    QList<QPointer<PVLinkAnnotationBaseView>> m_viewsFadingOut;
     bool m_annotationLoadPending = false;
+    bool m_annotationWarmPending = false;
     bool m_orderingDeferred = false;
     bool m_loadingIntoEmptyContainer = false;
     // Whether the views were last told their page is shown (at the reader's position).

@@ -536,7 +536,7 @@ void PVScrollView::singleTapped(const QPointF &point)
     // tap that only closed the menu does nothing more.
     PVMenuController *menu = PVMenuController::sharedMenuController();
     const bool closedMenu = menu->takeClosedByPress();
-    if (pageView && PVAnnotationMenu::showMenuForAnnotationAtPoint(pageView, inPage))
+    if (pageView && pageView->hasLoadedAnnotations() && PVAnnotationMenu::showMenuForAnnotationAtPoint(pageView, inPage))
         return;
     if (closedMenu || menu->isMenuVisible()) {
         menu->setMenuVisible(false, true);

@@ -530,7 +530,8 @@ TEST_F(ThumbnailGridTest, APictureArrivingForAWaitingTileFadesInOverItsPlacehold
     reader->setViewMode(1, false);
     PVThumbnailViewController *grid = reader->thumbnailController();
     PVThumbnailGridViewCell *cell = nullptr;
-    ASSERT_TRUE(TestWait::until([&] { return (cell = grid->cellForPage(1)) && cell->hasImage() && !cell->isImageFading(); }, 60000));
+    // The cache's answer for the tile first: a later one would replace the test's pictures.
+    ASSERT_TRUE(TestWait::until([&] { return (cell = grid->cellForPage(1)) && cell->hasImageOfItsSize() && !cell->isImageFading(); }, 60000));
     // The clock stands still while the picture is looked at halfway.
     QDateTime now = QDateTime::currentDateTimeUtc();
     OVClock::setTimeSource([&now] { return now; });

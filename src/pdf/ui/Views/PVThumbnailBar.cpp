@@ -259,6 +259,11 @@ void PVThumbnailGridViewCell::didCacheImage(const QImage &image, const PVDocumen
     setImage(image, m_image.isNull());
 }
 
+bool PVThumbnailGridViewCell::hasImageOfItsSize() const
+{
+    return !m_image.isNull() && PVSizeFitsInSize(requestSize(), QSizeF(m_image.size()));
+}
+
 void PVThumbnailGridViewCell::setImage(const QImage &image, bool animated)
 {
     stopImageFade();

@@ -96,6 +96,8 @@ public:
     // nothing is read and a warning is logged.
     void updateCell();
     bool hasImage() const { return !m_image.isNull(); }
+    // Whether the picture shown was made for this cell's size (no later answer replaces it).
+    bool hasImageOfItsSize() const;
     // Shows the picture; animated, it fades in over the placeholder in 0.25 s (a picture that
     // arrives from the cache after the tile showed).
     void setImage(const QImage &image, bool animated);

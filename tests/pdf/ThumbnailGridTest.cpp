@@ -550,8 +550,9 @@ TEST_F(ThumbnailGridTest, APictureArrivingForAWaitingTileFadesInOverItsPlacehold
     EXPECT_LT(halfway.red(), placeholder.red());
     EXPECT_GT(halfway.red(), 0);
     now = now.addMSecs(PVThumbnailGridViewCell::kImageFadeDurationMs);
-    EXPECT_TRUE(TestWait::until([&] { return !cell->isImageFading(); }));
+    // Read before the events run: a later answer of the cache may replace the test's picture.
     EXPECT_EQ(centre(), QColor(Qt::blue));
+    EXPECT_TRUE(TestWait::until([&] { return !cell->isImageFading(); }));
     // A picture replacing a picture shows at once.
     QImage red = blue;
     red.fill(Qt::red);

@@ -524,7 +524,7 @@ TEST_F(ThumbnailGridTest, OffTheFixedSizeEachTileTakesItsPagesProportionsAndRows
     ASSERT_TRUE(TestWait::until([&] { return grid->frameForItem(1).size() == QSize(150, 200); }));
 }
 
-TEST_F(ThumbnailGridTest, APictureArrivingForAWaitingTileFadesInOverItsPlaceholder)
+TEST_F(ThumbnailGridTest, AnAnimatedPictureFadesInOverThePlaceholderAndACacheAnswerShowsAtOnce)
 {
     showReader();
     reader->setViewMode(1, false);
@@ -541,7 +541,7 @@ TEST_F(ThumbnailGridTest, APictureArrivingForAWaitingTileFadesInOverItsPlacehold
     const QSize size = cell->imageArea().size().toSize();
     QImage blue(size.width(), size.height() - 4, QImage::Format_RGB32);
     blue.fill(Qt::blue);
-    cell->didCacheImage(blue, reader->document(), 1, QSizeF(blue.size()));
+    cell->setImage(blue, true);
     EXPECT_TRUE(cell->isImageFading());
     EXPECT_EQ(centre(), placeholder);
     now = now.addMSecs(PVThumbnailGridViewCell::kImageFadeDurationMs / 2);
@@ -553,11 +553,15 @@ TEST_F(ThumbnailGridTest, APictureArrivingForAWaitingTileFadesInOverItsPlacehold
     // Read before the events run: a later answer of the cache may replace the test's picture.
     EXPECT_EQ(centre(), QColor(Qt::blue));
     EXPECT_TRUE(TestWait::until([&] { return !cell->isImageFading(); }));
-    // A picture replacing a picture shows at once.
+    // The cache's answers show at once, for a waiting tile as for one showing a picture.
     QImage red = blue;
     red.fill(Qt::red);
     cell->didCacheImage(red, reader->document(), 1, QSizeF(red.size()));
     EXPECT_FALSE(cell->isImageFading());
     EXPECT_EQ(centre(), QColor(Qt::red));
+    cell->setImage(QImage(), false);
+    cell->didCacheImage(blue, reader->document(), 1, QSizeF(blue.size()));
+    EXPECT_FALSE(cell->isImageFading());
+    EXPECT_EQ(centre(), QColor(Qt::blue));
     OVClock::setTimeSource({});
 }

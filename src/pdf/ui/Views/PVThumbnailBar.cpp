@@ -256,7 +256,7 @@ void PVThumbnailGridViewCell::didCacheImage(const QImage &image, const PVDocumen
     // picture of the page beats the placeholder.
     if (!m_image.isNull() && !PVSizeFitsInSize(requestSize(), QSizeF(image.size())))
         return;
-    setImage(image, m_image.isNull());
+    setImage(image, false);
 }
 
 bool PVThumbnailGridViewCell::hasImageOfItsSize() const

@@ -98,8 +98,8 @@ public:
     bool hasImage() const { return !m_image.isNull(); }
     // Whether the picture shown was made for this cell's size (no later answer replaces it).
     bool hasImageOfItsSize() const;
-    // Shows the picture; animated, it fades in over the placeholder in 0.25 s (a picture that
-    // arrives from the cache after the tile showed).
+    // Shows the picture; animated, it fades in over the placeholder in 0.25 s (the cache's answers
+    // show at once).
     void setImage(const QImage &image, bool animated);
     static constexpr qint64 kImageFadeDurationMs = 250;
     bool isImageFading() const { return m_imageFadeStart.isValid(); }

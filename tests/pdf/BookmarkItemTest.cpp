@@ -9,6 +9,7 @@
 #include "support/PDFFixtureBuilder.h"
 #include "ReaderScreenFixture.h"
 #include "support/TestAppHome.h"
+#include "support/TestScreens.h"
 #include "support/TestWait.h"
 
 #include <QApplication>
@@ -54,15 +55,7 @@ protected:
         reader->setRightBarButtonItems({reader->bookmarkButtonItem()});
         return reader;
     }
-    QWidget *barButton(QAction *item)
-    {
-        QWidget *button = nullptr;
-        EXPECT_TRUE(TestWait::until([&] {
-            button = navigation->widgetForBarButtonItem(item);
-            return button && button->isVisible();
-        }));
-        return button;
-    }
+    QWidget *barButton(QAction *item) { return TestScreens::visibleBarButton(navigation.get(), item); }
     QTemporaryDir dir;
     QPointer<PVViewController> reader;
 };

@@ -169,15 +169,7 @@ protected:
             ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
         QApplication::processEvents();
     }
-    QWidget *barButton(QAction *item)
-    {
-        QWidget *button = nullptr;
-        EXPECT_TRUE(TestWait::until([&] {
-            button = navigation->widgetForBarButtonItem(item);
-            return button && button->isVisible();
-        })) << item->text().toStdString();
-        return button;
-    }
+    QWidget *barButton(QAction *item) { return TestScreens::visibleBarButton(navigation.get(), item); }
     // A press on the button held for the time on the test's clock, then the release.
     void hold(QWidget *button, qint64 milliseconds)
     {

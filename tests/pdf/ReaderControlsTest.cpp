@@ -161,15 +161,7 @@ protected:
         EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
         return reader;
     }
-    QWidget *barButton(QAction *item)
-    {
-        QWidget *button = nullptr;
-        EXPECT_TRUE(TestWait::until([&] {
-            button = navigation->widgetForBarButtonItem(item);
-            return button && button->isVisible();
-        })) << item->text().toStdString();
-        return button;
-    }
+    QWidget *barButton(QAction *item) { return TestScreens::visibleBarButton(navigation.get(), item); }
     PVPopoverController *openPopover() const { return reader ? reader->popoverController() : nullptr; }
     PVActionSheet *openSheet() const
     {

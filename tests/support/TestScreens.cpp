@@ -3,8 +3,10 @@
 #include "platform/web/OVWebView.h"
 #include "support/TestWait.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVNavigationController.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -64,6 +66,16 @@ void pullDown(QWidget *viewport, int distance)
     for (int step = 1; step <= 5; ++step)
         send(QEvent::MouseMove, start + QPointF(0, distance * step / 5.0), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, start + QPointF(0, distance), Qt::LeftButton, Qt::NoButton);
+}
+
+QWidget *visibleBarButton(OVNavigationController *navigation, QAction *item)
+{
+    QWidget *button = nullptr;
+    EXPECT_TRUE(TestWait::until([&] {
+        button = navigation->widgetForBarButtonItem(item);
+        return button && button->isVisible();
+    })) << item->text().toStdString();
+    return button;
 }
 
 void holdAndRelease(QWidget *widget, const std::function<void()> &whileHeld)

@@ -6,6 +6,7 @@
 #include <functional>
 
 class OVAlertController;
+class OVNavigationController;
 class OVWebView;
 class QAction;
 class QDialog;
@@ -32,6 +33,10 @@ void clickAlertButton(OVAlertController *alert, const QString &title);
 // Clicks the button that the bar shows for the item, as a person would; a test failure when the
 // bar shows none (a bar rebuilt a moment ago lays its buttons out on the next pass: waited for).
 void tapBarItem(QToolBar *bar, QAction *item);
+
+// The button the navigation controller shows for the bar item once it is visible (a bar laid out
+// again shows it on its next pass: waited for); null, and a test failure, when none shows.
+QWidget *visibleBarButton(OVNavigationController *navigation, QAction *item);
 
 // Presses the middle of the widget with the mouse, runs whileHeld (a test moves its clock on
 // there), lets the events run, then releases it.

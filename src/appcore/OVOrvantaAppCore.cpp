@@ -336,12 +336,7 @@ QString describe(const QVariantMap &dictionary)
 
 void configureAppIconLater(QObject *core)
 {
-    OVDispatch::after(kAppIconDelayMilliseconds, [] {
-        if (const auto &configure = OVAppCoreServices::current().configureAppIcon)
-            configure();
-        else
-            OVThemeManager::sharedThemeManager()->configureAppIcon();
-    }, core);
+    OVDispatch::after(kAppIconDelayMilliseconds, [] { OVThemeManager::sharedThemeManager()->configureAppIcon(); }, core);
 }
 
 void scheduleStoreBackup(QObject *core)
@@ -415,10 +410,7 @@ void OVOrvantaAppCore::configureCore()
     OVPathUtilities::createOrvantaFolders();
 
     OVLog::info(QStringLiteral("Initializing database"));
-    if (services.openObjectStore)
-        services.openObjectStore();
-    else
-        OVPersistency::sharedPersistency()->managedObjectContext();
+    OVPersistency::sharedPersistency()->managedObjectContext();
 
     OVLog::info(QStringLiteral("Loading modules"));
     OVModuleManager::sharedModuleManager()->reloadModules();
@@ -447,8 +439,7 @@ void OVOrvantaAppCore::startBackgroundWork()
     m_backgroundWorkStarted = true;
     OVLog::info(QStringLiteral("Starting core tasks"));
     startCoreTasks();
-    if (!OVAppCoreServices::current().openObjectStore)
-        scheduleStoreBackup(this);
+    scheduleStoreBackup(this);
     configureAppIconLater(this);
 }
 
@@ -528,8 +519,9 @@ void OVOrvantaAppCore::startCoreTasks()
 
     OVIndexManager *indexManager = OVIndexManager::sharedIndexManager();
     if (preferences->isFTSEnabled()) {
-        const auto &crashed = OVAppCoreServices::current().previousRunCrashed;
-        if (OVSynchronizationManager::shared()->canSynchronize() && !(crashed && crashed()))
+        // No crash reporter says whether the last run crashed: indexing starts whenever the
+        // session could synchronise.
+        if (OVSynchronizationManager::shared()->canSynchronize())
             indexManager->startAll();
     } else {
         indexManager->stopAll();
@@ -713,9 +705,7 @@ void OVOrvantaAppCore::appDidEnterBackgroundWithNotification(const OVNotificatio
     OVDeviceConnectionManager::shared()->protocolMessageHandler()->closeConnection();
     OVMultiPeerHandler::shared()->stopAdvertising();
     stopCheckingServerChanges();
-    if (const auto &save = OVAppCoreServices::current().saveMainContextIfChanged) {
-        save();
-    } else {
+    {
         // A failed save keeps the changes in the context for the next one.
         OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
         if (context && context->hasChanges())
@@ -837,8 +827,7 @@ void OVOrvantaAppCore::showUpdateAvailableAlertIfNeeded()
 
 void OVOrvantaAppCore::checkProvisioningProfile()
 {
-    const auto &source = OVAppCoreServices::current().profileExpirationDateText;
-    const QString text = source ? source() : OVUtilities::checkProfileExpirationDate();
+    const QString text = OVUtilities::checkProfileExpirationDate();
     if (text.isEmpty())
         return;
     const QDateTime expiry = OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(text);

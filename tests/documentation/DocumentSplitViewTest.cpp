@@ -11,6 +11,7 @@
 #include "documentation/screens/list/OVDocumentViewListCell.h"
 #include "documentation/screens/sort/OVDocumentGridFilterViewController.h"
 #include "documentation/screens/sort/OVDocumentsSortController.h"
+#include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "epub/screens/BookReaderCenter.h"
 #include "epub/screens/BookReaderContainer.h"
@@ -39,6 +40,7 @@
 #include "shell/MainWindowViewControllerFactory.h"
 #include "shell/OVTabBar.h"
 #include "shell/OVTabBarController.h"
+#include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
@@ -55,6 +57,7 @@
 #include "ui/UiEvents.h"
 #include "viewers/OVPDFDocument.h"
 #include "viewers/screens/OVDocumentViewer.h"
+#include "viewers/screens/OVXMLDocumentSplitViewController.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +75,7 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -1436,4 +1440,111 @@ TEST(QRCodeReaderWrapperTest, EachWrapperTellsOnlyItsOwnDelegateAndNothingOnceSt
     two.setDelegate(nullptr);
     two.scannerDidRead(QStringLiteral("dropped"));
     EXPECT_TRUE(second.scanned.isEmpty());
+}
+
+// The (i) of a tile pushes the versions screen with the stack's bar: its title names the
+// document, and Back returns to the split screen, whose own bar hides the stack's again.
+TEST_F(DocumentSplitViewTest, TheVersionsScreenHasATitleAndAWayBack)
+{
+    DetailDocumentViewController::registerAsVersionsScreen();
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    Document *manual = addDocument(QStringLiteral("ops-a"));
+    save();
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    OVDocumentGridViewCell *tile = split->documentGridViewController()->cellForDocument(manual);
+    ASSERT_NE(tile, nullptr);
+    UiEvents::click(tile->infoButton());
+    ASSERT_TRUE(TestWait::until([&] { return qobject_cast<DetailDocumentViewController *>(navigation->topViewController()); }));
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_TRUE(navigation->navigationBar()->isVisible());
+    EXPECT_EQ(navigation->titleLabel()->text(), QStringLiteral("Manual ops-a"));
+    savePng(QStringLiteral("documentation-versions"));
+    splitTestTapBack(split);
+    EXPECT_TRUE(TestWait::until([&] { return navigation->topViewController() == split; }));
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    OVDocumentPaneScreens::setVersionsScreenMaker({});
+}
+
+// An HTML zip (a real manual from a Debian package, zipped) opens in the app's HTML viewer,
+// expanded into the version's own working folder; the desktop is handed nothing. A damaged zip
+// and a truncated PDF open nothing and say so, instead of an empty screen.
+TEST_F(DocumentSplitViewTest, AnHTMLZipOpensInTheAppAndDamagedFilesSaySo)
+{
+    const QString manualFolder = QStringLiteral("/usr/share/doc/libffi8/html");
+    const QString pdfManual = QStringLiteral("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf");
+    if (!QFile::exists(manualFolder + QStringLiteral("/index.html")) || !QFile::exists(pdfManual))
+        GTEST_SKIP() << "no HTML or PDF manual on this machine";
+    QList<FixtureBuilders::ZipEntry> entries;
+    for (const QFileInfo &page : QDir(manualFolder).entryInfoList({QStringLiteral("*.html")}, QDir::Files)) {
+        QFile file(page.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        entries << FixtureBuilders::ZipEntry::file(page.fileName().toUtf8(), file.readAll());
+    }
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    const auto addKind = [&](const char *id, const char *fileName, const char *appType) {
+        Document *document = addDocument(QString::fromLatin1(id));
+        document->setFileName(QString::fromLatin1(fileName));
+        document->setAppType(QString::fromLatin1(appType));
+        return document;
+    };
+    Document *html = addKind("h-html", "h-html.zip", "htmlzip");
+    Document *brokenZip = addKind("z-broken", "z-broken.zip", "htmlzip");
+    Document *brokenPdf = addKind("p-broken", "p-broken.pdf", "");
+    save();
+    QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
+    ASSERT_TRUE(FixtureBuilders::writeZip(html->lastVersion()->filePath(), entries));
+    QFile zipFile(brokenZip->lastVersion()->filePath());
+    ASSERT_TRUE(zipFile.open(QIODevice::WriteOnly));
+    zipFile.write("PK\x03\x04 cut short");
+    zipFile.close();
+    QFile source(pdfManual);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile pdfFile(brokenPdf->lastVersion()->filePath());
+    ASSERT_TRUE(pdfFile.open(QIODevice::WriteOnly));
+    pdfFile.write(source.read(3000));
+    pdfFile.close();
+
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    auto tile = [&](Document *document) { return grid->cellForDocument(document); };
+
+    UiEvents::click(tile(html));
+    OVXMLDocumentSplitViewController *viewer = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (viewer = qobject_cast<OVXMLDocumentSplitViewController *>(navigation->topViewController())); }, 30000));
+    EXPECT_TRUE(handedToDesktop.isEmpty());
+    EXPECT_EQ(viewer->folder(), html->lastVersion()->workingFolder().toLocalFile());
+    EXPECT_TRUE(viewer->folder().startsWith(OVPathUtilities::orvantaTmpDocumentsFolderPath() + QLatin1Char('/')));
+    ASSERT_NE(viewer->pageViewController(), nullptr);
+    EXPECT_TRUE(viewer->pageViewController()->isPageLoaded());
+    EXPECT_TRUE(viewer->pageViewController()->pagePath().startsWith(viewer->folder() + QLatin1Char('/')));
+    EXPECT_TRUE(QFile::exists(manualFolder + QLatin1Char('/') + QFileInfo(viewer->pageViewController()->pagePath()).fileName()));
+    EXPECT_GT(viewer->contentsTree()->topLevelItemCount(), 0);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(navigation->titleLabel()->text(), QStringLiteral("Manual h-html"));
+    EXPECT_EQ(html->favorite()->lastOpened(), now);
+    savePng(QStringLiteral("documentation-htmlzip"));
+    splitTestTapBack(split);
+    ASSERT_TRUE(TestWait::until([&] { return navigation->topViewController() == split; }));
+
+    const struct
+    {
+        Document *document;
+        const char *what;
+    } damaged[] = {{brokenZip, "a damaged zip"}, {brokenPdf, "a truncated PDF"}};
+    for (const auto &c : damaged) {
+        UiEvents::click(tile(c.document));
+        OVAlertController *alert = nullptr;
+        EXPECT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("Document cannot be opened"))); }, 20000))
+            << c.what;
+        EXPECT_EQ(navigation->topViewController(), split) << c.what << " opens no empty screen";
+        EXPECT_EQ(split->documentViewer()->pdfController(), nullptr) << c.what;
+        if (alert)
+            alert->close();
+        TestWait::processEventsFor(20);
+    }
+    EXPECT_TRUE(handedToDesktop.isEmpty());
 }

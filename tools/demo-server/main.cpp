@@ -69,6 +69,8 @@ QVariantMap demoManagedConfiguration(const QString &serverURL, const QString &id
         {QStringLiteral("ClientID"), clientID},
         // The demo operator publishes news: the home screen's news ticker shows them.
         {QStringLiteral("Newsticker20Enabled"), QStringLiteral("true")},
+        // The operator allows the full-text index: "All" searches inside the documents.
+        {QStringLiteral("FTSEnabled"), QStringLiteral("true")},
     };
 }
 

@@ -1548,3 +1548,75 @@ TEST_F(DocumentSplitViewTest, AnHTMLZipOpensInTheAppAndDamagedFilesSaySo)
     }
     EXPECT_TRUE(handedToDesktop.isEmpty());
 }
+
+// The open sort sheet of the grid, or null.
+OVDocumentGridFilterViewController *splitTestOpenSheet(OVDocumentGridViewController *grid)
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *found = qobject_cast<OVDocumentGridFilterViewController *>(widget); found && found->isVisible())
+            return found;
+    UiEvents::click(grid->viewsButton());
+    OVDocumentGridFilterViewController *sheet = nullptr;
+    TestWait::until([&] {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *found = qobject_cast<OVDocumentGridFilterViewController *>(widget); found && found->isVisible())
+                sheet = found;
+        return sheet != nullptr;
+    });
+    return sheet;
+}
+
+// Each sort row of the shipped configuration sorts by its own document key, in both directions:
+// a second tap on the chosen row turns the order round.
+TEST_F(DocumentSplitViewTest, EachShippedSortColumnSortsByItsOwnKeyBothWays)
+{
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    const struct
+    {
+        const char *id;
+        const char *title;
+        int daysAgo;
+        const char *revision;
+    } documents[] = {{"1", "Charlie", 2, "B"}, {"2", "Alpha", 1, "A"}, {"3", "Bravo", 3, "C"}};
+    for (const auto &d : documents) {
+        Document *document = addDocument(QString::fromLatin1(d.id));
+        document->setDisplayName(QString::fromLatin1(d.title));
+        document->lastVersion()->setModifiedDate(now.addDays(-d.daysAgo));
+        document->lastVersion()->setRevisionNumber(QString::fromLatin1(d.revision));
+    }
+    save();
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    ASSERT_EQ(grid->sortController()->sortColums(),
+              (QStringList{QStringLiteral("displayName"), QStringLiteral("lastVersion.modifiedDate"), QStringLiteral("lastVersion.revisionNumber")}));
+    const auto listed = [&] {
+        QString ids;
+        for (Document *document : grid->documents())
+            ids += document->fileID();
+        return ids;
+    };
+    const struct
+    {
+        int row;
+        const char *ascending;
+    } columns[] = {{0, "231"}, {1, "312"}, {2, "213"}};
+    for (const auto &c : columns) {
+        const QString expected = QString::fromLatin1(c.ascending);
+        bool firstAscending = false;
+        for (int tapOnRow = 0; tapOnRow < 2; ++tapOnRow) {
+            OVDocumentGridFilterViewController *sheet = splitTestOpenSheet(grid);
+            ASSERT_NE(sheet, nullptr);
+            sheet->tableView()->tapRowAtIndexPath(OVIndexPath(0, c.row));
+            const bool ascending = OVPreferences::sharedInstance()->documentationSortOrder() == 1;
+            QString want = expected;
+            if (!ascending)
+                std::reverse(want.begin(), want.end());
+            EXPECT_TRUE(TestWait::until([&] { return listed() == want; })) << "row " << c.row << (ascending ? " ascending: " : " descending: ")
+                                                                             << listed().toStdString() << " instead of " << want.toStdString();
+            if (tapOnRow == 1)
+                EXPECT_NE(ascending, firstAscending) << "the second tap turns the order round";
+            firstAscending = ascending;
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
+#include "documentation/screens/folders/OVFolderViewController.h"
 #include "documentation/screens/list/OVDocumentViewListCell.h"
 #include "documentation/screens/sort/OVDocumentGridFilterViewController.h"
 #include "documentation/screens/sort/OVDocumentsSortController.h"
@@ -52,7 +53,9 @@
 #include "ui/OVNavigationItem.h"
 #include "ui/OVQRCodeReaderWrapper.h"
 #include "ui/OVSortState.h"
+#include "ui/OVSectionHeaderView.h"
 #include "ui/OVSegmentedControl.h"
+#include "ui/OVTableView.h"
 #include "ui/OVThemeManager.h"
 #include "ui/UiEvents.h"
 #include "viewers/OVPDFDocument.h"
@@ -1617,6 +1620,63 @@ TEST_F(DocumentSplitViewTest, EachShippedSortColumnSortsByItsOwnKeyBothWays)
             if (tapOnRow == 1)
                 EXPECT_NE(ascending, firstAscending) << "the second tap turns the order round";
             firstAscending = ascending;
+        }
+    }
+}
+
+// A folder header of the documentation tab opens from a tap anywhere on it (its name too), and
+// its name is shown whole beside its counts, on the small screen and the large one.
+TEST_F(DocumentSplitViewTest, AFolderHeaderOpensFromATapAnywhereAndShowsItsWholeName)
+{
+    OVFolderViewController::registerAsFolderScreen();
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(0);
+    const QStringList names{QStringLiteral("Crew Notices"), QStringLiteral("Manuals"), QStringLiteral("Operations Engineering Bulletins")};
+    for (const QString &name : names) {
+        Folder *folder = Folder::insertNewObjectInContext(context());
+        folder->setFolderID(name);
+        folder->setFolderName(name);
+        folder->setFolderMenuName(name);
+        for (int i = 0; i < 12; ++i)
+            addDocument(name.left(4) + QString::number(i))->setParentFolder(folder);
+    }
+    save();
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (const QSize size : {QSize(1280, 800), QSize(2048, 1536)}) {
+        OVDocumentSplitViewController *split = openDocumentationTab(size);
+        ASSERT_NE(split, nullptr);
+        auto *folders = dynamic_cast<OVFolderViewController *>(split->folderViewController());
+        ASSERT_NE(folders, nullptr);
+        OVTableView *table = folders->tableView();
+        ASSERT_TRUE(TestWait::until([&] { return table->numberOfSections() == 3; }));
+        for (int section = 0; section < 3; ++section) {
+            auto *header = qobject_cast<OVSectionHeaderView *>(table->headerViewForSection(section));
+            ASSERT_NE(header, nullptr);
+            EXPECT_TRUE(TestWait::until([&] { return !header->isCounting(); }));
+            // Every word within the width, and every line within the height (a long name wraps).
+            QLabel *title = header->titleLabel();
+            const QRect box = title->contentsRect();
+            for (const QString &word : title->text().split(QLatin1Char(' ')))
+                EXPECT_LE(title->fontMetrics().horizontalAdvance(word), box.width()) << word.toStdString() << " at " << size.width();
+            EXPECT_LE(title->heightForWidth(title->width()), title->height()) << title->text().toStdString() << " at " << size.width();
+            EXPECT_TRUE(header->rect().contains(header->numberOfDocuments()->geometry().translated(header->contentView()->pos())));
+        }
+        for (int round = 0; round < 2; ++round) {
+            themes->nextTheme();
+            split->updateColorScheme();
+            savePng(QStringLiteral("documentation-folders-%1-%2").arg(size.width()).arg(themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night")));
+        }
+        // A tap on the name, and one on the empty middle of the header, opens its folder.
+        for (const int section : {1, 0}) {
+            auto *header = qobject_cast<OVSectionHeaderView *>(table->headerViewForSection(section));
+            ASSERT_NE(header, nullptr);
+            if (section == 1)
+                UiEvents::click(header->titleLabel());
+            else
+                UiEvents::click(header, QPoint(header->width() / 2, header->height() / 2));
+            EXPECT_TRUE(TestWait::until([&] {
+                auto *now = qobject_cast<OVSectionHeaderView *>(table->headerViewForSection(section));
+                return now && now->opened();
+            })) << "section " << section << " at " << size.width();
         }
     }
 }

@@ -75,7 +75,7 @@ if [[ -n "$server_url" ]]; then
   [[ -n "$tenant" ]] && tenant_entries=(Tenant "$tenant")
   # Kept with the app's own settings, so it follows the home the app uses.
   configuration="${XDG_CONFIG_HOME:-$HOME/.config}/orvanta/run-managed-configuration.plist"
-  write_configuration "$configuration" DefaultServerUrl "$server_url" "${tenant_entries[@]}" "${generation_entries[@]}"
+  write_configuration "$configuration" DefaultServerUrl "$server_url" "${tenant_entries[@]}" "${generation_entries[@]}" FTSEnabled true
   echo "Orvanta against $server_url${tenant:+ (tenant $tenant)}, $([[ $first_generation -eq 1 ]] && echo first || echo second) generation"
   ORVANTA_MANAGED_CONFIGURATION="$configuration" exec "$BUILD/app/orvanta" "${app_arguments[@]}"
 fi

@@ -9,6 +9,7 @@
 #include "core/OVLocalized.h"
 #include "documentation/screens/folders/OVFolderViewController.h"
 #include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
+#include "documentation/screens/favorites/OVFavoritesViewController.h"
 #include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "epub/screens/OVBookReader.h"
 #include "model/Favorite.h"
@@ -160,6 +161,9 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     // The documentation split screen's folder pane and versions screen.
     OVFolderViewController::registerAsFolderScreen();
     DetailDocumentViewController::registerAsVersionsScreen();
+    // The star of every split screen's bar opens the favourites popover (to move to the shell's
+    // composition root with the other factories).
+    OVFavoritesViewController::registerAsSplitViewFavorites();
     OVDocumentGridDownloadViewController::registerAsDownloadList();
     // ePub versions of the documentation tabs open in the app's book reader.
     OVBookReader::registerAsDocumentBookOpener();

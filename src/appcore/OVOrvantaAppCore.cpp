@@ -111,6 +111,7 @@ void ovAppCoreInstallServerChangeModules()
          }},
     });
     // The status messages of every check, and the count of new ones for the record.
+    OVStatusMessagesSynchronizer::forgetReleaseIDAtEverySignOut();
     OVServerStatusManager20::shared()->setStatusMessages([] { return std::make_shared<OVStatusMessagesSynchronizer>(); },
                                                          [] {
                                                              OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();

@@ -18,6 +18,8 @@
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
+#include "network/OVLogger.h"
+#include "network/OVRequestBuilder.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVOperationQueue.h"
@@ -56,6 +58,8 @@ void OVAppRoot::installSeams()
     OVAppCoreServices::current().configureCredentialsItems = [] {
         OVAuthenticationController::sharedAuthenticationController()->configureCredentialsItems();
     };
+    // Connection id: the first generation's menu requests carry the usage log's connection id.
+    OVRequestBuilder::setConnectionIDProvider([] { return OVLogger::sharedLogger()->connectionID(); });
     m_alertPresenter = std::make_unique<OVMessageBoxAlertPresenter>();
     OVAlertPresenter::setCurrent(m_alertPresenter.get());
     m_deviceTransferPresenter = std::make_unique<OVDeviceTransferScreenPresenter>();
@@ -131,6 +135,7 @@ void OVAppRoot::shutDown()
         OVDeviceTransferPresenter::setCurrent(nullptr);
     OVAppCoreServices::current().configureCredentialsItems = nullptr;
     OVContextMenuController::setSynchingProvider(nullptr);
+    OVRequestBuilder::setConnectionIDProvider({});
 }
 
 namespace {

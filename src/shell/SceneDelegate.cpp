@@ -308,6 +308,7 @@ void SceneDelegate::configureTabBarController()
             continue;
         if (QPointer<OVTabBarItem> *field = itemFieldForTag(item->tag()))
             *field = item;
+        m_tabOrder.append(item);
     }
 }
 
@@ -361,6 +362,16 @@ void SceneDelegate::performStartUp()
     QPointer<SceneDelegate> self(this);
     m_connections.append(connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, this,
                                  &SceneDelegate::synchronizationStateChanged));
+    // The server's permissions switch modules on and off while the app runs.
+    m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("OVAvailableModulesDidChange"), [self](const OVNotification &) {
+            if (!self)
+                return;
+            if (self->m_sidebarShell)
+                OVModuleManager::sharedModuleManager()->applyEnabledStatesFromArray(OVPreferences::sharedInstance()->availableModules());
+            else
+                self->applyAvailableModulesToTabBar();
+        }));
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled()) {
         m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(
             this, QStringLiteral("serverStatusChanged"), [self](const OVNotification &notification) {
@@ -670,15 +681,65 @@ void SceneDelegate::bindModulesToTabManager()
     }
 }
 
-void SceneDelegate::removeTabBarItemsOfDisabledModules()
+namespace {
+
+const QList<QPair<const char *, qint64>> &sceneModuleTabTags()
 {
-    OVModuleManager *manager = OVModuleManager::sharedModuleManager();
-    const QList<QPair<const char *, qint64>> order = {
+    static const QList<QPair<const char *, qint64>> order = {
         {"moduleEReporting", 4}, {"moduleBriefing", 2}, {"moduleWebInterface", 9}, {"moduleConfirmation", 7},
         {"moduleApplications", 5}, {"moduleTransfer", 8}, {"moduleDocumentation", 3}, {"moduleNotices", 6},
         {"moduleMemo", 10}, {"moduleHome", 1},
     };
-    for (const auto &entry : order) {
+    return order;
+}
+
+}
+
+void SceneDelegate::applyAvailableModulesToTabBar()
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVModuleManager *manager = OVModuleManager::sharedModuleManager();
+    manager->applyEnabledStatesFromArray(OVPreferences::sharedInstance()->availableModules());
+    if (!m_tabbarController)
+        return;
+    const QList<QWidget *> current = tabBarViewControllers();
+    QList<QWidget *> wanted;
+    for (const QPointer<OVTabBarItem> &item : std::as_const(m_tabOrder)) {
+        if (!item)
+            continue;
+        QWidget *screen = nullptr;
+        for (QWidget *controller : current) {
+            if (OVTabBarItem::tabBarItemOf(controller) == item)
+                screen = controller;
+        }
+        if (!screen)
+            screen = m_removedTabs.value(item.data());
+        if (!screen)
+            continue;
+        bool enabled = false;
+        for (const auto &entry : sceneModuleTabTags()) {
+            if (entry.second != item->tag())
+                continue;
+            OVModule *module = manager->moduleByName(QString::fromLatin1(entry.first));
+            enabled = module && module->isEnabled();
+        }
+        if (enabled) {
+            wanted.append(screen);
+            m_removedTabs.remove(item.data());
+        } else {
+            m_removedTabs.insert(item.data(), screen);
+        }
+    }
+    if (wanted == current || wanted.isEmpty())
+        return;
+    m_tabbarController->setViewControllers(wanted, false);
+    m_tabbarController->setTabBarHidden(wanted.size() == 1);
+}
+
+void SceneDelegate::removeTabBarItemsOfDisabledModules()
+{
+    OVModuleManager *manager = OVModuleManager::sharedModuleManager();
+    for (const auto &entry : sceneModuleTabTags()) {
         OVModule *module = manager->moduleByName(QString::fromLatin1(entry.first));
         if (!module || !module->isEnabled()) {
             QPointer<OVTabBarItem> *field = itemFieldForTag(entry.second);
@@ -706,7 +767,7 @@ void SceneDelegate::removeTabBarViewControllerFor(OVTabBarItem *item)
     QList<QWidget *> controllers = tabBarViewControllers();
     const int index = tabBarItemIndexFor(item);
     if (index >= 0 && index < controllers.size())
-        controllers.removeAt(index);
+        m_removedTabs.insert(item, controllers.takeAt(index));
     m_tabbarController->setViewControllers(controllers, false);
 }
 

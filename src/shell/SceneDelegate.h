@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QList>
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
@@ -102,6 +103,9 @@ public:
     // what is needed (which binds the module); false when nothing was built.
     bool buildTabOfModule(OVModule *module, OVModuleManager::ModuleTabNeed need);
     void removeTabBarItemsOfDisabledModules();
+    // The module list changed while the app runs (the server's permissions): the tab bar shows
+    // the tabs of the enabled modules again, in the table's order, the others set aside.
+    void applyAvailableModulesToTabBar();
     void removeTabBarViewControllerFor(OVTabBarItem *item);
     // The index of the screen carrying this very item, or -1.
     int tabBarItemIndexFor(OVTabBarItem *item) const;
@@ -174,6 +178,9 @@ private:
     QPointer<OVTabBarItem> m_confirmationTabBarItem;
     QPointer<OVTabBarItem> m_transferTabBarItem;
     QPointer<OVTabBarItem> m_webInterfaceTabBarItem;
+    // The module tabs' items in the table's order, and the screens of tabs taken off the bar.
+    QList<QPointer<OVTabBarItem>> m_tabOrder;
+    QHash<OVTabBarItem *, QPointer<QWidget>> m_removedTabs;
     OVLongPressGestureRecognizer *m_longPressRecognizer = nullptr;
     QPointer<QPushButton> m_peerStoreChatFloatButton;
     bool m_startUpDone = false;

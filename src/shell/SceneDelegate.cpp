@@ -182,7 +182,26 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     m_window->setObjectName(QStringLiteral("mainWindow"));
     m_window->setWindowTitle(QStringLiteral("Orvanta"));
     m_window->setMinimumSize(640, 480);
-    m_window->resize(storedWindowSize());
+    {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        // The offscreen platform's screen is a made-up 800 x 600 that bounds nothing.
+        const QRect freeArea = screen && QGuiApplication::platformName() != QLatin1String("offscreen") ? screen->availableGeometry()
+                                                                                                        : QRect();
+        const WindowPlacement placement =
+            windowPlacement(OVUserDefaults::standardUserDefaults()->dictionaryForKey(windowSizeKey()), freeArea);
+        if (placement.placed)
+            m_window->setGeometry(placement.geometry);
+        else
+            m_window->resize(placement.geometry.size());
+        if (placement.maximized)
+            m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+    }
+    m_quitAction = new QAction(OVLocalizedString("Quit"), m_window);
+    m_quitAction->setObjectName(QStringLiteral("quitAction"));
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quitAction->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_quitAction, &QAction::triggered, this, [] { requestQuit(); });
+    m_window->addAction(m_quitAction);
     m_window->installEventFilter(this);
     m_windowSizeTimer = new QTimer(this);
     m_windowSizeTimer->setSingleShot(true);
@@ -267,18 +286,43 @@ bool SceneDelegate::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-QSize SceneDelegate::storedWindowSize() const
+SceneDelegate::WindowPlacement SceneDelegate::windowPlacement(const QVariantMap &kept, const QRect &freeArea)
 {
-    const QVariantMap stored = OVUserDefaults::standardUserDefaults()->dictionaryForKey(windowSizeKey());
-    QSize size(stored.value(QStringLiteral("width")).toInt(), stored.value(QStringLiteral("height")).toInt());
-    if (size.width() < 640 || size.height() < 480)
-        size = defaultWindowSize();
-    // Never larger than the screen it opens on (the offscreen platform's screen is a made-up
-    // 800 x 600 that bounds nothing).
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen && !screen->availableGeometry().isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        size = size.boundedTo(screen->availableGeometry().size());
-    return size;
+    const QSize size(kept.value(QStringLiteral("width")).toInt(), kept.value(QStringLiteral("height")).toInt());
+    const bool isKept = size.width() >= 640 && size.height() >= 480;
+    if (freeArea.isEmpty())
+        return {QRect(QPoint(0, 0), isKept ? size : defaultWindowSize()), false, false};
+    if (!isKept)
+        return {freeArea, true, true};
+    const QSize bounded = size.boundedTo(freeArea.size());
+    QRect geometry(QPoint(0, 0), bounded);
+    geometry.moveCenter(freeArea.center());
+    return {geometry, false, true};
+}
+
+namespace {
+
+std::function<void()> &sceneQuitHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+}
+
+void SceneDelegate::requestQuit()
+{
+    if (const auto &handler = sceneQuitHandler()) {
+        handler();
+        return;
+    }
+    // Queued, so that the click or key that asked has been handled first.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void SceneDelegate::setQuitHandler(std::function<void()> handler)
+{
+    sceneQuitHandler() = std::move(handler);
 }
 
 void SceneDelegate::storeWindowSize()

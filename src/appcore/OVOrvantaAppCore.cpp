@@ -77,6 +77,21 @@ bool ovAppCoreCrewDeviceConnected()
 
 // The modules whose server changes the second-generation checker asks for, each with a new
 // synchronizer per check and the badge number its parse step stores.
+void ovAppCoreAlertUnopened(const QString &what)
+{
+    OVAlertPresenter::presentAlert(OVLocalizedString("Error"), OVLocalizedString("No application could open %1").arg(what));
+}
+
+// A link leaving the app for the desktop from a page or a link list, whose callers have no alert
+// of their own: one the desktop cannot take is said at once, one it refuses later by the opener.
+bool ovAppCoreOpenExternalURL(const QUrl &url)
+{
+    if (OVURLOpener::openURL(url))
+        return true;
+    ovAppCoreAlertUnopened(url.toDisplayString());
+    return false;
+}
+
 void ovAppCoreInstallServerChangeModules()
 {
     // The synchronizer of the latest web-link check, whose answer gives the badge number.
@@ -235,7 +250,7 @@ void ovAppCoreInstallWeblinksHooks()
     };
     hooks.environmentValueForDictionaryPath = [](const QString &path) { return OVEnvironmentVars::environmentValueForDictionaryPath(path); };
     // Through the app's one way out to the desktop, which opens no local file.
-    hooks.openExternalURL = [](const QUrl &url) { return OVURLOpener::openURL(url); };
+    hooks.openExternalURL = &ovAppCoreOpenExternalURL;
     hooks.setWebTabTitle = [](const QString &title) {
         OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
         if (QObject *item = module ? module->tabItem() : nullptr)
@@ -264,7 +279,7 @@ void ovAppCoreInstallWebBridgeHooks()
         if (OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared())
             delegate->openURL(url);
     };
-    hooks.openExternalURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    hooks.openExternalURL = &ovAppCoreOpenExternalURL;
     hooks.serverURL = [] { return QUrl(OVPreferences::sharedInstance()->lastValidServerUrl()); };
 }
 
@@ -420,6 +435,7 @@ void OVOrvantaAppCore::configureCore()
     ovAppCoreInstallWebBridgeHooks();
     ovAppCoreInstallApplicationsHooks();
     ovAppCoreInstallWeblinksHooks();
+    OVURLOpener::setRefusalReporter(&ovAppCoreAlertUnopened);
 
     if (preferences->checkServerStatusEnabled())
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(OVServerStatusManager::lastServerStatus());

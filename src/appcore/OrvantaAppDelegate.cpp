@@ -158,7 +158,9 @@ void OrvantaAppDelegate::receiveServerStatusDidChangeNotification(const OVNotifi
 
 void OrvantaAppDelegate::incrementBadgesAfterCheckStatus()
 {
-    int badge = 1;
+    // Without the status check, or before a status is stored, nothing is known to be new: a
+    // badge of 1 there would announce new content after every complete synchronisation.
+    int badge = 0;
     const std::optional<OVServerStatus> latest = serverStatusManager()->latestServerStatus();
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled() && latest) {
         const qint64 sum = latest->newContentLibrary() + latest->newContentBriefing() + latest->newContentEForms()

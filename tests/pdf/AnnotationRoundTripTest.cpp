@@ -174,6 +174,11 @@ struct RoundTripCase
     QStringList names;        // the file's annotations, in /Annots order
 };
 
+void PrintTo(const RoundTripCase &form, std::ostream *out)
+{
+    *out << form.label;
+}
+
 class AnnotationRoundTripFormsTest : public AnnotationRoundTripTest, public testing::WithParamInterface<RoundTripCase>
 {
 };

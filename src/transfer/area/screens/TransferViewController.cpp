@@ -590,7 +590,10 @@ bool TransferViewController::moveReceivedFile(const QString &resourceName, const
 {
     if (QFileInfo(resourceName).suffix().compare(QLatin1String("eff"), Qt::CaseInsensitive) == 0)
         return false;
-    return OVTransferReceivedFile::moveFile(OVPathUtilities::applicationDocumentsFolderPath(), resourceName, localPath);
+    const OVTransferReceivedFile::Placement placement =
+        OVTransferReceivedFile::moveFile(OVPathUtilities::applicationDocumentsFolderPath(), resourceName, localPath);
+    OVTransferReceivedFile::announce(placement, resourceName);
+    return OVTransferReceivedFile::stored(placement);
 }
 
 // Synchronisation by pulling.

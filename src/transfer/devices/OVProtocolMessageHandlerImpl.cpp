@@ -103,6 +103,8 @@ void OVProtocolMessageHandlerImpl::resetSession()
     m_fileDictionary.clear();
     m_fileSources.clear();
     m_unreadableMessages = 0;
+    // A request still shown is answered by nobody now.
+    OVDeviceTransferPresenter::presentWithdrawnConnectionRequest();
 }
 
 // ---- Sending -------------------------------------------------------------------------------------

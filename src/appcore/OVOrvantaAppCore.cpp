@@ -23,6 +23,7 @@
 #include "applications/OVApplicationsHooks.h"
 #include "eforms/OVEFormsSyncHooks.h"
 #include "transfer/area/OVTransferAreaHooks.h"
+#include "transfer/area/OVTransferReceivedFile.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "news/OVNewsSyncHooks.h"
@@ -544,6 +545,8 @@ void OVOrvantaAppCore::startCoreTasks()
         indexManager->stopAll();
     }
 
+    // Files sent into the transfer area are kept (and answered) whether or not its tab was opened.
+    OVTransferReceivedFile::installProtocolFileTaker();
     if (preferences->peerStoreEnabled()) {
         OVPeerStoreManager::shared()->start();
         return;

@@ -177,6 +177,10 @@
     return sentence.textContent;
   };
   window.resetCurrentSentenceIndex = function () { unmarkSentence(); sentenceIndex = -1; };
+  // Reading aloud broke off: the mark goes, and the sentence it was on is the next one asked for.
+  window.clearSentenceMark = function () {
+    if (readingMark) { unmarkSentence(); sentenceIndex = Math.max(-1, sentenceIndex - 1); }
+  };
 
   window.setMediaOverlayStyleColors = function (color, tint) {
     var style = document.getElementById('orvantaMediaOverlayColors');

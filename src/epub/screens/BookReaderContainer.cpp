@@ -58,6 +58,8 @@ BookReaderContainer::~BookReaderContainer()
     }
     if (m_alert)
         m_alert->deleteLater();
+    if (m_audioAlert)
+        m_audioAlert->deleteLater();
     // Stopped when the reader closed; it goes before the centre it reads through.
     if (m_bookReader)
         m_bookReader->setReaderAudioPlayer(nullptr);
@@ -150,6 +152,20 @@ void BookReaderContainer::addAudioPlayer()
 {
     m_audioPlayer = std::make_unique<BookReaderAudioPlayer>(m_bookReader, m_book);
     m_bookReader->setReaderAudioPlayer(m_audioPlayer.get());
+    connect(m_audioPlayer.get(), &BookReaderAudioPlayer::playbackFailed, this, &BookReaderContainer::showAudioError);
+}
+
+void BookReaderContainer::showAudioError(const QString &message)
+{
+    // One alert at a time: a clip that fails again while it shows says nothing new.
+    if (m_audioAlert)
+        return;
+    auto *alert = new OVAlertController(OVLocalizedString("Reading aloud"), message);
+    alert->setObjectName(QStringLiteral("bookReaderAudioErrorAlert"));
+    QPushButton *ok = alert->addButton(OVLocalizedString("OK"), QMessageBox::AcceptRole);
+    alert->setEscapeButton(ok);
+    m_audioAlert = alert;
+    alert->show(true);
 }
 
 void BookReaderContainer::showLoadError(const QString &message)

@@ -144,7 +144,9 @@
       var texts = [];
       while (walker.nextNode()) { texts.push(walker.currentNode); }
       texts.forEach(function (node) {
-        var parts = node.nodeValue.match(/[^.!?]+[.!?]*\s*/g);
+        // Every character belongs to a sentence: a run of stops before any words (an ellipsis, "../")
+        // is one of its own, not dropped.
+        var parts = node.nodeValue.match(/[^.!?]+[.!?]*\s*|[.!?]+\s*/g);
         if (!parts) { return; }
         var fragment = document.createDocumentFragment();
         parts.forEach(function (part) {

@@ -333,7 +333,7 @@ TEST_F(EpubAudioPlayer, AnEngineThatCannotSpeakStopsReadingAloud)
     ASSERT_TRUE(TestWait::until([&] { return !player->playing; }));
     TestWait::processEventsFor(20);
     EXPECT_TRUE(center->turns.isEmpty()) << "no page is turned in silence";
-    EXPECT_TRUE(log.contains(QStringLiteral("Reading aloud stopped: no voice")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Reading aloud stopped: The book cannot be read aloud. no voice")));
     // The sentence marked for reading is unmarked, and it is the one a later Play starts with.
     const qsizetype asked = center->view.scripts.indexOf(QStringLiteral("getSentenceWithIndex('epub-media-overlay-playing')"));
     const qsizetype cleared = center->view.scripts.indexOf(QStringLiteral("clearSentenceMark()"));

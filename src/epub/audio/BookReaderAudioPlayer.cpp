@@ -364,7 +364,7 @@ void BookReaderAudioPlayer::audioPlayerDecodeError(const OVError &error)
 
 void BookReaderAudioPlayer::failPlayback(const QString &message, const QString &detail)
 {
-    OVLog::error(QStringLiteral("Reading aloud stopped: ") + detail);
+    OVLog::error(QStringLiteral("Reading aloud stopped: ") + message + QStringLiteral(" (") + detail + QLatin1Char(')'));
     stopFragmentTimer();
     m_autoPlayTimer->stop();
     stop(true);

@@ -1,6 +1,7 @@
 #include "briefings/model/BriefingOperations.h"
 
 #include "briefings/model/BriefingDefinitionOperations.h"
+#include "briefings/model/BriefingEffWriter.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingSectionOperations.h"
 #include "core/OVDateFormatter.h"
@@ -274,7 +275,9 @@ bool BriefingOperations::persistEFFIntoTempFolder(Briefing *briefing)
     const QString folder = BriefingPackage::temporaryFolderPath(briefing);
     const QUrl url = QUrl::fromLocalFile(folder + QStringLiteral("/eff.xml"));
     // The temporary folder is made here when nothing has made it yet.
-    if (!eff || folder.isEmpty() || !QDir().mkpath(folder) || !eff->writeToURL(url)) {
+    // The temporary copy keeps what the model does not read of the package's file too.
+    const QString source = BriefingPackage::effWorkingFolderPath(briefing) + QStringLiteral("/eff.xml");
+    if (!eff || folder.isEmpty() || !QDir().mkpath(folder) || !BriefingEffWriter::writeEFF(eff, url.toLocalFile(), source)) {
         OVLog::error(QStringLiteral("could not write to URL:'%1'").arg(url.toString()));
         return false;
     }

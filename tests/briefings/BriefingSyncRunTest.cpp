@@ -579,3 +579,44 @@ TEST_F(BriefingSyncRunTest, TheModuleManagerMakesTheBriefingModuleWithItsRunAndU
     ASSERT_NE(upload, nullptr);
     EXPECT_EQ(upload->synchronizerName(), briefingModule->synchronizeModule()->name());
 }
+
+TEST_F(BriefingSyncRunTest, TheImmediateUploadOfAFinalisationGoesTheServersWayAndReportsItsOutcome)
+{
+    // What the screens send at once when the crew finalises: packed, then put and finalised the
+    // way of the server's generation; the outcome comes back to be shown.
+    const auto uploadNow = [](Briefing *b) {
+        OVSynchronizeBriefingsUpload upload;
+        std::optional<std::optional<OVError>> outcome;
+        upload.uploadBriefingNow(b, [&outcome](const std::optional<OVError> &error) { outcome = error; });
+        EXPECT_TRUE(TestWait::until([&] { return outcome.has_value(); }, 30000));
+        return outcome.value_or(std::optional<OVError>(OVError()));
+    };
+
+    // First generation, refused finalisation: said, and the briefing stays finalised.
+    Briefing *refused = finalisedFlight(QStringLiteral("IM1"));
+    server.firstGeneration().answer(QStringLiteral("FinalizeBriefing"), OperatorFault::soapFault(905), 1);
+    EXPECT_TRUE(uploadNow(refused).has_value());
+    EXPECT_EQ(refused->state(), QStringLiteral("5"));
+    // Taken: put, finalised, archived; nothing went to the second generation's service.
+    EXPECT_EQ(uploadNow(refused), std::nullopt);
+    EXPECT_EQ(refused->state(), QStringLiteral("7"));
+    EXPECT_EQ(service().finalizedIDs(), QStringList({QStringLiteral("IM1")}));
+    EXPECT_EQ(server.uploads().uploads().size(), 2);
+    EXPECT_TRUE(service().requests("POST", QStringLiteral("/file-upload")).isEmpty());
+
+    // Second generation: the briefing service's upload, link and finalise; no PutData.
+    preferences()->setIsOAuthEnabled(true);
+    Briefing *second = finalisedFlight(QStringLiteral("brf-im2"));
+    second->setGuid(QStringLiteral("brf-im2-v1"));
+    BriefingDefinition *definition = BriefingDefinition::insertNewObjectInContext(main);
+    definition->setOvID(QStringLiteral("def-1"));
+    definition->setVersionGuid(QStringLiteral("def-1-v1"));
+    second->setBriefingDefinition(definition);
+    ASSERT_TRUE(main->save());
+    const std::optional<OVError> outcome = uploadNow(second);
+    EXPECT_EQ(outcome, std::nullopt) << (outcome ? outcome->description().toStdString() : std::string());
+    EXPECT_EQ(service().requests("POST", QStringLiteral("/file-upload")).size(), 1);
+    EXPECT_EQ(service().requests("PUT", QStringLiteral("/briefings/brf-im2/finalize")).size(), 1);
+    EXPECT_EQ(second->state(), QStringLiteral("7"));
+    EXPECT_EQ(server.uploads().uploads().size(), 2);
+}

@@ -275,3 +275,100 @@ TEST_F(BriefingListScreenTest, TheBarAndTheRowOfferActivateThenFinalizeAsTheStat
         }
     }
 }
+
+TEST_F(BriefingListScreenTest, AWebSectionWhosePageCannotBeMadeSaysSo)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray stylesheet; // empty: the stylesheet is missing
+    };
+    const QList<Case> cases{
+        {"missing", QByteArray()},
+        {"refused (endless recursion)", QByteArray(R"(<?xml version="1.0"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template name="loop"><xsl:call-template name="loop"/></xsl:template>
+<xsl:template match="/"><html><body><xsl:call-template name="loop"/></body></html></xsl:template></xsl:stylesheet>)")},
+    };
+    showTab();
+    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
+    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+    auto *briefingScreen = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+    ASSERT_TRUE(briefingScreen);
+    auto *sections = qobject_cast<OVBriefingSectionsViewController *>(briefingScreen->contentsViewController());
+    ASSERT_TRUE(sections);
+    const QString stylesheet = QDir(BriefingPackage::temporaryFolderPath(briefing)).filePath(QStringLiteral("weather.xsl"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(stylesheet);
+        if (!c.stylesheet.isEmpty())
+            ASSERT_TRUE(FixtureBuilders::writeFile(stylesheet, c.stylesheet));
+        // Another section first, so that the weather page is made anew.
+        tapRow(sections->tableView(), rowTitled(sections->tableView(), QStringLiteral("Plans")));
+        tapRow(sections->tableView(), rowTitled(sections->tableView(), QStringLiteral("Weather")));
+        ASSERT_TRUE(TestWait::until([sections] { return sections->pageScreen() != nullptr; }));
+        OVBriefingWebFormViewController *page = sections->pageScreen();
+        EXPECT_TRUE(TestWait::until([page] {
+            return TestScreens::evaluateInPage(page->webView(), QStringLiteral("document.body ? document.body.innerText : ''"))
+                .toString()
+                .contains(QStringLiteral("This section cannot be shown."));
+        }, 30000));
+    }
+}
+
+TEST_F(BriefingListScreenTest, APageThatSetsItsOwnColoursKeepsThemAtNight)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bodyStyle;
+        QString expectedTextColour; // empty: the theme's sheet applies
+    };
+    const QList<Case> cases{
+        {"own colours", "background:#ffffff;color:#222222", QStringLiteral("rgb(34, 34, 34)")},
+        {"no colours of its own", "", QString()},
+    };
+    OVPreferences::sharedInstance()->setBriefingViewerTheme(QStringLiteral("night"));
+    if (OVThemeManager::sharedThemeManager()->isDayMode())
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    showTab();
+    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
+    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+    auto *briefingScreen = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+    ASSERT_TRUE(briefingScreen);
+    auto *sections = qobject_cast<OVBriefingSectionsViewController *>(briefingScreen->contentsViewController());
+    ASSERT_TRUE(sections);
+    const QString stylesheet = QDir(BriefingPackage::temporaryFolderPath(briefing)).filePath(QStringLiteral("weather.xsl"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray xsl = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template match="/"><html><head><title>Weather</title></head><body style=")" + c.bodyStyle + R"(">
+<xsl:for-each select="//BriefingDocument"><p><xsl:value-of select="Document/@title"/></p></xsl:for-each>
+</body></html></xsl:template></xsl:stylesheet>)";
+        ASSERT_TRUE(FixtureBuilders::writeFile(stylesheet, xsl));
+        tapRow(sections->tableView(), rowTitled(sections->tableView(), QStringLiteral("Plans")));
+        tapRow(sections->tableView(), rowTitled(sections->tableView(), QStringLiteral("Weather")));
+        ASSERT_TRUE(TestWait::until([sections] { return sections->pageScreen() != nullptr; }));
+        OVBriefingWebFormViewController *page = sections->pageScreen();
+        QString colour;
+        ASSERT_TRUE(TestWait::until([&] {
+            colour = TestScreens::evaluateInPage(page->webView(), QStringLiteral(
+                "(function(){ var p = document.querySelector('p'); return p && document.documentElement.classList.contains('night')"
+                " ? getComputedStyle(p).color : ''; })()")).toString();
+            return !colour.isEmpty();
+        }, 30000));
+        // The app's theme sheet steps aside exactly for the page with colours of its own.
+        const bool themeSheetOff = TestScreens::evaluateInPage(page->webView(), QStringLiteral(
+            "document.querySelector('link[href=\"orvanta.css\"]').disabled")).toBool();
+        EXPECT_EQ(themeSheetOff, !c.expectedTextColour.isEmpty());
+        if (!c.expectedTextColour.isEmpty())
+            EXPECT_EQ(colour, c.expectedTextColour);
+        if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty() && !c.expectedTextColour.isEmpty()) {
+            TestWait::processEventsFor(300);
+            tab->grab().save(QDir(shots).filePath(QStringLiteral("briefing-page-own-colours-night.png")));
+        }
+    }
+    OVPreferences::sharedInstance()->setBriefingViewerTheme(QStringLiteral("day"));
+    OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+}

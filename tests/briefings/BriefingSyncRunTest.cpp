@@ -8,6 +8,7 @@
 #include "briefings/model/BriefingDescriptionOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingStateOperations.h"
+#include "briefings/screens/BriefingListViewController.h"
 #include "briefings/sync/OVBriefingHistoryFetchManager.h"
 #include "briefings/sync/OVSynchronizeBriefings.h"
 #include "briefings/sync/OVSynchronizeBriefingsDownload.h"
@@ -21,7 +22,9 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorUploadService.h"
+#include "support/TestScreens.h"
 #include "sync/OVBriefingAutomatedSync.h"
+#include "ui/OVAlertController.h"
 
 #include <QDir>
 
@@ -619,4 +622,37 @@ TEST_F(BriefingSyncRunTest, TheImmediateUploadOfAFinalisationGoesTheServersWayAn
     EXPECT_EQ(service().requests("PUT", QStringLiteral("/briefings/brf-im2/finalize")).size(), 1);
     EXPECT_EQ(second->state(), QStringLiteral("7"));
     EXPECT_EQ(server.uploads().uploads().size(), 2);
+}
+
+TEST_F(BriefingSyncRunTest, TheTroubleshootingUploadReachesAFirstGenerationServerAndSaysHowItWent)
+{
+    Briefing *b = finalisedFlight(QStringLiteral("DBG1"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(b), "PK"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(QDir(BriefingPackage::temporaryFolderPath(b)).filePath(QStringLiteral("notes.txt")), "crew notes"));
+    BriefingListViewController list;
+    ASSERT_TRUE(list.rowActionTitles(b).contains(QStringLiteral("Send to server for troubleshooting")));
+    ASSERT_TRUE(list.uploadBriefing(b));
+    ASSERT_TRUE(TestWait::until([this] { return !server.uploads().uploads().isEmpty(); }, 20000));
+    const OperatorUploadService::Upload upload = server.uploads().uploads().first();
+    EXPECT_EQ(upload.type, QStringLiteral("bug"));
+    EXPECT_TRUE(upload.fileName.startsWith(QStringLiteral("DEBUG_"))) << upload.fileName.toStdString();
+    EXPECT_TRUE(upload.fileName.endsWith(QStringLiteral(".zip")));
+    EXPECT_TRUE(upload.body.startsWith("PK")) << "the archive of the working folder";
+    ASSERT_TRUE(TestWait::until([] { return TestScreens::alertTitled(QStringLiteral("Briefing")) != nullptr; }, 20000));
+    EXPECT_TRUE(TestScreens::alertTitled(QStringLiteral("Briefing"))->message().contains(QStringLiteral("for troubleshooting")));
+    TestScreens::clickAlertButton(TestScreens::alertTitled(QStringLiteral("Briefing")), QStringLiteral("OK"));
+
+    // A refusal is said too; a second-generation server gets no first-generation upload at all.
+    server.uploads().answer(OperatorFault::status(500, "full"), 1);
+    ASSERT_TRUE(list.uploadBriefing(b));
+    ASSERT_TRUE(TestWait::until([] { return TestScreens::alertTitled(QStringLiteral("Error")) != nullptr; }, 20000));
+    TestScreens::clickAlertButton(TestScreens::alertTitled(QStringLiteral("Error")), QStringLiteral("OK"));
+    preferences()->setIsOAuthEnabled(true);
+    EXPECT_FALSE(list.rowActionTitles(b).contains(QStringLiteral("Send to server for troubleshooting")));
+    const int before = int(server.uploads().uploads().size());
+    EXPECT_FALSE(list.uploadBriefing(b));
+    TestWait::processEventsFor(200);
+    EXPECT_EQ(server.uploads().uploads().size(), before);
+    if (OVAlertController *alert = TestScreens::alertTitled(QStringLiteral("Error")))
+        TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
 }

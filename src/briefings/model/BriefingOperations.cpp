@@ -284,7 +284,7 @@ bool BriefingOperations::persistEFFIntoTempFolder(Briefing *briefing)
     return true;
 }
 
-bool BriefingOperations::generateEFFEntryWithFile(Briefing *briefing, const QString &file, const QString &topic,
+bool BriefingOperations::addEFFEntryWithFile(Briefing *briefing, const QString &file, const QString &topic,
                                                   const QString &title, const QString &subfolder)
 {
     ArincEFF *eff = briefing ? briefing->arincEFF() : nullptr;
@@ -326,8 +326,6 @@ bool BriefingOperations::generateEFFEntryWithFile(Briefing *briefing, const QStr
 
     for (ArincDocument *candidate : folder->documents()) {
         if (candidate->title() == title) {
-            if (inserted)
-                persistEFFIntoTempFolder(briefing);
             return inserted;
         }
     }
@@ -339,6 +337,14 @@ bool BriefingOperations::generateEFFEntryWithFile(Briefing *briefing, const QStr
     document->setType(QStringLiteral("text/xml"));
     document->setSubFolder(folder);
     folder->addDocumentsObject(document);
+    return true;
+}
+
+bool BriefingOperations::generateEFFEntryWithFile(Briefing *briefing, const QString &file, const QString &topic,
+                                                  const QString &title, const QString &subfolder)
+{
+    if (!addEFFEntryWithFile(briefing, file, topic, title, subfolder))
+        return false;
     persistEFFIntoTempFolder(briefing);
     return true;
 }

@@ -59,7 +59,11 @@ namespace {
 // The documents of the demo data set, as the crew finds them after the first synchronisation.
 const QStringList demoDocumentTitles = {QStringLiteral("Operations Manual Part A"), QStringLiteral("Minimum Equipment List"),
                                         QStringLiteral("Winter Operations and De-icing"), QStringLiteral("Cabin Safety Procedures"),
-                                        QStringLiteral("Radiotelephony Phrasebook")};
+                                        QStringLiteral("Radiotelephony Phrasebook"), QStringLiteral("Winter Roster Memo")};
+// What the Notices and the Crew memo tabs show of them (their folders are named by the managed
+// configuration); the documentation tab shows the rest.
+const QStringList demoNoticeTitles = {QStringLiteral("Winter Operations and De-icing")};
+const QStringList demoMemoTitles = {QStringLiteral("Winter Roster Memo")};
 
 // Records alerts instead of showing them: a test that meets one fails with its text.
 class DemoAlertRecorder : public OVAlertPresenter
@@ -314,7 +318,8 @@ protected:
         for (Folder *folder : CoreDataHelper::getAllFolders(context))
             folders << folder->displayName();
         folders.sort();
-        EXPECT_EQ(folders, (QStringList{QStringLiteral("Crew Notices"), QStringLiteral("Manuals"), QStringLiteral("Operations")}));
+        EXPECT_EQ(folders, (QStringList{QStringLiteral("Crew Memo"), QStringLiteral("Crew Notices"), QStringLiteral("Manuals"),
+                                        QStringLiteral("Operations")}));
         // Tomorrow's flight came as a package, expanded with its documents, and its definition too.
         Briefing *flight = CoreDataHelper::briefingForGUID(QStringLiteral("brf-dm101-v1"), context);
         ASSERT_NE(flight, nullptr);
@@ -342,28 +347,45 @@ protected:
         TestWait::processEventsFor(50);
     }
 
-    // The documentation tab lists the documents of the data set.
+    // The documentation tab lists the documents of the data set, the Notices and Crew memo tabs
+    // those of their folders.
     void expectDocumentationTabListsTheDocuments(OVTabBarController *tabs, const QString &shots)
     {
         // Tapped as a person taps it, in the view of all documents as its views menu offers it (the
         // folder view starts at the folders).
         preferences()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+        preferences()->setNoticesLastViewMode(DocumentViewModeAllDocuments);
+        preferences()->setMemoLastViewMode(DocumentViewModeAllDocuments);
+        QStringList documentation = demoDocumentTitles;
+        for (const QString &title : demoNoticeTitles + demoMemoTitles)
+            documentation.removeAll(title);
+        const struct
+        {
+            MainTabKind kind;
+            QStringList titles;
+            const char *shot;
+        } cases[] = {{MainTabKind::documentation, documentation, "-5-documentation"},
+                     {MainTabKind::notices, demoNoticeTitles, "-6-notices"},
+                     {MainTabKind::memo, demoMemoTitles, "-7-memo"}};
+        for (const auto &c : cases) {
+            tapTab(tabs, c.kind);
+            auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
+            ASSERT_NE(navigation, nullptr) << c.shot;
+            auto *split = qobject_cast<OVDocumentSplitViewController *>(navigation->rootViewController());
+            ASSERT_NE(split, nullptr) << c.shot;
+            TestWait::processEventsFor(50);
+            split->documentGridViewController()->reloadNow();
+            TestWait::processEventsFor(50);
+            QStringList listed;
+            for (Document *document : split->documentGridViewController()->documents())
+                listed << document->displayName();
+            listed.sort();
+            QStringList expectedTitles = c.titles;
+            expectedTitles.sort();
+            EXPECT_EQ(listed, expectedTitles) << c.shot;
+            grabInBothThemes(tabs, shots + QString::fromLatin1(c.shot));
+        }
         tapTab(tabs, MainTabKind::documentation);
-        auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
-        ASSERT_NE(navigation, nullptr);
-        auto *split = qobject_cast<OVDocumentSplitViewController *>(navigation->rootViewController());
-        ASSERT_NE(split, nullptr);
-        TestWait::processEventsFor(50);
-        split->documentGridViewController()->reloadNow();
-        TestWait::processEventsFor(50);
-        QStringList listed;
-        for (Document *document : split->documentGridViewController()->documents())
-            listed << document->displayName();
-        listed.sort();
-        QStringList expectedTitles = demoDocumentTitles;
-        expectedTitles.sort();
-        EXPECT_EQ(listed, expectedTitles);
-        grabInBothThemes(tabs, shots + QStringLiteral("-5-documentation"));
     }
 
     // Saved for a person to look at when ORVANTA_SCREENSHOT_DIR names a folder.
@@ -593,6 +615,10 @@ TEST(RunScript, StartsTheDemoServerAroundTheAppAndStopsItWhenTheAppQuits)
     EXPECT_EQ(settings.value(QStringLiteral("key_tenant")).toString(), QStringLiteral("demo"));
     EXPECT_TRUE(settings.value(QStringLiteral("isOAuthEnabled")).toBool());
     EXPECT_TRUE(settings.value(QStringLiteral("ftsEnabled")).toBool()) << "the demo operator allows the full-text index";
+    // Its Notices and Crew memo tabs show their folders, and two revisions of a manual stay.
+    EXPECT_EQ(settings.value(QStringLiteral("noticesFolderName")).toString(), QStringLiteral("Crew Notices"));
+    EXPECT_EQ(settings.value(QStringLiteral("memoFolderName")).toString(), QStringLiteral("Crew Memo"));
+    EXPECT_EQ(settings.value(QStringLiteral("versionCountToStore")).toLongLong(), 2);
     EXPECT_TRUE(demoStoredSettings(home.dataHomePath()).isEmpty()) << "the user's own home is left alone";
 
     // And the server is gone: it withdrew its address on its way out, and the script waited for

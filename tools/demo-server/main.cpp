@@ -71,6 +71,11 @@ QVariantMap demoManagedConfiguration(const QString &serverURL, const QString &id
         {QStringLiteral("Newsticker20Enabled"), QStringLiteral("true")},
         // The operator allows the full-text index: "All" searches inside the documents.
         {QStringLiteral("FTSEnabled"), QStringLiteral("true")},
+        // The Notices and Crew memo tabs show the folders of these names; the manual's two
+        // revisions both stay on the device.
+        {QStringLiteral("NoticesFolderName"), QStringLiteral("Crew Notices")},
+        {QStringLiteral("MemoFolderName"), QStringLiteral("Crew Memo")},
+        {QStringLiteral("MaxLocalDocumentRevisionCount"), QStringLiteral("2")},
     };
 }
 

@@ -4,7 +4,7 @@
 #include "documentation/OVDocumentViewMode.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
-#include "documentation/search/OVDocumentationFullTextSearch.h"
+#include "documentation/screens/search/OVDocumentGridSearch.h"
 #include "model/arinc/ArincMappingSection.h"
 #include "model/Briefing.h"
 #include "model/BriefingSection.h"
@@ -33,6 +33,7 @@
 #include "sync/screens/OVSynchronizeViewController.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 #include "viewers/HTMLZip/OVHTMLZipManager.h"
 
@@ -41,6 +42,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -449,7 +451,8 @@ TEST_F(DemoServerTest, ANewcomerSignsInAndTheFirstSynchronisationBringsTheDemoDo
 }
 
 // The demo operator allows the full-text index: after the first sign-in and run, without a
-// restart, a word inside a manual finds it.
+// restart, a word inside a manual typed into the documentation tab's search, in "All", finds it;
+// in "Titles" it finds nothing, and the tab says so.
 TEST_F(DemoServerTest, AfterTheFirstRunAWordInsideAManualFindsItWithoutARestart)
 {
     startAppCore();
@@ -461,28 +464,44 @@ TEST_F(DemoServerTest, AfterTheFirstRunAWordInsideAManualFindsItWithoutARestart)
     signInAndSynchroniseOn(panel.get(), QStringLiteral("fts"));
     if (HasFatalFailure())
         return;
-    struct Finishes : OVDocumentationFullTextSearchDelegate
-    {
-        void didFinishFullTextSearch() override { ++count; }
-        int count = 0;
-    } finishes;
-    OVDocumentationFullTextSearch search;
-    search.setDelegate(&finishes);
-    search.setSearchText(QStringLiteral("Contingency"));
-    const auto found = [] {
-        Document *manual = CoreDataHelper::documentById(QStringLiteral("d-om-a"), mainContext());
-        return manual && manual->lastVersion() && manual->lastVersion()->searchResult() == QStringLiteral("Contingency");
+    preferences()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+    std::unique_ptr<OVTabBarController> tabs(MainWindowViewControllerFactory::makeMainTabBarController());
+    tabs->resize(1180, 820);
+    tabs->show();
+    tapTab(tabs.get(), MainTabKind::documentation);
+    auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
+    ASSERT_NE(navigation, nullptr);
+    auto *split = qobject_cast<OVDocumentSplitViewController *>(navigation->rootViewController());
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    const auto listed = [grid] {
+        QStringList titles;
+        for (Document *document : grid->documents())
+            titles << document->displayName();
+        return titles;
     };
-    // The index fills in the background after the run: searched again until it holds the word.
+    // A tap into the field, the word typed; "Titles" holds no such title.
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(grid->searchBar(), &focus);
+    demoType(grid->searchBar(), QStringLiteral("Contingency"));
+    ASSERT_TRUE(grid->gridSearch()->isActive());
+    EXPECT_TRUE(TestWait::until([&] { return listed().isEmpty() && grid->emptyLabel()->isVisible(); }, 10000)) << listed().join(',').toStdString();
+    EXPECT_TRUE(grid->emptyLabel()->text().contains(QStringLiteral("Contingency"))) << grid->emptyLabel()->text().toStdString();
+    grabInBothThemes(tabs.get(), QStringLiteral("fts-1-titles-empty"));
+    // "All": the index is filled in the background after the run, so the scope is chosen again
+    // until the search finds the manual.
+    OVSegmentedControl *scope = grid->gridSearch()->scopeSegmentedControl();
+    ASSERT_TRUE(scope && scope->isVisible());
     EXPECT_TRUE(TestWait::until([&] {
-        if (found())
+        if (listed().contains(QStringLiteral("Operations Manual Part A")))
             return true;
-        const int before = finishes.count;
-        search.start();
-        TestWait::until([&] { return finishes.count > before; }, 20000);
-        TestWait::processEventsFor(50);
-        return found();
-    }, 90000)) << "the full-text index stayed empty";
+        demoClickAt(scope, scope->segmentRect(0).center().toPoint());
+        demoClickAt(scope, scope->segmentRect(1).center().toPoint());
+        TestWait::until([&] { return listed().contains(QStringLiteral("Operations Manual Part A")); }, 3000);
+        return listed().contains(QStringLiteral("Operations Manual Part A"));
+    }, 90000)) << "the full-text index stayed empty: " << listed().join(',').toStdString();
+    EXPECT_FALSE(grid->emptyLabel()->isVisible());
+    grabInBothThemes(tabs.get(), QStringLiteral("fts-2-all-found"));
 }
 
 // The same road from the shell's home tab, whose screen embeds the synchronise panel. Until the

@@ -10,6 +10,7 @@
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/folders/OVFolderViewController.h"
 #include "documentation/screens/list/OVDocumentViewListCell.h"
+#include "documentation/screens/search/OVDocumentGridSearch.h"
 #include "documentation/screens/sort/OVDocumentGridFilterViewController.h"
 #include "documentation/screens/sort/OVDocumentsSortController.h"
 #include "documentation/screens/versions/DetailDocumentViewController.h"
@@ -944,6 +945,9 @@ TEST_F(DocumentSplitViewTest, OpenContainingFolderFromASearchEndsInFolderViewWit
     ASSERT_NE(split, nullptr);
     OVDocumentGridViewController *grid = split->documentGridViewController();
     splitTestType(grid->searchBar(), QStringLiteral("approach"));
+    // The text stands for the search's pause before the list is filtered.
+    now = now.addMSecs(OVDocumentGridSearch::filterDelayMilliseconds + 100);
+    OVClock::timeDidChange();
     ASSERT_TRUE(TestWait::until([&] { return grid->documents().size() == 1 && grid->cellForDocument(chart); }));
 
     // A long press on the tile, as a finger would.
@@ -964,7 +968,9 @@ TEST_F(DocumentSplitViewTest, OpenContainingFolderFromASearchEndsInFolderViewWit
     grid->reloadNow();
     EXPECT_FALSE(grid->canOpenContainingFolder());
     splitTestType(grid->searchBar(), QStringLiteral("chart"));
-    EXPECT_TRUE(grid->canOpenContainingFolder());
+    now = now.addMSecs(OVDocumentGridSearch::filterDelayMilliseconds + 100);
+    OVClock::timeDidChange();
+    EXPECT_TRUE(TestWait::until([&] { return grid->canOpenContainingFolder(); }));
     OVPreferences::sharedInstance()->setConfirmationLastViewMode(6);
     OVDocumentSplitViewController confirmation(QStringLiteral("ConfirmationModule"));
     EXPECT_FALSE(confirmation.documentGridViewController()->canOpenContainingFolder());

@@ -1686,3 +1686,43 @@ TEST_F(DocumentSplitViewTest, AFolderHeaderOpensFromATapAnywhereAndShowsItsWhole
         }
     }
 }
+
+// Scrolled in steps, without a pause, every row and tile in view paints the name of the
+// document the list has at its place: no empty row and no name left from the row's last use.
+TEST_F(DocumentSplitViewTest, ScrolledRowsAndTilesPaintTheirOwnDocumentAtOnce)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationLastViewMode(1);
+    for (int i = 0; i < 60; ++i)
+        addDocument(QStringLiteral("scroll-%1").arg(i, 2, 10, QLatin1Char('0')));
+    save();
+    for (const char *layout : {"List", "Grid"}) {
+        preferences->setDocumentationViewColumn(QString::fromLatin1(layout));
+        OVDocumentSplitViewController *split = openDocumentationTab();
+        ASSERT_NE(split, nullptr);
+        OVDocumentGridViewController *grid = split->documentGridViewController();
+        OVCollectionView *view = grid->collectionView();
+        QScrollBar *bar = view->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << layout;
+        int checked = 0;
+        for (int step = 0; step <= 8; ++step) {
+            bar->setValue(bar->maximum() * step / 8);
+            QCoreApplication::processEvents();
+            for (int index = 0; index < grid->documents().size(); ++index) {
+                OVCollectionViewCell *cell = view->cellForItem(index);
+                if (!cell || !cell->isVisible())
+                    continue;
+                const QString want = grid->documents().at(index)->displayName();
+                QString painted;
+                if (auto *row = qobject_cast<OVDocumentViewListCell *>(cell))
+                    painted = row->contentView()->displayNameLabel()->text();
+                else if (auto *tile = qobject_cast<OVDocumentGridViewCell *>(cell))
+                    painted = tile->titleLabel()->text();
+                EXPECT_EQ(painted, want) << layout << " item " << index << " at step " << step;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 20) << layout;
+        tabs.reset();
+    }
+}

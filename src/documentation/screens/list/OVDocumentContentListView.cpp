@@ -215,9 +215,10 @@ void OVDocumentContentListView::applyConfiguration(const OVDocumentListConfigura
     m_currentConfiguration = configuration;
     m_document = OVListedDocument(configuration.document);
     followDocumentContext();
-    scheduleRefresh({});
+    // A row given another document shows that document's texts and marks at once: a scrolled
+    // list never paints a row empty or with the name it showed before.
+    refreshContent({});
     m_iconImageView->setPixmap(configuration.icon.pixmap(cListRowIconSize, cListRowIconSize));
-    scheduleRefresh({});
 }
 
 void OVDocumentContentListView::scheduleRefresh(std::function<void()> completion)

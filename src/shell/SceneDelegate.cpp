@@ -12,6 +12,7 @@
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
 #include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "epub/screens/OVBookReader.h"
+#include "home/screens/OVHomeContextMenuHandlers.h"
 #include "model/Favorite.h"
 #include "model/OVPersistency.h"
 #include "core/OVAppCoreServices.h"
@@ -164,6 +165,8 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     // The star of every split screen's bar opens the favourites popover (to move to the shell's
     // composition root with the other factories).
     OVFavoritesViewController::registerAsSplitViewFavorites();
+    // The notices, memo and confirmation tabs' own document menus and sort columns.
+    OVHomeDocumentScreenParts::install();
     OVDocumentGridDownloadViewController::registerAsDownloadList();
     // ePub versions of the documentation tabs open in the app's book reader.
     OVBookReader::registerAsDocumentBookOpener();

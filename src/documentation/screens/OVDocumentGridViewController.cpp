@@ -330,6 +330,15 @@ void OVDocumentGridViewController::setConfigurator(const std::shared_ptr<OVDocum
     m_configurator = configurator;
     m_filter = configurator ? makeFilterManager(configurator) : nullptr;
     m_gridSearch->setFilterManager(m_filter.get());
+    // The module's own sort columns (the confirmation module offers its fixed set).
+    if (configurator) {
+        if (const auto maker = OVDocumentPaneScreens::sortControllerMaker(configurator->moduleKind())) {
+            if (OVDocumentsSortController *sorter = maker(this)) {
+                delete m_sortController;
+                m_sortController = sorter;
+            }
+        }
+    }
     observeIndexer();
     updateTitle();
     setupNavigationBar();
@@ -669,7 +678,12 @@ void OVDocumentGridViewController::showContextMenu(Document *document, int)
     if (!cell)
         return;
     m_contextMenuController.reset();
-    m_contextMenuHandler = std::make_unique<OVContextMenuDocumentHandler>();
+    // The module's own handler (notices and memo mark their favourites with their own type).
+    const OVDocumentModuleKind kind = m_configurator ? m_configurator->moduleKind() : OVDocumentModuleKind::documentation;
+    if (const auto maker = OVDocumentPaneScreens::contextMenuHandlerMaker(kind))
+        m_contextMenuHandler = maker();
+    if (!m_contextMenuHandler)
+        m_contextMenuHandler = std::make_unique<OVContextMenuDocumentHandler>();
     m_contextMenuHandler->setMenuHandlerDelegate(this);
     m_contextMenuController = OVContextMenuController::contextMenuWithMenuHandler(m_contextMenuHandler.get(), document, cell);
     m_contextMenuController->showContextMenuWithPresenter(this);

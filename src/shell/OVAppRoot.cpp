@@ -14,6 +14,7 @@
 #include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "eforms/OVEFormsSyncHooks.h"
 #include "epub/screens/OVBookReader.h"
+#include "home/screens/OVHomeContextMenuHandlers.h"
 #include "module/OVModule.h"
 #include "module/OVSyncState.h"
 #include "network/OVLogger.h"
@@ -100,6 +101,8 @@ void OVAppRoot::installScreenSeams()
     DetailDocumentViewController::registerAsVersionsScreen();
     OVDocumentGridDownloadViewController::registerAsDownloadList();
     OVFavoritesViewController::registerAsSplitViewFavorites();
+    // The notices, memo and confirmation tabs' own document menus and sort columns.
+    OVHomeDocumentScreenParts::install();
     // ePub versions of the documentation tabs open in the app's book reader.
     OVBookReader::registerAsDocumentBookOpener();
     OVBookReaderShellHooks::install();

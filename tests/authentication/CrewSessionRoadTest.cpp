@@ -12,7 +12,9 @@
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
 #include "support/operator/DemoDataSet.h"
+#include "support/operator/OperatorFault.h"
 #include "support/operator/OperatorFirstGenService.h"
+#include "support/operator/OperatorStatusService.h"
 #include "support/operator/OperatorIdentityProvider.h"
 
 #include <QDir>
@@ -246,4 +248,35 @@ TEST_F(CrewSessionRoad, TheUserAreasLogoutSignsOutAndLeavesNothingOfTheUser)
         for (const QString &title : titles)
             EXPECT_FALSE(bytes.contains(title.toUtf8())) << path.toStdString() << " names " << title.toStdString();
     }
+}
+
+// The operator asks for a newer app. The update alert never covers the run's own alert: after a
+// run whose status check failed, the run's error is up alone, and the update alert follows once
+// it is answered.
+TEST_F(CrewSessionRoad, TheUpdateAlertWaitsUntilTheRunsAlertIsAnswered)
+{
+    publishDemoContent();
+    ASSERT_TRUE(startApp(Generation::First));
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    // The status document asks for 9.9: once the run is over the update alert comes, alone.
+    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 15000));
+    ASSERT_EQ(visibleAlerts().size(), 1) << visibleAlerts().join('\n').toStdString();
+    EXPECT_TRUE(visibleAlerts().first().startsWith(QStringLiteral("OrvantaApp Update"))) << visibleAlerts().first().toStdString();
+    ASSERT_TRUE(clickAlertButton(QStringLiteral("OK")));
+
+    // Now the status check fails and the run ends with an error of its own (its menu is refused).
+    server().status().setAnswer(OperatorFault::soapFault(500));
+    server().firstGeneration().answer(QStringLiteral("GetMenuXml_ConnID_Tenant"), OperatorFault::status(500, "<html>down</html>"));
+    EXPECT_FALSE(synchroniseByClicks());
+    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 15000));
+    // Long enough for an alert stacked behind it to have come up.
+    TestWait::processEventsFor(1200);
+    ASSERT_EQ(visibleAlerts().size(), 1) << visibleAlerts().join('\n').toStdString();
+    EXPECT_FALSE(visibleAlerts().first().startsWith(QStringLiteral("OrvantaApp Update"))) << visibleAlerts().first().toStdString();
+    ASSERT_TRUE(clickAlertButton(QStringLiteral("OK")));
+    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 15000));
+    ASSERT_EQ(visibleAlerts().size(), 1) << visibleAlerts().join('\n').toStdString();
+    EXPECT_TRUE(visibleAlerts().first().startsWith(QStringLiteral("OrvantaApp Update"))) << visibleAlerts().first().toStdString();
+    clickAlertButton(QStringLiteral("OK"));
 }

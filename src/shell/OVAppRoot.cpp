@@ -1,6 +1,20 @@
 #include "shell/OVAppRoot.h"
 
 #include "appcore/OrvantaAppDelegate.h"
+#include "applications/OVApplicationsHooks.h"
+#include "authentication/screens/OVSignInScreenServices.h"
+#include "briefings/OVBriefingSyncHooks.h"
+#include "diagnostics/screens/OVDiagnosticsServices.h"
+#include "eforms/OVEFormsSyncHooks.h"
+#include "news/OVNewsSyncHooks.h"
+#include "store/OVPeerStoreManager.h"
+#include "sync/screens/OVSynchronizePanelServices.h"
+#include "transfer/area/OVTransferAreaHooks.h"
+#include "webforms/bridge/OVWebBridgeHooks.h"
+#include "weblinks/OVWeblinksHooks.h"
+#include "module/OVSyncState.h"
+#include "sync/OVSynchronizationManager.h"
+#include "ui/OVContextMenuController.h"
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
@@ -28,6 +42,15 @@ OVAppRoot::~OVAppRoot()
     shutDown();
 }
 
+// Seams the root leaves as they are, because their default is what ships and tests replace it:
+// - OVPhotoLibrary::setAuthorizationProvider: the album folder's own access decides;
+// - OVPhotoLibrary::setPickPathProvider, OVTransferSplitViewController::setDocumentPathsProvider
+//   and ::setExportPathProvider: the desktop's file dialog;
+// - OVOAuthLoopbackFlow::setBrowserOpener: the desktop's browser, through OVURLOpener;
+// - OVPeerStoreManager::setBluetoothAuthorizationSource: granted (this platform asks no one);
+// - OVPeerStoreManager::setConfigurationProvider: the store in the app home with the shared key;
+// - OVContextMenuTransferHandler::setConnectionStateProvider: the radio, TCP and store links'
+//   own state.
 void OVAppRoot::installSeams()
 {
     // Start-up creates the user session here; it installs itself as the transfer layer's
@@ -41,6 +64,9 @@ void OVAppRoot::installSeams()
     OVAlertPresenter::setCurrent(m_alertPresenter.get());
     m_deviceTransferPresenter = std::make_unique<OVDeviceTransferScreenPresenter>();
     OVDeviceTransferPresenter::setCurrent(m_deviceTransferPresenter.get());
+    // A context menu asks whether the shared synchronisation runs.
+    OVContextMenuController::setSynchingProvider(
+        [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; });
 }
 
 void OVAppRoot::start(const OVLaunchRequest &launch)
@@ -108,5 +134,100 @@ void OVAppRoot::shutDown()
     if (OVDeviceTransferPresenter::current() == m_deviceTransferPresenter.get())
         OVDeviceTransferPresenter::setCurrent(nullptr);
     OVAppCoreServices::current().configureCredentialsItems = nullptr;
+    OVContextMenuController::setSynchingProvider(nullptr);
     OVRequestBuilder::setConnectionIDProvider({});
+}
+
+namespace {
+
+// One seam: its name and whether something fills it.
+struct AppRootSeam
+{
+    const char *name;
+    bool filled;
+};
+
+}
+
+QStringList OVAppRoot::emptySeams()
+{
+    QStringList empty;
+    for (const QString &service : OVAppCoreServices::current().missingServices())
+        empty << QStringLiteral("OVAppCoreServices::") + service;
+
+    const OVApplicationsHooks &applications = OVApplicationsHooks::shared();
+    const OVBriefingSyncHooks &briefings = OVBriefingSyncHooks::shared();
+    const OVDiagnosticsServices &diagnostics = OVDiagnosticsServices::shared();
+    const OVEFormsSyncHooks &eForms = OVEFormsSyncHooks::shared();
+    const OVNewsSyncHooks &news = OVNewsSyncHooks::shared();
+    const OVSignInScreenServices &signIn = *OVSignInScreenServices::shared();
+    const OVSynchronizePanelServices &panel = OVSynchronizePanelServices::shared();
+    const OVTransferAreaHooks &transfer = OVTransferAreaHooks::shared();
+    const OVWebBridgeHooks &bridge = OVWebBridgeHooks::shared();
+    const OVWeblinksHooks &weblinks = OVWeblinksHooks::shared();
+    const AppRootSeam seams[] = {
+        {"OVApplicationsHooks::newContentAppStore", bool(applications.newContentAppStore)},
+        {"OVApplicationsHooks::resetNewContentAppStore", bool(applications.resetNewContentAppStore)},
+        {"OVApplicationsHooks::synchronization", bool(applications.synchronization)},
+        {"OVApplicationsHooks::synchronizeModulesByName", bool(applications.synchronizeModulesByName)},
+        {"OVApplicationsHooks::openURL", bool(applications.openURL)},
+        {"OVApplicationsHooks::isDeviceConnected", bool(applications.isDeviceConnected)},
+        {"OVBriefingSyncHooks::tlc", bool(briefings.tlc)},
+        {"OVBriefingSyncHooks::resetNewContentBriefing", bool(briefings.resetNewContentBriefing)},
+        {"OVBriefingSyncHooks::newContentBriefing", bool(briefings.newContentBriefing)},
+        {"OVDiagnosticsServices::synchronizationController", bool(diagnostics.synchronizationController)},
+        {"OVDiagnosticsServices::moduleByName", bool(diagnostics.moduleByName)},
+        {"OVDiagnosticsServices::openConfigurationURL", bool(diagnostics.openConfigurationURL)},
+        {"OVDiagnosticsServices::presentSettings", bool(diagnostics.presentSettings)},
+        {"OVDiagnosticsServices::presentEnvironmentVariables", bool(diagnostics.presentEnvironmentVariables)},
+        {"OVDiagnosticsServices::indexFileSize", bool(diagnostics.indexFileSize)},
+        {"OVDiagnosticsServices::indexEntriesCount", bool(diagnostics.indexEntriesCount)},
+        {"OVDiagnosticsServices::startIndexing", bool(diagnostics.startIndexing)},
+        {"OVDiagnosticsServices::resetIndex", bool(diagnostics.resetIndex)},
+        {"OVDiagnosticsServices::observeIndex", bool(diagnostics.observeIndex)},
+        {"OVDiagnosticsServices::restartPeerStore", bool(diagnostics.restartPeerStore)},
+        {"OVEFormsSyncHooks::lastServerStatus", bool(eForms.lastServerStatus)},
+        {"OVEFormsSyncHooks::resetNewContentEForms", bool(eForms.resetNewContentEForms)},
+        {"OVNewsSyncHooks::resetNewsTickerNewContent", bool(news.resetNewsTickerNewContent)},
+        {"OVNewsSyncHooks::lastStatusMessages", bool(news.lastStatusMessages)},
+        {"OVSignInScreenServices::canSynchronize", bool(signIn.canSynchronize)},
+        {"OVSignInScreenServices::moduleDataWarningBeforeSignOut", bool(signIn.moduleDataWarningBeforeSignOut)},
+        {"OVSynchronizePanelServices::synchronizeModuleNameOfModule", bool(panel.synchronizeModuleNameOfModule)},
+        {"OVSynchronizePanelServices::webInterfaceTabTitle", bool(panel.webInterfaceTabTitle)},
+        {"OVSynchronizePanelServices::switchToWebInterfaceTab", bool(panel.switchToWebInterfaceTab)},
+        {"OVSynchronizePanelServices::clearHomeTabBadge", bool(panel.clearHomeTabBadge)},
+        {"OVSynchronizePanelServices::currentSSID", bool(panel.currentSSID)},
+        {"OVTransferAreaHooks::moduleTabTitle", bool(transfer.moduleTabTitle)},
+        {"OVTransferAreaHooks::canSynchronize", bool(transfer.canSynchronize)},
+        {"OVTransferAreaHooks::synchronizeModules", bool(transfer.synchronizeModules)},
+        {"OVTransferAreaHooks::isSynchronizing", bool(transfer.isSynchronizing)},
+        {"OVTransferAreaHooks::openFileInApp", bool(transfer.openFileInApp)},
+        {"OVTransferAreaHooks::isPeerStoreConnected", bool(transfer.isPeerStoreConnected)},
+        {"OVTransferAreaHooks::showPeerStorePeers", bool(transfer.showPeerStorePeers)},
+        {"OVTransferAreaHooks::showBackup", bool(transfer.showBackup)},
+        {"OVWebBridgeHooks::environmentJSON", bool(bridge.environmentJSON)},
+        {"OVWebBridgeHooks::saveEnvironmentValue", bool(bridge.saveEnvironmentValue)},
+        {"OVWebBridgeHooks::openAppURL", bool(bridge.openAppURL)},
+        {"OVWebBridgeHooks::openExternalURL", bool(bridge.openExternalURL)},
+        {"OVWebBridgeHooks::serverURL", bool(bridge.serverURL)},
+        {"OVWeblinksHooks::newContentWebLinks", bool(weblinks.newContentWebLinks)},
+        {"OVWeblinksHooks::resetNewContentWebLinks", bool(weblinks.resetNewContentWebLinks)},
+        {"OVWeblinksHooks::openURL", bool(weblinks.openURL)},
+        {"OVWeblinksHooks::setWebTabTitle", bool(weblinks.setWebTabTitle)},
+        {"OVWeblinksHooks::webTabTitle", bool(weblinks.webTabTitle)},
+        {"OVWeblinksHooks::synchronization", bool(weblinks.synchronization)},
+        {"OVWeblinksHooks::synchronizeModulesByName", bool(weblinks.synchronizeModulesByName)},
+        {"OVWeblinksHooks::isDeviceConnected", bool(weblinks.isDeviceConnected)},
+        {"OVWeblinksHooks::environmentValueForDictionaryPath", bool(weblinks.environmentValueForDictionaryPath)},
+        {"OVWeblinksHooks::openExternalURL", bool(weblinks.openExternalURL)},
+        {"OVPeerStoreManager::hooks", OVPeerStoreManager::hooks() != nullptr},
+        {"OVAlertPresenter::current", OVAlertPresenter::current() != nullptr},
+        {"OVDeviceTransferPresenter::current", OVDeviceTransferPresenter::current() != nullptr},
+        {"OVContextMenuController::setSynchingProvider", OVContextMenuController::hasSynchingProvider()},
+    };
+    for (const AppRootSeam &seam : seams) {
+        if (!seam.filled)
+            empty << QString::fromLatin1(seam.name);
+    }
+    return empty;
 }

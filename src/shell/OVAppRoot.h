@@ -39,6 +39,12 @@ public:
     SceneDelegate *scene() const { return m_scene.get(); }
     QMainWindow *window() const;
 
+    // The seams of the lower floors that nobody filled, by name ("OVTransferAreaHooks::
+    // openFileInApp", ...): every slot of the app core's services, every hooks and services
+    // table, the presenters and the makers the root installs. Empty in an app that started
+    // through start(); a name here is a road of the app that ends.
+    static QStringList emptySeams();
+
     // After the event loop: background work still running ends before what it uses goes, the
     // window and its screens go, the presenters are taken back. Called once; the destructor
     // calls it when nobody did.

@@ -6,6 +6,9 @@
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/OVPersistency.h"
+#include "shell/OVAppRoot.h"
+#include "core/OVAppCoreServices.h"
+#include "transfer/area/OVTransferAreaHooks.h"
 #include "support/operator/DemoDataSet.h"
 
 #include <QMainWindow>
@@ -16,6 +19,8 @@ namespace {
 class AssembledApp : public AssembledAppFixture, public ::testing::WithParamInterface<AssembledAppFixture::Generation>
 {
 };
+
+using AssembledAppSeams = AssembledAppFixture;
 
 TEST_P(AssembledApp, ACrewMemberSignsInSynchronisesAndFindsTheOperatorsDocuments)
 {
@@ -32,6 +37,20 @@ TEST_P(AssembledApp, ACrewMemberSignsInSynchronisesAndFindsTheOperatorsDocuments
     for (const QString &title : DemoDataSet::documentTitles())
         EXPECT_TRUE(titles.contains(title)) << title.toStdString() << " missing from " << titles.join(", ").toStdString();
     ASSERT_TRUE(openTab(QStringLiteral("Documentation"))) << tabTitles().join(", ").toStdString();
+}
+
+// Every seam a lower floor waits for is filled once the app has started as app/main.cpp starts
+// it; a name here is a road of the app that ends.
+TEST_F(AssembledAppSeams, NoSeamIsLeftEmptyOnceTheAppHasStarted)
+{
+    ASSERT_NE(startApp(), nullptr);
+    EXPECT_EQ(OVAppRoot::emptySeams(), QStringList());
+    EXPECT_FALSE(logText().contains(QStringLiteral("not installed"))) << logText().toStdString();
+    // A seam that goes empty is named.
+    OVTransferAreaHooks::shared().showBackup = nullptr;
+    OVAppCoreServices::current().switchToModuleTab = nullptr;
+    EXPECT_EQ(OVAppRoot::emptySeams(),
+              (QStringList{QStringLiteral("OVAppCoreServices::switchToModuleTab"), QStringLiteral("OVTransferAreaHooks::showBackup")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, AssembledApp,

@@ -8,6 +8,8 @@
 #include "ui/OVRoundedView.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "preferences/OVPreferences.h"
+#include "news/OVStatusMessagesSynchronizer.h"
+#include "support/operator/OperatorNotificationService.h"
 #include "support/AssembledApp.h"
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
@@ -193,6 +195,19 @@ TEST_F(CrewSessionRoad, TheUserAreasLogoutSignsOutAndLeavesNothingOfTheUser)
     const QStringList titles = DemoDataSet::documentTitles();
     ASSERT_FALSE(titles.isEmpty());
 
+    // A crew message is read as a check of the server's changes reads it: by a synchronizer of
+    // its own, which keeps the stamp and the list and is gone again before the sign-out.
+    server().notifications().addNotification(QStringLiteral("m1"), QStringLiteral("Gate"), QStringLiteral("Gate 4"),
+                                             QStringLiteral("2024-03-05T10:20:30.000+0000"), {});
+    {
+        OVStatusMessagesSynchronizer messages;
+        std::optional<std::optional<OVError>> read;
+        messages.fetchMetadataWithProgressHandler({}, [&read](const std::optional<OVError> &error) { read = error; });
+        ASSERT_TRUE(waitFor([&read] { return read.has_value(); }, 30000));
+        ASSERT_FALSE(*read);
+    }
+    ASSERT_FALSE(OVPreferences::sharedInstance()->stringForKey(QStringLiteral("recentNotificationReleaseID")).isEmpty());
+
     OVUserInfoViewController *area = findVisible<OVUserInfoViewController>(
         [](OVUserInfoViewController *candidate) { return candidate->logoutButton() && candidate->logoutButton()->isVisible(); });
     ASSERT_TRUE(area);
@@ -230,6 +245,8 @@ TEST_F(CrewSessionRoad, TheUserAreasLogoutSignsOutAndLeavesNothingOfTheUser)
     EXPECT_FALSE(server().identityProvider().requestsTo(QStringLiteral("logout")).isEmpty());
     TestWait::processEventsFor(200);
 
+    EXPECT_TRUE(OVPreferences::sharedInstance()->stringForKey(QStringLiteral("recentNotificationReleaseID")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QDir(OVPathUtilities::orvantaPrivateFolderPath()).filePath(QStringLiteral("notification.json"))));
     EXPECT_FALSE(QFileInfo::exists(renderedPage));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(extractedDefinition).absolutePath()));
     // The walk: no rendered page anywhere, and no file that still names one of the documents.

@@ -228,8 +228,9 @@ TEST_F(CrewSessionRoad, TheUserAreasLogoutSignsOutAndLeavesNothingOfTheUser)
             EXPECT_GE(button->height(), button->fontMetrics().height());
             // And the status lines beside it stay whole.
             for (QLabel *line : panel->findChildren<QLabel *>()) {
-                if (line->isVisible() && !line->text().isEmpty())
+                if (line->isVisible() && !line->text().isEmpty()) {
                     EXPECT_GE(line->width(), line->sizeHint().width()) << line->text().toStdString();
+                }
             }
         }
         window()->resize(1280, 800);

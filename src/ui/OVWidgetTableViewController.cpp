@@ -151,8 +151,7 @@ OVWidgetCell *OVWidgetTableViewController::cellForRow(int row) const
 void OVWidgetTableViewController::configureCell(OVWidgetCell *cell, int row)
 {
     const OVWidgetRow &value = m_widgetRows.at(row);
-    cell->promtpLabel()->setText(value.prompt());
-    cell->numberTextField()->setText(value.number());
+    cell->setTexts(value.number(), value.prompt());
     cell->setActivityIndicatorVisible(value.activityIndicatorVisible());
     cell->setNumberTextFieldNotBold(value.numberTextFieldNotBold());
     applyBackgroundColor(cell, m_tableView->palette().color(QPalette::Base));

@@ -26,6 +26,13 @@ bool layoutShows(const QWidget *widget, const QWidget *root)
 bool layoutTextAndRoom(QWidget *widget, QString *text, int *needed, int *room)
 {
     if (auto *label = qobject_cast<QLabel *>(widget)) {
+        // A wrapped text needs the height its lines take at the label's width.
+        if (label->wordWrap() && !label->text().isEmpty()) {
+            *text = label->text();
+            *needed = label->heightForWidth(label->width());
+            *room = label->height();
+            return *needed > 0;
+        }
         if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText
             || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
             return false;

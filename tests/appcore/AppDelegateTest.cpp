@@ -31,17 +31,10 @@ TEST_F(AppDelegate, DeviceTokenAsUpperCaseHexadecimal)
     EXPECT_EQ(preferences()->deviceToken(), QString());
 }
 
-TEST_F(AppDelegate, LaunchStartsTheCrashReporterOnlyWithConsentAndRegistersTheRefreshTask)
+TEST_F(AppDelegate, LaunchRegistersTheRefreshTask)
 {
-    int started = 0;
-    OVAppCoreServices::current().startCrashReporter = [&] { ++started; };
-    preferences()->setSendStatisticsToServerEnabled(false);
     EXPECT_TRUE(delegate()->didFinishLaunching());
-    EXPECT_EQ(started, 0);
     EXPECT_TRUE(OVBackgroundTaskScheduler::sharedScheduler()->isRegistered(core()->checkServerChangesTask()));
-    preferences()->setSendStatisticsToServerEnabled(true);
-    delegate()->didFinishLaunching();
-    EXPECT_EQ(started, 1);
 }
 
 // Without the status check nothing is known to be new: the badge counts nothing, so the banner

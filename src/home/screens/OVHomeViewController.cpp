@@ -1,5 +1,6 @@
 #include "home/screens/OVHomeViewController.h"
 #include "ui/OVWidgetCell.h"
+#include "ui/OVWidgetTableViewController.h"
 
 #include "authentication/screens/OVUserInfoViewController.h"
 #include "core/OVBundle.h"
@@ -48,6 +49,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -580,6 +583,24 @@ void OVHomeViewController::scheduleLayout()
     });
 }
 
+int OVHomeViewController::libraryRowsHeight() const
+{
+    // New rows of a widget may need another height (and width): the panels are laid out again.
+    for (OVWidgetTableViewController *widget : m_libraryInfoView->findChildren<OVWidgetTableViewController *>())
+        connect(widget, &OVWidgetTableViewController::widgetRowsApplied, this, &OVHomeViewController::scheduleLayout,
+                Qt::UniqueConnection);
+    // The tallest widget's rows and what the panel holds around a widget's table (its margin,
+    // the strip of the page dots), measured on a table laid out.
+    int needed = 0;
+    for (QTableWidget *table : m_libraryInfoView->findChildren<QTableWidget *>()) {
+        if (table->rowCount() == 0 || table->height() <= 0 || m_libraryInfoView->height() <= table->height())
+            continue;
+        const int around = m_libraryInfoView->height() - table->height();
+        needed = std::max(needed, around + table->verticalHeader()->length() + 2 * table->frameWidth());
+    }
+    return needed;
+}
+
 int OVHomeViewController::libraryCaptionsWidth()
 {
     if (!m_libraryInfoView)
@@ -687,6 +708,8 @@ void OVHomeViewController::layoutSubviews()
         // widget rows).
         if (entry.panel == m_userInfoView && entry.height->constant() == userInfoViewHeight && m_userInfoViewController)
             panelHeight = std::max(panelHeight, m_userInfoViewController->minimumSizeHint().height());
+        if (entry.panel == m_libraryInfoView && entry.height->constant() == libraryInfoViewHeight)
+            panelHeight = std::max(panelHeight, libraryRowsHeight());
         int panelWidth = narrow ? qMax(0, w - 2 * kHomeMargin) : qMax(0, int(entry.width->constant()));
         if (traits.horizontalSizeClass != OVUserInterfaceSizeClass::Compact && entry.width->constant() == collapseViewWidth)
             panelWidth = std::min(grownWidth, std::max(int(collapseViewWidth), w / 2));

@@ -178,6 +178,8 @@ private:
     void layoutSubviews();
     // The panel width at which every caption of the library panel shows whole; 0 before one was laid out.
     int libraryCaptionsWidth();
+    // The height at which the library panel shows every row of its tallest widget.
+    int libraryRowsHeight() const;
     void scheduleLayout();
     void present(QWidget *controller);
 

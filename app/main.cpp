@@ -5,6 +5,7 @@
 #include "core/OVPathUtilities.h"
 #include "model/OVDatastoreModel.h"
 #include "model/OVPersistency.h"
+#include "pdf/Cache/PVCache.h"
 #include "platform/application/OVFontConfigurationLoader.h"
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
@@ -136,6 +137,9 @@ int runApp(int argc, char *argv[])
     // background work that follows it (the scene leaves the event loop before that work starts).
     scene.setQuitsAfterFirstPaint(app.arguments().contains(QStringLiteral("--quit-after-start")));
     const int result = app.exec();
+    // Pages still rendering end before their documents and the window go; queued ones are dropped.
+    if (!PVCache::settleForExit(5000))
+        OVLog::warning(QStringLiteral("Page renders still running at exit"));
     // Work still running on workers (a seed, a save) ends before what it uses is torn down.
     if (!OVOperationQueue::waitForExecutingOperations(5000))
         OVLog::warning(QStringLiteral("Background work still running at exit"));

@@ -16,6 +16,7 @@
 #include "transfer/area/screens/TransferViewController.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
+#include "ui/OVAlertController.h"
 #include "ui/OVTableView.h"
 
 #include <QDir>
@@ -90,12 +91,14 @@ protected:
         return names;
     }
     // Answers every visible alert with its only button, and gives back their texts.
-    QStringList takeAlerts(int waitMs)
+    QStringList takeAlerts(int waitMs, const QString &grabName = QString())
     {
         waitFor([] { return !visibleAlerts().isEmpty(); }, waitMs);
         QStringList texts;
         while (!visibleAlerts().isEmpty()) {
             texts << visibleAlerts();
+            if (!grabName.isEmpty() && texts.size() == 1)
+                grab(grabName, visibleAlert());
             if (!clickAlertButton(QStringLiteral("OK")))
                 break;
             waitFor([] { return false; }, 50);
@@ -120,6 +123,7 @@ protected:
 TEST_F(TransferAreaAssembled, FilesFromAnotherDeviceAreKeptReplacedOrRefusedAndTheSenderHearsWhich)
 {
     startInTcpMode();
+    useTheme(true);
     bravo = std::make_unique<TransferPeerProcess>(QStringList{"--local", "127.0.0.3", "--broadcast", "127.255.255.255",
                                                               "--udp-port", QString::number(udpPort), "--tcp-port",
                                                               QString::number(tcpPort), "--user", "bravo"});
@@ -127,7 +131,7 @@ TEST_F(TransferAreaAssembled, FilesFromAnotherDeviceAreKeptReplacedOrRefusedAndT
     bravo->command(QStringLiteral("connect 127.0.0.1"));
     ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 10000));
     EXPECT_TRUE(visibleAlerts().first().contains(QStringLiteral("wants to establish a connection"))) << visibleAlerts().join('\n').toStdString();
-    grab(QStringLiteral("transfer-area-connection-request"));
+    grab(QStringLiteral("transfer-area-connection-request"), visibleAlert());
     ASSERT_TRUE(clickAlertButton(QStringLiteral("Accept")));
     ASSERT_FALSE(bravo->waitFor(QStringLiteral("connected"), 10000).isEmpty());
     takeAlerts(500);
@@ -137,7 +141,8 @@ TEST_F(TransferAreaAssembled, FilesFromAnotherDeviceAreKeptReplacedOrRefusedAndT
         bravo->command(QStringLiteral("send-transfer ") + source(c.name, bytes));
         const QString answer = c.kept ? QStringLiteral("status 8") : QStringLiteral("status 6");
         EXPECT_FALSE(bravo->waitFor(answer, 20000).isEmpty()) << c.name.toStdString() << " " << bravo->events().join('\n').toStdString();
-        const QStringList alerts = takeAlerts(c.kept && !c.existing ? 300 : 5000);
+        const QStringList alerts = takeAlerts(c.kept && !c.existing ? 300 : 5000,
+                                              QStringLiteral("transfer-area-tcp-%1-day").arg(c.kept ? "replaced" : "refused"));
         const QString path = QDir(area).filePath(c.name);
         if (c.kept) {
             EXPECT_EQ(readFile(path), bytes) << c.name.toStdString();
@@ -164,11 +169,13 @@ TEST_F(TransferAreaAssembled, FilesFromAnotherDeviceAreKeptReplacedOrRefusedAndT
 TEST_F(TransferAreaAssembled, FilesOpenedWithTheAppFollowTheSameRule)
 {
     startInTcpMode();
+    useTheme(false);
     for (const AssembledAreaName &c : assembledAreaNames()) {
         const QByteArray bytes = "opened as " + c.name.toUtf8();
         const QString path = source(c.name, bytes);
         this->root()->openFiles({path}, QString());
-        const QStringList alerts = takeAlerts(c.kept && !c.existing ? 500 : 5000);
+        const QStringList alerts = takeAlerts(c.kept && !c.existing ? 500 : 5000,
+                                              QStringLiteral("transfer-area-opened-%1-night").arg(c.kept ? "replaced" : "refused"));
         const QString target = QDir(area).filePath(c.name);
         if (c.kept) {
             EXPECT_EQ(readFile(target), bytes) << c.name.toStdString();

@@ -12,14 +12,19 @@
 #include "shell/OVAppRoot.h"
 #include "support/AssembledApp.h"
 #include "support/FixtureBuilders.h"
+#include "transfer/area/screens/OVFolderPickerViewController.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
 #include "transfer/area/screens/TransferViewController.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
+#include "TransferScreensSupport.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVSectionHeaderView.h"
 #include "ui/OVTableView.h"
 
 #include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -193,6 +198,65 @@ TEST_F(TransferAreaAssembled, FilesOpenedWithTheAppFollowTheSameRule)
     const QStringList entries = QDir(area).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_FALSE(entries.contains(QStringLiteral("Inbox"))) << entries.join(' ').toStdString();
     EXPECT_EQ(QDir(area).entryList(QDir::Files | QDir::Hidden).size(), 4) << entries.join(' ').toStdString();
+}
+
+// Copy into a sub-folder as the crew does it: Edit, the file's row, the move button, "Copy to",
+// then the folder in the picker chosen by a click on its name, a double click or the keyboard.
+TEST_F(TransferAreaAssembled, TheFolderPickerTakesTheFolderChosenByClickDoubleClickOrKeys)
+{
+    startInTcpMode();
+    ASSERT_TRUE(QDir().mkpath(QDir(area).filePath(QStringLiteral("Sub"))));
+    struct Gesture
+    {
+        QString file;
+        std::function<void(OVSectionHeaderView *)> choose;
+    };
+    auto titleOf = [](OVSectionHeaderView *header) { return header->findChild<QLabel *>(QStringLiteral("titleLabel")); };
+    const QList<Gesture> gestures{
+        {QStringLiteral("by-click.txt"), [&](OVSectionHeaderView *header) { TransferScreens::click(titleOf(header)); }},
+        {QStringLiteral("by-double-click.txt"),
+         [&](OVSectionHeaderView *header) {
+             QLabel *title = titleOf(header);
+             const QPoint at = title->rect().center();
+             TransferScreens::click(title, at);
+             TransferScreens::mouse(title, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+             TransferScreens::mouse(title, QEvent::MouseButtonRelease, at, Qt::NoButton);
+         }},
+        {QStringLiteral("by-keys.txt"), [&](OVSectionHeaderView *header) {
+             header->setFocus(Qt::TabFocusReason);
+             QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : header;
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(focused, &press);
+         }}};
+    for (const Gesture &gesture : gestures)
+        ASSERT_TRUE(writeFile(QDir(area).filePath(gesture.file), gesture.file.toUtf8()));
+    TransferViewController *list = split->filesViewController();
+    int round = 0;
+    for (const Gesture &gesture : gestures) {
+        // The picker opens in the day theme, then in the night theme.
+        const bool day = round++ % 2 == 0;
+        useTheme(day);
+        ASSERT_TRUE(waitFor([&] { return rowNames().contains(gesture.file); }, 15000));
+        TransferScreens::tapBarButton(list, list->editButton());
+        TransferScreens::tapRow(list->tableView(), 0, int(rowNames().indexOf(gesture.file)));
+        TransferScreens::tapBarButton(list, list->moveButton());
+        ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }));
+        ASSERT_TRUE(clickAlertButton(QStringLiteral("Copy to")));
+        OVFolderPickerViewController *picker = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (picker = split->folderPickerViewController()) && picker->isVisible(); }));
+        auto *header = qobject_cast<OVSectionHeaderView *>(picker->tableView()->headerViewForSection(0));
+        ASSERT_NE(header, nullptr);
+        gesture.choose(header);
+        EXPECT_TRUE(waitFor([&] { return picker->windowTitle() == QStringLiteral("Sub"); }, 2000))
+            << gesture.file.toStdString() << ": " << picker->windowTitle().toStdString();
+        if (round <= 2)
+            grab(QStringLiteral("transfer-folder-picker-%1").arg(day ? "day" : "night"), picker->window());
+        TransferScreens::tapBarButton(picker, picker->moveButton());
+        EXPECT_TRUE(waitFor([&] { return readFile(QDir(area).filePath(QStringLiteral("Sub/") + gesture.file)) == gesture.file.toUtf8(); }, 15000))
+            << gesture.file.toStdString();
+        takeAlerts(300);
+        waitFor([&] { return !list->isEditing(); });
+    }
 }
 
 } // namespace

@@ -12,11 +12,13 @@
 #include "shell/OVAppRoot.h"
 #include "support/AssembledApp.h"
 #include "support/FixtureBuilders.h"
+#include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/area/screens/OVFolderPickerViewController.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
 #include "transfer/area/screens/TransferViewController.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
+#include "transfer/devices/OVProtocolFileTakers.h"
 #include "TransferScreensSupport.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVSectionHeaderView.h"
@@ -66,6 +68,9 @@ protected:
     {
         bravo.reset();
         AssembledAppFixture::TearDown();
+        // What the app installed for the transfer area is not left to the next test of this program.
+        OVTransferAreaHooks::shared() = OVTransferAreaHooks();
+        OVProtocolFileTakers::setTaker(QStringLiteral("transfer"), {});
     }
     // Signed in and synchronised, in TCP mode on 127.0.0.1, with the Transfer Area tab in front.
     void startInTcpMode()

@@ -297,7 +297,9 @@ TEST_F(AppURLHandler, FilesGoToTheTransferArea)
     EXPECT_TRUE(open(QUrl::fromLocalFile(file).toString()));
     EXPECT_EQ(readFile(stored), QByteArray("%PDF-1.4 second")) << "a file of the same name is replaced";
     EXPECT_EQ(readFile(file), QByteArray("%PDF-1.4 second")) << "the handed-over file stays where it was";
-    EXPECT_TRUE(presenter.alerts.isEmpty());
+    // The replace is said, naming the file; the first arrival says nothing.
+    ASSERT_EQ(presenter.alerts.size(), 1);
+    EXPECT_TRUE(presenter.alerts.first().message.contains("Flight Plan.pdf"));
 }
 
 TEST_F(AppURLHandler, ConfigurationLinkChangesOnlyAfterConfirmationAndOnlyItsKeys)

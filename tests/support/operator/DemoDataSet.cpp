@@ -312,6 +312,8 @@ QVariantMap DemoDataSet::managedConfiguration(const QString &serverURL, const QS
         {QStringLiteral("ClientID"), clientID},
         // The demo operator publishes news: the home screen's news ticker shows them.
         {QStringLiteral("Newsticker20Enabled"), QStringLiteral("true")},
+        // The operator allows the full-text index: "All" searches inside the documents.
+        {QStringLiteral("FTSEnabled"), QStringLiteral("true")},
     };
 }
 

@@ -230,8 +230,9 @@ TEST_F(ChatBubbleTest, TheBubbleHoldsItsWholeTextInTheFontItIsPaintedWith)
             const QRectF needed = painted.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
             EXPECT_LE(needed.width(), textWidth + 0.01);
             EXPECT_GE(rowHeight - empty.height(700) - 2, needed.height() + 6 + 4 - 0.01);
-            if (!text.contains('\n') && painted.horizontalAdvance(text) <= 700 - 40 - 32)
+            if (!text.contains('\n') && painted.horizontalAdvance(text) <= 700 - 40 - 32) {
                 EXPECT_GE(textWidth, painted.horizontalAdvance(text) - 0.01) << "one line, not wrapped";
+            }
         }
     }
     QApplication::setFont(before);

@@ -4,6 +4,7 @@
 #include "documentation/OVDocumentViewMode.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
+#include "documentation/search/OVDocumentationFullTextSearch.h"
 #include "model/arinc/ArincMappingSection.h"
 #include "model/Briefing.h"
 #include "model/BriefingSection.h"
@@ -425,6 +426,43 @@ TEST_F(DemoServerTest, ANewcomerSignsInAndTheFirstSynchronisationBringsTheDemoDo
     EXPECT_EQ(serverFiles, (QStringList{QStringLiteral("address"), QStringLiteral("content"), QStringLiteral("managed-configuration.plist")}));
 }
 
+// The demo operator allows the full-text index: after the first sign-in and run, without a
+// restart, a word inside a manual finds it.
+TEST_F(DemoServerTest, AfterTheFirstRunAWordInsideAManualFindsItWithoutARestart)
+{
+    startAppCore();
+    EXPECT_TRUE(preferences()->isFTSEnabled());
+    auto panel = std::make_unique<OVSynchronizeViewController>();
+    panel->resize(520, 300);
+    panel->show();
+    TestWait::processEventsFor(20);
+    signInAndSynchroniseOn(panel.get(), QStringLiteral("fts"));
+    if (HasFatalFailure())
+        return;
+    struct Finishes : OVDocumentationFullTextSearchDelegate
+    {
+        void didFinishFullTextSearch() override { ++count; }
+        int count = 0;
+    } finishes;
+    OVDocumentationFullTextSearch search;
+    search.setDelegate(&finishes);
+    search.setSearchText(QStringLiteral("Contingency"));
+    const auto found = [] {
+        Document *manual = CoreDataHelper::documentById(QStringLiteral("d-om-a"), mainContext());
+        return manual && manual->lastVersion() && manual->lastVersion()->searchResult() == QStringLiteral("Contingency");
+    };
+    // The index fills in the background after the run: searched again until it holds the word.
+    EXPECT_TRUE(TestWait::until([&] {
+        if (found())
+            return true;
+        const int before = finishes.count;
+        search.start();
+        TestWait::until([&] { return finishes.count > before; }, 20000);
+        TestWait::processEventsFor(50);
+        return found();
+    }, 90000)) << "the full-text index stayed empty";
+}
+
 // The same road from the shell's home tab, whose screen embeds the synchronise panel. Until the
 // home screen shows the panel there is nothing to click, and the test says so and skips.
 TEST_F(DemoServerTest, FromTheHomeTabByClicksAndTypingOnly)
@@ -554,6 +592,7 @@ TEST(RunScript, StartsTheDemoServerAroundTheAppAndStopsItWhenTheAppQuits)
     EXPECT_EQ(settings.value(QStringLiteral("server_address_preference")).toString(), address.captured(1));
     EXPECT_EQ(settings.value(QStringLiteral("key_tenant")).toString(), QStringLiteral("demo"));
     EXPECT_TRUE(settings.value(QStringLiteral("isOAuthEnabled")).toBool());
+    EXPECT_TRUE(settings.value(QStringLiteral("ftsEnabled")).toBool()) << "the demo operator allows the full-text index";
     EXPECT_TRUE(demoStoredSettings(home.dataHomePath()).isEmpty()) << "the user's own home is left alone";
 
     // And the server is gone: it withdrew its address on its way out, and the script waited for
@@ -584,6 +623,7 @@ TEST(RunScript, AgainstAGivenServerTheAppKeepsItsHomeAndTakesAddressTenantAndGen
         EXPECT_EQ(settings.value(QStringLiteral("server_address_preference")).toString(), server.address());
         EXPECT_EQ(settings.value(QStringLiteral("key_tenant")).toString(), QStringLiteral("demo"));
         EXPECT_EQ(settings.value(QStringLiteral("isOAuthEnabled")).toBool(), c.secondGeneration) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(settings.value(QStringLiteral("ftsEnabled")).toBool()) << c.arguments.join(' ').toStdString();
     }
     // Half a request gets a clear answer, not a start.
     const RunScriptResult wrong = runScript({QStringLiteral("--tenant"), QStringLiteral("demo")}, {});

@@ -139,3 +139,25 @@ TEST_F(QRConfigurationTest, TheButtonFollowsThePreferenceAndTogglesWriteThePrefe
     EXPECT_EQ(preferences()->stringForKey(QStringLiteral("documentationViewColumn")), QStringLiteral("Grid"));
     EXPECT_NE(qobject_cast<OVSpecifierValuesViewController *>(settings.currentScreen()), values);
 }
+
+// The full-text switch promises only what the operator allows: without the managed
+// configuration's "FTSEnabled" it shows off and cannot be changed, whatever is stored.
+TEST_F(QRConfigurationTest, TheFullTextSwitchIsOffAndLockedWhileTheOperatorDoesNotAllowTheIndex)
+{
+    const struct
+    {
+        bool operatorAllows;
+        bool stored;
+        bool shownOn;
+    } cases[] = {{false, true, false}, {true, true, true}, {true, false, false}};
+    for (const auto &c : cases) {
+        preferences()->setFtsEnabled(c.operatorAllows);
+        preferences()->setBool(c.stored, QStringLiteral("fullTextSearchEnabled"));
+        OVSettingsViewController settings;
+        auto *toggle = qobject_cast<QAbstractButton *>(settings.editorForKey(QStringLiteral("fullTextSearchEnabled")));
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(toggle->isChecked(), c.shownOn) << c.operatorAllows << c.stored;
+        EXPECT_EQ(toggle->isEnabled(), c.operatorAllows) << c.operatorAllows << c.stored;
+        EXPECT_EQ(preferences()->isFTSEnabled(), c.shownOn);
+    }
+}

@@ -2,6 +2,7 @@
 // requests to the screen, reuse, and download progress, driven through the row as the grid and
 // the download list fill it.
 #include "core/OVAppCoreServices.h"
+#include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "documentation/screens/list/OVDocumentContentListView.h"
 #include "documentation/screens/list/OVDocumentListProgressView.h"
@@ -181,6 +182,33 @@ TEST_F(DocumentListRowTest, TimestampsFollowTheConfiguredOrderAndTextsWithoutIco
     // Anything but a list of texts adds no line.
     OVUserDefaults::standardUserDefaults()->setObject(QVariantList{QStringLiteral("modified"), 3}, QStringLiteral("documentCellTimestamps"));
     EXPECT_TRUE(items(row(never)->contentView()).isEmpty());
+}
+
+// A row's confirm button and a tile's read the same: the configured title, or one fallback.
+TEST_F(DocumentListRowTest, RowAndTileShowOneConfirmTitleWithOrWithoutAConfiguredOne)
+{
+    const struct
+    {
+        QVariant texts;
+        const char *shown;
+    } cases[] = {
+        {QVariantMap{{QStringLiteral("confirmButtonTitle"), QStringLiteral("Acknowledge")}}, "ACKNOWLEDGE"},
+        {QVariantMap{{QStringLiteral("viewTitleConfirmation"), QStringLiteral("To confirm")}}, "CONFIRM"},
+        {QVariant(), "CONFIRM"},
+    };
+    for (const auto &c : cases) {
+        if (c.texts.isValid())
+            OVUserDefaults::standardUserDefaults()->setObject(c.texts, QStringLiteral("confirmationTextDictionary"));
+        else
+            OVUserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("confirmationTextDictionary"));
+        Document *due = document(QStringLiteral("Due"));
+        due->setConfirmationRequired(1);
+        OVDocumentContentListView *view = row(due)->contentView();
+        EXPECT_FALSE(view->confirmButton()->isHidden());
+        EXPECT_EQ(view->confirmButton()->text(), QString::fromLatin1(c.shown));
+        OVDocumentGridViewCell tile;
+        EXPECT_EQ(tile.confirmButton()->text(), QString::fromLatin1(c.shown));
+    }
 }
 
 TEST_F(DocumentListRowTest, MarksByStateAndAReusedRowKeepsNoneOfThem)

@@ -179,7 +179,8 @@ void OVSettingsViewController::buildForm()
         } else if (type == kOVSettingsToggle) {
             auto *toggle = new QCheckBox(m_form);
             toggle->setObjectName(key);
-            toggle->setChecked(preferences->boolForKey(key));
+            toggle->setChecked(preferences->boolForKey(key) && preferences->isSettingOffered(key));
+            toggle->setEnabled(preferences->isSettingOffered(key));
             connect(toggle, &QCheckBox::toggled, this,
                     [key](bool on) { OVPreferences::sharedInstance()->setBool(on, key); });
             group->addRow(title, toggle);
@@ -246,7 +247,7 @@ void OVSettingsViewController::reloadValues()
         if (auto *button = qobject_cast<QPushButton *>(editor))
             button->setText(titleForValue(specifier, preferences->objectForKey(key)) + QStringLiteral("  ›"));
         else if (auto *toggle = qobject_cast<QCheckBox *>(editor))
-            toggle->setChecked(preferences->boolForKey(key));
+            toggle->setChecked(preferences->boolForKey(key) && preferences->isSettingOffered(key));
         else if (auto *field = qobject_cast<QLineEdit *>(editor); field && !field->hasFocus())
             field->setText(preferences->stringForKey(key));
     }

@@ -16,6 +16,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPredicate.h"
 #include "platform/store/OVSortDescriptor.h"
+#include "ui/OVCustomSplitViewController.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVTableCell.h"
@@ -67,6 +68,12 @@ OVFavoritesViewController *OVFavoritesViewController::createFavoritesViewControl
     auto *controller = new OVFavoritesViewController;
     controller->setHideDismissButton(true);
     return controller;
+}
+
+void OVFavoritesViewController::registerAsSplitViewFavorites()
+{
+    OVCustomSplitViewController::setFavoritesPopoverFactory(
+        [](OVCustomSplitViewController *) -> OVPopoverContentViewController * { return createFavoritesViewController(); });
 }
 
 void OVFavoritesViewController::viewDidLoad()

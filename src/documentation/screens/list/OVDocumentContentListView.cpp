@@ -3,6 +3,7 @@
 #include "core/OVAppCoreServices.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
+#include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVPriorityStripeView.h"
 #include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "documentation/screens/list/OVDocumentListProgressView.h"
@@ -324,8 +325,7 @@ void OVDocumentContentListView::refreshContent(std::function<void()> completion)
 
         rebuildTimestampItems();
 
-        const QString title = OVPreferences::sharedInstance()->confirmationTextDictionary().value(QStringLiteral("confirmButtonTitle")).toString();
-        m_confirmButton->setText(QCoreApplication::translate("Localizable", title.toUtf8().constData()).toUpper());
+        m_confirmButton->setText(OVDocumentGridViewCell::confirmButtonTitle());
         const auto &lookUp = OVAppCoreServices::current().moduleByName;
         OVModule *confirmation = lookUp ? lookUp(QStringLiteral("moduleConfirmation")) : nullptr;
         if (confirmation && !confirmation->isEnabled())

@@ -1,4 +1,4 @@
-#include "DemoDataSet.h"
+#include "support/operator/DemoDataSet.h"
 
 #include "briefings/model/BriefingPackage.h"
 #include "platform/crypto/OVCrypto.h"
@@ -299,6 +299,23 @@ DemoDataSet::DemoDataSet(const QString &dataFolder)
 }
 
 DemoDataSet::~DemoDataSet() = default;
+
+QVariantMap DemoDataSet::managedConfiguration(const QString &serverURL, const QString &identityProviderURL, const QString &clientID,
+                                              const QString &tenant)
+{
+    return {
+        {QStringLiteral("DefaultServerUrl"), serverURL},
+        {QStringLiteral("Tenant"), tenant},
+        {QStringLiteral("UseKeycloak"), QStringLiteral("true")},
+        {QStringLiteral("DirectKeycloakAuthEnabled"), QStringLiteral("true")},
+        {QStringLiteral("KeycloakURL"), identityProviderURL},
+        {QStringLiteral("ClientID"), clientID},
+        // The demo operator publishes news: the home screen's news ticker shows them.
+        {QStringLiteral("Newsticker20Enabled"), QStringLiteral("true")},
+        // The operator allows the full-text index: "All" searches inside the documents.
+        {QStringLiteral("FTSEnabled"), QStringLiteral("true")},
+    };
+}
 
 QStringList DemoDataSet::documentTitles()
 {

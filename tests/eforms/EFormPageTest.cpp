@@ -301,9 +301,43 @@ TEST_F(EFormPageTest, AFormWhosePageCannotBeMadeCanOnlyBeCancelled)
     EXPECT_FALSE(screen->saveButton()->isEnabled());
     EXPECT_FALSE(screen->sendButton()->isEnabled());
     EXPECT_TRUE(screen->cancelButton()->isEnabled());
+    // The page says why instead of staying blank.
+    EXPECT_TRUE(TestWait::until([&] {
+        return screen->webView() && TestScreens::evaluateInPage(screen->webView(), QStringLiteral("document.getElementById('pageCannotBeMade') ? document.body.innerText : ''"))
+                                        .toString()
+                                        .contains(QStringLiteral("This page cannot be made"));
+    }, 20000));
     tap(screen->cancelButton());
     ASSERT_TRUE(TestWait::until([&] { return !delegate.actions.isEmpty(); }, 5000));
     EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionCancel});
+}
+
+// The usual layout of a server's form: the data at the top, the stylesheet in style/. The
+// stylesheet reads the form's own data from there; a read outside the form gives nothing and
+// the page is still made, usable and saved.
+TEST_F(EFormPageTest, AStyleSheetInStyleReadsItsFormsDataAndARefusedReadLeavesThePageUsable)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    const QDir folder(report->workingFolderPath());
+    QByteArray data = readFile(report->templateFilePath());
+    data.replace("href=\"form.xsl\"", "href=\"style/form.xsl\"");
+    writeFile(report->templateFilePath(), data);
+    writeFile(folder.filePath(QStringLiteral("../secret.xml")), "<s>TOPSECRET</s>"); // just outside the form
+    QByteArray sheet = readFile(fixture(QStringLiteral("page/form.xsl")));
+    sheet.replace("<h1>Cabin Report</h1>",
+                  "<h1>Cabin Report</h1><p id=\"own\"><xsl:value-of select=\"document('../template.xml')/CabinReport/Flight\"/></p>"
+                  "<p id=\"outside\">[<xsl:value-of select=\"document('../../secret.xml')\"/>]</p>");
+    writeFile(folder.filePath(QStringLiteral("style/form.xsl")), sheet);
+    QFile::remove(folder.filePath(QStringLiteral("form.xsl")));
+
+    ASSERT_TRUE(openScreen(report));
+    EXPECT_EQ(evaluateNow(QStringLiteral("document.getElementById('own').textContent")).toString(), QStringLiteral("LH400"));
+    EXPECT_EQ(evaluateNow(QStringLiteral("document.getElementById('outside').textContent")).toString(), QStringLiteral("[]"));
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_TRUE(screen->sendButton()->isEnabled());
+    setField(QStringLiteral("Seat"), QStringLiteral("14A"));
+    tap(screen->saveButton());
+    ASSERT_TRUE(TestWait::until([&] { return readFile(report->templateFilePath()).contains("14A"); }, 10000));
 }
 
 TEST_F(EFormPageTest, FileNamesFromTheFormPageStayInsideItsFolder)

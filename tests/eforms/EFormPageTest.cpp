@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSet>
 
@@ -357,6 +358,50 @@ TEST_F(EFormPageTest, FileNamesFromTheFormPageStayInsideItsFolder)
     evaluateNow(QStringLiteral("window.webkit.messageHandlers.saveJsonDataToFile.postMessage({ promiseId: 'q', fileName: 'notes.json', jsonData: '{}' }); true"));
     ASSERT_TRUE(TestWait::until([&] { return pageCalls().contains(QStringLiteral("resolve:q:null")); }, 10000));
     EXPECT_TRUE(QFileInfo::exists(QDir(report->workingFolderPath()).filePath(QStringLiteral("notes.json"))));
+}
+
+} // namespace
+
+namespace {
+
+void eFormPageKey(QWidget *target, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// A page of one text field in a form without a submit handler, as the operator server's voyage
+// report is: Enter submits it implicitly. The page stays as it is, with what was typed, and the
+// bar's Save still writes it.
+TEST_F(EFormPageTest, EnterInASingleFieldKeepsThePageAndWhatWasTyped)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    QByteArray sheet = readFile(fixture(QStringLiteral("page/form.xsl")));
+    sheet.replace("<form id=\"f\" onsubmit=\"return false;\">", "<form id=\"f\">");
+    sheet.replace("<p>Seat <input name=\"Seat\" value=\"{/CabinReport/Seat}\"/></p>\n", "");
+    sheet.replace("<p>Remarks <input name=\"Remarks\" value=\"{/CabinReport/Remarks}\"/></p>\n", "");
+    writeFile(QDir(report->workingFolderPath()).filePath(QStringLiteral("form.xsl")), sheet);
+    ASSERT_TRUE(openScreen(report));
+    ASSERT_EQ(evaluateNow(QStringLiteral("document.querySelectorAll('input').length")).toInt(), 1);
+    evaluateNow(QStringLiteral("window.__kept = true; document.getElementById('f').addEventListener('submit', function () { window.__submitted = true; }); true"));
+
+    ASSERT_TRUE(TestScreens::clickInPage(screen->webView(), QStringLiteral("input[name=Flight]")));
+    ASSERT_TRUE(TestWait::until([&] { return evaluateNow(QStringLiteral("document.activeElement && document.activeElement.name")).toString() == QLatin1String("Flight"); }, 10000));
+    QWidget *target = screen->webView()->widget()->focusProxy() ? screen->webView()->widget()->focusProxy() : screen->webView()->widget();
+    eFormPageKey(target, Qt::Key_End, QString());
+    for (const QChar c : QStringLiteral("9"))
+        eFormPageKey(target, c.unicode(), QString(c));
+    ASSERT_TRUE(TestWait::until([&] { return evaluateNow(QStringLiteral("document.getElementsByName('Flight')[0].value")).toString() == QLatin1String("LH4009"); }, 10000));
+    eFormPageKey(target, Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_TRUE(TestWait::until([&] { return evaluateNow(QStringLiteral("window.__submitted === true")).toBool(); }, 10000));
+    // A reload would come within moments and take the page's state with it.
+    EXPECT_FALSE(TestWait::until([&] { return evaluateNow(QStringLiteral("window.__kept === true")).toBool() == false; }, 1500));
+    EXPECT_EQ(evaluateNow(QStringLiteral("document.getElementsByName('Flight')[0].value")).toString(), QStringLiteral("LH4009"));
+
+    tap(screen->saveButton());
+    ASSERT_TRUE(TestWait::until([&] { return readFile(report->templateFilePath()).contains("LH4009"); }, 10000));
 }
 
 } // namespace

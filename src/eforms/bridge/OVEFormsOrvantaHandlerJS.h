@@ -51,6 +51,8 @@ public:
     QStringList exposedFunctionsNames() const override;
     void didReceiveScriptMessage(const OVScriptMessage &message) override;
     QString getModule() const override { return QStringLiteral("eform"); }
+    // An eForm page is saved through the bridge only; its own submission never reloads it.
+    bool keepsPageOnFormSubmission() const override { return true; }
     // "readonly" for a submitted or sent eForm, "readwrite" otherwise; never answered without an
     // eForm or its state.
     void getState(std::function<void(const QString &state)> completion) override;

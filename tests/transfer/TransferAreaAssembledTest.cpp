@@ -137,7 +137,7 @@ protected:
 
 TEST_F(TransferAreaAssembled, FilesFromAnotherDeviceAreKeptReplacedOrRefusedAndTheSenderHearsWhich)
 {
-    startInTcpMode();
+    ASSERT_NO_FATAL_FAILURE(startInTcpMode());
     useTheme(true);
     bravo = std::make_unique<TransferPeerProcess>(QStringList{"--local", "127.0.0.3", "--broadcast", "127.255.255.255",
                                                               "--udp-port", QString::number(udpPort), "--tcp-port",
@@ -183,7 +183,7 @@ TEST_F(TransferAreaAssembled, FilesFromAnotherDeviceAreKeptReplacedOrRefusedAndT
 
 TEST_F(TransferAreaAssembled, FilesOpenedWithTheAppFollowTheSameRule)
 {
-    startInTcpMode();
+    ASSERT_NO_FATAL_FAILURE(startInTcpMode());
     useTheme(false);
     for (const AssembledAreaName &c : assembledAreaNames()) {
         const QByteArray bytes = "opened as " + c.name.toUtf8();
@@ -214,7 +214,7 @@ TEST_F(TransferAreaAssembled, FilesOpenedWithTheAppFollowTheSameRule)
 // then the folder in the picker chosen by a click on its name, a double click or the keyboard.
 TEST_F(TransferAreaAssembled, TheFolderPickerTakesTheFolderChosenByClickDoubleClickOrKeys)
 {
-    startInTcpMode();
+    ASSERT_NO_FATAL_FAILURE(startInTcpMode());
     ASSERT_TRUE(QDir().mkpath(QDir(area).filePath(QStringLiteral("Sub"))));
     struct Gesture
     {

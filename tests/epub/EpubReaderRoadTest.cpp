@@ -1,6 +1,7 @@
 // The ePub reader reached as a crew member reaches it: the app as app/main.cpp builds it, signed
 // in and synchronised by clicks against the fake operator server, the book opened from the
 // documentation tab by a click. The operator's ePub is the book under test.
+#include "EpubBrokenBooks.h"
 #include "EpubPagingBooks.h"
 
 #include "epub/reader/BookReader.h"
@@ -40,6 +41,11 @@ protected:
             return nullptr;
         EXPECT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
         EXPECT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+        return openBookByClicks();
+    }
+    // Documentation, Manuals, the book; the reader once it shows.
+    BookReaderContainer *openBookByClicks()
+    {
         EXPECT_TRUE(openTab(QStringLiteral("Documentation")));
         QLabel *manuals = nullptr;
         EXPECT_TRUE(waitFor([&] { return (manuals = findVisible<QLabel>([](QLabel *label) { return label->text() == QStringLiteral("Manuals"); })); }));
@@ -73,6 +79,17 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
+    }
+
+    void expectRefused(const QString &book, const QString &alert, const QString &grabName)
+    {
+        BookReaderContainer *reader = openOperatorsBook(book);
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(waitFor([&] { return reader->loadErrorAlert() != nullptr; }, 1000)) << visibleAlerts().join('\n').toStdString();
+        EXPECT_TRUE(visibleAlerts().contains(alert)) << visibleAlerts().join('\n').toStdString();
+        grab(grabName, visibleAlert());
+        EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
+        EXPECT_TRUE(waitFor([&] { return !findVisible<BookReaderContainer>(); }));
     }
 
     QTemporaryDir work;
@@ -114,6 +131,30 @@ TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPag
             useTheme(true);
         }
     }
+    // Two pages on in chapter 2, then the app quits; started again, the book opens there and
+    // the page key answers at once.
+    for (const int page : {2, 3}) {
+        pressRight(reader);
+        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, page); }, 5000))
+            << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1) << " focus "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " x "
+            << reader->center()->currentReaderPage()->readerWebView()->contentOffset().x() << " of "
+            << reader->center()->currentReaderPage()->readerWebView()->contentSize().width();
+    }
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+        return saved && saved->value(QStringLiteral("pageNumber")).toInt() == 2;
+    }));
+    ASSERT_TRUE(restartApp());
+    reader = openBookByClicks();
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, 3); }, 60000))
+        << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1);
+    QElapsedTimer took;
+    took.start();
+    pressRight(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, 4); }, 5000));
+    EXPECT_LT(took.elapsed(), 1000);
 }
 
 // A book with a missing chapter shows why in the chapter's page; an empty one is refused with
@@ -121,18 +162,8 @@ TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPag
 TEST_F(EpubReaderRoad, ABrokenBookFromTheOperatorSaysWhatFails)
 {
     ASSERT_TRUE(work.isValid());
-    const QByteArray container = R"(<?xml version="1.0"?>
-<container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">
-  <rootfiles><rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/></rootfiles>
-</container>)";
-    const QByteArray package = R"(<?xml version="1.0" encoding="utf-8"?>
-<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="uid">
-  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Broken</dc:title><dc:identifier id="uid">b</dc:identifier></metadata>
-  <manifest><item id="c1" href="gone.xhtml" media-type="application/xhtml+xml"/></manifest><spine><itemref idref="c1"/></spine></package>)";
     const QString path = work.filePath(QStringLiteral("missing.epub"));
-    ASSERT_TRUE(FixtureBuilders::writeZip(path, {FixtureBuilders::ZipEntry::file("mimetype", "application/epub+zip"),
-                                                 FixtureBuilders::ZipEntry::file("META-INF/container.xml", container),
-                                                 FixtureBuilders::ZipEntry::file("OEBPS/content.opf", package)}));
+    ASSERT_TRUE(FixtureBuilders::writeZip(path, brokenBookEntries(brokenPackage({{"c1", "gone.xhtml"}}), {})));
     BookReaderContainer *reader = openOperatorsBook(path);
     ASSERT_TRUE(reader);
     BookReaderPage *page = nullptr;
@@ -141,4 +172,24 @@ TEST_F(EpubReaderRoad, ABrokenBookFromTheOperatorSaysWhatFails)
               QStringLiteral("This chapter is missing from the book and cannot be shown.\n\ngone.xhtml"));
     EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
     grab(QStringLiteral("epub-road-missing-chapter"));
+}
+
+// Books the reader cannot open at all get the alert of unreadable books, within a second of
+// the click, and OK closes the reader: one with an empty spine, and one of about a megabyte that
+// would unpack to a gigabyte.
+TEST_F(EpubReaderRoad, AnEmptyBookFromTheOperatorIsRefusedWithTheAlert)
+{
+    ASSERT_TRUE(work.isValid());
+    const QString empty = work.filePath(QStringLiteral("empty.epub"));
+    ASSERT_TRUE(FixtureBuilders::writeZip(empty, brokenBookEntries(brokenPackage({}), {})));
+    expectRefused(empty, QStringLiteral("Error: The book has no chapters to show."), QStringLiteral("epub-road-empty-book-alert"));
+}
+
+TEST_F(EpubReaderRoad, AnOversizedBookFromTheOperatorIsRefusedWithTheAlert)
+{
+    ASSERT_TRUE(work.isValid());
+    const QString gigabyte = work.filePath(QStringLiteral("gigabyte.epub"));
+    ASSERT_TRUE(writeGigabyteBook(gigabyte));
+    expectRefused(gigabyte, QStringLiteral("Error: The book would unpack to more than 50 MB, far more than a book of its size holds; it is not opened."),
+                  QStringLiteral("epub-road-oversized-book-alert"));
 }

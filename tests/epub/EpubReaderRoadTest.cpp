@@ -1,10 +1,14 @@
 // The ePub reader reached as a crew member reaches it: the app as app/main.cpp builds it, signed
 // in and synchronised by clicks against the fake operator server, the book opened from the
 // documentation tab by a click. The operator's ePub is the book under test.
+#include "EpubAudioFakes.h"
 #include "EpubBrokenBooks.h"
+#include "EpubSoundServer.h"
 #include "EpubPagingBooks.h"
 
+#include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/reader/BookReader.h"
+#include "epub/screens/BookReaderPlayerMenu.h"
 #include "epub/screens/BookReaderCenter.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderPage.h"
@@ -192,4 +196,47 @@ TEST_F(EpubReaderRoad, AnOversizedBookFromTheOperatorIsRefusedWithTheAlert)
     ASSERT_TRUE(writeGigabyteBook(gigabyte));
     expectRefused(gigabyte, QStringLiteral("Error: The book would unpack to more than 50 MB, far more than a book of its size holds; it is not opened."),
                   QStringLiteral("epub-road-oversized-book-alert"));
+}
+
+// The operator's narrated book read aloud from the player menu, on the system's own audio parts,
+// as a second process of this program: with no audio output the crew is told, nothing plays and
+// nothing stays marked; on a null output the marks advance from the first clip.
+TEST_F(EpubReaderRoad, NarrationFromTheOperatorWithoutAnAudioOutputAndOnANullOutput)
+{
+    const QString inner = qEnvironmentVariable("ORVANTA_SOUND_INNER");
+    if (inner.isEmpty()) {
+        epubRunInSoundModes(QStringLiteral("EpubReaderRoad.NarrationFromTheOperatorWithoutAnAudioOutputAndOnANullOutput"));
+        return;
+    }
+    ASSERT_TRUE(work.isValid());
+    ASSERT_FALSE(epubAudioFixtureZip(work.path()).isEmpty());
+    BookReaderContainer *reader = openOperatorsBook(epubAudioFixtureZip(work.path()));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) && reader->audioPlayer(); }, 60000));
+    const auto marked = [&] {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(),
+                                           QStringLiteral("(document.querySelector('.epub-media-overlay-playing') || {}).id || ''"))
+            .toString();
+    };
+    reader->center()->presentPlayerMenu();
+    BookReaderPlayerMenu *menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderPlayerMenu>()); }));
+    click(menu->playPauseButton());
+    if (inner == QStringLiteral("null")) {
+        ASSERT_TRUE(waitFor([&] { return marked() == QStringLiteral("c1s1"); }, 30000)) << marked().toStdString();
+        EXPECT_TRUE(reader->audioPlayer()->playing);
+        ASSERT_TRUE(waitFor([&] { return marked() == QStringLiteral("c1s2"); }, 30000)) << marked().toStdString();
+        EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
+        click(menu->playPauseButton());
+        EXPECT_FALSE(reader->audioPlayer()->playing);
+    } else {
+        ASSERT_TRUE(waitFor([&] { return reader->audioErrorAlert() != nullptr; }, 30000));
+        EXPECT_TRUE(visibleAlerts().contains(QStringLiteral("Reading aloud: The narration cannot be played. There is no audio output to play on.")))
+            << visibleAlerts().join('\n').toStdString();
+        EXPECT_FALSE(reader->audioPlayer()->playing);
+        EXPECT_TRUE(waitFor([&] { return marked().isEmpty(); })) << marked().toStdString();
+        EXPECT_FALSE(menu->playPauseButton()->isChecked());
+        grab(QStringLiteral("epub-road-no-audio-output-alert"), visibleAlert());
+        EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
+    }
 }

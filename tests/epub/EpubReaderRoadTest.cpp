@@ -8,6 +8,7 @@
 
 #include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/reader/BookReader.h"
+#include "epub/screens/BookReaderFontsMenu.h"
 #include "epub/screens/BookReaderPlayerMenu.h"
 #include "epub/screens/BookReaderCenter.h"
 #include "epub/screens/BookReaderContainer.h"
@@ -16,9 +17,11 @@
 #include "platform/web/OVWebView.h"
 #include "support/AssembledApp.h"
 #include "support/TestScreens.h"
+#include "ui/HADiscreteSlider.h"
 #include "ui/OVAlertController.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -238,5 +241,71 @@ TEST_F(EpubReaderRoad, NarrationFromTheOperatorWithoutAnAudioOutputAndOnANullOut
         EXPECT_FALSE(menu->playPauseButton()->isChecked());
         grab(QStringLiteral("epub-road-no-audio-output-alert"), visibleAlert());
         EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
+    }
+}
+
+// The Debian live manual from the operator: the passage at the top of the screen stays there
+// while the crew tries every text size in the fonts menu, read downwards (the same paragraph at
+// the top) and paged sideways (the words at the top still on the screen).
+TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheFontsMenu)
+{
+    BookReaderContainer *reader = openOperatorsBook(QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub"));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader).has_value(); }, 60000));
+    const QList<Spine> &spine = reader->book()->spine.spineReferences;
+    int chapter = 0;
+    for (int i = 1; i < spine.size() && !chapter; ++i)
+        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+            chapter = i + 1;
+    ASSERT_GT(chapter, 0);
+    reader->center()->changePage(chapter);
+    ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter; }, 30000));
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    };
+    // Read downwards: the paragraph at the top. Sideways: the word at the top, noted once.
+    const QString top = QStringLiteral(
+        "(function () { if (getComputedStyle(document.documentElement).columnWidth !== 'auto') {"
+        "  if (!window.noted) { var x = Math.round(window.innerWidth / 2);"
+        "   for (var y = 1; y < window.innerHeight && !window.noted; y += 4) { var c = document.caretRangeFromPoint(x, y);"
+        "    if (c && c.startContainer.nodeType === 3) { c.expand('word'); window.noted = c; } } }"
+        "  if (!window.noted) return '';"
+        "  var r = window.noted.getBoundingClientRect();"
+        "  return (r.right > 0 && r.left < window.innerWidth ? 'shown: ' : 'gone: ') + window.noted.toString(); }"
+        " var all = document.body.querySelectorAll('p,h1,h2,h3,h4,h5,h6,li,pre,blockquote,dt,dd,figure,table,img');"
+        " for (var i = 0; i < all.length; i++) { var b = all[i].getBoundingClientRect();"
+        "  if ((b.width > 0 || b.height > 0) && b.bottom > 0) return i + ': ' + all[i].textContent.slice(0, 40); }"
+        " return ''; })()");
+    for (const bool sideways : {false, true}) {
+        SCOPED_TRACE(sideways ? "paged sideways" : "read downwards");
+        if (sideways) {
+            reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
+            ASSERT_TRUE(waitFor([&] {
+                return position(reader) && position(reader)->first == chapter
+                    && evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto");
+            }, 30000));
+            for (int press = 0; press < 3; ++press) {
+                const std::optional<std::pair<int, int>> from = position(reader);
+                pressRight(reader);
+                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 5000));
+            }
+        } else {
+            evaluate(QStringLiteral("(document.body.querySelectorAll('p')[8].scrollIntoView(), '')"));
+        }
+        QString before;
+        ASSERT_TRUE(waitFor([&] { return !(before = evaluate(top)).isEmpty() && !before.startsWith(QStringLiteral("0:")); }));
+        reader->center()->presentFontsMenu();
+        BookReaderFontsMenu *menu = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderFontsMenu>()); }));
+        HADiscreteSlider *slider = menu->fontSizeSlider();
+        ASSERT_EQ(slider->ticksAbscisses().size(), 5);
+        for (const int tick : {0, 1, 2, 3, 4, 2}) {
+            clickAt(slider, slider->ticksAbscisses()[tick].toPoint());
+            EXPECT_EQ(int(reader->bookReader()->currentFontSize()), tick);
+            EXPECT_TRUE(waitFor([&] { return evaluate(top) == before; }, 2000)) << "size " << tick << ": " << evaluate(top).toStdString() << " instead of "
+                                                                             << before.toStdString();
+        }
+        clickAt(menu, QPoint(200, 100));
+        ASSERT_TRUE(waitFor([&] { return !findVisible<BookReaderFontsMenu>(); }));
     }
 }

@@ -309,3 +309,20 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
         ASSERT_TRUE(waitFor([&] { return !findVisible<BookReaderFontsMenu>(); }));
     }
 }
+
+// A link in the operator's book to a paragraph of another chapter opens that chapter at the
+// paragraph.
+TEST_F(EpubReaderRoad, ALinkToAnotherChaptersParagraphLandsOnIt)
+{
+    ASSERT_TRUE(work.isValid());
+    BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("links.epub")), false));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 60000));
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    };
+    evaluate(QStringLiteral("document.getElementById('jump').click(), ''"));
+    ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 3; }, 30000));
+    const auto anchorTop = [&] { return evaluate(QStringLiteral("String(Math.round(document.getElementById('c3p20').getBoundingClientRect().top))")).toInt(); };
+    EXPECT_TRUE(waitFor([&] { return std::abs(anchorTop()) < 5; }, 5000)) << "the paragraph at " << anchorTop();
+}

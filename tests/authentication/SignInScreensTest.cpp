@@ -10,6 +10,7 @@
 #include "authentication/screens/OVPasscodeGateViewController.h"
 #include "authentication/screens/OVSignInScreenServices.h"
 #include "authentication/screens/OVUserInfoViewController.h"
+#include "support/TestLayout.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/keychain/OVSecretStore.h"
 #include "ui/OVAlertController.h"
@@ -472,7 +473,10 @@ TEST_F(SignInScreensTest, ARefusedPasswordIsAskedForAgainForTheSameUser)
         EXPECT_FALSE(screen->refusalLabel()->isHidden());
         EXPECT_TRUE(screen->refusalLabel()->text().contains(c.reason)) << screen->refusalLabel()->text().toStdString();
         EXPECT_FALSE(screen->refusalLabel()->text().contains(QLatin1Char('{')));
-        grab(screen, QStringLiteral("login-password-again-") + (c.secondGeneration ? QStringLiteral("2") : QStringLiteral("1")));
+        for (const bool day : {true, false}) {
+            useTheme(day);
+            grab(screen, QStringLiteral("login-password-again-%1-%2").arg(c.secondGeneration ? 2 : 1).arg(day ? "day" : "night"));
+        }
 
         // Typing the old password back still offers a login, never a sign-out.
         typeInto(screen->passwordTextField(), QStringLiteral("s3cret"));
@@ -606,9 +610,16 @@ TEST_F(SignInScreensTest, TheGateHidesTheAppUntilThePasscodeIsGiven)
     EXPECT_TRUE(w.gate->isGateShown());
     EXPECT_FALSE(paintsColor(w.window.grab().toImage(), secret, 10));
     ASSERT_TRUE(TestWait::until([] { return !openAlerts().isEmpty(); }));
-    EXPECT_EQ(openAlerts().first()->message(), QStringLiteral("In order to proceed you must first set the passcode of the iPad"));
+    EXPECT_EQ(openAlerts().first()->message(), QStringLiteral("In order to proceed you must first set the passcode of this device"));
+    TestWait::processEventsFor(50);
+    TestLayout::saveGrab(openAlerts().first(), QStringLiteral("passcode-gate-alert"));
+    EXPECT_TRUE(TestLayout::unreadableTexts(openAlerts().first()).isEmpty())
+        << TestLayout::unreadableTexts(openAlerts().first()).join("\n").toStdString();
     pressAlertButton(openAlerts().first(), QStringLiteral("OK"));
     ASSERT_EQ(w.gate->page(), OVPasscodeGateViewController::Page::SetPasscode);
+    TestWait::processEventsFor(50);
+    TestLayout::saveGrab(&w.window, QStringLiteral("passcode-gate-%1").arg(int(w.gate->page())));
+    EXPECT_TRUE(TestLayout::unreadableTexts(w.gate).isEmpty()) << TestLayout::unreadableTexts(w.gate).join("\n").toStdString();
     typeInto(w.gate->newPasscodeField(), QStringLiteral("2468"));
     typeInto(w.gate->confirmPasscodeField(), QStringLiteral("2469"));
     clickOn(w.gate->setPasscodeButton());
@@ -620,6 +631,9 @@ TEST_F(SignInScreensTest, TheGateHidesTheAppUntilThePasscodeIsGiven)
     // Then the gate asks for it; there is no biometry on the desktop.
     ASSERT_TRUE(TestWait::until([&w] { return w.gate->page() == OVPasscodeGateViewController::Page::Passcode; }));
     EXPECT_EQ(w.gate->reasonLabel()->text(), QStringLiteral("Biometric authentication is not available for this device."));
+    TestWait::processEventsFor(50);
+    TestLayout::saveGrab(&w.window, QStringLiteral("passcode-gate-%1").arg(int(w.gate->page())));
+    EXPECT_TRUE(TestLayout::unreadableTexts(w.gate).isEmpty()) << TestLayout::unreadableTexts(w.gate).join("\n").toStdString();
     typeInto(w.gate->passcodeField(), QStringLiteral("1111"));
     clickOn(w.gate->unlockButton());
     EXPECT_EQ(w.gate->messageLabel()->text(), QStringLiteral("Wrong passcode. Please try again."));

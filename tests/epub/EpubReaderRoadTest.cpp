@@ -1,6 +1,6 @@
 // The ePub reader reached as a crew member reaches it: the app as app/main.cpp builds it, signed
 // in and synchronised by clicks against the fake operator server, the book opened from the
-// documentation tab by a click. The operator's ePub is the book under test.
+// documentation tab's library by a click. The operator's ePub is the book under test.
 #include "EpubAudioFakes.h"
 #include "EpubBrokenBooks.h"
 #include "EpubSoundServer.h"
@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ class EpubReaderRoad : public AssembledAppFixture
 {
 protected:
     // The operator publishes the book as its ePub document; the crew synchronises and opens it
-    // from the Manuals folder.
+    // from the library.
     BookReaderContainer *openOperatorsBook(const QString &epub)
     {
         // The demo content keeps a file it finds in its folder: the operator's ePub is this book.
@@ -50,15 +51,18 @@ protected:
         EXPECT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
         return openBookByClicks();
     }
-    // Documentation, Manuals, the book; the reader once it shows.
+    // Documentation, the library's search for the book's title, the book; the reader once it
+    // shows.
     BookReaderContainer *openBookByClicks()
     {
         EXPECT_TRUE(openTab(QStringLiteral("Documentation")));
-        QLabel *manuals = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (manuals = findVisible<QLabel>([](QLabel *label) { return label->text() == QStringLiteral("Manuals"); })); }));
-        if (!manuals)
+        // The library's search finds the book by its title.
+        QLineEdit *search = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (search = findVisible<QLineEdit>([](QLineEdit *field) { return field->placeholderText() == QStringLiteral("Search"); })); }));
+        if (!search)
             return nullptr;
-        click(manuals);
+        click(search);
+        typeInto(search, QStringLiteral("Radiotelephony"));
         QLabel *book = nullptr;
         EXPECT_TRUE(waitFor([&] {
             return (book = findVisible<QLabel>([](QLabel *label) { return label->text() == QStringLiteral("Radiotelephony Phrasebook"); }));

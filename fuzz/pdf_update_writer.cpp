@@ -10,11 +10,19 @@ namespace {
 
 // An annotation whose save touches every reading path: it replaces the stamp at index 0 of its
 // page (and so reads that stamp's appearance stream) and drops the annotation at index 1 with its
-// pop-up at index 2.
+// pop-up at index 2, named by their objects when the page's /Annots has references there.
 class FuzzSavedAnnotation : public PVSavableAnnotation
 {
 public:
-    explicit FuzzSavedAnnotation(bool deleted) : m_deleted(deleted) {}
+    FuzzSavedAnnotation(bool deleted, const QList<qint64> &annots) : m_deleted(deleted)
+    {
+        if (deleted && annots.size() > 2) {
+            m_reference = {annots.at(1), 0};
+            m_popup = {annots.at(2), 0};
+        }
+    }
+    PVPDFReference objectReference() const override { return m_reference; }
+    PVPDFReference popupReference() const override { return m_popup; }
     bool isDirty() const override { return m_dirty; }
     void setDirty(bool dirty) override { m_dirty = dirty; }
     bool isDeleted() const override { return m_deleted; }
@@ -35,6 +43,8 @@ public:
 
 private:
     bool m_deleted;
+    PVPDFReference m_reference;
+    PVPDFReference m_popup;
     bool m_dirty = true;
     qint64 m_index = -1;
 };
@@ -56,8 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     PVAnnotationsByPage annotations;
     const qsizetype pages = std::min<qsizetype>(parser->pageObjectNumbers().size(), 4);
-    for (qsizetype page = 0; page < pages; ++page)
-        annotations.append({quint64(page), {std::make_shared<FuzzSavedAnnotation>(false), std::make_shared<FuzzSavedAnnotation>(true)}});
+    for (qsizetype page = 0; page < pages; ++page) {
+        const QList<qint64> annots = parser->annotationObjectNumbersForPageIndex(quint64(page));
+        annotations.append({quint64(page), {std::make_shared<FuzzSavedAnnotation>(false, annots), std::make_shared<FuzzSavedAnnotation>(true, annots)}});
+    }
     if (!parser->saveAnnotations(annotations))
         return 0;
     // The next save starts from the grown file.

@@ -1,3 +1,4 @@
+#include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -161,4 +162,37 @@ TEST_F(ScrobbleBarTest, PlaceholdersGiveWayToThumbnailsAsTheCacheAnswers)
             OVThemeManager::sharedThemeManager()->nextTheme();
         }
     }
+}
+
+// A mark added to a page reaches that page's thumbnail: the cache renders it again and the bar
+// shows the new picture.
+TEST_F(ScrobbleBarTest, AMarkedPageGetsItsThumbnailAgain)
+{
+    PVScrobbleBar *bar = showReader(12, 764);
+    const auto thumbOf = [&](quint64 page) -> QLabel * {
+        for (QWidget *thumb : bar->thumbnailViews())
+            if (thumb && thumb->property("page").toULongLong() == page)
+                return static_cast<QLabel *>(thumb);
+        return nullptr;
+    };
+    ASSERT_TRUE(TestWait::until([&] { return thumbOf(3) && !thumbOf(3)->pixmap().isNull(); }, 30000));
+    const qint64 before = thumbOf(3)->pixmap().cacheKey();
+    auto square = std::make_shared<PVShapeAnnotation>();
+    square->setBoundingBox(QRectF(0, 0, 612, 792));
+    square->setColor(Qt::red);
+    square->setFillColor(Qt::red);
+    reader->document()->addAnnotations({square}, 3);
+    const auto redShare = [&] {
+        const QImage image = thumbOf(3)->pixmap().toImage();
+        qsizetype red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += qRed(image.pixel(x, y)) > 180 && qGreen(image.pixel(x, y)) < 100;
+        return image.isNull() ? 0.0 : double(red) / double(image.width() * image.height());
+    };
+    EXPECT_TRUE(TestWait::until([&] { return thumbOf(3)->pixmap().cacheKey() != before && redShare() > 0.5; }, 30000)) << redShare();
+    EXPECT_LT([&] {
+        const QImage image = thumbOf(2)->pixmap().toImage();
+        return image.isNull() ? 1 : qRed(image.pixel(image.width() / 2, image.height() / 2)) - qGreen(image.pixel(image.width() / 2, image.height() / 2));
+    }(), 50);
 }

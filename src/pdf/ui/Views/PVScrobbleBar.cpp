@@ -1,11 +1,14 @@
 #include "pdf/ui/Views/PVScrobbleBar.h"
 
 #include "core/OVDeviceIdiom.h"
+#include "pdf/Annotations/PVAnnotation.h"
 #include "pdf/Cache/PVCache.h"
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVNotificationCenter.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -40,12 +43,39 @@ PVScrobbleBar::PVScrobbleBar(QWidget *parent) : QWidget(parent)
     m_marker2->hide();
     m_cache = PVCache::sharedCache();
     m_cache->addDelegate(this);
+    // A changed page's thumbnail is asked for again; the cache delivers the new one.
+    const auto changed = [this](const OVNotification &note) {
+        const auto annotation = note.value.value<PVAnnotationRef>();
+        const auto original = note.userInfo.value(kPVAnnotationChangedNotificationOriginalAnnotationKey).value<PVAnnotationRef>();
+        OVDispatch::async([self = QPointer<PVScrobbleBar>(this), annotation, original] {
+            if (self && annotation)
+                self->annotationChanged(*annotation, original.get());
+        });
+    };
+    OVNotificationCenter::defaultCenter()->addObserver(this, kPVAnnotationChangedNotification, changed);
+    OVNotificationCenter::defaultCenter()->addObserver(this, kPVAnnotationAddedNotification, changed);
 }
 
 PVScrobbleBar::~PVScrobbleBar()
 {
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
     if (m_cache)
         m_cache->removeDelegate(this);
+}
+
+void PVScrobbleBar::annotationChanged(const PVAnnotation &annotation, const PVAnnotation *original)
+{
+    PVViewController *reader = m_pdfController;
+    if (!reader || !reader->document() || !m_cache)
+        return;
+    const quint64 page = annotation.absolutePage();
+    m_cache->imageFromDocument(reader->document(), page, scrobbleBarThumbSize(), kScrobbleThumbOptions);
+    if (original && original->absolutePage() != page) {
+        m_cache->imageFromDocument(reader->document(), original->absolutePage(), scrobbleBarThumbSize(), kScrobbleThumbOptions);
+        updatePageMarker(true);
+    } else if (page + 1 >= m_page && page <= m_page + 1) {
+        updatePageMarker(true);
+    }
 }
 
 void PVScrobbleBar::didCacheImage(const QImage &image, const PVDocumentRef &document, quint64 page, const QSizeF &size)

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 
+class PVAnnotation;
 class PVViewController;
 
 // The strip at the bottom of the reader's HUD that scrubs through a long document: tiny page
@@ -77,6 +78,7 @@ private:
     void updatePageMarker(bool forced);
     bool processTouch(double x, bool animated);
     QLabel *makeThumb(quint64 page, const QSizeF &size, quint64 options) const;
+    void annotationChanged(const PVAnnotation &annotation, const PVAnnotation *original);
 
     QPointer<PVViewController> m_pdfController;
     quint64 m_page = 0;

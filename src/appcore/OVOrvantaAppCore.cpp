@@ -6,6 +6,7 @@
 #include "appcore/OVBriefingListPresenters.h"
 #include "appcore/OVTransferAreaPresenters.h"
 #include "appcore/OrvantaAppDelegate.h"
+#include "core/OVDeviceLinkNames.h"
 #include "module/OVModule.h"
 #include "briefings/OVBriefingSyncHooks.h"
 #include "briefings/sync/OVBriefingSynchronizer.h"
@@ -22,6 +23,7 @@
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "applications/OVApplicationsHooks.h"
 #include "eforms/OVEFormsSyncHooks.h"
+#include "network/OVSessionCredentials.h"
 #include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/area/OVTransferReceivedFile.h"
 #include "model/CoreDataHelper.h"
@@ -510,14 +512,14 @@ void OVOrvantaAppCore::registerNotifications()
             });
 
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("OVUserDidLoginNotification"),
+    center->addObserver(this, OVSessionCredentials::userDidLoginNotification(),
                         [this](const OVNotification &n) { userDidLoginNotificationWithNotification(n); });
-    center->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"),
+    center->addObserver(this, OVSessionCredentials::userWillLogoutNotification(),
                         [this](const OVNotification &n) { userWillLogoutNotificationWithNotification(n); });
-    center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
+    center->addObserver(this, OVSessionCredentials::userDidLogoutNotification(),
                         [this](const OVNotification &n) { userDidLogoutNotificationWithNotification(n); });
     // The radio session invites the last connected device again on its next start.
-    center->addObserver(this, QStringLiteral("MCDidChangeStateNotification"), [](const OVNotification &n) {
+    center->addObserver(this, OVDeviceLinkNames::peerSessionDidChangeStateNotification(), [](const OVNotification &n) {
         const QVariant peer = n.userInfo.value(QStringLiteral("peerID"));
         if (n.userInfo.value(QStringLiteral("state")).toInt() == 2 && peer.canConvert<OVPeerSessionPeerID>())
             OVPreferences::sharedInstance()->setLastConnectedPeerID(peer.value<OVPeerSessionPeerID>().peerKey());
@@ -798,7 +800,7 @@ void OVOrvantaAppCore::restartRadioSession()
 
 void OVOrvantaAppCore::userDidLoginNotificationWithNotification(const OVNotification &notification)
 {
-    if (notification.name != QLatin1String("OVUserDidLoginNotification"))
+    if (notification.name != OVSessionCredentials::userDidLoginNotification())
         return;
     QPointer<OVOrvantaAppCore> self = this;
     OVDispatch::async([self] {

@@ -7,6 +7,7 @@
 #include "network/OVInternetReachability.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
@@ -449,7 +450,7 @@ void OVAuthenticationController::finishSecondGenerationLogin(const QString &toke
 
 void OVAuthenticationController::postDidLogin() const
 {
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserDidLoginNotification"));
+    OVNotificationCenter::defaultCenter()->postNotification(OVSessionCredentials::userDidLoginNotification());
 }
 
 // ---- User details -----------------------------------------------------------------------------
@@ -696,7 +697,7 @@ void OVAuthenticationController::logout()
 {
     const QString user = m_firstGenAuthentication->user();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->postNotificationWithValue(QStringLiteral("OVUserWillLogoutNotification"), user);
+    center->postNotificationWithValue(OVSessionCredentials::userWillLogoutNotification(), user);
 
     m_firstGenAuthentication->logout();
     OVPreferences *preferences = authPreferences();
@@ -718,7 +719,7 @@ void OVAuthenticationController::logout()
     if (flow)
         flow->cancel();
 
-    center->postNotificationWithValue(QStringLiteral("OVUserDidLogoutNotification"), user);
+    center->postNotificationWithValue(OVSessionCredentials::userDidLogoutNotification(), user);
 }
 
 void OVAuthenticationController::logoutWithCompletionHandler(ErrorCompletion completion)

@@ -244,7 +244,7 @@ bool OVPermissionManager::processPermissionsResponse(const QVariantMap &response
     OVLog::info(QStringLiteral("Module configuration changed based on permissions. Updating preferences."));
     preferences->setAvailableModules(modules);
     OVDispatch::async([] {
-        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVAvailableModulesDidChange"));
+        OVNotificationCenter::defaultCenter()->postNotification(OVPermissionManager::availableModulesDidChangeNotification());
         OVLog::info(QStringLiteral("Posted OVAvailableModulesDidChange notification."));
     });
     return true;

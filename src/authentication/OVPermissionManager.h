@@ -20,6 +20,8 @@
 class OVPermissionManager
 {
 public:
+    // Posted when the server's permissions switched a module on or off.
+    static QString availableModulesDidChangeNotification() { return QStringLiteral("OVAvailableModulesDidChange"); }
     // The governed module names and the permission word that switches each on
     // ("modules.<word>.show", compared in lower case).
     static const QList<QPair<QString, QString>> &permissionTable();

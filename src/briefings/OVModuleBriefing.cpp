@@ -15,6 +15,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "model/arinc/ArincDocument.h"
+#include "module/OVServerStatusNames.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -79,7 +80,7 @@ void OVModuleBriefing::setupObserver()
     }
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
         OVNotificationCenter::defaultCenter()->addMainQueueObserver(
-            this, QStringLiteral("serverStatusChanged"), [this](const OVNotification &) { receiveServerStatusDidChangeNotification(); });
+            this, OVServerStatusNames::serverStatusChangedNotification(), [this](const OVNotification &) { receiveServerStatusDidChangeNotification(); });
 }
 
 void OVModuleBriefing::updateBadge()

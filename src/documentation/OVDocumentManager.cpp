@@ -312,7 +312,7 @@ void OVDocumentManager::executeConfirmDocument(Document *document)
         else
             context->save(&error);
     }
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DocumentStructureDidChange"));
+    OVNotificationCenter::defaultCenter()->postNotification(Document::structureDidChangeNotification());
     if (OVPreferences::sharedInstance()->isConfirmImmediately())
         commitConfirmations();
 }

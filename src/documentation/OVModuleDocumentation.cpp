@@ -13,6 +13,7 @@
 #include "model/DocumentVersion.h"
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
+#include "module/OVServerStatusNames.h"
 #include "module/OVSyncState.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVFirstPaintGate.h"
@@ -179,7 +180,7 @@ void OVModuleDocumentation::setupObserver()
     }
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
         OVNotificationCenter::defaultCenter()->addMainQueueObserver(
-            this, QStringLiteral("serverStatusChanged"), [this](const OVNotification &) { receiveServerStatusDidChangeNotification(); });
+            this, OVServerStatusNames::serverStatusChangedNotification(), [this](const OVNotification &) { receiveServerStatusDidChangeNotification(); });
 }
 
 void OVModuleDocumentation::syncStateChanged(int oldState, int newState)

@@ -5,6 +5,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
+#include "module/OVServerStatusNames.h"
 #include "ui/OVResourceHelper.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
@@ -44,7 +45,7 @@ void OVModuleHome::setupModuleWithAppUpdateState(OVAppUpdateState state)
     updateBadge();
     if (isEnabled() && OVPreferences::sharedInstance()->checkServerStatusEnabled() && !m_observingStatus) {
         m_observingStatus = true;
-        OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("serverStatusChanged"),
+        OVNotificationCenter::defaultCenter()->addObserver(this, OVServerStatusNames::serverStatusChangedNotification(),
                                                            [this](const OVNotification &) { updateBadge(); });
     }
 }

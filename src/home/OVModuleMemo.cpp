@@ -7,6 +7,7 @@
 #include "home/OVMemoDocumentFavoriteHandler.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "module/OVServerStatusNames.h"
 #include "module/OVSyncState.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -56,7 +57,7 @@ void OVModuleMemo::setupObserver()
             updateBadge();
     });
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
-        OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("serverStatusChanged"), [this](const OVNotification &) {
+        OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVServerStatusNames::serverStatusChangedNotification(), [this](const OVNotification &) {
             receiveServerStatusDidChangeNotificationWithNotification();
         });
 }

@@ -7,6 +7,7 @@
 #include "home/OVNoticesDocumentFavoriteHandler.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "module/OVServerStatusNames.h"
 #include "module/OVSyncState.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
@@ -49,7 +50,7 @@ void OVModuleNotices::setupObserver()
     });
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
         OVNotificationCenter::defaultCenter()->addMainQueueObserver(
-            this, QStringLiteral("serverStatusChanged"), [this](const OVNotification &) { receiveServerStatusDidChangeNotification(); });
+            this, OVServerStatusNames::serverStatusChangedNotification(), [this](const OVNotification &) { receiveServerStatusDidChangeNotification(); });
 }
 
 void OVModuleNotices::receiveServerStatusDidChangeNotification()

@@ -244,7 +244,7 @@ void Document::confirm()
         version->confirm();
     triggerChanges();
     if (parentFolder() && version) {
-        OVNotificationCenter::defaultCenter()->postNotificationWithValue(QStringLiteral("DocumentVersionDidConfirmNotification"),
+        OVNotificationCenter::defaultCenter()->postNotificationWithValue(Document::versionDidConfirmNotification(),
                                                                          QVariant::fromValue(version->objectID()));
     }
 }

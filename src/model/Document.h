@@ -19,6 +19,11 @@ class Folder;
 class Document : public BaseItem
 {
 public:
+    // The documentation posts these (documentation/) when folders or documents came or went, or a version was confirmed.
+    static QString structureDidChangeNotification() { return QStringLiteral("DocumentStructureDidChange"); }
+    static QString versionDidConfirmNotification() { return QStringLiteral("DocumentVersionDidConfirmNotification"); }
+    // The transfer area posts this one (transfer/area/OVFolderManager) when its folders or files changed.
+    static QString transferStructureDidChangeNotification() { return QStringLiteral("TransferDocumentStructureDidChange"); }
     static QString entityName() { return QStringLiteral("Document"); }
     // A new Document in the context (null when the context's model has no such class).
     static Document *insertNewObjectInContext(OVManagedObjectContext *context);

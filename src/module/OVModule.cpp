@@ -4,8 +4,10 @@
 #include "module/OVModuleFavoritesHandlerProtocol.h"
 #include "module/OVModuleIndexer.h"
 #include "module/OVModuleURLHandler.h"
+#include "module/OVServerStatusNames.h"
 #include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVContextSaveInfo.h"
@@ -47,9 +49,9 @@ void OVModule::setupModuleWithAppUpdateState(OVAppUpdateState)
         return;
     m_observing = true;
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"),
+    center->addObserver(this, OVSessionCredentials::userWillLogoutNotification(),
                         [this](const OVNotification &n) { userWillLogoutNotification(n); });
-    center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
+    center->addObserver(this, OVSessionCredentials::userDidLogoutNotification(),
                         [this](const OVNotification &n) { userDidLogoutNotification(n); });
     OVManagedObjectContext *context = m_managedObjectContext;
     if (!context)
@@ -101,7 +103,7 @@ void OVModule::followRunEndAndServerStatus(std::function<void()> onRunEnd, std::
         });
     }
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
-        OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("serverStatusChanged"),
+        OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVServerStatusNames::serverStatusChangedNotification(),
                                                                     [onServerStatus](const OVNotification &) { onServerStatus(); });
 }
 
@@ -119,7 +121,7 @@ void OVModule::setBadgeValue(const std::optional<QString> &value)
     if (m_name.isEmpty())
         return;
     OVNotificationCenter::defaultCenter()->postNotification(
-        QStringLiteral("OVTabBadgeDidChangeNotification"), this,
+        OVModule::tabBadgeDidChangeNotification(), this,
         {{QStringLiteral("moduleName"), m_name}, {QStringLiteral("badgeValue"), value.value_or(QString())}});
 }
 

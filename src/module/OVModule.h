@@ -29,6 +29,8 @@ class OVModule : public QObject
     Q_PROPERTY(QString badgeValue READ badgeValueText NOTIFY badgeValueChanged)
     Q_PROPERTY(QColor badgeColor READ badgeColor WRITE setBadgeColor NOTIFY badgeColorChanged)
 public:
+    // Posted when a module's tab badge changed.
+    static QString tabBadgeDidChangeNotification() { return QStringLiteral("OVTabBadgeDidChangeNotification"); }
     explicit OVModule(QObject *parent = nullptr);
     ~OVModule() override;
 

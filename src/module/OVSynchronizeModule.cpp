@@ -15,7 +15,7 @@ const char *const OVSynchronizeModuleServerSwitchKey = "testing_productive_prefe
 
 OVSynchronizeModule::OVSynchronizeModule(QObject *parent) : QObject(parent)
 {
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVSessionCredentials::userDidLogoutNotification(),
                                                        [this](const OVNotification &) { resetReleaseID(); });
     connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this, [this](const QString &key) {
         // Preferences write their defaults while they are being made: that is no server switch,

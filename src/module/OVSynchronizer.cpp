@@ -7,6 +7,7 @@
 #include "model/OVPersistency.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -120,7 +121,7 @@ QString OVSynchronizer::accessToken()
 OVSynchronizer::OVSynchronizer(QObject *parent) : OVSynchronizeModule(parent)
 {
     // The stored metadata is the signed-out user's: it goes with the release id.
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVSessionCredentials::userDidLogoutNotification(),
                                                        [this](const OVNotification &) { removeStoredMetadata(); });
 }
 

@@ -1,5 +1,6 @@
 #include "OVReachability.h"
 
+#include "network/OVReachability.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/network/OVNetworkPathMonitor.h"
@@ -62,7 +63,7 @@ void OVReachability::checkFlags()
     if (!flags || *flags == m_flags)
         return;
     m_flags = *flags;
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("FlagsChanged"), this);
+    OVNotificationCenter::defaultCenter()->postNotification(OVReachability::flagsChangedNotification(), this);
 }
 
 bool OVReachability::isNetworkReachable(quint32 flags, bool reachableOnWWAN)

@@ -12,6 +12,8 @@ class OVReachability : public QObject
 {
     Q_OBJECT
 public:
+    // Posted when the reachability flags change.
+    static QString flagsChangedNotification() { return QStringLiteral("FlagsChanged"); }
     enum Flag : quint32 {
         TransientConnection = 1u << 0,
         Reachable = 1u << 1,

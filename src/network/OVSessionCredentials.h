@@ -13,6 +13,10 @@
 class OVSessionCredentials
 {
 public:
+    // The user session posts these (authentication/), on the floor its readers stand on.
+    static QString userDidLoginNotification() { return QStringLiteral("OVUserDidLoginNotification"); }
+    static QString userWillLogoutNotification() { return QStringLiteral("OVUserWillLogoutNotification"); }
+    static QString userDidLogoutNotification() { return QStringLiteral("OVUserDidLogoutNotification"); }
     virtual ~OVSessionCredentials() = default;
 
     // The signed-in crew member's user name; null when there is none.

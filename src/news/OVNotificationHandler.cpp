@@ -5,6 +5,7 @@
 #include "model/Message.h"
 #include "model/MessageAttachment.h"
 #include "model/OVPersistency.h"
+#include "module/OVServerStatusNames.h"
 #include "news/OVNewsSyncHooks.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
@@ -13,7 +14,7 @@
 
 OVNotificationHandler::OVNotificationHandler(QObject *parent) : QObject(parent)
 {
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("serverStatusChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVServerStatusNames::serverStatusChangedNotification(),
                                                        [this](const OVNotification &) { handleServerStatusDidChange(); });
 }
 

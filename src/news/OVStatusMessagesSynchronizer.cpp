@@ -9,6 +9,7 @@
 #include "model/MessageAttachment.h"
 #include "model/OVPersistency.h"
 #include "network/OVRequestBuilder.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
@@ -71,7 +72,7 @@ void OVStatusMessagesSynchronizer::forgetReleaseIDAtEverySignOut()
     // the last user's stamp.
     static QObject *const observer = [] {
         auto *owner = new QObject;
-        OVNotificationCenter::defaultCenter()->addObserver(owner, QStringLiteral("OVUserDidLogoutNotification"), [](const OVNotification &) {
+        OVNotificationCenter::defaultCenter()->addObserver(owner, OVSessionCredentials::userDidLogoutNotification(), [](const OVNotification &) {
             OVPreferences::sharedInstance()->resetValueForKey(QStringLiteral("recentNotificationReleaseID"));
             const QString stored = QDir(OVPathUtilities::orvantaPrivateFolderPath()).filePath(QStringLiteral("notification.json"));
             QFile::remove(stored);

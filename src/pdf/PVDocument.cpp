@@ -486,7 +486,7 @@ void PVDocument::destroyDocumentProviders()
                 provider->setDocument(nullptr);
     }
     if (dropped)
-        OVNotificationCenter::defaultCenter()->postNotificationWithValue(QStringLiteral("PVDocumentDidDestroyDocumentProvidersNotification"),
+        OVNotificationCenter::defaultCenter()->postNotificationWithValue(PVDocument::didDestroyDocumentProvidersNotification(),
                                                                          QVariant::fromValue(quintptr(this)));
 }
 

@@ -94,6 +94,8 @@ public:
 class PVDocument
 {
 public:
+    // Posted when the document dropped its providers (after a save).
+    static QString didDestroyDocumentProvidersNotification() { return QStringLiteral("PVDocumentDidDestroyDocumentProvidersNotification"); }
     static constexpr quint64 kNotFound = 9223372036854775807ULL;
     static constexpr quint64 kPageCountNotComputed = ~quint64(0);
 

@@ -37,7 +37,7 @@ OVModulePlaceholderViewController::OVModulePlaceholderViewController(const QStri
 
     QPointer<OVModulePlaceholderViewController> self(this);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+        this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
             if (self && self->m_themed)
                 self->applyTheme();
         });

@@ -3,6 +3,7 @@
 #include "appcore/OVOrvantaAppCore.h"
 #include "briefings/OVModuleBriefing.h"
 #include "model/OVPersistency.h"
+#include "network/OVSessionCredentials.h"
 #include "pdf/Cache/PVCache.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -34,7 +35,7 @@ void OVSignInShellHooks::install(QWidget *window)
     // Sign-out clean-up: what the modules' own clean-up leaves of the user goes too, once they
     // have emptied the store (queued behind their saves): the rendered pages, the expanded
     // briefing folders and the store's backup, which is made again from the emptied store.
-    OVNotificationCenter::defaultCenter()->addObserver(window, QStringLiteral("OVUserDidLogoutNotification"), [](const OVNotification &) {
+    OVNotificationCenter::defaultCenter()->addObserver(window, OVSessionCredentials::userDidLogoutNotification(), [](const OVNotification &) {
         OVDispatch::async([] {
             PVCache::sharedCache()->clearCache();
             OVModuleBriefing::removeExtractedFoldersOfNoBriefing();

@@ -29,8 +29,8 @@ OVTabBarController::OVTabBarController(QWidget *parent)
 
     QPointer<OVTabBarController> self(this);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &notification) {
-            if (!self || notification.name != QLatin1String("colorSchemaChanged"))
+        this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &notification) {
+            if (!self || notification.name != OVThemeManager::colorSchemaChangedNotification())
                 return;
             self->applyTheme();
         });

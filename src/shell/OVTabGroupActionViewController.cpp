@@ -29,7 +29,7 @@ OVTabGroupActionViewController::OVTabGroupActionViewController(QWidget *parent)
     applyTheme();
     QPointer<OVTabGroupActionViewController> self(this);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+        this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
             if (self)
                 self->applyTheme();
         });

@@ -1,6 +1,10 @@
 #include "shell/OVTabView.h"
 
+#include "authentication/OVPermissionManager.h"
 #include "core/OVLocalized.h"
+#include "module/OVModule.h"
+#include "module/OVServerStatusNames.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
@@ -162,22 +166,22 @@ OVTabView::OVTabView(QWidget *parent)
 
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVTabView> self(this);
-    m_observerTokens.append(center->addObserver(this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+    m_observerTokens.append(center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
         if (self)
             self->applyTheme();
     }));
-    m_observerTokens.append(center->addObserver(this, QStringLiteral("OVTabBadgeDidChangeNotification"),
+    m_observerTokens.append(center->addObserver(this, OVModule::tabBadgeDidChangeNotification(),
                                                 [self](const OVNotification &notification) {
                                                     if (self)
                                                         self->m_badgeManager->updateFromNotification(notification);
                                                 }));
-    for (const QString &name : {QStringLiteral("serverStatusChanged"), QStringLiteral("OVUserDidLogoutNotification")}) {
+    for (const QString &name : {OVServerStatusNames::serverStatusChangedNotification(), OVSessionCredentials::userDidLogoutNotification()}) {
         m_observerTokens.append(center->addObserver(this, name, [self](const OVNotification &) {
             if (self)
                 BadgeManager::refreshModuleBadges();
         }));
     }
-    m_observerTokens.append(center->addObserver(this, QStringLiteral("OVAvailableModulesDidChange"), [self](const OVNotification &) {
+    m_observerTokens.append(center->addObserver(this, OVPermissionManager::availableModulesDidChangeNotification(), [self](const OVNotification &) {
         if (!self)
             return;
         self->m_sortedTabs = self->m_tabManager->enabledTabs();

@@ -4,6 +4,7 @@
 #include "appcore/OVModuleManager.h"
 #include "appcore/OVOrvantaAppCore.h"
 #include "appcore/OrvantaAppDelegate.h"
+#include "authentication/OVPermissionManager.h"
 #include "chat/screens/OVPeerStoreChatViewFactory.h"
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
@@ -14,6 +15,7 @@
 #include "module/OVModuleFavoritesHandlerProtocol.h"
 #include "module/OVModuleRootControllerProtocol.h"
 #include "module/OVModuleURLHandler.h"
+#include "module/OVServerStatusNames.h"
 #include "module/OVSyncState.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVUserNotificationCenter.h"
@@ -204,7 +206,7 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 
     QPointer<SceneDelegate> self(this);
     m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &notification) {
+        this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &notification) {
             if (self)
                 self->receiveColorSchemeChangedNotification(notification);
         }));
@@ -382,7 +384,7 @@ void SceneDelegate::performStartUp()
                                  &SceneDelegate::synchronizationStateChanged));
     // The server's permissions switch modules on and off while the app runs.
     m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("OVAvailableModulesDidChange"), [self](const OVNotification &) {
+        this, OVPermissionManager::availableModulesDidChangeNotification(), [self](const OVNotification &) {
             if (!self)
                 return;
             if (self->m_sidebarShell)
@@ -392,7 +394,7 @@ void SceneDelegate::performStartUp()
         }));
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled()) {
         m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(
-            this, QStringLiteral("serverStatusChanged"), [self](const OVNotification &notification) {
+            this, OVServerStatusNames::serverStatusChangedNotification(), [self](const OVNotification &notification) {
                 if (self)
                     self->receiveServerStatusDidChangeNotification(notification);
             }));
@@ -849,7 +851,7 @@ void SceneDelegate::applyInterfaceStyle()
 
 void SceneDelegate::receiveColorSchemeChangedNotification(const OVNotification &notification)
 {
-    if (notification.name == QLatin1String("colorSchemaChanged"))
+    if (notification.name == OVThemeManager::colorSchemaChangedNotification())
         applyInterfaceStyle();
 }
 

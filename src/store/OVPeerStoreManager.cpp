@@ -4,6 +4,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -63,11 +64,11 @@ OVPeerStoreManager::OVPeerStoreManager()
     if (!preferences->signedInUser().isEmpty() && preferences->peerStoreEnabled())
         start();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("OVUserDidLoginNotification"), [this](const OVNotification &) {
+    center->addObserver(this, OVSessionCredentials::userDidLoginNotification(), [this](const OVNotification &) {
         if (OVPreferences::sharedInstance()->peerStoreEnabled())
             start();
     });
-    center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
+    center->addObserver(this, OVSessionCredentials::userDidLogoutNotification(),
                         [this](const OVNotification &) { stopAfterInitialization(); });
     connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this,
             &OVPeerStoreManager::preferenceDidChange);

@@ -3,6 +3,7 @@
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
+#include "module/OVServerStatusNames.h"
 #include "module/OVSynchronizeModule.h"
 #include "network/OVInternetReachability.h"
 #include "network/OVRequestBuilder.h"
@@ -55,7 +56,7 @@ OVServerStatusManager::OVServerStatusManager()
     : m_notificationHandler(std::make_unique<OVNotificationHandler>()), m_internetReachability(std::make_unique<OVInternetReachability>())
 {
     m_requester = &OVServerStatusManager::requestStatusFromServer;
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVSessionCredentials::userWillLogoutNotification(),
                                                        [this](const OVNotification &notification) {
                                                            userWillLogoutNotification(notification.value);
                                                        });
@@ -84,7 +85,7 @@ void OVServerStatusManager::setLatestServerStatus(const std::optional<OVServerSt
     if (same)
         return;
     setLastServerStatus(latest);
-    OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(QStringLiteral("serverStatusChanged"));
+    OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(OVServerStatusNames::serverStatusChangedNotification());
 }
 
 qint64 OVServerStatusManager::checkIntervalSeconds()

@@ -9,10 +9,12 @@
 #include "core/OVUtilities.h"
 #include "model/OVPersistency.h"
 #include "module/OVModule.h"
+#include "module/OVServerStatusNames.h"
 #include "network/OVBackendConnectivity.h"
 #include "network/OVInternetReachability.h"
 #include "network/OVLogUploadObject.h"
 #include "network/OVLogger.h"
+#include "network/OVSessionCredentials.h"
 #include "network/OVURLError.h"
 #include "network/OVUploadOperation.h"
 #include "network/OVUploadOperationObserver.h"
@@ -105,11 +107,11 @@ OVSynchronization::OVSynchronization()
         });
     });
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"), [this](const OVNotification &notification) {
+    center->addObserver(this, OVSessionCredentials::userWillLogoutNotification(), [this](const OVNotification &notification) {
         userWillLogoutNotification(notification.value);
     });
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
-        center->addObserver(this, QStringLiteral("serverStatusChanged"),
+        center->addObserver(this, OVServerStatusNames::serverStatusChangedNotification(),
                             [this](const OVNotification &) { synchronizeEnvironemntIfNeeded(); });
 }
 

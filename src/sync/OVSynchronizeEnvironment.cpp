@@ -6,6 +6,7 @@
 #include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
@@ -54,7 +55,7 @@ OVSynchronizeEnvironment::OVSynchronizeEnvironment(QObject *parent)
     readFromPlistFile();
     // The copy is the leaving user's: the logout deletes the files, and a copy kept here would be
     // written back for the next user by the next run's module step.
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVSessionCredentials::userDidLogoutNotification(),
                                                        [this](const OVNotification &) {
                                                            QMutexLocker locker(&m_lock);
                                                            m_environmentVars.clear();

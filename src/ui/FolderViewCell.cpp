@@ -1,5 +1,6 @@
 #include "ui/FolderViewCell.h"
 
+#include "model/Document.h"
 #include "model/OVFolder.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVActivityIndicator.h"
@@ -69,7 +70,7 @@ FolderViewCell::FolderViewCell(const QString &reuseIdentifier, QWidget *parent) 
                                                           m_numberOfConfirmationsLabel})
         row->insertWidget(at++, view);
     folderRowSetIcon(m_iconImage, QStringLiteral("folderClosed"), QColor());
-    m_colorObserverToken = OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    m_colorObserverToken = OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                                              [this](const OVNotification &) { updateColorScheme(); });
     updateColorScheme();
 }
@@ -101,7 +102,7 @@ void FolderViewCell::setNotificationName(const QString &name)
 
 void FolderViewCell::handleDocumentStructureChanged(const QString &notificationName)
 {
-    if ((notificationName == QLatin1String("DocumentStructureDidChange") || notificationName == QLatin1String("TransferDocumentStructureDidChange"))
+    if ((notificationName == Document::structureDidChangeNotification() || notificationName == Document::transferStructureDidChangeNotification())
         && m_folder.get())
         updateFolderInfo();
 }

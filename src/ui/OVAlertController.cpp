@@ -30,7 +30,7 @@ OVAlertController::OVAlertController(const QString &title, const QString &messag
     }
     // An alert left open across a switch between day and night takes the new theme's card,
     // else its text would be drawn in the new colours on the old card.
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) {
                                                            if (isVisible())
                                                                applyThemeCard();

@@ -169,7 +169,7 @@ void OVCustomSplitViewController::viewDidLoad()
     configureDefaultParameters();
     m_helpManager = new OVHelpManager(this);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
     if (m_contentsViewController || m_detailsViewController)
         configureSplitViewControllerWithContentsViewController(m_contentsViewController, m_detailsViewController);
     updateColorScheme();

@@ -10,7 +10,7 @@ OVCustomSplitViewNavigationController::OVCustomSplitViewNavigationController(QWi
     setExtendedLayoutIncludesOpaqueBars(true);
     QPointer<OVCustomSplitViewNavigationController> self(this);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+        this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
             if (self)
                 self->updateColorScheme();
         });

@@ -37,7 +37,7 @@ OVFilterCellView::OVFilterCellView(const QString &reuseIdentifier, QWidget *pare
     row->addWidget(m_sortDirectionImageView);
 
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
     updateColorScheme();
 }
 

@@ -72,7 +72,7 @@ void OVFilterViewController::viewDidLoad()
     updateColorScheme();
     m_tableView->reloadData();
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
 }
 
 void OVFilterViewController::setUpCloseButton()

@@ -80,7 +80,7 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
 
     QPointer<OVNavigationController> self(this);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+        this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
             if (self)
                 self->applyTheme();
         });

@@ -33,7 +33,7 @@ void OVPopoverContentViewController::updateColorScheme()
 
 void OVPopoverContentViewController::receiveColorSchemeChangedNotification(const OVNotification &notification)
 {
-    if (notification.name == QLatin1String("colorSchemaChanged"))
+    if (notification.name == OVThemeManager::colorSchemaChangedNotification())
         updateColorScheme();
 }
 
@@ -49,7 +49,7 @@ void OVPopoverContentViewController::viewDidLoad()
 {
     updateColorScheme();
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"),
+        this, OVThemeManager::colorSchemaChangedNotification(),
         [this](const OVNotification &notification) { receiveColorSchemeChangedNotification(notification); });
 }
 

@@ -38,7 +38,7 @@ OVSearchToolbarController::OVSearchToolbarController(QWidget *parent)
 
     updateColorScheme();
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
 }
 
 OVSearchToolbarController::~OVSearchToolbarController()

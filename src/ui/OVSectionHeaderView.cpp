@@ -1,5 +1,6 @@
 #include "ui/OVSectionHeaderView.h"
 
+#include "model/Document.h"
 #include "model/OVFolder.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-const QString documentStructureDidChange = QStringLiteral("DocumentStructureDidChange");
-const QString transferDocumentStructureDidChange = QStringLiteral("TransferDocumentStructureDidChange");
+const QString documentStructureDidChange = Document::structureDidChangeNotification();
+const QString transferDocumentStructureDidChange = Document::transferStructureDidChangeNotification();
 
 QLabel *makeIconView(QWidget *parent, const QString &name)
 {
@@ -167,7 +168,7 @@ void OVSectionHeaderView::customInit()
     m_contentView->setAutoFillBackground(true);
     updateColorScheme();
     m_colorObserverToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
 }
 
 void OVSectionHeaderView::disclosureAction() { touchActionWithUserAction(true); }

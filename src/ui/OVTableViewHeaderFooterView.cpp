@@ -55,7 +55,7 @@ OVTableViewHeaderFooterView::OVTableViewHeaderFooterView(const QString &reuseIde
     m_countLabel->hide();
 
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
     updateColorScheme();
 }
 

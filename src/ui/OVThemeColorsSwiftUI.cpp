@@ -7,7 +7,7 @@ OVThemeColorsSwiftUI::OVThemeColorsSwiftUI(QObject *parent)
     : QObject(parent)
 {
     readColors();
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { readColors(); });
 }
 

@@ -107,7 +107,7 @@ void OVThemeManager::applyAndAnnounce()
 {
     if (m_currentTheme)
         m_currentTheme->customizeAppAppearance();
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("colorSchemaChanged"), m_currentTheme.data());
+    OVNotificationCenter::defaultCenter()->postNotification(OVThemeManager::colorSchemaChangedNotification(), m_currentTheme.data());
 }
 
 bool OVThemeManager::isDayMode() const { return m_currentTheme.data() == m_dayTheme; }

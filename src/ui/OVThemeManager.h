@@ -15,6 +15,8 @@ class OVThemeManager : public QObject
 {
     Q_OBJECT
 public:
+    // The theme switched: every screen re-applies its colours.
+    static QString colorSchemaChangedNotification() { return QStringLiteral("colorSchemaChanged"); }
     static OVThemeManager *sharedThemeManager();
     // Drops the shared manager and its themes, so the next call reads resource and preferences
     // afresh (tests with a new app home).

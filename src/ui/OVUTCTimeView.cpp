@@ -27,7 +27,7 @@ void OVUTCTimeView::setupUTCTimer()
     m_timeLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_timeLabel);
     updateTimeLabel();
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("UTCTimeDidChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVUTCTimer::utcTimeDidChangeNotification(),
                                                        [this](const OVNotification &) { updateTimeLabel(); });
 }
 

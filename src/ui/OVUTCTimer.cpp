@@ -49,5 +49,5 @@ void OVUTCTimer::changeCurrentTime()
     const QString time = QLocale(QLocale::English, QLocale::UnitedStates).toString(now, m_dateFormat);
     m_currentTimeString = time + QStringLiteral(" UTC");
     OVNotificationCenter::defaultCenter()->postNotification(
-        QStringLiteral("UTCTimeDidChanged"), this, {{QStringLiteral("currentTimeString"), m_currentTimeString}});
+        OVUTCTimer::utcTimeDidChangeNotification(), this, {{QStringLiteral("currentTimeString"), m_currentTimeString}});
 }

@@ -12,6 +12,8 @@ class OVUTCTimer : public QObject
 {
     Q_OBJECT
 public:
+    // The minute of the UTC clock changed.
+    static QString utcTimeDidChangeNotification() { return QStringLiteral("UTCTimeDidChanged"); }
     // Created and started on first use; lives for the process.
     static OVUTCTimer *sharedUTCTimer();
 

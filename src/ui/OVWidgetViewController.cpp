@@ -6,7 +6,7 @@
 
 OVWidgetViewController::OVWidgetViewController(QWidget *parent) : QWidget(parent)
 {
-    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                                 [this](const OVNotification &) { updateColorScheme(); });
 }
 

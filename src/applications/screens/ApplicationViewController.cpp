@@ -5,6 +5,7 @@
 #include "applications/screens/ApplicationViewCell.h"
 #include "authentication/screens/OVSynchronizeOnPull.h"
 #include "core/OVBundle.h"
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "core/OVPeerStoreNames.h"
 #include "model/DeploymentItem.h"
@@ -154,9 +155,9 @@ void ApplicationViewController::viewDidLoad()
         });
     }
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
-    for (const QString &name : {QStringLiteral("MCDidChangeStateNotification"), QStringLiteral("TCPDidConnectedNotification"),
-                                QStringLiteral("TCPLostConnectionNotification"), OVPeerStoreNames::peerStoreGainConnectionNotification(),
+    center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
+    for (const QString &name : {OVDeviceLinkNames::peerSessionDidChangeStateNotification(), OVDeviceLinkNames::tcpDidConnectNotification(),
+                                OVDeviceLinkNames::tcpLostConnectionNotification(), OVPeerStoreNames::peerStoreGainConnectionNotification(),
                                 OVPeerStoreNames::peerStoreLostConnectionNotification()})
         center->addMainQueueObserver(this, name, [this](const OVNotification &) { updateColorScheme(); });
     fetchedResultsController();

@@ -77,7 +77,7 @@ OVAuthorizationWaitViewController::OVAuthorizationWaitViewController(std::weak_p
             flow->cancel();
     });
     applyTheme();
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { applyTheme(); });
 }
 

@@ -222,7 +222,7 @@ OVLoginViewController::OVLoginViewController(QWidget *parent)
     applyTheme();
     updateLoginForm();
     setInputEnabled(true);
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) {
         applyTheme();
         updateTextFieldAppearance();
     });

@@ -164,7 +164,7 @@ OVPasscodeGateViewController::OVPasscodeGateViewController(QWidget *window) : QW
         m_window->installEventFilter(this);
     hide();
     applyTheme();
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { applyTheme(); });
 }
 

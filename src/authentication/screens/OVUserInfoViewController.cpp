@@ -6,6 +6,7 @@
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
 #include "module/OVSyncState.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -125,9 +126,9 @@ OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(pa
 
     refresh();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { applyTheme(); });
-    center->addObserver(this, QStringLiteral("OVUserDidLoginNotification"), [this](const OVNotification &) { refresh(); });
-    center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"), [this](const OVNotification &) { refresh(); });
+    center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { applyTheme(); });
+    center->addObserver(this, OVSessionCredentials::userDidLoginNotification(), [this](const OVNotification &) { refresh(); });
+    center->addObserver(this, OVSessionCredentials::userDidLogoutNotification(), [this](const OVNotification &) { refresh(); });
     connect(OVSignInScreenServices::shared(), &OVSignInScreenServices::syncStateChanged, this,
             &OVUserInfoViewController::synchronizationStateChanged);
     applyTheme();

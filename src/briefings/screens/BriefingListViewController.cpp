@@ -81,7 +81,7 @@ BriefingListViewController::BriefingListViewController(QWidget *parent) : QWidge
     m_fetched = std::make_unique<OVFetchedResultsController>(request, OVPersistency::sharedPersistency()->managedObjectContext());
     m_fetched->performFetch();
     m_fetched->setDelegate(this);
-    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                                 [this](const OVNotification &) { customizeAppearance(); });
     reloadData();
 }

@@ -66,7 +66,7 @@ OVBriefingSectionsViewController::OVBriefingSectionsViewController(Briefing *bri
         });
         menu->popup(m_tableView->viewport()->mapToGlobal(position));
     });
-    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                                 [this](const OVNotification &) { customizeAppearance(); });
     reloadData();
 }

@@ -224,7 +224,7 @@ void OVBriefingWebFormViewController::viewDidLoad()
     updateTitle();
     // Every page follows a change of the app's colours; the base has customised the screen.
     m_colorObserverToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { receiveColorSchemeChangedNotification(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { receiveColorSchemeChangedNotification(); });
     addPeerStoreObservers();
 }
 

@@ -4,6 +4,7 @@
 #include "model/CoreDataHelper.h"
 #include "module/OVModule.h"
 #include "module/OVSynchronizeModule.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVUIUtilities.h"
@@ -28,8 +29,8 @@ OVBriefingWidgetViewController::OVBriefingWidgetViewController(OVModule *moduleB
         connect(module, &OVSynchronizeModule::syncStateChanged, this, [this] { reloadTableData(); }, Qt::DirectConnection);
         connect(module, &OVSynchronizeModule::progressChanged, this, [this] { reloadTableData(); }, Qt::DirectConnection);
     }
-    for (const char *name : {"OVUserDidLoginNotification", "OVUserDidLogoutNotification"})
-        OVNotificationCenter::defaultCenter()->addObserver(this, QString::fromLatin1(name),
+    for (const QString &name : {OVSessionCredentials::userDidLoginNotification(), OVSessionCredentials::userDidLogoutNotification()})
+        OVNotificationCenter::defaultCenter()->addObserver(this, name,
                                                            [this](const OVNotification &) { reloadTableData(); });
 }
 

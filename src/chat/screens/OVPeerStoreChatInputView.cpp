@@ -47,7 +47,7 @@ OVPeerStoreChatExpandingTextView::OVPeerStoreChatExpandingTextView(QWidget *pare
         Q_EMIT textEdited(m_boundText);
         textDidChange();
     });
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) {
         if (m_touched)
             setTextColor(themeTextColor());
     });

@@ -8,6 +8,7 @@
 #include "ui/NavigationConfigurator.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
+#include "ui/OVThemeManager.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -94,7 +95,7 @@ OVPeerStoreChatMessageEditView::OVPeerStoreChatMessageEditView(OVPeerStoreChatMe
     });
 
     m_configuration = NavigationConfigurator{}.makeUIViewController(m_page);
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { updateColors(); });
     updateColors();
     QTimer::singleShot(0, this, [this] { scrollToLastMessage(); });

@@ -6,6 +6,7 @@
 #include "chat/OVPeerStoreChatMessageBubbleViewModel.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVThemeManager.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -21,7 +22,7 @@ OVPeerStoreChatMessageListModel::OVPeerStoreChatMessageListModel(const QString &
     , m_dataManager(dataManager)
     , m_leftBubbleTextColor(OVPeerStoreChatMessageBubbleView::leftBubbleTextColorForCurrentTheme())
 {
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) {
         m_leftBubbleTextColor = OVPeerStoreChatMessageBubbleView::leftBubbleTextColorForCurrentTheme();
         if (!m_messages.isEmpty())
             Q_EMIT dataChanged(index(0), index(int(m_messages.size()) - 1));

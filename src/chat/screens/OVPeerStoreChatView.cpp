@@ -17,6 +17,7 @@
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
 #include "core/OVLocalized.h"
+#include "ui/OVThemeManager.h"
 
 #include <QEvent>
 #include <QFile>
@@ -122,7 +123,7 @@ OVPeerStoreChatView::OVPeerStoreChatView(const OVPeerStoreChatRoom &room, OVPeer
     });
 
     m_configuration = NavigationConfigurator{}.makeUIViewController(m_page);
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { updateColors(); });
     updateColors();
     updateTitle();

@@ -64,7 +64,7 @@ OVDiagnosticsSheet::OVDiagnosticsSheet(const QString &title, QWidget *parent)
 
     QPointer<OVDiagnosticsSheet> self(this);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+        this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
             if (self)
                 self->applyTheme();
         });

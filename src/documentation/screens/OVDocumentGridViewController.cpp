@@ -22,6 +22,7 @@
 #include "module/OVModuleIndexer.h"
 #include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -283,14 +284,14 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     }
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVDocumentGridViewController> self(this);
-    center->addMainQueueObserver(this, QStringLiteral("OVUserDidLogoutNotification"), [self](const OVNotification &) {
+    center->addMainQueueObserver(this, OVSessionCredentials::userDidLogoutNotification(), [self](const OVNotification &) {
         if (!self)
             return;
         // The documents are gone: nothing of them stays on the screen until the next fetch.
         self->m_documents.clear();
         self->m_collectionView->applySnapshot(OVCollectionViewSnapshot());
     });
-    center->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+    center->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
         if (self)
             self->updateColorScheme();
     });

@@ -1,5 +1,6 @@
 #include "documentation/screens/OVDocumentSplitViewController.h"
 
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "core/OVPeerStoreNames.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
@@ -117,17 +118,17 @@ OVDocumentSplitViewController::OVDocumentSplitViewController(const QString &rest
 
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVDocumentSplitViewController> self(this);
-    m_observerTokens << center->addMainQueueObserver(this, QStringLiteral("MCDidChangeStateNotification"), [self](const OVNotification &) {
+    m_observerTokens << center->addMainQueueObserver(this, OVDeviceLinkNames::peerSessionDidChangeStateNotification(), [self](const OVNotification &) {
         if (self)
             self->updateColorScheme();
     });
-    m_observerTokens << center->addMainQueueObserver(this, QStringLiteral("TCPDidConnectedNotification"), [self](const OVNotification &) {
+    m_observerTokens << center->addMainQueueObserver(this, OVDeviceLinkNames::tcpDidConnectNotification(), [self](const OVNotification &) {
         // The title tells of the connection only once the other device accepted it.
         const auto accepted = connectionHooks().tcpConnectionAccepted;
         if (self && accepted && accepted())
             self->updateTitleView();
     });
-    for (const QString &name : {QStringLiteral("TCPLostConnectionNotification"), OVPeerStoreNames::peerStoreGainConnectionNotification(),
+    for (const QString &name : {OVDeviceLinkNames::tcpLostConnectionNotification(), OVPeerStoreNames::peerStoreGainConnectionNotification(),
                                 OVPeerStoreNames::peerStoreLostConnectionNotification()}) {
         m_observerTokens << center->addMainQueueObserver(this, name, [self](const OVNotification &) {
             if (self)

@@ -5,6 +5,7 @@
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "model/CoreDataHelper.h"
 #include "module/OVModuleIndexer.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVUIUtilities.h"
@@ -35,8 +36,8 @@ OVDocumentWidgetViewController::OVDocumentWidgetViewController(OVModuleDocumenta
             connect(indexer, &OVModuleIndexer::indexStateChanged, this, [this] { reloadTableData(); }, Qt::DirectConnection);
         }
     }
-    for (const char *name : {"OVUserDidLoginNotification", "OVUserDidLogoutNotification"})
-        OVNotificationCenter::defaultCenter()->addObserver(this, QString::fromLatin1(name),
+    for (const QString &name : {OVSessionCredentials::userDidLoginNotification(), OVSessionCredentials::userDidLogoutNotification()})
+        OVNotificationCenter::defaultCenter()->addObserver(this, name,
                                                            [this](const OVNotification &) { reloadTableData(); });
 }
 

@@ -86,7 +86,7 @@ OVRecentSearchesController::OVRecentSearchesController(QWidget *parent)
         menu.addAction(OVLocalizedString("Delete"), this, [this, row] { deleteRow(row); });
         menu.exec(m_tableView->viewport()->mapToGlobal(at));
     });
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { updateColorScheme(); });
     updateColorScheme();
 }

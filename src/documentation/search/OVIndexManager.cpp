@@ -4,6 +4,7 @@
 #include "documentation/search/OVIndexDatabase.h"
 #include "model/OVPersistency.h"
 #include "module/OVModuleIndexer.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -37,7 +38,7 @@ OVIndexManager::OVIndexManager()
     // their indexers while the app starts, and no first screen reads the index.
     OVFirstPaintGate::runAfterFirstPaint(this, [this] { indexDatabase(); });
     OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("OVUserWillLogoutNotification"),
+        this, OVSessionCredentials::userWillLogoutNotification(),
         [this](const OVNotification &notification) { userWillLogoutNotification(notification); });
 }
 

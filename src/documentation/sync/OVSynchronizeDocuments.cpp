@@ -294,7 +294,7 @@ void OVSynchronizeDocuments::parserDidEndParsingData(OVXMLParser *parser)
     OVDispatch::async([guard, mode] {
         if (!guard || guard->m_finalized)
             return;
-        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DocumentStructureDidChange"));
+        OVNotificationCenter::defaultCenter()->postNotification(Document::structureDidChangeNotification());
         if (mode == DocSyncModeFull || mode == DocSyncModeChosen) {
             OVManagedObjectContext *context = guard->managedObjectContext();
             context->performBlock([guard, mode] {

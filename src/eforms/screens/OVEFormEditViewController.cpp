@@ -41,7 +41,7 @@ OVEFormEditViewController::OVEFormEditViewController(QWidget *parent) : QWidget(
     resize(420, 220);
     configureView();
     updateColorScheme();
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { updateColorScheme(); });
 }
 

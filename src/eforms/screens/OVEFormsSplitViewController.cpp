@@ -1,6 +1,7 @@
 #include "eforms/screens/OVEFormsSplitViewController.h"
 
 #include "core/OVDateFormatter.h"
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
 #include "eforms/record/OVEFormsManager.h"
@@ -118,17 +119,17 @@ void OVEFormsSplitViewController::viewDidLoad()
     });
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVEFormsSplitViewController> self(this);
-    m_observerTokens << center->addMainQueueObserver(this, QStringLiteral("MCDidChangeStateNotification"), [self](const OVNotification &) {
+    m_observerTokens << center->addMainQueueObserver(this, OVDeviceLinkNames::peerSessionDidChangeStateNotification(), [self](const OVNotification &) {
         if (self)
             self->updateColorScheme();
     });
-    m_observerTokens << center->addMainQueueObserver(this, QStringLiteral("TCPDidConnectedNotification"), [self](const OVNotification &) {
+    m_observerTokens << center->addMainQueueObserver(this, OVDeviceLinkNames::tcpDidConnectNotification(), [self](const OVNotification &) {
         // The title changes only once the other device accepted the connection.
         OVProtocolMessageHandlerImpl *handler = OVDeviceConnectionManager::shared()->protocolMessageHandler();
         if (self && handler && handler->connectionAccepted())
             self->updateTitleView();
     });
-    for (const QString &name : {QStringLiteral("TCPLostConnectionNotification"), OVPeerStoreManager::peerStoreGainConnectionNotification(),
+    for (const QString &name : {OVDeviceLinkNames::tcpLostConnectionNotification(), OVPeerStoreManager::peerStoreGainConnectionNotification(),
                                 OVPeerStoreManager::peerStoreLostConnectionNotification()}) {
         m_observerTokens << center->addMainQueueObserver(this, name, [self](const OVNotification &) {
             if (self)

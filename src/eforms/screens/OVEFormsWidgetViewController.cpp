@@ -4,6 +4,7 @@
 #include "model/CoreDataHelper.h"
 #include "module/OVModule.h"
 #include "module/OVSynchronizeModule.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVUIUtilities.h"
 
@@ -30,8 +31,8 @@ OVEFormsWidgetViewController::OVEFormsWidgetViewController(OVModule *moduleEForm
         }, Qt::DirectConnection);
         connect(module, &OVSynchronizeModule::progressChanged, this, [this] { reloadTableData(); }, Qt::DirectConnection);
     }
-    for (const char *name : {"OVUserDidLoginNotification", "OVUserDidLogoutNotification"})
-        OVNotificationCenter::defaultCenter()->addObserver(this, QString::fromLatin1(name),
+    for (const QString &name : {OVSessionCredentials::userDidLoginNotification(), OVSessionCredentials::userDidLogoutNotification()})
+        OVNotificationCenter::defaultCenter()->addObserver(this, name,
                                                            [this](const OVNotification &) { reloadTableData(); });
 }
 

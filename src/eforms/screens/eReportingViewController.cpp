@@ -78,7 +78,7 @@ eReportingViewController::eReportingViewController(QWidget *parent) : QWidget(pa
                                      [](const QString &identifier) { return new EReportViewCell(identifier); });
     m_layout->addWidget(m_tableView, 1);
     connect(m_searchBar, &QLineEdit::textChanged, this, [this](const QString &text) { filterContentForSearchText(text); });
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { updateColorScheme(); });
     updateColorScheme();
 }

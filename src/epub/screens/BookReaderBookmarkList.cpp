@@ -53,7 +53,7 @@ BookReaderBookmarkList::BookReaderBookmarkList(BookReader *bookReader, BookReade
     m_tableView->reloadData();
     updateColorScheme();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+    center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
     center->addObserver(this, BookReaderBookmarkManager::bookReaderBookmarkListChangedNotification(),
                         [this](const OVNotification &) { reloadBookmarks(); });
 }

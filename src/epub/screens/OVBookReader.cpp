@@ -41,8 +41,8 @@ OVBookReader::OVBookReader()
     setObjectName(QStringLiteral("bookReaderEntry"));
     setupConfiguration();
     applyThemeColors();
-    m_themeObserver = OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &notification) {
-        if (notification.name == QStringLiteral("colorSchemaChanged"))
+    m_themeObserver = OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &notification) {
+        if (notification.name == OVThemeManager::colorSchemaChangedNotification())
             applyThemeColors();
     });
     OVNotificationCenter::defaultCenter()->addObserver(this, needRefreshPageModeNotification(), [this](const OVNotification &) { customizeConfirmButton(); });
@@ -52,7 +52,7 @@ BookReaderContainer *OVBookReader::container() const { return m_container; }
 
 OVBookReader::~OVBookReader()
 {
-    OVNotificationCenter::defaultCenter()->removeObserver(this, QStringLiteral("colorSchemaChanged"));
+    OVNotificationCenter::defaultCenter()->removeObserver(this, OVThemeManager::colorSchemaChangedNotification());
     OVNotificationCenter::defaultCenter()->removeObserver(this, needRefreshPageModeNotification());
 }
 

@@ -5,6 +5,7 @@
 #include "model/CoreDataHelper.h"
 #include "module/OVModule.h"
 #include "module/OVSynchronizeModule.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVUIUtilities.h"
 
@@ -25,8 +26,8 @@ OVConfirmationWidgetViewController::OVConfirmationWidgetViewController(OVModule 
     setModuleIcon(OVUIUtilities::iconImageWithName(QStringLiteral("orvanta_icon_readandsign_30px_09pt")));
     if (moduleConfirmation)
         followSynchronization(this, moduleConfirmation->synchronizeModule());
-    for (const char *name : {"OVUserDidLoginNotification", "OVUserDidLogoutNotification"})
-        OVNotificationCenter::defaultCenter()->addObserver(this, QString::fromLatin1(name),
+    for (const QString &name : {OVSessionCredentials::userDidLoginNotification(), OVSessionCredentials::userDidLogoutNotification()})
+        OVNotificationCenter::defaultCenter()->addObserver(this, name,
                                                            [this](const OVNotification &) { reloadTableData(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "home/screens/OVConfirmationWidgetViewController.h"
 #include "home/screens/OVHomeModules.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVUIUtilities.h"
 
@@ -12,9 +13,9 @@ OVDocumentsWidgetViewController::OVDocumentsWidgetViewController(const QString &
     setObjectName(name);
     setSortID(sortID);
     setModuleIcon(OVUIUtilities::iconImageWithName(iconName));
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserDidLoginNotification"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVSessionCredentials::userDidLoginNotification(),
                                                        [this](const OVNotification &) { reloadTableData(); });
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVSessionCredentials::userDidLogoutNotification(),
                                                        [this](const OVNotification &) { reloadTableData(); });
 }
 

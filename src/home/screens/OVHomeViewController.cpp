@@ -1,4 +1,7 @@
 #include "home/screens/OVHomeViewController.h"
+#include "core/OVDeviceLinkNames.h"
+#include "core/OVPeerStoreNames.h"
+#include "network/OVSessionCredentials.h"
 #include "ui/OVWidgetCell.h"
 #include "ui/OVWidgetTableViewController.h"
 
@@ -1076,11 +1079,11 @@ void OVHomeViewController::addObservers()
 {
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVHomeViewController> self(this);
-    m_observerTokens << center->addObserver(this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &notification) {
-        if (self && notification.name == QStringLiteral("colorSchemaChanged"))
+    m_observerTokens << center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &notification) {
+        if (self && notification.name == OVThemeManager::colorSchemaChangedNotification())
             self->updateColorScheme();
     });
-    m_observerTokens << center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"), [self](const OVNotification &) {
+    m_observerTokens << center->addObserver(this, OVSessionCredentials::userDidLogoutNotification(), [self](const OVNotification &) {
         if (!self)
             return;
         self->updateTestingModeLabel();
@@ -1088,9 +1091,9 @@ void OVHomeViewController::addObservers()
         self->refreshMessageButton();
     });
     // The connection notifications may come from any thread: they only schedule the update.
-    for (const QString &name : {QStringLiteral("MCDidChangeStateNotification"), QStringLiteral("TCPDidConnectedNotification"),
-                                QStringLiteral("TCPLostConnectionNotification"), QStringLiteral("peerStoreGainConnectionNotification"),
-                                QStringLiteral("peerStoreLostConnectionNotification")}) {
+    for (const QString &name : {OVDeviceLinkNames::peerSessionDidChangeStateNotification(), OVDeviceLinkNames::tcpDidConnectNotification(),
+                                OVDeviceLinkNames::tcpLostConnectionNotification(), OVPeerStoreNames::peerStoreGainConnectionNotification(),
+                                OVPeerStoreNames::peerStoreLostConnectionNotification()}) {
         m_observerTokens << center->addObserver(this, name, [self](const OVNotification &) {
             OVDispatch::async([self] {
                 if (self)

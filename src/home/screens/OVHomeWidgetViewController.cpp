@@ -4,6 +4,8 @@
 #include "core/OVAppCoreServices.h"
 #include "home/screens/OVHomeModules.h"
 #include "home/screens/OVHomeTexts.h"
+#include "module/OVServerStatusNames.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
@@ -44,9 +46,9 @@ OVHomeWidgetViewController::~OVHomeWidgetViewController()
 void OVHomeWidgetViewController::addObservers()
 {
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addMainQueueObserver(this, QStringLiteral("serverStatusChanged"), [this](const OVNotification &) { serverStatusDidChange(); });
-    center->addObserver(this, QStringLiteral("OVUserDidLoginNotification"), [this](const OVNotification &) { reloadTableData(); });
-    center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"), [this](const OVNotification &) { reloadTableData(); });
+    center->addMainQueueObserver(this, OVServerStatusNames::serverStatusChangedNotification(), [this](const OVNotification &) { serverStatusDidChange(); });
+    center->addObserver(this, OVSessionCredentials::userDidLoginNotification(), [this](const OVNotification &) { reloadTableData(); });
+    center->addObserver(this, OVSessionCredentials::userDidLogoutNotification(), [this](const OVNotification &) { reloadTableData(); });
 }
 
 void OVHomeWidgetViewController::removeObservers()

@@ -52,7 +52,7 @@ OVWidgetManagerViewController::OVWidgetManagerViewController(QWidget *parent)
     });
     watchForTapsAndDrags(m_scrollView->viewport());
     watchForTapsAndDrags(m_contentView);
-    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                                 [this](const OVNotification &) { updateColorScheme(); });
     // The documentation module turns the strip to its widget when a synchronisation ends; it
     // asks the widget's delegate, whichever strip shows the widget.

@@ -48,7 +48,7 @@ OVMessageAlertViewController::OVMessageAlertViewController(QWidget *host) : QWid
     m_closeButton->setAutoRaise(true);
     m_closeButton->setAccessibleName(OVLocalizedString("Close"));
     connect(m_closeButton, &QToolButton::clicked, this, &OVMessageAlertViewController::hideMessageAlert);
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { applyThemeColors(false); });
     applyThemeColors(true);
 }

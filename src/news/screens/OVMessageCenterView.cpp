@@ -104,7 +104,7 @@ OVMessageCellView::OVMessageCellView(Message *message, QWidget *parent) : OVTabl
     contentLayout()->insertLayout(1, column, 1);
     setMinimumHeight(44);
     setBackgroundColor(Qt::transparent);
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { updateTextColor(); });
     setMessage(message);
 }
@@ -224,7 +224,7 @@ OVMessageCenterView::OVMessageCenterView(QWidget *parent)
                           .makeUIViewController(m_page);
 
     connect(m_messageStore.get(), &OVMessageDataModel::didChange, this, &OVMessageCenterView::reload);
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { refreshThemeColors(); });
     refreshThemeColors();
     reload();

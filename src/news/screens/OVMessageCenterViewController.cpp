@@ -111,7 +111,7 @@ OVMessageCenterViewController::OVMessageCenterViewController(OVNavigationControl
     m_table->reloadData();
     setupNavigationItems();
     applyTheme();
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) {
         applyTheme();
         m_table->reloadData(true);
     });

@@ -6,6 +6,7 @@
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
+#include "network/OVSessionCredentials.h"
 #include "news/OVNewsPageDocument.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
@@ -46,11 +47,11 @@ void OVNewsViewController::viewDidLoad()
         }, Qt::QueuedConnection);
     }
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"), [this](const OVNotification &) {
+    center->addObserver(this, OVSessionCredentials::userDidLogoutNotification(), [this](const OVNotification &) {
         if (url().isValid())
             loadWithUrl(url());
     });
-    center->addObserver(this, QStringLiteral("OVUserDidLoginNotification"), [this](const OVNotification &) {
+    center->addObserver(this, OVSessionCredentials::userDidLoginNotification(), [this](const OVNotification &) {
         if (OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext())
             CoreDataHelper::deleteAllObjectsForEntity(OVNews::entityName(), context);
         resetNews();

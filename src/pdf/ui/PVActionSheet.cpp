@@ -177,7 +177,7 @@ void PVActionSheet::presentActionSheetInViewController(QWidget *, QWidget *view,
     };
     applyTheme();
     // A theme change while it shows re-colours it.
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [applyTheme](const OVNotification &) { applyTheme(); });
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [applyTheme](const OVNotification &) { applyTheme(); });
     adjustSize();
     QPoint at(m_anchor.center().x() - width() / 2, m_anchor.bottom() + 4);
     if (const QScreen *screen = view && view->screen() ? view->screen() : QGuiApplication::primaryScreen()) {
@@ -300,7 +300,7 @@ void PVAlertView::dismissWithClickedButtonIndex(int index, bool animated)
 void PVAlertView::showOnViewController(QWidget *controller)
 {
     actionSheetApplyThemeCard(this, QStringLiteral("PVAlertView"));
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) {
         actionSheetApplyThemeCard(this, QStringLiteral("PVAlertView"));
     });
     adjustSize();

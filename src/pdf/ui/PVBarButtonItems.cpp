@@ -1,6 +1,7 @@
 #include "pdf/ui/PVBarButtonItems.h"
 
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Helper/PVIconGenerator.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "ui/OVBrightnessPopUpButton.h"
@@ -304,7 +305,7 @@ PVBookmarkBarButtonItem::PVBookmarkBarButtonItem(PVViewController *pdfController
     connect(m_refreshTimer, &OVClockTimer::timeout, this, &PVBookmarkBarButtonItem::updateBarButtonItemIfStateChanged);
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     // Page changes come in runs: one refresh a moment after the last.
-    center->addObserver(this, QStringLiteral("PVViewControllerDidShowPageViewNotification"), [this](const OVNotification &) {
+    center->addObserver(this, PVViewController::didShowPageViewNotification(), [this](const OVNotification &) {
         OVDispatch::async([self = QPointer<PVBookmarkBarButtonItem>(this)] {
             if (self)
                 self->m_refreshTimer->start(200);

@@ -75,7 +75,7 @@ OVPeerStoreBriefingTransferPeersTableViewController::OVPeerStoreBriefingTransfer
     customizeAppearance();
     m_transferManager = OVPeerStoreBriefingTransferManager::current();
     OVNotificationCenter::defaultCenter()->addMainQueueObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { customizeAppearance(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { customizeAppearance(); });
     m_startTimer = new OVClockTimer(this);
     connect(m_startTimer, &OVClockTimer::timeout, this, &OVPeerStoreBriefingTransferPeersTableViewController::startObservingPeers);
     m_startTimer->start(observingDelayMilliseconds);

@@ -32,7 +32,7 @@ OVPeerStorePeersTableViewController::OVPeerStorePeersTableViewController(QWidget
     startObservingPeers();
     customizeAppearance();
     OVNotificationCenter::defaultCenter()->addMainQueueObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { customizeAppearance(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { customizeAppearance(); });
 }
 
 OVPeerStorePeersTableViewController::~OVPeerStorePeersTableViewController()

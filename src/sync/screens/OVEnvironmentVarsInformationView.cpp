@@ -129,7 +129,7 @@ OVEnvironmentVarsInformationView::OVEnvironmentVarsInformationView(QWidget *pare
     connect(m_closeButton, &QToolButton::clicked, this, &OVEnvironmentVarsInformationView::close);
     QPointer<OVEnvironmentVarsInformationView> self(this);
     m_colorObserverToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+        this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
             if (self)
                 self->updateColors();
         });

@@ -39,7 +39,7 @@ OVSynchronizeStatisticViewController::OVSynchronizeStatisticViewController(QWidg
 
     QPointer<OVSynchronizeStatisticViewController> self(this);
     m_colorObserverToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+        this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
             if (self)
                 self->updateColorScheme();
         });

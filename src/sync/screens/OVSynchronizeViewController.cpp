@@ -9,6 +9,7 @@
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"
 #include "network/OVInternetReachability.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/application/OVApplication.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
@@ -174,17 +175,17 @@ void OVSynchronizeViewController::configureNotifications()
     OVSynchronizeObserverViewController::configureNotifications();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVSynchronizeViewController> self(this);
-    m_observerTokens.append(center->addObserver(this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+    m_observerTokens.append(center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
         if (self)
             self->updateColorScheme();
     }));
     m_observerTokens.append(
-        center->addObserver(this, QStringLiteral("OVUserDidLoginNotification"), [self](const OVNotification &) {
+        center->addObserver(this, OVSessionCredentials::userDidLoginNotification(), [self](const OVNotification &) {
             if (self)
                 self->updateLoginSynchronizeButton();
         }));
     m_observerTokens.append(
-        center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"), [self](const OVNotification &) {
+        center->addObserver(this, OVSessionCredentials::userDidLogoutNotification(), [self](const OVNotification &) {
             if (!self)
                 return;
             self->updateLoginSynchronizeButton();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Document.h"
 #include "transfer/area/OVFolderTransfer.h"
 
 #include <QHash>
@@ -22,7 +23,7 @@ class OVFolderManager : public QObject
     Q_OBJECT
 public:
     static constexpr int notificationDelayMs = 500;
-    static QString structureDidChangeNotification() { return QStringLiteral("TransferDocumentStructureDidChange"); }
+    static QString structureDidChangeNotification() { return Document::transferStructureDidChangeNotification(); }
     static QString peerStoreFolderName() { return QStringLiteral("peerStore"); }
 
     // A path that is not an existing folder gives a manager without root and active folder.

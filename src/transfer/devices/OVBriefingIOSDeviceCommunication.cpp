@@ -1,4 +1,5 @@
 #include "OVBriefingIOSDeviceCommunication.h"
+#include "core/OVDeviceLinkNames.h"
 #include "transfer/devices/OVBriefingReceiptLeftovers.h"
 
 #include "briefings/OVBriefingImporter.h"
@@ -72,13 +73,13 @@ OVBriefingIOSDeviceCommunication::OVBriefingIOSDeviceCommunication(QObject *pare
     : QObject(parent)
 {
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("MCdidFinishReceivingResourceNotification"),
+    center->addObserver(this, OVDeviceLinkNames::peerSessionDidFinishReceivingResourceNotification(),
                         [this](const OVNotification &n) { receiveFinishReceivingResourceNotification(n.userInfo); });
-    center->addObserver(this, QStringLiteral("MCDidReceiveDataNotification"),
+    center->addObserver(this, OVDeviceLinkNames::peerSessionDidReceiveDataNotification(),
                         [this](const OVNotification &n) { receiveDataNotification(n.userInfo); });
-    center->addObserver(this, QStringLiteral("DidFinishSendingProtocolMessageFileNotification"),
+    center->addObserver(this, OVDeviceLinkNames::didFinishSendingProtocolMessageFileNotification(),
                         [this](const OVNotification &n) { didFinishSendingProtocolMessageFileNotification(n.userInfo); });
-    center->addObserver(this, QStringLiteral("DidFinishReceivingProtocolMessageFileNotification"),
+    center->addObserver(this, OVDeviceLinkNames::didFinishReceivingProtocolMessageFileNotification(),
                         [this](const OVNotification &n) { didFinishReceivingProtocolMessageFileNotification(n.userInfo); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "OVBriefingBasicCommunication.h"
 #include "briefings/OVBriefingWorkflow.h"
+#include "core/OVPeerStoreNames.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 
 #include <QObject>
@@ -88,7 +89,7 @@ public:
 
     // Packages that arrive through the peer-to-peer store: posted without object, user info
     // "localURL", "receivedFrom", "packageHash", "peerStoreID", "briefingAttributes" (a map).
-    static QString peerStoreReceiveBriefingPackageNotification() { return QStringLiteral("peerStoreReceiveBriefingPackageNotification"); }
+    static QString peerStoreReceiveBriefingPackageNotification() { return OVPeerStoreNames::peerStoreReceiveBriefingPackageNotification(); }
     // Posted on the main queue once the import of such a package ended: user info "peerStoreID"
     // (as the package came with), "succeeded" (Boolean) and "error" (the reason of a refusal).
     static QString peerStoreDidImportBriefingPackageNotification() { return QStringLiteral("peerStoreDidImportBriefingPackageNotification"); }

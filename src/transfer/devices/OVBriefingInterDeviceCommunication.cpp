@@ -1,4 +1,5 @@
 #include "OVBriefingInterDeviceCommunication.h"
+#include "core/OVDeviceLinkNames.h"
 #include "transfer/devices/OVBriefingReceiptLeftovers.h"
 
 #include "briefings/model/BriefingPackage.h"
@@ -50,9 +51,9 @@ OVBriefingInterDeviceCommunication::OVBriefingInterDeviceCommunication(QObject *
     : OVBriefingTransferHandler(parent)
 {
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("DidReceiveProtocolMessageFileNotification"),
+    center->addObserver(this, OVDeviceLinkNames::didReceiveProtocolMessageFileNotification(),
                         [this](const OVNotification &n) { didReceiveProtocolMessageFileNotification(n.userInfo); });
-    center->addObserver(this, QStringLiteral("TCPLostConnectionNotification"), [this](const OVNotification &) {
+    center->addObserver(this, OVDeviceLinkNames::tcpLostConnectionNotification(), [this](const OVNotification &) {
         QPointer<OVBriefingInterDeviceCommunication> self(this);
         OVDispatch::async([self] {
             if (self && self->activeBriefingWorkflow())
@@ -213,7 +214,7 @@ void OVBriefingInterDeviceCommunication::didAcceptOwnBriefing()
                                      .arg(active->displayName(), active->comment()),
                                  closingMessageSeconds, true);
     } else if (hasRadioPeers()) {
-        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DidFinishSendingProtocolMessageFileNotification"), nullptr,
+        OVNotificationCenter::defaultCenter()->postNotification(OVDeviceLinkNames::didFinishSendingProtocolMessageFileNotification(), nullptr,
                                                                 {{QStringLiteral("briefing"), OVBriefingInterDevice_briefingSummary(active)}});
     }
 }
@@ -225,7 +226,7 @@ void OVBriefingInterDeviceCommunication::didRefuseOwnBriefing(const QString &err
             workflow->finishWith(OVLocalizedString("Active Briefing could not be transferred to other device! Error: %1").arg(error),
                                  closingMessageSeconds, true);
     } else if (hasRadioPeers()) {
-        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DidFinishSendingProtocolMessageFileNotification"), nullptr,
+        OVNotificationCenter::defaultCenter()->postNotification(OVDeviceLinkNames::didFinishSendingProtocolMessageFileNotification(), nullptr,
                                                                 {{QStringLiteral("errorMessage"), error}});
     }
 }
@@ -238,7 +239,7 @@ void OVBriefingInterDeviceCommunication::didReceiveBriefing(const Descriptor &cu
                                    .arg(briefing->displayName(), briefing->comment()));
     else if (hasRadioPeers())
         OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
-            QStringLiteral("DidFinishReceivingProtocolMessageFileNotification"), nullptr,
+            OVDeviceLinkNames::didFinishReceivingProtocolMessageFileNotification(), nullptr,
             {{QStringLiteral("briefing"), OVBriefingInterDevice_briefingSummary(briefing)}});
 }
 
@@ -255,7 +256,7 @@ void OVBriefingInterDeviceCommunication::didFailReceivingBriefing(const Descript
         finishBriefingWorkflow(OVLocalizedString("Briefing cannot be received! Error: %1").arg(error.title()));
     else if (hasRadioPeers())
         OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
-            QStringLiteral("DidFinishReceivingProtocolMessageFileNotification"), nullptr,
+            OVDeviceLinkNames::didFinishReceivingProtocolMessageFileNotification(), nullptr,
             {{QStringLiteral("error"), QVariantMap{{QStringLiteral("code"), error.code()},
                                                     {QStringLiteral("title"), error.title()},
                                                     {QStringLiteral("text"), error.text().isEmpty() ? error.title() : error.text()}}}});

@@ -1,5 +1,6 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVUtilities.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
@@ -299,7 +300,7 @@ void OVDeviceConnectionManager::handleUDPMessage(const QString &address, quint16
     const QString deviceName = *reading.deviceName;
     Q_EMIT discoveryHeard(address, deviceName);
     OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
-        QStringLiteral("NewUDPMessageNotification"), nullptr,
+        OVDeviceLinkNames::newUDPMessageNotification(), nullptr,
         {{QStringLiteral("address"), address}, {QStringLiteral("deviceName"), deviceName}});
 }
 

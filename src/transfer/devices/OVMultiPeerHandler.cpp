@@ -1,10 +1,12 @@
 #include "transfer/devices/OVMultiPeerHandler.h"
 
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "network/OVReachability.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -111,7 +113,7 @@ void OVMultiPeerHandler::setupPeerAndSession()
     connect(m_session, &OVPeerSession::didStartReceivingResource, this,
             [](const QString &name, const OVPeerSessionPeerID &peer, OVPeerSessionProgress *progress) {
                 OVNotificationCenter::defaultCenter()->postNotification(
-                    QStringLiteral("MCDidStartReceivingResourceNotification"), nullptr,
+                    OVDeviceLinkNames::peerSessionDidStartReceivingResourceNotification(), nullptr,
                     {{QStringLiteral("peerID"), QVariant::fromValue(peer)},
                      {QStringLiteral("resourceName"), name},
                      {QStringLiteral("progress"), QVariant::fromValue<QObject *>(progress)}});
@@ -124,7 +126,7 @@ void OVMultiPeerHandler::setupPeerAndSession()
                     info.insert(QStringLiteral("localURL"), QUrl::fromLocalFile(localPath));
                 if (!error.isEmpty())
                     info.insert(QStringLiteral("error"), error);
-                OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("MCdidFinishReceivingResourceNotification"),
+                OVNotificationCenter::defaultCenter()->postNotification(OVDeviceLinkNames::peerSessionDidFinishReceivingResourceNotification(),
                                                                         nullptr, info);
                 OVDeviceTransferPresenter::stopActivityIndicator();
             });
@@ -175,7 +177,7 @@ void OVMultiPeerHandler::start()
     if (!m_observing) {
         m_observing = true;
         OVNotificationCenter::defaultCenter()->addMainQueueObserver(
-            this, QStringLiteral("FlagsChanged"), [this](const OVNotification &n) { reachabilityChanged(n); });
+            this, OVReachability::flagsChangedNotification(), [this](const OVNotification &n) { reachabilityChanged(n); });
         connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueDidChange, this,
                 [this](const QString &key, const QVariant &oldValue, const QVariant &newValue) {
                     if (oldValue != newValue)
@@ -256,7 +258,7 @@ void OVMultiPeerHandler::invitationTimedOut(const QString &key)
                                             OVLocalizedString("No response from selected device."));
     const auto found = m_foundedPeerDict.constFind(key);
     if (found != m_foundedPeerDict.constEnd())
-        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("MCDidChangeStateNotification"), nullptr,
+        OVNotificationCenter::defaultCenter()->postNotification(OVDeviceLinkNames::peerSessionDidChangeStateNotification(), nullptr,
                                                                 OVMultiPeerHandlerStateInfo(found.value(), 0));
 }
 
@@ -288,7 +290,7 @@ void OVMultiPeerHandler::sessionPeerDidChangeState(const OVPeerSessionPeerID &pe
         stored.state = state;
         m_connectedPeersDict.insert(peer, stored);
     }
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("MCDidChangeStateNotification"), nullptr,
+    OVNotificationCenter::defaultCenter()->postNotification(OVDeviceLinkNames::peerSessionDidChangeStateNotification(), nullptr,
                                                             OVMultiPeerHandlerStateInfo(peer, state));
     if (m_connectedPeersDict.size() != before) {
         if (!m_connectedPeersDict.isEmpty())
@@ -429,14 +431,14 @@ void OVMultiPeerHandler::sendResourceToPeer(const QUrl &fileURL, const OVPeer &p
             QVariantMap info{{QStringLiteral("peer"), QVariant::fromValue(peer)}};
             if (!error.isEmpty())
                 info.insert(QStringLiteral("error"), error);
-            OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("MCdidFinishSendingResourceNotification"), nullptr,
+            OVNotificationCenter::defaultCenter()->postNotification(OVDeviceLinkNames::peerSessionDidFinishSendingResourceNotification(), nullptr,
                                                                     info);
             OVDeviceTransferPresenter::stopActivityIndicator();
         });
     if (progress) {
         connect(progress, &OVPeerSessionProgress::changed, this, [progress] {
             OVNotificationCenter::defaultCenter()->postNotification(
-                QStringLiteral("MCReceivingProgressNotification"), nullptr,
+                OVDeviceLinkNames::peerSessionReceivingProgressNotification(), nullptr,
                 {{QStringLiteral("progress"), QVariant::fromValue<QObject *>(progress)}});
         });
     }
@@ -517,7 +519,7 @@ void OVMultiPeerHandler::sessionDidReceiveData(const QByteArray &data, const OVP
         return;
     }
     OVNotificationCenter::defaultCenter()->postNotification(
-        QStringLiteral("MCDidReceiveDataNotification"), nullptr,
+        OVDeviceLinkNames::peerSessionDidReceiveDataNotification(), nullptr,
         {{QStringLiteral("peerID"), QVariant::fromValue(peer)}, {QStringLiteral("data"), data}});
 }
 
@@ -531,7 +533,7 @@ void OVMultiPeerHandler::didReceiveProtocolMessage(const QByteArray &data)
     }
     const OVProtocolMessage message(*json);
     const QVariantMap dictionary = OVProtocolMessageManager::shared()->messageDictionary(message);
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr,
+    OVNotificationCenter::defaultCenter()->postNotification(OVDeviceLinkNames::didReceiveProtocolMessageFileNotification(), nullptr,
                                                             {{QStringLiteral("protocolMessage"), dictionary}});
     // A module that keeps files keeps this one too, on the main thread.
     if (message.hasData() && OVProtocolFileTakers::hasTaker(message.module)) {

@@ -1,7 +1,9 @@
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
+#include "network/OVReachability.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
@@ -50,7 +52,7 @@ OVProtocolMessageHandlerImpl::OVProtocolMessageHandlerImpl(QObject *parent) : QO
     m_initialCustomProperties["UserName"] = (signedInUser.isEmpty() ? QStringLiteral("No User") : signedInUser).toStdString();
     m_initialCustomProperties["Platform"] = "iOS";
     OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("FlagsChanged"), [this](const OVNotification &notification) { reachabilityChanged(notification); });
+        this, OVReachability::flagsChangedNotification(), [this](const OVNotification &notification) { reachabilityChanged(notification); });
 }
 
 OVProtocolMessageHandlerImpl::~OVProtocolMessageHandlerImpl()
@@ -375,7 +377,7 @@ void OVProtocolMessageHandlerImpl::postReceivedFile(const OVProtocolMessage &mes
 {
     const QVariantMap userInfo{{QStringLiteral("protocolMessage"), OVProtocolMessageManager::shared()->messageDictionary(message)}};
     if (!message.dataFile) {
-        OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(QStringLiteral("DidReceiveProtocolMessageFileNotification"),
+        OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(OVDeviceLinkNames::didReceiveProtocolMessageFileNotification(),
                                                                            nullptr, userInfo);
         return;
     }
@@ -385,7 +387,7 @@ void OVProtocolMessageHandlerImpl::postReceivedFile(const OVProtocolMessage &mes
     QMetaObject::invokeMethod(
         center,
         [center, userInfo, file] {
-            center->postNotification(QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr, userInfo);
+            center->postNotification(OVDeviceLinkNames::didReceiveProtocolMessageFileNotification(), nullptr, userInfo);
             file.discard();
         },
         Qt::QueuedConnection);
@@ -410,7 +412,7 @@ void OVProtocolMessageHandlerImpl::deliverReceivedFile(const OVProtocolMessage &
     QMetaObject::invokeMethod(
         center,
         [center, userInfo, dictionary, file, module, requestID, generation, guard] {
-            center->postNotification(QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr, userInfo);
+            center->postNotification(OVDeviceLinkNames::didReceiveProtocolMessageFileNotification(), nullptr, userInfo);
             const bool stored = OVProtocolFileTakers::take(module, dictionary);
             if (file)
                 file->discard();
@@ -477,7 +479,7 @@ void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &receive
         if (transport)
             transport->setConnectedDeviceName(received.deviceName);
         OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
-            QStringLiteral("TCPDidConnectedNotification"), nullptr, {{QStringLiteral("DeviceName"), received.deviceName}});
+            OVDeviceLinkNames::tcpDidConnectNotification(), nullptr, {{QStringLiteral("DeviceName"), received.deviceName}});
         if (transport)
             transport->startPingTimer();
         OVDeviceTransferPresenter::presentSnackbar(OVLocalizedString("Connection established"),
@@ -619,7 +621,7 @@ void OVProtocolMessageHandlerImpl::acceptConnection(const QString &module, const
         transport->startPingTimer();
     }
     OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
-        QStringLiteral("TCPDidConnectedNotification"), nullptr,
+        OVDeviceLinkNames::tcpDidConnectNotification(), nullptr,
         {{QStringLiteral("DeviceName"), OVProtocolJson::text(m_initialCustomProperties, "DeviceName")}});
     OVDeviceTransferPresenter::presentSnackbar(OVLocalizedString("Connection established"), QStringLiteral("checkmark.circle"));
 }
@@ -641,7 +643,7 @@ void OVProtocolMessageHandlerImpl::closeConnection()
     if (transport)
         transport->disconnect();
     resetSession();
-    OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(QStringLiteral("TCPLostConnectionNotification"));
+    OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(OVDeviceLinkNames::tcpLostConnectionNotification());
 }
 
 void OVProtocolMessageHandlerImpl::closeConnectionAfterLoss()

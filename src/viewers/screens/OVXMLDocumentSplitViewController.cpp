@@ -116,12 +116,12 @@ OVXMLDocumentSplitViewController::OVXMLDocumentSplitViewController(const Content
     showPage(contents.firstPage);
     m_splitter->setSizes({xmlDocumentContentsWidth, 10000});
     applyThemeColors();
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { applyThemeColors(); });
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { applyThemeColors(); });
 }
 
 OVXMLDocumentSplitViewController::~OVXMLDocumentSplitViewController()
 {
-    OVNotificationCenter::defaultCenter()->removeObserver(this, QStringLiteral("colorSchemaChanged"));
+    OVNotificationCenter::defaultCenter()->removeObserver(this, OVThemeManager::colorSchemaChangedNotification());
 }
 
 void OVXMLDocumentSplitViewController::addNodes(QTreeWidgetItem *parent, const QList<OVTOCNode> &nodes)

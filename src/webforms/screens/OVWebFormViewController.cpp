@@ -220,7 +220,7 @@ void OVWebFormViewController::viewDidLoad()
     updateNavigationButtons();
     customizeAppearance();
     m_colorObserverToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { customizeAppearance(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { customizeAppearance(); });
 }
 
 void OVWebFormViewController::configureWebView()

@@ -64,7 +64,7 @@ void WebLinkFolderViewController::showEvent(QShowEvent *event)
     if (!m_viewLoaded) {
         m_viewLoaded = true;
         m_context = OVPersistency::sharedPersistency()->managedObjectContext();
-        OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+        OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                            [this](const OVNotification &) { updateColorScheme(); });
         if (OVSynchronizeModule *synchronization =
                 OVWeblinksHooks::shared().synchronization ? OVWeblinksHooks::shared().synchronization() : nullptr)

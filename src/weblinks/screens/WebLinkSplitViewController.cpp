@@ -1,6 +1,7 @@
 #include "weblinks/screens/WebLinkSplitViewController.h"
 
 #include "core/OVDateFormatter.h"
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "core/OVPeerStoreNames.h"
 #include "model/CoreDataHelper.h"
@@ -58,8 +59,8 @@ void WebLinkSplitViewController::viewDidLoad()
 {
     OVCustomSplitViewController::viewDidLoad();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    for (const QString &name : {QStringLiteral("MCDidChangeStateNotification"), QStringLiteral("TCPDidConnectedNotification"),
-                                QStringLiteral("TCPLostConnectionNotification"), OVPeerStoreNames::peerStoreGainConnectionNotification(),
+    for (const QString &name : {OVDeviceLinkNames::peerSessionDidChangeStateNotification(), OVDeviceLinkNames::tcpDidConnectNotification(),
+                                OVDeviceLinkNames::tcpLostConnectionNotification(), OVPeerStoreNames::peerStoreGainConnectionNotification(),
                                 OVPeerStoreNames::peerStoreLostConnectionNotification()})
         center->addMainQueueObserver(this, name, [this](const OVNotification &) { updateTitleView(); });
     m_hasPushedWebInterfaceViewController = false;

@@ -139,7 +139,7 @@ void WebLinkViewController::viewDidLoad()
                 endSynchronize();
         });
     }
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { updateColorScheme(); });
     if (m_context) {
         auto follow = [this](const OVContextSaveInfo &info) { handleStoreChange(info.deletedObjects); };

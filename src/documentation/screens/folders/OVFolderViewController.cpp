@@ -62,8 +62,8 @@ OVFolderViewController::OVFolderViewController(QWidget *parent) : QWidget(parent
     m_tableView->registerCellFactory(QStringLiteral("FolderViewCell"), [](const QString &identifier) { return new FolderViewCell(identifier); });
     layout->addWidget(m_tableView);
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    m_colorObserverToken = center->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
-    m_confirmObserverToken = center->addObserver(this, QStringLiteral("DocumentVersionDidConfirmNotification"), [this](const OVNotification &n) {
+    m_colorObserverToken = center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
+    m_confirmObserverToken = center->addObserver(this, Document::versionDidConfirmNotification(), [this](const OVNotification &n) {
         if (n.object) {
             m_subfoldersCache.clear();
             refreshCurrentFolder();
@@ -255,7 +255,7 @@ OVTableCell *OVFolderViewController::cellForRowAtIndexPath(OVTableView *tableVie
         cell = new FolderViewCell;
     const std::shared_ptr<SectionInfo> info = m_sectionInfoArray.value(indexPath.section);
     Folder *folder = info ? cachedSubfolders(asFolder(info->folder())).value(indexPath.row) : nullptr;
-    cell->setNotificationName(QStringLiteral("DocumentStructureDidChange"));
+    cell->setNotificationName(Document::structureDidChangeNotification());
     cell->setFolder(folder);
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     cell->setIconTint(themes->currentTheme() && themes->currentTheme() == themes->nightTheme() ? QColor(Qt::white) : QColor(Qt::black));
@@ -278,7 +278,7 @@ QWidget *OVFolderViewController::viewForHeaderInSection(OVTableView *tableView, 
     info->setHeaderView(header);
     header->setOpened(info->open());
     header->setFolder(folder);
-    header->setNotificationName(QStringLiteral("DocumentStructureDidChange"));
+    header->setNotificationName(Document::structureDidChangeNotification());
     header->setSectionIndex(section);
     if (section == m_sectionInfoArray.size() - 1 && m_sectionInfoArray.size() == 1 && !info->open())
         openSingleRootFolder();

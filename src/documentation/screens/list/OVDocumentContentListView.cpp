@@ -107,7 +107,7 @@ OVDocumentContentListView::OVDocumentContentListView(const OVDocumentListConfigu
     m_borderLayer = new OVPriorityStripeView(this);
     m_borderLayer->setObjectName(QStringLiteral("borderLayer"));
     m_borderLayer->setGeometry(0, 0, 0, 0);
-    m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
+    m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) {
         applyTheme();
         rebuildTimestampItems();
     });

@@ -53,7 +53,7 @@ void OVDocumentViewListCell::updateConfiguration()
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         setProperty("ovTintColor", theme->colorForName(QStringLiteral("textColor")));
     if (!m_observerToken) {
-        m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
+        m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) {
             applyBackground();
             if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
                 setProperty("ovTintColor", theme->colorForName(QStringLiteral("textColor")));

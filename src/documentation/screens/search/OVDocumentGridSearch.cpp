@@ -86,7 +86,7 @@ void OVDocumentGridSearch::configureSearchController()
         m_fullTextSearch->setDelegate(this);
     }
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
     updateColorScheme();
 }
 

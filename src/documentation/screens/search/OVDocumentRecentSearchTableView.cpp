@@ -4,6 +4,7 @@
 #include "documentation/screens/search/OVDocumentRecentSearchTableViewDelegate.h"
 #include "documentation/search/OVRecentSearches.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVThemeManager.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -29,7 +30,7 @@ OVDocumentRecentSearchTableView::OVDocumentRecentSearchTableView(OVRecentSearche
     m_layout->setSpacing(1);
     m_layout->addStretch(1);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
     applySnapshot(m_recentSearches && m_recentSearches->currentLastSearches() ? *m_recentSearches->currentLastSearches()
                                                                               : QStringList());
     updateColorScheme();

@@ -28,7 +28,7 @@ OVDocumentRecentSearchTableViewCell::OVDocumentRecentSearchTableViewCell(QWidget
     layout->addWidget(m_iconImageView, 0, Qt::AlignVCenter);
     layout->addWidget(m_titleLabel, 1, Qt::AlignVCenter);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
     updateColorScheme();
 }
 

@@ -36,7 +36,7 @@ DetailDocumentViewController::DetailDocumentViewController(QWidget *parent) : QW
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     layout->addWidget(m_tableView);
-    m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                                         [this](const OVNotification &) { updateColorScheme(); });
 }
 

@@ -4,6 +4,7 @@
 
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "platform/application/OVApplication.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
@@ -230,11 +231,11 @@ void PVMultiDocumentViewController::setEnableAutomaticStatePersistance(bool on)
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     if (on) {
         auto persist = [this](const OVNotification &) { persistState(); };
-        center->addObserver(this, QStringLiteral("OVApplicationDidEnterBackgroundNotification"), persist);
-        center->addObserver(this, QStringLiteral("OVApplicationWillTerminateNotification"), persist);
+        center->addObserver(this, OVApplication::didEnterBackgroundNotification(), persist);
+        center->addObserver(this, OVApplication::willTerminateNotification(), persist);
     } else {
-        center->removeObserver(this, QStringLiteral("OVApplicationDidEnterBackgroundNotification"));
-        center->removeObserver(this, QStringLiteral("OVApplicationWillTerminateNotification"));
+        center->removeObserver(this, OVApplication::didEnterBackgroundNotification());
+        center->removeObserver(this, OVApplication::willTerminateNotification());
     }
 }
 

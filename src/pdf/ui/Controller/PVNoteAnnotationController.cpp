@@ -7,6 +7,7 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "platform/application/OVApplication.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 
@@ -95,8 +96,8 @@ PVNoteAnnotationController::PVNoteAnnotationController(const PVAnnotationRef &an
         annotationsChanged(note.value.value<PVAnnotationRef>(), note.userInfo.value(kPVAnnotationChangedNotificationKeyPathKey).toStringList());
     });
     const auto save = [this](const OVNotification &) { saveTextChanges(); };
-    center->addObserver(this, QStringLiteral("OVApplicationDidEnterBackgroundNotification"), save);
-    center->addObserver(this, QStringLiteral("OVApplicationWillTerminateNotification"), save);
+    center->addObserver(this, OVApplication::didEnterBackgroundNotification(), save);
+    center->addObserver(this, OVApplication::willTerminateNotification(), save);
     // Only its own document's save: the text goes into the annotation first.
     center->addObserver(this, kPVDocumentWillSaveNotification, [this](const OVNotification &note) {
         PVDocument *document = m_annotation ? m_annotation->document() : nullptr;

@@ -274,8 +274,8 @@ void PVPopoverController::presentModallyOver(QWidget *view, bool withCloseButton
                     done->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; }").arg(text.name()));
         };
         colourDone();
-        OVNotificationCenter::defaultCenter()->removeObserver(this, QStringLiteral("colorSchemaChanged"));
-        OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this, colourDone](const OVNotification &) {
+        OVNotificationCenter::defaultCenter()->removeObserver(this, OVThemeManager::colorSchemaChangedNotification());
+        OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this, colourDone](const OVNotification &) {
             colourDone();
             update();
         });

@@ -8,6 +8,7 @@
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/Model/PVAction.h"
 #include "pdf/PVDocumentProvider.h"
+#include "platform/application/OVApplication.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/files/OVSafePath.h"
 #include "preferences/OVMailComposer.h"
@@ -121,8 +122,8 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
         if (!alive.expired())
             saveChangedAnnotations();
     };
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVApplicationDidEnterBackgroundNotification"), save);
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVApplicationWillTerminateNotification"), save);
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVApplication::didEnterBackgroundNotification(), save);
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVApplication::willTerminateNotification(), save);
     subscribeHUDNotifications();
 }
 
@@ -226,7 +227,7 @@ bool PVViewController::setPage(quint64 page, bool animated)
         return false;
     if (m_delegate && !m_delegate->pdfViewControllerShouldScrollToPage(this, page))
         return false;
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("kPVHidePageHUDElements"));
+    OVNotificationCenter::defaultCenter()->postNotification(PVViewController::hidePageHUDElementsNotification());
     const quint64 distance = page > m_page ? page - m_page : m_page - page;
     if (distance > 2)
         animated = animated && m_renderingMode != 2;
@@ -2182,7 +2183,7 @@ void PVViewController::delegateDidShowPageView(PVPageView *pageView)
 {
     if (pageView->document() && m_delegate)
         m_delegate->pdfViewControllerDidShowPageView(this, pageView);
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("PVViewControllerDidShowPageViewNotification"), pageView);
+    OVNotificationCenter::defaultCenter()->postNotification(PVViewController::didShowPageViewNotification(), pageView);
 }
 
 void PVViewController::delegateDidRenderPageView(PVPageView *pageView)
@@ -2195,7 +2196,7 @@ void PVViewController::delegateDidLoadPageView(PVPageView *pageView)
 {
     if (pageView->document() && m_delegate)
         m_delegate->pdfViewControllerDidLoadPageView(this, pageView);
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("PVViewControllerDidLoadPageViewNotification"), pageView);
+    OVNotificationCenter::defaultCenter()->postNotification(PVViewController::didLoadPageViewNotification(), pageView);
 }
 
 void PVViewController::delegateWillUnloadPageView(PVPageView *pageView)

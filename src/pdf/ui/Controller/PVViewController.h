@@ -148,6 +148,10 @@ class PVViewController : public QWidget, public PVPasswordViewDelegate, public P
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
 public:
+    // Notifications the reader posts.
+    static QString didLoadPageViewNotification() { return QStringLiteral("PVViewControllerDidLoadPageViewNotification"); }
+    static QString didShowPageViewNotification() { return QStringLiteral("PVViewControllerDidShowPageViewNotification"); }
+    static QString hidePageHUDElementsNotification() { return QStringLiteral("kPVHidePageHUDElements"); }
     explicit PVViewController(const std::shared_ptr<PVDocument> &document = nullptr, QWidget *parent = nullptr);
     ~PVViewController() override;
 

@@ -124,7 +124,7 @@ bool PVViewController::shouldShowControls() const
 
 void PVViewController::hidePageElementsAnimated(bool animated)
 {
-    OVNotificationCenter::defaultCenter()->postNotificationWithValue(QStringLiteral("kPVHidePageHUDElements"), animated);
+    OVNotificationCenter::defaultCenter()->postNotificationWithValue(PVViewController::hidePageHUDElementsNotification(), animated);
     dismissPopoverAnimated(animated);
     PVMenuController *menu = PVMenuController::sharedMenuController();
     if (menu->isMenuVisible())

@@ -128,7 +128,7 @@ PVAnnotationToolbar::PVAnnotationToolbar(PVViewController *pdfController, QWidge
     const QColor ink = lastUsedColorForAnnotationTypeString(QStringLiteral("Ink"));
     m_drawColor = ink.isValid() ? ink : pvToolbarDefaultColor();
     m_pageViewObserver = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("PVViewControllerDidLoadPageViewNotification"), [this](const OVNotification &notification) {
+        this, PVViewController::didLoadPageViewNotification(), [this](const OVNotification &notification) {
             if (auto *pageView = qobject_cast<PVPageView *>(notification.object))
                 didLoadPageView(pageView);
         });

@@ -91,11 +91,11 @@ PVPageView::PVPageView(QWidget *parent) : QWidget(parent)
         runOnMain([this, annotation] { annotationAdded(annotation); });
     });
     // The reader hides its page elements (a page turn among them): a selected mark lets go.
-    center->addObserver(this, QStringLiteral("kPVHidePageHUDElements"), [this](const OVNotification &note) {
+    center->addObserver(this, PVViewController::hidePageHUDElementsNotification(), [this](const OVNotification &note) {
         runOnMain([this, animated = note.value.isValid() ? note.value.toBool() : true] { discardSelectionAnimated(animated); });
     });
     // The document's providers were made anew: the views hold the old ones' annotations.
-    center->addObserver(this, QStringLiteral("PVDocumentDidDestroyDocumentProvidersNotification"), [this](const OVNotification &note) {
+    center->addObserver(this, PVDocument::didDestroyDocumentProvidersNotification(), [this](const OVNotification &note) {
         const quintptr document = note.value.value<quintptr>();
         runOnMain([this, document] {
             if (!m_document || quintptr(m_document.get()) != document)

@@ -53,7 +53,7 @@ PVTextSelectionView::PVTextSelectionView(PVPageView *pageView)
         setGeometry(pageView->rect());
         pageView->installEventFilter(this);
     }
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("kPVHidePageHUDElements"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, PVViewController::hidePageHUDElementsNotification(),
                                                        [this](const OVNotification &) { discardSelection(); });
     show();
     raise();

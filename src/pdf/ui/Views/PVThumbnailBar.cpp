@@ -535,7 +535,7 @@ PVThumbnailViewController::PVThumbnailViewController(const std::shared_ptr<PVDoc
     };
     center->addObserver(this, kPVAnnotationChangedNotification, changed);
     center->addObserver(this, kPVAnnotationAddedNotification, changed);
-    center->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { applyFilterSegmentColors(); });
+    center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { applyFilterSegmentColors(); });
     m_document = document;
     updateFilterSegment();
 }

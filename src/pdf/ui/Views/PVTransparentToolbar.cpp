@@ -38,10 +38,10 @@ void PVTransparentToolbar::setTintsItemImages(bool tints)
         return;
     m_tintsItemImages = tints;
     if (tints)
-        OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+        OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                            [this](const OVNotification &) { tintItems(); });
     else
-        OVNotificationCenter::defaultCenter()->removeObserver(this, QStringLiteral("colorSchemaChanged"));
+        OVNotificationCenter::defaultCenter()->removeObserver(this, OVThemeManager::colorSchemaChangedNotification());
     tintItems();
 }
 

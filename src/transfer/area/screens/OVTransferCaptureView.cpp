@@ -35,7 +35,7 @@ OVTransferCaptureView::OVTransferCaptureView(std::unique_ptr<OVCameraFrameSource
     layout->addWidget(m_preview, 1);
     layout->addLayout(buttons);
     applyThemeColors();
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { applyThemeColors(); });
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { applyThemeColors(); });
 
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish({}); });
     if (!m_camera) {
@@ -65,7 +65,7 @@ OVTransferCaptureView::OVTransferCaptureView(std::unique_ptr<OVCameraFrameSource
 
 OVTransferCaptureView::~OVTransferCaptureView()
 {
-    OVNotificationCenter::defaultCenter()->removeObserver(this, QStringLiteral("colorSchemaChanged"));
+    OVNotificationCenter::defaultCenter()->removeObserver(this, OVThemeManager::colorSchemaChangedNotification());
     if (m_camera && !m_done)
         m_camera->stop();
 }

@@ -81,7 +81,7 @@ void OVTransferFolderActionViewController::loadViewIfNeeded()
     m_viewLoaded = true;
     configureView();
     updateColorScheme();
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { updateColorScheme(); });
     OVNavigationItem::navigationItemOf(this)->setRightBarButtonItems({m_cancelButton});
 }

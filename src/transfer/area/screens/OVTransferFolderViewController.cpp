@@ -109,7 +109,7 @@ void OVTransferFolderViewController::viewDidLoad()
     updateViewTheme();
     updateToolBar();
     QPointer<OVTransferFolderViewController> self(this);
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [self](const OVNotification &) {
         if (!self)
             return;
         self->updateViewTheme();

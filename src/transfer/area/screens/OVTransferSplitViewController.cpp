@@ -1,7 +1,10 @@
 #include "transfer/area/screens/OVTransferSplitViewController.h"
 
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
+#include "core/OVPeerStoreNames.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
@@ -82,14 +85,16 @@ OVTransferSplitViewController::OVTransferSplitViewController(QWidget *parent) : 
     setupRightButtons();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVTransferSplitViewController> self(this);
-    center->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"), [self](const OVNotification &notification) {
+    center->addObserver(this, OVSessionCredentials::userWillLogoutNotification(), [self](const OVNotification &notification) {
         if (self)
             self->userWillLogout(notification.value);
     });
     // The bar and the title follow the links to other devices.
-    for (const char *name : {"TCPDidConnectedNotification", "TCPLostConnectionNotification", "peerStoreGainConnectionNotification",
-                             "peerStoreLostConnectionNotification", "MCDidChangeStateNotification"}) {
-        center->addMainQueueObserver(this, QString::fromLatin1(name), [self](const OVNotification &) {
+    for (const QString &name : {OVDeviceLinkNames::tcpDidConnectNotification(), OVDeviceLinkNames::tcpLostConnectionNotification(),
+                                OVPeerStoreNames::peerStoreGainConnectionNotification(),
+                                OVPeerStoreNames::peerStoreLostConnectionNotification(),
+                                OVDeviceLinkNames::peerSessionDidChangeStateNotification()}) {
+        center->addMainQueueObserver(this, name, [self](const OVNotification &) {
             if (!self)
                 return;
             self->setupRightButtons();

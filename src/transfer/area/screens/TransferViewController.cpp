@@ -1,5 +1,6 @@
 #include "transfer/area/screens/TransferViewController.h"
 
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "platform/application/OVURLOpener.h"
@@ -76,7 +77,7 @@ TransferViewController::TransferViewController(QWidget *parent) : QWidget(parent
             directoryDidChange();
     });
     OVNotificationCenter::defaultCenter()->addMainQueueObserver(
-        this, QStringLiteral("MCdidFinishReceivingResourceNotification"), [](const OVNotification &notification) {
+        this, OVDeviceLinkNames::peerSessionDidFinishReceivingResourceNotification(), [](const OVNotification &notification) {
             const QString name = notification.userInfo.value(QStringLiteral("resourceName")).toString();
             const QUrl local = notification.userInfo.value(QStringLiteral("localURL")).toUrl();
             if (local.isLocalFile() && QFileInfo::exists(local.toLocalFile()))
@@ -155,8 +156,8 @@ void TransferViewController::viewDidLoad()
     }
     setupDirectoryWatcher();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
-    center->addMainQueueObserver(this, QStringLiteral("MCdidFinishSendingResourceNotification"), [](const OVNotification &notification) {
+    center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
+    center->addMainQueueObserver(this, OVDeviceLinkNames::peerSessionDidFinishSendingResourceNotification(), [](const OVNotification &notification) {
         if (notification.userInfo.contains(QStringLiteral("error")))
             showTransferFailedAlert();
     });

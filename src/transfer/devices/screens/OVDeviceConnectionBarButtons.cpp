@@ -1,5 +1,6 @@
 #include "transfer/devices/screens/OVDeviceConnectionBarButtons.h"
 
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -27,8 +28,9 @@ OVDeviceConnectionBarButtons::OVDeviceConnectionBarButtons(QWidget *screen) : QO
     connect(m_connectButton, &QToolButton::clicked, this, [this] { showDeviceConnection(); });
     connect(m_disconnectButton, &QToolButton::clicked, this, [this] { showConnectedPeerPopover(); });
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    for (const char *name : {"MCDidChangeStateNotification", "TCPDidConnectedNotification", "TCPLostConnectionNotification"})
-        center->addMainQueueObserver(this, QString::fromLatin1(name), [this](const OVNotification &) { refresh(); });
+    for (const QString &name : {OVDeviceLinkNames::peerSessionDidChangeStateNotification(), OVDeviceLinkNames::tcpDidConnectNotification(),
+                                OVDeviceLinkNames::tcpLostConnectionNotification()})
+        center->addMainQueueObserver(this, name, [this](const OVNotification &) { refresh(); });
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #include "transfer/devices/screens/OVDeviceConnectionTableViewController.h"
 
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVMainThread.h"
@@ -72,14 +73,14 @@ OVDeviceConnectionTableViewController::OVDeviceConnectionTableViewController(QWi
     }
     setupTableView();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { customizeAppearance(); });
-    center->addMainQueueObserver(this, QStringLiteral("NewUDPMessageNotification"),
+    center->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { customizeAppearance(); });
+    center->addMainQueueObserver(this, OVDeviceLinkNames::newUDPMessageNotification(),
                                  [this](const OVNotification &n) { newUDPMessageNotification(n); });
-    center->addMainQueueObserver(this, QStringLiteral("MCDidChangeStateNotification"),
+    center->addMainQueueObserver(this, OVDeviceLinkNames::peerSessionDidChangeStateNotification(),
                                  [this](const OVNotification &n) { receivePeerChangeStateNotification(n); });
     // A TCP connection attempt ends with the connection made, lost or never made.
-    center->addMainQueueObserver(this, QStringLiteral("TCPDidConnectedNotification"), [this](const OVNotification &) { endTCPConnecting(); });
-    center->addMainQueueObserver(this, QStringLiteral("TCPLostConnectionNotification"),
+    center->addMainQueueObserver(this, OVDeviceLinkNames::tcpDidConnectNotification(), [this](const OVNotification &) { endTCPConnecting(); });
+    center->addMainQueueObserver(this, OVDeviceLinkNames::tcpLostConnectionNotification(),
                                  [this](const OVNotification &) { endTCPConnecting(); });
     connect(OVDeviceConnectionManager::shared(), &OVDeviceConnectionManager::sessionConnectionChanged, this,
             [this](bool hasSession) {

@@ -1,5 +1,6 @@
 #include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -66,10 +67,10 @@ OVDeviceConnectionViewController::OVDeviceConnectionViewController(QWidget *pare
     m_wifiSettingsButton->setText(OVLocalizedString("Open Settings"));
 
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
-    center->addMainQueueObserver(this, QStringLiteral("TCPDidConnectedNotification"),
+    center->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
+    center->addMainQueueObserver(this, OVDeviceLinkNames::tcpDidConnectNotification(),
                                  [this](const OVNotification &n) { didTCPConnectionNotification(n); });
-    center->addMainQueueObserver(this, QStringLiteral("MCDidChangeStateNotification"),
+    center->addMainQueueObserver(this, OVDeviceLinkNames::peerSessionDidChangeStateNotification(),
                                  [this](const OVNotification &n) { receivePeerChangeStateNotification(n); });
 }
 

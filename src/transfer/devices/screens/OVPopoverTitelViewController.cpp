@@ -31,7 +31,7 @@ OVPopoverTitelViewController::OVPopoverTitelViewController(QWidget *parent) : QW
     connect(m_disconnectButton, &QPushButton::clicked, this, &OVPopoverTitelViewController::disconnectButtonAction);
     updateDisconnectButtonTitle();
     applyTheme();
-    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                                 [this](const OVNotification &) { applyTheme(); });
 }
 

@@ -52,7 +52,7 @@ OVSelectBriefingTableViewController::OVSelectBriefingTableViewController(QWidget
         const int row = item->data(kSelectBriefingRowRole).toInt();
         didSelectRow(row < 0 ? 0 : 1, row < 0 ? 0 : row);
     });
-    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"),
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                                 [this](const OVNotification &) { customizeAppearance(); });
 }
 

@@ -1,7 +1,7 @@
 // A crew member's road through the briefings tab of the app as app/main.cpp builds it, against the
 // fake operator server with the demo operator's briefing: synchronised by clicks, the briefing
 // opened, its PDF section read in the app's own reader, Back to the list, activated (the server
-// hears it) and an attempt to finalise a briefing whose definition has no validation page.
+// hears it), finalised (the server holds the package and its finalise call at once).
 #include "support/AssembledApp.h"
 
 #include "briefings/model/BriefingOperations.h"
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(BriefingCrewRoad, SynchronisedBriefingOpensReadsGoesBackAndIsActivatedWithTheServerTold)
+TEST_F(BriefingCrewRoad, SynchronisedBriefingOpensReadsGoesBackIsActivatedAndFinalisedWithTheServerTold)
 {
     publishDemoContent();
     ASSERT_NE(startApp(Generation::Second), nullptr);
@@ -95,14 +95,16 @@ TEST_F(BriefingCrewRoad, SynchronisedBriefingOpensReadsGoesBackAndIsActivatedWit
         << visibleAlerts().join('\n').toStdString();
     EXPECT_FALSE(server().briefings().requests("PUT", activation).first().queryItem(QStringLiteral("briefingversionguid")).isEmpty());
 
-    // The demo definition has no validation page: the crew is told so, the briefing stays active.
+    // Finalised: the definition's validation page passes, the package goes up at once with its
+    // finalise call, and the crew reads that it was sent; the briefing is archived ("7").
     ASSERT_TRUE(waitFor([&] { return screen->finalizeButton()->isVisible(); }));
     ASSERT_TRUE(tapOnBar(screen, screen->finalizeButton()));
-    ASSERT_TRUE(waitFor([] {
-        return visibleAlerts().contains(QStringLiteral("Error: The briefing cannot be finalised: its definition has no validation page."));
-    })) << visibleAlerts().join('\n').toStdString();
+    const QString sent = QStringLiteral("Briefing: The finalised briefing %1 was sent to the server.").arg(briefing->displayName());
+    ASSERT_TRUE(waitFor([&] { return visibleAlerts().contains(sent); }, 60000)) << visibleAlerts().join('\n').toStdString();
+    EXPECT_EQ(server().briefings().requests("POST", QStringLiteral("/file-upload")).size(), 1);
+    EXPECT_EQ(server().briefings().requests("PUT", QStringLiteral("/briefings/%1/finalize").arg(briefing->ovID())).size(), 1);
+    EXPECT_EQ(briefing->state(), QStringLiteral("7"));
     ASSERT_TRUE(clickAlertButton(QStringLiteral("OK")));
-    EXPECT_EQ(briefing->state(), QStringLiteral("2"));
 }
 
 } // namespace

@@ -183,6 +183,14 @@ QByteArray demoJson(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// The definition's validation page: the demo briefing has no required inputs, so it passes.
+QByteArray demoFinalizePage()
+{
+    return QByteArray("<!DOCTYPE html><html><head><title>Finalize</title></head><body><h1>Finalize briefing</h1>"
+                      "<p>All required inputs are set.</p>"
+                      "<script>window.globalIsValid = true; window.validationFinished = true;</script></body></html>");
+}
+
 QByteArray demoMappingXml()
 {
     return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -475,7 +483,8 @@ bool DemoDataSet::prepare(QString *error)
     return makeZip(QStringLiteral("cabin-safety.zip"), demoSafetyZip(), error)
            && makeZip(QStringLiteral("phrasebook.epub"), demoPhrasebook(), error)
            && makeBriefingPackage(QStringLiteral("briefing-dm101.zip"), error)
-           && makeZip(QStringLiteral("definition-standard.zip"), {{QStringLiteral("mapping.xml"), demoMappingXml()}}, error)
+           && makeZip(QStringLiteral("definition-standard.zip"),
+                      {{QStringLiteral("mapping.xml"), demoMappingXml()}, {QStringLiteral("finalize.html"), demoFinalizePage()}}, error)
            && makeZip(QStringLiteral("eform-cabin-defect.zip"),
                       {{QStringLiteral("template.xml"), demoEFormTemplate()}, {QStringLiteral("style/form.xsl"), demoEFormStylesheet()}},
                       error)

@@ -34,7 +34,8 @@ public:
     // Messages that libxml2 and libxslt reported on this thread while the guard was alive.
     QString messages() const;
     // Whether a stylesheet tried something it may not do (write, make a folder, use the
-    // network, read outside the allowed folder) while the guard was alive.
+    // network) while the guard was alive. A read outside the allowed folder is refused without
+    // counting here: it reads as an empty node-set.
     bool refusedSomething() const;
     static bool allowsFile(const QString &path);
 
@@ -63,7 +64,8 @@ constexpr qint64 kEntityExpansionAllowance = qint64(4) * 1024 * 1024;
 
 // Parses outside bytes: no network, no DTD loading, no external entity, no huge mode. References
 // to internal entities are replaced by what they stand for within one budget for the document
-// (its size plus kEntityExpansionAllowance); a document that needs more does not parse.
+// (its size plus kEntityExpansionAllowance); a document that needs more does not parse. Bytes
+// with an element of more attributes than OVXMLAttributeBudget allows are refused unread.
 xmlDocPtr parseSafely(const QByteArray &data, int extraOptions, OVError *error);
 
 // Replaces the references to the document's internal entities, in content and attribute values,

@@ -89,7 +89,7 @@ protected:
         area = OVPathUtilities::applicationDocumentsFolderPath();
         ASSERT_TRUE(QDir().mkpath(area));
         ASSERT_TRUE(writeFile(QDir(area).filePath(QStringLiteral("ops-manual.pdf")), "the crew's own"));
-        ASSERT_TRUE(openTab(QStringLiteral("Transfer Area    "))) << tabTitles().join(", ").toStdString();
+        ASSERT_TRUE(openTab(QStringLiteral("Transfer Area"))) << tabTitles().join(", ").toStdString();
         split = findVisible<OVTransferSplitViewController>();
         ASSERT_NE(split, nullptr);
     }

@@ -669,9 +669,28 @@ void DemoDataSet::publishBriefings(OperatorServer &server)
                                 {QStringLiteral("master_user"), QJsonObject{{QStringLiteral("name"), m_crewName}}},
                                 {QStringLiteral("versions"), QJsonArray{version}}}}}})));
     server.briefings().setPackage(QStringLiteral("brf-dm101-v1"), LocalHttpResponse::bytes(package));
-    // The first generation answers its briefing list too, with no flight planned there.
+    // The first generation plans the same flight, under the same package and definition.
     server.briefings().serveFirstGeneration(OperatorServer::host());
-    server.briefings().setFirstGenerationList(QByteArray(), QByteArray());
+    const QString serverPath = version.value(QStringLiteral("file_name")).toString();
+    server.briefings().setFirstGenerationPackage(QStringLiteral("definition-standard.zip"), LocalHttpResponse::bytes(definition));
+    server.briefings().setFirstGenerationPackage(serverPath, LocalHttpResponse::bytes(package));
+    const QString timestamp = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
+    server.briefings().setFirstGenerationList(
+        QStringLiteral("<BriefingDefinition><OV_ID>def-standard</OV_ID><PackageHash>%1</PackageHash>"
+                       "<FileServerPath>definition-standard.zip</FileServerPath><DisplayName>Standard briefing</DisplayName>"
+                       "<PackageSize>%2</PackageSize></BriefingDefinition>")
+            .arg(demoMD5(definition))
+            .arg(definition.size())
+            .toUtf8(),
+        QStringLiteral("<Briefing><OV_ID>brf-dm101</OV_ID><PackageHash>%1</PackageHash><IsMaster>True</IsMaster>"
+                       "<FileServerPath>%2</FileServerPath><DisplayName>FRA - ZRH</DisplayName><FlightID>DM101</FlightID>"
+                       "<State>1</State><BriefingDefinition>definition-standard.zip</BriefingDefinition>"
+                       "<ScheduledTimeOfDeparture>%3</ScheduledTimeOfDeparture><ModificationDate>%4</ModificationDate>"
+                       "<PackageSize>%5</PackageSize></Briefing>")
+            .arg(demoMD5(package), serverPath, departure.toString(timestamp),
+                 QDateTime::currentDateTimeUtc().addSecs(-3600).toString(timestamp))
+            .arg(package.size())
+            .toUtf8());
 }
 
 void DemoDataSet::publishEForms(OperatorServer &server)

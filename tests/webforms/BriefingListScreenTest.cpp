@@ -19,9 +19,11 @@
 #include "platform/web/OVWebView.h"
 #include "preferences/OVPreferences.h"
 #include "shell/MainWindowViewControllerFactory.h"
+#include "store/screens/OVPeerStorePeersTableViewController.h"
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
+#include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
@@ -33,6 +35,8 @@
 #include <QKeyEvent>
 #include <QInputDialog>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QMouseEvent>
 
 class BriefingListScreenTest : public BriefingSectionFixture
@@ -428,4 +432,54 @@ TEST_F(BriefingListScreenTest, GroupsFoldAndASectionTakesTheCrewsNote)
     BriefingSection *plansSection = sectionNamed(briefing, QStringLiteral("Plans"));
     EXPECT_EQ(OVBriefingSectionsViewController::noteOfSection(plansSection), QStringLiteral("Check the alternate fuel"));
     EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(BriefingListScreenTest, TheBriefingScreensBarOpensTheDeviceConnectionAndTheStorePeers)
+{
+    OVBriefingListPresenters::install();
+    OVPreferences::sharedInstance()->setTcpModeEnabled(true);
+    OVPreferences::sharedInstance()->setPeerStoreEnabled(true);
+    showTab();
+    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
+    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+    auto *opened = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+    ASSERT_TRUE(opened);
+    QToolButton *connect = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (connect = opened->findChild<QToolButton *>(QStringLiteral("deviceConnectButton"))) && connect->isVisible(); }));
+    connect->click();
+    ASSERT_TRUE(TestWait::until([] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->findChild<OVDeviceConnectionViewController *>())
+                return true;
+        return false;
+    }));
+    // The sheet is a window of its own over the tab.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *screen = top->isVisible() ? top->findChild<OVDeviceConnectionViewController *>() : nullptr; screen && screen->window() != tab)
+            screen->window()->close();
+    ASSERT_TRUE(tab->isVisible());
+    if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if (turn == 1)
+                OVThemeManager::sharedThemeManager()->nextTheme();
+            TestWait::processEventsFor(200);
+            tab->grab().save(QDir(shots).filePath(QStringLiteral("briefing-bar-transfer-buttons-%1.png").arg(OVThemeManager::sharedThemeManager()->isDayMode() ? "day" : "night")));
+        }
+        OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+    }
+    QAction *peers = opened->findChild<QAction *>(QStringLiteral("storePeersButton"));
+    ASSERT_TRUE(peers);
+    TestScreens::tapBarItem(opened->navigationBar(), peers);
+    ASSERT_TRUE(TestWait::until([] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->findChild<OVPeerStorePeersTableViewController *>())
+                return true;
+        return false;
+    }));
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *screen = top->isVisible() ? top->findChild<OVPeerStorePeersTableViewController *>() : nullptr; screen && screen->window() != tab)
+            screen->window()->close();
+    BriefingListViewController::setHooks({});
+    OVPreferences::sharedInstance()->setTcpModeEnabled(false);
+    OVPreferences::sharedInstance()->setPeerStoreEnabled(false);
 }

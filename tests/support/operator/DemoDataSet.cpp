@@ -190,6 +190,14 @@ QByteArray demoJson(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// The definition's validation page: the demo briefing has no required inputs, so it passes.
+QByteArray demoFinalizePage()
+{
+    return QByteArray("<!DOCTYPE html><html><head><title>Finalize</title></head><body><h1>Finalize briefing</h1>"
+                      "<p>All required inputs are set.</p>"
+                      "<script>window.globalIsValid = true; window.validationFinished = true;</script></body></html>");
+}
+
 QByteArray demoMappingXml()
 {
     return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -489,7 +497,8 @@ bool DemoDataSet::prepare(QString *error)
     return makeZip(QStringLiteral("cabin-safety.zip"), demoSafetyZip(), error)
            && makeZip(QStringLiteral("phrasebook.epub"), demoPhrasebook(), error)
            && makeBriefingPackage(QStringLiteral("briefing-dm101.zip"), error)
-           && makeZip(QStringLiteral("definition-standard.zip"), {{QStringLiteral("mapping.xml"), demoMappingXml()}}, error)
+           && makeZip(QStringLiteral("definition-standard.zip"),
+                      {{QStringLiteral("mapping.xml"), demoMappingXml()}, {QStringLiteral("finalize.html"), demoFinalizePage()}}, error)
            && makeZip(QStringLiteral("eform-cabin-defect.zip"),
                       {{QStringLiteral("template.xml"), demoEFormTemplate()}, {QStringLiteral("style/form.xsl"), demoEFormStylesheet()}},
                       error)
@@ -660,9 +669,28 @@ void DemoDataSet::publishBriefings(OperatorServer &server)
                                 {QStringLiteral("master_user"), QJsonObject{{QStringLiteral("name"), m_crewName}}},
                                 {QStringLiteral("versions"), QJsonArray{version}}}}}})));
     server.briefings().setPackage(QStringLiteral("brf-dm101-v1"), LocalHttpResponse::bytes(package));
-    // The first generation answers its briefing list too, with no flight planned there.
+    // The first generation plans the same flight, under the same package and definition.
     server.briefings().serveFirstGeneration(OperatorServer::host());
-    server.briefings().setFirstGenerationList(QByteArray(), QByteArray());
+    const QString serverPath = version.value(QStringLiteral("file_name")).toString();
+    server.briefings().setFirstGenerationPackage(QStringLiteral("definition-standard.zip"), LocalHttpResponse::bytes(definition));
+    server.briefings().setFirstGenerationPackage(serverPath, LocalHttpResponse::bytes(package));
+    const QString timestamp = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
+    server.briefings().setFirstGenerationList(
+        QStringLiteral("<BriefingDefinition><OV_ID>def-standard</OV_ID><PackageHash>%1</PackageHash>"
+                       "<FileServerPath>definition-standard.zip</FileServerPath><DisplayName>Standard briefing</DisplayName>"
+                       "<PackageSize>%2</PackageSize></BriefingDefinition>")
+            .arg(demoMD5(definition))
+            .arg(definition.size())
+            .toUtf8(),
+        QStringLiteral("<Briefing><OV_ID>brf-dm101</OV_ID><PackageHash>%1</PackageHash><IsMaster>True</IsMaster>"
+                       "<FileServerPath>%2</FileServerPath><DisplayName>FRA - ZRH</DisplayName><FlightID>DM101</FlightID>"
+                       "<State>1</State><BriefingDefinition>definition-standard.zip</BriefingDefinition>"
+                       "<ScheduledTimeOfDeparture>%3</ScheduledTimeOfDeparture><ModificationDate>%4</ModificationDate>"
+                       "<PackageSize>%5</PackageSize></Briefing>")
+            .arg(demoMD5(package), serverPath, departure.toString(timestamp),
+                 QDateTime::currentDateTimeUtc().addSecs(-3600).toString(timestamp))
+            .arg(package.size())
+            .toUtf8());
 }
 
 void DemoDataSet::publishEForms(OperatorServer &server)

@@ -25,6 +25,11 @@ OVDeviceConnectionBarButtons::OVDeviceConnectionBarButtons(QWidget *screen) : QO
     m_disconnectButton->setAutoRaise(true);
     m_disconnectButton->setIcon(OVUIUtilities::iconImageWithName(QStringLiteral("checkmark.circle")));
     m_disconnectButton->setToolTip(OVLocalizedString("Connected"));
+    // Without an icon of that name in the theme the buttons say what they do.
+    for (QToolButton *button : {m_connectButton, m_disconnectButton}) {
+        button->setText(button->toolTip());
+        button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    }
     connect(m_connectButton, &QToolButton::clicked, this, [this] { showDeviceConnection(); });
     connect(m_disconnectButton, &QToolButton::clicked, this, [this] { showConnectedPeerPopover(); });
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();

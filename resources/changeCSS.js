@@ -34,28 +34,7 @@ if (typeof window.changeCSS !== 'function') {
     var next = href.replace(/(day|night)(\.css(\?.*)?)$/i, name + '$2');
     if (next !== href)
       link.setAttribute('href', next);
-    return // A page that sets its own colours keeps them: the app's theme sheet (orvanta.css) steps aside.
-// Looked at with that sheet switched off, a body or html element with a background of its own, or
-// a body text colour other than the initial black, means the page chose its colours.
-window.ovRespectPageColours = function () {
-  var links = document.getElementsByTagName('link');
-  var sheet = null;
-  for (var i = 0; i < links.length; i++) {
-    if (/(^|\/)orvanta\.css(\?.*)?$/i.test(links[i].getAttribute('href') || ''))
-      sheet = links[i];
-  }
-  if (!sheet || !document.body)
-    return false;
-  sheet.disabled = true;
-  var transparent = function (colour) { return colour === 'transparent' || colour === 'rgba(0, 0, 0, 0)'; };
-  var body = window.getComputedStyle(document.body);
-  var html = window.getComputedStyle(document.documentElement);
-  var own = !transparent(body.backgroundColor) || !transparent(html.backgroundColor) || body.color !== 'rgb(0, 0, 0)';
-  sheet.disabled = own;
-  return own;
-};
-
-true;
+    return true;
   };
 }
 
@@ -67,28 +46,7 @@ if (typeof window.changeThemeClassInHTMLTag !== 'function') {
     var html = document.documentElement;
     html.classList.remove(name === 'day' ? 'night' : 'day');
     html.classList.add(name);
-    return // A page that sets its own colours keeps them: the app's theme sheet (orvanta.css) steps aside.
-// Looked at with that sheet switched off, a body or html element with a background of its own, or
-// a body text colour other than the initial black, means the page chose its colours.
-window.ovRespectPageColours = function () {
-  var links = document.getElementsByTagName('link');
-  var sheet = null;
-  for (var i = 0; i < links.length; i++) {
-    if (/(^|\/)orvanta\.css(\?.*)?$/i.test(links[i].getAttribute('href') || ''))
-      sheet = links[i];
-  }
-  if (!sheet || !document.body)
-    return false;
-  sheet.disabled = true;
-  var transparent = function (colour) { return colour === 'transparent' || colour === 'rgba(0, 0, 0, 0)'; };
-  var body = window.getComputedStyle(document.body);
-  var html = window.getComputedStyle(document.documentElement);
-  var own = !transparent(body.backgroundColor) || !transparent(html.backgroundColor) || body.color !== 'rgb(0, 0, 0)';
-  sheet.disabled = own;
-  return own;
-};
-
-true;
+    return true;
   };
 }
 

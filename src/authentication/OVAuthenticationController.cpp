@@ -1184,7 +1184,7 @@ void OVAuthenticationController::showBiometricRetryAlert()
 
 void OVAuthenticationController::showBiometricSetupAlert()
 {
-    showGateAlert(OVLocalizedString("Please, configure biometric authentication of the iPad"), [] {
+    showGateAlert(OVLocalizedString("Please, configure biometric authentication of this device"), [] {
         if (OVSharedInstance<OVAuthenticationController>::peek())
             sharedAuthenticationController()->showPasscodeAuthenticationWithMessage(OVLocalizedString("Enter your passcode"));
     });
@@ -1192,7 +1192,7 @@ void OVAuthenticationController::showBiometricSetupAlert()
 
 void OVAuthenticationController::showPasscodeNotSetAlert()
 {
-    showGateAlert(OVLocalizedString("In order to proceed you must first set the passcode of the iPad"), [] {
+    showGateAlert(OVLocalizedString("In order to proceed you must first set the passcode of this device"), [] {
         if (OVBiometricAuthenticationHelper *current = OVBiometricAuthenticationHelper::current())
             current->openPasscodeSettings();
     });

@@ -2,32 +2,49 @@
 
 #include "appcore/OrvantaAppDelegate.h"
 #include "applications/OVApplicationsHooks.h"
+#include "authentication/OVAuthenticationController.h"
 #include "authentication/screens/OVSignInScreenServices.h"
 #include "briefings/OVBriefingSyncHooks.h"
-#include "diagnostics/screens/OVDiagnosticsServices.h"
-#include "eforms/OVEFormsSyncHooks.h"
-#include "news/OVNewsSyncHooks.h"
-#include "store/OVPeerStoreManager.h"
-#include "sync/screens/OVSynchronizePanelServices.h"
-#include "transfer/area/OVTransferAreaHooks.h"
-#include "webforms/bridge/OVWebBridgeHooks.h"
-#include "weblinks/OVWeblinksHooks.h"
-#include "module/OVSyncState.h"
-#include "sync/OVSynchronizationManager.h"
-#include "ui/OVContextMenuController.h"
-#include "authentication/OVAuthenticationController.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
+#include "diagnostics/screens/OVDiagnosticsServices.h"
+#include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
+#include "documentation/screens/favorites/OVFavoritesViewController.h"
+#include "documentation/screens/folders/OVFolderViewController.h"
+#include "documentation/screens/versions/DetailDocumentViewController.h"
+#include "eforms/OVEFormsSyncHooks.h"
+#include "epub/screens/OVBookReader.h"
+#include "home/screens/OVHomeContextMenuHandlers.h"
+#include "module/OVModule.h"
+#include "module/OVSyncState.h"
 #include "network/OVLogger.h"
 #include "network/OVRequestBuilder.h"
+#include "news/OVNewsSyncHooks.h"
+#include "pdf/Cache/PVCache.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
+#include "shell/OVBookReaderShellHooks.h"
+#include "shell/OVCustomTabGroupAction.h"
+#include "shell/OVDiagnosticsShellHooks.h"
 #include "shell/OVMessageBoxAlertPresenter.h"
+#include "shell/OVSynchronizeShellHooks.h"
+#include "shell/OVTabBarItem.h"
 #include "shell/SceneDelegate.h"
+#include "shell/SceneDelegateWrapper.h"
+#include "store/OVPeerStoreManager.h"
+#include "sync/OVSynchronizationManager.h"
+#include "sync/screens/OVSynchronizePanelServices.h"
+#include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/area/OVTransferURLHandler.h"
+#include "transfer/area/screens/OVFilePickerViewController.h"
 #include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
+#include "ui/OVAppStyle.h"
+#include "ui/OVContextMenuController.h"
+#include "ui/OVCustomSplitViewController.h"
+#include "webforms/bridge/OVWebBridgeHooks.h"
+#include "weblinks/OVWeblinksHooks.h"
 
 #include <QMainWindow>
 #include <QVariantMap>
@@ -67,6 +84,34 @@ void OVAppRoot::installSeams()
     // A context menu asks whether the shared synchronisation runs.
     OVContextMenuController::setSynchingProvider(
         [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; });
+}
+
+void OVAppRoot::installScreenSeams()
+{
+    // The app's look (style, tap-sized controls, body text size) before the first widget.
+    OVAppStyle::install();
+    OVCustomTabGroupAction::installKitPresenters();
+    // Settings, system information and bug report in place of the placeholders.
+    OVDiagnosticsShellHooks::install();
+    OVSynchronizeShellHooks::install();
+    // The transfer-area file picker that pages open over the bridge.
+    OVFilePickerViewController::installForPages();
+    // The documentation split screen's folder pane, versions screen and download list; the star
+    // of every split screen's bar opens the favourites popover.
+    OVFolderViewController::registerAsFolderScreen();
+    DetailDocumentViewController::registerAsVersionsScreen();
+    OVDocumentGridDownloadViewController::registerAsDownloadList();
+    OVFavoritesViewController::registerAsSplitViewFavorites();
+    // The notices, memo and confirmation tabs' own document menus and sort columns.
+    OVHomeDocumentScreenParts::install();
+    // ePub versions of the documentation tabs open in the app's book reader.
+    OVBookReader::registerAsDocumentBookOpener();
+    OVBookReaderShellHooks::install();
+    // A module brings its own tab to the front (a favourite or a link it opens) through the shell.
+    OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
+        if (module)
+            SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));
+    };
 }
 
 void OVAppRoot::start(const OVLaunchRequest &launch)
@@ -125,6 +170,9 @@ void OVAppRoot::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    // Pages still rendering end before their documents and the window go; queued ones are dropped.
+    if (!PVCache::settleForExit(5000))
+        OVLog::warning(QStringLiteral("Page renders still running at exit"));
     // Work still running on workers (a seed, a save) ends before what it uses is torn down.
     if (!OVOperationQueue::waitForExecutingOperations(5000))
         OVLog::warning(QStringLiteral("Background work still running at exit"));
@@ -224,6 +272,8 @@ QStringList OVAppRoot::emptySeams()
         {"OVAlertPresenter::current", OVAlertPresenter::current() != nullptr},
         {"OVDeviceTransferPresenter::current", OVDeviceTransferPresenter::current() != nullptr},
         {"OVContextMenuController::setSynchingProvider", OVContextMenuController::hasSynchingProvider()},
+        {"OVCustomSplitViewController::setFavoritesPopoverFactory", OVCustomSplitViewController::hasFavoritesPopoverFactory()},
+        {"OVRequestBuilder::setConnectionIDProvider", OVRequestBuilder::hasConnectionIDProvider()},
     };
     for (const AppRootSeam &seam : seams) {
         if (!seam.filled)

@@ -39,6 +39,13 @@ public:
     SceneDelegate *scene() const { return m_scene.get(); }
     QMainWindow *window() const;
 
+    // What the screens of every floor need of the shell: the app's look, the kit's presenters,
+    // the settings and synchronise screens in place of their placeholders, the makers of the
+    // documentation's folder pane, versions screen, download list and favourites popover, the
+    // transfer-area picker for pages, the book reader for ePub documents, the tab switch. The
+    // scene runs it as it connects (a scene a test builds alone gets them too).
+    static void installScreenSeams();
+
     // The seams of the lower floors that nobody filled, by name ("OVTransferAreaHooks::
     // openFileInApp", ...): every slot of the app core's services, every hooks and services
     // table, the presenters and the makers the root installs. Empty in an app that started

@@ -7,11 +7,6 @@
 #include "chat/screens/OVPeerStoreChatViewFactory.h"
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
-#include "documentation/screens/folders/OVFolderViewController.h"
-#include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
-#include "documentation/screens/favorites/OVFavoritesViewController.h"
-#include "documentation/screens/versions/DetailDocumentViewController.h"
-#include "epub/screens/OVBookReader.h"
 #include "model/Favorite.h"
 #include "model/OVPersistency.h"
 #include "core/OVAppCoreServices.h"
@@ -32,14 +27,11 @@
 #include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
 #include "shell/DeclarativeTabViewWrapper.h"
-#include "shell/OVBookReaderShellHooks.h"
 #include "shell/MainWindowViewControllerFactory.h"
-#include "shell/OVCustomTabGroupAction.h"
-#include "shell/OVDiagnosticsShellHooks.h"
+#include "shell/OVAppRoot.h"
 #include "shell/OVLongPressGestureRecognizer.h"
 #include "shell/OVSignInShellHooks.h"
 #include "shell/OVSplashScreenViewController.h"
-#include "shell/OVSynchronizeShellHooks.h"
 #include "shell/OVTabBarController.h"
 #include "shell/OVTabBarItem.h"
 #include "shell/SceneDelegateWrapper.h"
@@ -48,8 +40,6 @@
 #include "sync/OVDataSeedManager.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVTransferURLHandler.h"
-#include "transfer/area/screens/OVFilePickerViewController.h"
-#include "ui/OVAppStyle.h"
 #include "ui/OVConnectedCircleView.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVTemplateImage.h"
@@ -150,29 +140,9 @@ QList<SceneDelegate *> SceneDelegate::allSceneDelegates()
 void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 {
     OV_ASSERT_MAIN_THREAD();
-    // The app's look (style, tap-sized controls, body text size) before the first widget.
-    OVAppStyle::install();
-    OVCustomTabGroupAction::installKitPresenters();
-    // Settings, system information and bug report in place of the placeholders.
-    OVDiagnosticsShellHooks::install();
-    OVSynchronizeShellHooks::install();
-    // The transfer-area file picker that pages open over the bridge.
-    OVFilePickerViewController::installForPages();
-    // The documentation split screen's folder pane and versions screen.
-    OVFolderViewController::registerAsFolderScreen();
-    DetailDocumentViewController::registerAsVersionsScreen();
-    // The star of every split screen's bar opens the favourites popover (to move to the shell's
-    // composition root with the other factories).
-    OVFavoritesViewController::registerAsSplitViewFavorites();
-    OVDocumentGridDownloadViewController::registerAsDownloadList();
-    // ePub versions of the documentation tabs open in the app's book reader.
-    OVBookReader::registerAsDocumentBookOpener();
-    OVBookReaderShellHooks::install();
-    // A module brings its own tab to the front (a favourite or a link it opens) through the shell.
-    OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
-        if (module)
-            SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));
-    };
+    // What the screens of every floor need of the shell, from the app's root, before the first
+    // widget.
+    OVAppRoot::installScreenSeams();
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();

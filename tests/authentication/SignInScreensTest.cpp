@@ -10,6 +10,7 @@
 #include "authentication/screens/OVPasscodeGateViewController.h"
 #include "authentication/screens/OVSignInScreenServices.h"
 #include "authentication/screens/OVUserInfoViewController.h"
+#include "support/TestLayout.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/keychain/OVSecretStore.h"
 #include "ui/OVAlertController.h"
@@ -609,9 +610,16 @@ TEST_F(SignInScreensTest, TheGateHidesTheAppUntilThePasscodeIsGiven)
     EXPECT_TRUE(w.gate->isGateShown());
     EXPECT_FALSE(paintsColor(w.window.grab().toImage(), secret, 10));
     ASSERT_TRUE(TestWait::until([] { return !openAlerts().isEmpty(); }));
-    EXPECT_EQ(openAlerts().first()->message(), QStringLiteral("In order to proceed you must first set the passcode of the iPad"));
+    EXPECT_EQ(openAlerts().first()->message(), QStringLiteral("In order to proceed you must first set the passcode of this device"));
+    TestWait::processEventsFor(50);
+    TestLayout::saveGrab(openAlerts().first(), QStringLiteral("passcode-gate-alert"));
+    EXPECT_TRUE(TestLayout::unreadableTexts(openAlerts().first()).isEmpty())
+        << TestLayout::unreadableTexts(openAlerts().first()).join("\n").toStdString();
     pressAlertButton(openAlerts().first(), QStringLiteral("OK"));
     ASSERT_EQ(w.gate->page(), OVPasscodeGateViewController::Page::SetPasscode);
+    TestWait::processEventsFor(50);
+    TestLayout::saveGrab(&w.window, QStringLiteral("passcode-gate-%1").arg(int(w.gate->page())));
+    EXPECT_TRUE(TestLayout::unreadableTexts(w.gate).isEmpty()) << TestLayout::unreadableTexts(w.gate).join("\n").toStdString();
     typeInto(w.gate->newPasscodeField(), QStringLiteral("2468"));
     typeInto(w.gate->confirmPasscodeField(), QStringLiteral("2469"));
     clickOn(w.gate->setPasscodeButton());
@@ -623,6 +631,9 @@ TEST_F(SignInScreensTest, TheGateHidesTheAppUntilThePasscodeIsGiven)
     // Then the gate asks for it; there is no biometry on the desktop.
     ASSERT_TRUE(TestWait::until([&w] { return w.gate->page() == OVPasscodeGateViewController::Page::Passcode; }));
     EXPECT_EQ(w.gate->reasonLabel()->text(), QStringLiteral("Biometric authentication is not available for this device."));
+    TestWait::processEventsFor(50);
+    TestLayout::saveGrab(&w.window, QStringLiteral("passcode-gate-%1").arg(int(w.gate->page())));
+    EXPECT_TRUE(TestLayout::unreadableTexts(w.gate).isEmpty()) << TestLayout::unreadableTexts(w.gate).join("\n").toStdString();
     typeInto(w.gate->passcodeField(), QStringLiteral("1111"));
     clickOn(w.gate->unlockButton());
     EXPECT_EQ(w.gate->messageLabel()->text(), QStringLiteral("Wrong passcode. Please try again."));

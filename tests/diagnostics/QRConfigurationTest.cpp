@@ -138,6 +138,15 @@ TEST_F(QRConfigurationTest, TheButtonFollowsThePreferenceAndTogglesWriteThePrefe
     Q_EMIT values->tableView()->itemClicked(grid);
     EXPECT_EQ(preferences()->stringForKey(QStringLiteral("documentationViewColumn")), QStringLiteral("Grid"));
     EXPECT_NE(qobject_cast<OVSpecifierValuesViewController *>(settings.currentScreen()), values);
+    // Its Back leaves the list without choosing.
+    view->click();
+    values = qobject_cast<OVSpecifierValuesViewController *>(settings.currentScreen());
+    ASSERT_TRUE(values);
+    ASSERT_TRUE(values->backButton());
+    EXPECT_TRUE(values->backButton()->isVisibleTo(&settings));
+    values->backButton()->click();
+    EXPECT_EQ(qobject_cast<OVSpecifierValuesViewController *>(settings.currentScreen()), nullptr);
+    EXPECT_EQ(preferences()->stringForKey(QStringLiteral("documentationViewColumn")), QStringLiteral("Grid"));
 }
 
 // The full-text switch promises only what the operator allows: without the managed

@@ -8,10 +8,13 @@
 #include "model/OVPersistency.h"
 #include "shell/OVAppRoot.h"
 #include "core/OVAppCoreServices.h"
+#include "documentation/screens/favorites/OVFavoritesViewController.h"
+#include "ui/OVCustomSplitViewController.h"
 #include "transfer/area/OVTransferAreaHooks.h"
 #include "support/operator/DemoDataSet.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +54,38 @@ TEST_F(AssembledAppSeams, NoSeamIsLeftEmptyOnceTheAppHasStarted)
     OVAppCoreServices::current().switchToModuleTab = nullptr;
     EXPECT_EQ(OVAppRoot::emptySeams(),
               (QStringList{QStringLiteral("OVAppCoreServices::switchToModuleTab"), QStringLiteral("OVTransferAreaHooks::showBackup")}));
+}
+
+// The star on the documentation tab's own bar, as the app's root sets it up, opens the favourites
+// popover; a second star opens it afresh after it closed. Grabbed in both themes.
+TEST_F(AssembledAppSeams, TheStarOfTheDocumentationBarOpensTheFavourites)
+{
+    ASSERT_NE(startApp(), nullptr);
+    ASSERT_TRUE(openTab(QStringLiteral("Documentation"))) << tabTitles().join(", ").toStdString();
+    OVCustomSplitViewController *split = nullptr;
+    ASSERT_TRUE(waitFor([&split] {
+        split = findVisible<OVCustomSplitViewController>();
+        return split != nullptr;
+    }));
+    for (int round = 0; round < 2; ++round) {
+        QWidget *star = split->widgetForBarButtonItem(split->favoritesButton());
+        ASSERT_TRUE(star && star->isVisible());
+        click(star);
+        OVFavoritesViewController *popover = nullptr;
+        ASSERT_TRUE(waitFor([&popover] {
+            popover = findVisible<OVFavoritesViewController>();
+            return popover != nullptr;
+        })) << "round " << round;
+        if (round == 0) {
+            for (const bool day : {true, false}) {
+                useTheme(day);
+                grab(day ? QStringLiteral("favourites-popover-day") : QStringLiteral("favourites-popover-night"), popover);
+            }
+        }
+        QPointer<OVFavoritesViewController> open(popover);
+        popover->close();
+        EXPECT_TRUE(waitFor([&open] { return open.isNull() || !open->isVisible(); }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, AssembledApp,

@@ -7,6 +7,7 @@
 #include "support/TestScreens.h"
 
 #include "appcore/OVModuleManager.h"
+#include "authentication/screens/OVLoginViewController.h"
 #include "core/OVAlertPresenter.h"
 #include "module/OVModule.h"
 #include "preferences/OVMailComposer.h"
@@ -380,6 +381,40 @@ TEST_F(CockpitScreensTest, TheWindowOpensOnTheFreeAreaOrAtItsKeptSize)
         EXPECT_EQ(placement.geometry, c.geometry);
         EXPECT_EQ(placement.maximized, c.maximized);
         EXPECT_EQ(placement.placed, !c.freeArea.isEmpty());
+    }
+}
+
+// The Login sheet stands in the middle of the main window at one size, whatever the window's
+// size and however often it is shown.
+TEST_F(CockpitScreensTest, TheLoginSheetIsCentredOnTheWindowAtOneSize)
+{
+    QMainWindow *window = startShell(false, false);
+    ASSERT_NE(window, nullptr);
+    QSize first;
+    for (const QSize size : {QSize(1280, 800), QSize(2048, 1536), QSize(800, 1280), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        settle();
+        OVLoginViewController::displayLogin([](bool, bool) {});
+        QDialog *sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible()
+                    && dialog->findChild<OVLoginViewController *>())
+                    sheet = dialog;
+            return sheet != nullptr;
+        }));
+        spin(200);
+        if (first.isEmpty())
+            first = sheet->size();
+        EXPECT_EQ(sheet->size(), first);
+        const QRect area = window->geometry();
+        const QRect placed = sheet->geometry();
+        EXPECT_LE(std::abs((placed.left() - area.left()) - (area.right() - placed.right())), 1) << placed.left();
+        EXPECT_LE(std::abs((placed.top() - area.top()) - (area.bottom() - placed.bottom())), 1) << placed.top();
+        EXPECT_TRUE(window->geometry().contains(sheet->geometry()));
+        sheet->close();
+        settle();
     }
 }
 

@@ -37,7 +37,7 @@ void AssembledAppFixture::SetUp()
     TestAppHomeFixture::SetUp();
     m_server = std::make_unique<OperatorServer>(tenant());
     ASSERT_TRUE(m_server->isListening());
-    m_server->identity().acceptUser(user(), password(), QStringLiteral("Jo Doe"));
+    m_server->identity().acceptUser(user(), password(), displayName());
     m_server->identityProvider().acceptUser(user(), password());
     m_server->firstGeneration().acceptUser(user(), OVAuthenticationController::encryptWithString(password()), tenant());
     // The machine's own network state is not the test's business: the path counts as up.
@@ -71,7 +71,8 @@ void AssembledAppFixture::publishDemoContent()
     m_demo = std::make_unique<DemoDataSet>(appHome().path(QStringLiteral("demo-server")));
     QString error;
     ASSERT_TRUE(m_demo->prepare(&error)) << error.toStdString();
-    m_demo->publish(*m_server, user());
+    // The second generation names a briefing's master user by the name the identity gives.
+    m_demo->publish(*m_server, displayName());
 }
 
 QVariantMap AssembledAppFixture::managedConfiguration(Generation generation, const QVariantMap &changes) const

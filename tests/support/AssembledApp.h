@@ -51,6 +51,8 @@ protected:
     static QString user() { return QStringLiteral("jdoe"); }
     static QString password() { return QStringLiteral("s3cret"); }
     static QString tenant() { return QStringLiteral("acme"); }
+    // The signed-in user's name as the identity provider gives it.
+    static QString displayName() { return QStringLiteral("Jo Doe"); }
 
     // Puts the demo operator's content (tests/support/operator/DemoDataSet: PDFs, one in two
     // versions, an HTML zip and an ePub in three folders, a briefing of tomorrow's flight with its

@@ -433,17 +433,19 @@ void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
             target = std::round(target / page->width()) * page->width();
         m_pendingRestore->offset = target;
     }
-    const bool settled = tick && page->isLoaded() && length > 0 && length == m_pendingRestore->lengthAtTick;
+    // Settled: the chapter's length stayed the same over a tick. The offset is set until then
+    // (the page grows as its pictures and styles come in), and the restore ends once it is
+    // there, or a few ticks later when the chapter is too short for it.
+    const bool settled = tick && length > 0 && length == m_pendingRestore->lengthAtTick;
     if (tick)
         m_pendingRestore->lengthAtTick = length;
-    if (std::abs(offset - m_pendingRestore->offset) < 1) {
-        if (!m_pendingRestore->reached && (!m_pendingRestore->rate || settled)) {
-            m_pendingRestore->reached = true;
-            scheduleSave();
-        }
+    const bool there = std::abs(offset - m_pendingRestore->offset) < 1;
+    if (settled && (there || ++m_pendingRestore->settledTicks >= restoreSettledTicks)) {
+        endRestore();
         return;
     }
-    page->scrollTo(m_pendingRestore->offset, false);
+    if (!there)
+        page->scrollTo(m_pendingRestore->offset, false);
 }
 
 void BookReaderCenter::pageWillLoad(BookReaderPage *page)
@@ -563,6 +565,7 @@ void BookReaderCenter::applyPendingFragment()
         return;
     const QString id = m_pendingFragment->fragmentID;
     m_pendingFragment.reset();
+    endRestore();
     page->scrollTo(id);
 }
 
@@ -629,6 +632,8 @@ void BookReaderCenter::previousPageItem(std::function<void()> completion)
 // nothing past the book's ends. The completion runs once whichever way the step went.
 void BookReaderCenter::stepPageItem(bool forward, std::function<void()> completion)
 {
+    // The reader moves on: a restore still under way gives way at once.
+    endRestore();
     auto *page = qobject_cast<BookReaderPage *>(m_collectionView->cellForItem(rowInView()));
     BookReaderWebView *view = page ? page->readerWebView() : nullptr;
     if (!view) {

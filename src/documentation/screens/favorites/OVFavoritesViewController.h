@@ -77,6 +77,8 @@ public:
     void commitDeletion(const OVIndexPath &indexPath);
     void updateViews();
     void updateColorScheme() override;
+    // Keeps the empty list's picture and text in the middle of the list, whatever its size.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Table.
     int numberOfSectionsInTableView(OVTableView *tableView) override;

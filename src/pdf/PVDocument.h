@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/PVAnnotationSaveMode.h"
 #include "pdf/PVBookmark.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
@@ -240,8 +241,8 @@ public:
     // Empty while annotations are disabled.
     QStringList editableAnnotationTypes() const { return m_annotationsEnabled ? m_editableAnnotationTypes : QStringList(); }
     void setEditableAnnotationTypes(const QStringList &types);
-    qint64 annotationSaveMode() const { return m_annotationSaveMode; }
-    void setAnnotationSaveMode(qint64 mode) { m_annotationSaveMode = mode; }
+    PVAnnotationSaveMode annotationSaveMode() const { return m_annotationSaveMode; }
+    void setAnnotationSaveMode(PVAnnotationSaveMode mode) { m_annotationSaveMode = mode; }
     // The author of new annotations that name none; handed to the providers' annotation parsers.
     QString defaultAnnotationUsername() const;
     void setDefaultAnnotationUsername(const QString &name);
@@ -383,7 +384,7 @@ private:
     QStringList m_editableAnnotationTypes;
     QList<QByteArray> m_dataArray;
     QString m_uid;
-    qint64 m_annotationSaveMode = 3;
+    PVAnnotationSaveMode m_annotationSaveMode = PVAnnotationSaveMode::EmbeddedOrSideFile;
     mutable std::mutex m_defaultAnnotationUsernameLock;
     QString m_defaultAnnotationUsername;
     std::atomic<quint64> m_pageCount{kPageCountNotComputed};

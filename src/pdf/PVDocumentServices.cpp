@@ -187,7 +187,7 @@ bool PVDocument::hasDirtyAnnotations()
 
 bool PVDocument::saveChangedAnnotationsWithError(OVError *error)
 {
-    if (m_annotationSaveMode == 0)
+    if (m_annotationSaveMode == PVAnnotationSaveMode::Disabled)
         return false;
     pvDocumentServicesPost(kPVDocumentWillSaveNotification, this);
     bool anyDirty = false;

@@ -1803,8 +1803,8 @@ TEST_F(DocumentSplitViewTest, AMarkOnAManualSurvivesReopeningAndAnEncryptedOneSa
     for (const auto &c : cases) {
         PVViewController *reader = open(c.document);
         ASSERT_NE(reader, nullptr) << c.saveMode;
-        EXPECT_EQ(reader->document()->annotationSaveMode(), 2) << "the app's documents keep their marks in the file";
-        reader->document()->setAnnotationSaveMode(c.saveMode);
+        EXPECT_EQ(reader->document()->annotationSaveMode(), PVAnnotationSaveMode::Embedded) << "the app's documents keep their marks in the file";
+        reader->document()->setAnnotationSaveMode(PVAnnotationSaveMode(c.saveMode));
         splitTestDrawStroke(split, reader);
         if (HasFatalFailure())
             return;

@@ -82,6 +82,11 @@ protected:
             .toStdString();
     }
 
+    QString evaluate(const QString &script) const
+    {
+        return TestScreens::evaluateInPage(view()->webView(), script).toString();
+    }
+
     // Where the reader is: the chapter and the screen page in it, once the chapter's page has
     // loaded; nothing while it loads.
     std::optional<std::pair<int, int>> position() const
@@ -91,9 +96,12 @@ protected:
             return std::nullopt;
         return std::pair<int, int>(int(center()->currentPageNumber()), center()->currentPageItemNumber());
     }
+    // The screen pages of the chapter shown, from the page's own width (the engine reports it a
+    // little after the chapter has come).
     int pagesInChapter() const
     {
-        return int(std::ceil(view()->contentSize().width() / center()->currentReaderPage()->width()));
+        const qreal width = qMax(evaluate(QStringLiteral("String(document.scrollingElement.scrollWidth)")).toDouble(), view()->contentSize().width());
+        return int(std::ceil(width / center()->currentReaderPage()->width()));
     }
     // Presses the page key from where the reader is to the book's end: each press shows the
     // next screen page of the chapter, or the next chapter's first, within a second.
@@ -117,11 +125,6 @@ protected:
             visited << QStringLiteral("%1.%2").arg(next.first).arg(next.second);
         }
         FAIL() << "no end: " << where();
-    }
-
-    QString evaluate(const QString &script) const
-    {
-        return TestScreens::evaluateInPage(view()->webView(), script).toString();
     }
 
     QTemporaryDir work;

@@ -154,7 +154,7 @@ protected:
     static std::shared_ptr<PVDocument> open(const QString &path)
     {
         auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-        document->setAnnotationSaveMode(2);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         return document;
     }
     static PVAnnotationParser *annotations(const std::shared_ptr<PVDocument> &document)

@@ -364,7 +364,7 @@ TEST_F(RenderTest, SavedSquareShowsAtItsPlaceOverlaysOnlyOnRequestDeletedNever)
     const QString path = plainPage();
     {
         auto document = open(path);
-        document->setAnnotationSaveMode(2);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         auto square = std::make_shared<PVShapeAnnotation>();
         square->setBoundingBox(QRectF(300, 300, 100, 60));
         square->setColor(Qt::red);
@@ -818,7 +818,7 @@ TEST_F(RenderTest, SavingPostsAroundTheDelegateAndSavesOnlyChangedProviders)
     const QString second = plainPage(QStringLiteral("b.pdf"));
     auto document = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(dir.path() + QLatin1Char('/')),
                                                     QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")});
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     ASSERT_EQ(document->pageCount(), 2u);
     QStringList events;
     RenderTestSaveDelegate delegate;
@@ -857,7 +857,7 @@ TEST_F(RenderTest, SavingPostsAroundTheDelegateAndSavesOnlyChangedProviders)
 
     // Save mode 0 saves nothing and posts nothing.
     events.clear();
-    document->setAnnotationSaveMode(0);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Disabled);
     EXPECT_FALSE(document->saveChangedAnnotationsWithError());
     EXPECT_TRUE(events.isEmpty());
     document->setDelegate(nullptr);

@@ -12,6 +12,7 @@
 #include "shell/OVAppRoot.h"
 #include "support/AssembledApp.h"
 #include "support/FixtureBuilders.h"
+#include "support/operator/OperatorIdentityService.h"
 #include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/area/screens/OVFolderPickerViewController.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
@@ -72,7 +73,7 @@ protected:
         OVTransferAreaHooks::shared() = OVTransferAreaHooks();
         OVProtocolFileTakers::setTaker(QStringLiteral("transfer"), {});
     }
-    // Signed in and synchronised, in TCP mode on 127.0.0.1, with the Transfer Area tab in front.
+    // Signed in, in TCP mode on 127.0.0.1, with the Transfer Area tab in front.
     void startInTcpMode()
     {
         OVPreferences *preferences = OVPreferences::sharedInstance();
@@ -80,16 +81,20 @@ protected:
         preferences->setString(QString::number(udpPort), OVDeviceTransferSettings::udpPortKey());
         preferences->setString(QString::number(tcpPort), OVDeviceTransferSettings::tcpPortKey());
         publishDemoContent();
+        // The operator grants this crew member the Transfer Area.
+        server().identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.briefing.show"),
+                                            QStringLiteral("modules.document.show"), QStringLiteral("modules.transfer.show")});
         ASSERT_NE(startApp(Generation::Second, QSize(1280, 800),
                            {{QStringLiteral("TcpModeEnabled"), QStringLiteral("true")},
                             {QStringLiteral("MultiPeerModeEnabled"), QStringLiteral("false")}}),
                   nullptr);
         ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
-        ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
         area = OVPathUtilities::applicationDocumentsFolderPath();
         ASSERT_TRUE(QDir().mkpath(area));
         ASSERT_TRUE(writeFile(QDir(area).filePath(QStringLiteral("ops-manual.pdf")), "the crew's own"));
-        ASSERT_TRUE(openTab(QStringLiteral("Transfer Area    "))) << tabTitles().join(", ").toStdString();
+        // The tab comes once the operator's permissions are read after the sign-in.
+        waitFor([this] { return tabTitles().contains(QStringLiteral("Transfer Area")); }, 20000);
+        ASSERT_TRUE(openTab(QStringLiteral("Transfer Area"))) << tabTitles().join(", ").toStdString();
         split = findVisible<OVTransferSplitViewController>();
         ASSERT_NE(split, nullptr);
     }
@@ -132,7 +137,7 @@ protected:
 
 TEST_F(TransferAreaAssembled, FilesFromAnotherDeviceAreKeptReplacedOrRefusedAndTheSenderHearsWhich)
 {
-    startInTcpMode();
+    ASSERT_NO_FATAL_FAILURE(startInTcpMode());
     useTheme(true);
     bravo = std::make_unique<TransferPeerProcess>(QStringList{"--local", "127.0.0.3", "--broadcast", "127.255.255.255",
                                                               "--udp-port", QString::number(udpPort), "--tcp-port",
@@ -178,7 +183,7 @@ TEST_F(TransferAreaAssembled, FilesFromAnotherDeviceAreKeptReplacedOrRefusedAndT
 
 TEST_F(TransferAreaAssembled, FilesOpenedWithTheAppFollowTheSameRule)
 {
-    startInTcpMode();
+    ASSERT_NO_FATAL_FAILURE(startInTcpMode());
     useTheme(false);
     for (const AssembledAreaName &c : assembledAreaNames()) {
         const QByteArray bytes = "opened as " + c.name.toUtf8();
@@ -209,7 +214,7 @@ TEST_F(TransferAreaAssembled, FilesOpenedWithTheAppFollowTheSameRule)
 // then the folder in the picker chosen by a click on its name, a double click or the keyboard.
 TEST_F(TransferAreaAssembled, TheFolderPickerTakesTheFolderChosenByClickDoubleClickOrKeys)
 {
-    startInTcpMode();
+    ASSERT_NO_FATAL_FAILURE(startInTcpMode());
     ASSERT_TRUE(QDir().mkpath(QDir(area).filePath(QStringLiteral("Sub"))));
     struct Gesture
     {

@@ -9,6 +9,7 @@
 #include "ui/OVAlertController.h"
 
 #include <QAction>
+#include <cmath>
 #include <QDebug>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -134,8 +135,16 @@ QPointF BookReaderWebView::contentOffset() const
     const QPointF position = m_view->scrollPosition();
     if (!isMirrored())
         return position;
-    // The engine tells the position from the left edge; the chapter starts at the right.
-    return QPointF(qMax(0.0, m_view->contentsSize().width() - width() - position.x()), position.y());
+    // The engine tells the position from the left edge; the chapter starts at the right. Its
+    // width may lag a relayout by a few pixels: paged, an offset that close to a whole page is
+    // that page.
+    qreal x = qMax(0.0, m_view->contentsSize().width() - width() - position.x());
+    if (width() > 0) {
+        const qreal page = std::round(x / width()) * width();
+        if (std::abs(x - page) < width() * 0.1)
+            x = page;
+    }
+    return QPointF(x, position.y());
 }
 
 QSizeF BookReaderWebView::contentSize() const

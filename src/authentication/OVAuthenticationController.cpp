@@ -633,9 +633,10 @@ void OVAuthenticationController::refreshAnswered(const std::optional<QByteArray>
         const QString code = answer ? answer->value(QStringLiteral("error")).toString() : QString();
         const QString description = answer ? answer->value(QStringLiteral("error_description")).toString() : QString();
         const bool invalidGrant = code == QLatin1String("invalid_grant");
-        const OVError error(oAuthTokenErrorDomain(), invalidGrant ? OAuthTokenErrorInvalidGrant : OAuthTokenErrorOther,
-                            OVLocalizedString("Error"),
-                            !description.isEmpty() ? description : code.isEmpty() ? OVResponse::errorForCode(status).text() : code);
+        OVError error(oAuthTokenErrorDomain(), invalidGrant ? OAuthTokenErrorInvalidGrant : OAuthTokenErrorOther,
+                      OVLocalizedString("Error"),
+                      !description.isEmpty() ? description : code.isEmpty() ? OVResponse::errorForCode(status).text() : code);
+        error.setUserInfoValue(QStringLiteral("status"), status);
         OVLog::info(QStringLiteral("error occured on token refresh ") + error.description());
         if (invalidGrant) {
             // The refresh token is expired or revoked: nothing of the old session may be reused.
@@ -822,6 +823,15 @@ void OVAuthenticationController::acquireOAuthToken(TokenCompletion completion)
             OVLog::info(QStringLiteral("Token refresh failed. %1").arg(error ? error->description() : QString()));
             if (error && (error->code() == 3 || error->code() == -3)) {
                 OVDispatch::async([token, error, completion] { completion(token, error); });
+                return;
+            }
+            // A busy or unreachable identity provider keeps the session for the next try; only
+            // a refusal of the refresh leads to a new browser sign-in.
+            const bool unreachable = error && error->domain() != oAuthTokenErrorDomain() && error->domain() != OVError::appDomain();
+            const bool busy = error && error->domain() == oAuthTokenErrorDomain()
+                              && error->userInfo().value(QStringLiteral("status")).toInt() >= 500;
+            if (unreachable || busy) {
+                OVDispatch::async([error, completion] { completion(std::nullopt, error); });
                 return;
             }
             OVDispatch::async([this, completion] {

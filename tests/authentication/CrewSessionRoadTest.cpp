@@ -3,6 +3,7 @@
 #include "authentication/screens/OVUserInfoViewController.h"
 #include "core/OVPathUtilities.h"
 #include "model/CoreDataHelper.h"
+#include "model/Message.h"
 #include "model/OVPersistency.h"
 #include "pdf/Cache/PVCache.h"
 #include "ui/OVRoundedView.h"
@@ -14,6 +15,7 @@
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
 #include "support/operator/DemoDataSet.h"
+#include "support/operator/OperatorChangesService.h"
 #include "support/operator/OperatorFault.h"
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorStatusService.h"
@@ -51,6 +53,31 @@ protected:
         return login && login->isVisible() ? login : nullptr;
     }
     void changedPasswordRoad(Generation generation, const QString &reason);
+
+    // Reads the crew messages as a check of the server's changes does: a synchronizer of their
+    // own, gone again afterwards. The run's error, if any.
+    static std::optional<OVError> readCrewMessages()
+    {
+        OVStatusMessagesSynchronizer messages;
+        std::optional<std::optional<OVError>> read;
+        messages.fetchMetadataWithProgressHandler({}, [&read](const std::optional<OVError> &error) { read = error; });
+        if (!waitFor([&read] { return read.has_value(); }, 30000))
+            return OVError(OVError::appDomain(), -1, QStringLiteral("test"), QStringLiteral("no answer"));
+        TestWait::processEventsFor(30);
+        return *read;
+    }
+    // The home's user area, its Logout button (the operator's setting on), the confirmation.
+    static bool signOutByClicks()
+    {
+        OVUserInfoViewController *area = findVisible<OVUserInfoViewController>(
+            [](OVUserInfoViewController *candidate) { return candidate->logoutButton() && candidate->logoutButton()->isVisible(); });
+        if (!area)
+            return false;
+        click(area->logoutButton());
+        if (!waitFor([] { return visibleAlert() != nullptr; }) || !clickAlertButton(QStringLiteral("Logout")))
+            return false;
+        return waitFor([] { return OVPreferences::sharedInstance()->signedInUser().isEmpty(); }, 15000);
+    }
 };
 
 // The README's road: scripts/run.sh with the server, the tenant and the identity provider writes
@@ -297,4 +324,29 @@ TEST_F(CrewSessionRoad, TheUpdateAlertWaitsUntilTheRunsAlertIsAnswered)
     ASSERT_EQ(visibleAlerts().size(), 1) << visibleAlerts().join('\n').toStdString();
     EXPECT_TRUE(visibleAlerts().first().startsWith(QStringLiteral("OrvantaApp Update"))) << visibleAlerts().first().toStdString();
     clickAlertButton(QStringLiteral("OK"));
+}
+
+// The crew member signs out and in again while a message waits at the server: the first check
+// after the new sign-in reads the messages whole (no stamp of the last session is sent), so the
+// message is there, not "Nothing urgent for you right now."
+TEST_F(CrewSessionRoad, CrewMessagesAreReadWholeAfterASignOutAndASignIn)
+{
+    publishDemoContent();
+    ASSERT_TRUE(startApp(Generation::Second, QSize(1280, 800), {{QStringLiteral("LogoutButtonAtHomeEnabled"), QStringLiteral("true")}}));
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    ASSERT_FALSE(readCrewMessages());
+    ASSERT_FALSE(OVPreferences::sharedInstance()->stringForKey(QStringLiteral("recentNotificationReleaseID")).isEmpty());
+
+    ASSERT_TRUE(signOutByClicks()) << visibleAlerts().join('\n').toStdString();
+    TestWait::processEventsFor(200);
+    server().notifications().addNotification(QStringLiteral("m-after"), QStringLiteral("Gate"), QStringLiteral("Gate 4"),
+                                             QStringLiteral("2024-03-05T10:20:30.000+0000"), {});
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    // The server's change checks say "no" to the last session's stamp: only a check without one
+    // reads the list.
+    server().changes().setChanged(QStringLiteral("identity"), false);
+    server().changes().setChanged(QStringLiteral("notification"), false);
+    ASSERT_FALSE(readCrewMessages());
+    EXPECT_TRUE(CoreDataHelper::messageForMessageId(QStringLiteral("m-after"), OVPersistency::sharedPersistency()->managedObjectContext()));
 }

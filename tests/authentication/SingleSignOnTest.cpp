@@ -319,3 +319,23 @@ TEST_F(SingleSignOnTest, ABusyServerAfterTheBrowserSignInKeepsTheSession)
     EXPECT_EQ(browser.opened.size(), pages);
     EXPECT_EQ(session()->signedInUser(), QStringLiteral("Jo Doe"));
 }
+
+// A busy identity provider when the access token is due for renewal: the refresh fails, the
+// session stays for the next try and no browser sign-in is started (a refused refresh still
+// starts one: TokenTest).
+TEST_F(SingleSignOnTest, ABusyProviderAtTheRefreshKeepsTheSession)
+{
+    session()->setToken(OperatorIdentityProvider::jwtExpiringAt(QDateTime::currentSecsSinceEpoch() + 60));
+    session()->setRefreshToken(QStringLiteral("refresh-kept"));
+    session()->setIdToken(QStringLiteral("id.token.hint"));
+    server.identityProvider().answer("POST", QStringLiteral("token"), OperatorFault::status(503, "Service Unavailable"), 1);
+    AuthOutcome busy;
+    session()->acquireTokenWithCompletionHandler(busy.tokens());
+    ASSERT_TRUE(waitFor(busy));
+    EXPECT_FALSE(busy.success);
+    TestWait::processEventsFor(100);
+    EXPECT_TRUE(browser.opened.isEmpty());
+    EXPECT_EQ(session()->refreshToken(), QStringLiteral("refresh-kept"));
+    EXPECT_EQ(session()->idToken(), QStringLiteral("id.token.hint"));
+    EXPECT_TRUE(server.identityProvider().requestsTo(QStringLiteral("logout")).isEmpty());
+}

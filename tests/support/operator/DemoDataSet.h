@@ -35,6 +35,10 @@ public:
     // crewName: the signed-in user's name, the master user of the demo flight.
     void publish(OperatorServer &server, const QString &crewName);
 
+    // The second generation's eForms service of the set (after publish()), for what a test asks
+    // of it: the uploads it received, scripted answers.
+    OperatorEFormService *eforms() const { return m_eforms.get(); }
+
     // The documents of the set, as a user finds them listed after the first synchronisation.
     static QStringList documentTitles();
     // The managed configuration that points the app at such a server, second generation, with

@@ -85,14 +85,14 @@ QSize OVTabBar::minimumTabSizeHint(int index) const
 QFont OVTabBar::titleFont(int index) const
 {
     // A narrow window gives a tab less room than its title needs: the title is set smaller (down
-    // to seven tenths) before anything of it is cut.
+    // to a little over half) before anything of it is cut.
     QFont title = font();
     const int room = tabRect(index).width() - 8;
     const int needed = QFontMetrics(title).horizontalAdvance(tabText(index));
     if (room <= 0 || needed <= room)
         return title;
     const qreal size = title.pointSizeF() > 0 ? title.pointSizeF() : title.pixelSize();
-    for (qreal scale = 0.95; scale >= 0.7; scale -= 0.05) {
+    for (qreal scale = 0.95; scale >= 0.55; scale -= 0.05) {
         if (title.pointSizeF() > 0)
             title.setPointSizeF(size * scale);
         else

@@ -100,6 +100,20 @@ TEST_F(CrewFaceRoad, AWebLinkNoProgramTakesIsAnAlertNamingIt)
     clickAlertButton(QStringLiteral("OK"));
 }
 
+// After a finished run the window repaints what changed and then rests: no fade keeps painting
+// the home tab (and the pages under it) frame after frame for seconds.
+TEST_F(CrewFaceRoad, AFinishedRunRepaintsWhatChangedAndRests)
+{
+    ASSERT_TRUE(startSignedInAndSynchronised()) << lastRunOutcome().toStdString();
+    TestScreens::PaintCounter shell;
+    window()->centralWidget()->installEventFilter(&shell);
+    waitFor([] { return false; }, 7000);
+    window()->centralWidget()->removeEventFilter(&shell);
+    // The status line, the statistics and the snackbar's coming and going: a handful, not the
+    // sixty a second of a fade.
+    EXPECT_LE(shell.paints, 15) << "the shell painted " << shell.paints << " times in 7 s after the run";
+}
+
 // Every tab at the three sizes of the walk, by day and by night: the shell and the home tab show
 // every label whole and apart; the pictures of all tabs are kept for a person to look at.
 TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)

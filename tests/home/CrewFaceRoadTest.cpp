@@ -118,6 +118,10 @@ TEST_F(CrewFaceRoad, AFinishedRunRepaintsWhatChangedAndRests)
 // every label whole and apart; the pictures of all tabs are kept for a person to look at.
 TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)
 {
+    // Every module granted, so that every tab is there to walk.
+    server().identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.briefing.show"),
+                                        QStringLiteral("modules.document.show"), QStringLiteral("modules.eform.show"),
+                                        QStringLiteral("modules.weblink.show"), QStringLiteral("modules.transfer.show")});
     ASSERT_TRUE(startSignedInAndSynchronised()) << lastRunOutcome().toStdString();
     const QStringList tabs = tabTitles();
     ASSERT_FALSE(tabs.isEmpty());

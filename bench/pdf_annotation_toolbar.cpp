@@ -64,7 +64,7 @@ void BM_ToolbarDoneOver500Strokes(benchmark::State &state)
         QFile::remove(files.drawn);
         QFile::copy(files.source, files.drawn);
         auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(files.drawn)));
-        document->setAnnotationSaveMode(2);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         PVViewController reader(document);
         PVAnnotationToolbar toolbar(&reader);
         toolbar.setEditableAnnotationTypes({QStringLiteral("Ink")});

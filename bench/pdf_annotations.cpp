@@ -176,7 +176,7 @@ struct PdfAnnotationsBusyPage
         QFile::remove(path);
         QFile::rename(path + QStringLiteral(".fixed"), path);
         document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-        document->setAnnotationSaveMode(2);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         QList<PVAnnotationRef> made;
         for (int i = 0; i < 1000; ++i) {
             const double x = 20 + (i % 25) * 23, y = 20 + (i / 25) * 19;

@@ -100,7 +100,7 @@ void BM_AppendHundredStamps(benchmark::State &state)
         QFile::copy(source, copy);
         state.ResumeTiming();
         auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(copy));
-        document->setAnnotationSaveMode(2);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         const auto provider = document->documentProviders().value(0);
         for (int page = 0; page < 10; ++page) {
             QList<PVAnnotationRef> stamps;

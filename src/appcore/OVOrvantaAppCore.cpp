@@ -56,12 +56,14 @@
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVAlertController.h"
 #include "ui/OVUIUtilities.h"
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include "diagnostics/metadata/OVMenuXMLUpdate.h"
 #include "sync/OVSynchronization.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -837,12 +839,35 @@ bool OVOrvantaAppCore::isAppUpdateAvailable() const
 
 void OVOrvantaAppCore::showUpdateAvailableAlertIfNeeded()
 {
-    if (!isAppUpdateAvailable())
+    if (!isAppUpdateAvailable() || m_updateAlertWaiting)
         return;
-    const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-    OVAlertPresenter::presentAlert(OVLocalizedString("OrvantaApp Update"),
-                                   OVLocalizedString("New update of the OrvantaApp is available: %1")
-                                       .arg(status ? status->minAppVersion() : QString()));
+    // Update alert timing: the run's own alert (its end, its error) is shown first and read
+    // first; the update alert waits until no other alert is up, then says it once.
+    m_updateAlertWaiting = true;
+    QPointer<OVOrvantaAppCore> self = this;
+    std::shared_ptr<std::function<void()>> attempt = std::make_shared<std::function<void()>>();
+    *attempt = [self, weak = std::weak_ptr<std::function<void()>>(attempt)] {
+        if (!self)
+            return;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool alertUp = std::any_of(windows.cbegin(), windows.cend(), [](QWidget *widget) {
+            return widget->isVisible() && qobject_cast<OVAlertController *>(widget);
+        });
+        if (alertUp) {
+            if (const std::shared_ptr<std::function<void()>> again = weak.lock())
+                OVDispatch::after(500, [again] { (*again)(); });
+            return;
+        }
+        self->m_updateAlertWaiting = false;
+        if (!self->isAppUpdateAvailable())
+            return;
+        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+        OVAlertPresenter::presentAlert(OVLocalizedString("OrvantaApp Update"),
+                                       OVLocalizedString("New update of the OrvantaApp is available: %1")
+                                           .arg(status ? status->minAppVersion() : QString()));
+    };
+    // The run's alert is queued behind the state change that brought us here.
+    OVDispatch::after(300, [attempt] { (*attempt)(); });
 }
 
 void OVOrvantaAppCore::checkProvisioningProfile()

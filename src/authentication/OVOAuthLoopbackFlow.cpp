@@ -10,6 +10,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
 
+#include <QNetworkProxy>
 #include <QDesktopServices>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -111,6 +112,7 @@ bool OVOAuthLoopbackFlow::listen(OVError *error)
     const quint16 wantedPort = configuredLoopback && configured.port() > 0 ? quint16(configured.port()) : 0;
     m_server = new QTcpServer(this);
     // Only the loopback interface: nothing on the network can reach the listener.
+    m_server->setProxy(QNetworkProxy::NoProxy);
     if (!m_server->listen(QHostAddress::LocalHost, wantedPort)) {
         OVError::fail(error, loopbackFlowError(OVLocalizedString("Authentication failed") + m_server->errorString()));
         return false;

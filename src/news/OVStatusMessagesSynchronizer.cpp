@@ -16,6 +16,7 @@
 #include "news/OVStatusMessage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <nlohmann/json.hpp>
@@ -72,6 +73,9 @@ void OVStatusMessagesSynchronizer::forgetReleaseIDAtEverySignOut()
         auto *owner = new QObject;
         OVNotificationCenter::defaultCenter()->addObserver(owner, QStringLiteral("OVUserDidLogoutNotification"), [](const OVNotification &) {
             OVPreferences::sharedInstance()->resetValueForKey(QStringLiteral("recentNotificationReleaseID"));
+            const QString stored = QDir(OVPathUtilities::orvantaPrivateFolderPath()).filePath(QStringLiteral("notification.json"));
+            QFile::remove(stored);
+            QFile::remove(stored + QStringLiteral(".previous"));
         });
         return owner;
     }();

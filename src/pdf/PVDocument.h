@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/PVAnnotationSaveMode.h"
 #include "pdf/PVBookmark.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
@@ -240,8 +241,8 @@ public:
     // Empty while annotations are disabled.
     QStringList editableAnnotationTypes() const { return m_annotationsEnabled ? m_editableAnnotationTypes : QStringList(); }
     void setEditableAnnotationTypes(const QStringList &types);
-    qint64 annotationSaveMode() const { return m_annotationSaveMode; }
-    void setAnnotationSaveMode(qint64 mode) { m_annotationSaveMode = mode; }
+    PVAnnotationSaveMode annotationSaveMode() const { return m_annotationSaveMode; }
+    void setAnnotationSaveMode(PVAnnotationSaveMode mode) { m_annotationSaveMode = mode; }
     // The author of new annotations that name none; handed to the providers' annotation parsers.
     QString defaultAnnotationUsername() const;
     void setDefaultAnnotationUsername(const QString &name);
@@ -322,8 +323,11 @@ public:
     // document), so the search installs its factory when the library loads.
     using TextSearchFactory = std::function<std::shared_ptr<PVTextSearch>(PVDocument *document)>;
     static void setTextSearchFactory(TextSearchFactory factory);
-    // The page's text, scanned once and kept; null when the page cannot be had.
+    // The page's text, scanned once and kept while it is among the kMaxKeptTextParsers pages
+    // asked for last (the pages shown and their neighbours; the least recently asked goes
+    // first); null when the page cannot be had.
     std::shared_ptr<PVTextParser> textParserForPage(quint64 page);
+    static constexpr qsizetype kMaxKeptTextParsers = 16;
     // Drops the kept page texts (a long search does so every few pages to bound memory).
     void clearAllTextParsers();
     // Page text a subclass supplies without parsing the page; none by default.
@@ -380,7 +384,7 @@ private:
     QStringList m_editableAnnotationTypes;
     QList<QByteArray> m_dataArray;
     QString m_uid;
-    qint64 m_annotationSaveMode = 3;
+    PVAnnotationSaveMode m_annotationSaveMode = PVAnnotationSaveMode::EmbeddedOrSideFile;
     mutable std::mutex m_defaultAnnotationUsernameLock;
     QString m_defaultAnnotationUsername;
     std::atomic<quint64> m_pageCount{kPageCountNotComputed};
@@ -406,6 +410,7 @@ private:
     std::shared_ptr<PVTextSearch> m_textSearch;
     std::mutex m_textParserLock;
     QHash<quint64, std::shared_ptr<PVTextParser>> m_textParsers;
+    QList<quint64> m_textParserUse;  // the kept pages, least recently asked for first
     mutable std::mutex m_overrideClassNamesLock;
     PVOverrideClassNames m_overrideClassNames;
 };

@@ -610,10 +610,10 @@ void PVDocumentProvider::destroyAnnotationParser()
 bool PVDocumentProvider::saveChangedAnnotationsWithError(OVError *error)
 {
     PVDocument *owner = document();
-    const qint64 mode = owner ? owner->annotationSaveMode() : 0;
-    if (mode == 0)
+    const PVAnnotationSaveMode mode = owner ? owner->annotationSaveMode() : PVAnnotationSaveMode::Disabled;
+    if (mode == PVAnnotationSaveMode::Disabled)
         return false;
-    if (mode != 1 && mode != 3) {
+    if (mode == PVAnnotationSaveMode::Embedded) {
         // The viewer's mode has no side file to fall back on: a file that cannot take the update
         // says why.
         const QString refusal = embeddingRefusal();

@@ -14,11 +14,13 @@
 #include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "eforms/OVEFormsSyncHooks.h"
 #include "epub/screens/OVBookReader.h"
+#include "home/screens/OVHomeContextMenuHandlers.h"
 #include "module/OVModule.h"
 #include "module/OVSyncState.h"
 #include "network/OVLogger.h"
 #include "network/OVRequestBuilder.h"
 #include "news/OVNewsSyncHooks.h"
+#include "pdf/Cache/PVCache.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVOperationQueue.h"
@@ -100,6 +102,8 @@ void OVAppRoot::installScreenSeams()
     DetailDocumentViewController::registerAsVersionsScreen();
     OVDocumentGridDownloadViewController::registerAsDownloadList();
     OVFavoritesViewController::registerAsSplitViewFavorites();
+    // The notices, memo and confirmation tabs' own document menus and sort columns.
+    OVHomeDocumentScreenParts::install();
     // ePub versions of the documentation tabs open in the app's book reader.
     OVBookReader::registerAsDocumentBookOpener();
     OVBookReaderShellHooks::install();
@@ -166,6 +170,9 @@ void OVAppRoot::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    // Pages still rendering end before their documents and the window go; queued ones are dropped.
+    if (!PVCache::settleForExit(5000))
+        OVLog::warning(QStringLiteral("Page renders still running at exit"));
     // Work still running on workers (a seed, a save) ends before what it uses is torn down.
     if (!OVOperationQueue::waitForExecutingOperations(5000))
         OVLog::warning(QStringLiteral("Background work still running at exit"));

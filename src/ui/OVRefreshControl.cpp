@@ -26,22 +26,25 @@ OVRefreshControl::OVRefreshControl(OVTableView *table, QBoxLayout *layout, QWidg
     row->addStretch();
     m_row->hide();
     layout->insertWidget(qMax(0, layout->indexOf(table)), m_row);
-    table->viewport()->installEventFilter(this);
+    m_viewport = table->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 OVRefreshControl::~OVRefreshControl()
 {
-    if (m_table)
-        m_table->viewport()->removeEventFilter(this);
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
 }
 
 bool OVRefreshControl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_table && watched == m_table->viewport()) {
+    if (watched == m_viewport) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease: {
+            if (!m_table)
+                break;
             const bool pulling = m_pullStartY >= 0 && m_pullFired;
             handlePullEvent(event);
             // Once the pull took over, the rows under the pointer see nothing of it.

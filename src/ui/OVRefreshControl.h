@@ -2,12 +2,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 
 class OVActivityIndicator;
 class OVTableView;
 class QBoxLayout;
-class QWidget;
 
 // Pull-to-refresh over a table: a press on a list scrolled to its top that is dragged down past
 // pullDistance starts refreshing at once (the spinner shows in a row above the table) and calls
@@ -43,6 +43,9 @@ private:
     void handlePullEvent(QEvent *event);
 
     QPointer<OVTableView> m_table;
+    // The widget the filter watches, kept for itself: while the table is being destroyed its
+    // viewport still gets events, and the table may no longer be called then.
+    QPointer<QWidget> m_viewport;
     QWidget *m_row = nullptr;
     OVActivityIndicator *m_indicator = nullptr;
     std::function<void()> m_pullHandler;

@@ -21,7 +21,7 @@ OVPDFDocument::OVPDFDocument(DocumentVersion *version) : m_version(version)
         return;
     initWithURL(version->localURL());
     setUID(version->fileHash());
-    setAnnotationSaveMode(2);
+    setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     Document *document = version->document();
     DocumentVersion *current = document ? document->lastVersion() : nullptr;
     m_isOldVersion = current && current != version && version->floatVersion() < current->floatVersion();

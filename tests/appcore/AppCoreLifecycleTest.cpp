@@ -176,14 +176,16 @@ TEST_F(AppCoreLifecycle, UpdateAlertAtSynchronisationEndAndActivationWhileAVersi
     EXPECT_TRUE(core()->isAppUpdateAvailable());
     sync()->setSyncState(OVSyncStateSynchronizing);
     sync()->setSyncState(OVSyncStateFinished);
-    ASSERT_EQ(presenter.alerts.size(), 1);
+    // The update alert comes once the run's own alert has had its turn.
+    ASSERT_TRUE(TestWait::until([this] { return presenter.alerts.size() == 1; }, 5000));
     EXPECT_EQ(presenter.alerts.first().title, QStringLiteral("OrvantaApp Update"));
     EXPECT_EQ(presenter.alerts.first().message, QStringLiteral("New update of the OrvantaApp is available: 2.10.1"));
 
     moveTo(OVApplication::State::Active);
-    EXPECT_EQ(presenter.alerts.size(), 2);
+    EXPECT_TRUE(TestWait::until([this] { return presenter.alerts.size() == 2; }, 5000));
     moveTo(OVApplication::State::Inactive);
     moveTo(OVApplication::State::Active);
+    TestWait::processEventsFor(600);
     EXPECT_EQ(presenter.alerts.size(), 2) << "an activation without a trip to the background runs no handler";
 }
 

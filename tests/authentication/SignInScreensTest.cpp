@@ -473,7 +473,10 @@ TEST_F(SignInScreensTest, ARefusedPasswordIsAskedForAgainForTheSameUser)
         EXPECT_FALSE(screen->refusalLabel()->isHidden());
         EXPECT_TRUE(screen->refusalLabel()->text().contains(c.reason)) << screen->refusalLabel()->text().toStdString();
         EXPECT_FALSE(screen->refusalLabel()->text().contains(QLatin1Char('{')));
-        grab(screen, QStringLiteral("login-password-again-") + (c.secondGeneration ? QStringLiteral("2") : QStringLiteral("1")));
+        for (const bool day : {true, false}) {
+            useTheme(day);
+            grab(screen, QStringLiteral("login-password-again-%1-%2").arg(c.secondGeneration ? 2 : 1).arg(day ? "day" : "night"));
+        }
 
         // Typing the old password back still offers a login, never a sign-out.
         typeInto(screen->passwordTextField(), QStringLiteral("s3cret"));

@@ -24,6 +24,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QUdpSocket>
 #include <csignal>
 #include <gtest/gtest.h>

@@ -104,12 +104,11 @@ protected:
         rows.push_back(std::move(cell));
         return rows.back().get();
     }
-    // The refresh of a configuration runs 0.1 s after it.
+    // A configuration is shown as it is given (no later refresh is waited for); the layout settles.
     static void settle(OVDocumentContentListView *view)
     {
-        const int before = view->refreshCount();
-        ASSERT_TRUE(TestWait::until([&] { return view->refreshCount() >= before + 1; }, 10000));
-        TestWait::processEventsFor(150);
+        ASSERT_GE(view->refreshCount(), 1);
+        TestWait::processEventsFor(20);
     }
     static QStringList items(OVDocumentContentListView *view)
     {

@@ -10,6 +10,7 @@
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/folders/OVFolderViewController.h"
 #include "documentation/screens/list/OVDocumentViewListCell.h"
+#include "documentation/screens/search/OVDocumentGridSearch.h"
 #include "documentation/screens/sort/OVDocumentGridFilterViewController.h"
 #include "documentation/screens/sort/OVDocumentsSortController.h"
 #include "documentation/screens/versions/DetailDocumentViewController.h"
@@ -29,7 +30,14 @@
 #include "module/OVModuleObjectFolder.h"
 #include "module/OVModuleIndexer.h"
 #include "module/OVSyncState.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Annotations/PVInkAnnotation.h"
+#include "pdf/PVDocumentProvider.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Drawing/PVDrawView.h"
+#include "pdf/ui/PVAnnotationBarButtonItem.h"
+#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/application/OVURLOpener.h"
@@ -944,6 +952,9 @@ TEST_F(DocumentSplitViewTest, OpenContainingFolderFromASearchEndsInFolderViewWit
     ASSERT_NE(split, nullptr);
     OVDocumentGridViewController *grid = split->documentGridViewController();
     splitTestType(grid->searchBar(), QStringLiteral("approach"));
+    // The text stands for the search's pause before the list is filtered.
+    now = now.addMSecs(OVDocumentGridSearch::filterDelayMilliseconds + 100);
+    OVClock::timeDidChange();
     ASSERT_TRUE(TestWait::until([&] { return grid->documents().size() == 1 && grid->cellForDocument(chart); }));
 
     // A long press on the tile, as a finger would.
@@ -964,7 +975,9 @@ TEST_F(DocumentSplitViewTest, OpenContainingFolderFromASearchEndsInFolderViewWit
     grid->reloadNow();
     EXPECT_FALSE(grid->canOpenContainingFolder());
     splitTestType(grid->searchBar(), QStringLiteral("chart"));
-    EXPECT_TRUE(grid->canOpenContainingFolder());
+    now = now.addMSecs(OVDocumentGridSearch::filterDelayMilliseconds + 100);
+    OVClock::timeDidChange();
+    EXPECT_TRUE(TestWait::until([&] { return grid->canOpenContainingFolder(); }));
     OVPreferences::sharedInstance()->setConfirmationLastViewMode(6);
     OVDocumentSplitViewController confirmation(QStringLiteral("ConfirmationModule"));
     EXPECT_FALSE(confirmation.documentGridViewController()->canOpenContainingFolder());
@@ -1681,4 +1694,146 @@ TEST_F(DocumentSplitViewTest, AFolderHeaderOpensFromATapAnywhereAndShowsItsWhole
             })) << "section " << section << " at " << size.width();
         }
     }
+}
+
+// Scrolled in steps, without a pause, every row and tile in view paints the name of the
+// document the list has at its place: no empty row and no name left from the row's last use.
+TEST_F(DocumentSplitViewTest, ScrolledRowsAndTilesPaintTheirOwnDocumentAtOnce)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationLastViewMode(1);
+    for (int i = 0; i < 60; ++i)
+        addDocument(QStringLiteral("scroll-%1").arg(i, 2, 10, QLatin1Char('0')));
+    save();
+    for (const char *layout : {"List", "Grid"}) {
+        preferences->setDocumentationViewColumn(QString::fromLatin1(layout));
+        OVDocumentSplitViewController *split = openDocumentationTab();
+        ASSERT_NE(split, nullptr);
+        OVDocumentGridViewController *grid = split->documentGridViewController();
+        OVCollectionView *view = grid->collectionView();
+        QScrollBar *bar = view->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << layout;
+        int checked = 0;
+        for (int step = 0; step <= 8; ++step) {
+            bar->setValue(bar->maximum() * step / 8);
+            QCoreApplication::processEvents();
+            for (int index = 0; index < grid->documents().size(); ++index) {
+                OVCollectionViewCell *cell = view->cellForItem(index);
+                if (!cell || !cell->isVisible())
+                    continue;
+                const QString want = grid->documents().at(index)->displayName();
+                QString painted;
+                if (auto *row = qobject_cast<OVDocumentViewListCell *>(cell))
+                    painted = row->contentView()->displayNameLabel()->text();
+                else if (auto *tile = qobject_cast<OVDocumentGridViewCell *>(cell))
+                    painted = tile->titleLabel()->text();
+                EXPECT_EQ(painted, want) << layout << " item " << index << " at step " << step;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 20) << layout;
+        tabs.reset();
+    }
+}
+
+// One ink stroke by mouse over the reader's first page, with the annotation bar its button opens.
+void splitTestDrawStroke(OVDocumentSplitViewController *split, PVViewController *reader)
+{
+    QWidget *button = TestScreens::visibleBarButton(split->splitViewNavigationController(), reader->annotationButtonItem());
+    ASSERT_NE(button, nullptr) << "the reader's bar carries the annotations button";
+    UiEvents::click(button);
+    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    ASSERT_TRUE(toolbar && toolbar->isVisible());
+    toolbar->showDrawingToolbarWithMode(PVAnnotationToolbar::ModeInk);
+    QApplication::processEvents();
+    PVDrawView *draw = toolbar->drawViewForPage(0);
+    ASSERT_NE(draw, nullptr);
+    const QList<QPointF> points{QPointF(100, 200), QPointF(200, 260), QPointF(300, 200)};
+    UiEvents::press(draw, points.first());
+    for (const QPointF &point : points)
+        UiEvents::move(draw, point);
+    UiEvents::release(draw, points.last());
+    QApplication::processEvents();
+}
+
+int splitTestInkCount(const std::shared_ptr<PVDocument> &document)
+{
+    int inks = 0;
+    for (const PVAnnotationRef &annotation : document->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll))
+        inks += dynamic_cast<const PVInkAnnotation *>(annotation.get()) != nullptr;
+    return inks;
+}
+
+// The documentation reader carries the annotations button: a stroke drawn on a real manual is
+// there when it is opened again, whether the marks are kept in the file alone (the app's own
+// documents) or also beside it. A file that cannot keep them says so on the bar instead.
+TEST_F(DocumentSplitViewTest, AMarkOnAManualSurvivesReopeningAndAnEncryptedOneSaysItCannotKeepMarks)
+{
+    const QString manual = QStringLiteral("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf");
+    if (!QFile::exists(manual))
+        GTEST_SKIP() << "no PDF manual on this machine";
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    Document *embedded = addDocument(QStringLiteral("m-embedded"));
+    Document *beside = addDocument(QStringLiteral("m-beside"));
+    Document *locked = addDocument(QStringLiteral("m-locked"));
+    save();
+    QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
+    for (Document *document : {embedded, beside})
+        ASSERT_TRUE(QFile::copy(manual, document->lastVersion()->filePath()));
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"), QStringLiteral("256"),
+                                        QStringLiteral("--"), manual, locked->lastVersion()->filePath()});
+    ASSERT_TRUE(qpdf.waitForFinished(30000) && qpdf.exitCode() == 0) << qpdf.readAllStandardError().toStdString();
+
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    const auto open = [&](Document *document) -> PVViewController * {
+        UiEvents::click(grid->cellForDocument(document));
+        PVViewController *reader = nullptr;
+        TestWait::until([&] {
+            reader = splitTestReader(split);
+            return reader && reader->pageViewForPage(0) != nullptr;
+        }, 20000);
+        return reader;
+    };
+    const struct
+    {
+        Document *document;
+        qint64 saveMode;
+    } cases[] = {{embedded, 2}, {beside, 3}};
+    for (const auto &c : cases) {
+        PVViewController *reader = open(c.document);
+        ASSERT_NE(reader, nullptr) << c.saveMode;
+        EXPECT_EQ(reader->document()->annotationSaveMode(), PVAnnotationSaveMode::Embedded) << "the app's documents keep their marks in the file";
+        reader->document()->setAnnotationSaveMode(PVAnnotationSaveMode(c.saveMode));
+        splitTestDrawStroke(split, reader);
+        if (HasFatalFailure())
+            return;
+        if (c.saveMode == 2)
+            savePng(QStringLiteral("documentation-reader-annotating"));
+        splitTestTapBack(split);
+        ASSERT_TRUE(TestWait::until([&] { return !split->documentViewer()->pdfController() && splitTestReader(split) == nullptr; }));
+        TestWait::processEventsFor(50);
+        PVViewController *again = open(c.document);
+        ASSERT_NE(again, nullptr) << c.saveMode;
+        EXPECT_EQ(splitTestInkCount(again->document()), 1) << "save mode " << c.saveMode;
+        splitTestTapBack(split);
+        ASSERT_TRUE(TestWait::until([&] { return splitTestReader(split) == nullptr; }));
+    }
+
+    PVViewController *reader = open(locked);
+    ASSERT_NE(reader, nullptr);
+    QAction *unavailable = reader->findChild<QAction *>(QStringLiteral("annotationsUnavailable"));
+    ASSERT_NE(unavailable, nullptr);
+    EXPECT_FALSE(reader->rightBarButtonItems().contains(reader->annotationButtonItem()));
+    QWidget *said = TestScreens::visibleBarButton(split->splitViewNavigationController(), unavailable);
+    ASSERT_NE(said, nullptr);
+    savePng(QStringLiteral("documentation-reader-encrypted"));
+    UiEvents::click(said);
+    OVAlertController *alert = nullptr;
+    EXPECT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("Annotations cannot be saved in this document."))); }))
+        << "the bar says the marks cannot be kept";
+    if (alert)
+        alert->close();
 }

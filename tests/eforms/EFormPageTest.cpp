@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSet>
 
@@ -301,9 +302,43 @@ TEST_F(EFormPageTest, AFormWhosePageCannotBeMadeCanOnlyBeCancelled)
     EXPECT_FALSE(screen->saveButton()->isEnabled());
     EXPECT_FALSE(screen->sendButton()->isEnabled());
     EXPECT_TRUE(screen->cancelButton()->isEnabled());
+    // The page says why instead of staying blank.
+    EXPECT_TRUE(TestWait::until([&] {
+        return screen->webView() && TestScreens::evaluateInPage(screen->webView(), QStringLiteral("document.getElementById('pageCannotBeMade') ? document.body.innerText : ''"))
+                                        .toString()
+                                        .contains(QStringLiteral("This page cannot be made"));
+    }, 20000));
     tap(screen->cancelButton());
     ASSERT_TRUE(TestWait::until([&] { return !delegate.actions.isEmpty(); }, 5000));
     EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionCancel});
+}
+
+// The usual layout of a server's form: the data at the top, the stylesheet in style/. The
+// stylesheet reads the form's own data from there; a read outside the form gives nothing and
+// the page is still made, usable and saved.
+TEST_F(EFormPageTest, AStyleSheetInStyleReadsItsFormsDataAndARefusedReadLeavesThePageUsable)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    const QDir folder(report->workingFolderPath());
+    QByteArray data = readFile(report->templateFilePath());
+    data.replace("href=\"form.xsl\"", "href=\"style/form.xsl\"");
+    writeFile(report->templateFilePath(), data);
+    writeFile(folder.filePath(QStringLiteral("../secret.xml")), "<s>TOPSECRET</s>"); // just outside the form
+    QByteArray sheet = readFile(fixture(QStringLiteral("page/form.xsl")));
+    sheet.replace("<h1>Cabin Report</h1>",
+                  "<h1>Cabin Report</h1><p id=\"own\"><xsl:value-of select=\"document('../template.xml')/CabinReport/Flight\"/></p>"
+                  "<p id=\"outside\">[<xsl:value-of select=\"document('../../secret.xml')\"/>]</p>");
+    writeFile(folder.filePath(QStringLiteral("style/form.xsl")), sheet);
+    QFile::remove(folder.filePath(QStringLiteral("form.xsl")));
+
+    ASSERT_TRUE(openScreen(report));
+    EXPECT_EQ(evaluateNow(QStringLiteral("document.getElementById('own').textContent")).toString(), QStringLiteral("LH400"));
+    EXPECT_EQ(evaluateNow(QStringLiteral("document.getElementById('outside').textContent")).toString(), QStringLiteral("[]"));
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_TRUE(screen->sendButton()->isEnabled());
+    setField(QStringLiteral("Seat"), QStringLiteral("14A"));
+    tap(screen->saveButton());
+    ASSERT_TRUE(TestWait::until([&] { return readFile(report->templateFilePath()).contains("14A"); }, 10000));
 }
 
 TEST_F(EFormPageTest, FileNamesFromTheFormPageStayInsideItsFolder)
@@ -323,6 +358,50 @@ TEST_F(EFormPageTest, FileNamesFromTheFormPageStayInsideItsFolder)
     evaluateNow(QStringLiteral("window.webkit.messageHandlers.saveJsonDataToFile.postMessage({ promiseId: 'q', fileName: 'notes.json', jsonData: '{}' }); true"));
     ASSERT_TRUE(TestWait::until([&] { return pageCalls().contains(QStringLiteral("resolve:q:null")); }, 10000));
     EXPECT_TRUE(QFileInfo::exists(QDir(report->workingFolderPath()).filePath(QStringLiteral("notes.json"))));
+}
+
+} // namespace
+
+namespace {
+
+void eFormPageKey(QWidget *target, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// A page of one text field in a form without a submit handler, as the operator server's voyage
+// report is: Enter submits it implicitly. The page stays as it is, with what was typed, and the
+// bar's Save still writes it.
+TEST_F(EFormPageTest, EnterInASingleFieldKeepsThePageAndWhatWasTyped)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    QByteArray sheet = readFile(fixture(QStringLiteral("page/form.xsl")));
+    sheet.replace("<form id=\"f\" onsubmit=\"return false;\">", "<form id=\"f\">");
+    sheet.replace("<p>Seat <input name=\"Seat\" value=\"{/CabinReport/Seat}\"/></p>\n", "");
+    sheet.replace("<p>Remarks <input name=\"Remarks\" value=\"{/CabinReport/Remarks}\"/></p>\n", "");
+    writeFile(QDir(report->workingFolderPath()).filePath(QStringLiteral("form.xsl")), sheet);
+    ASSERT_TRUE(openScreen(report));
+    ASSERT_EQ(evaluateNow(QStringLiteral("document.querySelectorAll('input').length")).toInt(), 1);
+    evaluateNow(QStringLiteral("window.__kept = true; document.getElementById('f').addEventListener('submit', function () { window.__submitted = true; }); true"));
+
+    ASSERT_TRUE(TestScreens::clickInPage(screen->webView(), QStringLiteral("input[name=Flight]")));
+    ASSERT_TRUE(TestWait::until([&] { return evaluateNow(QStringLiteral("document.activeElement && document.activeElement.name")).toString() == QLatin1String("Flight"); }, 10000));
+    QWidget *target = screen->webView()->widget()->focusProxy() ? screen->webView()->widget()->focusProxy() : screen->webView()->widget();
+    eFormPageKey(target, Qt::Key_End, QString());
+    for (const QChar c : QStringLiteral("9"))
+        eFormPageKey(target, c.unicode(), QString(c));
+    ASSERT_TRUE(TestWait::until([&] { return evaluateNow(QStringLiteral("document.getElementsByName('Flight')[0].value")).toString() == QLatin1String("LH4009"); }, 10000));
+    eFormPageKey(target, Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_TRUE(TestWait::until([&] { return evaluateNow(QStringLiteral("window.__submitted === true")).toBool(); }, 10000));
+    // A reload would come within moments and take the page's state with it.
+    EXPECT_FALSE(TestWait::until([&] { return evaluateNow(QStringLiteral("window.__kept === true")).toBool() == false; }, 1500));
+    EXPECT_EQ(evaluateNow(QStringLiteral("document.getElementsByName('Flight')[0].value")).toString(), QStringLiteral("LH4009"));
+
+    tap(screen->saveButton());
+    ASSERT_TRUE(TestWait::until([&] { return readFile(report->templateFilePath()).contains("LH4009"); }, 10000));
 }
 
 } // namespace

@@ -283,7 +283,9 @@ TEST_F(EFormToolbarExportTest, EMailExportsWriteAMessageWithTheAttachment)
     EXPECT_TRUE(message.contains("application/pdf"));
     EXPECT_TRUE(message.contains("CabinReport.pdf"));
     EXPECT_TRUE(message.contains(QByteArray("Sent from OrvantaApp").toBase64()));
-    EXPECT_TRUE(QFileInfo::exists(QDir(report->workingFolderPath()).filePath(QStringLiteral("CabinReport.pdf"))));
+    // The PDF was the mail's alone: nothing of it stays in the form, which the next save packs.
+    EXPECT_EQ(QDir(report->workingFolderPath()).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(OVPathUtilities::applicationTemporaryFolderPath()).entryList({QStringLiteral("MailPDF-*")}, QDir::Dirs), QStringList());
 
     // Without a mail program the message stays saved, and the user is told where.
     OVMailComposer::setLauncher([](const QString &, const QStringList &) { return false; });

@@ -1,4 +1,5 @@
 #include "EpubAudioFakes.h"
+#include "EpubSoundServer.h"
 
 #include "core/OVPathUtilities.h"
 #include "epub/audio/BookReaderAudioPlayer.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -284,4 +286,70 @@ TEST_F(EpubReaderAudioWiring, GrabsOfBothMenusOverTheReaderByDayAndByNight)
         themes->nextTheme();
 }
 
+}
+
+// Narration and speech on the system's own parts (Qt Multimedia's ffmpeg backend, the flite
+// engine), run twice as a second process of this program: once with no audio output at all
+// (no crash, the crew told, nothing claimed to play, no mark left), once against a sound server
+// with a null output (the marks advance from the first clip, and from sentence to sentence).
+TEST_F(EpubReaderAudioWiring, NarrationAndSpeechWithoutAnAudioOutputAndOnANullOutput)
+{
+    const QString inner = qEnvironmentVariable("ORVANTA_SOUND_INNER");
+    if (inner.isEmpty()) {
+        epubRunInSoundModes(QStringLiteral("EpubReaderAudioWiring.NarrationAndSpeechWithoutAnAudioOutputAndOnANullOutput"));
+        return;
+    }
+    OVAudioPlayer::setMaker({});
+    OVSpeechSynthesizer::setMaker({});
+    const bool output = inner == QStringLiteral("null");
+
+    // Narration: Play in the player menu.
+    open(audiobook);
+    ASSERT_TRUE(showsChapter(1));
+    ASSERT_TRUE(player());
+    center()->presentPlayerMenu();
+    QPointer<BookReaderPlayerMenu> menu = center()->findChild<BookReaderPlayerMenu *>();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(TestWait::until([&] { return menu->isVisible(); }));
+    wiringClick(menu->playPauseButton());
+    if (output) {
+        ASSERT_TRUE(TestWait::until([&] { return marked() == QStringLiteral("c1s1"); }, 30000)) << marked().toStdString();
+        EXPECT_TRUE(player()->playing);
+        ASSERT_TRUE(TestWait::until([&] { return marked() == QStringLiteral("c1s2"); }, 30000)) << marked().toStdString();
+        EXPECT_TRUE(player()->player() && player()->player()->currentTime() > 0);
+        EXPECT_FALSE(container->audioErrorAlert());
+        wiringClick(menu->playPauseButton());
+        EXPECT_FALSE(player()->playing);
+    } else {
+        ASSERT_TRUE(TestWait::until([&] { return container->audioErrorAlert() != nullptr; }, 30000));
+        EXPECT_TRUE(container->audioErrorAlert()->message().contains(QStringLiteral("no audio output"))) << container->audioErrorAlert()->message().toStdString();
+        EXPECT_FALSE(player()->playing);
+        EXPECT_TRUE(TestWait::until([&] { return marked().isEmpty(); })) << marked().toStdString();
+        EXPECT_FALSE(menu->playPauseButton()->isChecked());
+        wiringScreenshot(navigation.get(), QStringLiteral("epub-narration-no-output"));
+    }
+
+    // Speech: a book without narration.
+    if (menu)
+        wiringClick(menu, QPoint(200, 100));
+    open(TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub")));
+    ASSERT_TRUE(showsChapter(1));
+    ASSERT_TRUE(player());
+    center()->changePage(2);
+    ASSERT_TRUE(showsChapter(2));
+    const auto spoken = [&] { return text(QStringLiteral("(document.querySelector('.epub-media-overlay-playing') || {}).textContent || ''")); };
+    player()->play();
+    if (output) {
+        QString first;
+        ASSERT_TRUE(TestWait::until([&] { return !(first = spoken()).isEmpty(); }, 30000));
+        EXPECT_TRUE(player()->playing);
+        ASSERT_TRUE(TestWait::until([&] { return !spoken().isEmpty() && spoken() != first; }, 60000)) << first.toStdString();
+        player()->stop(true);
+    } else {
+        ASSERT_TRUE(TestWait::until([&] { return container->audioErrorAlert() != nullptr; }, 60000));
+        EXPECT_TRUE(container->audioErrorAlert()->message().startsWith(QStringLiteral("The book cannot be read aloud.")))
+            << container->audioErrorAlert()->message().toStdString();
+        EXPECT_FALSE(player()->playing);
+        EXPECT_TRUE(TestWait::until([&] { return spoken().isEmpty(); })) << spoken().toStdString();
+    }
 }

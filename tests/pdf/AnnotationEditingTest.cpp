@@ -769,7 +769,7 @@ TEST_F(AnnotationEditingTest, APressHeldOnASelectedTextBoxUnderItsMenuTypesInItA
 {
     const QString path = write("held.pdf", editingPDF());
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     auto box = std::make_shared<PVFreeTextAnnotation>();
     box->setFontSize(14);
     box->setContents(QStringLiteral("RWY"));
@@ -893,7 +893,7 @@ TEST_F(AnnotationEditingTest, AStoredNoteEditedIsSavedAsANewNoteAndTheOldOneLeav
     const QString path = write("edited.pdf", editingPDF());
     const QByteArray before = editingReadAll(path);
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const PVAnnotationRef note = annotationOfType(*document, PVAnnotationTypeNote);
     ASSERT_NE(note, nullptr);
     ASSERT_GE(note->indexOnPage(), 0);

@@ -352,7 +352,7 @@ TEST_F(AnnotationKindsTest, EveryKindSavedIntoADebianManualIsReadAndDrawnAlike)
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     const QRectF page = provider->pageInfoForPage(0)->pageRect();
 
@@ -485,7 +485,7 @@ TEST_F(AnnotationKindsTest, PolygonsAndPolyLinesReadFitAndWriteBack)
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     const auto read = provider->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
     // Under two vertices (none, one, or a pair of strings): no annotation.
@@ -572,7 +572,7 @@ TEST_F(AnnotationKindsTest, CaretsWidgetsAndAttachedFiles)
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     const auto read = provider->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
     ASSERT_GE(read.size(), 3);

@@ -183,7 +183,7 @@ TEST_F(AnnotationModelTest, LastModifiedIsTheDateOfTheEdit)
     const QString path = write("dated.pdf", annotationModelPage({"<< /Type /Annot /Subtype /Square /Rect [10 10 60 40] /IC [0 1 0] "
                                                                   "/M (D:20200102030405Z) /C [1 0 0] >>"}));
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     const QList<PVAnnotationRef> read = provider->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
     ASSERT_EQ(read.size(), 1);
@@ -357,7 +357,7 @@ TEST_F(AnnotationModelTest, ParserMergesItsProvidersAndReportsSaving)
     const QString path = write("parser.pdf", annotationModelPage({"<< /Type /Annot /Subtype /Highlight /Rect [0 0 10 10] /QuadPoints [0 10 10 10 0 0 10 0] >>",
                                                                   "<< /Type /Annot /Subtype /Ink /Rect [20 20 40 40] >>"}));
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     PVAnnotationParser *parser = provider->annotationParser();
 
@@ -467,7 +467,7 @@ TEST_F(AnnotationModelTest, EditedCopyOfADebianManualsLinkIsWhatOthersRead)
     const QString path = copyOf(QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"), "manual.pdf");
     const QByteArray before = annotationModelReadAll(path);
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     PVAnnotationParser *parser = provider->annotationParser();
     const auto links = parser->annotationsForPage(4, PVAnnotationTypeLink);
@@ -530,7 +530,7 @@ TEST_F(AnnotationModelTest, HostileDictionariesReadAndSaveBackValid)
                                               }));
     const QByteArray before = annotationModelReadAll(path);
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     const auto read = provider->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
     ASSERT_EQ(read.size(), 6);
@@ -571,7 +571,7 @@ TEST_F(AnnotationModelTest, NonFiniteNumbersAreRefusedWithAnError)
 {
     const QString path = write("nan.pdf", annotationModelPage({}));
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     const double nan = std::nan("");
     const struct
@@ -665,7 +665,7 @@ TEST_F(AnnotationModelTest, WatermarksAreReadAsPolygonsOfTheirSubtypeAndSavedBac
     const QString path = write("watermark.pdf", annotationModelPage({"<< /Type /Annot /Subtype /Watermark /Rect [10 10 200 60] /C [1 0 0] >>"}));
     const QByteArray before = annotationModelReadAll(path);
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     const auto read = provider->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
     ASSERT_EQ(read.size(), 1);
@@ -701,7 +701,7 @@ TEST_F(AnnotationModelTest, LinkActionsSurviveCopyMoveAndSave)
     const QString path = write("links.pdf", classicPDF(bodies));
     const QByteArray before = annotationModelReadAll(path);
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     const auto read = provider->annotationParser()->annotationsForPage(0, PVAnnotationTypeLink);
     ASSERT_EQ(read.size(), 5);
@@ -760,7 +760,7 @@ TEST_F(AnnotationModelTest, SideFilesBelongToTheirFileAndGiveWayToEmbeddedPages)
     QString shared;
     {
         auto document = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(folder + "/"), {"a.pdf", "b.pdf"});
-        document->setAnnotationSaveMode(1);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::SideFile);
         ASSERT_EQ(document->documentProviders().size(), 2);
         PVFileAnnotationProvider *first = document->documentProviders().at(0)->annotationParser()->fileAnnotationProvider();
         PVFileAnnotationProvider *second = document->documentProviders().at(1)->annotationParser()->fileAnnotationProvider();
@@ -776,7 +776,7 @@ TEST_F(AnnotationModelTest, SideFilesBelongToTheirFileAndGiveWayToEmbeddedPages)
         EXPECT_EQ(QFileInfo(second->annotationsPath()).fileName(), "annotations_1.zazuveda");
     }
     auto document = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(folder + "/"), {"a.pdf", "b.pdf"});
-    document->setAnnotationSaveMode(1);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::SideFile);
     PVAnnotationParser *a = document->documentProviders().at(0)->annotationParser();
     PVAnnotationParser *b = document->documentProviders().at(1)->annotationParser();
     ASSERT_EQ(a->annotationsForPage(0, PVAnnotationTypeAll).size(), 1);
@@ -787,7 +787,7 @@ TEST_F(AnnotationModelTest, SideFilesBelongToTheirFileAndGiveWayToEmbeddedPages)
     ASSERT_TRUE(b->addAnnotations({mark}, 0));
     ASSERT_TRUE(b->saveAnnotationsWithError());
     auto again = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(folder + "/"), {"a.pdf", "b.pdf"});
-    again->setAnnotationSaveMode(1);
+    again->setAnnotationSaveMode(PVAnnotationSaveMode::SideFile);
     EXPECT_EQ(again->documentProviders().at(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll).first()->contents(), "a's mark");
     EXPECT_EQ(again->documentProviders().at(1)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll).size(), 1);
 
@@ -796,13 +796,13 @@ TEST_F(AnnotationModelTest, SideFilesBelongToTheirFileAndGiveWayToEmbeddedPages)
     const QString single = write("three.pdf", annotationModelPage({"<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] >>"}));
     {
         auto first = PVDocument::documentWithURL(QUrl::fromLocalFile(single));
-        first->setAnnotationSaveMode(1);
+        first->setAnnotationSaveMode(PVAnnotationSaveMode::SideFile);
         first->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll).first()->setContents("side");
         ASSERT_TRUE(first->documentProviders().value(0)->saveChangedAnnotationsWithError());
     }
     {
         auto embedding = PVDocument::documentWithURL(QUrl::fromLocalFile(single));
-        embedding->setAnnotationSaveMode(3);
+        embedding->setAnnotationSaveMode(PVAnnotationSaveMode::EmbeddedOrSideFile);
         PVAnnotationParser *parser = embedding->documentProviders().value(0)->annotationParser();
         const auto read = parser->annotationsForPage(0, PVAnnotationTypeAll);
         ASSERT_EQ(read.size(), 1);
@@ -816,7 +816,7 @@ TEST_F(AnnotationModelTest, SideFilesBelongToTheirFileAndGiveWayToEmbeddedPages)
         EXPECT_FALSE(QFileInfo::exists(parser->fileAnnotationProvider()->annotationsPath()));
     }
     auto reopened = PVDocument::documentWithURL(QUrl::fromLocalFile(single));
-    reopened->setAnnotationSaveMode(3);
+    reopened->setAnnotationSaveMode(PVAnnotationSaveMode::EmbeddedOrSideFile);
     const auto shown = reopened->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first()->boundingBox(), QRectF(100, 100, 20, 20));

@@ -2,7 +2,9 @@
 // qpdf (structure and the annotation dictionaries) and pdftotext (the page still draws its text).
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Annotations/PVFileAnnotation.h"
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
+#include "pdf/Annotations/PVLineAnnotation.h"
 
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -151,7 +154,7 @@ protected:
     static std::shared_ptr<PVDocument> open(const QString &path)
     {
         auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-        document->setAnnotationSaveMode(2);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         return document;
     }
     static PVAnnotationParser *annotations(const std::shared_ptr<PVDocument> &document)
@@ -312,4 +315,158 @@ TEST_F(AnnotationRoundTripTest, AnEditedNoteKeepsItsPopupAndItsOtherKeys)
     EXPECT_EQ(note.dictionary.value("/Popup").toString(), popup.object);
     EXPECT_EQ(popup.dictionary.value("/Parent").toString(), note.object);
     EXPECT_NE(note.dictionary.value("/AP").toObject().value("/N").toString(), "8 0 R");
+}
+
+namespace {
+
+// Non-white pixels of a 72 dpi pdftoppm rendering of page 1 inside a box given in PDF page points
+// (the page is 300 points high).
+int roundTripInkIn(const QString &path, const QRectF &box, const QString &keepAs = {}, int below = 230)
+{
+    const QString prefix = path + ".render";
+    roundTripRun(QStringLiteral("pdftoppm"), {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", path, prefix});
+    const QImage image(prefix + ".png");
+    if (!keepAs.isEmpty())
+        image.save(keepAs);
+    QFile::remove(prefix + ".png");
+    int ink = 0;
+    const QRect pixels = QRectF(box.left(), 300 - box.bottom(), box.width(), box.height()).toAlignedRect().intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ink += qGray(image.pixel(x, y)) < below;
+    return ink;
+}
+
+struct RoundTripKind
+{
+    const char *subtype;
+    std::function<PVAnnotationRef()> make;
+};
+
+} // namespace
+
+// Readers that draw only appearance streams show every kind the app writes: its dictionary names
+// a Form XObject of its box, and that stream alone draws the mark (the subtype is renamed to one
+// no reader knows, so only the stream can draw it).
+TEST_F(AnnotationRoundTripTest, EveryWrittenKindCarriesAnAppearanceThatDrawsIt)
+{
+    const QRectF markBox(60, 60, 160, 24);
+    const QList<RoundTripKind> kinds = {
+        {"Highlight", [&] {
+             auto mark = std::make_shared<PVHighlightAnnotation>(PVHighlightAnnotation::Highlight);
+             mark->setRects({markBox});
+             mark->setBoundingBox(markBox);
+             return PVAnnotationRef(mark);
+         }},
+        {"Underline", [&] {
+             auto mark = std::make_shared<PVHighlightAnnotation>(PVHighlightAnnotation::Underline);
+             mark->setRects({markBox});
+             mark->setBoundingBox(markBox);
+             return PVAnnotationRef(mark);
+         }},
+        {"StrikeOut", [&] {
+             auto mark = std::make_shared<PVHighlightAnnotation>(PVHighlightAnnotation::StrikeOut);
+             mark->setRects({markBox});
+             mark->setBoundingBox(markBox);
+             return PVAnnotationRef(mark);
+         }},
+        {"Line", [] {
+             auto line = std::make_shared<PVLineAnnotation>();
+             line->setColor(Qt::blue);
+             line->setLineWidth(3);
+             line->setLinePoints({QPointF(60, 60), QPointF(220, 84)});
+             line->setLineEnd2(PVLineEndTypeOpenArrow);
+             return PVAnnotationRef(line);
+         }},
+        {"Polygon", [] {
+             auto polygon = std::make_shared<PVPolygonAnnotation>(PVPolygonAnnotation::Polygon);
+             polygon->setColor(Qt::red);
+             polygon->setLineWidth(2);
+             polygon->setPoints({QPointF(60, 60), QPointF(220, 60), QPointF(140, 84)});
+             polygon->recalculateBoundingBox();
+             return PVAnnotationRef(polygon);
+         }},
+        {"FreeText", [&] {
+             auto text = std::make_shared<PVFreeTextAnnotation>();
+             text->setBoundingBox(markBox);
+             text->setFontSize(14);
+             text->setContents(QStringLiteral("Fuel 12.4 t"));
+             text->setColor(Qt::red);
+             return PVAnnotationRef(text);
+         }},
+        {"Text", [] {
+             auto note = std::make_shared<PVNoteAnnotation>();
+             note->setBoundingBox(QRectF(60, 60, 24, 24));
+             note->setContents(QStringLiteral("Check the QNH"));
+             return PVAnnotationRef(note);
+         }},
+        {"Caret", [] {
+             auto caret = std::make_shared<PVCaretAnnotation>();
+             caret->setBoundingBox(QRectF(60, 60, 24, 24));
+             caret->setColor(Qt::blue);
+             return PVAnnotationRef(caret);
+         }},
+    };
+    const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    for (const RoundTripKind &kind : kinds) {
+        SCOPED_TRACE(kind.subtype);
+        const QString path = write(QStringLiteral("kind-%1.pdf").arg(kind.subtype), roundTripPage("[]", {}));
+        const PVAnnotationRef mark = kind.make();
+        {
+            auto document = open(path);
+            ASSERT_TRUE(annotations(document)->addAnnotations({mark}, 0));
+            OVError error;
+            ASSERT_TRUE(document->documentProviders().value(0)->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+        }
+        EXPECT_TRUE(roundTripQpdfCheck(path));
+        const RoundTripPageView saved = roundTripQpdfPage(path);
+        ASSERT_EQ(saved.annotations.size(), 1);
+        const QJsonObject dictionary = saved.annotations.first().dictionary;
+        EXPECT_EQ(dictionary.value("/Subtype").toString(), QStringLiteral("/%1").arg(kind.subtype));
+        const QJsonObject stream = saved.objects.value("obj:" + dictionary.value("/AP").toObject().value("/N").toString()).toObject();
+        EXPECT_EQ(stream.value("stream").toObject().value("dict").toObject().value("/Subtype").toString(), "/Form");
+        const QJsonArray rect = dictionary.value("/Rect").toArray();
+        const QJsonArray bbox = stream.value("stream").toObject().value("dict").toObject().value("/BBox").toArray();
+        ASSERT_EQ(rect.size(), 4);
+        ASSERT_EQ(bbox.size(), 4);
+        EXPECT_NEAR(bbox.at(2).toDouble(), rect.at(2).toDouble() - rect.at(0).toDouble(), 0.01);
+        EXPECT_NEAR(bbox.at(3).toDouble(), rect.at(3).toDouble() - rect.at(1).toDouble(), 0.01);
+        const QRectF box = mark->boundingBox().normalized();
+        if (!shots.isEmpty())
+            roundTripInkIn(path, box, QDir(shots).filePath(QStringLiteral("written-%1.png").arg(kind.subtype)));
+
+        QByteArray bytes = roundTripReadAll(path);
+        const QByteArray subtype = "/Subtype/" + QByteArray(kind.subtype);
+        const qsizetype at = bytes.lastIndexOf(subtype);
+        ASSERT_GT(at, 0);
+        bytes.replace(at, subtype.size(), "/Subtype/" + QByteArray(qstrlen(kind.subtype), 'Z'));
+        const QString renamed = write(QStringLiteral("kind-%1-unknown.pdf").arg(kind.subtype), bytes);
+        EXPECT_GT(roundTripInkIn(renamed, box), 20);
+    }
+}
+
+// A highlight's appearance marks the words as a marker does: drawn by its stream alone over the
+// page text, the letters under it stay dark.
+TEST_F(AnnotationRoundTripTest, AHighlightAppearanceKeepsTheWordsUnderItReadable)
+{
+    const QRectF words(36, 234, 140, 24);
+    const QString plain = write("plain.pdf", roundTripPage("[]", {}));
+    const int letters = roundTripInkIn(plain, words, {}, 100);
+    ASSERT_GT(letters, 50);
+    const QString path = write("highlighted.pdf", roundTripPage("[]", {}));
+    {
+        auto document = open(path);
+        auto mark = std::make_shared<PVHighlightAnnotation>(PVHighlightAnnotation::Highlight);
+        mark->setRects({words});
+        mark->setBoundingBox(words);
+        ASSERT_TRUE(annotations(document)->addAnnotations({mark}, 0));
+        ASSERT_TRUE(document->documentProviders().value(0)->saveChangedAnnotationsWithError());
+    }
+    QByteArray bytes = roundTripReadAll(path);
+    const qsizetype at = bytes.lastIndexOf("/Subtype/Highlight");
+    ASSERT_GT(at, 0);
+    bytes.replace(at, 18, "/Subtype/ZZZZZZZZZ");
+    const QString renamed = write("highlighted-unknown.pdf", bytes);
+    EXPECT_GT(roundTripInkIn(renamed, words), roundTripInkIn(plain, words) + 500);
+    EXPECT_GT(roundTripInkIn(renamed, words, {}, 100), letters * 3 / 4);
 }

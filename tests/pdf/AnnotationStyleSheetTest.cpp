@@ -364,7 +364,7 @@ TEST_F(AnnotationStyleSheetTest, TheDrawingBarsSwatchOpensThePenSheetWhoseColour
     const QString path = QDir(appHome().rootPath()).filePath("styled.pdf");
     ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(path, 2));
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     PVViewController reader(document);
     reader.resize(800, 1000);
     reader.show();

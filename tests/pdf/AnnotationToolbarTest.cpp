@@ -113,7 +113,7 @@ protected:
     {
         EXPECT_TRUE(PDFFixtureBuilder::writePaintedPDF(path, 3));
         auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
-        document->setAnnotationSaveMode(2);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         auto reader = std::make_unique<PVViewController>(document);
         reader->resize(size);
         reader->show();

@@ -337,7 +337,7 @@ TEST_F(AnnotationsTest, SavesAddedAndDeletedAnnotationsIntoTheFile)
     const QString path = write("save.pdf", annotatedPDF());
     const QByteArray before = annotationsTestReadAll(path);
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     PVAnnotationParser *parser = provider->annotationParser();
     const QList<PVAnnotationRef> existing = parser->annotationsForPage(0, PVAnnotationTypeAll);
@@ -390,7 +390,7 @@ TEST_F(AnnotationsTest, EditedInPlaceReplacesItsEntryAndNewOnesGetTheDefaultAuth
     const QString path = write("moved.pdf", annotatedPDF());
     const QByteArray before = annotationsTestReadAll(path);
     auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     document->setDefaultAnnotationUsername(QStringLiteral("F/O Jane Roe"));
     const QList<PVAnnotationRef> existing = document->annotationsForPage(0, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>());
     ASSERT_EQ(existing.size(), 4);
@@ -411,7 +411,7 @@ TEST_F(AnnotationsTest, EditedInPlaceReplacesItsEntryAndNewOnesGetTheDefaultAuth
 
     // Saved again after a second move: still one link.
     auto again = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    again->setAnnotationSaveMode(2);
+    again->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const QList<PVAnnotationRef> read = again->annotationsForPage(0, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>());
     ASSERT_EQ(read.size(), 5);
     auto moved = std::dynamic_pointer_cast<PVLinkAnnotation>(read.at(0));
@@ -430,7 +430,7 @@ TEST_F(AnnotationsTest, MemoryDocumentsGrowTheirOwnCopyAndHandItBack)
     const QByteArray original = annotatedPDF();
     const QByteArray second = PDFFixtureBuilder::handMadePDF({PDFFixtureBuilder::HandPage()});
     auto document = PVDocument::documentWithDataArray({original, second});
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto provider = document->documentProviders().value(0);
     auto highlight = std::make_shared<PVHighlightAnnotation>();
     highlight->setRects({QRectF(10, 10, 50, 12)});
@@ -460,7 +460,7 @@ TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
     for (const qint64 mode : {3, 2}) {
         SCOPED_TRACE(mode);
         auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(encrypted));
-        document->setAnnotationSaveMode(mode);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode(mode));
         const auto provider = document->documentProviders().value(0);
         EXPECT_FALSE(provider->canEmbedAnnotations());
         auto square = std::make_shared<PVShapeAnnotation>();
@@ -478,7 +478,7 @@ TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
             EXPECT_TRUE(QFileInfo::exists(provider->annotationParser()->fileAnnotationProvider()->annotationsPath()));
             // Opened again, the page comes from the side file with the square after the file's own.
             auto reopened = PVDocument::documentWithURL(QUrl::fromLocalFile(encrypted));
-            reopened->setAnnotationSaveMode(3);
+            reopened->setAnnotationSaveMode(PVAnnotationSaveMode::EmbeddedOrSideFile);
             const auto annotations = reopened->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
             ASSERT_EQ(annotations.size(), 5);
             EXPECT_EQ(annotations.last()->typeString(), "Square");
@@ -496,7 +496,7 @@ TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
     const QString unparsable = write("unparsable.pdf", damaged);
     {
         auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(unparsable));
-        document->setAnnotationSaveMode(2);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         auto square = std::make_shared<PVShapeAnnotation>();
         square->setBoundingBox(QRectF(20, 20, 60, 30));
         document->addAnnotations({square}, 0);
@@ -514,9 +514,9 @@ TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
     const auto provider = document->documentProviders().value(0);
     // (A superuser writes read-only files too.)
     EXPECT_EQ(provider->canEmbedAnnotations(), QFileInfo(plain).isWritable());
-    document->setAnnotationSaveMode(1);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::SideFile);
     EXPECT_TRUE(provider->saveChangedAnnotationsWithError());
-    document->setAnnotationSaveMode(0);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Disabled);
     EXPECT_FALSE(provider->saveChangedAnnotationsWithError());
     QFile::setPermissions(plain, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -528,7 +528,7 @@ TEST_F(AnnotationsTest, SideFileKeepsAnnotationsBesideTheUntouchedPDF)
     QString sidePath;
     {
         auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-        document->setAnnotationSaveMode(1);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::SideFile);
         PVAnnotationParser *parser = document->documentProviders().value(0)->annotationParser();
         const QList<PVAnnotationRef> existing = parser->annotationsForPage(0, PVAnnotationTypeAll);
         ASSERT_EQ(existing.size(), 4);
@@ -555,7 +555,7 @@ TEST_F(AnnotationsTest, SideFileKeepsAnnotationsBesideTheUntouchedPDF)
 
     // Opened again in mode 1 the page is the side file's: the link is gone, the square is back.
     auto reopened = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    reopened->setAnnotationSaveMode(1);
+    reopened->setAnnotationSaveMode(PVAnnotationSaveMode::SideFile);
     const auto annotations = reopened->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
     QStringList kinds;
     for (const PVAnnotationRef &annotation : annotations)
@@ -570,13 +570,13 @@ TEST_F(AnnotationsTest, SideFileKeepsAnnotationsBesideTheUntouchedPDF)
 
     // Mode 2 never reads it; a damaged side file is refused and the PDF's own annotations show.
     auto embedded = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    embedded->setAnnotationSaveMode(2);
+    embedded->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     EXPECT_EQ(embedded->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll).size(), 4);
     for (const QByteArray &damaged : {QByteArray("bplist00garbage"), OVPropertyList::write(QVariantMap{{"root", QVariantList{1}}},
                                                                                           OVPropertyList::Format::Binary)}) {
         write(QDir(appHome().rootPath()).relativeFilePath(sidePath), damaged);
         auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-        document->setAnnotationSaveMode(1);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::SideFile);
         PVFileAnnotationProvider *provider = document->documentProviders().value(0)->annotationParser()->fileAnnotationProvider();
         OVError error;
         EXPECT_FALSE(provider->loadAnnotationsWithError(&error));
@@ -599,7 +599,7 @@ TEST_F(AnnotationsTest, FailedSideFileWriteKeepsAnnotationsDirty)
     for (const QString &place : std::as_const(places)) {
         SCOPED_TRACE(place.toStdString());
         auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-        document->setAnnotationSaveMode(1);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::SideFile);
         PVAnnotationParser *parser = document->documentProviders().value(0)->annotationParser();
         parser->fileAnnotationProvider()->setAnnotationsPath(place);
         auto square = std::make_shared<PVShapeAnnotation>();

@@ -162,7 +162,7 @@ protected:
     std::unique_ptr<PVDocument> open(const PVOverrideClassNames &overrides, qint64 saveMode = 2)
     {
         auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(m_path));
-        document->setAnnotationSaveMode(saveMode);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode(saveMode));
         OVError error;
         EXPECT_TRUE(document->setOverrideClassNames(overrides, &error)) << error.title().toStdString();
         return document;

@@ -6,6 +6,7 @@
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/TextParser/PVTextParser.h"
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -207,6 +208,28 @@ TEST_F(DocumentAndProviderTest, APageTreeLoopGivesTheReachablePages)
     auto parser = PVDocumentParser::createWithData(looped);
     ASSERT_TRUE(parser->parseDocument());
     EXPECT_EQ(parser->pageObjectNumbers(), QList<qint64>({3, 4}));
+}
+
+// A reader paging through a long manual keeps the text of the pages it asked for last, not of
+// every page it ever showed.
+TEST_F(DocumentAndProviderTest, KeptPageTextsAreTheLastAskedFor)
+{
+    auto document = PVDocument::documentWithDataArray({pagesPDF(40)});
+    QList<std::weak_ptr<PVTextParser>> parsers;
+    for (quint64 page = 0; page < 40; ++page) {
+        parsers << document->textParserForPage(page);
+        // Page 0 is asked for again and again (the page shown while its neighbours preload).
+        if (page % 8 == 0)
+            EXPECT_EQ(document->textParserForPage(0), parsers.first().lock());
+    }
+    EXPECT_FALSE(parsers.first().expired());
+    qsizetype alive = 0;
+    for (const auto &parser : std::as_const(parsers))
+        alive += !parser.expired();
+    EXPECT_EQ(alive, PVDocument::kMaxKeptTextParsers);
+    EXPECT_TRUE(parsers.at(1).expired());
+    EXPECT_FALSE(parsers.last().expired());
+    EXPECT_EQ(document->textParserForPage(39), parsers.last().lock());
 }
 
 TEST_F(DocumentAndProviderTest, PageRangesFilterAndTranslate)

@@ -565,13 +565,13 @@ TEST_F(ReaderBarsTest, TheAnnotationsButtonIsOfferedWhereMarksCanBeKeptAndShowsT
         if (c.parsed)
             provider->documentParser();
         provider->setCanEmbedAnnotations(c.embeds);
-        document->setAnnotationSaveMode(c.saveMode);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode(c.saveMode));
         EXPECT_EQ(item->isAvailableBlocking(), c.expected) << c.saveMode << " " << c.parsed << " " << c.embeds;
         if (c.parsed) {
             EXPECT_EQ(item->isAvailable(), c.expected) << c.saveMode << " " << c.embeds;
         }
     }
-    document->setAnnotationSaveMode(3);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::EmbeddedOrSideFile);
     reader->setViewMode(1);
     EXPECT_FALSE(item->isAvailable()) << "not over the grid";
     reader->setViewMode(0);
@@ -766,7 +766,7 @@ TEST_F(ReaderBarsTest, AReaderGoingAwayFinishesADrawingUnderWayIntoInkAndSavesIt
     ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(path, 2));
     makeReader();
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     reader->setDocument(document);
     push(new QWidget);
     push(reader);

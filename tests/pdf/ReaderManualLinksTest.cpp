@@ -215,7 +215,10 @@ TEST_F(ReaderManualLinksTest, EveryOutlineEntryTappedOnTheOutlineScreenOpensItsP
         break;
     }
     ASSERT_GT(taps.size(), map.outline.size());
-    for (const auto &[entry, section] : taps) {
+    for (const auto &tap : taps) {
+        // Named references, not a structured binding: the waits below capture them.
+        const ManualOutlineEntry &entry = tap.first;
+        const QString &section = tap.second;
         SCOPED_TRACE(entry.title.toStdString());
         ASSERT_GE(entry.target, 0);
         // Start away from the entry's page so that only the tap can bring the reader there.

@@ -994,7 +994,7 @@ TEST_F(ReaderScreenTest, AFailedSaveAsTheScreenGoesAwayShowsAndKeepsTheAnnotatio
     file.write(PDFFixtureBuilder::handMadePDF(readerPages(2)));
     file.close();
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     ASSERT_EQ(document->pageCount(), 2u);
     auto square = std::make_shared<PVShapeAnnotation>();
     square->setBoundingBox(QRectF(10, 10, 20, 20));
@@ -1028,7 +1028,7 @@ TEST_F(ReaderScreenTest, GoingToTheBackgroundOrQuittingSavesWhileAnotherScreenCo
     file.close();
     const qint64 sizeBefore = QFileInfo(path).size();
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     const auto mark = [&document] {
         auto square = std::make_shared<PVShapeAnnotation>();
         square->setBoundingBox(QRectF(10, 10, 20, 20));
@@ -1058,7 +1058,7 @@ TEST_F(ReaderScreenTest, GoingToTheBackgroundOrQuittingSavesWhileAnotherScreenCo
     EXPECT_TRUE(document->hasDirtyAnnotations());
     if (alert)
         alert->close();
-    document->setAnnotationSaveMode(0);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Disabled);
 }
 
 TEST_F(ReaderScreenTest, AnEncryptedCopyShowsThePasswordViewUntilUnlocked)

@@ -1,5 +1,6 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Cache/PVCache.h"
 #include "pdf/Helper/PVGlobalLock.h"
 #include "pdf/PVBookmarkParser.h"
 #include "pdf/PVDocument.h"
@@ -363,7 +364,7 @@ TEST_F(RenderTest, SavedSquareShowsAtItsPlaceOverlaysOnlyOnRequestDeletedNever)
     const QString path = plainPage();
     {
         auto document = open(path);
-        document->setAnnotationSaveMode(2);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         auto square = std::make_shared<PVShapeAnnotation>();
         square->setBoundingBox(QRectF(300, 300, 100, 60));
         square->setColor(Qt::red);
@@ -702,6 +703,31 @@ TEST_F(RenderQueueTest, CancelledJobsReportToNobody)
     EXPECT_TRUE(running->description().contains(QStringLiteral("(cancelled/finished)")));
 }
 
+// What the app does at exit, before its window and documents go: jobs still queued on the shared
+// queue never start, running ones are waited for, and nobody hears of either; a render that
+// outlasts the wait is reported.
+TEST_F(RenderQueueTest, SettlingForExitDropsQueuedRendersAndAwaitsRunningOnes)
+{
+    PVRenderQueue *shared = PVRenderQueue::sharedRenderQueue();
+    shared->setConcurrentRunningRenderRequests(2);
+    RenderTestDelegate delegate;
+    QList<PVRenderJobRef> jobs;
+    for (quint64 page = 0; page < 12; ++page)
+        jobs << shared->requestRenderedImage(document, page, {100, 100}, {}, std::nullopt, {}, PVRenderQueuePriorityNormal, false, &delegate);
+    ASSERT_TRUE(TestWait::until([&] { return document->started().size() == 2; }));
+
+    // The running two are held past a short wait.
+    EXPECT_FALSE(PVCache::settleForExit(50));
+    // Once they may finish, the wait ends with them.
+    std::thread opener([this] { document->open(2); });
+    EXPECT_TRUE(PVCache::settleForExit(10000));
+    opener.join();
+    EXPECT_EQ(shared->numberOfQueuedJobs(), 0u);
+    TestWait::processEventsFor(100);
+    EXPECT_EQ(document->started().size(), 2);
+    EXPECT_TRUE(delegate.finished.isEmpty());
+}
+
 TEST_F(RenderQueueTest, InvalidDocumentStillReportsWithoutAnImage)
 {
     RenderTestDelegate delegate;
@@ -792,7 +818,7 @@ TEST_F(RenderTest, SavingPostsAroundTheDelegateAndSavesOnlyChangedProviders)
     const QString second = plainPage(QStringLiteral("b.pdf"));
     auto document = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(dir.path() + QLatin1Char('/')),
                                                     QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")});
-    document->setAnnotationSaveMode(2);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
     ASSERT_EQ(document->pageCount(), 2u);
     QStringList events;
     RenderTestSaveDelegate delegate;
@@ -831,7 +857,7 @@ TEST_F(RenderTest, SavingPostsAroundTheDelegateAndSavesOnlyChangedProviders)
 
     // Save mode 0 saves nothing and posts nothing.
     events.clear();
-    document->setAnnotationSaveMode(0);
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Disabled);
     EXPECT_FALSE(document->saveChangedAnnotationsWithError());
     EXPECT_TRUE(events.isEmpty());
     document->setDelegate(nullptr);

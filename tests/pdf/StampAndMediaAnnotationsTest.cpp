@@ -229,7 +229,7 @@ TEST_F(StampAndMediaAnnotationsTest, StampsPolyLineAndCaretSavedIntoFilesAreRead
         SCOPED_TRACE(path.toStdString());
         const QByteArray before = stampMediaRead(path);
         auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-        document->setAnnotationSaveMode(2);
+        document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         const auto provider = document->documentProviders().value(0);
         const double pageHeight = provider->pageInfoForPage(0)->pageRect().height();
 
@@ -315,7 +315,7 @@ TEST_F(StampAndMediaAnnotationsTest, StampsPolyLineAndCaretSavedIntoFilesAreRead
         EXPECT_EQ(subjects, QStringList({"Accepted", "Approved", "Sign Here"}));
         EXPECT_EQ(readPolylines, 1);
         EXPECT_EQ(readCarets, 1);
-        reread->setAnnotationSaveMode(2);
+        reread->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
         ASSERT_TRUE(reread->documentProviders().value(0)->saveChangedAnnotationsWithError(&error));
         EXPECT_EQ(stampMediaRead(path).size(), after.size());
     }

@@ -75,7 +75,7 @@ TEST_F(XsltTest, StylesheetsMayNotWriteOrReadOutsideTheirFolder)
         {"xsl:document", " version=\"1.1\"><xsl:template match=\"/\"><xsl:document href=\"" + QFile::encodeName(written)
                              + "\">x</xsl:document><done/></xsl:template>"},
         {"document() outside", "><xsl:template match=\"/\"><out><xsl:value-of select=\"document('../private.xml')\"/></out>"
-                               "</xsl:template>"},
+                               "</xsl:template>", false},
         {"import outside", "><xsl:import href=\"../outside.xsl\"/><xsl:template match=\"/\"><out/></xsl:template>"},
         {"external entity", "><xsl:template match=\"/\"><out>&ext;</out></xsl:template>", false},
     };
@@ -95,6 +95,35 @@ TEST_F(XsltTest, StylesheetsMayNotWriteOrReadOutsideTheirFolder)
         EXPECT_FALSE(output && output->contains("TOPSECRET"));
         EXPECT_FALSE(QFileInfo::exists(written));
     }
+}
+
+// The usual layout of a form: its data at the top of the working folder, the stylesheet in
+// style/. The stylesheet reads the form's own data next to it; a read outside the working folder
+// is an empty node-set and the rest of the page is still made.
+TEST_F(XsltTest, AJobReadsAnywhereInsideItsFormsFolderAndARefusedReadIsEmpty)
+{
+    FixtureBuilders::writeFile(folder() + "/private.xml", "<secret>TOPSECRET</secret>");
+    write("form/template.xml", "<form><field>Fuel 4200</field></form>");
+    const QString sheet = write("form/style/page.xsl", kHeader + "><xsl:template match=\"/\"><page>"
+                                                                 "<own><xsl:value-of select=\"document('../template.xml')/form/field\"/></own>"
+                                                                 "<outside><xsl:value-of select=\"count(document('../../../private.xml')/*)\"/></outside>"
+                                                                 "<abs><xsl:value-of select=\"count(document('/etc/passwd')/*)\"/></abs>"
+                                                                 "</page></xsl:template></xsl:stylesheet>");
+    const QString target = forms() + "/form/template.html";
+    OVXSLT job(forms() + "/form/template.xml", sheet, target);
+    job.setReadableFolder(forms() + "/form");
+    OVError error;
+    ASSERT_TRUE(job.transform(&error)) << error.description().toStdString();
+    const QByteArray page = FixtureBuilders::readFile(target);
+    EXPECT_TRUE(page.contains("<own>Fuel 4200</own>")) << page.constData();
+    EXPECT_TRUE(page.contains("<outside>0</outside>")) << page.constData();
+    EXPECT_TRUE(page.contains("<abs>0</abs>")) << page.constData();
+    EXPECT_FALSE(page.contains("TOPSECRET"));
+
+    // Without a readable folder the wall stands at the stylesheet's folder.
+    OVXSLT narrow(forms() + "/form/template.xml", sheet, target);
+    ASSERT_TRUE(narrow.transform(&error)) << error.description().toStdString();
+    EXPECT_TRUE(FixtureBuilders::readFile(target).contains("<own/>"));
 }
 
 TEST_F(XsltTest, JobReplacesTheTargetOnlyOnSuccessAndAlwaysTellsTheDelegate)

@@ -35,11 +35,21 @@ AssembledAppFixture::~AssembledAppFixture() = default;
 void AssembledAppFixture::SetUp()
 {
     TestAppHomeFixture::SetUp();
+    // A window or alert an earlier test of the program left open is not this app's.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            widget->close();
+    }
+    TestWait::processEventsFor(10);
     m_server = std::make_unique<OperatorServer>(tenant());
     ASSERT_TRUE(m_server->isListening());
-    m_server->identity().acceptUser(user(), password(), QStringLiteral("Jo Doe"));
+    m_server->identity().acceptUser(user(), password(), displayName());
     m_server->identityProvider().acceptUser(user(), password());
     m_server->firstGeneration().acceptUser(user(), OVAuthenticationController::encryptWithString(password()), tenant());
+    // The operator lets its crew use every module the app has a tab for.
+    m_server->identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.briefing.show"),
+                                         QStringLiteral("modules.document.show"), QStringLiteral("modules.eform.show"),
+                                         QStringLiteral("modules.weblink.show"), QStringLiteral("modules.transfer.show")});
     // The machine's own network state is not the test's business: the path counts as up.
     OVNetworkPathMonitor::shared()->setFollowsSystem(false);
     OVNetworkPathMonitor::shared()->updatePath({true, false});
@@ -71,7 +81,8 @@ void AssembledAppFixture::publishDemoContent()
     m_demo = std::make_unique<DemoDataSet>(appHome().path(QStringLiteral("demo-server")));
     QString error;
     ASSERT_TRUE(m_demo->prepare(&error)) << error.toStdString();
-    m_demo->publish(*m_server, user());
+    // The second generation names a briefing's master user by the name the identity gives.
+    m_demo->publish(*m_server, displayName());
 }
 
 QVariantMap AssembledAppFixture::managedConfiguration(Generation generation, const QVariantMap &changes) const
@@ -158,7 +169,7 @@ QStringList AssembledAppFixture::tabTitles() const
     if (!tabs || !tabs->tabBar())
         return titles;
     for (int i = 0; i < tabs->tabBar()->count(); ++i)
-        titles << tabs->tabBar()->tabText(i);
+        titles << tabs->tabBar()->tabText(i).trimmed();
     return titles;
 }
 
@@ -172,7 +183,7 @@ bool AssembledAppFixture::openTab(const QString &title)
     OVTabBar *bar = tabs->tabBar();
     int index = -1;
     for (int i = 0; i < bar->count(); ++i) {
-        if (bar->tabText(i) == title)
+        if (bar->tabText(i).trimmed() == title.trimmed())
             index = i;
     }
     if (index < 0) {

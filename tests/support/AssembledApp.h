@@ -32,7 +32,8 @@ class SceneDelegate;
 //   }
 //
 // The server's user is "jdoe" with the password "s3cret" in the tenant "acme", for both
-// generations and the identity provider. The network path counts as up whatever the machine's
+// generations and the identity provider; its permissions grant every module (a test that wants
+// fewer sets them on server().identity()). Tab titles compare without their padding blanks. The network path counts as up whatever the machine's
 // own state. Alerts are the app's own (modal message boxes, shown offscreen); visibleAlerts()
 // reads them and clickAlertButton() answers them. Main thread only.
 class AssembledAppFixture : public TestAppHomeFixture
@@ -51,6 +52,8 @@ protected:
     static QString user() { return QStringLiteral("jdoe"); }
     static QString password() { return QStringLiteral("s3cret"); }
     static QString tenant() { return QStringLiteral("acme"); }
+    // The signed-in user's name as the identity provider gives it.
+    static QString displayName() { return QStringLiteral("Jo Doe"); }
 
     // Puts the demo operator's content (tests/support/operator/DemoDataSet: PDFs, one in two
     // versions, an HTML zip and an ePub in three folders, a briefing of tomorrow's flight with its
@@ -80,7 +83,7 @@ protected:
 
     // Clicks the tab bar's tab of this title; true once that tab's screen is in front.
     bool openTab(const QString &title);
-    // The titles of the tab bar, in order.
+    // The titles of the tab bar, in order, without padding blanks.
     QStringList tabTitles() const;
 
     // Signs in from the home tab: the synchronise panel's "Login", the sheet's fields typed key

@@ -88,8 +88,8 @@ protected:
 
 TEST_F(TransferAcceptanceDeadline, TricklingAndSilentPeersAreClosedAtTheDeadlineWhileAnHonestDeviceFindsJoinsAndSends)
 {
-    advertise();
-    charlieLooks();
+    ASSERT_NO_FATAL_FAILURE(advertise());
+    ASSERT_NO_FATAL_FAILURE(charlieLooks());
     TransferRawPeer trickler;
     TransferRawPeer pinger;
     ASSERT_TRUE(trickler.connectTo(tcpPort, QStringLiteral("127.0.0.2")));
@@ -109,7 +109,7 @@ TEST_F(TransferAcceptanceDeadline, TricklingAndSilentPeersAreClosedAtTheDeadline
     EXPECT_TRUE(pinger.isConnected());
 
     // Meanwhile the device was heard (its ticks above), and an honest device gets in and sends a file.
-    charlieFindsAndJoinsBravo();
+    ASSERT_NO_FATAL_FAILURE(charlieFindsAndJoinsBravo());
     const QByteArray bytes = acceptanceDeadlineBytes(200 * 1024);
     const QString path = QDir(scratch.path()).filePath(QStringLiteral("checklist.pdf"));
     ASSERT_TRUE(FixtureBuilders::writeFile(path, bytes));
@@ -128,8 +128,8 @@ TEST_F(TransferAcceptanceDeadline, TricklingAndSilentPeersAreClosedAtTheDeadline
 
 TEST_F(TransferAcceptanceDeadline, AnUnansweredRequestGoesWithItsSocketAndItsAlertWithIt)
 {
-    advertise();
-    charlieLooks();
+    ASSERT_NO_FATAL_FAILURE(advertise());
+    ASSERT_NO_FATAL_FAILURE(charlieLooks());
     TransferRawPeer asker;
     ASSERT_TRUE(asker.connectTo(tcpPort, QStringLiteral("127.0.0.2")));
     asker.sendMessage(0, {{"DeviceName", "asker (0)"}});
@@ -140,7 +140,7 @@ TEST_F(TransferAcceptanceDeadline, AnUnansweredRequestGoesWithItsSocketAndItsAle
     // Answering now lets nobody in; the slot is free for the next device.
     bravo->command(QStringLiteral("accept"));
     EXPECT_FALSE(bravo->waitFor(QStringLiteral("error no request")).isEmpty());
-    charlieFindsAndJoinsBravo();
+    ASSERT_NO_FATAL_FAILURE(charlieFindsAndJoinsBravo());
 }
 
 } // namespace

@@ -53,6 +53,10 @@ public:
                                          const QString &title, const QString &subfolder);
     static bool createOrvantaTopic(Briefing *briefing);
     static bool persistEFFIntoTempFolder(Briefing *briefing);
+    // The entry alone, in the model, without writing eff.xml (the caller writes it, on a worker
+    // for a large folder); true when something was added.
+    static bool addEFFEntryWithFile(Briefing *briefing, const QString &file, const QString &topic, const QString &title,
+                                    const QString &subfolder);
 
     static BriefingDetail briefingDetail(const Briefing *briefing) { return BriefingDetail::forBriefing(briefing); }
 

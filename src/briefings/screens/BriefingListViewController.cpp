@@ -420,8 +420,11 @@ void BriefingListViewController::signThenFinalize(Briefing *briefing, Completion
                 completion(false, false);
             return;
         }
+        // A briefing without an operational flight plan has nothing to sign.
         BriefingDocument *plan = OVBriefingSigning::flightPlanDocumentWithBriefing(signed_);
-        if (!plan || !signing->signDocument(plan)) {
+        if (!plan)
+            OVLog::info(QStringLiteral("Briefing %1 has no operational flight plan to sign").arg(signed_->displayName()));
+        if (plan && !signing->signDocument(plan)) {
             OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("The flight plan could not be signed."));
             if (completion)
                 completion(false, false);

@@ -6,10 +6,13 @@
 #include "pdf/ui/Controller/PVViewController.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class Briefing;
 class BriefingSection;
+class ArincMappingGroup;
+class QInputDialog;
 class QListWidget;
 
 // The contents of a briefing screen: the briefing's sections in the definition's order. A tap
@@ -40,7 +43,24 @@ public:
 
     void reloadData();
 
+    // The mapping's groups stand as titles above their sections; a tap on a title folds its
+    // sections in or out.
+    int rowOfSection(const BriefingSection *section) const;
+    bool isGroupCollapsed(const ArincMappingGroup *group) const;
+    void setGroupCollapsed(ArincMappingGroup *group, bool collapsed);
+
+    // The crew's note on a section (a row's secondary click offers it), kept with the section's
+    // first document and written into the package with the notes of the pages.
+    static QString noteOfSection(const BriefingSection *section);
+    bool setNoteOfSection(BriefingSection *section, const QString &note);
+    QInputDialog *editNoteOfSection(BriefingSection *section);
+
 private:
+    struct Row
+    {
+        BriefingSection *section = nullptr; // null for a group's title
+        ArincMappingGroup *group = nullptr;
+    };
     void customizeAppearance();
 
     Briefing *m_briefing = nullptr;
@@ -48,4 +68,6 @@ private:
     QPointer<OVBriefingSplitViewController> m_split;
     QPointer<OVBriefingWebFormViewController> m_page;
     QPointer<PVViewController> m_reader;
+    QList<Row> m_rows;
+    QSet<ArincMappingGroup *> m_collapsedGroups;
 };

@@ -239,8 +239,11 @@ void OVEFormsOrvantaHandlerJS::prepareEFormDocument()
                 break;
             }
         }
-        if (archive.isEmpty())
+        if (archive.isEmpty()) {
+            m_pageError = QStringLiteral("The form's package is missing.");
+            transformationDidFinished();
             return;
+        }
         unzipEReportWithTemplateFilePath(archive);
     } else if (!QFileInfo::exists(QDir(workingFolder).filePath(QStringLiteral("orvanta.css")))) {
         // The page links the app's stylesheet; a folder unpacked without it gets it now.
@@ -268,28 +271,35 @@ void OVEFormsOrvantaHandlerJS::prepareTemplateDocument(const QString &folderPath
 
 bool OVEFormsOrvantaHandlerJS::transformXMLDocument(const QString &dataFilePath, const QString &folderPath)
 {
+    m_pageError.reset();
+    // A page that cannot be made is said on the screen: the delegate is told in every case.
+    const auto failed = [this](const QString &reason) {
+        m_pageError = reason;
+        transformationDidFinished();
+        return false;
+    };
     const std::optional<QByteArray> dataBytes = eFormsHandlerJSReadFile(dataFilePath);
     if (!dataBytes) {
         OVLog::warning(QStringLiteral("eForm page bridge: the form data %1 cannot be read.").arg(dataFilePath));
-        return false;
+        return failed(QStringLiteral("The form's data cannot be read."));
     }
     OVError error;
     const OVXMLDocument data(*dataBytes, 0, &error);
     if (data.isNull()) {
         OVLog::warning(QStringLiteral("eForm page bridge: the form data %1 does not parse: %2").arg(dataFilePath, error.text()));
-        return false;
+        return failed(QStringLiteral("The form's data is not valid: %1").arg(error.text()));
     }
     const QString href = data.xsltHref();
     const QString styleSheetPath = href.isEmpty() ? QString() : OVSafePath::resolveUnder(folderPath, href, &error);
     if (styleSheetPath.isEmpty()) {
         OVLog::warning(QStringLiteral("eForm page bridge: the form's stylesheet \"%1\" is missing or outside its folder.").arg(href.left(200)));
-        return false;
+        return failed(QStringLiteral("The form's stylesheet is missing or outside its folder."));
     }
     const std::optional<QByteArray> styleBytes = eFormsHandlerJSReadFile(styleSheetPath);
     const OVXMLDocument styleSheet = styleBytes ? OVXMLDocument(*styleBytes, 0, &error) : OVXMLDocument();
     if (styleSheet.isNull()) {
         OVLog::warning(QStringLiteral("eForm page bridge: the form's stylesheet \"%1\" cannot be read or parsed.").arg(href.left(200)));
-        return false;
+        return failed(QStringLiteral("The form's stylesheet cannot be read: %1").arg(error.text()));
     }
 
     // The app's stylesheet goes first in the page's head, once.
@@ -315,15 +325,19 @@ bool OVEFormsOrvantaHandlerJS::transformXMLDocument(const QString &dataFilePath,
     QSaveFile out(styleSheetPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(styleSheet.XMLData()) < 0 || !out.commit()) {
         OVLog::warning(QStringLiteral("eForm page bridge: the form's stylesheet could not be written: %1").arg(out.errorString()));
-        return false;
+        return failed(QStringLiteral("The form's stylesheet could not be written: %1").arg(out.errorString()));
     }
 
     OVXSLT job(dataFilePath, styleSheetPath, m_url.toLocalFile());
-    job.setDelegate(this);
+    // The stylesheet (often in style/) may read anything of the form, its data at the top included.
+    job.setReadableFolder(folderPath);
+    // The bridge tells its delegate itself once the job ran, so that the reason of a failure is
+    // known when the screen asks.
     if (!job.transform(&error)) {
         OVLog::warning(QStringLiteral("eForm page bridge: the form's page could not be made: %1").arg(error.text()));
-        return false;
+        return failed(error.text());
     }
+    transformationDidFinished();
     return true;
 }
 

@@ -39,6 +39,9 @@ public:
     void setEForm(EReport *eForm);
     // The prepared page, which the screen loads.
     QUrl url() const { return m_url; }
+    // Why the last page could not be made (nothing once one was made); the screen then shows
+    // OVXSLT::pageCannotBeMadeHTML instead of a blank page.
+    std::optional<QString> pageError() const { return m_pageError; }
     EFormsOrvantaHandlerJSDelegate *delegate() const { return m_delegate; }
     void setDelegate(EFormsOrvantaHandlerJSDelegate *delegate) { m_delegate = delegate; }
     QString funcNameFinalizeEForm() const { return QStringLiteral("finalizeEForm"); }
@@ -48,6 +51,8 @@ public:
     QStringList exposedFunctionsNames() const override;
     void didReceiveScriptMessage(const OVScriptMessage &message) override;
     QString getModule() const override { return QStringLiteral("eform"); }
+    // An eForm page is saved through the bridge only; its own submission never reloads it.
+    bool keepsPageOnFormSubmission() const override { return true; }
     // "readonly" for a submitted or sent eForm, "readwrite" otherwise; never answered without an
     // eForm or its state.
     void getState(std::function<void(const QString &state)> completion) override;
@@ -84,6 +89,7 @@ private:
     QPointer<OVManagedObjectContext> m_eFormContext;
     QUrl m_url;
     QString m_templateFolderPath;
+    std::optional<QString> m_pageError;
     EFormsOrvantaHandlerJSDelegate *m_delegate = nullptr;
     // Guards work put on the main queue past the bridge's life.
     std::unique_ptr<QObject> m_queueGuard;

@@ -9,6 +9,7 @@
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/web/OVWebView.h"
+#include "platform/xml/OVXSLT.h"
 #include "ui/OVAlertController.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVCustomSplitViewController.h"
@@ -155,6 +156,15 @@ void OVEFormsWebFormViewController::loadPreparedDocument()
 {
     if (!m_bridge)
         return;
+    if (const std::optional<QString> reason = m_bridge->pageError()) {
+        // Said on the page, not a blank one; without a page there is nothing to save or send.
+        if (m_sendButton)
+            m_sendButton->setEnabled(false);
+        if (m_saveButton)
+            m_saveButton->setEnabled(false);
+        loadHTMLString(OVXSLT::pageCannotBeMadeHTML(*reason));
+        return;
+    }
     setUrl(m_bridge->url());
     if (!url().isEmpty())
         loadWithUrl(url());

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUuid>
 
 namespace {
 
@@ -159,11 +160,14 @@ void OVEFormsWebFormViewController::sendPDFPerEmail()
 {
     QString name;
     QString folder;
+    // The mail's PDF of an eForm goes to a folder of the mail's own, removed once the message is
+    // written: in the form's working folder the next save or send would pack and upload it.
+    QString mailFolder;
     if (EReport *report = eForm()) {
-        report->managedObjectContext()->performBlockAndWait([&] {
-            name = report->displayName();
-            folder = report->workingFolderPath();
-        });
+        report->managedObjectContext()->performBlockAndWait([&] { name = report->displayName(); });
+        mailFolder = QDir(OVPathUtilities::applicationTemporaryFolderPath())
+                         .filePath(QStringLiteral("MailPDF-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        folder = QDir().mkpath(mailFolder) ? mailFolder : QString();
     } else if (isTransferMode()) {
         name = pdfBaseName();
         folder = OVPathUtilities::applicationDocumentsFolderPath();
@@ -172,16 +176,22 @@ void OVEFormsWebFormViewController::sendPDFPerEmail()
     }
     OVError error;
     const QString path = folder.isEmpty() ? QString() : OVSafePath::childPath(folder, exportFileName(name, false), &error);
+    const auto removeMailFolder = [mailFolder] {
+        if (!mailFolder.isEmpty())
+            QDir(mailFolder).removeRecursively();
+    };
     if (path.isEmpty()) {
+        removeMailFolder();
         showSnackbar(tr("Could not export PDF"), false);
         Q_EMIT exportFinished();
         return;
     }
     QPointer<OVEFormsWebFormViewController> self(this);
-    writePDF(path, false, QMarginsF(), [self, path, name](bool) {
+    writePDF(path, false, QMarginsF(), [self, path, name, removeMailFolder](bool) {
+        const QByteArray data = eFormsExportReadAll(path);
+        removeMailFolder();
         if (!self)
             return;
-        const QByteArray data = eFormsExportReadAll(path);
         if (data.isEmpty()) {
             self->showSnackbar(tr("Could not export PDF"), false);
             Q_EMIT self->exportFinished();

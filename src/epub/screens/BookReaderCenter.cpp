@@ -433,17 +433,19 @@ void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
             target = std::round(target / page->width()) * page->width();
         m_pendingRestore->offset = target;
     }
-    const bool settled = tick && page->isLoaded() && length > 0 && length == m_pendingRestore->lengthAtTick;
+    // Settled: the chapter's length stayed the same over a tick. The offset is set until then
+    // (the page grows as its pictures and styles come in), and the restore ends once it is
+    // there, or a few ticks later when the chapter is too short for it.
+    const bool settled = tick && length > 0 && length == m_pendingRestore->lengthAtTick;
     if (tick)
         m_pendingRestore->lengthAtTick = length;
-    if (std::abs(offset - m_pendingRestore->offset) < 1) {
-        if (!m_pendingRestore->reached && (!m_pendingRestore->rate || settled)) {
-            m_pendingRestore->reached = true;
-            scheduleSave();
-        }
+    const bool there = std::abs(offset - m_pendingRestore->offset) < 1;
+    if (settled && (there || ++m_pendingRestore->settledTicks >= restoreSettledTicks)) {
+        endRestore();
         return;
     }
-    page->scrollTo(m_pendingRestore->offset, false);
+    if (!there)
+        page->scrollTo(m_pendingRestore->offset, false);
 }
 
 void BookReaderCenter::pageWillLoad(BookReaderPage *page)
@@ -469,10 +471,10 @@ void BookReaderCenter::pageDidLoad(BookReaderPage *page)
         updateCurrentPage(page);
     } else if (restoresThis) {
         continueRestore(page);
-    } else if (!m_snapTimer.isActive() && savedPosition()) {
-        if (BookReader *reader = bookReader(); reader && reader->isRightToLeft())
-            page->scrollToEnd();
     }
+    // A right-to-left chapter loaded later opens at its start in reading order, the engine's
+    // end, without being told: its pages run right to left from where the engine puts them.
+    // Told anyway, a chapter shown again (its page reloaded) would be taken back to its start.
     applyAudioMark();
     applyPendingFragment();
     Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
@@ -563,6 +565,7 @@ void BookReaderCenter::applyPendingFragment()
         return;
     const QString id = m_pendingFragment->fragmentID;
     m_pendingFragment.reset();
+    endRestore();
     page->scrollTo(id);
 }
 
@@ -629,6 +632,8 @@ void BookReaderCenter::previousPageItem(std::function<void()> completion)
 // nothing past the book's ends. The completion runs once whichever way the step went.
 void BookReaderCenter::stepPageItem(bool forward, std::function<void()> completion)
 {
+    // The reader moves on: a restore still under way gives way at once.
+    endRestore();
     auto *page = qobject_cast<BookReaderPage *>(m_collectionView->cellForItem(rowInView()));
     BookReaderWebView *view = page ? page->readerWebView() : nullptr;
     if (!view) {
@@ -636,8 +641,32 @@ void BookReaderCenter::stepPageItem(bool forward, std::function<void()> completi
             completion();
         return;
     }
+    const BookReaderConfig *config = readerConfig();
+    if (!config || config->scrollDirection != BookReaderScrollDirection::horizontal || !page->isLoaded()) {
+        stepPageItem(page, view->contentSize().width(), forward, std::move(completion));
+        return;
+    }
+    // Paged sideways the chapter's width comes from the page itself: the engine reports it a
+    // little after a chapter has come, and a key pressed meanwhile would skip the chapter.
+    QPointer<BookReaderCenter> guarded(this);
+    QPointer<BookReaderPage> guardedPage(page);
+    view->runScript(QStringLiteral("String(document.scrollingElement ? document.scrollingElement.scrollWidth : 0)"),
+                    [guarded, guardedPage, forward, completion = std::move(completion)](const QString &answer) mutable {
+                        if (!guarded || !guardedPage || !guardedPage->readerWebView()) {
+                            if (completion)
+                                completion();
+                            return;
+                        }
+                        const qreal width = qMax<qreal>(answer.toDouble(), guardedPage->readerWebView()->contentSize().width());
+                        guarded->stepPageItem(guardedPage, width, forward, std::move(completion));
+                    });
+}
+
+void BookReaderCenter::stepPageItem(BookReaderPage *page, qreal contentWidth, bool forward, std::function<void()> completion)
+{
+    BookReaderWebView *view = page->readerWebView();
     const qreal target = view->contentOffset().x() + (forward ? page->width() : -page->width());
-    const bool leavesChapter = forward ? view->contentSize().width() <= target : target < 0;
+    const bool leavesChapter = forward ? contentWidth <= target : target < 0;
     if (leavesChapter) {
         const bool atBookEnd = forward ? isLastChapter() : m_previousPageNumber < 1;
         if (atBookEnd) {

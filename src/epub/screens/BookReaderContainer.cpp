@@ -59,10 +59,13 @@ BookReaderContainer::~BookReaderContainer()
         m_bookReader->setReaderOpen(false);
         m_bookReader->setReaderReady(false);
     }
-    if (m_alert)
-        m_alert->deleteLater();
-    if (m_audioAlert)
-        m_audioAlert->deleteLater();
+    // An alert of this reader goes with it at once (it is a window of its own).
+    for (OVAlertController *alert : {m_alert.data(), m_audioAlert.data()}) {
+        if (alert) {
+            alert->hide();
+            alert->deleteLater();
+        }
+    }
     // Stopped when the reader closed; it goes before the centre it reads through.
     if (m_bookReader)
         m_bookReader->setReaderAudioPlayer(nullptr);

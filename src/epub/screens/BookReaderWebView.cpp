@@ -9,6 +9,7 @@
 #include "ui/OVAlertController.h"
 
 #include <QAction>
+#include <cmath>
 #include <QDebug>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -121,9 +122,29 @@ void BookReaderWebView::runScript(const QString &script, std::function<void(cons
     });
 }
 
+bool BookReaderWebView::isMirrored() const
+{
+    BookReader *reader = m_container ? m_container->bookReader() : nullptr;
+    return reader && scrollDirection() == BookReaderScrollDirection::horizontal && reader->isRightToLeft();
+}
+
 QPointF BookReaderWebView::contentOffset() const
 {
-    return m_view ? m_view->scrollPosition() : QPointF();
+    if (!m_view)
+        return {};
+    const QPointF position = m_view->scrollPosition();
+    if (!isMirrored())
+        return position;
+    // The engine tells the position from the left edge; the chapter starts at the right. Its
+    // width may lag a relayout by a few pixels: paged, an offset that close to a whole page is
+    // that page.
+    qreal x = qMax(0.0, m_view->contentsSize().width() - width() - position.x());
+    if (width() > 0) {
+        const qreal page = std::round(x / width()) * width();
+        if (std::abs(x - page) < width() * 0.1)
+            x = page;
+    }
+    return QPointF(x, position.y());
 }
 
 QSizeF BookReaderWebView::contentSize() const
@@ -133,7 +154,9 @@ QSizeF BookReaderWebView::contentSize() const
 
 void BookReaderWebView::setContentOffset(const QPointF &offset)
 {
-    runScript(QStringLiteral("window.scrollTo(%1, %2)").arg(offset.x()).arg(offset.y()));
+    // A page's script counts a right-to-left page's x from its start leftwards, below 0.
+    const qreal x = isMirrored() ? -offset.x() : offset.x();
+    runScript(QStringLiteral("window.scrollTo(%1, %2)").arg(x).arg(offset.y()));
 }
 
 BookReaderScrollDirection BookReaderWebView::scrollDirection() const
@@ -148,6 +171,10 @@ void BookReaderWebView::applyScrollDirection()
     m_pagingEnabled = BookReaderScrollDirections::pagingEnabled(direction);
     m_cssOverflowProperty = BookReaderScrollDirections::pageOverflow(direction);
     install(BookReaderScript::overflowScript(m_cssOverflowProperty));
+    // The pages of a right-to-left book follow each other from right to left, whatever
+    // direction its chapters' own markup gives.
+    if (isMirrored())
+        install({BookReaderScript::styleInjectionSource(QStringLiteral("html{direction:rtl}")), BookReaderScript::InjectionTime::atDocumentEnd, true});
 }
 
 void BookReaderWebView::install(const BookReaderScript &script)

@@ -864,6 +864,19 @@ QString PVAnnotation::appearanceStreamDictForObjectNumber(quint64 objectNumber)
     return objectNumber == 0 ? QString() : QStringLiteral("/AP<</N %1 0 R >>").arg(objectNumber);
 }
 
+QList<QByteArray> PVAnnotation::normalAppearanceWithOptions(QVariantMap &options) const
+{
+    const QRectF box = boundingBox().normalized();
+    if (box.isEmpty() || options.contains(kPVRepresentationAPStreamNumber) || !options.contains(kPVRepresentationFirstObjectNumber))
+        return {};
+    const qint64 first = options.value(kPVRepresentationFirstObjectNumber).toLongLong();
+    QList<QByteArray> bodies =
+        PVDocumentParser::createAppearanceStreamWithRect(box, first, [this](QPainter &painter) { drawAppearance(painter); });
+    if (!bodies.isEmpty())
+        options.insert(kPVRepresentationAPStreamNumber, first + 1);
+    return bodies;
+}
+
 void PVAnnotation::appendEscapedContents(QByteArray &data, const QVariantMap &options) const
 {
     if (options.contains(kPVRepresentationAPStreamNumber))

@@ -265,6 +265,15 @@ public:
     QString pdfBorderString() const;
     static QString appearanceStreamDictForObjectNumber(quint64 objectNumber);
     void appendEscapedContents(QByteArray &data, const QVariantMap &options) const;
+    // The normal appearance of the annotation's box as this reader draws it (drawAppearance), for
+    // readers that draw only appearance streams: the Form XObject (the options' first object
+    // number + 1) and its resources, with kPVRepresentationAPStreamNumber put into the options so
+    // that appendEscapedContents names it. Nothing for an empty box, for options that name an
+    // appearance already, or when the drawing cannot be made into objects (then the dictionary
+    // goes out without one).
+    QList<QByteArray> normalAppearanceWithOptions(QVariantMap &options) const;
+    // What the normal appearance shows: the annotation as drawInContext draws it.
+    virtual void drawAppearance(QPainter &painter) const { drawInContext(painter); }
 
     // ---- Reading ----
     static QRectF rectFromPDFArray(const OVPDFObject &array);

@@ -44,23 +44,23 @@ PVFileAnnotationProvider::PVFileAnnotationProvider(const std::shared_ptr<PVDocum
     PVRegisterAnnotationClasses();
 }
 
-qint64 PVFileAnnotationProvider::saveMode() const
+PVAnnotationSaveMode PVFileAnnotationProvider::saveMode() const
 {
     const auto provider = m_documentProvider.lock();
     PVDocument *document = provider ? provider->document() : nullptr;
-    return document ? document->annotationSaveMode() : 0;
+    return document ? document->annotationSaveMode() : PVAnnotationSaveMode::Disabled;
 }
 
 bool PVFileAnnotationProvider::shouldEmbedAnnotations() const
 {
-    const qint64 mode = saveMode();
-    return mode == 2 || mode == 3;
+    const PVAnnotationSaveMode mode = saveMode();
+    return mode == PVAnnotationSaveMode::Embedded || mode == PVAnnotationSaveMode::EmbeddedOrSideFile;
 }
 
 bool PVFileAnnotationProvider::shouldLoadSaveAnnotationExternally() const
 {
-    const qint64 mode = saveMode();
-    return mode == 1 || mode == 3;
+    const PVAnnotationSaveMode mode = saveMode();
+    return mode == PVAnnotationSaveMode::SideFile || mode == PVAnnotationSaveMode::EmbeddedOrSideFile;
 }
 
 void PVFileAnnotationProvider::setDefaultAnnotationUsername(const QString &user)
@@ -472,7 +472,7 @@ bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
     ensureSideFileLoaded();
     const bool canEmbed = provider->canEmbedAnnotations();
     PVLogVerbose(QStringLiteral("saving annotations. annotationSaveMode:%1 should embed:%2, can embed:%3")
-                     .arg(saveMode())
+                     .arg(qint64(saveMode()))
                      .arg(int(shouldEmbedAnnotations()))
                      .arg(int(canEmbed)));
     OVError kept;

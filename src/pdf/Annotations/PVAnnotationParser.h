@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/PVAnnotationSaveMode.h"
 #include "pdf/Annotations/PVAnnotation.h"
 
 #include <QHash>
@@ -124,7 +125,7 @@ private:
     // Removes the pages from the side file (the file goes when none is left).
     void dropSideFilePages(const PVAnnotationsByPage &pages);
     QList<PVAnnotationRef> parseAnnotationsForPage(quint64 page, const std::shared_ptr<PVDocumentProvider> &provider);
-    qint64 saveMode() const;
+    PVAnnotationSaveMode saveMode() const;
     // Page and document for each; a link's URL action rewrites an address of the app's own.
     void updateAnnotationsPageAndDocumentReference(const QList<PVAnnotationRef> &annotations, quint64 page,
                                                    const std::shared_ptr<PVDocumentProvider> &provider);

@@ -33,13 +33,15 @@ bool PVAnnotationBarButtonItem::isAvailableAndBlock(bool wait) const
     const std::shared_ptr<PVDocument> document = reader ? reader->document() : nullptr;
     if (!document || !document->isValid() || reader->viewMode() != 0 || document->editableAnnotationTypes().isEmpty())
         return false;
-    const qint64 mode = document->annotationSaveMode();
+    const PVAnnotationSaveMode mode = document->annotationSaveMode();
+    const bool embeds = mode == PVAnnotationSaveMode::Embedded || mode == PVAnnotationSaveMode::EmbeddedOrSideFile;
+    const bool keepsBeside = mode == PVAnnotationSaveMode::SideFile || mode == PVAnnotationSaveMode::EmbeddedOrSideFile;
     const QList<std::shared_ptr<PVDocumentProvider>> providers = document->documentProviders();
     const std::shared_ptr<PVDocumentProvider> provider = providers.isEmpty() ? nullptr : providers.first();
     bool canEmbed = true;
     if (provider && provider->isDocumentParserLoaded()) {
-        canEmbed = (mode == 2 || mode == 3) && provider->canEmbedAnnotations();
-    } else if (provider && mode == 2) {
+        canEmbed = embeds && provider->canEmbedAnnotations();
+    } else if (provider && mode == PVAnnotationSaveMode::Embedded) {
         if (wait) {
             canEmbed = provider->canEmbedAnnotations();
         } else if (!m_checkRunning) {
@@ -58,7 +60,7 @@ bool PVAnnotationBarButtonItem::isAvailableAndBlock(bool wait) const
             }, QThread::LowPriority);
         }
     }
-    return mode == 1 || mode == 3 || canEmbed;
+    return keepsBeside || canEmbed;
 }
 
 PVAnnotationToolbar *PVAnnotationBarButtonItem::annotationToolbar()

@@ -4,6 +4,7 @@
 #include "OVPeerSessionProgress.h"
 #include "platform/peerstore/OVPeerStoreTlsServer.h"
 
+#include <QNetworkProxy>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,7 @@ bool OVPeerSession::listen(QString *why)
         return true;
     if (!m_server)
         m_server = new OVPeerStoreTlsServer([this](QSslSocket *socket) { acceptSocket(socket); }, this);
+    m_server->setProxy(QNetworkProxy::NoProxy);
     if (!m_server->listen(m_configuration.listenAddress, m_configuration.listenPort)) {
         *why = m_server->errorString();
         return false;
@@ -70,7 +72,10 @@ void OVPeerSession::invitePeer(const OVPeerSessionPeerID &peer, const QHostAddre
             return;
         existing->close(QStringLiteral("invited again"));
     }
-    auto *link = new OVPeerSessionLink(this, OVPeerSessionLink::Role::Inviter, new QSslSocket);
+    auto *socket = new QSslSocket;
+    // The local network is reached directly: an HTTP proxy the application sets is for the servers.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    auto *link = new OVPeerSessionLink(this, OVPeerSessionLink::Role::Inviter, socket);
     adopt(link);
     link->startInviting(peer, address, port, timeoutMs);
 }

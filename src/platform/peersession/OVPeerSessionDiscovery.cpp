@@ -3,6 +3,7 @@
 #include "OVPeerSession.h"
 #include "platform/peerstore/OVPeerStoreWire.h"
 
+#include <QNetworkProxy>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,8 @@ QUdpSocket *OVPeerSessionDiscovery_openSocket(const OVPeerSessionDiscoveryConfig
                                               QObject *parent, QString *why)
 {
     auto *socket = new QUdpSocket(parent);
+    // The local network is reached directly: an HTTP proxy the application sets is for the servers.
+    socket->setProxy(QNetworkProxy::NoProxy);
     const QHostAddress local = configuration.interfaceAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4)
                                                                        : configuration.interfaceAddress;
     bool bound = true;

@@ -7,6 +7,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/logging/OVLog.h"
 
+#include <QNetworkProxy>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,7 @@ bool OVPeerStore::startSync(OVError *error)
                                                       QStringLiteral("No certificate could be made.")));
     }
     m_server = new OVPeerStoreTlsServer([this](QSslSocket *socket) { acceptConnection(socket); }, this);
+    m_server->setProxy(QNetworkProxy::NoProxy);
     if (!m_server->listen(m_configuration.bindAddress, 0)) {
         const QString why = m_server->errorString();
         delete m_server;
@@ -379,6 +381,8 @@ void OVPeerStore::onAnnouncement(const OVPeerStoreAnnouncement &announcement, co
     if (m_retryAfter.value(announcement.peerKey) > QDateTime::currentMSecsSinceEpoch())
         return;
     auto *socket = new QSslSocket;
+    // The local network is reached directly: an HTTP proxy the application sets is for the servers.
+    socket->setProxy(QNetworkProxy::NoProxy);
     OVPeerStoreSession *session = makeSession(OVPeerStoreSession::Role::Client, socket);
     m_expectedPeerKeys.insert(session, announcement.peerKey);
     session->startClient(sender, announcement.port);

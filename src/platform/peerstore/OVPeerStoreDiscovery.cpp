@@ -1,5 +1,6 @@
 #include "OVPeerStoreDiscovery.h"
 
+#include <QNetworkProxy>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
@@ -22,6 +23,8 @@ bool OVPeerStoreDiscovery::start(QString *why)
 {
     stop();
     m_socket = new QUdpSocket(this);
+    // The local network is reached directly: an HTTP proxy the application sets is for the servers.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     const bool multicast = !m_configuration.multicastGroup.isNull();
     const bool bound = multicast
         ? m_socket->bind(QHostAddress::AnyIPv4, m_configuration.port,

@@ -4,13 +4,13 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QtAlgorithms>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVarLengthArray>
 #include <QVector>
-#include <bit>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -294,7 +294,7 @@ private:
         {
             for (qsizetype w = 0; w < m_words.size(); ++w)
                 for (quint64 bits = m_words[w]; bits; bits &= bits - 1)
-                    f((w << 6) + std::countr_zero(bits));
+                    f((w << 6) + qCountTrailingZeroBits(bits)); // the header also compiles as C++17
         }
 
     private:

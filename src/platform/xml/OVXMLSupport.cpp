@@ -110,14 +110,17 @@ int forbid(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char *value)
     return 0;
 }
 
+// A refused read is no failure of the transformation: document() gives an empty node-set, as for
+// a file that is not there, and the rest of the page is made (an import or include that cannot
+// be read still fails the stylesheet). libxslt stops the whole transformation when this check
+// says no, so inside a guard the wall is the entity loader above, through which every file a
+// stylesheet reads is loaded; this check only notes the refusal. Outside any guard nothing is read.
 int checkRead(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char *value)
 {
     if (value && OVXMLSupport::LoadGuard::allowsFile(QString::fromUtf8(value)))
         return 1;
-    if (t_state)
-        t_state->refused = true;
     collect(QStringLiteral("The stylesheet may not read \"%1\".").arg(QString::fromUtf8(value ? value : "")));
-    return 0;
+    return t_state && t_state->active ? 1 : 0;
 }
 
 } // namespace

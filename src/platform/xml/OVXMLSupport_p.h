@@ -34,7 +34,8 @@ public:
     // Messages that libxml2 and libxslt reported on this thread while the guard was alive.
     QString messages() const;
     // Whether a stylesheet tried something it may not do (write, make a folder, use the
-    // network, read outside the allowed folder) while the guard was alive.
+    // network) while the guard was alive. A read outside the allowed folder is refused without
+    // counting here: it reads as an empty node-set.
     bool refusedSomething() const;
     static bool allowsFile(const QString &path);
 

@@ -65,12 +65,12 @@ QString orDefault(const QString &messages, const QString &fallback)
 
 // The transformation proper; input is not taken over.
 // styleSheetPath names the stylesheet's file (or where it would be): relative imports resolve
-// against it, and its folder is the only place files may be read from.
+// against it. Files may be read only inside readableFolder (the stylesheet's folder when empty).
 std::optional<QByteArray> apply(xmlDocPtr input, const QByteArray &styleSheet, const QString &styleSheetPath,
-                                const OVXSLT::Parameters &parameters, OVError *error)
+                                const OVXSLT::Parameters &parameters, OVError *error, const QString &readableFolder = QString())
 {
     const QFileInfo styleSheetFile(styleSheetPath);
-    LoadGuard guard(styleSheetFile.absolutePath());
+    LoadGuard guard(readableFolder.isEmpty() ? styleSheetFile.absolutePath() : readableFolder);
     const QByteArray baseUrl = QFile::encodeName(styleSheetFile.absoluteFilePath());
     if (!OVXMLAttributeBudget::allows(styleSheet)) {
         OVError::fail(error, xsltError(ErrorInvalidStyleSheet, OVXMLAttributeBudget::exceededMessage()));
@@ -157,12 +157,12 @@ std::optional<QByteArray> apply(xmlDocPtr input, const QByteArray &styleSheet, c
 }
 
 std::optional<QByteArray> applyToData(const QByteArray &xml, const QByteArray &styleSheet, const QString &styleSheetPath,
-                                      const OVXSLT::Parameters &parameters, OVError *error)
+                                      const OVXSLT::Parameters &parameters, OVError *error, const QString &readableFolder = QString())
 {
     xmlDocPtr input = parseSafely(xml, XML_PARSE_NOCDATA, error);
     if (!input)
         return std::nullopt;
-    std::optional<QByteArray> output = apply(input, styleSheet, styleSheetPath, parameters, error);
+    std::optional<QByteArray> output = apply(input, styleSheet, styleSheetPath, parameters, error, readableFolder);
     xmlFreeDoc(input);
     return output;
 }
@@ -188,8 +188,10 @@ bool OVXSLT::transform(OVError *error)
 {
     OVError failure;
     bool succeeded = false;
-    if (const auto xml = readLimited(m_xmlPath, &failure)) {
-        if (const auto output = transformData(*xml, m_styleSheetPath, m_parameters, &failure)) {
+    const auto styleSheet = readLimited(m_styleSheetPath, &failure);
+    const auto xml = styleSheet ? readLimited(m_xmlPath, &failure) : std::nullopt;
+    if (styleSheet && xml) {
+        if (const auto output = applyToData(*xml, *styleSheet, m_styleSheetPath, m_parameters, &failure, m_readableFolder)) {
             QSaveFile file(m_targetPath);
             if (!removeExisting(m_targetPath)) {
                 failure = xsltError(ErrorCannotWrite, QStringLiteral("\"%1\" could not be replaced.").arg(m_targetPath));
@@ -254,4 +256,15 @@ unsigned long OVXSLT::operationLimit()
 void OVXSLT::setOperationLimit(unsigned long steps)
 {
     xsltOperationLimit.store(steps > 0 ? steps : defaultOperationLimit);
+}
+
+QString OVXSLT::pageCannotBeMadeHTML(const QString &reason)
+{
+    const QString title = QStringLiteral("This page cannot be made");
+    QString text = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                                  "<body style=\"font-family: sans-serif; margin: 2em;\"><h2 id=\"pageCannotBeMade\">%1</h2>")
+                       .arg(title.toHtmlEscaped());
+    if (!reason.isEmpty())
+        text += QStringLiteral("<p>%1</p>").arg(reason.left(2000).toHtmlEscaped());
+    return text + QStringLiteral("</body></html>");
 }

@@ -15,8 +15,9 @@ class OVXSLTDelegate;
 // one-shot transformations of bytes or documents.
 //
 // Stylesheets and their input come from servers, so a transformation may not write files, make
-// folders or use the network, and reads files only under the stylesheet's own folder (its
-// imports, includes and document() calls). Input XML is parsed with the same limits as
+// folders or use the network, and reads files only inside one folder (its imports, includes and
+// document() calls): the job's readable folder (a form's working folder), else the stylesheet's
+// own. A document() call that may not read its file gives an empty node-set; the page is made. Input XML is parsed with the same limits as
 // OVXMLDocument. Parameters are passed as strings, never evaluated as XPath. A stylesheet that
 // loops or recurses without end is stopped by a limit and fails with an error that says so.
 class OVXSLT
@@ -38,6 +39,10 @@ public:
     void setDelegate(OVXSLTDelegate *delegate) { m_delegate = delegate; }
     Parameters parameters() const { return m_parameters; }
     void setParameters(const Parameters &parameters) { m_parameters = parameters; }
+    // Where the job may read files; the stylesheet's folder when empty. It should hold the
+    // stylesheet (imports resolve against the stylesheet's place).
+    QString readableFolder() const { return m_readableFolder; }
+    void setReadableFolder(const QString &folder) { m_readableFolder = folder; }
 
     // Runs the job on the calling thread. The output replaces whatever stood at the target (a
     // folder included) only when the transformation succeeded; on failure the target is left
@@ -61,10 +66,15 @@ public:
     static unsigned long operationLimit();
     static void setOperationLimit(unsigned long steps);
 
+    // The page a screen shows where an eForm's or a briefing section's page could not be made:
+    // it says so, with the reason (escaped) when there is one.
+    static QString pageCannotBeMadeHTML(const QString &reason = QString());
+
 private:
     QString m_xmlPath;
     QString m_styleSheetPath;
     QString m_targetPath;
     OVXSLTDelegate *m_delegate = nullptr;
     Parameters m_parameters;
+    QString m_readableFolder;
 };

@@ -176,10 +176,18 @@ bool OVTransferReceivedFile::replaceFile(const QString &source, const QString &t
     const QFileInfo existing(target);
     if (existing.isSymLink() || existing.isDir())
         return false;
+    const bool hadFile = receivedFileIsRegular(target);
+    // A file that is ours to move (a received spool, a handed-over copy) on the same file system
+    // takes the target's place in one rename; elsewhere it is copied.
+    if (removeSource && receivedFileIsRegular(source)
+        && std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
+        if (replaced)
+            *replaced = hadFile;
+        return true;
+    }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    const bool hadFile = receivedFileIsRegular(target);
     const bool placed = receivedFileWriteWhole(existing.absolutePath(), target, [&in](int fd) {
         QByteArray chunk;
         while (!(chunk = in.read(1 << 20)).isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -111,6 +112,8 @@ void OVTCPConnection::startConnecting(const QHostAddress &host, quint16 port, co
             m_delegate->didStartConnection(this);
     });
     start();
+    // The local network is reached directly: an HTTP proxy the application sets is for the servers.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     if (!localAddress.isNull())
         m_socket->bind(localAddress, 0);
     m_socket->connectToHost(host, port);

@@ -3,6 +3,7 @@
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/OVTCPConnection.h"
 
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -20,6 +21,8 @@ bool OVTCPServer::start()
 {
     OVLog::info(QStringLiteral("server will start"));
     connect(m_listener, &QTcpServer::newConnection, this, &OVTCPServer::didAccept, Qt::UniqueConnection);
+    // The local network is reached directly: an HTTP proxy the application sets is for the servers.
+    m_listener->setProxy(QNetworkProxy::NoProxy);
     if (!m_listener->listen(m_address, m_port)) {
         OVLog::error(QStringLiteral("server did fail, error: ") + m_listener->errorString());
         return false;

@@ -5,6 +5,7 @@
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QTimer>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 QString UDPBroadcastConnection::describe(ConnectionError error)
@@ -57,6 +58,7 @@ std::optional<UDPBroadcastConnection::ConnectionError> UDPBroadcastConnection::o
 {
     if (!m_sender) {
         m_sender = new QUdpSocket(this);
+        m_sender->setProxy(QNetworkProxy::NoProxy);
         const QHostAddress from = m_localAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : m_localAddress;
         if (!m_sender->bind(from, 0)) {
             OVLog::error(QStringLiteral("UDP socket cannot bind to %1: %2").arg(from.toString(), m_sender->errorString()));
@@ -67,6 +69,8 @@ std::optional<UDPBroadcastConnection::ConnectionError> UDPBroadcastConnection::o
     }
     if (m_shouldBeBound && !m_receiver) {
         m_receiver = new QUdpSocket(this);
+        // The local network is reached directly: an HTTP proxy the application sets is for the servers.
+        m_receiver->setProxy(QNetworkProxy::NoProxy);
         // Every instance on one machine hears the same port (a test runs several).
         if (!m_receiver->bind(QHostAddress::AnyIPv4, m_port,
                               QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {

@@ -7,6 +7,7 @@
 #include "model/Favorite.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVAnnotationBarButtonItem.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVClock.h"
@@ -19,6 +20,7 @@
 #include "viewers/OVPDFDocument.h"
 #include "viewers/screens/OVXMLDocumentSplitViewController.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 
@@ -180,6 +182,7 @@ bool OVDocumentViewer::openVersionWithZAZUVEda(DocumentVersion *version, quint64
     auto *reader = new PVViewController(document);
     reader->setObjectName(QStringLiteral("documentReader"));
     reader->setWindowTitle(version->document()->displayName());
+    installAnnotationButton(reader);
     if (page > 0 && page < document->pageCount())
         reader->setPage(page);
     pushReader(reader, navigationController);
@@ -238,6 +241,27 @@ bool OVDocumentViewer::openHTMLZip(DocumentVersion *version, OVNavigationControl
             Q_EMIT self->versionOpened(current, false);
         });
     return true;
+}
+
+void OVDocumentViewer::installAnnotationButton(PVViewController *reader)
+{
+    // The crew annotates the documents they read: the reader's bar carries the annotation bar's
+    // button. The marks are kept as the document's save mode says. A file that cannot keep them
+    // (an encrypted one, embedded marks only) gets in its place an item that tells why.
+    PVAnnotationBarButtonItem *annotations = reader->annotationButtonItem();
+    QList<QAction *> items = reader->rightBarButtonItems();
+    if (annotations->isAvailableBlocking()) {
+        items.prepend(annotations);
+    } else {
+        auto *unavailable = new QAction(annotations->icon(), annotations->text(), reader);
+        unavailable->setObjectName(QStringLiteral("annotationsUnavailable"));
+        const QString why = OVLocalizedString("Annotations cannot be saved in this document.");
+        unavailable->setToolTip(why);
+        connect(unavailable, &QAction::triggered, reader,
+                [why] { OVUIUtilities::showAlertWithTitle(OVLocalizedString("Annotations"), why); });
+        items.prepend(unavailable);
+    }
+    reader->setRightBarButtonItems(items);
 }
 
 bool OVDocumentViewer::openBook(DocumentVersion *version, OVNavigationController *navigationController)

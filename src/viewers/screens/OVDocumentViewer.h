@@ -120,6 +120,7 @@ private:
     bool pushReader(PVViewController *reader, OVNavigationController *navigationController);
     bool openBook(DocumentVersion *version, OVNavigationController *navigationController);
     bool openHTMLZip(DocumentVersion *version, OVNavigationController *navigationController);
+    static void installAnnotationButton(PVViewController *reader);
     void confirmDocument(Document *document);
 
     OVDocumentViewerDelegate *m_delegate = nullptr;

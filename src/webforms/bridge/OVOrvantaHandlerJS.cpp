@@ -585,6 +585,10 @@ bool OVOrvantaHandlerJS::shouldStartLoad(const OVWebNavigationAction &action)
     // Forms posted to file URLs are caught by the view's request hook (handlePOSTRequest).
     if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
         return false;
+    if (action.type == OVWebNavigationType::FormSubmitted && action.isMainFrame && url.isLocalFile() && keepsPageOnFormSubmission()) {
+        OVLog::info(QStringLiteral("Page bridge: the page's own form submission is not loaded (the page keeps what was typed)."));
+        return false;
+    }
     return true;
 }
 

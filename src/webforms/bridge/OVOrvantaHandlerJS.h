@@ -67,6 +67,9 @@ public:
 
     // The navigation decision; false cancels.
     bool shouldStartLoad(const OVWebNavigationAction &action);
+    // Whether a page's own form submission to a local file (Enter in a single text field) is
+    // cancelled instead of loading the file again: a reload would clear everything typed.
+    virtual bool keepsPageOnFormSubmission() const { return false; }
 
     // Page-facing overridables.
     virtual QString getModule() const { return QString(); }

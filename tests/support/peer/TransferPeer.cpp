@@ -379,6 +379,16 @@ void TransferPeer::runCommand(const QString &line)
             m_transferList->resize(800, 600);
         }
         emitEvent(QStringLiteral("transfer-area ") + OVPathUtilities::applicationDocumentsFolderPath());
+    } else if (command == QLatin1String("area-send")) {
+        // area-send PATH: the file sent as the transfer area's list sends one (its row's "send to
+        // another device"), read from disk as the connection takes it.
+        QDir().mkpath(OVPathUtilities::applicationDocumentsFolderPath());
+        if (!m_transferList) {
+            m_transferList = std::make_unique<TransferViewController>();
+            m_transferList->resize(800, 600);
+        }
+        const bool sending = m_transferList->sendFileTransferViaTCP(OVFileItem(QFileInfo(argument)));
+        emitEvent(sending ? QStringLiteral("area-sending") : QStringLiteral("error area-send ") + argument);
     } else if (command == QLatin1String("transfer-files")) {
         // Every entry of the transfer area's root, hidden ones too, with its MD5 and size.
         QStringList entries;

@@ -104,7 +104,6 @@ OVDocumentContentListView::OVDocumentContentListView(const OVDocumentListConfigu
 {
     setObjectName(QStringLiteral("OVDocumentContentListView"));
     loadContentFromLayout();
-    applyConfiguration(configuration);
     m_borderLayer = new OVPriorityStripeView(this);
     m_borderLayer->setObjectName(QStringLiteral("borderLayer"));
     m_borderLayer->setGeometry(0, 0, 0, 0);
@@ -117,6 +116,8 @@ OVDocumentContentListView::OVDocumentContentListView(const OVDocumentListConfigu
         // Announced on the thread that set it; the row's context moves it to the main thread.
         connect(m_documentsModule.data(), &OVSynchronizeModule::itemProgressChanged, this, [this] { itemProgressDidChange(); });
     }
+    // Shown as soon as the row is built.
+    applyConfiguration(configuration);
     applyTheme();
 }
 
@@ -215,9 +216,10 @@ void OVDocumentContentListView::applyConfiguration(const OVDocumentListConfigura
     m_currentConfiguration = configuration;
     m_document = OVListedDocument(configuration.document);
     followDocumentContext();
-    scheduleRefresh({});
+    // A row given another document shows that document's texts and marks at once: a scrolled
+    // list never paints a row empty or with the name it showed before.
+    refreshContent({});
     m_iconImageView->setPixmap(configuration.icon.pixmap(cListRowIconSize, cListRowIconSize));
-    scheduleRefresh({});
 }
 
 void OVDocumentContentListView::scheduleRefresh(std::function<void()> completion)

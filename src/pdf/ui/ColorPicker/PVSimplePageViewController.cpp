@@ -168,7 +168,9 @@ bool PVSimplePageViewController::eventFilter(QObject *watched, QEvent *event)
 {
     // A mouse drag over the ground between the swatches pages like a swipe: past a third of the
     // width it turns the page, else it springs back.
-    if (watched == m_content || watched == m_scrollView->viewport()) {
+    const bool mouseEvent = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+                            || event->type() == QEvent::MouseButtonRelease;
+    if (mouseEvent && (watched == m_content || watched == m_scrollView->viewport())) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -889,7 +889,7 @@ void PVViewController::viewWillDisappear()
 // next save tries again.
 void PVViewController::saveChangedAnnotations()
 {
-    if (!m_document || m_document->annotationSaveMode() == 0 || !m_document->hasDirtyAnnotations())
+    if (!m_document || m_document->annotationSaveMode() == PVAnnotationSaveMode::Disabled || !m_document->hasDirtyAnnotations())
         return;
     OVError error;
     if (m_document->saveChangedAnnotationsWithError(&error))

@@ -1,0 +1,332 @@
+// The ePub reader reached as a crew member reaches it: the app as app/main.cpp builds it, signed
+// in and synchronised by clicks against the fake operator server, the book opened from the
+// documentation tab's library by a click. The operator's ePub is the book under test.
+#include "EpubAudioFakes.h"
+#include "EpubBrokenBooks.h"
+#include "EpubSoundServer.h"
+#include "EpubPagingBooks.h"
+
+#include "epub/audio/BookReaderAudioPlayer.h"
+#include "epub/reader/BookReader.h"
+#include "epub/screens/BookReaderFontsMenu.h"
+#include "epub/screens/BookReaderPlayerMenu.h"
+#include "epub/screens/BookReaderCenter.h"
+#include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderPage.h"
+#include "epub/screens/BookReaderWebView.h"
+#include "platform/web/OVWebView.h"
+#include "support/AssembledApp.h"
+#include "support/TestScreens.h"
+#include "ui/HADiscreteSlider.h"
+#include "ui/OVAlertController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+class EpubReaderRoad : public AssembledAppFixture
+{
+protected:
+    // The operator publishes the book as its ePub document; the crew synchronises and opens it
+    // from the library.
+    BookReaderContainer *openOperatorsBook(const QString &epub)
+    {
+        // The demo content keeps a file it finds in its folder: the operator's ePub is this book.
+        const QString content = appHome().path(QStringLiteral("demo-server/content"));
+        EXPECT_TRUE(QDir().mkpath(content));
+        QFile::remove(QDir(content).filePath(QStringLiteral("phrasebook.epub")));
+        EXPECT_TRUE(QFile::copy(epub, QDir(content).filePath(QStringLiteral("phrasebook.epub"))));
+        publishDemoContent();
+        if (!startApp())
+            return nullptr;
+        EXPECT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+        EXPECT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+        return openBookByClicks();
+    }
+    // Documentation, the library's search for the book's title, the book; the reader once it
+    // shows.
+    BookReaderContainer *openBookByClicks()
+    {
+        EXPECT_TRUE(openTab(QStringLiteral("Documentation")));
+        // The library's search finds the book by its title.
+        QLineEdit *search = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (search = findVisible<QLineEdit>([](QLineEdit *field) { return field->placeholderText() == QStringLiteral("Search"); })); }));
+        if (!search)
+            return nullptr;
+        click(search);
+        typeInto(search, QStringLiteral("Radiotelephony"));
+        QLabel *book = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            return (book = findVisible<QLabel>([](QLabel *label) { return label->text() == QStringLiteral("Radiotelephony Phrasebook"); }));
+        }));
+        if (!book)
+            return nullptr;
+        click(book);
+        BookReaderContainer *reader = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (reader = findVisible<BookReaderContainer>()); }, 30000)) << visibleAlerts().join('\n').toStdString();
+        return reader;
+    }
+    std::optional<std::pair<int, int>> position(BookReaderContainer *reader) const
+    {
+        BookReaderPage *page = reader->center()->currentReaderPage();
+        if (!page || !page->isLoaded() || page->pageNumber != reader->center()->currentPageNumber())
+            return std::nullopt;
+        return std::pair<int, int>(int(reader->center()->currentPageNumber()), reader->center()->currentPageItemNumber());
+    }
+    void pressRight(BookReaderContainer *reader)
+    {
+        QWidget *target = QApplication::focusWidget();
+        if (!target || !reader->center()->isAncestorOf(target))
+            target = reader->center();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+
+    void expectRefused(const QString &book, const QString &alert, const QString &grabName)
+    {
+        BookReaderContainer *reader = openOperatorsBook(book);
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(waitFor([&] { return reader->loadErrorAlert() != nullptr; }, 1000)) << visibleAlerts().join('\n').toStdString();
+        EXPECT_TRUE(visibleAlerts().contains(alert)) << visibleAlerts().join('\n').toStdString();
+        grab(grabName, visibleAlert());
+        EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
+        EXPECT_TRUE(waitFor([&] { return !findVisible<BookReaderContainer>(); }));
+    }
+
+    QTemporaryDir work;
+};
+
+}
+
+// A right-to-left book from the operator, paged sideways: the page key goes through every
+// screen page of the first chapter, right to left, each within a second, then into the next.
+TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPage)
+{
+    ASSERT_TRUE(work.isValid());
+    BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("hebrew.epub")), true));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 60000));
+    // The direction the fonts menu switches to.
+    reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
+    BookReaderWebView *view = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        view = reader->center()->currentReaderPage() ? reader->center()->currentReaderPage()->readerWebView() : nullptr;
+        return view && view->isMirrored() && position(reader) == std::pair(1, 1) && view->contentSize().width() > 2 * reader->center()->width();
+    }, 30000)) << (view ? view->contentSize().width() : -1) << " of " << reader->center()->width() << " mirrored " << (view && view->isMirrored());
+    const int pages = int(std::ceil(view->contentSize().width() / reader->center()->currentReaderPage()->width()));
+    for (int page = 2; page <= pages + 1; ++page) {
+        const std::pair<int, int> next = page <= pages ? std::pair(1, page) : std::pair(2, 1);
+        QElapsedTimer took;
+        took.start();
+        pressRight(reader);
+        ASSERT_TRUE(waitFor([&] { return position(reader) == next; }, 5000)) << "to page " << page << " of " << pages;
+        EXPECT_LT(took.elapsed(), 1000) << "to page " << page;
+        if (page == 2) {
+            useTheme(true);
+            grab(QStringLiteral("epub-road-rtl-page-day"));
+            useTheme(false);
+            reader->bookReader()->setNightMode(true);
+            waitFor([] { return false; }, 800);
+            grab(QStringLiteral("epub-road-rtl-page-night"));
+            reader->bookReader()->setNightMode(false);
+            useTheme(true);
+        }
+    }
+    // Two pages on in chapter 2, then the app quits; started again, the book opens there and
+    // the page key answers at once.
+    for (const int page : {2, 3}) {
+        pressRight(reader);
+        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, page); }, 5000))
+            << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1) << " focus "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " x "
+            << reader->center()->currentReaderPage()->readerWebView()->contentOffset().x() << " of "
+            << reader->center()->currentReaderPage()->readerWebView()->contentSize().width();
+    }
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+        return saved && saved->value(QStringLiteral("pageNumber")).toInt() == 2;
+    }));
+    ASSERT_TRUE(restartApp());
+    reader = openBookByClicks();
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, 3); }, 60000))
+        << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1);
+    QElapsedTimer took;
+    took.start();
+    pressRight(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, 4); }, 5000));
+    EXPECT_LT(took.elapsed(), 1000);
+}
+
+// A book with a missing chapter shows why in the chapter's page; an empty one is refused with
+// the alert of unreadable books.
+TEST_F(EpubReaderRoad, ABrokenBookFromTheOperatorSaysWhatFails)
+{
+    ASSERT_TRUE(work.isValid());
+    const QString path = work.filePath(QStringLiteral("missing.epub"));
+    ASSERT_TRUE(FixtureBuilders::writeZip(path, brokenBookEntries(brokenPackage({{"c1", "gone.xhtml"}}), {})));
+    BookReaderContainer *reader = openOperatorsBook(path);
+    ASSERT_TRUE(reader);
+    BookReaderPage *page = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (page = reader->center()->currentReaderPage()) && page->isLoaded(); }, 60000));
+    EXPECT_EQ(TestScreens::evaluateInPage(page->readerWebView()->webView(), QStringLiteral("document.body.innerText")).toString().trimmed(),
+              QStringLiteral("This chapter is missing from the book and cannot be shown.\n\ngone.xhtml"));
+    EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
+    grab(QStringLiteral("epub-road-missing-chapter"));
+}
+
+// Books the reader cannot open at all get the alert of unreadable books, within a second of
+// the click, and OK closes the reader: one with an empty spine, and one of about a megabyte that
+// would unpack to a gigabyte.
+TEST_F(EpubReaderRoad, AnEmptyBookFromTheOperatorIsRefusedWithTheAlert)
+{
+    ASSERT_TRUE(work.isValid());
+    const QString empty = work.filePath(QStringLiteral("empty.epub"));
+    ASSERT_TRUE(FixtureBuilders::writeZip(empty, brokenBookEntries(brokenPackage({}), {})));
+    expectRefused(empty, QStringLiteral("Error: The book has no chapters to show."), QStringLiteral("epub-road-empty-book-alert"));
+}
+
+TEST_F(EpubReaderRoad, AnOversizedBookFromTheOperatorIsRefusedWithTheAlert)
+{
+    ASSERT_TRUE(work.isValid());
+    const QString gigabyte = work.filePath(QStringLiteral("gigabyte.epub"));
+    ASSERT_TRUE(writeGigabyteBook(gigabyte));
+    expectRefused(gigabyte, QStringLiteral("Error: The book would unpack to more than 50 MB, far more than a book of its size holds; it is not opened."),
+                  QStringLiteral("epub-road-oversized-book-alert"));
+}
+
+// The operator's narrated book read aloud from the player menu, on the system's own audio parts,
+// as a second process of this program: with no audio output the crew is told, nothing plays and
+// nothing stays marked; on a null output the marks advance from the first clip.
+TEST_F(EpubReaderRoad, NarrationFromTheOperatorWithoutAnAudioOutputAndOnANullOutput)
+{
+    const QString inner = qEnvironmentVariable("ORVANTA_SOUND_INNER");
+    if (inner.isEmpty()) {
+        epubRunInSoundModes(QStringLiteral("EpubReaderRoad.NarrationFromTheOperatorWithoutAnAudioOutputAndOnANullOutput"));
+        return;
+    }
+    ASSERT_TRUE(work.isValid());
+    ASSERT_FALSE(epubAudioFixtureZip(work.path()).isEmpty());
+    BookReaderContainer *reader = openOperatorsBook(epubAudioFixtureZip(work.path()));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) && reader->audioPlayer(); }, 60000));
+    const auto marked = [&] {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(),
+                                           QStringLiteral("(document.querySelector('.epub-media-overlay-playing') || {}).id || ''"))
+            .toString();
+    };
+    reader->center()->presentPlayerMenu();
+    BookReaderPlayerMenu *menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderPlayerMenu>()); }));
+    click(menu->playPauseButton());
+    if (inner == QStringLiteral("null")) {
+        ASSERT_TRUE(waitFor([&] { return marked() == QStringLiteral("c1s1"); }, 30000)) << marked().toStdString();
+        EXPECT_TRUE(reader->audioPlayer()->playing);
+        ASSERT_TRUE(waitFor([&] { return marked() == QStringLiteral("c1s2"); }, 30000)) << marked().toStdString();
+        EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
+        click(menu->playPauseButton());
+        EXPECT_FALSE(reader->audioPlayer()->playing);
+    } else {
+        ASSERT_TRUE(waitFor([&] { return reader->audioErrorAlert() != nullptr; }, 30000));
+        EXPECT_TRUE(visibleAlerts().contains(QStringLiteral("Reading aloud: The narration cannot be played. There is no audio output to play on.")))
+            << visibleAlerts().join('\n').toStdString();
+        EXPECT_FALSE(reader->audioPlayer()->playing);
+        EXPECT_TRUE(waitFor([&] { return marked().isEmpty(); })) << marked().toStdString();
+        EXPECT_FALSE(menu->playPauseButton()->isChecked());
+        grab(QStringLiteral("epub-road-no-audio-output-alert"), visibleAlert());
+        EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
+    }
+}
+
+// The Debian live manual from the operator: the passage at the top of the screen stays there
+// while the crew tries every text size in the fonts menu, read downwards (the same paragraph at
+// the top) and paged sideways (the words at the top still on the screen).
+TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheFontsMenu)
+{
+    BookReaderContainer *reader = openOperatorsBook(QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub"));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader).has_value(); }, 60000));
+    const QList<Spine> &spine = reader->book()->spine.spineReferences;
+    int chapter = 0;
+    for (int i = 1; i < spine.size() && !chapter; ++i)
+        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+            chapter = i + 1;
+    ASSERT_GT(chapter, 0);
+    reader->center()->changePage(chapter);
+    ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter; }, 30000));
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    };
+    // Read downwards: the paragraph at the top. Sideways: the word at the top, noted once.
+    const QString top = QStringLiteral(
+        "(function () { if (getComputedStyle(document.documentElement).columnWidth !== 'auto') {"
+        "  if (!window.noted) { var x = Math.round(window.innerWidth / 2);"
+        "   for (var y = 1; y < window.innerHeight && !window.noted; y += 4) { var c = document.caretRangeFromPoint(x, y);"
+        "    if (c && c.startContainer.nodeType === 3) { c.expand('word'); window.noted = c; } } }"
+        "  if (!window.noted) return '';"
+        "  var r = window.noted.getBoundingClientRect();"
+        "  return (r.right > 0 && r.left < window.innerWidth ? 'shown: ' : 'gone: ') + window.noted.toString(); }"
+        " var all = document.body.querySelectorAll('p,h1,h2,h3,h4,h5,h6,li,pre,blockquote,dt,dd,figure,table,img');"
+        " for (var i = 0; i < all.length; i++) { var b = all[i].getBoundingClientRect();"
+        "  if ((b.width > 0 || b.height > 0) && b.bottom > 0) return i + ': ' + all[i].textContent.slice(0, 40); }"
+        " return ''; })()");
+    for (const bool sideways : {false, true}) {
+        SCOPED_TRACE(sideways ? "paged sideways" : "read downwards");
+        if (sideways) {
+            reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
+            ASSERT_TRUE(waitFor([&] {
+                return position(reader) && position(reader)->first == chapter
+                    && evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto");
+            }, 30000));
+            for (int press = 0; press < 3; ++press) {
+                const std::optional<std::pair<int, int>> from = position(reader);
+                pressRight(reader);
+                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 5000));
+            }
+        } else {
+            evaluate(QStringLiteral("(document.body.querySelectorAll('p')[8].scrollIntoView(), '')"));
+        }
+        QString before;
+        ASSERT_TRUE(waitFor([&] { return !(before = evaluate(top)).isEmpty() && !before.startsWith(QStringLiteral("0:")); }));
+        reader->center()->presentFontsMenu();
+        BookReaderFontsMenu *menu = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderFontsMenu>()); }));
+        HADiscreteSlider *slider = menu->fontSizeSlider();
+        ASSERT_EQ(slider->ticksAbscisses().size(), 5);
+        for (const int tick : {0, 1, 2, 3, 4, 2}) {
+            clickAt(slider, slider->ticksAbscisses()[tick].toPoint());
+            EXPECT_EQ(int(reader->bookReader()->currentFontSize()), tick);
+            EXPECT_TRUE(waitFor([&] { return evaluate(top) == before; }, 2000)) << "size " << tick << ": " << evaluate(top).toStdString() << " instead of "
+                                                                             << before.toStdString();
+        }
+        clickAt(menu, QPoint(200, 100));
+        ASSERT_TRUE(waitFor([&] { return !findVisible<BookReaderFontsMenu>(); }));
+    }
+}
+
+// A link in the operator's book to a paragraph of another chapter opens that chapter at the
+// paragraph.
+TEST_F(EpubReaderRoad, ALinkToAnotherChaptersParagraphLandsOnIt)
+{
+    ASSERT_TRUE(work.isValid());
+    BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("links.epub")), false));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 60000));
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    };
+    evaluate(QStringLiteral("document.getElementById('jump').click(), ''"));
+    ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 3; }, 30000));
+    const auto anchorTop = [&] { return evaluate(QStringLiteral("String(Math.round(document.getElementById('c3p20').getBoundingClientRect().top))")).toInt(); };
+    EXPECT_TRUE(waitFor([&] { return std::abs(anchorTop()) < 5; }, 5000)) << "the paragraph at " << anchorTop();
+}

@@ -43,7 +43,14 @@ command -v ccache >/dev/null && ccache --zero-stats >/dev/null
 cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_BUILD_BENCH=OFF
 step_done configure
 
-cmake --build "$ROOT/build" -j "$JOBS"
+# The build keeps no warnings (docs/developing.md): one that appears fails the run. Compilations
+# the cache answers print their warnings again, so a clean clone sees every one.
+cmake --build "$ROOT/build" -j "$JOBS" 2>&1 | tee "$ROOT/build/build-output.log"
+if grep -q "warning:" "$ROOT/build/build-output.log"; then
+  echo "== the build printed warnings:"
+  grep "warning:" "$ROOT/build/build-output.log" | sort -u
+  exit 1
+fi
 step_done build
 
 cd "$ROOT/build"

@@ -128,6 +128,9 @@ quint64 ovSecretsGeneration()
 
 void OVPreferences::create()
 {
+    // The defaults of the settings bundle, the global file and the managed configuration land in
+    // the settings file in one write.
+    const OVUserDefaults::WriteBatch setUp(defaults());
     // A store written by an older version may still hold secrets in the clear.
     moveSecretsOutOfStore();
     setupDefaultValuesInRootPlist();

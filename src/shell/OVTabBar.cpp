@@ -8,6 +8,9 @@
 
 #include <QEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 #include <QPointer>
 
 namespace {
@@ -82,22 +85,31 @@ QSize OVTabBar::minimumTabSizeHint(int index) const
     return QSize(72, tabSizeHint(index).height());
 }
 
-QFont OVTabBar::titleFont(int index) const
+QFont OVTabBar::titleFont() const
 {
-    // A narrow window gives a tab less room than its title needs: the title is set smaller (down
-    // to seven tenths) before anything of it is cut.
+    // A narrow window gives the tabs less room than their titles need: every title is set in the
+    // one size at which the most crowded of them fits (down to half), so that the bar reads
+    // evenly, before anything of a title is cut.
     QFont title = font();
-    const int room = tabRect(index).width() - 8;
-    const int needed = QFontMetrics(title).horizontalAdvance(tabText(index));
-    if (room <= 0 || needed <= room)
-        return title;
     const qreal size = title.pointSizeF() > 0 ? title.pointSizeF() : title.pixelSize();
-    for (qreal scale = 0.95; scale >= 0.7; scale -= 0.05) {
+    qreal scale = 1.0;
+    for (int i = 0; i < count(); ++i) {
+        const int room = tabRect(i).width() - 8;
+        const int needed = QFontMetrics(font()).horizontalAdvance(tabText(i));
+        if (room > 0 && needed > room)
+            scale = std::min(scale, qreal(room) / needed);
+    }
+    if (scale >= 1.0)
+        return title;
+    for (scale = std::max(0.5, std::floor(scale * 20) / 20); scale >= 0.5; scale -= 0.05) {
         if (title.pointSizeF() > 0)
             title.setPointSizeF(size * scale);
         else
             title.setPixelSize(int(size * scale));
-        if (QFontMetrics(title).horizontalAdvance(tabText(index)) <= room)
+        bool fits = true;
+        for (int i = 0; i < count() && fits; ++i)
+            fits = QFontMetrics(title).horizontalAdvance(tabText(i)) <= tabRect(i).width() - 8;
+        if (fits)
             break;
     }
     return title;
@@ -113,6 +125,7 @@ void OVTabBar::paintEvent(QPaintEvent *)
         painter.drawLine(rect().topLeft(), rect().topRight());
     }
     const QFontMetrics metrics(font());
+    const QFont title = titleFont();
     for (int i = 0; i < count(); ++i) {
         const QRect tab = tabRect(i);
         const bool selected = i == currentIndex();
@@ -125,7 +138,6 @@ void OVTabBar::paintEvent(QPaintEvent *)
         }
         painter.setPen(color.isValid() ? color : palette().color(QPalette::WindowText));
         const QRect textRect(tab.left() + 4, iconRect.bottom() + 3, tab.width() - 8, metrics.height());
-        const QFont title = titleFont(i);
         painter.setFont(title);
         painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
                          QFontMetrics(title).elidedText(tabText(i), Qt::ElideRight, textRect.width()));

@@ -355,6 +355,8 @@ void SceneDelegate::performStartUp()
     if (m_startUpBegun)
         return;
     m_startUpBegun = true;
+    // What start-up sets lands in the settings file in one write, when it is done.
+    const OVUserDefaults::WriteBatch startUpWrites(OVUserDefaults::standardUserDefaults());
     if (m_splash)
         m_splash->removeEventFilter(this);
     Q_EMIT startUpWillBegin();

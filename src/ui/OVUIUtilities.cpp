@@ -542,18 +542,10 @@ void OVUIUtilities::hideSnackbar(OVSnackbarView *snackbar)
 {
     if (!snackbar)
         return;
-    // From the snackbar's own opacity down to nothing.
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(snackbar->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(snackbar);
-        snackbar->setGraphicsEffect(effect);
-    }
-    auto *fade = new QPropertyAnimation(effect, "opacity", snackbar);
-    fade->setDuration(3000);
-    fade->setStartValue(effect->opacity());
-    fade->setEndValue(0.0);
-    QObject::connect(fade, &QPropertyAnimation::finished, snackbar, &QObject::deleteLater);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    // It goes at once: a fade through a translucent effect repaints everything under the
+    // snackbar (the home tab, its web pages) at every frame for as long as it lasts.
+    snackbar->hide();
+    snackbar->deleteLater();
 }
 
 QLineEdit *OVUIUtilities::textFieldForSearchBar(QWidget *searchBar)

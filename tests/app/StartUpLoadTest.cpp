@@ -94,8 +94,9 @@ TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPai
     // come through the on-demand module, and only after the first paint.
     const QStringList heavyAtFirstLook = librariesMapped(maps, kHeavyLibrary);
     for (const StartUpLoadUnmapped &unmapped : kUnmappedAtFirstPaint) {
-        if (&unmapped.pattern != &kHeavyLibrary)
+        if (&unmapped.pattern != &kHeavyLibrary) {
             EXPECT_EQ(librariesMapped(maps, unmapped.pattern), QStringList()) << unmapped.what;
+        }
     }
 
     // The background work of start-up follows the first paint, never the other way round.
@@ -109,10 +110,12 @@ TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPai
     EXPECT_LT(logText().indexOf(QStringLiteral("First screen painted")), logText().indexOf(QStringLiteral("[Home] News page made")));
     const QString caughtUp = logText();
     const qsizetype moduleLoad = caughtUp.indexOf(QStringLiteral("Loading the on-demand module"));
-    if (!heavyAtFirstLook.isEmpty())
+    if (!heavyAtFirstLook.isEmpty()) {
         EXPECT_NE(moduleLoad, -1) << "mapped without the on-demand module: " << heavyAtFirstLook.join(QLatin1Char(' ')).toStdString();
-    if (moduleLoad != -1)
+    }
+    if (moduleLoad != -1) {
         EXPECT_LT(caughtUp.indexOf(QStringLiteral("First screen painted")), moduleLoad);
+    }
 
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(30000));

@@ -11,7 +11,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +103,31 @@ TEST_F(StartUpWrites, TheSecondStartOnTheSameHomeWritesNeitherSettingsNorKeychai
     EXPECT_EQ(login.objectForKey(W::kSecAttrAccount), QVariant(QStringLiteral("crew1")));
     EXPECT_EQ(login.objectForKey(W::kSecValueData), QVariant(QStringLiteral("secret")));
     EXPECT_FALSE(OVSecretStore::sharedInstance()->secret(W::secretServiceName(), W::serviceLoginDataIdentifier()));
+}
+
+// A fresh start sets up the settings in one write of the file, not one per key: the file is
+// replaced (renamed into place) at most a few times from the launch to the quit.
+TEST_F(StartUpWrites, AFreshStartWritesTheSettingsFileOnlyAFewTimes)
+{
+    const QString folder = appHome().filePath(QStringLiteral("Library/Preferences"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    ASSERT_NO_FATAL_FAILURE(startAndQuit());
+    int replaced = 0;
+    alignas(struct inotify_event) char buffer[64 * 1024];
+    for (ssize_t length; (length = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + length;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(at);
+            if (event->len > 0 && QString::fromLocal8Bit(event->name) == QLatin1String("com.orvanta.app.plist"))
+                ++replaced;
+            at += sizeof(struct inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/com.orvanta.app.plist")));
+    EXPECT_LE(replaced, 4) << "the settings file was written " << replaced << " times";
 }
 
 }

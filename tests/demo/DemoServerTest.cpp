@@ -309,8 +309,9 @@ protected:
                 EXPECT_TRUE(pages.prepareHTMLZipSynchronously());
                 EXPECT_EQ(pages.indexFile(), QStringLiteral("index.html"));
             }
-            if (document->displayName() == QStringLiteral("Operations Manual Part A"))
+            if (document->displayName() == QStringLiteral("Operations Manual Part A")) {
                 EXPECT_EQ(document->versions().size(), 2);
+            }
         }
         QStringList expectedTitles = demoDocumentTitles;
         expectedTitles.sort();

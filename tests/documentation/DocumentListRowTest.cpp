@@ -144,7 +144,7 @@ TEST_F(DocumentListRowTest, ConfigurationsCompareByTheirDocumentOnly)
     EXPECT_TRUE(first == second);
     EXPECT_EQ(qHash(first), qHash(second));
     EXPECT_NE(qHash(first), qHash(none));
-    EXPECT_FALSE(first == OVDocumentListConfiguration{document(QStringLiteral("B"))});
+    EXPECT_FALSE((first == OVDocumentListConfiguration{document(QStringLiteral("B")), QIcon(), std::nullopt, nullptr, std::nullopt}));
 }
 
 TEST_F(DocumentListRowTest, TimestampsFollowTheConfiguredOrderAndTextsWithoutIcons)
@@ -254,7 +254,7 @@ TEST_F(DocumentListRowTest, ConfirmAndLongPressReachTheScreenButNotFromTheDownlo
     due->setConfirmationRequired(1);
     OVDocumentViewListCell *cell = row(due);
     cell->contentView()->confirmButton()->click();
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), cell->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(cell, &menu);
     EXPECT_EQ(delegate.calls, (QStringList{QStringLiteral("confirm Due"), QStringLiteral("menu Due")}));
 

@@ -1110,8 +1110,9 @@ TEST_F(DocumentSplitViewTest, TheListFollowsDocumentsABackgroundSaveDeletesWhile
     std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
     child->performBlockAndWait([&] {
         for (OVManagedObject *object : child->fetchObjectsForEntityName(Document::entityName()))
-            if (static_cast<Document *>(object)->fileID().back().digitValue() % 2 == 0)
+            if (static_cast<Document *>(object)->fileID().back().digitValue() % 2 == 0) {
                 EXPECT_TRUE(child->deleteObject(object));
+            }
         ASSERT_TRUE(OVPersistency::sharedPersistency()->saveChildContext(child.get()));
     });
     ASSERT_TRUE(TestWait::until([&] { return !context()->hasChanges(); }, 10000));
@@ -1630,8 +1631,9 @@ TEST_F(DocumentSplitViewTest, EachShippedSortColumnSortsByItsOwnKeyBothWays)
                 std::reverse(want.begin(), want.end());
             EXPECT_TRUE(TestWait::until([&] { return listed() == want; })) << "row " << c.row << (ascending ? " ascending: " : " descending: ")
                                                                              << listed().toStdString() << " instead of " << want.toStdString();
-            if (tapOnRow == 1)
+            if (tapOnRow == 1) {
                 EXPECT_NE(ascending, firstAscending) << "the second tap turns the order round";
+            }
             firstAscending = ascending;
         }
     }

@@ -246,8 +246,9 @@ TEST(EpubHighlightMarkup, StylesClassesColoursAndTheRemovalScript)
         EXPECT_EQ(HighlightStyle::cssClass(c.style), QLatin1String(c.cssClass)) << c.style;
         EXPECT_EQ(HighlightStyle::color(c.style, false).rgba(), c.day.rgba()) << c.style;
         EXPECT_NEAR(HighlightStyle::color(c.style, true).alphaF(), c.nightAlpha, 0.01) << c.style;
-        if (c.style >= 0 && c.style <= 4)
+        if (c.style >= 0 && c.style <= 4) {
             EXPECT_EQ(HighlightStyle::style(QLatin1String(c.cssClass)), c.style);
+        }
     }
     EXPECT_EQ(HighlightStyle::style(QStringLiteral("Highlight-Blue")), 0);
 

@@ -246,10 +246,12 @@ TEST_F(ConfirmationModulesTest, BadgesCountWhatIsLeftToConfirmAndWarnOfDeadlines
         memo->updateBadge();
         settle();
         EXPECT_EQ(badge(confirmation.get()), std::string(c.confirmation));
-        if (c.noticesEnabled)
+        if (c.noticesEnabled) {
             EXPECT_EQ(badge(notices.get()), std::string(c.notices));
-        if (c.memoEnabled)
+        }
+        if (c.memoEnabled) {
             EXPECT_EQ(badge(memo.get()), std::string(c.memo));
+        }
         EXPECT_EQ(confirmation->badgeColor(), errorColor());
     }
 }

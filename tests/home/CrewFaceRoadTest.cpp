@@ -4,6 +4,8 @@
 #include "support/AssembledApp.h"
 
 #include "appcore/OrvantaAppDelegate.h"
+#include "eforms/screens/OVEFormsWebFormViewController.h"
+#include "eforms/screens/eReportingViewController.h"
 #include "news/screens/OVNewsViewController.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVURLOpener.h"
@@ -14,6 +16,7 @@
 #include "support/TestScreens.h"
 #include "support/operator/OperatorIdentityService.h"
 #include "sync/OVServerStatusManager.h"
+#include "ui/OVTableView.h"
 #include "weblinks/OVWeblinksHooks.h"
 
 #include <QFile>
@@ -100,10 +103,67 @@ TEST_F(CrewFaceRoad, AWebLinkNoProgramTakesIsAnAlertNamingIt)
     clickAlertButton(QStringLiteral("OK"));
 }
 
+// The operator's eForm, whose page has no head of its own, reads by night: the app's style sheet
+// reaches it and the text takes the night colour.
+TEST_F(CrewFaceRoad, TheOperatorsEFormReadsInBothThemes)
+{
+    server().identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.eform.show"),
+                                        QStringLiteral("modules.document.show")});
+    ASSERT_TRUE(startSignedInAndSynchronised()) << lastRunOutcome().toStdString();
+    ASSERT_TRUE(openTab(QStringLiteral("eForms")));
+    eReportingViewController *list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        list = findVisible<eReportingViewController>();
+        return list != nullptr;
+    }));
+    list->tableView()->tapRowAtIndexPath(OVIndexPath(0, 0));
+    OVEFormsWebFormViewController *page = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        page = findVisible<OVEFormsWebFormViewController>();
+        return page && page->webView();
+    }, 20000));
+    const auto textColour = [&] {
+        return TestScreens::evaluateInPage(page->webView(),
+                                           QStringLiteral("document.body && document.body.className.indexOf('night') >= 0"
+                                                          " ? getComputedStyle(document.querySelector('h1') || document.body).color : ''"),
+                                           2000)
+            .toString();
+    };
+    useTheme(false);
+    QString colour;
+    EXPECT_TRUE(waitFor([&] {
+        colour = textColour();
+        return !colour.isEmpty() && colour != QLatin1String("rgb(0, 0, 0)");
+    }, 20000)) << colour.toStdString();
+    waitFor([] { return false; }, 1500); // the page's cover fades away
+    grab(QStringLiteral("crew-face-eform-night"));
+    useTheme(true);
+    waitFor([] { return false; }, 500);
+    grab(QStringLiteral("crew-face-eform-day"));
+}
+
+// After a finished run the window repaints what changed and then rests: no fade keeps painting
+// the home tab (and the pages under it) frame after frame for seconds.
+TEST_F(CrewFaceRoad, AFinishedRunRepaintsWhatChangedAndRests)
+{
+    ASSERT_TRUE(startSignedInAndSynchronised()) << lastRunOutcome().toStdString();
+    TestScreens::PaintCounter shell;
+    window()->centralWidget()->installEventFilter(&shell);
+    waitFor([] { return false; }, 7000);
+    window()->centralWidget()->removeEventFilter(&shell);
+    // The status line, the statistics and the snackbar's coming and going: a handful, not the
+    // sixty a second of a fade.
+    EXPECT_LE(shell.paints, 15) << "the shell painted " << shell.paints << " times in 7 s after the run";
+}
+
 // Every tab at the three sizes of the walk, by day and by night: the shell and the home tab show
 // every label whole and apart; the pictures of all tabs are kept for a person to look at.
 TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)
 {
+    // Every module granted, so that every tab is there to walk.
+    server().identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.briefing.show"),
+                                        QStringLiteral("modules.document.show"), QStringLiteral("modules.eform.show"),
+                                        QStringLiteral("modules.weblink.show"), QStringLiteral("modules.transfer.show")});
     ASSERT_TRUE(startSignedInAndSynchronised()) << lastRunOutcome().toStdString();
     const QStringList tabs = tabTitles();
     ASSERT_FALSE(tabs.isEmpty());

@@ -89,8 +89,9 @@ TEST_F(HomeModuleWidgets, DocumentationRowsFollowTheStore)
         }
         const QList<OVWidgetRow> rows = OVDocumentWidgetViewController::widgetRowsFor(mainContext(), c.inputs);
         EXPECT_EQ(rowTexts(rows), c.rows);
-        if (c.inputs.downloadErrors)
+        if (c.inputs.downloadErrors) {
             EXPECT_EQ(rows.at(5).textColor(), error);
+        }
         if (c.indexed == DocumentWidgetCase::Indexed::Spinner) {
             EXPECT_TRUE(rows.last().activityIndicatorVisible());
             EXPECT_FALSE(rows.last().textColor().isValid());

@@ -57,16 +57,6 @@ void homeTypeInto(QLineEdit *field, const QString &text)
     }
 }
 
-QList<QWidget *> homeVisibleTopLevels()
-{
-    QList<QWidget *> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible())
-            windows << widget;
-    }
-    return windows;
-}
-
 class HomeScreenTest : public AuthenticationFixture
 {
 protected:
@@ -229,8 +219,9 @@ TEST_F(HomeScreenTest, TheButtonRowSitsBesideTheLogoOnlyWhenWideAndNotRegularReg
         EXPECT_EQ(home->safeAreaBottomConstraints()->constant(), 4);
         EXPECT_EQ(home->isButtonsStackAlignedToTrailingEdge(), c.trailing) << c.width << "x" << c.height;
         EXPECT_EQ(home->buttonsStackViewConstraint()->constant(), c.trailing ? -16 : 0);
-        if (c.trailing)
+        if (c.trailing) {
             EXPECT_EQ(home->buttonsStackView()->geometry().right() + 1, c.width - 16);
+        }
     }
 }
 
@@ -483,8 +474,9 @@ TEST_F(HomeScreenTest, EachButtonOpensItsPopoverOrSheet)
         ASSERT_TRUE(view->dismiss);
         view->dismiss();
         ASSERT_TRUE(TestWait::until([&] { return !sheet || !sheet->isVisible(); }, 5000));
-        if (opening == 0)
+        if (opening == 0) {
             ASSERT_TRUE(TestWait::until([&] { return first.isNull(); }, 5000)) << "the closed centre goes with its sheet";
+        }
     }
 }
 

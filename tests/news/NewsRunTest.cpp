@@ -299,8 +299,9 @@ TEST_F(NewsRun, FirstGenerationAsksGetNewsFromServersOfThreeFourOn)
         if (c.asks)
             ++asked;
         EXPECT_EQ(server.firstGeneration().requestsFor(QStringLiteral("GetNews")).size(), asked);
-        if (c.asks)
+        if (c.asks) {
             EXPECT_TRUE(bytesOf(ticker).contains(c.backend));
+        }
     }
     const QByteArray kept = bytesOf(ticker);
 

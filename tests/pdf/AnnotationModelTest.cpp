@@ -244,8 +244,9 @@ TEST_F(AnnotationModelTest, BorderDashesImagesHitsAndReadingOrder)
             pattern << length / row.width;
         if (pattern.size() % 2)
             pattern += QList<qreal>(pattern);
-        if (!row.expected.isEmpty())
+        if (!row.expected.isEmpty()) {
             EXPECT_EQ(painter.pen().dashPattern(), pattern);
+        }
         EXPECT_EQ(painter.pen().widthF(), row.width);
     }
 

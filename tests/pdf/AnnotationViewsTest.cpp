@@ -854,8 +854,9 @@ TEST_F(AnnotationViewsTest, DestinationsTakeWebAndMailAddressesInAnyCaseAndOnlyP
         document->addAnnotations({link}, 0);
         EXPECT_EQ(page->saveLinkDestination(link, QString::fromLatin1(c.text)), c.saved);
         EXPECT_EQ(link->pageIndex(), c.pageIndex);
-        if (*c.url)
+        if (*c.url) {
             EXPECT_EQ(link->URL(), QUrl(QString::fromLatin1(c.url)));
+        }
         if (!c.saved) {
             PVAlertView *refused = linkViewsAlert();
             ASSERT_NE(refused, nullptr);
@@ -972,8 +973,9 @@ TEST_F(AnnotationViewsTest, ANewMarksViewFadesInOverTheReadersDurationAndADelete
     const QPointer<PVLinkAnnotationBaseView> going(view);
     ASSERT_TRUE(TestWait::until([&] { return linkViews(page).isEmpty(); }, 20000));
     // Back in the cache for another page, drawn whole again.
-    if (going)
+    if (going) {
         EXPECT_EQ(going->graphicsEffect(), nullptr);
+    }
 
     // At 0.01 s or less a view comes at once and the reader is told at once.
     for (double quick : {0.0, 0.005}) {

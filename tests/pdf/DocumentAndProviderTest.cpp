@@ -219,8 +219,9 @@ TEST_F(DocumentAndProviderTest, KeptPageTextsAreTheLastAskedFor)
     for (quint64 page = 0; page < 40; ++page) {
         parsers << document->textParserForPage(page);
         // Page 0 is asked for again and again (the page shown while its neighbours preload).
-        if (page % 8 == 0)
+        if (page % 8 == 0) {
             EXPECT_EQ(document->textParserForPage(0), parsers.first().lock());
+        }
     }
     EXPECT_FALSE(parsers.first().expired());
     qsizetype alive = 0;

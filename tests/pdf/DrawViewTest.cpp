@@ -190,7 +190,7 @@ TEST_P(DrawViewInputs, TapsShapesUndoRedoScaleAndSmoothingAlikeFromEveryInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DrawViewInputs, ::testing::Values(DrawInput::Mouse, DrawInput::Touch, DrawInput::Tablet),
-                         [](const ::testing::TestParamInfo<DrawInput> &info) { return std::string(drawInputName(info.param)); });
+                         [](const ::testing::TestParamInfo<DrawInput> &input) { return std::string(drawInputName(input.param)); });
 
 TEST_F(DrawViewFixture, TwoFingersDrawNothingAndTheFinishedStrokesShowWhereDrawn)
 {

@@ -67,8 +67,9 @@ TEST_F(FilePreviewTest, PdfImagesAndTextShowInTheAppOthersOnlyWhenConfirmedAndPr
         preview.setPreviewURL(QUrl::fromLocalFile(row.path));
         EXPECT_EQ(preview.numberOfPreviewItems(), 1);
         EXPECT_EQ(preview.kind(), row.kind);
-        if (row.kind == PVFilePreviewController::Kind::PDF)
+        if (row.kind == PVFilePreviewController::Kind::PDF) {
             EXPECT_NE(qobject_cast<PVViewController *>(preview.contentView()), nullptr);
+        }
         if (row.kind == PVFilePreviewController::Kind::Text) {
             auto *text = qobject_cast<QPlainTextEdit *>(preview.contentView());
             ASSERT_NE(text, nullptr);

@@ -133,8 +133,9 @@ TEST_F(PageCurlTest, PairsRunFromTheCoverToTheEndWithBlankPagesWhereTheyFall)
         EXPECT_EQ(seen, c.pairs);
         // The blank pages show nothing; the last real page is current.
         for (PVSinglePageViewController *shown : controller->viewControllers()) {
-            if (shown->page() >= quint64(c.pages))
+            if (shown->page() >= quint64(c.pages)) {
                 EXPECT_TRUE(shown->pageView()->isHidden());
+            }
         }
         EXPECT_EQ(reader->page(), seen.last().first());
         // Back to the start, and no further.

@@ -165,8 +165,9 @@ protected:
     void push(QWidget *screen)
     {
         navigation->pushViewController(screen, false);
-        if (screen == reader)
+        if (screen == reader) {
             ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+        }
         QApplication::processEvents();
     }
     QWidget *barButton(QAction *item) { return TestScreens::visibleBarButton(navigation.get(), item); }
@@ -566,8 +567,9 @@ TEST_F(ReaderBarsTest, TheAnnotationsButtonIsOfferedWhereMarksCanBeKeptAndShowsT
         provider->setCanEmbedAnnotations(c.embeds);
         document->setAnnotationSaveMode(PVAnnotationSaveMode(c.saveMode));
         EXPECT_EQ(item->isAvailableBlocking(), c.expected) << c.saveMode << " " << c.parsed << " " << c.embeds;
-        if (c.parsed)
+        if (c.parsed) {
             EXPECT_EQ(item->isAvailable(), c.expected) << c.saveMode << " " << c.embeds;
+        }
     }
     document->setAnnotationSaveMode(PVAnnotationSaveMode::EmbeddedOrSideFile);
     reader->setViewMode(1);

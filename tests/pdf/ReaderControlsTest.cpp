@@ -646,8 +646,9 @@ TEST_F(ReaderControlsTest, GlyphsAreCachedPlainFilledForTheActiveBookmarkAndRefu
     ASSERT_EQ(ribbon.size(), filled.size());
     for (int y = 0; y < ribbon.height(); ++y)
         for (int x = 0; x < ribbon.width(); ++x)
-            if (qAlpha(ribbon.pixel(x, y)) > 200)
+            if (qAlpha(ribbon.pixel(x, y)) > 200) {
                 ASSERT_GT(qAlpha(filled.pixel(x, y)), 200) << x << "," << y;
+            }
     const double scale = ribbon.devicePixelRatio();
     const QPoint middle(int(12.5 * scale), int(7 * scale));
     EXPECT_EQ(qAlpha(ribbon.pixel(middle)), 0);

@@ -169,8 +169,9 @@ protected:
         auto *container = popover ? popover->findChild<PVContainerViewController *>() : nullptr;
         auto *outline = container ? qobject_cast<PVOutlineViewController *>(container->visibleViewController()) : nullptr;
         EXPECT_NE(outline, nullptr);
-        if (outline)
+        if (outline) {
             EXPECT_TRUE(TestWait::until([&] { return outline->controllerState() == PVStatefulTableViewController::Finished; }, 30000));
+        }
         return outline;
     }
     int rowOf(PVOutlineViewController *outline, const QString &title) const

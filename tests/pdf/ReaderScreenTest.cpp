@@ -977,8 +977,9 @@ TEST_F(ReaderScreenTest, BadDocumentsWarnAndShowTheBackground)
         QApplication::processEvents();
         const QImage shot = reader->grab().toImage();
         EXPECT_EQ(shot.pixelColor(3, 3), QColor(10, 20, 30)) << c.name;
-        if (!c.warning.isEmpty())
+        if (!c.warning.isEmpty()) {
             EXPECT_TRUE(log.contains(c.warning)) << c.name;
+        }
     }
 }
 

@@ -118,8 +118,9 @@ protected:
     QString copyOf(const QString &source, const QString &name)
     {
         const QString path = dir.filePath(name);
-        if (!QFile::exists(path))
+        if (!QFile::exists(path)) {
             EXPECT_TRUE(QFile::copy(source, path));
+        }
         return path;
     }
 

@@ -262,8 +262,9 @@ TEST_F(TabbedReaderTest, ARestoreMergesTheGivenDocumentsFirst)
         EXPECT_EQ(tabbedNames(tabbed->documents()), c.list);
         EXPECT_EQ(tabbedName(tabbed->visibleDocument()), c.shown);
         EXPECT_EQ(tabbed->tabBar()->tabButtons().size(), 3);
-        if (c.shown == QLatin1String("C"))
+        if (c.shown == QLatin1String("C")) {
             EXPECT_EQ(tabbed->pdfController()->page(), 3u);
+        }
     }
     // The multi-document container keeps its own key: nothing stored there.
     PVMultiDocumentViewController multi;

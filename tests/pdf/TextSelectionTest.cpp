@@ -602,8 +602,8 @@ TEST_F(TextSelectionTest, ALongPressOnAPictureOffersCopyAndSavesItAsPNGIntoTheAl
 
     // Written on a worker: the window keeps answering meanwhile, the end is told here.
     QStringList written, reasons;
-    QObject::connect(selection, &PVTextSelectionView::pictureSaved, selection, [&](const QString &path, const QString &reason) {
-        written << path;
+    QObject::connect(selection, &PVTextSelectionView::pictureSaved, selection, [&](const QString &savedPath, const QString &reason) {
+        written << savedPath;
         reasons << reason;
     });
     textSelectionMenuButton(QStringLiteral("Save To Camera Roll"))->click();

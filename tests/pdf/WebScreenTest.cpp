@@ -224,8 +224,9 @@ TEST_F(WebScreenTest, FileAddressesLoadOnlyInsideTheConfinementFolder)
             EXPECT_FALSE(screen->webView()->url().isLocalFile());
             QFile hostname(QStringLiteral("/etc/hostname"));
             const QString secret = hostname.open(QIODevice::ReadOnly) ? QString::fromUtf8(hostname.readAll()).trimmed() : QString();
-            if (!secret.isEmpty())
+            if (!secret.isEmpty()) {
                 EXPECT_FALSE(bodyText(screen).contains(secret));
+            }
         }
     }
 }

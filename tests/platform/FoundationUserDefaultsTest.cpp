@@ -64,6 +64,33 @@ TEST_F(FoundationUserDefaults, ValuesPersistAcrossInstancesAndSignalChanges)
     EXPECT_FALSE(other.dateForKey("serverURL").isValid());
 }
 
+// Inside a batch (nested too) nothing reaches the file, not even an explicit synchronize; the
+// last batch to close writes everything once, and what another reader sees then is complete.
+TEST_F(FoundationUserDefaults, ABatchWritesTheFileOnceWhenItCloses)
+{
+    OVUserDefaults *defaults = OVUserDefaults::standardUserDefaults();
+    defaults->setObject(QStringLiteral("before"), QStringLiteral("first"));
+    {
+        const OVUserDefaults::WriteBatch outer(defaults);
+        {
+            const OVUserDefaults::WriteBatch inner(defaults);
+            defaults->setObject(QStringLiteral("a"), QStringLiteral("second"));
+            EXPECT_TRUE(defaults->synchronize());
+        }
+        defaults->setObject(42, QStringLiteral("third"));
+        OVUserDefaults reader(defaults->filePath());
+        EXPECT_EQ(reader.objectForKey(QStringLiteral("first")), QVariant(QStringLiteral("before")));
+        EXPECT_FALSE(reader.containsKey(QStringLiteral("second"))) << "written before the last batch closed";
+        EXPECT_EQ(defaults->objectForKey(QStringLiteral("second")), QVariant(QStringLiteral("a"))) << "kept in memory meanwhile";
+    }
+    OVUserDefaults reader(defaults->filePath());
+    EXPECT_EQ(reader.objectForKey(QStringLiteral("second")), QVariant(QStringLiteral("a")));
+    EXPECT_EQ(reader.objectForKey(QStringLiteral("third")).toInt(), 42);
+    // Outside a batch every change is written at once again.
+    defaults->setObject(QStringLiteral("after"), QStringLiteral("fourth"));
+    EXPECT_EQ(OVUserDefaults(defaults->filePath()).objectForKey(QStringLiteral("fourth")), QVariant(QStringLiteral("after")));
+}
+
 TEST_F(FoundationUserDefaults, RegisteredDefaultsFillInWithoutBeingStored)
 {
     OVUserDefaults *defaults = OVUserDefaults::standardUserDefaults();

@@ -587,8 +587,9 @@ TEST_F(StoreLayerTest, AContextFindsEachOfThousandsOfObjectsAfterManyOthersWent)
     for (int i = 0; i < 5000; ++i)
         notes << stack.insert("Note");
     for (int i = 0; i < notes.size(); ++i)
-        if (i % 3 != 1)
+        if (i % 3 != 1) {
             ASSERT_TRUE(stack.main->deleteObject(notes[i]));
+        }
     OVError error;
     ASSERT_TRUE(stack.main->save(&error)) << error.description().toStdString();
     qsizetype kept = 0;

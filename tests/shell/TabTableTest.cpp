@@ -332,7 +332,7 @@ TEST_F(TabBarTitles, EveryTitleFitsItsTabAtEveryWindowWidth)
         bar.show();
         QCoreApplication::processEvents();
         for (int i = 0; i < bar.count(); ++i)
-            EXPECT_LE(QFontMetrics(bar.titleFont(i)).horizontalAdvance(bar.tabText(i)), bar.tabRect(i).width() - 8)
+            EXPECT_LE(QFontMetrics(bar.titleFont()).horizontalAdvance(bar.tabText(i)), bar.tabRect(i).width() - 8)
                 << width << " " << bar.tabText(i).toStdString();
     }
 }

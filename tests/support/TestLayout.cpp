@@ -103,6 +103,13 @@ QStringList TestLayout::unreadableTexts(QWidget *root)
             continue;
         if (needed > room)
             faults << QStringLiteral("%1 '%2': cut to %3 of %4 px").arg(layoutWidgetName(widget), text).arg(room).arg(needed);
+        // A line of text squeezed below its font's height is cut at top and bottom.
+        if (auto *label = qobject_cast<QLabel *>(widget); label && !label->wordWrap()) {
+            const int lines = int(label->text().count(QLatin1Char('\n'))) + 1;
+            const int height = label->contentsRect().height();
+            if (height + 2 < lines * label->fontMetrics().height())
+                faults << QStringLiteral("%1 '%2': %3 px high for %4 px of text").arg(layoutWidgetName(widget), text).arg(height).arg(lines * label->fontMetrics().height());
+        }
         if (shown != onRoot && !scrolled)
             faults << QStringLiteral("%1 '%2': partly hidden").arg(layoutWidgetName(widget), text);
         QWidget *parent = widget->parentWidget();

@@ -330,8 +330,9 @@ TEST_F(ArincFormDataTest, HostileRowsStayInsideTheirForm)
     merge(row(QStringLiteral("F1"), {{"Fuel", "</script><script>document.title='x'</script>"}}));
     const QByteArray written = FixtureBuilders::readFile(file(QStringLiteral("form.xml")));
     EXPECT_FALSE(written.contains("TOPSECRET")) << written.constData();
-    if (!written.isEmpty())
+    if (!written.isEmpty()) {
         EXPECT_TRUE(written.contains("&lt;/script&gt;&lt;script&gt;")) << written.constData();
+    }
     EXPECT_FALSE(QFile::exists(outside));
 }
 

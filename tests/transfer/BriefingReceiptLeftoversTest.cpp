@@ -49,8 +49,9 @@ TEST_F(BriefingReceiptLeftovers, AnInterruptedReceiptOfAnEarlierRunIsRemovedAndN
             ASSERT_TRUE(QDir().mkpath(e.path));
         else
             ASSERT_TRUE(FixtureBuilders::writeFile(e.path, "x"));
-        if (e.folder)
+        if (e.folder) {
             ASSERT_TRUE(FixtureBuilders::writeFile(e.path + QStringLiteral("/eff.xml"), "<x/>"));
+        }
         leftoversAge(e.path, e.old ? earlier : QDateTime::currentDateTimeUtc());
     }
     EXPECT_EQ(OVBriefingReceiptLeftovers::remove({QStringLiteral("feedbeef.zip")}, start), 4);

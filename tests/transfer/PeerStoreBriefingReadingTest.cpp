@@ -592,8 +592,9 @@ TEST_F(PeerStoreBriefingReading, OnlyTheEndOfASynchronisationReconciles)
     for (const Case &c : {Case{1, 5, false}, Case{2, 1, false}, Case{2, 5, true}}) {
         SCOPED_TRACE(QStringLiteral("%1 to %2").arg(c.from).arg(c.to).toStdString());
         manager->syncStateDidChange({{"old", c.from}, {"new", c.to}});
-        if (c.reconciles)
+        if (c.reconciles) {
             EXPECT_TRUE(TestWait::until([&] { return !storedRow(id).isEmpty(); }, 10000));
+        }
         TestWait::processEventsFor(200);
         ASSERT_TRUE(settle());
         EXPECT_EQ(!storedRow(id).isEmpty(), c.reconciles);

@@ -566,8 +566,9 @@ TEST_F(PeerStoreBriefingTransfer, DeclinesAndHostileRows)
     // Nothing was written beside the temporary briefings folder, and no briefing came in.
     const QString tmp = QDir(OVPathUtilities::orvantaTmpBriefingsFolderPath()).absolutePath();
     for (const QString &file : filesUnderHome())
-        if (!before.contains(file))
+        if (!before.contains(file)) {
             EXPECT_NE(QFileInfo(file).fileName(), QStringLiteral("x")) << file.toStdString();
+        }
     EXPECT_FALSE(QFileInfo::exists(QDir(tmp).filePath(QStringLiteral("../x"))));
     EXPECT_EQ(CoreDataHelper::activeBriefingInContext(main), nullptr);
 }

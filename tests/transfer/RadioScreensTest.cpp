@@ -259,8 +259,9 @@ TEST_F(RadioScreens, ConnectionScreenReportsAndClosesAfterASecond)
         EXPECT_EQ(screen->udpTableViewController(), nullptr);
         const QImage shot = sheet->grab().toImage();
         shot.save(shotPath(QStringLiteral("device-connection-connected-night.png")));
-        if (sinceConnected.elapsed() < 800)
+        if (sinceConnected.elapsed() < 800) {
             EXPECT_TRUE(sheet->isVisible());
+        }
     }
     settle();
     EXPECT_EQ(established, 1);

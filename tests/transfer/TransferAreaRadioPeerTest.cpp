@@ -162,8 +162,9 @@ TEST_F(TransferAreaRadioPeer, AFileSentFromTheRowsMenuLandsInThePeersTransferAre
     for (const QString &name : bad) {
         const QString sent = bravo.waitFor(QStringLiteral("radio-resource-sent-as ") + name + QLatin1Char(' '), 20000);
         EXPECT_FALSE(sent.isEmpty()) << name.toStdString();
-        if (refusedBySession.contains(name))
+        if (refusedBySession.contains(name)) {
             EXPECT_TRUE(sent.contains(QStringLiteral("refused: the name is not a plain file name"))) << sent.toStdString();
+        }
     }
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("chart.bin"), QStringLiteral("notes.txt")}));

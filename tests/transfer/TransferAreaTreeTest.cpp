@@ -65,7 +65,7 @@ protected:
 
 TEST_F(TransferAreaTree, ReadsTheTreeHidingOnlyTheRootStoreFolderAndDotFiles)
 {
-    for (const QString &folder : {"peerStore/data", "PeerStore", "mypeerStore", ".cache", "Manuals/peerStore", "Manuals/Sub/Empty"})
+    for (const char *folder : {"peerStore/data", "PeerStore", "mypeerStore", ".cache", "Manuals/peerStore", "Manuals/Sub/Empty"})
         mkdir(folder);
     file("a.pdf");
     file(".hidden");
@@ -211,7 +211,7 @@ TEST_F(TransferAreaTree, AHoldReReadsTheChangedFoldersOnceWhenItGoes)
 
 TEST_F(TransferAreaTree, AReReadNodeMovesToTheEndAndTheActiveFolderMovesUpByComponents)
 {
-    for (const QString &folder : {"A/B", "Manuals", "Manuals2", "Z"})
+    for (const char *folder : {"A/B", "Manuals", "Manuals2", "Z"})
         mkdir(folder);
     OVFolderManager manager(root);
     QList<OVFolderTransferPtr> activations;
@@ -279,8 +279,9 @@ TEST_F(TransferAreaTree, DiskOperationsStayInsideTheAreaAndReportNothing)
     for (const NameCase &c : cases) {
         manager.setActiveFolder(top);
         manager.createFolderInActiveFolderWithName(c.name);
-        if (c.created)
+        if (c.created) {
             EXPECT_TRUE(QFileInfo(at(c.name)).isDir()) << c.name;
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(home.path("x")));
     // Inside a sub-folder "peerStore" is an ordinary name.

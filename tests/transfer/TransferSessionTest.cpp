@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        for (int i = 0; i < 10; ++i)
                                            p.send(QByteArray(1024 * 1024, 'x'));
                                    }}),
-    [](const ::testing::TestParamInfo<BadInputCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadInputCase> &badInput) { return std::string(badInput.param.name); });
 
 TEST_F(TransferSession, AFileArrivesAsRawBytesAfterItsOffer)
 {

@@ -126,8 +126,9 @@ TEST_F(SnackbarTest, TheBoxForShortLongAndIconTexts)
         EXPECT_LE(label->text().count('\n'), 1);
         EXPECT_EQ(label->text().endsWith(QChar(0x2026)), !c.natural) << label->text().toStdString();
         EXPECT_EQ(snackbar->text(), c.text);
-        if (!c.natural)
+        if (!c.natural) {
             EXPECT_LE(label->fontMetrics().boundingRect(label->contentsRect(), Qt::TextWordWrap, label->text()).height(), 60);
+        }
     }
 
     // A narrow window: even a short text is bounded by it.

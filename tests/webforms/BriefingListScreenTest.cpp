@@ -319,8 +319,9 @@ TEST_F(BriefingListScreenTest, AWebSectionWhosePageCannotBeMadeSaysSo)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(stylesheet);
-        if (!c.stylesheet.isEmpty())
+        if (!c.stylesheet.isEmpty()) {
             ASSERT_TRUE(FixtureBuilders::writeFile(stylesheet, c.stylesheet));
+        }
         // Another section first, so that the weather page is made anew.
         tapRow(sections->tableView(), sectionItem(sections, QStringLiteral("Plans")));
         tapRow(sections->tableView(), sectionItem(sections, QStringLiteral("Weather")));
@@ -380,8 +381,9 @@ TEST_F(BriefingListScreenTest, APageThatSetsItsOwnColoursKeepsThemAtNight)
         const bool themeSheetOff = TestScreens::evaluateInPage(page->webView(), QStringLiteral(
             "document.querySelector('link[href=\"orvanta.css\"]').disabled")).toBool();
         EXPECT_EQ(themeSheetOff, !c.expectedTextColour.isEmpty());
-        if (!c.expectedTextColour.isEmpty())
+        if (!c.expectedTextColour.isEmpty()) {
             EXPECT_EQ(colour, c.expectedTextColour);
+        }
         if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty() && !c.expectedTextColour.isEmpty()) {
             TestWait::processEventsFor(300);
             tab->grab().save(QDir(shots).filePath(QStringLiteral("briefing-page-own-colours-night.png")));

@@ -16,6 +16,7 @@
 #include "preferences/OVPreferences.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/MainWindowViewControllerFactory.h"
+#include "support/TestLayout.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
 #include "support/TestSignIn.h"
@@ -300,6 +301,9 @@ TEST_F(WebLinkTabTest, TheLinkIdIsAMutedLineThatNeverTakesTheNamesRoom)
                 EXPECT_GE(id->mapTo(cell, QPoint(0, 0)).y(), name->mapTo(cell, QPoint(0, name->height())).y())
                     << "the id stands below the name";
                 EXPECT_LT(id->palette().color(QPalette::WindowText).alphaF(), name->palette().color(QPalette::WindowText).alphaF());
+                // Every line of the row has its own room: none is squeezed over another.
+                const QStringList faults = TestLayout::unreadableTexts(cell);
+                EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
             }
         EXPECT_GT(checked, 0) << width;
     }

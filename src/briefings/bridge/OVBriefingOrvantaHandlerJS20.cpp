@@ -208,16 +208,16 @@ bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const Q
         // The entry goes into the model here; eff.xml, which may hold a hundred thousand
         // documents, is written on a worker; the page hears of it when it is done.
         QTimer::singleShot(0, m_queueGuard.get(), [this, id, fileName, topic, title, subfolder] {
-            Briefing *owner = briefing();
-            if (!owner || !BriefingOperations::addEFFEntryWithFile(owner, fileName, topic, title, subfolder)) {
+            Briefing *entryBriefing = briefing();
+            if (!entryBriefing || !BriefingOperations::addEFFEntryWithFile(entryBriefing, fileName, topic, title, subfolder)) {
                 evaluate(kBriefingHandlerJSDone.arg(id));
                 return;
             }
-            OVManagedObjectContext *context = owner->managedObjectContext();
+            OVManagedObjectContext *context = entryBriefing->managedObjectContext();
             saveIfChanged(context, "the new flight-folder entry");
             auto writer = std::make_shared<OVManagedObjectContext>(OVManagedObjectContext::PrivateQueueConcurrencyType);
             writer->setParentContext(context);
-            const OVManagedObjectID objectID = owner->objectID();
+            const OVManagedObjectID objectID = entryBriefing->objectID();
             QPointer<QObject> guard = m_queueGuard.get();
             writer->performBlock([this, writer, objectID, guard, id]() mutable {
                 auto *written = dynamic_cast<Briefing *>(writer->existingObjectWithID(objectID));

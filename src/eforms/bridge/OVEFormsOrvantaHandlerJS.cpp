@@ -305,13 +305,22 @@ bool OVEFormsOrvantaHandlerJS::transformXMLDocument(const QString &dataFilePath,
     // The app's stylesheet goes first in the page's head, once.
     if (styleSheet.nodesForXPath(QStringLiteral("//*[local-name()='link'][@*[local-name()='href']='orvanta.css']")).isEmpty()) {
         const QList<OVXMLNode> heads = styleSheet.nodesForXPath(QStringLiteral("//*[local-name()='head']"));
+        OVXMLElement link = OVXMLElement::elementWithName(QStringLiteral("link"));
+        link.setAttribute(QStringLiteral("rel"), QStringLiteral("stylesheet"));
+        link.setAttribute(QStringLiteral("href"), QStringLiteral("orvanta.css"));
+        link.setAttribute(QStringLiteral("type"), QStringLiteral("text/css"));
+        link.setAttribute(QStringLiteral("media"), QStringLiteral("screen"));
         if (!heads.isEmpty() && heads.first().isElement()) {
-            OVXMLElement link = OVXMLElement::elementWithName(QStringLiteral("link"));
-            link.setAttribute(QStringLiteral("rel"), QStringLiteral("stylesheet"));
-            link.setAttribute(QStringLiteral("href"), QStringLiteral("orvanta.css"));
-            link.setAttribute(QStringLiteral("type"), QStringLiteral("text/css"));
-            link.setAttribute(QStringLiteral("media"), QStringLiteral("screen"));
             heads.first().toElement().insertChild(link, 0);
+        } else {
+            // A form whose page has no head of its own (html, then body) gets one for the link,
+            // or its page would show the night theme's background with the browser's black text.
+            const QList<OVXMLNode> pages = styleSheet.nodesForXPath(QStringLiteral("//*[local-name()='html']"));
+            if (!pages.isEmpty() && pages.first().isElement()) {
+                OVXMLElement head = OVXMLElement::elementWithName(QStringLiteral("head"));
+                head.insertChild(link, 0);
+                pages.first().toElement().insertChild(head, 0);
+            }
         }
     }
     const QList<OVXMLNode> bodies = styleSheet.nodesForXPath(QStringLiteral("//*[local-name()='body']"));

@@ -52,7 +52,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHeaderView>
 #include <QTableWidget>
 #include <QPaintEvent>
 #include <QPainter>
@@ -66,6 +65,8 @@ namespace {
 
 constexpr int kHomeMargin = 16;
 constexpr int kHomePanelGap = 10;
+// The height of a widget's row (OVWidgetTableViewController lays its rows out at it).
+constexpr int kHomeWidgetRowHeight = 28;
 constexpr int kHomeLogoWidth = 150;
 constexpr int kHomeLogoHeight = 44;
 constexpr int kHomeButtonSide = 44;
@@ -592,16 +593,13 @@ int OVHomeViewController::libraryRowsHeight() const
     for (OVWidgetTableViewController *widget : m_libraryInfoView->findChildren<OVWidgetTableViewController *>())
         connect(widget, &OVWidgetTableViewController::widgetRowsApplied, this, &OVHomeViewController::scheduleLayout,
                 Qt::UniqueConnection);
-    // The tallest widget's rows and what the panel holds around a widget's table (its margin,
-    // the strip of the page dots), measured on a table laid out.
-    int needed = 0;
-    for (QTableWidget *table : m_libraryInfoView->findChildren<QTableWidget *>()) {
-        if (table->rowCount() == 0 || table->height() <= 0 || m_libraryInfoView->height() <= table->height())
-            continue;
-        const int around = m_libraryInfoView->height() - table->height();
-        needed = std::max(needed, around + table->verticalHeader()->length() + 2 * table->frameWidth());
-    }
-    return needed;
+    // Room for four rows from the start (the documents widget has four), so that rows coming in
+    // after the first paint change nothing; a widget with more rows makes the panel taller.
+    int rows = 4;
+    for (QTableWidget *table : m_libraryInfoView->findChildren<QTableWidget *>())
+        rows = std::max(rows, table->rowCount());
+    // The widget's top margin and its table's frame, the rows, and the strip of the page dots.
+    return 8 + 2 + rows * kHomeWidgetRowHeight + 26;
 }
 
 int OVHomeViewController::libraryCaptionsWidth()

@@ -49,12 +49,12 @@ bool PVAnnotationBarButtonItem::isAvailableAndBlock(bool wait) const
             m_checkRunning = true;
             const QPointer<PVAnnotationBarButtonItem> self(const_cast<PVAnnotationBarButtonItem *>(this));
             QThreadPool::globalInstance()->start([self, provider] {
-                const bool embeds = provider->canEmbedAnnotations();
-                OVDispatch::async([self, embeds] {
+                const bool fileEmbeds = provider->canEmbedAnnotations();
+                OVDispatch::async([self, fileEmbeds] {
                     if (!self)
                         return;
                     self->m_checkRunning = false;
-                    if (!embeds && self->pdfController())
+                    if (!fileEmbeds && self->pdfController())
                         self->pdfController()->updateBarButtonItem(self, true);
                 });
             }, QThread::LowPriority);

@@ -289,7 +289,10 @@ void OVUserDefaults::setObject(const QVariant &value, const QString &key)
                 m_values.insert(key, value);
             else
                 m_values.remove(key);
-            writeStore();
+            if (m_openBatches > 0)
+                m_unwritten = true;
+            else
+                writeStore();
         }
         newValue = m_values.value(key, m_registered.value(key));
     }
@@ -305,7 +308,32 @@ void OVUserDefaults::removeObjectForKey(const QString &key)
 bool OVUserDefaults::synchronize()
 {
     QMutexLocker lock(&m_mutex);
+    // Inside a batch the write is the batch's, when it closes (in the same call, a moment later).
+    if (m_openBatches > 0) {
+        m_unwritten = true;
+        return true;
+    }
+    m_unwritten = false;
     return writeStore();
+}
+
+OVUserDefaults::WriteBatch::WriteBatch(OVUserDefaults *defaults) : m_defaults(defaults)
+{
+    if (!m_defaults)
+        return;
+    QMutexLocker lock(&m_defaults->m_mutex);
+    ++m_defaults->m_openBatches;
+}
+
+OVUserDefaults::WriteBatch::~WriteBatch()
+{
+    if (!m_defaults)
+        return;
+    QMutexLocker lock(&m_defaults->m_mutex);
+    if (--m_defaults->m_openBatches == 0 && m_defaults->m_unwritten) {
+        m_defaults->m_unwritten = false;
+        m_defaults->writeStore();
+    }
 }
 
 bool OVUserDefaults::writeStore()

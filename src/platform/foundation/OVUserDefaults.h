@@ -58,8 +58,24 @@ public:
     void setDouble(double value, const QString &key) { setObject(value, key); }
     void removeObjectForKey(const QString &key);
 
-    // Writes the store to disk now (atomically); false when the file cannot be written.
+    // Writes the store to disk now (atomically), or, inside a batch, when the batch closes; false
+    // when the file cannot be written.
     bool synchronize();
+
+    // While a batch is open, changes stay in memory and the file is written once, when the last
+    // batch closes (start-up sets some fifty keys: one synced write instead of fifty). Nests; any
+    // thread.
+    class WriteBatch
+    {
+    public:
+        explicit WriteBatch(OVUserDefaults *defaults);
+        ~WriteBatch();
+        WriteBatch(const WriteBatch &) = delete;
+        WriteBatch &operator=(const WriteBatch &) = delete;
+
+    private:
+        OVUserDefaults *m_defaults;
+    };
     // Re-reads the file, dropping unsaved changes.
     void reload();
 
@@ -86,4 +102,6 @@ private:
     mutable QMutex m_mutex;
     QVariantMap m_values;
     QVariantMap m_registered;
+    int m_openBatches = 0;
+    bool m_unwritten = false;
 };

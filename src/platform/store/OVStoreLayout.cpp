@@ -61,8 +61,8 @@ OVStoreLayout::OVStoreLayout(const OVManagedObjectModel *model)
             const OVEntityDescription *d = model->entityNamed(name);
             for (const auto &a : d->ownAttributes())
                 addColumn(a.name(), sqlType(a.type()), true, a.type());
-            for (const QString &name : d->indexedAttributes())
-                if (!t.indexedColumns.contains(name))
+            for (const QString &indexed : d->indexedAttributes())
+                if (!t.indexedColumns.contains(indexed))
                     t.indexedColumns << name;
             for (const auto &r : d->ownRelationships()) {
                 if (r->isToMany()) {

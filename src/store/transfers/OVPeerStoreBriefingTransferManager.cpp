@@ -530,13 +530,13 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
         std::optional<QVariantMap> attachment;
         QMap<QString, QString> properties = descriptor;
         std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
-        const auto packAndCopy = [&](Briefing *briefing) {
+        const auto packAndCopy = [&](Briefing *sent) {
             // The folder stays this send's until the package is packed, hashed and copied.
             std::optional<BriefingPackage::WorkingFolderLock> hold;
             QByteArray packedMd5;
             if (active) {
-                hold.emplace(briefing);
-                const std::optional<BriefingPackage::PackingJob> packing = prepareBriefingPackingForTransfer(briefing);
+                hold.emplace(sent);
+                const std::optional<BriefingPackage::PackingJob> packing = prepareBriefingPackingForTransfer(sent);
                 if (!packing || !BriefingPackage::packWorkingFolder(*packing, nullptr, &packedMd5)) {
                     refusal = QStringLiteral("The active briefing could not be packed for the transfer");
                     return;

@@ -461,31 +461,13 @@ void OVSynchronizeViewController::flipToFront()
 
 void OVSynchronizeViewController::animateTextWithAnimateText(const QString &text)
 {
-    m_statusTextField->setText(text);
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_statusTextField->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(m_statusTextField);
-        m_statusTextField->setGraphicsEffect(effect);
-    }
+    // The outcome of a run is shown at once and stays: an eight-second fade through an opacity
+    // effect repainted the panel (and what lies under it) at every frame after every run.
     if (m_statusAnimation)
         m_statusAnimation->stop();
-    auto *animation = new QPropertyAnimation(effect, "opacity", this);
-    animation->setObjectName(QStringLiteral("opacity"));
-    animation->setDuration(8000);
-    animation->setKeyValueAt(0.0, 0.0);
-    animation->setKeyValueAt(0.5, 1.0);
-    animation->setKeyValueAt(1.0, 0.0);
-    // After fading in and out once the text stays, as the outcome of the last run.
-    connect(animation, &QPropertyAnimation::finished, effect, [effect] { effect->setOpacity(1.0); });
-    // The effect's own end stops the animation too, while the effect is half destroyed: then the
-    // guard is already empty.
-    QPointer<QGraphicsOpacityEffect> guardedEffect(effect);
-    connect(animation, &QPropertyAnimation::stateChanged, effect, [guardedEffect](QAbstractAnimation::State state) {
-        if (state == QAbstractAnimation::Stopped && guardedEffect)
-            guardedEffect->setOpacity(1.0);
-    });
-    m_statusAnimation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_statusTextField->graphicsEffect()))
+        effect->setOpacity(1.0);
+    m_statusTextField->setText(text);
 }
 
 // ---- Web interface ------------------------------------------------------------------------------

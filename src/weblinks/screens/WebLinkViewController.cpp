@@ -293,7 +293,8 @@ int WebLinkViewController::heightForHeaderInSection(OVTableView *, int)
 
 int WebLinkViewController::heightForRowAtIndexPath(OVTableView *, const OVIndexPath &)
 {
-    return 72;
+    // The name, the address with its date, the comment and the link's muted id, each on its line.
+    return 96;
 }
 
 OVTableCell *WebLinkViewController::cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)

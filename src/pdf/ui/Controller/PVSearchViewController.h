@@ -135,7 +135,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void viewWillAppear();
+    void viewWillAppear() override;
     void viewWillDisappear();
     void scheduleReload(int milliseconds);
     void updateSearchCellIfVisible();

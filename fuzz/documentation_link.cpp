@@ -111,6 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!seeded) {
         seedDocumentationLinkStore();
         seeded = true;
+        // The seeded objects live in the shared store until the process ends: they are put away
+        // then, with the store, so that the leak check at exit sees only what an input left.
+        std::atexit([] {
+            FuzzSupport::settle();
+            OVPersistency::resetSharedPersistency();
+        });
     }
 
     const QUrl url(QString::fromUtf8(FuzzSupport::bytes(data, size)));

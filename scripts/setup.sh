@@ -17,12 +17,13 @@ PACKAGES=(
   openssl curl python3 python3-cryptography-vectors
   qpdf poppler-utils bzip2-doc libtasn1-doc shared-mime-info qrencode
   texlive-lang-arabic texlive-latex-recommended-doc
-  socat xsltproc docbook-xsl imagemagick xdg-utils
+  socat xsltproc docbook-xsl imagemagick xdg-utils desktop-file-utils
   live-manual-epub ubuntu-packaging-guide-epub
   gir1.2-poppler-0.18 python3-gi python3-pypdf
   sndfile-programs
   qt6-speech-flite-plugin
   dbus-daemon dbus-bin
+  pulseaudio
 )
 
 missing=()

@@ -144,7 +144,9 @@
       var texts = [];
       while (walker.nextNode()) { texts.push(walker.currentNode); }
       texts.forEach(function (node) {
-        var parts = node.nodeValue.match(/[^.!?]+[.!?]*\s*/g);
+        // Every character belongs to a sentence: a run of stops before any words (an ellipsis, "../")
+        // is one of its own, not dropped.
+        var parts = node.nodeValue.match(/[^.!?]+[.!?]*\s*|[.!?]+\s*/g);
         if (!parts) { return; }
         var fragment = document.createDocumentFragment();
         parts.forEach(function (part) {
@@ -177,6 +179,10 @@
     return sentence.textContent;
   };
   window.resetCurrentSentenceIndex = function () { unmarkSentence(); sentenceIndex = -1; };
+  // Reading aloud broke off: the mark goes, and the sentence it was on is the next one asked for.
+  window.clearSentenceMark = function () {
+    if (readingMark) { unmarkSentence(); sentenceIndex = Math.max(-1, sentenceIndex - 1); }
+  };
 
   window.setMediaOverlayStyleColors = function (color, tint) {
     var style = document.getElementById('orvantaMediaOverlayColors');
@@ -202,7 +208,41 @@
   };
   window.getBodyText = function () { return document.body ? document.body.innerText : ''; };
   window.setFontName = function (font) { replaceClass(html(), fontClasses, font); };
-  window.setFontSize = function (size) { replaceClass(html(), sizeClasses, size); };
+  // The passage at the top of the screen stays there through a change of text size: the first
+  // line of text from the top, down the middle of the screen, is found before the change and
+  // brought back after it, to the same height when scrolled down and to its column when paged
+  // sideways.
+  function passageAtTop() {
+    if (!document.caretRangeFromPoint) { return null; }
+    var x = Math.round((window.innerWidth || 2) / 2);
+    for (var y = 1; y < (window.innerHeight || 0); y += 4) {
+      var range = document.caretRangeFromPoint(x, y);
+      if (range && range.startContainer.nodeType === Node.TEXT_NODE) {
+        return {range: range, top: range.getBoundingClientRect().top, sideways: getComputedStyle(html()).columnWidth !== 'auto'};
+      }
+    }
+    return null;
+  }
+  function bringBack(passage) {
+    if (!passage) { return; }
+    var rect = passage.range.getBoundingClientRect();
+    if (passage.sideways) {
+      var width = window.innerWidth || 1;
+      window.scrollTo(Math.floor((rect.left + rect.width / 2 + window.scrollX) / width) * width, 0);
+    } else {
+      window.scrollTo(window.scrollX, Math.max(0, window.scrollY + rect.top - passage.top));
+    }
+  }
+  // Kept while the page stays where the last change put it, so that sizes tried one after
+  // another all keep the same passage rather than drift.
+  var sizePassage = null;
+  window.setFontSize = function (size) {
+    var moved = !sizePassage || sizePassage.scrollX !== window.scrollX || sizePassage.scrollY !== window.scrollY;
+    if (moved) { sizePassage = window.scrollY > 0 || window.scrollX !== 0 ? passageAtTop() : null; }
+    replaceClass(html(), sizeClasses, size);
+    bringBack(sizePassage);
+    if (sizePassage) { sizePassage.scrollX = window.scrollX; sizePassage.scrollY = window.scrollY; }
+  };
   window.nightMode = function (on) { html().classList.toggle('nightMode', !!on); };
 
   // The reader's menu, asked for when a selection ends (the button let go over selected text)

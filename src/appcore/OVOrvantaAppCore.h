@@ -86,6 +86,8 @@ private:
     std::unique_ptr<OVAppURLHandler> m_appURLHandler;
     QString m_checkServerChangesTask;
     bool m_configured = false;
+    // The update alert waits until no other alert is up (one waiting at a time).
+    bool m_updateAlertWaiting = false;
     bool m_backgroundWorkStarted = false;
     bool m_notificationsRegistered = false;
     bool m_backgroundTaskRegistered = false;

@@ -46,7 +46,9 @@ void OVBriefingWorkflow::startWithText(const QString &text)
 {
     m_isCancelled = false;
     m_activityIndicator = std::make_unique<OVActivityIndicatorView>();
-    m_activityIndicator->showLoaderWithText(text, nullptr);
+    // Over the app's main window, also while no window of the app is the active one (the hand-over
+    // comes from another device, the crew may be elsewhere).
+    m_activityIndicator->showLoaderWithText(text, OVUIUtilities::rootViewController());
     m_isRunning = true;
 }
 

@@ -8,6 +8,7 @@
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "model/Briefing.h"
+#include "model/BriefingDefinition.h"
 #include "model/BriefingDescription.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingDocumentFavorite.h"
@@ -175,11 +176,34 @@ void OVModuleBriefing::deleteBriefingData(bool keepUnsent)
     if (context->hasChanges())
         context->save();
     OVPersistency::sharedPersistency()->saveContext();
+    removeExtractedFoldersOfNoBriefing();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     preferences->setObject(QVariant(), QStringLiteral("SynchronizeLastSyncDateForBriefingModule"));
     preferences->setObject(QVariant(), QStringLiteral("lastBriefingSynchDate"));
     preferences->setBriefingSyncLastSyncState(0);
     updateBadge();
+}
+
+void OVModuleBriefing::removeExtractedFoldersOfNoBriefing()
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (!context)
+        return;
+    QSet<QString> kept;
+    for (const QString &entity : {Briefing::entityName(), BriefingDefinition::entityName()}) {
+        for (OVManagedObject *object : context->executeFetchRequest(OVFetchRequest(entity)))
+            kept.insert(object->valueForKey(QStringLiteral("packageHash")).toString());
+    }
+    QDir extracted(OVPathUtilities::orvantaTmpBriefingsFolderPath());
+    for (const QString &name : extracted.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (kept.contains(name))
+            continue;
+        const QFileInfo entry(extracted.filePath(name));
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
 }
 
 void OVModuleBriefing::setTabItem(QObject *tabItem)

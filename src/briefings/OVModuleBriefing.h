@@ -45,6 +45,11 @@ private:
     void setupObserver();
     // Deletes the flights; with keepUnsent those holding a finalised, not yet uploaded version stay.
     void deleteBriefingData(bool keepUnsent);
+public:
+    // The expanded folders (Briefings/Extracted/<hash>) of which no briefing and no briefing
+    // definition is left in the store go: after a sign-out they are the last user's.
+    static void removeExtractedFoldersOfNoBriefing();
+private:
 
     OVLoadsheetAutomatedSync *m_loadsheetAutomatedSync = nullptr;
     QObject *m_briefingsAutomatedSync = nullptr;

@@ -314,6 +314,26 @@ void OVPersistency::startRoutineBackup(std::function<void(BackupResult)> complet
     });
 }
 
+OVPersistency::BackupResult OVPersistency::replaceBackupAfterSignOut()
+{
+    cancelRoutineBackup();
+    if (m_context && m_context->hasChanges())
+        m_context->save();
+    // The deleted rows leave the file and its log as well.
+    OVError compactError;
+    if (m_coordinator && !m_coordinator->compact(&compactError))
+        OVLog::warning(QStringLiteral("The store could not be compacted after the sign-out: %1").arg(compactError.text()));
+    // Forces a new copy even when the store's files look as they did at the last one.
+    QFile::remove(backupStampPath());
+    OVError error;
+    const BackupResult result = backUpStore(nullptr, &error);
+    if (result != BackupResult::Made) {
+        QDir(m_backupFolder).removeRecursively();
+        OVLog::info(QStringLiteral("The backup of the signed-out user's store was removed (%1)").arg(error.text()));
+    }
+    return result;
+}
+
 bool OVPersistency::isRoutineBackupRunning() const
 {
     return m_backupRunning.load();

@@ -90,6 +90,9 @@ public:
     // is cancelled and the last complete one stays.
     void startRoutineBackup(std::function<void(BackupResult)> completion = {});
     bool isRoutineBackupRunning() const;
+    // After a sign-out: the backup held the last user's content, so it is made again from the
+    // store as the sign-out left it (saved first), or removed when no copy can be made now.
+    BackupResult replaceBackupAfterSignOut();
     // Cancels a running routine backup and waits for its thread.
     void cancelRoutineBackup();
 

@@ -9,6 +9,7 @@
 #include "network/OVRequestManager.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -116,7 +117,21 @@ QString OVSynchronizer::accessToken()
     return token;
 }
 
-OVSynchronizer::OVSynchronizer(QObject *parent) : OVSynchronizeModule(parent) {}
+OVSynchronizer::OVSynchronizer(QObject *parent) : OVSynchronizeModule(parent)
+{
+    // The stored metadata is the signed-out user's: it goes with the release id.
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
+                                                       [this](const OVNotification &) { removeStoredMetadata(); });
+}
+
+void OVSynchronizer::removeStoredMetadata() const
+{
+    const QString path = metadataFileURL().toLocalFile();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".previous"));
+}
 
 OVSynchronizer::~OVSynchronizer()
 {

@@ -93,6 +93,8 @@ public:
 
     QString releaseID() const;
     void resetReleaseID() override;
+    // Removes the metadata document stored by the last run (and its previous copy).
+    void removeStoredMetadata() const;
 
     // The JSON of a metadata document: size and depth limited, UTF-8 checked; unknown members are
     // left to the caller to ignore. None with a clear error otherwise.

@@ -9,11 +9,14 @@
 #include "model/MessageAttachment.h"
 #include "model/OVPersistency.h"
 #include "network/OVRequestBuilder.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "news/OVStatusMessage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <nlohmann/json.hpp>
@@ -56,7 +59,28 @@ QList<QPair<QString, QString>> ovStatusMessagesReferences(const nlohmann::json &
 
 } // namespace
 
-OVStatusMessagesSynchronizer::OVStatusMessagesSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
+OVStatusMessagesSynchronizer::OVStatusMessagesSynchronizer(QObject *parent) : OVSynchronizer(parent)
+{
+    forgetReleaseIDAtEverySignOut();
+}
+
+void OVStatusMessagesSynchronizer::forgetReleaseIDAtEverySignOut()
+{
+    // One observer for the process: the instances live for one check each, so none of them may
+    // be there when the crew member signs out, and the next user's first check must not carry
+    // the last user's stamp.
+    static QObject *const observer = [] {
+        auto *owner = new QObject;
+        OVNotificationCenter::defaultCenter()->addObserver(owner, QStringLiteral("OVUserDidLogoutNotification"), [](const OVNotification &) {
+            OVPreferences::sharedInstance()->resetValueForKey(QStringLiteral("recentNotificationReleaseID"));
+            const QString stored = QDir(OVPathUtilities::orvantaPrivateFolderPath()).filePath(QStringLiteral("notification.json"));
+            QFile::remove(stored);
+            QFile::remove(stored + QStringLiteral(".previous"));
+        });
+        return owner;
+    }();
+    Q_UNUSED(observer);
+}
 
 OVStatusMessagesSynchronizer::~OVStatusMessagesSynchronizer() = default;
 

@@ -322,8 +322,11 @@ public:
     // document), so the search installs its factory when the library loads.
     using TextSearchFactory = std::function<std::shared_ptr<PVTextSearch>(PVDocument *document)>;
     static void setTextSearchFactory(TextSearchFactory factory);
-    // The page's text, scanned once and kept; null when the page cannot be had.
+    // The page's text, scanned once and kept while it is among the kMaxKeptTextParsers pages
+    // asked for last (the pages shown and their neighbours; the least recently asked goes
+    // first); null when the page cannot be had.
     std::shared_ptr<PVTextParser> textParserForPage(quint64 page);
+    static constexpr qsizetype kMaxKeptTextParsers = 16;
     // Drops the kept page texts (a long search does so every few pages to bound memory).
     void clearAllTextParsers();
     // Page text a subclass supplies without parsing the page; none by default.
@@ -406,6 +409,7 @@ private:
     std::shared_ptr<PVTextSearch> m_textSearch;
     std::mutex m_textParserLock;
     QHash<quint64, std::shared_ptr<PVTextParser>> m_textParsers;
+    QList<quint64> m_textParserUse;  // the kept pages, least recently asked for first
     mutable std::mutex m_overrideClassNamesLock;
     PVOverrideClassNames m_overrideClassNames;
 };

@@ -219,6 +219,7 @@ bool PVDocument::saveChangedAnnotationsWithError(OVError *error)
         destroyDocumentProviders();
         std::lock_guard guard(m_textParserLock);
         m_textParsers.clear();
+        m_textParserUse.clear();
     }
     const std::shared_ptr<bool> alive = m_alive;
     auto report = [this, alive, success, saved, lastError] {
@@ -416,8 +417,11 @@ std::shared_ptr<PVTextParser> PVDocument::textParserForPage(quint64 page)
 {
     {
         std::lock_guard guard(m_textParserLock);
-        if (const auto it = m_textParsers.constFind(page); it != m_textParsers.cend())
+        if (const auto it = m_textParsers.constFind(page); it != m_textParsers.cend()) {
+            m_textParserUse.removeOne(page);
+            m_textParserUse.append(page);
             return it.value();
+        }
     }
     const std::shared_ptr<PVDocumentProvider> provider = documentProviderForPage(page);
     if (!provider || page >= pageCount())
@@ -436,13 +440,22 @@ std::shared_ptr<PVTextParser> PVDocument::textParserForPage(quint64 page)
     if (!parser)
         return nullptr;
     std::lock_guard guard(m_textParserLock);
-    return *m_textParsers.insert(page, parser);
+    // Another thread may have made it meanwhile: the first one stays.
+    if (const auto it = m_textParsers.constFind(page); it != m_textParsers.cend())
+        return it.value();
+    m_textParsers.insert(page, parser);
+    m_textParserUse.append(page);
+    // Every page a reader pages through would stay otherwise: about a megabyte each.
+    while (m_textParserUse.size() > kMaxKeptTextParsers)
+        m_textParsers.remove(m_textParserUse.takeFirst());
+    return parser;
 }
 
 void PVDocument::clearAllTextParsers()
 {
     std::lock_guard guard(m_textParserLock);
     m_textParsers.clear();
+    m_textParserUse.clear();
 }
 
 // ---- Warming and geometry ---------------------------------------------------------------------------

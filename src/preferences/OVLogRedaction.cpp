@@ -21,9 +21,16 @@ const QList<QRegularExpression> &ovLogRedactionPatterns()
         list << QRegularExpression(
             QStringLiteral(R"re(("(?:[a-z_]*token|password|passwd|secret|client_secret|code|id_token|pin)"\s*:\s*")[^"]*)re"),
             options);
-        // Query and form parameters and key=value pairs: access_token=abc&..., password=abc.
+        // Query and form parameters and key=value pairs: access_token=abc&..., password=abc,
+        // token:abc.
         list << QRegularExpression(
-            QStringLiteral(R"re(((?:^|[?&\s;,(])(?:[a-z_]*token|password|passwd|secret|client_secret|code|pin)\s*[=:]\s*)[^&\s;,)"]+)re"),
+            QStringLiteral(R"re(((?:^|[?&\s;,(])(?:[a-z_]*token|password|passwd|secret|client_secret|code|pin)(?:\s*=\s*|\s*:(?!\s)))[^&\s;,)"]+)re"),
+            options);
+        // "key: value" is also how prose reads ("the token: a new one"): after a colon and a blank
+        // only a value that looks like a credential goes (a digit or a sign in it, or long);
+        // the stored secrets themselves go anywhere as known secrets.
+        list << QRegularExpression(
+            QStringLiteral(R"re(((?:^|[?&\s;,(])(?:[a-z_]*token|password|passwd|secret|client_secret|code|pin)\s*:\s+)(?=[^&\s;,)"]*(?:[0-9\-_~+/=%]|\.[^&\s;,)"])|[^&\s;,)"]{16})[^&\s;,)"]+)re"),
             options);
         return list;
     }();

@@ -20,12 +20,35 @@ OVMailComposer::Launcher &ovMailComposerLauncher()
     return launcher;
 }
 
-bool ovMailComposerStartDetached(const QString &program, const QStringList &arguments)
+// How long the desktop's helper may take to hand the message on before it counts as having
+// taken it (a mail program it runs in front may stay open).
+constexpr int ovMailComposerHandOverMs = 8000;
+
+// True when the program ran and took the message: xdg-email and xdg-open hand it on and end, and
+// a refusal (no recipient, no mail program, nothing to open it with) ends them with a status.
+bool ovMailComposerRun(const QString &program, const QStringList &arguments)
 {
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         return false;
-    return QProcess::startDetached(path, arguments);
+    auto *process = new QProcess;
+    process->setProgram(path);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        delete process;
+        return false;
+    }
+    if (process->waitForFinished(ovMailComposerHandOverMs)) {
+        const bool tookIt = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        delete process;
+        return tookIt;
+    }
+    // Still running: the mail program has the message; the process object goes when it ends.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return true;
 }
 
 OVError ovMailComposerError(const QString &text)
@@ -167,7 +190,7 @@ OVMailComposer::Outcome OVMailComposer::send(QString *savedPath, OVError *error)
     if (savedPath)
         *savedPath = emlPath;
     const Launcher &custom = ovMailComposerLauncher();
-    const Launcher launch = custom ? custom : Launcher(ovMailComposerStartDetached);
+    const Launcher launch = custom ? custom : Launcher(ovMailComposerRun);
     QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), m_subject, QStringLiteral("--body"), m_body};
     for (const QString &path : attachmentPaths)
         arguments << QStringLiteral("--attach") << path;

@@ -25,7 +25,8 @@ public:
         QString mimeType;
         QString fileName;
     };
-    // Starts a program detached; true when it started. Tests replace it.
+    // Runs a program; true when it took the message (it ended with status 0, or still runs after
+    // a few seconds). Tests replace it.
     using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
 
     void setSubject(const QString &subject) { m_subject = subject; }

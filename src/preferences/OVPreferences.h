@@ -309,6 +309,10 @@ public:
 
     // Documentation and full-text search
     bool fullTextSearchEnabled() const;
+    // Whether the settings screen offers the switch of this key: the full-text search switch
+    // only while the managed configuration allows the index ("FTSEnabled"); otherwise it shows
+    // off and cannot be changed. Every other key is offered.
+    bool isSettingOffered(const QString &key) const;
     // The longest search text (in characters) a full-text search takes; a longer one is refused
     // before it reaches the index. Far above any real query (default 1,000).
     qint64 fullTextSearchMaximumLength() const;

@@ -20,6 +20,11 @@ bool OVPreferences::ftsEnabled() const
 void OVPreferences::setFtsEnabled(bool value) { setBool(value, QStringLiteral("ftsEnabled")); }
 bool OVPreferences::isFTSEnabled() const { return ftsEnabled() && fullTextSearchEnabled(); }
 
+bool OVPreferences::isSettingOffered(const QString &key) const
+{
+    return key != QLatin1String("fullTextSearchEnabled") || ftsEnabled();
+}
+
 QVariant OVPreferences::versionCountToStore() const
 {
     const QVariant stored = defaults()->objectForKey(QStringLiteral("versionCountToStore"));

@@ -1,6 +1,11 @@
 #include "shell/OVSignInShellHooks.h"
 
 #include "appcore/OVOrvantaAppCore.h"
+#include "briefings/OVModuleBriefing.h"
+#include "model/OVPersistency.h"
+#include "pdf/Cache/PVCache.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "authentication/screens/OVSignInScreenServices.h"
 #include "authentication/screens/OVLoginViewController.h"
 #include "authentication/screens/OVSignInScreens.h"
@@ -21,10 +26,21 @@ void OVSignInShellHooks::install(QWidget *window)
     QObject::connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, services,
                      &OVSignInScreenServices::syncStateChanged, Qt::UniqueConnection);
     // A run that ended as an authentication failure (905, 906, 908, a token refused after its
-    // renewal) asks for the login screen; the run's end is told in the snackbar. The window owns
-    // the connections, so they go with it.
-    QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::loginScreenRequested, window,
-                     [] { OVLoginViewController::displayLogin({}); });
+    // renewal) asks for the login screen, for the same user with the password to type again;
+    // the run's end is told in the snackbar. The window owns the connections, so they go with it.
+    QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::loginScreenRequested, window, [] {
+        OVLoginViewController::displayLoginForRefusedCredentials(OVSynchronizationManager::shared()->error(), {});
+    });
+    // Sign-out clean-up: what the modules' own clean-up leaves of the user goes too, once they
+    // have emptied the store (queued behind their saves): the rendered pages, the expanded
+    // briefing folders and the store's backup, which is made again from the emptied store.
+    OVNotificationCenter::defaultCenter()->addObserver(window, QStringLiteral("OVUserDidLogoutNotification"), [](const OVNotification &) {
+        OVDispatch::async([] {
+            PVCache::sharedCache()->clearCache();
+            OVModuleBriefing::removeExtractedFoldersOfNoBriefing();
+            OVPersistency::sharedPersistency()->replaceBackupAfterSignOut();
+        });
+    });
     QPointer<QWidget> snackbarWindow(window);
     QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::snackbarRequested, window,
                      [snackbarWindow](const QString &text) {

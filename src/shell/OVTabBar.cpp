@@ -82,6 +82,27 @@ QSize OVTabBar::minimumTabSizeHint(int index) const
     return QSize(72, tabSizeHint(index).height());
 }
 
+QFont OVTabBar::titleFont(int index) const
+{
+    // A narrow window gives a tab less room than its title needs: the title is set smaller (down
+    // to seven tenths) before anything of it is cut.
+    QFont title = font();
+    const int room = tabRect(index).width() - 8;
+    const int needed = QFontMetrics(title).horizontalAdvance(tabText(index));
+    if (room <= 0 || needed <= room)
+        return title;
+    const qreal size = title.pointSizeF() > 0 ? title.pointSizeF() : title.pixelSize();
+    for (qreal scale = 0.95; scale >= 0.7; scale -= 0.05) {
+        if (title.pointSizeF() > 0)
+            title.setPointSizeF(size * scale);
+        else
+            title.setPixelSize(int(size * scale));
+        if (QFontMetrics(title).horizontalAdvance(tabText(index)) <= room)
+            break;
+    }
+    return title;
+}
+
 void OVTabBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -104,8 +125,11 @@ void OVTabBar::paintEvent(QPaintEvent *)
         }
         painter.setPen(color.isValid() ? color : palette().color(QPalette::WindowText));
         const QRect textRect(tab.left() + 4, iconRect.bottom() + 3, tab.width() - 8, metrics.height());
+        const QFont title = titleFont(i);
+        painter.setFont(title);
         painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
-                         metrics.elidedText(tabText(i), Qt::ElideRight, textRect.width()));
+                         QFontMetrics(title).elidedText(tabText(i), Qt::ElideRight, textRect.width()));
+        painter.setFont(font());
 
         const QString badge = badgeTextAt(i);
         if (badge.isEmpty())

@@ -17,6 +17,8 @@ public:
     void setItemAt(int index, OVTabBarItem *item);
     // The badge text a tab shows; null for none.
     QString badgeTextAt(int index) const;
+    // The font a tab's title is painted in: the bar's, set smaller where the tab is too narrow.
+    QFont titleFont(int index) const;
 
     void applyTheme();
 

@@ -1,4 +1,5 @@
 #include "ui/OVPopoverContentViewController.h"
+#include "ui/OVUIUtilities.h"
 
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVThemeManager.h"
@@ -75,23 +76,17 @@ void OVPopoverContentViewController::presentFromAnchor(QWidget *anchor)
     const QSize size = preferredContentSize();
     if (size.isValid() && !size.isEmpty())
         resize(size);
-    QRect area;
+    // A popover stays inside the window it belongs to (and the screen's free area).
+    const QRect area = OVUIUtilities::popoverArea(anchor);
     QPoint position;
     if (anchor) {
         const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height()));
         const QPoint above = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, -height()));
-        QScreen *screen = anchor->screen();
-        area = screen ? screen->availableGeometry() : QRect();
         position = (area.isValid() && below.y() + height() > area.bottom() && above.y() >= area.top()) ? above : below;
     } else if (QWidget *window = QApplication::activeWindow()) {
         position = window->mapToGlobal(QPoint((window->width() - width()) / 2, (window->height() - height()) / 2));
-        area = window->screen() ? window->screen()->availableGeometry() : QRect();
     }
-    if (area.isValid()) {
-        position.setX(qBound(area.left(), position.x(), qMax(area.left(), area.right() - width())));
-        position.setY(qBound(area.top(), position.y(), qMax(area.top(), area.bottom() - height())));
-    }
-    move(position);
+    move(OVUIUtilities::positionInside(position, QWidget::size(), area));
     show();
     raise();
 }

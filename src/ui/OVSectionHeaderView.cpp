@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -127,14 +128,29 @@ void OVSectionHeaderView::customInit()
     m_confirmationsImageView = makeIconView(m_contentView, QStringLiteral("confirmationsImageView"));
     m_numberOfConfirmations = makeCountLabel(m_contentView, QStringLiteral("numberOfConfirmations"));
 
+    // The name takes the whole width beside the buttons (in two lines when it needs them), the
+    // counts go under it: a narrow folder pane still shows every name whole.
+    m_titleLabel->setWordWrap(true);
+    m_titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_disclosureButton);
     row->addWidget(m_disclosureFolderButton);
-    row->addWidget(m_titleLabel, 1);
-    row->addWidget(m_mediumActivityIndicator);
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(0);
+    texts->addStretch(1);
+    texts->addWidget(m_titleLabel);
+    auto *counts = new QHBoxLayout;
+    counts->setContentsMargins(0, 0, 0, 0);
+    counts->setSpacing(4);
+    counts->addWidget(m_mediumActivityIndicator);
     for (QWidget *widget : {static_cast<QWidget *>(m_subfolderImageView), static_cast<QWidget *>(m_numberOfSubfolders),
                             static_cast<QWidget *>(m_documentsImageView), static_cast<QWidget *>(m_numberOfDocuments),
                             static_cast<QWidget *>(m_confirmationsImageView), static_cast<QWidget *>(m_numberOfConfirmations)})
-        row->addWidget(widget);
+        counts->addWidget(widget);
+    counts->addStretch(1);
+    texts->addLayout(counts);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
 
     m_disclosureButton->setIcon(OVKitIcons::iconImageWithName(QStringLiteral("carat")));
     m_disclosureFolderButton->setIcon(OVKitIcons::iconImageWithName(QStringLiteral("folderClosed")));
@@ -155,6 +171,29 @@ void OVSectionHeaderView::customInit()
 }
 
 void OVSectionHeaderView::disclosureAction() { touchActionWithUserAction(true); }
+
+void OVSectionHeaderView::mousePressEvent(QMouseEvent *event)
+{
+    // The whole header is the button: a tap on its name, counts or empty space opens the folder.
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    event->accept();
+}
+
+void OVSectionHeaderView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool tapped = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (!tapped) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    disclosureAction();
+}
 
 void OVSectionHeaderView::touchActionWithUserAction(bool userAction)
 {

@@ -76,6 +76,10 @@ Q_SIGNALS:
     // A recount has been shown.
     void folderInfoUpdated();
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
 private:
     void customInit();
     void applyCounts(const QList<qint64> &counts);
@@ -94,6 +98,7 @@ private:
     OVSectionHeaderViewDelegate *m_delegate = nullptr;
     int m_sectionIndex = 0;
     bool m_opened = false;
+    bool m_pressed = false;
     OVFolderHandle m_folder;
     QString m_notificationName;
     qint64 m_numberOfDocs = 0;

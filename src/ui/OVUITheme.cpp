@@ -638,8 +638,9 @@ void OVUITheme::customizePageControl(OVPageControl *pageControl)
     if (!pageControl)
         return;
     pageControl->setBackgroundColor(Qt::transparent);
-    const QColor current = colorForName(QStringLiteral("progressViewTrackColor"));
-    const QColor other = colorForName(QStringLiteral("progressViewProgressColor"));
+    // The page on show is the marked one: the bright progress colour, the others the dim track.
+    const QColor current = colorForName(QStringLiteral("progressViewProgressColor"));
+    const QColor other = colorForName(QStringLiteral("progressViewTrackColor"));
     if (current.isValid())
         pageControl->setCurrentPageIndicatorTintColor(current);
     if (other.isValid())

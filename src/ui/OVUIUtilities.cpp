@@ -46,6 +46,37 @@ QPointer<OVActivityIndicator> s_activityIndicator;
 QPointer<QWidget> s_blockedRootView;
 std::function<void()> s_openSettingsHandler;
 
+// A sheet stays in the middle of the window it covers: its layout may change its size once it
+// shows (a font or a field that comes later), and the window may be resized under it.
+class OVUIUtilitiesSheetCentring : public QObject
+{
+public:
+    OVUIUtilitiesSheetCentring(QWidget *sheet, QWidget *over) : QObject(sheet), m_sheet(sheet), m_over(over)
+    {
+        sheet->installEventFilter(this);
+        if (over)
+            over->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool sheetEvent = watched == m_sheet && (event->type() == QEvent::Show || event->type() == QEvent::Resize);
+        const bool coveredEvent = watched == m_over && (event->type() == QEvent::Resize || event->type() == QEvent::Move);
+        if ((sheetEvent || coveredEvent) && m_sheet && m_sheet->isVisible() && !m_centring) {
+            m_centring = true;
+            OVUIUtilities::centreWindowOverParent(m_sheet, m_over);
+            m_centring = false;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_sheet;
+    QPointer<QWidget> m_over;
+    bool m_centring = false;
+};
+
 // While the app-wide indicator is shown, no key reaches the blocked window: neither typing nor
 // a shortcut nor focus moves with Tab. Alerts in windows of their own still take keys.
 class OVUIUtilitiesKeyboardBlocker : public QObject
@@ -167,6 +198,7 @@ QDialog *presentSheet(QWidget *content, QWidget *parentController)
     layout->activate();
     sheet->resize(QSize(540, 620).expandedTo(sheet->minimumSizeHint()));
     OVUIUtilities::centreWindowOverParent(sheet, parent);
+    new OVUIUtilitiesSheetCentring(sheet, parent ? parent->window() : nullptr);
     sheet->show();
     return sheet;
 }
@@ -233,20 +265,41 @@ bool OVUIUtilities::openSettings()
     return true;
 }
 
+QRect OVUIUtilities::popoverArea(QWidget *anchor)
+{
+    QWidget *window = anchor ? anchor->window() : QApplication::activeWindow();
+    QRect area = window ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) : QRect();
+    QScreen *screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect free = screen ? screen->availableGeometry() : QRect();
+    // The offscreen platform's made-up screen bounds nothing.
+    if (!free.isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        area = area.isEmpty() ? free : area.intersected(free);
+    return area;
+}
+
+QPoint OVUIUtilities::positionInside(const QPoint &wanted, const QSize &size, const QRect &area)
+{
+    if (area.isEmpty())
+        return wanted;
+    return QPoint(std::clamp(wanted.x(), area.left(), std::max(area.left(), area.left() + area.width() - size.width())),
+                  std::clamp(wanted.y(), area.top(), std::max(area.top(), area.top() + area.height() - size.height())));
+}
+
 void OVUIUtilities::showControllerAsPopover(QWidget *controller, QWidget *parentController, QWidget *sourceView,
                                             const QRect &sourceRect)
 {
     if (!controller)
         return;
     QWidget *anchor = sourceView ? sourceView : parentController;
-    controller->setParent(anchor ? anchor->window() : nullptr, Qt::Popup);
+    // Without a frame: what is placed inside the window is the popover itself.
+    controller->setParent(anchor ? anchor->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint);
     controller->adjustSize();
     QPoint origin;
     if (anchor) {
         const QRect rect = sourceRect.isNull() ? anchor->rect() : sourceRect;
         origin = anchor->mapToGlobal(rect.bottomLeft());
     }
-    controller->move(origin);
+    controller->move(positionInside(origin, controller->size(), popoverArea(anchor)));
     controller->show();
 }
 
@@ -374,7 +427,11 @@ void OVUIUtilities::centreWindowOverParent(QWidget *window, QWidget *parent)
         return;
     // Never larger than the window it covers.
     window->resize(window->size().boundedTo(area.size()));
-    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    // move() places the frame, whose margins are known only once the window shows: the client
+    // area is what is centred.
+    const QPoint frameOffset = window->geometry().topLeft() - window->pos();
+    window->move(QPoint(area.x() + (area.width() - window->width()) / 2, area.y() + (area.height() - window->height()) / 2)
+                 - frameOffset);
 }
 
 void OVUIUtilities::addControllerAsChild(QWidget *child, QWidget *parentController, QWidget *containerView)

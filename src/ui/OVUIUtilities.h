@@ -65,6 +65,13 @@ public:
     static void dismiss(QWidget *controller);
     // The close mark from the shipped tables, or the kit's own when they have none.
     static QIcon closeIcon();
+    // Where a popover shown for the anchor may stand, in global coordinates: the anchor's window
+    // (the active window without an anchor), within the screen's free area. Empty when neither is
+    // known.
+    static QRect popoverArea(QWidget *anchor);
+    // The position nearest to the wanted one at which a popover of that size lies inside the area
+    // (its top-left corner where it is larger than the area).
+    static QPoint positionInside(const QPoint &wanted, const QSize &size, const QRect &area);
     // Moves a window (a sheet, an alert) to the middle of the parent's window, or of the root
     // screen's window, or of the screen; a window larger than that area is made to fit.
     static void centreWindowOverParent(QWidget *window, QWidget *parent);

@@ -36,6 +36,24 @@ OVWidgetCell::OVWidgetCell(QWidget *parent) : QWidget(parent)
     setNumberTextFieldNotBold(false);
 }
 
+void OVWidgetCell::setTexts(const QString &number, const QString &prompt)
+{
+    m_promtpLabel->setText(prompt);
+    m_numberTextField->setText(number);
+    const bool line = prompt.isEmpty() && m_numberTextField->fontMetrics().horizontalAdvance(number) > numberLabelWidth - 8;
+    m_promtpLabel->setVisible(!line);
+    if (line) {
+        m_numberTextField->setMinimumWidth(numberLabelWidth);
+        m_numberTextField->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_numberTextField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_layout->setStretchFactor(m_numberTextField, 1);
+    } else {
+        m_numberTextField->setFixedWidth(numberLabelWidth);
+        m_numberTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_layout->setStretchFactor(m_numberTextField, 0);
+    }
+}
+
 void OVWidgetCell::setActivityIndicatorVisible(bool visible)
 {
     m_activityIndicatorVisible = visible;

@@ -14,6 +14,9 @@ class OVWidgetCell : public QWidget
 public:
     explicit OVWidgetCell(QWidget *parent = nullptr);
 
+    // The row's texts: a figure with its caption, or (no caption) a line of text in the figure's
+    // field, which then takes the whole row, left-aligned, so that nothing of it is cut.
+    void setTexts(const QString &number, const QString &prompt);
     QLabel *promtpLabel() const { return m_promtpLabel; }
     QLineEdit *numberTextField() const { return m_numberTextField; }
     OVActivityIndicator *activityIndicatorView() const { return m_activityIndicatorView; }

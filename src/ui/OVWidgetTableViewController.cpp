@@ -36,6 +36,8 @@ OVWidgetTableViewController::OVWidgetTableViewController(QWidget *parent)
     m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
     m_tableView->setFocusPolicy(Qt::NoFocus);
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel that shows a widget is made tall enough for its rows; a bar would only cover them.
+    m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Room below the last row (the page control sits there).
     m_tableView->setStyleSheet(QStringLiteral("QTableWidget { padding-bottom: 20px; }"));
@@ -151,8 +153,7 @@ OVWidgetCell *OVWidgetTableViewController::cellForRow(int row) const
 void OVWidgetTableViewController::configureCell(OVWidgetCell *cell, int row)
 {
     const OVWidgetRow &value = m_widgetRows.at(row);
-    cell->promtpLabel()->setText(value.prompt());
-    cell->numberTextField()->setText(value.number());
+    cell->setTexts(value.number(), value.prompt());
     cell->setActivityIndicatorVisible(value.activityIndicatorVisible());
     cell->setNumberTextFieldNotBold(value.numberTextFieldNotBold());
     applyBackgroundColor(cell, m_tableView->palette().color(QPalette::Base));

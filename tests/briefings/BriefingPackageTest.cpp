@@ -8,6 +8,7 @@
 #include "support/TestWait.h"
 
 #include <QDirIterator>
+#include <QXmlStreamReader>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <atomic>
@@ -590,4 +591,50 @@ TEST_F(BriefingPackageTest, ASpoiltByteInsideAStoredEffDatIsRefusedAndLeavesNoth
     for (const QString &name : QDir(QFileInfo(BriefingPackage::workingFolderPath(received)).path())
                                    .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))
         EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+}
+
+TEST_F(BriefingPackageTest, RewritesKeepWhatTheModelDoesNotReadAndTheCrewsChanges)
+{
+    // An operator's extension beside the parts the model reads, with a comment and an
+    // instruction; the bulk of it a long text.
+    QByteArray effXml = flightFolderFiles().value(QStringLiteral("eff.xml"));
+    const QByteArray bulk(200000, 'x');
+    const QByteArray extension = "  <ops:Extension ops:kind=\"fuel\"><ops:Blob id=\"b1\">" + bulk
+                                 + "</ops:Blob><Note>in the folder's own namespace</Note></ops:Extension>\n"
+                                   "  <!-- operator remark -->\n  <?ops-tool v2?>\n";
+    effXml.replace("</EFUSUB>", extension + "</EFUSUB>");
+    QMap<QString, QByteArray> files = flightFolderFiles();
+    files.insert(QStringLiteral("eff.xml"), effXml);
+    Briefing *briefing = briefingWithFlightFolder(QStringLiteral("EXT"), files);
+    ASSERT_NE(briefing->arincEFF(), nullptr);
+    const QString path = BriefingPackage::effWorkingFolderPath(briefing) + QStringLiteral("/eff.xml");
+
+    // The crew's change goes in, twice over, and the extension stays once.
+    ASSERT_NE(briefing->arincEFF()->m633SupplementaryHeader(), nullptr);
+    briefing->arincEFF()->setTemplateReference(QStringLiteral("TPL-CREW"));
+    for (int rewrite = 0; rewrite < 2; ++rewrite) {
+        SCOPED_TRACE(rewrite);
+        ASSERT_TRUE(BriefingPackage::persistEFFIntoWorkingFolder(briefing));
+        const QByteArray written = FixtureBuilders::readFile(path);
+        EXPECT_EQ(written.count(bulk), 1);
+        EXPECT_EQ(written.count("<!-- operator remark -->"), 1);
+        EXPECT_EQ(written.count("<?ops-tool v2?>"), 1);
+        EXPECT_TRUE(written.contains("templateReference=\"TPL-CREW\""));
+        EXPECT_TRUE(written.contains("<Note>in the folder's own namespace</Note>"));
+
+        // Read back, the extension is in the namespace it came in, with its attribute.
+        QXmlStreamReader reader(written);
+        bool found = false;
+        while (!reader.atEnd() && !found) {
+            reader.readNext();
+            found = reader.isStartElement() && reader.name() == QLatin1String("Extension")
+                    && reader.namespaceUri() == QLatin1String("urn:example:ops")
+                    && reader.attributes().value(QStringLiteral("urn:example:ops"), QStringLiteral("kind")) == QLatin1String("fuel");
+        }
+        EXPECT_TRUE(found) << reader.errorString().toStdString();
+        Briefing *again = insertBriefing(QStringLiteral("EXT-READ%1").arg(rewrite));
+        ASSERT_TRUE(BriefingPackage::readEFFDataAtPath(again, BriefingPackage::effWorkingFolderPath(briefing)));
+        EXPECT_EQ(again->arincEFF()->allArincDocuments().size(), briefing->arincEFF()->allArincDocuments().size());
+    }
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".model"))) << "nothing half-written stays";
 }

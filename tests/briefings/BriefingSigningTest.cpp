@@ -2,6 +2,14 @@
 #include "SigningIdentities.h"
 
 #include "briefings/OVBriefingSigning.h"
+#include "briefings/screens/BriefingListViewController.h"
+#include "briefings/screens/OVBriefingPassphraseDialog.h"
+#include "model/BriefingDescription.h"
+#include "model/OVPersistency.h"
+#include "preferences/OVPreferences.h"
+#include "support/TestScreens.h"
+#include "support/TestWait.h"
+#include "ui/OVAlertController.h"
 #include "core/Base64.h"
 #include "model/arinc/ArincLegalSign.h"
 #include "model/arinc/ArincSignature.h"
@@ -9,6 +17,9 @@
 #include "platform/security/OVRSASignature.h"
 #include "support/TestLogCapture.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QThread>
 
 namespace {
@@ -225,6 +236,65 @@ TEST_F(BriefingSigningTest, StoredCertificateWithAnUnreadableKeyIsNoCrash)
     ASSERT_TRUE(certificate.has_value());
     EXPECT_TRUE(certificate->publicKey().isNull());
     EXPECT_FALSE(OVBriefingSigning::varifySignatureWithDocument(document, *certificate));
+}
+
+} // namespace
+
+namespace {
+
+class BriefingFinalisationSigningTest : public BriefingSigningTest
+{
+};
+
+TEST_F(BriefingFinalisationSigningTest, FinalisingFromTheListAsksThePassPhraseAndSignsTheFlightPlanFirst)
+{
+    OVPersistency::sharedPersistency()->setPersistentStoreCoordinator(coordinator);
+    OVPersistency::sharedPersistency()->setManagedObjectContext(context.get());
+    OVPreferences::sharedInstance()->setBriefingSigningEnabled(true);
+    placeCertificate(QStringLiteral("crew.pfx"), signer->pkcs12(signingPassphrase));
+    // The active briefing of this crew member, with a validation page that passes.
+    Briefing *active = briefing;
+    const QByteArray page = "<!DOCTYPE html><html><body><script>window.globalIsValid = true; window.validationFinished = true;</script></body></html>";
+    ASSERT_TRUE(FixtureBuilders::writeFile(QDir(BriefingPackage::temporaryFolderPath(active)).filePath(QStringLiteral("finalize.html")), page));
+    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(active), "PK"));
+    BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context.get());
+    description->setIsMaster(true);
+    active->setBriefingDescription(description);
+    description->setCurrentBriefing(active);
+    active->setState(QStringLiteral("2"));
+    ASSERT_TRUE(context->save());
+
+    BriefingListViewController list;
+    list.show();
+    std::optional<std::pair<bool, bool>> answer;
+    list.finalizeBriefing(active, [&answer](bool success, bool cancelled) { answer = std::make_pair(success, cancelled); });
+    OVBriefingPassphraseDialog *dialog = nullptr;
+    ASSERT_TRUE(TestWait::until([&dialog] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if ((dialog = qobject_cast<OVBriefingPassphraseDialog *>(top)) && dialog->isVisible())
+                return true;
+        return false;
+    }, 30000));
+    EXPECT_EQ(dialog->passphraseField()->echoMode(), QLineEdit::Password);
+    if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty())
+        dialog->grab().save(QDir(shots).filePath(QStringLiteral("briefing-sign-passphrase.png")));
+    dialog->passphraseField()->setText(signingPassphrase);
+    dialog->findChild<QPushButton *>(QStringLiteral("signButton"))->click();
+
+    // Signed before it was finalised; no server here, so the upload fails and says so, and the
+    // briefing stays finalised for the next synchronisation.
+    ASSERT_TRUE(TestWait::until([&answer] { return answer.has_value(); }, 30000));
+    EXPECT_EQ(*answer, std::make_pair(false, false));
+    BriefingDocument *plan = OVBriefingSigning::flightPlanDocumentWithBriefing(active);
+    ASSERT_NE(plan, nullptr);
+    EXPECT_TRUE(verifies(plan));
+    EXPECT_EQ(active->state(), QStringLiteral("5"));
+    EXPECT_FALSE(context->hasChanges());
+    OVAlertController *alert = TestScreens::alertWithMessage(QStringLiteral("It is sent again with the next synchronisation."));
+    ASSERT_TRUE(alert);
+    TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
+    OVPreferences::sharedInstance()->setBriefingSigningEnabled(false);
+    OVPersistency::sharedPersistency()->setManagedObjectContext(nullptr);
 }
 
 } // namespace

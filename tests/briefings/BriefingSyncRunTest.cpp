@@ -8,6 +8,7 @@
 #include "briefings/model/BriefingDescriptionOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingStateOperations.h"
+#include "briefings/screens/BriefingListViewController.h"
 #include "briefings/sync/OVBriefingHistoryFetchManager.h"
 #include "briefings/sync/OVSynchronizeBriefings.h"
 #include "briefings/sync/OVSynchronizeBriefingsDownload.h"
@@ -21,7 +22,9 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorUploadService.h"
+#include "support/TestScreens.h"
 #include "sync/OVBriefingAutomatedSync.h"
+#include "ui/OVAlertController.h"
 
 #include <QDir>
 
@@ -578,4 +581,78 @@ TEST_F(BriefingSyncRunTest, TheModuleManagerMakesTheBriefingModuleWithItsRunAndU
     auto *upload = qobject_cast<OVBriefingAutomatedSync *>(briefingModule->briefingsAutomatedSync());
     ASSERT_NE(upload, nullptr);
     EXPECT_EQ(upload->synchronizerName(), briefingModule->synchronizeModule()->name());
+}
+
+TEST_F(BriefingSyncRunTest, TheImmediateUploadOfAFinalisationGoesTheServersWayAndReportsItsOutcome)
+{
+    // What the screens send at once when the crew finalises: packed, then put and finalised the
+    // way of the server's generation; the outcome comes back to be shown.
+    const auto uploadNow = [](Briefing *b) {
+        OVSynchronizeBriefingsUpload upload;
+        std::optional<std::optional<OVError>> outcome;
+        upload.uploadBriefingNow(b, [&outcome](const std::optional<OVError> &error) { outcome = error; });
+        EXPECT_TRUE(TestWait::until([&] { return outcome.has_value(); }, 30000));
+        return outcome.value_or(std::optional<OVError>(OVError()));
+    };
+
+    // First generation, refused finalisation: said, and the briefing stays finalised.
+    Briefing *refused = finalisedFlight(QStringLiteral("IM1"));
+    server.firstGeneration().answer(QStringLiteral("FinalizeBriefing"), OperatorFault::soapFault(905), 1);
+    EXPECT_TRUE(uploadNow(refused).has_value());
+    EXPECT_EQ(refused->state(), QStringLiteral("5"));
+    // Taken: put, finalised, archived; nothing went to the second generation's service.
+    EXPECT_EQ(uploadNow(refused), std::nullopt);
+    EXPECT_EQ(refused->state(), QStringLiteral("7"));
+    EXPECT_EQ(service().finalizedIDs(), QStringList({QStringLiteral("IM1")}));
+    EXPECT_EQ(server.uploads().uploads().size(), 2);
+    EXPECT_TRUE(service().requests("POST", QStringLiteral("/file-upload")).isEmpty());
+
+    // Second generation: the briefing service's upload, link and finalise; no PutData.
+    preferences()->setIsOAuthEnabled(true);
+    Briefing *second = finalisedFlight(QStringLiteral("brf-im2"));
+    second->setGuid(QStringLiteral("brf-im2-v1"));
+    BriefingDefinition *definition = BriefingDefinition::insertNewObjectInContext(main);
+    definition->setOvID(QStringLiteral("def-1"));
+    definition->setVersionGuid(QStringLiteral("def-1-v1"));
+    second->setBriefingDefinition(definition);
+    ASSERT_TRUE(main->save());
+    const std::optional<OVError> outcome = uploadNow(second);
+    EXPECT_EQ(outcome, std::nullopt) << (outcome ? outcome->description().toStdString() : std::string());
+    EXPECT_EQ(service().requests("POST", QStringLiteral("/file-upload")).size(), 1);
+    EXPECT_EQ(service().requests("PUT", QStringLiteral("/briefings/brf-im2/finalize")).size(), 1);
+    EXPECT_EQ(second->state(), QStringLiteral("7"));
+    EXPECT_EQ(server.uploads().uploads().size(), 2);
+}
+
+TEST_F(BriefingSyncRunTest, TheTroubleshootingUploadReachesAFirstGenerationServerAndSaysHowItWent)
+{
+    Briefing *b = finalisedFlight(QStringLiteral("DBG1"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(b), "PK"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(QDir(BriefingPackage::temporaryFolderPath(b)).filePath(QStringLiteral("notes.txt")), "crew notes"));
+    BriefingListViewController list;
+    ASSERT_TRUE(list.rowActionTitles(b).contains(QStringLiteral("Send to server for troubleshooting")));
+    ASSERT_TRUE(list.uploadBriefing(b));
+    ASSERT_TRUE(TestWait::until([this] { return !server.uploads().uploads().isEmpty(); }, 20000));
+    const OperatorUploadService::Upload upload = server.uploads().uploads().first();
+    EXPECT_EQ(upload.type, QStringLiteral("bug"));
+    EXPECT_TRUE(upload.fileName.startsWith(QStringLiteral("DEBUG_"))) << upload.fileName.toStdString();
+    EXPECT_TRUE(upload.fileName.endsWith(QStringLiteral(".zip")));
+    EXPECT_TRUE(upload.body.startsWith("PK")) << "the archive of the working folder";
+    ASSERT_TRUE(TestWait::until([] { return TestScreens::alertTitled(QStringLiteral("Briefing")) != nullptr; }, 20000));
+    EXPECT_TRUE(TestScreens::alertTitled(QStringLiteral("Briefing"))->message().contains(QStringLiteral("for troubleshooting")));
+    TestScreens::clickAlertButton(TestScreens::alertTitled(QStringLiteral("Briefing")), QStringLiteral("OK"));
+
+    // A refusal is said too; a second-generation server gets no first-generation upload at all.
+    server.uploads().answer(OperatorFault::status(500, "full"), 1);
+    ASSERT_TRUE(list.uploadBriefing(b));
+    ASSERT_TRUE(TestWait::until([] { return TestScreens::alertTitled(QStringLiteral("Error")) != nullptr; }, 20000));
+    TestScreens::clickAlertButton(TestScreens::alertTitled(QStringLiteral("Error")), QStringLiteral("OK"));
+    preferences()->setIsOAuthEnabled(true);
+    EXPECT_FALSE(list.rowActionTitles(b).contains(QStringLiteral("Send to server for troubleshooting")));
+    const int before = int(server.uploads().uploads().size());
+    EXPECT_FALSE(list.uploadBriefing(b));
+    TestWait::processEventsFor(200);
+    EXPECT_EQ(server.uploads().uploads().size(), before);
+    if (OVAlertController *alert = TestScreens::alertTitled(QStringLiteral("Error")))
+        TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
 }

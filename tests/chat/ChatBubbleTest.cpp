@@ -7,6 +7,8 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -192,6 +194,48 @@ TEST(ChatProgressLabelTest, TheNumberAndTheSignAndTheirSizes)
     EXPECT_LT(image.pixelColor(90, 14).alpha(), 160) << "the faint track only";
     ring.setProgress(7); // clamped
     EXPECT_EQ(ring.progress(), 1.0);
+}
+
+// The bubble is as large as its text in the font it is painted with, also once the app's font has
+// changed after the first rows were measured (the theme sets it as the app starts).
+TEST_F(ChatBubbleTest, TheBubbleHoldsItsWholeTextInTheFontItIsPaintedWith)
+{
+    const QFont before = QApplication::font();
+    const QStringList texts{QStringLiteral("A4 while B is off"),
+                            QStringLiteral("ok"),
+                            QStringLiteral("\u05D4\u05DE\u05D8\u05D5\u05E1 \u05DE\u05D5\u05DB\u05DF"),
+                            QStringLiteral("\u2708\uFE0F boarding \U0001F6EB done"),
+                            QStringLiteral("fuel 12.4 t, ZFW 61.2 t, TOW 73.6 t, trip 9.8 t, alternate LSZH, final reserve 30 min, "
+                                           "contingency 5 %, extra 0.5 t at the captain's request"),
+                            QStringLiteral("first line\nsecond, a longer line")};
+    for (const QString &text : texts)
+        chatBubbleOf("peer", false, false, text).height(700);
+    QFont wider(QStringLiteral("DejaVu Sans Mono"));
+    QApplication::setFont(wider);
+    const QFontMetricsF painted(OVPeerStoreChatMessageBubbleView::textFont());
+    ASSERT_GT(painted.horizontalAdvance(texts.first()), QFontMetricsF([&] {
+                  QFont f = before;
+                  f.setPixelSize(17);
+                  return f;
+              }()).horizontalAdvance(texts.first()));
+    for (const bool own : {false, true}) {
+        for (const QString &text : texts) {
+            SCOPED_TRACE((own ? "own: " : "other's: ") + text.toStdString());
+            const OVPeerStoreChatMessageBubbleView bubble = chatBubbleOf(own ? "me" : "peer", false, false, text);
+            const OVPeerStoreChatMessageBubbleView empty = chatBubbleOf(own ? "me" : "peer", false, false, QString());
+            const qreal rowHeight = bubble.height(700);
+            const QRectF placed = bubble.bubbleRect(QRectF(0, 0, 700, rowHeight));
+            const qreal textWidth = placed.width() - 2 * 16;
+            // What the painter needs at the width the text is given: every line, whole.
+            const QRectF needed = painted.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+            EXPECT_LE(needed.width(), textWidth + 0.01);
+            EXPECT_GE(rowHeight - empty.height(700) - 2, needed.height() + 6 + 4 - 0.01);
+            if (!text.contains('\n') && painted.horizontalAdvance(text) <= 700 - 40 - 32) {
+                EXPECT_GE(textWidth, painted.horizontalAdvance(text) - 0.01) << "one line, not wrapped";
+            }
+        }
+    }
+    QApplication::setFont(before);
 }
 
 }

@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -362,6 +363,44 @@ TEST_F(ChatRoomScreenTest, ATypedMessageReachesTheOtherRoomAndTheEditorAndDelete
     QPointer<OVPeerStoreChatView> closing(a);
     UiEvents::click(a->closeButton());
     EXPECT_TRUE(TestWait::until([&] { return closing.isNull(); }));
+}
+
+// Every message shows whole in the room, whatever its script or length: its row is as tall as
+// its bubble and the bubble as wide as each of its lines in the font it is painted with.
+TEST_F(ChatRoomScreenTest, EveryMessageShowsWholeInTheRoom)
+{
+    chatSetTheme(true);
+    openDevices(2);
+    OVPeerStoreChatView *a = openRoom(0);
+    OVPeerStoreChatView *b = openRoom(1);
+    const QStringList table{QStringLiteral("A4 while B is off"),
+                            QStringLiteral("\u05D4\u05DE\u05D8\u05D5\u05E1 \u05DE\u05D5\u05DB\u05DF \u05DC\u05D4\u05DE\u05E8\u05D0\u05D4"),
+                            QStringLiteral("\u2708\uFE0F boarding complete \U0001F6EB"),
+                            QStringLiteral("Fuel 12.4 t, ZFW 61.2 t, TOW 73.6 t, trip 9.8 t, alternate LSZH, final reserve 30 min, "
+                                           "contingency 5 %, extra 0.5 t at the captain's request; doors closed at 07:42 UTC."),
+                            QStringLiteral("first line\nsecond line, a little longer")};
+    for (const QString &text : table) {
+        b->viewModel()->setInputText(text);
+        UiEvents::click(b->inputView()->sendButton());
+        ASSERT_TRUE(TestWait::until([&] { return texts(a).contains(text); }, 20000)) << text.toStdString();
+    }
+    const QFontMetricsF painted(OVPeerStoreChatMessageBubbleView::textFont());
+    QAbstractItemModel *model = a->listView()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const OVPeerStoreChatMessageBubbleView bubble = a->listModel()->bubble(row);
+        SCOPED_TRACE(bubble.shownText().toStdString());
+        const QRect rect = a->listView()->visualRect(model->index(row, 0));
+        EXPECT_GE(rect.height() + 0.5, bubble.height(rect.width()));
+        const QRectF placed = bubble.bubbleRect(QRectF(rect));
+        const qreal textWidth = placed.width() - 2 * 16;
+        const QRectF needed = painted.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, bubble.shownText());
+        EXPECT_LE(needed.width(), textWidth + 0.01);
+        EXPECT_LE(placed.bottom(), rect.bottom() + 1.0);
+    }
+    chatScreenshot(a->window(), "room-texts");
+    chatSetTheme(false);
+    chatScreenshot(a->window(), "room-texts");
+    chatSetTheme(true);
 }
 
 TEST_F(ChatRoomScreenTest, APhotoIsSentFromTheLibraryAndOpensInThePreviewOnTheOtherSide)

@@ -4,6 +4,7 @@
 #include "documentation/OVDocumentViewMode.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
+#include "documentation/screens/search/OVDocumentGridSearch.h"
 #include "model/arinc/ArincMappingSection.h"
 #include "model/Briefing.h"
 #include "model/BriefingSection.h"
@@ -32,6 +33,7 @@
 #include "sync/screens/OVSynchronizeViewController.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 #include "viewers/HTMLZip/OVHTMLZipManager.h"
 
@@ -40,6 +42,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -58,7 +61,11 @@ namespace {
 // The documents of the demo data set, as the crew finds them after the first synchronisation.
 const QStringList demoDocumentTitles = {QStringLiteral("Operations Manual Part A"), QStringLiteral("Minimum Equipment List"),
                                         QStringLiteral("Winter Operations and De-icing"), QStringLiteral("Cabin Safety Procedures"),
-                                        QStringLiteral("Radiotelephony Phrasebook")};
+                                        QStringLiteral("Radiotelephony Phrasebook"), QStringLiteral("Winter Roster Memo")};
+// What the Notices and the Crew memo tabs show of them (their folders are named by the managed
+// configuration); the documentation tab shows the rest.
+const QStringList demoNoticeTitles = {QStringLiteral("Winter Operations and De-icing")};
+const QStringList demoMemoTitles = {QStringLiteral("Winter Roster Memo")};
 
 // Records alerts instead of showing them: a test that meets one fails with its text.
 class DemoAlertRecorder : public OVAlertPresenter
@@ -313,7 +320,8 @@ protected:
         for (Folder *folder : CoreDataHelper::getAllFolders(context))
             folders << folder->displayName();
         folders.sort();
-        EXPECT_EQ(folders, (QStringList{QStringLiteral("Crew Notices"), QStringLiteral("Manuals"), QStringLiteral("Operations")}));
+        EXPECT_EQ(folders, (QStringList{QStringLiteral("Crew Memo"), QStringLiteral("Crew Notices"), QStringLiteral("Manuals"),
+                                        QStringLiteral("Operations")}));
         // Tomorrow's flight came as a package, expanded with its documents, and its definition too.
         Briefing *flight = CoreDataHelper::briefingForGUID(QStringLiteral("brf-dm101-v1"), context);
         ASSERT_NE(flight, nullptr);
@@ -341,28 +349,45 @@ protected:
         TestWait::processEventsFor(50);
     }
 
-    // The documentation tab lists the documents of the data set.
+    // The documentation tab lists the documents of the data set, the Notices and Crew memo tabs
+    // those of their folders.
     void expectDocumentationTabListsTheDocuments(OVTabBarController *tabs, const QString &shots)
     {
         // Tapped as a person taps it, in the view of all documents as its views menu offers it (the
         // folder view starts at the folders).
         preferences()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+        preferences()->setNoticesLastViewMode(DocumentViewModeAllDocuments);
+        preferences()->setMemoLastViewMode(DocumentViewModeAllDocuments);
+        QStringList documentation = demoDocumentTitles;
+        for (const QString &title : demoNoticeTitles + demoMemoTitles)
+            documentation.removeAll(title);
+        const struct
+        {
+            MainTabKind kind;
+            QStringList titles;
+            const char *shot;
+        } cases[] = {{MainTabKind::documentation, documentation, "-5-documentation"},
+                     {MainTabKind::notices, demoNoticeTitles, "-6-notices"},
+                     {MainTabKind::memo, demoMemoTitles, "-7-memo"}};
+        for (const auto &c : cases) {
+            tapTab(tabs, c.kind);
+            auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
+            ASSERT_NE(navigation, nullptr) << c.shot;
+            auto *split = qobject_cast<OVDocumentSplitViewController *>(navigation->rootViewController());
+            ASSERT_NE(split, nullptr) << c.shot;
+            TestWait::processEventsFor(50);
+            split->documentGridViewController()->reloadNow();
+            TestWait::processEventsFor(50);
+            QStringList listed;
+            for (Document *document : split->documentGridViewController()->documents())
+                listed << document->displayName();
+            listed.sort();
+            QStringList expectedTitles = c.titles;
+            expectedTitles.sort();
+            EXPECT_EQ(listed, expectedTitles) << c.shot;
+            grabInBothThemes(tabs, shots + QString::fromLatin1(c.shot));
+        }
         tapTab(tabs, MainTabKind::documentation);
-        auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
-        ASSERT_NE(navigation, nullptr);
-        auto *split = qobject_cast<OVDocumentSplitViewController *>(navigation->rootViewController());
-        ASSERT_NE(split, nullptr);
-        TestWait::processEventsFor(50);
-        split->documentGridViewController()->reloadNow();
-        TestWait::processEventsFor(50);
-        QStringList listed;
-        for (Document *document : split->documentGridViewController()->documents())
-            listed << document->displayName();
-        listed.sort();
-        QStringList expectedTitles = demoDocumentTitles;
-        expectedTitles.sort();
-        EXPECT_EQ(listed, expectedTitles);
-        grabInBothThemes(tabs, shots + QStringLiteral("-5-documentation"));
     }
 
     // Saved for a person to look at when ORVANTA_SCREENSHOT_DIR names a folder.
@@ -423,6 +448,60 @@ TEST_F(DemoServerTest, ANewcomerSignsInAndTheFirstSynchronisationBringsTheDemoDo
     QStringList serverFiles = QDir(appHome().path(QStringLiteral("demo-server"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     serverFiles.sort();
     EXPECT_EQ(serverFiles, (QStringList{QStringLiteral("address"), QStringLiteral("content"), QStringLiteral("managed-configuration.plist")}));
+}
+
+// The demo operator allows the full-text index: after the first sign-in and run, without a
+// restart, a word inside a manual typed into the documentation tab's search, in "All", finds it;
+// in "Titles" it finds nothing, and the tab says so.
+TEST_F(DemoServerTest, AfterTheFirstRunAWordInsideAManualFindsItWithoutARestart)
+{
+    startAppCore();
+    EXPECT_TRUE(preferences()->isFTSEnabled());
+    auto panel = std::make_unique<OVSynchronizeViewController>();
+    panel->resize(520, 300);
+    panel->show();
+    TestWait::processEventsFor(20);
+    signInAndSynchroniseOn(panel.get(), QStringLiteral("fts"));
+    if (HasFatalFailure())
+        return;
+    preferences()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+    std::unique_ptr<OVTabBarController> tabs(MainWindowViewControllerFactory::makeMainTabBarController());
+    tabs->resize(1180, 820);
+    tabs->show();
+    tapTab(tabs.get(), MainTabKind::documentation);
+    auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
+    ASSERT_NE(navigation, nullptr);
+    auto *split = qobject_cast<OVDocumentSplitViewController *>(navigation->rootViewController());
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    const auto listed = [grid] {
+        QStringList titles;
+        for (Document *document : grid->documents())
+            titles << document->displayName();
+        return titles;
+    };
+    // A tap into the field, the word typed; "Titles" holds no such title.
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(grid->searchBar(), &focus);
+    demoType(grid->searchBar(), QStringLiteral("Contingency"));
+    ASSERT_TRUE(grid->gridSearch()->isActive());
+    EXPECT_TRUE(TestWait::until([&] { return listed().isEmpty() && grid->emptyLabel()->isVisible(); }, 10000)) << listed().join(',').toStdString();
+    EXPECT_TRUE(grid->emptyLabel()->text().contains(QStringLiteral("Contingency"))) << grid->emptyLabel()->text().toStdString();
+    grabInBothThemes(tabs.get(), QStringLiteral("fts-1-titles-empty"));
+    // "All": the index is filled in the background after the run, so the scope is chosen again
+    // until the search finds the manual.
+    OVSegmentedControl *scope = grid->gridSearch()->scopeSegmentedControl();
+    ASSERT_TRUE(scope && scope->isVisible());
+    EXPECT_TRUE(TestWait::until([&] {
+        if (listed().contains(QStringLiteral("Operations Manual Part A")))
+            return true;
+        demoClickAt(scope, scope->segmentRect(0).center().toPoint());
+        demoClickAt(scope, scope->segmentRect(1).center().toPoint());
+        TestWait::until([&] { return listed().contains(QStringLiteral("Operations Manual Part A")); }, 3000);
+        return listed().contains(QStringLiteral("Operations Manual Part A"));
+    }, 90000)) << "the full-text index stayed empty: " << listed().join(',').toStdString();
+    EXPECT_FALSE(grid->emptyLabel()->isVisible());
+    grabInBothThemes(tabs.get(), QStringLiteral("fts-2-all-found"));
 }
 
 // The same road from the shell's home tab, whose screen embeds the synchronise panel. Until the
@@ -554,6 +633,11 @@ TEST(RunScript, StartsTheDemoServerAroundTheAppAndStopsItWhenTheAppQuits)
     EXPECT_EQ(settings.value(QStringLiteral("server_address_preference")).toString(), address.captured(1));
     EXPECT_EQ(settings.value(QStringLiteral("key_tenant")).toString(), QStringLiteral("demo"));
     EXPECT_TRUE(settings.value(QStringLiteral("isOAuthEnabled")).toBool());
+    EXPECT_TRUE(settings.value(QStringLiteral("ftsEnabled")).toBool()) << "the demo operator allows the full-text index";
+    // Its Notices and Crew memo tabs show their folders, and two revisions of a manual stay.
+    EXPECT_EQ(settings.value(QStringLiteral("noticesFolderName")).toString(), QStringLiteral("Crew Notices"));
+    EXPECT_EQ(settings.value(QStringLiteral("memoFolderName")).toString(), QStringLiteral("Crew Memo"));
+    EXPECT_EQ(settings.value(QStringLiteral("versionCountToStore")).toLongLong(), 2);
     EXPECT_TRUE(demoStoredSettings(home.dataHomePath()).isEmpty()) << "the user's own home is left alone";
 
     // And the server is gone: it withdrew its address on its way out, and the script waited for
@@ -584,6 +668,7 @@ TEST(RunScript, AgainstAGivenServerTheAppKeepsItsHomeAndTakesAddressTenantAndGen
         EXPECT_EQ(settings.value(QStringLiteral("server_address_preference")).toString(), server.address());
         EXPECT_EQ(settings.value(QStringLiteral("key_tenant")).toString(), QStringLiteral("demo"));
         EXPECT_EQ(settings.value(QStringLiteral("isOAuthEnabled")).toBool(), c.secondGeneration) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(settings.value(QStringLiteral("ftsEnabled")).toBool()) << c.arguments.join(' ').toStdString();
     }
     // Half a request gets a clear answer, not a start.
     const RunScriptResult wrong = runScript({QStringLiteral("--tenant"), QStringLiteral("demo")}, {});

@@ -138,4 +138,35 @@ TEST_F(QRConfigurationTest, TheButtonFollowsThePreferenceAndTogglesWriteThePrefe
     Q_EMIT values->tableView()->itemClicked(grid);
     EXPECT_EQ(preferences()->stringForKey(QStringLiteral("documentationViewColumn")), QStringLiteral("Grid"));
     EXPECT_NE(qobject_cast<OVSpecifierValuesViewController *>(settings.currentScreen()), values);
+    // Its Back leaves the list without choosing.
+    view->click();
+    values = qobject_cast<OVSpecifierValuesViewController *>(settings.currentScreen());
+    ASSERT_TRUE(values);
+    ASSERT_TRUE(values->backButton());
+    EXPECT_TRUE(values->backButton()->isVisibleTo(&settings));
+    values->backButton()->click();
+    EXPECT_EQ(qobject_cast<OVSpecifierValuesViewController *>(settings.currentScreen()), nullptr);
+    EXPECT_EQ(preferences()->stringForKey(QStringLiteral("documentationViewColumn")), QStringLiteral("Grid"));
+}
+
+// The full-text switch promises only what the operator allows: without the managed
+// configuration's "FTSEnabled" it shows off and cannot be changed, whatever is stored.
+TEST_F(QRConfigurationTest, TheFullTextSwitchIsOffAndLockedWhileTheOperatorDoesNotAllowTheIndex)
+{
+    const struct
+    {
+        bool operatorAllows;
+        bool stored;
+        bool shownOn;
+    } cases[] = {{false, true, false}, {true, true, true}, {true, false, false}};
+    for (const auto &c : cases) {
+        preferences()->setFtsEnabled(c.operatorAllows);
+        preferences()->setBool(c.stored, QStringLiteral("fullTextSearchEnabled"));
+        OVSettingsViewController settings;
+        auto *toggle = qobject_cast<QAbstractButton *>(settings.editorForKey(QStringLiteral("fullTextSearchEnabled")));
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(toggle->isChecked(), c.shownOn) << c.operatorAllows << c.stored;
+        EXPECT_EQ(toggle->isEnabled(), c.operatorAllows) << c.operatorAllows << c.stored;
+        EXPECT_EQ(preferences()->isFTSEnabled(), c.shownOn);
+    }
 }

@@ -2,6 +2,7 @@
 // requests to the screen, reuse, and download progress, driven through the row as the grid and
 // the download list fill it.
 #include "core/OVAppCoreServices.h"
+#include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "documentation/screens/list/OVDocumentContentListView.h"
 #include "documentation/screens/list/OVDocumentListProgressView.h"
@@ -103,12 +104,11 @@ protected:
         rows.push_back(std::move(cell));
         return rows.back().get();
     }
-    // The refresh of a configuration runs 0.1 s after it.
+    // A configuration is shown as it is given (no later refresh is waited for); the layout settles.
     static void settle(OVDocumentContentListView *view)
     {
-        const int before = view->refreshCount();
-        ASSERT_TRUE(TestWait::until([&] { return view->refreshCount() >= before + 1; }, 10000));
-        TestWait::processEventsFor(150);
+        ASSERT_GE(view->refreshCount(), 1);
+        TestWait::processEventsFor(20);
     }
     static QStringList items(OVDocumentContentListView *view)
     {
@@ -181,6 +181,33 @@ TEST_F(DocumentListRowTest, TimestampsFollowTheConfiguredOrderAndTextsWithoutIco
     // Anything but a list of texts adds no line.
     OVUserDefaults::standardUserDefaults()->setObject(QVariantList{QStringLiteral("modified"), 3}, QStringLiteral("documentCellTimestamps"));
     EXPECT_TRUE(items(row(never)->contentView()).isEmpty());
+}
+
+// A row's confirm button and a tile's read the same: the configured title, or one fallback.
+TEST_F(DocumentListRowTest, RowAndTileShowOneConfirmTitleWithOrWithoutAConfiguredOne)
+{
+    const struct
+    {
+        QVariant texts;
+        const char *shown;
+    } cases[] = {
+        {QVariantMap{{QStringLiteral("confirmButtonTitle"), QStringLiteral("Acknowledge")}}, "ACKNOWLEDGE"},
+        {QVariantMap{{QStringLiteral("viewTitleConfirmation"), QStringLiteral("To confirm")}}, "CONFIRM"},
+        {QVariant(), "CONFIRM"},
+    };
+    for (const auto &c : cases) {
+        if (c.texts.isValid())
+            OVUserDefaults::standardUserDefaults()->setObject(c.texts, QStringLiteral("confirmationTextDictionary"));
+        else
+            OVUserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("confirmationTextDictionary"));
+        Document *due = document(QStringLiteral("Due"));
+        due->setConfirmationRequired(1);
+        OVDocumentContentListView *view = row(due)->contentView();
+        EXPECT_FALSE(view->confirmButton()->isHidden());
+        EXPECT_EQ(view->confirmButton()->text(), QString::fromLatin1(c.shown));
+        OVDocumentGridViewCell tile;
+        EXPECT_EQ(tile.confirmButton()->text(), QString::fromLatin1(c.shown));
+    }
 }
 
 TEST_F(DocumentListRowTest, MarksByStateAndAReusedRowKeepsNoneOfThem)

@@ -8,9 +8,12 @@
 #include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
+#include "documentation/screens/folders/OVFolderViewController.h"
 #include "documentation/screens/list/OVDocumentViewListCell.h"
+#include "documentation/screens/search/OVDocumentGridSearch.h"
 #include "documentation/screens/sort/OVDocumentGridFilterViewController.h"
 #include "documentation/screens/sort/OVDocumentsSortController.h"
+#include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "epub/screens/BookReaderCenter.h"
 #include "epub/screens/BookReaderContainer.h"
@@ -27,7 +30,14 @@
 #include "module/OVModuleObjectFolder.h"
 #include "module/OVModuleIndexer.h"
 #include "module/OVSyncState.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Annotations/PVInkAnnotation.h"
+#include "pdf/PVDocumentProvider.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Drawing/PVDrawView.h"
+#include "pdf/ui/PVAnnotationBarButtonItem.h"
+#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/application/OVURLOpener.h"
@@ -39,6 +49,7 @@
 #include "shell/MainWindowViewControllerFactory.h"
 #include "shell/OVTabBar.h"
 #include "shell/OVTabBarController.h"
+#include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
@@ -50,11 +61,14 @@
 #include "ui/OVNavigationItem.h"
 #include "ui/OVQRCodeReaderWrapper.h"
 #include "ui/OVSortState.h"
+#include "ui/OVSectionHeaderView.h"
 #include "ui/OVSegmentedControl.h"
+#include "ui/OVTableView.h"
 #include "ui/OVThemeManager.h"
 #include "ui/UiEvents.h"
 #include "viewers/OVPDFDocument.h"
 #include "viewers/screens/OVDocumentViewer.h"
+#include "viewers/screens/OVXMLDocumentSplitViewController.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +86,7 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -937,6 +952,9 @@ TEST_F(DocumentSplitViewTest, OpenContainingFolderFromASearchEndsInFolderViewWit
     ASSERT_NE(split, nullptr);
     OVDocumentGridViewController *grid = split->documentGridViewController();
     splitTestType(grid->searchBar(), QStringLiteral("approach"));
+    // The text stands for the search's pause before the list is filtered.
+    now = now.addMSecs(OVDocumentGridSearch::filterDelayMilliseconds + 100);
+    OVClock::timeDidChange();
     ASSERT_TRUE(TestWait::until([&] { return grid->documents().size() == 1 && grid->cellForDocument(chart); }));
 
     // A long press on the tile, as a finger would.
@@ -957,7 +975,9 @@ TEST_F(DocumentSplitViewTest, OpenContainingFolderFromASearchEndsInFolderViewWit
     grid->reloadNow();
     EXPECT_FALSE(grid->canOpenContainingFolder());
     splitTestType(grid->searchBar(), QStringLiteral("chart"));
-    EXPECT_TRUE(grid->canOpenContainingFolder());
+    now = now.addMSecs(OVDocumentGridSearch::filterDelayMilliseconds + 100);
+    OVClock::timeDidChange();
+    EXPECT_TRUE(TestWait::until([&] { return grid->canOpenContainingFolder(); }));
     OVPreferences::sharedInstance()->setConfirmationLastViewMode(6);
     OVDocumentSplitViewController confirmation(QStringLiteral("ConfirmationModule"));
     EXPECT_FALSE(confirmation.documentGridViewController()->canOpenContainingFolder());
@@ -1436,4 +1456,382 @@ TEST(QRCodeReaderWrapperTest, EachWrapperTellsOnlyItsOwnDelegateAndNothingOnceSt
     two.setDelegate(nullptr);
     two.scannerDidRead(QStringLiteral("dropped"));
     EXPECT_TRUE(second.scanned.isEmpty());
+}
+
+// The (i) of a tile pushes the versions screen with the stack's bar: its title names the
+// document, and Back returns to the split screen, whose own bar hides the stack's again.
+TEST_F(DocumentSplitViewTest, TheVersionsScreenHasATitleAndAWayBack)
+{
+    DetailDocumentViewController::registerAsVersionsScreen();
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    Document *manual = addDocument(QStringLiteral("ops-a"));
+    save();
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    OVDocumentGridViewCell *tile = split->documentGridViewController()->cellForDocument(manual);
+    ASSERT_NE(tile, nullptr);
+    UiEvents::click(tile->infoButton());
+    ASSERT_TRUE(TestWait::until([&] { return qobject_cast<DetailDocumentViewController *>(navigation->topViewController()); }));
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_TRUE(navigation->navigationBar()->isVisible());
+    EXPECT_EQ(navigation->titleLabel()->text(), QStringLiteral("Manual ops-a"));
+    savePng(QStringLiteral("documentation-versions"));
+    splitTestTapBack(split);
+    EXPECT_TRUE(TestWait::until([&] { return navigation->topViewController() == split; }));
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    OVDocumentPaneScreens::setVersionsScreenMaker({});
+}
+
+// An HTML zip (a real manual from a Debian package, zipped) opens in the app's HTML viewer,
+// expanded into the version's own working folder; the desktop is handed nothing. A damaged zip
+// and a truncated PDF open nothing and say so, instead of an empty screen.
+TEST_F(DocumentSplitViewTest, AnHTMLZipOpensInTheAppAndDamagedFilesSaySo)
+{
+    const QString manualFolder = QStringLiteral("/usr/share/doc/libffi8/html");
+    const QString pdfManual = QStringLiteral("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf");
+    if (!QFile::exists(manualFolder + QStringLiteral("/index.html")) || !QFile::exists(pdfManual))
+        GTEST_SKIP() << "no HTML or PDF manual on this machine";
+    QList<FixtureBuilders::ZipEntry> entries;
+    for (const QFileInfo &page : QDir(manualFolder).entryInfoList({QStringLiteral("*.html")}, QDir::Files)) {
+        QFile file(page.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        entries << FixtureBuilders::ZipEntry::file(page.fileName().toUtf8(), file.readAll());
+    }
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    const auto addKind = [&](const char *id, const char *fileName, const char *appType) {
+        Document *document = addDocument(QString::fromLatin1(id));
+        document->setFileName(QString::fromLatin1(fileName));
+        document->setAppType(QString::fromLatin1(appType));
+        return document;
+    };
+    Document *html = addKind("h-html", "h-html.zip", "htmlzip");
+    Document *brokenZip = addKind("z-broken", "z-broken.zip", "htmlzip");
+    Document *brokenPdf = addKind("p-broken", "p-broken.pdf", "");
+    save();
+    QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
+    ASSERT_TRUE(FixtureBuilders::writeZip(html->lastVersion()->filePath(), entries));
+    QFile zipFile(brokenZip->lastVersion()->filePath());
+    ASSERT_TRUE(zipFile.open(QIODevice::WriteOnly));
+    zipFile.write("PK\x03\x04 cut short");
+    zipFile.close();
+    QFile source(pdfManual);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile pdfFile(brokenPdf->lastVersion()->filePath());
+    ASSERT_TRUE(pdfFile.open(QIODevice::WriteOnly));
+    pdfFile.write(source.read(3000));
+    pdfFile.close();
+
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    auto tile = [&](Document *document) { return grid->cellForDocument(document); };
+
+    UiEvents::click(tile(html));
+    OVXMLDocumentSplitViewController *viewer = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (viewer = qobject_cast<OVXMLDocumentSplitViewController *>(navigation->topViewController())); }, 30000));
+    EXPECT_TRUE(handedToDesktop.isEmpty());
+    EXPECT_EQ(viewer->folder(), html->lastVersion()->workingFolder().toLocalFile());
+    EXPECT_TRUE(viewer->folder().startsWith(OVPathUtilities::orvantaTmpDocumentsFolderPath() + QLatin1Char('/')));
+    ASSERT_NE(viewer->pageViewController(), nullptr);
+    EXPECT_TRUE(viewer->pageViewController()->isPageLoaded());
+    EXPECT_TRUE(viewer->pageViewController()->pagePath().startsWith(viewer->folder() + QLatin1Char('/')));
+    EXPECT_TRUE(QFile::exists(manualFolder + QLatin1Char('/') + QFileInfo(viewer->pageViewController()->pagePath()).fileName()));
+    EXPECT_GT(viewer->contentsTree()->topLevelItemCount(), 0);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(navigation->titleLabel()->text(), QStringLiteral("Manual h-html"));
+    EXPECT_EQ(html->favorite()->lastOpened(), now);
+    savePng(QStringLiteral("documentation-htmlzip"));
+    splitTestTapBack(split);
+    ASSERT_TRUE(TestWait::until([&] { return navigation->topViewController() == split; }));
+
+    const struct
+    {
+        Document *document;
+        const char *what;
+    } damaged[] = {{brokenZip, "a damaged zip"}, {brokenPdf, "a truncated PDF"}};
+    for (const auto &c : damaged) {
+        UiEvents::click(tile(c.document));
+        OVAlertController *alert = nullptr;
+        EXPECT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("Document cannot be opened"))); }, 20000))
+            << c.what;
+        EXPECT_EQ(navigation->topViewController(), split) << c.what << " opens no empty screen";
+        EXPECT_EQ(split->documentViewer()->pdfController(), nullptr) << c.what;
+        if (alert)
+            alert->close();
+        TestWait::processEventsFor(20);
+    }
+    EXPECT_TRUE(handedToDesktop.isEmpty());
+}
+
+// The open sort sheet of the grid, or null.
+OVDocumentGridFilterViewController *splitTestOpenSheet(OVDocumentGridViewController *grid)
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *found = qobject_cast<OVDocumentGridFilterViewController *>(widget); found && found->isVisible())
+            return found;
+    UiEvents::click(grid->viewsButton());
+    OVDocumentGridFilterViewController *sheet = nullptr;
+    TestWait::until([&] {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *found = qobject_cast<OVDocumentGridFilterViewController *>(widget); found && found->isVisible())
+                sheet = found;
+        return sheet != nullptr;
+    });
+    return sheet;
+}
+
+// Each sort row of the shipped configuration sorts by its own document key, in both directions:
+// a second tap on the chosen row turns the order round.
+TEST_F(DocumentSplitViewTest, EachShippedSortColumnSortsByItsOwnKeyBothWays)
+{
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    const struct
+    {
+        const char *id;
+        const char *title;
+        int daysAgo;
+        const char *revision;
+    } documents[] = {{"1", "Charlie", 2, "B"}, {"2", "Alpha", 1, "A"}, {"3", "Bravo", 3, "C"}};
+    for (const auto &d : documents) {
+        Document *document = addDocument(QString::fromLatin1(d.id));
+        document->setDisplayName(QString::fromLatin1(d.title));
+        document->lastVersion()->setModifiedDate(now.addDays(-d.daysAgo));
+        document->lastVersion()->setRevisionNumber(QString::fromLatin1(d.revision));
+    }
+    save();
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    ASSERT_EQ(grid->sortController()->sortColums(),
+              (QStringList{QStringLiteral("displayName"), QStringLiteral("lastVersion.modifiedDate"), QStringLiteral("lastVersion.revisionNumber")}));
+    const auto listed = [&] {
+        QString ids;
+        for (Document *document : grid->documents())
+            ids += document->fileID();
+        return ids;
+    };
+    const struct
+    {
+        int row;
+        const char *ascending;
+    } columns[] = {{0, "231"}, {1, "312"}, {2, "213"}};
+    for (const auto &c : columns) {
+        const QString expected = QString::fromLatin1(c.ascending);
+        bool firstAscending = false;
+        for (int tapOnRow = 0; tapOnRow < 2; ++tapOnRow) {
+            OVDocumentGridFilterViewController *sheet = splitTestOpenSheet(grid);
+            ASSERT_NE(sheet, nullptr);
+            sheet->tableView()->tapRowAtIndexPath(OVIndexPath(0, c.row));
+            const bool ascending = OVPreferences::sharedInstance()->documentationSortOrder() == 1;
+            QString want = expected;
+            if (!ascending)
+                std::reverse(want.begin(), want.end());
+            EXPECT_TRUE(TestWait::until([&] { return listed() == want; })) << "row " << c.row << (ascending ? " ascending: " : " descending: ")
+                                                                             << listed().toStdString() << " instead of " << want.toStdString();
+            if (tapOnRow == 1)
+                EXPECT_NE(ascending, firstAscending) << "the second tap turns the order round";
+            firstAscending = ascending;
+        }
+    }
+}
+
+// A folder header of the documentation tab opens from a tap anywhere on it (its name too), and
+// its name is shown whole beside its counts, on the small screen and the large one.
+TEST_F(DocumentSplitViewTest, AFolderHeaderOpensFromATapAnywhereAndShowsItsWholeName)
+{
+    OVFolderViewController::registerAsFolderScreen();
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(0);
+    const QStringList names{QStringLiteral("Crew Notices"), QStringLiteral("Manuals"), QStringLiteral("Operations Engineering Bulletins")};
+    for (const QString &name : names) {
+        Folder *folder = Folder::insertNewObjectInContext(context());
+        folder->setFolderID(name);
+        folder->setFolderName(name);
+        folder->setFolderMenuName(name);
+        for (int i = 0; i < 12; ++i)
+            addDocument(name.left(4) + QString::number(i))->setParentFolder(folder);
+    }
+    save();
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (const QSize size : {QSize(1280, 800), QSize(2048, 1536)}) {
+        OVDocumentSplitViewController *split = openDocumentationTab(size);
+        ASSERT_NE(split, nullptr);
+        auto *folders = dynamic_cast<OVFolderViewController *>(split->folderViewController());
+        ASSERT_NE(folders, nullptr);
+        OVTableView *table = folders->tableView();
+        ASSERT_TRUE(TestWait::until([&] { return table->numberOfSections() == 3; }));
+        for (int section = 0; section < 3; ++section) {
+            auto *header = qobject_cast<OVSectionHeaderView *>(table->headerViewForSection(section));
+            ASSERT_NE(header, nullptr);
+            EXPECT_TRUE(TestWait::until([&] { return !header->isCounting(); }));
+            // Every word within the width, and every line within the height (a long name wraps).
+            QLabel *title = header->titleLabel();
+            const QRect box = title->contentsRect();
+            for (const QString &word : title->text().split(QLatin1Char(' ')))
+                EXPECT_LE(title->fontMetrics().horizontalAdvance(word), box.width()) << word.toStdString() << " at " << size.width();
+            EXPECT_LE(title->heightForWidth(title->width()), title->height()) << title->text().toStdString() << " at " << size.width();
+            EXPECT_TRUE(header->rect().contains(header->numberOfDocuments()->geometry().translated(header->contentView()->pos())));
+        }
+        for (int round = 0; round < 2; ++round) {
+            themes->nextTheme();
+            split->updateColorScheme();
+            savePng(QStringLiteral("documentation-folders-%1-%2").arg(size.width()).arg(themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night")));
+        }
+        // A tap on the name, and one on the empty middle of the header, opens its folder.
+        for (const int section : {1, 0}) {
+            auto *header = qobject_cast<OVSectionHeaderView *>(table->headerViewForSection(section));
+            ASSERT_NE(header, nullptr);
+            if (section == 1)
+                UiEvents::click(header->titleLabel());
+            else
+                UiEvents::click(header, QPoint(header->width() / 2, header->height() / 2));
+            EXPECT_TRUE(TestWait::until([&] {
+                auto *now = qobject_cast<OVSectionHeaderView *>(table->headerViewForSection(section));
+                return now && now->opened();
+            })) << "section " << section << " at " << size.width();
+        }
+    }
+}
+
+// Scrolled in steps, without a pause, every row and tile in view paints the name of the
+// document the list has at its place: no empty row and no name left from the row's last use.
+TEST_F(DocumentSplitViewTest, ScrolledRowsAndTilesPaintTheirOwnDocumentAtOnce)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationLastViewMode(1);
+    for (int i = 0; i < 60; ++i)
+        addDocument(QStringLiteral("scroll-%1").arg(i, 2, 10, QLatin1Char('0')));
+    save();
+    for (const char *layout : {"List", "Grid"}) {
+        preferences->setDocumentationViewColumn(QString::fromLatin1(layout));
+        OVDocumentSplitViewController *split = openDocumentationTab();
+        ASSERT_NE(split, nullptr);
+        OVDocumentGridViewController *grid = split->documentGridViewController();
+        OVCollectionView *view = grid->collectionView();
+        QScrollBar *bar = view->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << layout;
+        int checked = 0;
+        for (int step = 0; step <= 8; ++step) {
+            bar->setValue(bar->maximum() * step / 8);
+            QCoreApplication::processEvents();
+            for (int index = 0; index < grid->documents().size(); ++index) {
+                OVCollectionViewCell *cell = view->cellForItem(index);
+                if (!cell || !cell->isVisible())
+                    continue;
+                const QString want = grid->documents().at(index)->displayName();
+                QString painted;
+                if (auto *row = qobject_cast<OVDocumentViewListCell *>(cell))
+                    painted = row->contentView()->displayNameLabel()->text();
+                else if (auto *tile = qobject_cast<OVDocumentGridViewCell *>(cell))
+                    painted = tile->titleLabel()->text();
+                EXPECT_EQ(painted, want) << layout << " item " << index << " at step " << step;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 20) << layout;
+        tabs.reset();
+    }
+}
+
+// One ink stroke by mouse over the reader's first page, with the annotation bar its button opens.
+void splitTestDrawStroke(OVDocumentSplitViewController *split, PVViewController *reader)
+{
+    QWidget *button = TestScreens::visibleBarButton(split->splitViewNavigationController(), reader->annotationButtonItem());
+    ASSERT_NE(button, nullptr) << "the reader's bar carries the annotations button";
+    UiEvents::click(button);
+    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    ASSERT_TRUE(toolbar && toolbar->isVisible());
+    toolbar->showDrawingToolbarWithMode(PVAnnotationToolbar::ModeInk);
+    QApplication::processEvents();
+    PVDrawView *draw = toolbar->drawViewForPage(0);
+    ASSERT_NE(draw, nullptr);
+    const QList<QPointF> points{QPointF(100, 200), QPointF(200, 260), QPointF(300, 200)};
+    UiEvents::press(draw, points.first());
+    for (const QPointF &point : points)
+        UiEvents::move(draw, point);
+    UiEvents::release(draw, points.last());
+    QApplication::processEvents();
+}
+
+int splitTestInkCount(const std::shared_ptr<PVDocument> &document)
+{
+    int inks = 0;
+    for (const PVAnnotationRef &annotation : document->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll))
+        inks += dynamic_cast<const PVInkAnnotation *>(annotation.get()) != nullptr;
+    return inks;
+}
+
+// The documentation reader carries the annotations button: a stroke drawn on a real manual is
+// there when it is opened again, whether the marks are kept in the file alone (the app's own
+// documents) or also beside it. A file that cannot keep them says so on the bar instead.
+TEST_F(DocumentSplitViewTest, AMarkOnAManualSurvivesReopeningAndAnEncryptedOneSaysItCannotKeepMarks)
+{
+    const QString manual = QStringLiteral("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf");
+    if (!QFile::exists(manual))
+        GTEST_SKIP() << "no PDF manual on this machine";
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    Document *embedded = addDocument(QStringLiteral("m-embedded"));
+    Document *beside = addDocument(QStringLiteral("m-beside"));
+    Document *locked = addDocument(QStringLiteral("m-locked"));
+    save();
+    QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
+    for (Document *document : {embedded, beside})
+        ASSERT_TRUE(QFile::copy(manual, document->lastVersion()->filePath()));
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"), QStringLiteral("256"),
+                                        QStringLiteral("--"), manual, locked->lastVersion()->filePath()});
+    ASSERT_TRUE(qpdf.waitForFinished(30000) && qpdf.exitCode() == 0) << qpdf.readAllStandardError().toStdString();
+
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    const auto open = [&](Document *document) -> PVViewController * {
+        UiEvents::click(grid->cellForDocument(document));
+        PVViewController *reader = nullptr;
+        TestWait::until([&] {
+            reader = splitTestReader(split);
+            return reader && reader->pageViewForPage(0) != nullptr;
+        }, 20000);
+        return reader;
+    };
+    const struct
+    {
+        Document *document;
+        qint64 saveMode;
+    } cases[] = {{embedded, 2}, {beside, 3}};
+    for (const auto &c : cases) {
+        PVViewController *reader = open(c.document);
+        ASSERT_NE(reader, nullptr) << c.saveMode;
+        EXPECT_EQ(reader->document()->annotationSaveMode(), 2) << "the app's documents keep their marks in the file";
+        reader->document()->setAnnotationSaveMode(c.saveMode);
+        splitTestDrawStroke(split, reader);
+        if (HasFatalFailure())
+            return;
+        if (c.saveMode == 2)
+            savePng(QStringLiteral("documentation-reader-annotating"));
+        splitTestTapBack(split);
+        ASSERT_TRUE(TestWait::until([&] { return !split->documentViewer()->pdfController() && splitTestReader(split) == nullptr; }));
+        TestWait::processEventsFor(50);
+        PVViewController *again = open(c.document);
+        ASSERT_NE(again, nullptr) << c.saveMode;
+        EXPECT_EQ(splitTestInkCount(again->document()), 1) << "save mode " << c.saveMode;
+        splitTestTapBack(split);
+        ASSERT_TRUE(TestWait::until([&] { return splitTestReader(split) == nullptr; }));
+    }
+
+    PVViewController *reader = open(locked);
+    ASSERT_NE(reader, nullptr);
+    QAction *unavailable = reader->findChild<QAction *>(QStringLiteral("annotationsUnavailable"));
+    ASSERT_NE(unavailable, nullptr);
+    EXPECT_FALSE(reader->rightBarButtonItems().contains(reader->annotationButtonItem()));
+    QWidget *said = TestScreens::visibleBarButton(split->splitViewNavigationController(), unavailable);
+    ASSERT_NE(said, nullptr);
+    savePng(QStringLiteral("documentation-reader-encrypted"));
+    UiEvents::click(said);
+    OVAlertController *alert = nullptr;
+    EXPECT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("Annotations cannot be saved in this document."))); }))
+        << "the bar says the marks cannot be kept";
+    if (alert)
+        alert->close();
 }

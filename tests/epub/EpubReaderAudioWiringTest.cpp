@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -284,4 +285,134 @@ TEST_F(EpubReaderAudioWiring, GrabsOfBothMenusOverTheReaderByDayAndByNight)
         themes->nextTheme();
 }
 
+}
+
+namespace {
+
+// A sound server of the system's own (PulseAudio) with one null output, private to the test:
+// its socket in a folder of its own, nothing else loaded.
+class WiringSoundServer
+{
+public:
+    explicit WiringSoundServer(const QString &folder) : m_folder(folder)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), folder);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder);
+        m_server.setProcessEnvironment(environment);
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"),
+                        QStringLiteral("-L"), QStringLiteral("module-null-sink"), QStringLiteral("-L"),
+                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket()});
+    }
+    ~WiringSoundServer()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    QString socket() const { return QDir(m_folder).filePath(QStringLiteral("native")); }
+    bool waitUntilListening() { return TestWait::until([&] { return QFileInfo::exists(socket()) || m_server.state() == QProcess::NotRunning; }, 20000) && QFileInfo::exists(socket()); }
+    QString output() { return QString::fromUtf8(m_server.readAll()); }
+
+private:
+    QString m_folder;
+    QProcess m_server;
+};
+
+}
+
+// Narration and speech on the system's own parts (Qt Multimedia's ffmpeg backend, the flite
+// engine), run twice as a second process of this program: once with no audio output at all
+// (no crash, the crew told, nothing claimed to play, no mark left), once against a sound server
+// with a null output (the marks advance from the first clip, and from sentence to sentence).
+TEST_F(EpubReaderAudioWiring, NarrationAndSpeechWithoutAnAudioOutputAndOnANullOutput)
+{
+    const QString inner = qEnvironmentVariable("ORVANTA_SOUND_INNER");
+    if (inner.isEmpty()) {
+        QTemporaryDir sound;
+        ASSERT_TRUE(sound.isValid());
+        std::unique_ptr<WiringSoundServer> server;
+        for (const QString &mode : {QStringLiteral("none"), QStringLiteral("null")}) {
+            SCOPED_TRACE(mode.toStdString());
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ORVANTA_SOUND_INNER"), mode);
+            if (mode == QStringLiteral("null")) {
+                server = std::make_unique<WiringSoundServer>(sound.path());
+                ASSERT_TRUE(server->waitUntilListening()) << "pulseaudio (scripts/setup.sh installs it): " << server->output().toStdString();
+                environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + server->socket());
+            } else {
+                environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + sound.filePath(QStringLiteral("nobody-listens")));
+            }
+            environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), sound.path());
+            QProcess run;
+            run.setProcessEnvironment(environment);
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            run.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=EpubReaderAudioWiring.NarrationAndSpeechWithoutAnAudioOutputAndOnANullOutput")});
+            ASSERT_TRUE(TestWait::until([&] { return run.state() == QProcess::NotRunning; }, 240000));
+            const QString output = QString::fromUtf8(run.readAll());
+            EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+            EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        }
+        return;
+    }
+    OVAudioPlayer::setMaker({});
+    OVSpeechSynthesizer::setMaker({});
+    const bool output = inner == QStringLiteral("null");
+
+    // Narration: Play in the player menu.
+    open(audiobook);
+    ASSERT_TRUE(showsChapter(1));
+    ASSERT_TRUE(player());
+    center()->presentPlayerMenu();
+    QPointer<BookReaderPlayerMenu> menu = center()->findChild<BookReaderPlayerMenu *>();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(TestWait::until([&] { return menu->isVisible(); }));
+    wiringClick(menu->playPauseButton());
+    if (output) {
+        ASSERT_TRUE(TestWait::until([&] { return marked() == QStringLiteral("c1s1"); }, 30000)) << marked().toStdString();
+        EXPECT_TRUE(player()->playing);
+        ASSERT_TRUE(TestWait::until([&] { return marked() == QStringLiteral("c1s2"); }, 30000)) << marked().toStdString();
+        EXPECT_TRUE(player()->player() && player()->player()->currentTime() > 0);
+        EXPECT_FALSE(container->audioErrorAlert());
+        wiringClick(menu->playPauseButton());
+        EXPECT_FALSE(player()->playing);
+    } else {
+        ASSERT_TRUE(TestWait::until([&] { return container->audioErrorAlert() != nullptr; }, 30000));
+        EXPECT_TRUE(container->audioErrorAlert()->message().contains(QStringLiteral("no audio output"))) << container->audioErrorAlert()->message().toStdString();
+        EXPECT_FALSE(player()->playing);
+        EXPECT_TRUE(TestWait::until([&] { return marked().isEmpty(); })) << marked().toStdString();
+        EXPECT_FALSE(menu->playPauseButton()->isChecked());
+        wiringScreenshot(navigation.get(), QStringLiteral("epub-narration-no-output"));
+    }
+
+    // Speech: a book without narration.
+    if (menu)
+        wiringClick(menu, QPoint(200, 100));
+    open(TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub")));
+    ASSERT_TRUE(showsChapter(1));
+    ASSERT_TRUE(player());
+    center()->changePage(2);
+    ASSERT_TRUE(showsChapter(2));
+    const auto spoken = [&] { return text(QStringLiteral("(document.querySelector('.epub-media-overlay-playing') || {}).textContent || ''")); };
+    player()->play();
+    if (output) {
+        QString first;
+        ASSERT_TRUE(TestWait::until([&] { return !(first = spoken()).isEmpty(); }, 30000));
+        EXPECT_TRUE(player()->playing);
+        ASSERT_TRUE(TestWait::until([&] { return !spoken().isEmpty() && spoken() != first; }, 60000)) << first.toStdString();
+        player()->stop(true);
+    } else {
+        ASSERT_TRUE(TestWait::until([&] { return container->audioErrorAlert() != nullptr; }, 60000));
+        EXPECT_TRUE(container->audioErrorAlert()->message().startsWith(QStringLiteral("The book cannot be read aloud.")))
+            << container->audioErrorAlert()->message().toStdString();
+        EXPECT_FALSE(player()->playing);
+        EXPECT_TRUE(TestWait::until([&] { return spoken().isEmpty(); })) << spoken().toStdString();
+    }
 }

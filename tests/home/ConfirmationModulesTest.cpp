@@ -2,6 +2,13 @@
 #include "core/OVAppCoreServices.h"
 #include "documentation/OVDocumentFavoriteHandler.h"
 #include "documentation/OVDocumentViewControllerConfigurator.h"
+#include "ui/OVCollectionView.h"
+#include "ui/OVCollectionViewCell.h"
+#include "documentation/screens/OVDocumentGridViewController.h"
+#include "documentation/screens/OVDocumentSplitViewController.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVContextMenuController.h"
+#include "ui/UiEvents.h"
 #include "home/OVMemoDocumentFavoriteHandler.h"
 #include "home/OVModuleConfirmation.h"
 #include "home/OVModuleMemo.h"
@@ -268,6 +275,13 @@ TEST_F(ConfirmationModulesTest, MemoBadgeWaitsForAFolderNameAndBadgesFollowTheSt
 
 TEST_F(ConfirmationModulesTest, TabTitles)
 {
+    // No "tabTitle" entry: the confirmation tab keeps the title the tab table gave it.
+    QObject builtIn;
+    builtIn.setProperty("title", QStringLiteral("Confirmation"));
+    confirmation->setTabItem(&builtIn);
+    EXPECT_EQ(builtIn.property("title").toString(), QStringLiteral("Confirmation"));
+    confirmation->setTabItem(nullptr);
+
     QObject confirmationItem, noticesItem, memoItem;
     OVPreferences::sharedInstance()->setObject(QVariantMap{{QStringLiteral("tabTitle"), QStringLiteral("Read & Sign")}},
                                                QStringLiteral("confirmationTextDictionary"));
@@ -460,6 +474,47 @@ TEST_F(ConfirmationModulesTest, ConfiguratorsAndSortColumns)
         EXPECT_EQ(sort.sortColumNames().size(), expected.size());
         EXPECT_EQ(sort.sortColumNames().contains(QStringLiteral("Confirmation Date")), m.withConfirmationDate);
     }
+}
+
+// Each tab's grid uses its module's own parts, as the app's start-up installs them: a long press
+// on a notice opens the notices menu, whose action first marks the favourite as a notice; the
+// confirmation tab's sort sheet offers the confirmation columns.
+TEST_F(ConfirmationModulesTest, EachTabsGridUsesItsOwnMenuAndSortColumns)
+{
+    OVHomeDocumentScreenParts::install();
+    Document *notice = add(Place::Notices, State::ToConfirm);
+    notice->setDisplayName(QStringLiteral("De-icing notice"));
+    Favorite *favorite = notice->insertFavorite();
+    favorite->setType(QStringLiteral("Document"));
+    ASSERT_TRUE(mainContext()->save());
+    OVPreferences::sharedInstance()->setNoticesLastViewMode(1);
+    OVDocumentSplitViewController notices(QStringLiteral("NoticesModule"));
+    notices.resize(1000, 700);
+    notices.show();
+    TestWait::processEventsFor(30);
+    OVDocumentGridViewController *grid = notices.documentGridViewController();
+    grid->reloadNow();
+    ASSERT_EQ(grid->documents().size(), 1);
+    QWidget *tile = grid->collectionView()->cellForItem(0);
+    ASSERT_NE(tile, nullptr);
+    UiEvents::press(tile, QPointF(tile->width() / 2.0, tile->height() / 2.0));
+    ASSERT_TRUE(TestWait::until([&] { return grid->contextMenuController() != nullptr; }));
+    UiEvents::release(tile, QPointF(tile->width() / 2.0, tile->height() / 2.0));
+    QAction *entry = nullptr;
+    for (QAction *action : grid->contextMenuController()->alertController()->actions())
+        if (!entry && !action->isSeparator() && action->objectName() != QLatin1String("contextMenuTitle"))
+            entry = action;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_EQ(favorite->type(), QStringLiteral("Notices"));
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<OVAlertController *>(widget))
+            widget->close();
+
+    OVDocumentSplitViewController confirmationScreen(QStringLiteral("ConfirmationModule"));
+    EXPECT_NE(qobject_cast<OVConfirmationsSortController *>(confirmationScreen.documentGridViewController()->sortController()), nullptr);
+    OVDocumentSplitViewController documentation(QStringLiteral("DocumentationModule"));
+    EXPECT_EQ(qobject_cast<OVConfirmationsSortController *>(documentation.documentGridViewController()->sortController()), nullptr);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "store/OVPeerStoreManager.h"
 #include "sync/OVSynchronizationManager.h"
 #include "sync/screens/OVSynchronizeViewController.h"
+#include "support/TestLayout.h"
 #include "support/TransferPeerProcess.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "ui/OVAlertController.h"
@@ -580,4 +581,35 @@ TEST_F(HomeScreenTest, ScreensInDayAndNightAtTabletAndNarrowWidths)
     }
 }
 
+}
+
+// The home tab as the window shows it after a sign-in and a run, at the three window sizes in
+// both themes: every label shows its whole text, apart from its neighbours, and the panels grow
+// with the window (a third of its width).
+TEST_F(HomeScreenTest, EveryHomeLabelIsWholeAtEveryWindowSizeInBothThemes)
+{
+    preferences()->setSignedInUser(QStringLiteral("jdoe@acme"));
+    preferences()->setSynchronizeLastSuccessfulSyncDate(QDateTime(QDate(2026, 12, 19), QTime(10, 20, 30), Qt::UTC));
+    preferences()->setSynchronizeLastSyncFinishDate(QDateTime(QDate(2026, 12, 19), QTime(10, 20, 30), Qt::UTC));
+    m_scene = std::make_unique<SceneDelegate>();
+    m_scene->sceneWillConnectToSession();
+    ASSERT_TRUE(TestWait::until([this] { return m_scene->isStartUpDone(); }, 20000));
+    auto *navigation = qobject_cast<OVHomeNavigationController *>(m_scene->tabbarController()->selectedViewController());
+    ASSERT_NE(navigation, nullptr);
+    auto *home = qobject_cast<OVHomeViewController *>(navigation->rootViewController());
+    ASSERT_NE(home, nullptr);
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        for (const QSize size : TestLayout::walkSizes()) {
+            SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(day ? "day" : "night").arg(size.width()).arg(size.height()).toStdString());
+            m_scene->window()->resize(size);
+            TestWait::processEventsFor(300);
+            TestLayout::saveGrab(m_scene->window(), QStringLiteral("home-walk-%1-%2x%3").arg(day ? "day" : "night").arg(size.width()).arg(size.height()));
+            const QStringList faults = TestLayout::unreadableTexts(home);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+            if (size.width() > size.height()) {
+                EXPECT_GE(home->synchronizeView()->width(), home->width() / 3 - 24) << "the panels grow with the window";
+            }
+        }
+    }
 }

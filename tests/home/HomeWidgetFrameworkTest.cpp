@@ -190,8 +190,16 @@ TEST_F(HomeWidgetFramework, TheStripOrdersEnabledWidgetsAndPagesThem)
     ASSERT_EQ(shown, (QList<OVWidgetViewController *>{first, second, third}));
     EXPECT_EQ(manager->pageControl()->numberOfPages(), 3);
     EXPECT_EQ(first->delegate(), manager.get());
-    EXPECT_EQ(manager->contentSize(), QSize(900, 200));
-    EXPECT_EQ(second->geometry(), QRect(300, 0, 300, 200));
+    // The pages stand above the dots' own strip, so that the dots cover no row.
+    const int dots = manager->pageControl()->sizeHint().height();
+    EXPECT_TRUE(manager->pageControl()->isVisibleTo(manager.get()));
+    // The page on show is the marked dot: the theme's bright progress colour, the others its dim track.
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    theme->customizePageControl(manager->pageControl());
+    EXPECT_EQ(manager->pageControl()->currentPageIndicatorTintColor(), theme->colorForName("progressViewProgressColor"));
+    EXPECT_EQ(manager->pageControl()->pageIndicatorTintColor(), theme->colorForName("progressViewTrackColor"));
+    EXPECT_EQ(manager->contentSize(), QSize(900, 200 - dots));
+    EXPECT_EQ(second->geometry(), QRect(300, 0, 300, 200 - dots));
 
     // The page switches once half of the next page is in view.
     drag(149);
@@ -206,7 +214,13 @@ TEST_F(HomeWidgetFramework, TheStripOrdersEnabledWidgetsAndPagesThem)
     manager->resize(400, 180);
     TestWait::processEventsFor(30);
     EXPECT_EQ(manager->contentOffset(), 400);
-    EXPECT_EQ(second->geometry(), QRect(400, 0, 400, 180));
+    EXPECT_EQ(second->geometry(), QRect(400, 0, 400, 180 - dots));
+
+    // Collapsed to one row, the panel has no room for the dots: the row keeps the whole height.
+    manager->resize(400, 40);
+    TestWait::processEventsFor(30);
+    EXPECT_FALSE(manager->pageControl()->isVisibleTo(manager.get()));
+    EXPECT_EQ(second->geometry(), QRect(400, 0, 400, 40));
 
     // The news ticker's toggle narrows the panel to nothing: no page is worked out from it.
     manager->resize(0, 180);

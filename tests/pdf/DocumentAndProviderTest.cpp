@@ -1,10 +1,12 @@
 #include "core/OVPathUtilities.h"
 #include "pdf/Encryption/PVAESCryptoDataProvider.h"
 #include "pdf/Helper/PVGlobalLock.h"
+#include "pdf/Model/PVDocumentParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/TextParser/PVTextParser.h"
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -189,6 +191,45 @@ TEST_F(DocumentAndProviderTest, PagesMapOverProvidersOfThreeZeroAndFourPages)
     // Geometry of document page 4 is page 2 of the third source.
     EXPECT_EQ(document->rectBoxForPage(4), QRectF(0, 0, 101, 201));
     EXPECT_EQ(document->rectBoxForPage(9), QRectF());
+}
+
+// A page tree whose inner node lists the root among its kids: the pages it reaches, each once,
+// as the file parser of the save path lists them too.
+TEST_F(DocumentAndProviderTest, APageTreeLoopGivesTheReachablePages)
+{
+    const QByteArray looped = PDFFixtureBuilder::classicPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 300] >>",
+         "<< /Type /Page /Parent 2 0 R >>", "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 200 100] >>",
+         "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 2 0 R 4 0 R] /Count 2 >>"});
+    auto document = PVDocument::documentWithDataArray({looped});
+    ASSERT_EQ(document->pageCount(), 2u);
+    EXPECT_EQ(document->rectBoxForPage(0), QRectF(0, 0, 300, 300));
+    EXPECT_EQ(document->rectBoxForPage(1), QRectF(0, 0, 200, 100));
+    auto parser = PVDocumentParser::createWithData(looped);
+    ASSERT_TRUE(parser->parseDocument());
+    EXPECT_EQ(parser->pageObjectNumbers(), QList<qint64>({3, 4}));
+}
+
+// A reader paging through a long manual keeps the text of the pages it asked for last, not of
+// every page it ever showed.
+TEST_F(DocumentAndProviderTest, KeptPageTextsAreTheLastAskedFor)
+{
+    auto document = PVDocument::documentWithDataArray({pagesPDF(40)});
+    QList<std::weak_ptr<PVTextParser>> parsers;
+    for (quint64 page = 0; page < 40; ++page) {
+        parsers << document->textParserForPage(page);
+        // Page 0 is asked for again and again (the page shown while its neighbours preload).
+        if (page % 8 == 0)
+            EXPECT_EQ(document->textParserForPage(0), parsers.first().lock());
+    }
+    EXPECT_FALSE(parsers.first().expired());
+    qsizetype alive = 0;
+    for (const auto &parser : std::as_const(parsers))
+        alive += !parser.expired();
+    EXPECT_EQ(alive, PVDocument::kMaxKeptTextParsers);
+    EXPECT_TRUE(parsers.at(1).expired());
+    EXPECT_FALSE(parsers.last().expired());
+    EXPECT_EQ(document->textParserForPage(39), parsers.last().lock());
 }
 
 TEST_F(DocumentAndProviderTest, PageRangesFilterAndTranslate)

@@ -1,5 +1,6 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Cache/PVCache.h"
 #include "pdf/Helper/PVGlobalLock.h"
 #include "pdf/PVBookmarkParser.h"
 #include "pdf/PVDocument.h"
@@ -700,6 +701,31 @@ TEST_F(RenderQueueTest, CancelledJobsReportToNobody)
     EXPECT_EQ(document->started(), QList<quint64>({1}));
     EXPECT_EQ(PVRenderQueuePriorityName(5), QString());
     EXPECT_TRUE(running->description().contains(QStringLiteral("(cancelled/finished)")));
+}
+
+// What the app does at exit, before its window and documents go: jobs still queued on the shared
+// queue never start, running ones are waited for, and nobody hears of either; a render that
+// outlasts the wait is reported.
+TEST_F(RenderQueueTest, SettlingForExitDropsQueuedRendersAndAwaitsRunningOnes)
+{
+    PVRenderQueue *shared = PVRenderQueue::sharedRenderQueue();
+    shared->setConcurrentRunningRenderRequests(2);
+    RenderTestDelegate delegate;
+    QList<PVRenderJobRef> jobs;
+    for (quint64 page = 0; page < 12; ++page)
+        jobs << shared->requestRenderedImage(document, page, {100, 100}, {}, std::nullopt, {}, PVRenderQueuePriorityNormal, false, &delegate);
+    ASSERT_TRUE(TestWait::until([&] { return document->started().size() == 2; }));
+
+    // The running two are held past a short wait.
+    EXPECT_FALSE(PVCache::settleForExit(50));
+    // Once they may finish, the wait ends with them.
+    std::thread opener([this] { document->open(2); });
+    EXPECT_TRUE(PVCache::settleForExit(10000));
+    opener.join();
+    EXPECT_EQ(shared->numberOfQueuedJobs(), 0u);
+    TestWait::processEventsFor(100);
+    EXPECT_EQ(document->started().size(), 2);
+    EXPECT_TRUE(delegate.finished.isEmpty());
 }
 
 TEST_F(RenderQueueTest, InvalidDocumentStillReportsWithoutAnImage)

@@ -137,3 +137,28 @@ TEST_F(ScrobbleBarTest, OneSlotOrABarNarrowerThanAThumbnailStillReachesBothEnds)
 }
 
 }
+
+// A bar shown before the cache holds any thumbnail fills in as the cache answers: every slot ends
+// with a picture, none stays a grey placeholder.
+TEST_F(ScrobbleBarTest, PlaceholdersGiveWayToThumbnailsAsTheCacheAnswers)
+{
+    PVScrobbleBar *bar = showReader(12, 764);
+    const QList<QWidget *> thumbs = bar->thumbnailViews();
+    ASSERT_EQ(thumbs.size(), 12);
+    const auto pictured = [&] {
+        qsizetype count = 0;
+        for (QWidget *thumb : bar->thumbnailViews())
+            count += thumb && !static_cast<QLabel *>(thumb)->pixmap().isNull();
+        return count;
+    };
+    EXPECT_TRUE(TestWait::until([&] { return pictured() == 12; }, 30000)) << pictured() << " of 12";
+    for (QWidget *thumb : bar->thumbnailViews())
+        EXPECT_TRUE(static_cast<QLabel *>(thumb)->styleSheet().isEmpty());
+    if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        for (const char *name : {"a", "b"}) {
+            TestWait::processEventsFor(30);
+            bar->grab().save(QStringLiteral("%1/scrobble-bar-filled-%2.png").arg(folder, QLatin1String(name)));
+            OVThemeManager::sharedThemeManager()->nextTheme();
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ struct Agreement
 {
     qint64 theirs = 0;
     qint64 shared = 0;
+    // Our words that are two of pdftotext's words of the page run together ("Contentsix").
+    QStringList joined;
     QString firstPage;
     double ratio() const { return theirs ? double(shared) / double(theirs) : 1.0; }
 };
@@ -63,9 +66,22 @@ Agreement agreement(const QString &path, int maxPages = 0, bool raw = true)
         const QString text = source->textForPage(page);
         if (page == 0)
             result.firstPage = text;
-        for (const QString &word : agreementWordsOf(text))
+        const QStringList ourWords = agreementWordsOf(text);
+        for (const QString &word : ourWords)
             ++ours[word];
-        for (const QString &word : agreementWordsOf(theirPages.value(page))) {
+        const QStringList theirWords = agreementWordsOf(theirPages.value(page));
+        const QSet<QString> theirSet(theirWords.cbegin(), theirWords.cend());
+        for (const QString &word : ourWords) {
+            if (theirSet.contains(word))
+                continue;
+            for (qsizetype cut = 2; cut + 2 <= word.size(); ++cut) {
+                if (theirSet.contains(word.left(cut)) && theirSet.contains(word.mid(cut))) {
+                    result.joined << QStringLiteral("%1 (page %2)").arg(word).arg(page + 1);
+                    break;
+                }
+            }
+        }
+        for (const QString &word : theirWords) {
             ++result.theirs;
             if (ours.value(word) > 0) {
                 --ours[word];
@@ -89,6 +105,35 @@ TEST_F(PdftotextAgreement, DebianManuals)
         const Agreement result = agreement(path, 40);
         EXPECT_GT(result.theirs, 1000) << path.toStdString();
         EXPECT_GE(result.ratio(), 0.95) << path.toStdString() << " " << result.shared << "/" << result.theirs;
+    }
+}
+
+// Manuals set by TeX, where words are parted by positions rather than spaces: a page number set
+// off to the right, a table filled column by column, justified lines next to wide letters.
+TEST_F(PdftotextAgreement, TexManualsKeepWordsApartWherePositionsPartThem)
+{
+    struct Manual
+    {
+        QString path;
+        int pages;
+        double floor;
+        qsizetype joined;  // at most, of pdftotext's words run together ("LaTeX" logos count)
+    };
+    const QString texDocs = QStringLiteral("/usr/share/doc/texlive-doc/latex/");
+    const QList<Manual> manuals = {
+        {texDocs + QStringLiteral("memoir/memman.pdf"), 60, 0.99, 3},
+        {texDocs + QStringLiteral("beamer/beameruserguide.pdf"), 60, 0.99, 3},
+        {texDocs + QStringLiteral("lwarp/lwarp.pdf"), 60, 0.99, 15},
+    };
+    for (const Manual &manual : manuals) {
+        if (!QFile::exists(manual.path))
+            GTEST_SKIP() << "missing " << manual.path.toStdString();
+        const Agreement result = agreement(manual.path, manual.pages);
+        std::cout << manual.path.toStdString() << ": " << result.shared << " of " << result.theirs << " words agree ("
+                  << result.ratio() * 100 << " %), " << result.joined.size() << " run together" << std::endl;
+        EXPECT_GT(result.theirs, 5000) << manual.path.toStdString();
+        EXPECT_GE(result.ratio(), manual.floor) << manual.path.toStdString();
+        EXPECT_LE(result.joined.size(), manual.joined) << result.joined.mid(0, 20).join(", ").toStdString();
     }
 }
 

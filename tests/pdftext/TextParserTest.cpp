@@ -234,8 +234,15 @@ TEST(PVTextParserPass, SpacesBreaksAndDoubles)
     const Case cases[] = {
         {"BT /F1 10 Tf 100 100 Td (A) Tj 7 0 Td (B) Tj ET", QStringLiteral("AB")},
         {"BT /F1 10 Tf 100 100 Td (A) Tj 8 0 Td (B) Tj ET", QStringLiteral("A B")},
-        {"BT /F1 10 Tf 100 100 Td (A) Tj 206 0 Td (B) Tj ET", QStringLiteral("AB")},
+        // Far apart on one line (a page number set off to the right): read apart.
+        {"BT /F1 10 Tf 100 100 Td (A) Tj 206 0 Td (B) Tj ET", QStringLiteral("A\nB")},
         {"BT /F1 10 Tf 100 100 Td (A) Tj 0 -20 Td (B) Tj ET", QStringLiteral("A\nB")},
+        // Wide glyphs (18 wide, 10 high): an interword gap of 2.5 parts them though it is less
+        // than a quarter of their width.
+        {"BT /F1 10 Tf 300 Tz 100 100 Td (A) Tj 20.5 0 Td (B) Tj ET", QStringLiteral("A B")},
+        {"BT /F1 10 Tf 300 Tz 100 100 Td (A) Tj 18.5 0 Td (B) Tj ET", QStringLiteral("AB")},
+        // Drawn right to left on one line (a table filled column by column): two words.
+        {"BT /F1 10 Tf 100 100 Td (B) Tj -20 0 Td (A) Tj ET", QStringLiteral("B A")},
         {"BT /F1 10 Tf 100 100 Td (A ) Tj 7 0 Td (B) Tj ET", QStringLiteral("AB")},
         {"BT /F1 10 Tf 100 100 Td (H) Tj 0.3 0 Td (H) Tj 5.7 0 Td (i) Tj 0.3 0 Td (i) Tj ET", QStringLiteral("Hi")},
         {"BT /F1 10 Tf 100 100 Td (A\tB\\000C) Tj ET", QStringLiteral("A B C")},
@@ -251,6 +258,18 @@ TEST(PVTextParserPass, SpacesBreaksAndDoubles)
                 EXPECT_EQ(glyphs[i]->content, parser->text().mid(i, glyphs[i]->content.size()));
             }
     }
+}
+
+// Glyphs a font gives no width: every advance between them is far wider than they are, so the
+// gap alone parts no words there.
+TEST(PVTextParserPass, GlyphsWithoutWidthsGetNoGapsFromTheirAdvances)
+{
+    const QByteArray zeroWidths = "<< /Type /Font /Subtype /Type1 /BaseFont /TestZero /Encoding /WinAnsiEncoding /FirstChar 0 "
+                                  "/LastChar 255 /Widths [" + QByteArray("0 ").repeated(256)
+                                  + "] /FontDescriptor << /Type /FontDescriptor /Ascent 800 /Descent -200 >> >>";
+    auto parser = parse(pdf("BT /F1 10 Tf 100 100 Td (A) Tj 7 0 Td (B) Tj 7 0 Td (C) Tj ET", "<< /Font << /F1 5 0 R >> >>", {zeroWidths}));
+    ASSERT_NE(parser, nullptr);
+    EXPECT_EQ(parser->text(), QStringLiteral("ABC"));
 }
 
 TEST(PVTextParserPass, LigaturesAndTextOfGlyphs)

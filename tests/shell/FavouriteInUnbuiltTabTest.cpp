@@ -15,8 +15,10 @@
 #include "shell/OVTabBarController.h"
 #include "shell/OVTabBarItem.h"
 #include "shell/SceneDelegate.h"
+#include "ui/OVCustomSplitViewController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVTableView.h"
+#include "ui/UiEvents.h"
 #include "webforms/screens/OVWebLinkWebFormViewController.h"
 
 #include <QDir>

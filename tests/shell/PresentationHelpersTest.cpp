@@ -4,6 +4,7 @@
 #include "platform/foundation/OVPropertyList.h"
 #include "shell/OVSplashScreenViewController.h"
 #include "ui/OVActivityIndicator.h"
+#include "ui/OVPopoverContentViewController.h"
 #include "ui/OVSnackbarView.h"
 #include "ui/OVUIUtilities.h"
 
@@ -258,4 +259,35 @@ TEST_F(SplashTest, StartUpTextShowsOnlyInTestingMode)
     OVSplashScreenViewController testing;
     testing.setLogMessage(QStringLiteral("Starting.."));
     EXPECT_EQ(testing.logLabel()->text(), QStringLiteral("Starting.."));
+}
+
+// A popover opened from a control at the window's right or bottom edge stays inside the window,
+// at every window size: the kit's popovers (help, menus) and the plain ones alike.
+TEST_F(PresentationHelpersTest, PopoversFromControlsAtTheEdgesStayInsideTheWindow)
+{
+    showWindow();
+    auto *anchor = new QPushButton(QStringLiteral("?"), m_window->centralWidget());
+    anchor->resize(44, 44);
+    anchor->show();
+    for (const QSize size : {QSize(1280, 800), QSize(2048, 1536), QSize(800, 1280)}) {
+        m_window->resize(size);
+        settle();
+        for (const QPoint corner : {QPoint(size.width() - 44, 0), QPoint(size.width() - 44, size.height() - 44), QPoint(0, size.height() - 44)}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 at %3,%4").arg(size.width()).arg(size.height()).arg(corner.x()).arg(corner.y()).toStdString());
+            anchor->move(corner);
+            const QRect window(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+
+            auto *kit = new OVPopoverContentViewController(m_window.get());
+            kit->setPreferredContentSize(QSize(375, 420));
+            kit->presentFromAnchor(anchor);
+            EXPECT_TRUE(window.contains(kit->geometry())) << kit->geometry().x() << "," << kit->geometry().y();
+            delete kit;
+
+            auto *plain = new QLabel(QStringLiteral("Help"));
+            plain->setFixedSize(320, 240);
+            OVUIUtilities::showControllerAsPopover(plain, m_window.get(), anchor);
+            EXPECT_TRUE(window.contains(plain->geometry())) << plain->geometry().x() << "," << plain->geometry().y() << " " << plain->width() << " in " << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+            delete plain;
+        }
+    }
 }

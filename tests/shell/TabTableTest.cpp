@@ -315,3 +315,24 @@ TEST_F(TabTableTest, TheFirstScreenIsPaintedOnceWithItsFinalLayout)
             << "laid out again after the show: " << after.at(index).first->metaObject()->className() << " "
             << after.at(index).first->objectName().toStdString();
 }
+
+// At the narrowest window of the walk the ten tab titles are set smaller, not cut.
+using TabBarTitles = ShellTestHome;
+TEST_F(TabBarTitles, EveryTitleFitsItsTabAtEveryWindowWidth)
+{
+    for (const int width : {800, 1280, 2048}) {
+        OVTabBar bar;
+        bar.applyTheme();
+        const QStringList titles = {"Home", "Briefing", "Documentation", "eForms", "ZED OdaZozoz",
+                                    "Notices", "Crew memo", "Confirmation", "Transfer Area", "Web-Interface"};
+        for (const QString &title : titles)
+            bar.addTab(title);
+        bar.setExpanding(true);
+        bar.resize(width, 64);
+        bar.show();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < bar.count(); ++i)
+            EXPECT_LE(QFontMetrics(bar.titleFont(i)).horizontalAdvance(bar.tabText(i)), bar.tabRect(i).width() - 8)
+                << width << " " << bar.tabText(i).toStdString();
+    }
+}

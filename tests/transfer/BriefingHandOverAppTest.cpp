@@ -4,18 +4,22 @@
 #include "TransferPeerProcess.h"
 #include "TransferTestSupport.h"
 
+#include "appcore/OVBriefingListPresenters.h"
 #include "briefings/OVBriefingWorkflow.h"
+#include "briefings/screens/BriefingListViewController.h"
 #include "core/OVAlertPresenter.h"
 #include "model/Briefing.h"
 #include "model/OVPersistency.h"
 #include "preferences/OVPreferences.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
+#include "support/TestScreens.h"
 #include "support/TestWait.h"
 #include "transfer/devices/OVBriefingInterDeviceCommunication.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
 #include "ui/OVActivityIndicatorView.h"
+#include "ui/OVAlertController.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -173,6 +177,48 @@ TEST_F(BriefingHandOverApp, ARefusalTellsTheSenderWhy)
     // The briefing stays this device's.
     EXPECT_EQ(active->state(), QStringLiteral("2"));
 
+    bravo.command(QStringLiteral("quit"));
+    EXPECT_TRUE(TestWait::until([] { return !OVDeviceConnectionManager::shared()->isTCPConnected(); }, 10000));
+    TestWait::processEventsFor(200);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BriefingHandOverApp, ActivatingFromTheListSendsTheBriefingToTheConnectedDevice)
+{
+    Briefing *ready = holdActiveBriefing(QStringLiteral("OV-LIST"));
+    ASSERT_NE(ready, nullptr);
+    ready->setState(QStringLiteral("1"));
+    ASSERT_TRUE(main->save());
+    OVPreferences::sharedInstance()->setTcpModeEnabled(true);
+    OVBriefingListPresenters::install();
+    TransferPeerProcess bravo(peerArguments());
+    ASSERT_TRUE(bravo.isReady());
+    bravo.command(QStringLiteral("app-start"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("app-started"), 10000).isEmpty()) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(connectTo(bravo)) << bravo.events().join('\n').toStdString();
+
+    // The crew activates it in the list; the list hands it to the connected device.
+    BriefingListViewController list;
+    list.show();
+    list.activateMasterBriefing(ready, {});
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("Activate Briefing"))) != nullptr; }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("Activate"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-LIST 3")).isEmpty()) << bravo.events().join('\n').toStdString();
+    // On the receiver's acceptance this device keeps the backup.
+    ASSERT_TRUE(TestWait::until([&] { return ready->state() == QLatin1String("4"); }, 20000)) << bravo.events().join('\n').toStdString();
+    EXPECT_TRUE(TestWait::until([] {
+        return OVBriefingInterDeviceCommunication::sharedReceiver()->activeBriefingWorkflow()
+               && OVBriefingInterDeviceCommunication::sharedReceiver()->activeBriefingWorkflow()->activityIndicator()
+               && OVBriefingInterDeviceCommunication::sharedReceiver()->activeBriefingWorkflow()->activityIndicator()->loadingLabel()->text().contains(
+                   QStringLiteral("successfully transferred"));
+    }));
+    BriefingListViewController::setHooks({});
+    OVPreferences::sharedInstance()->setTcpModeEnabled(false);
     bravo.command(QStringLiteral("quit"));
     EXPECT_TRUE(TestWait::until([] { return !OVDeviceConnectionManager::shared()->isTCPConnected(); }, 10000));
     TestWait::processEventsFor(200);

@@ -483,6 +483,28 @@ TEST_F(PeerStoreBriefingTransfer, AVersionHeldAlreadyEndsTheReceiveOverlayWithSu
         << storeTransferOverlay(manager).toStdString();
 }
 
+TEST_F(PeerStoreBriefingTransfer, AVersionHeldAsReadyTakesTheSentStateOnReceipt)
+{
+    // The receiver holds the very package, ready ("1"): the hand-over makes it the active one
+    // rather than announcing a transfer that moved nothing.
+    Briefing *held = activeBriefing(QStringLiteral("OV-READY"));
+    ASSERT_TRUE(held);
+    held->setState(QStringLiteral("1"));
+    ASSERT_TRUE(main->save());
+    ASSERT_EQ(CoreDataHelper::activeBriefingInContext(main), nullptr);
+    startBoth();
+    const QByteArray data = package(QStringLiteral("OV-READY"));
+    otherWrites(offer(QStringLiteral("ready"), data, properties(QStringLiteral("OV-READY"), data, held->serverPath())));
+
+    ASSERT_TRUE(waitForOtherStatus(QStringLiteral("ready"), QStringLiteral("completed"), 30000))
+        << otherRow(QStringLiteral("ready")).value(QStringLiteral("status")).toString().toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return held->state() == QLatin1String("2") || held->state() == QLatin1String("3"); }, 20000))
+        << held->state().toStdString();
+    EXPECT_EQ(transferBriefingsOf(QStringLiteral("OV-READY"), main).size(), 1) << "no second copy";
+    EXPECT_TRUE(TestWait::until([&] { return storeTransferOverlay(manager).contains(QStringLiteral("was successfully transferred to other device!")); }, 20000))
+        << storeTransferOverlay(manager).toStdString();
+}
+
 TEST_F(PeerStoreBriefingTransfer, ADamagedPackageIsDeclinedWithTheImportsReason)
 {
     startBoth();
@@ -624,6 +646,9 @@ TEST_F(PeerStoreBriefingTransfer, TwoProcessesHandTheActiveBriefingOverTheStore)
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("transfers-status ") + id + QStringLiteral(" completed"), 30000).isEmpty())
         << bravo.events().join('\n').toStdString();
     ASSERT_TRUE(TestWait::until([&] { return storeTransferOverlay(manager).contains(QStringLiteral("successfully transferred!")); }, 20000));
+    // The sender keeps its copy as the backup of the briefing the receiver now holds.
+    EXPECT_EQ(active->state(), QStringLiteral("4"));
+    EXPECT_FALSE(main->hasChanges());
     EXPECT_EQ(seen.value(0), QStringLiteral("pending"));
     EXPECT_EQ(seen.last(), QStringLiteral("completed"));
 

@@ -518,21 +518,25 @@ TEST_F(BriefingBridgeTest, HostileNamesAndHugeData)
     OVNotificationCenter::defaultCenter()->removeObserver(token);
 }
 
-TEST_F(BriefingBridgeTest, FlightFolderEntryAnsweredFirstSavedOnce)
+TEST_F(BriefingBridgeTest, FlightFolderEntryIsWrittenOffTheWindowAndAnsweredWhenDoneSavedOnce)
 {
     int saves = 0;
     QObject::connect(context.get(), &OVManagedObjectContext::didSave, [&](const OVContextSaveInfo &) { ++saves; });
+    const QString effXml = QDir(BriefingPackage::temporaryFolderPath(briefing)).filePath(QStringLiteral("eff.xml"));
     const QVariantMap body{{"fileName", "mine.xml"}, {"topic", "MINE"}, {"title", "Mine"}, {"subfolder", "Forms"}};
-    EXPECT_EQ(send(QStringLiteral("generateEFFEntry"), body, QStringLiteral("e")), QStringList{"resolvePromise('e',null, null);"});
-    EXPECT_TRUE(CoreDataHelper::arincDocumentsByTopicName(QStringLiteral("MINE"), briefing, context.get()).isEmpty());
-    EXPECT_TRUE(TestWait::until([&] { return saves == 1; }, 5000));
+    // Not answered at once: the page hears of it once eff.xml holds the entry.
+    EXPECT_TRUE(send(QStringLiteral("generateEFFEntry"), body, QStringLiteral("e")).isEmpty());
+    ASSERT_TRUE(TestWait::until([&] { return bridge->replies.contains(QStringLiteral("resolvePromise('e',null, null);")); }, 20000));
+    EXPECT_TRUE(FixtureBuilders::readFile(effXml).contains("file=\"mine.xml\"")) << "written before the answer";
+    EXPECT_EQ(saves, 1);
     const auto made = CoreDataHelper::arincDocumentsByTopicName(QStringLiteral("MINE"), briefing, context.get());
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(made.first()->file(), QStringLiteral("mine.xml"));
     EXPECT_EQ(made.first()->type(), QStringLiteral("text/xml"));
 
     // The same entry again: answered, nothing saved.
-    EXPECT_EQ(send(QStringLiteral("generateEFFEntry"), body, QStringLiteral("e2")), QStringList{"resolvePromise('e2',null, null);"});
+    send(QStringLiteral("generateEFFEntry"), body, QStringLiteral("e2"));
+    ASSERT_TRUE(TestWait::until([&] { return bridge->replies.contains(QStringLiteral("resolvePromise('e2',null, null);")); }, 20000));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(saves, 1);

@@ -10,6 +10,10 @@
 #include "briefings/screens/OVBriefingSplitViewController.h"
 #include "briefings/screens/OVBriefingWebFormViewController.h"
 #include "model/Briefing.h"
+#include "model/BriefingDescription.h"
+#include "model/BriefingSection.h"
+#include "model/arinc/ArincMappingGroup.h"
+#include "model/arinc/ArincMappingSection.h"
 #include "model/OVPersistency.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/web/OVWebView.h"
@@ -18,6 +22,7 @@
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
+#include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 
@@ -25,6 +30,8 @@
 #include <QListWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -87,6 +94,12 @@ protected:
         QApplication::sendEvent(table->viewport(), &release);
     }
 
+    // The row of the briefing's section of that name (a group may share its name).
+    QListWidgetItem *sectionItem(OVBriefingSectionsViewController *sections, const QString &name) const
+    {
+        return sections->tableView()->item(sections->rowOfSection(sectionNamed(briefing, name)));
+    }
+
     Briefing *briefing = nullptr;
     QList<QUrl> handedOut;
     QPointer<OVNavigationController> tab;
@@ -112,16 +125,22 @@ TEST_F(BriefingListScreenTest, TheTabListsTheBriefingAndATapOpensItsSectionsAndT
     QStringList names;
     for (int i = 0; i < sections->tableView()->count(); ++i)
         names << sections->tableView()->item(i)->text();
-    EXPECT_EQ(names, QStringList({QStringLiteral("Plans"), QStringLiteral("Charts"), QStringLiteral("Weather"), QStringLiteral("Notams"), QStringLiteral("Performance")}));
+    // The sections under their groups' titles.
+    EXPECT_EQ(names, QStringList({QStringLiteral("Flight"), QStringLiteral("Plans"), QStringLiteral("Charts"), QStringLiteral("Weather"),
+                                  QStringLiteral("Weather"), QStringLiteral("Notams"), QStringLiteral("Performance")}));
+    EXPECT_FALSE(sections->tableView()->item(0)->flags() & Qt::ItemIsSelectable);
 
-    // The first section is a PDF: written into the temporary folder and handed to the reader.
-    ASSERT_EQ(handedOut.size(), 1);
-    EXPECT_TRUE(handedOut.first().isLocalFile());
-    EXPECT_TRUE(QFileInfo(handedOut.first().toLocalFile()).size() > 0);
-    EXPECT_TRUE(handedOut.first().toLocalFile().startsWith(BriefingPackage::temporaryFolderPath(briefing)));
+    // The first section is a PDF: written into the temporary folder and shown in the app's own
+    // reader in the details pane; nothing leaves the app.
+    ASSERT_TRUE(sections->readerScreen());
+    EXPECT_EQ(briefingScreen->detailsViewController(), OVNavigationController::navigationControllerOf(sections->readerScreen()));
+    ASSERT_TRUE(sections->readerScreen()->document());
+    EXPECT_EQ(sections->readerScreen()->document()->pageCount(), 3u);
+    EXPECT_TRUE(sections->readerScreen()->document()->fileURL().toLocalFile().startsWith(BriefingPackage::temporaryFolderPath(briefing)));
+    EXPECT_TRUE(handedOut.isEmpty());
 
     // A web section shows in the page screen with the section's documents.
-    tapRow(sections->tableView(), rowTitled(sections->tableView(), QStringLiteral("Notams")));
+    tapRow(sections->tableView(), sectionItem(sections, QStringLiteral("Notams")));
     ASSERT_TRUE(sections->pageScreen());
     EXPECT_EQ(briefingScreen->detailsViewController(), sections->pageScreen());
     OVBriefingWebFormViewController *page = sections->pageScreen();
@@ -132,7 +151,8 @@ TEST_F(BriefingListScreenTest, TheTabListsTheBriefingAndATapOpensItsSectionsAndT
     }, 30000));
     // The page asks for another section at an anchor: the same page screen shows it.
     sections->activateSection(QStringLiteral("Weather"), QString());
-    EXPECT_TRUE(TestWait::until([sections] { return sections->tableView()->currentRow() == 2; }, 5000));
+    const int weatherRow = sections->rowOfSection(sectionNamed(briefing, QStringLiteral("Weather")));
+    EXPECT_TRUE(TestWait::until([sections, weatherRow] { return sections->tableView()->currentRow() == weatherRow; }, 5000));
     EXPECT_EQ(briefingScreen->detailsViewController(), page);
     for (int turn = 0; turn < 2; ++turn) {
         if (turn == 1)
@@ -197,4 +217,215 @@ TEST_F(BriefingListScreenTest, ARowsSecondaryClickOffersTheHandOverActionsTheApp
     menu->close();
     BriefingListViewController::setHooks({});
     OVPreferences::sharedInstance()->setPeerStoreEnabled(false);
+}
+
+TEST_F(BriefingListScreenTest, BackAndEscapeReturnToTheList)
+{
+    showTab();
+    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "Back");
+        tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+        QPointer<OVBriefingSplitViewController> opened = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(TestWait::until([&] { return opened->isVisible(); }));
+        if (byKey) {
+            // Pressed in the sections list, which leaves Escape to the screen around it.
+            auto *sections = qobject_cast<OVBriefingSectionsViewController *>(opened->contentsViewController());
+            ASSERT_TRUE(sections);
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(sections->tableView(), &key);
+        } else {
+            TestScreens::tapBarItem(opened->navigationBar(), opened->backButton());
+        }
+        ASSERT_TRUE(TestWait::until([this] { return tab->topViewController() == listSplit; }));
+        EXPECT_TRUE(TestWait::until([&] { return opened.isNull(); })) << "the closed screen is released";
+    }
+}
+
+TEST_F(BriefingListScreenTest, TheBarAndTheRowOfferActivateThenFinalizeAsTheStateAllows)
+{
+    BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context.get());
+    description->setIsMaster(true);
+    description->setCurrentBriefing(briefing);
+    briefing->setBriefingDescription(description);
+    ASSERT_TRUE(context->save());
+    // The stored package the validation asks for.
+    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(briefing), "PK"));
+    showTab();
+    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
+    BriefingListViewController *manager = listSplit->briefingListViewController();
+    EXPECT_EQ(manager->rowActionTitles(briefing),
+              QStringList({QStringLiteral("Open"), QStringLiteral("Activate"), QStringLiteral("Send to server for troubleshooting")}));
+
+    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+    auto *opened = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->activateButton()->isVisible());
+    EXPECT_FALSE(opened->finalizeButton()->isVisible());
+    TestScreens::tapBarItem(opened->navigationBar(), opened->activateButton());
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("Activate Briefing"))) != nullptr; }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("Activate"));
+    ASSERT_TRUE(TestWait::until([this] { return briefing->state() == QLatin1String("2"); }));
+    EXPECT_TRUE(TestWait::until([opened] { return !opened->activateButton()->isVisible() && opened->finalizeButton()->isVisible(); }));
+    EXPECT_EQ(manager->rowActionTitles(briefing),
+              QStringList({QStringLiteral("Open"), QStringLiteral("Finalize"), QStringLiteral("Send to server for troubleshooting")}));
+
+    // This definition has no validation page: finalisation is refused with its own reason.
+    TestScreens::tapBarItem(opened->navigationBar(), opened->finalizeButton());
+    ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("Error"))) != nullptr; }));
+    EXPECT_EQ(alert->message(), QStringLiteral("The briefing cannot be finalised: its definition has no validation page."));
+    TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
+    EXPECT_EQ(briefing->state(), QStringLiteral("2"));
+
+    if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if (turn == 1)
+                OVThemeManager::sharedThemeManager()->nextTheme();
+            TestWait::processEventsFor(300);
+            const QLatin1String theme(OVThemeManager::sharedThemeManager()->isDayMode() ? "day" : "night");
+            tab->grab().save(QDir(shots).filePath(QStringLiteral("briefing-opened-bar-%1.png").arg(theme)));
+        }
+    }
+}
+
+TEST_F(BriefingListScreenTest, AWebSectionWhosePageCannotBeMadeSaysSo)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray stylesheet; // empty: the stylesheet is missing
+    };
+    const QList<Case> cases{
+        {"missing", QByteArray()},
+        {"refused (endless recursion)", QByteArray(R"(<?xml version="1.0"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template name="loop"><xsl:call-template name="loop"/></xsl:template>
+<xsl:template match="/"><html><body><xsl:call-template name="loop"/></body></html></xsl:template></xsl:stylesheet>)")},
+    };
+    showTab();
+    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
+    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+    auto *briefingScreen = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+    ASSERT_TRUE(briefingScreen);
+    auto *sections = qobject_cast<OVBriefingSectionsViewController *>(briefingScreen->contentsViewController());
+    ASSERT_TRUE(sections);
+    const QString stylesheet = QDir(BriefingPackage::temporaryFolderPath(briefing)).filePath(QStringLiteral("weather.xsl"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(stylesheet);
+        if (!c.stylesheet.isEmpty())
+            ASSERT_TRUE(FixtureBuilders::writeFile(stylesheet, c.stylesheet));
+        // Another section first, so that the weather page is made anew.
+        tapRow(sections->tableView(), sectionItem(sections, QStringLiteral("Plans")));
+        tapRow(sections->tableView(), sectionItem(sections, QStringLiteral("Weather")));
+        ASSERT_TRUE(TestWait::until([sections] { return sections->pageScreen() != nullptr; }));
+        OVBriefingWebFormViewController *page = sections->pageScreen();
+        EXPECT_TRUE(TestWait::until([page] {
+            return TestScreens::evaluateInPage(page->webView(), QStringLiteral("document.body ? document.body.innerText : ''"))
+                .toString()
+                .contains(QStringLiteral("This section cannot be shown."));
+        }, 30000));
+    }
+}
+
+TEST_F(BriefingListScreenTest, APageThatSetsItsOwnColoursKeepsThemAtNight)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bodyStyle;
+        QString expectedTextColour; // empty: the theme's sheet applies
+    };
+    const QList<Case> cases{
+        {"own colours", "background:#ffffff;color:#222222", QStringLiteral("rgb(34, 34, 34)")},
+        {"no colours of its own", "", QString()},
+    };
+    OVPreferences::sharedInstance()->setBriefingViewerTheme(QStringLiteral("night"));
+    if (OVThemeManager::sharedThemeManager()->isDayMode())
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    showTab();
+    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
+    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+    auto *briefingScreen = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+    ASSERT_TRUE(briefingScreen);
+    auto *sections = qobject_cast<OVBriefingSectionsViewController *>(briefingScreen->contentsViewController());
+    ASSERT_TRUE(sections);
+    const QString stylesheet = QDir(BriefingPackage::temporaryFolderPath(briefing)).filePath(QStringLiteral("weather.xsl"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray xsl = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template match="/"><html><head><title>Weather</title></head><body style=")" + c.bodyStyle + R"(">
+<xsl:for-each select="//BriefingDocument"><p><xsl:value-of select="Document/@title"/></p></xsl:for-each>
+</body></html></xsl:template></xsl:stylesheet>)";
+        ASSERT_TRUE(FixtureBuilders::writeFile(stylesheet, xsl));
+        tapRow(sections->tableView(), sectionItem(sections, QStringLiteral("Plans")));
+        tapRow(sections->tableView(), sectionItem(sections, QStringLiteral("Weather")));
+        ASSERT_TRUE(TestWait::until([sections] { return sections->pageScreen() != nullptr; }));
+        OVBriefingWebFormViewController *page = sections->pageScreen();
+        QString colour;
+        ASSERT_TRUE(TestWait::until([&] {
+            colour = TestScreens::evaluateInPage(page->webView(), QStringLiteral(
+                "(function(){ var p = document.querySelector('p'); return p && document.documentElement.classList.contains('night')"
+                " ? getComputedStyle(p).color : ''; })()")).toString();
+            return !colour.isEmpty();
+        }, 30000));
+        // The app's theme sheet steps aside exactly for the page with colours of its own.
+        const bool themeSheetOff = TestScreens::evaluateInPage(page->webView(), QStringLiteral(
+            "document.querySelector('link[href=\"orvanta.css\"]').disabled")).toBool();
+        EXPECT_EQ(themeSheetOff, !c.expectedTextColour.isEmpty());
+        if (!c.expectedTextColour.isEmpty())
+            EXPECT_EQ(colour, c.expectedTextColour);
+        if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty() && !c.expectedTextColour.isEmpty()) {
+            TestWait::processEventsFor(300);
+            tab->grab().save(QDir(shots).filePath(QStringLiteral("briefing-page-own-colours-night.png")));
+        }
+    }
+    OVPreferences::sharedInstance()->setBriefingViewerTheme(QStringLiteral("day"));
+    OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+}
+
+TEST_F(BriefingListScreenTest, GroupsFoldAndASectionTakesTheCrewsNote)
+{
+    showTab();
+    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
+    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+    auto *briefingScreen = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+    ASSERT_TRUE(briefingScreen);
+    auto *sections = qobject_cast<OVBriefingSectionsViewController *>(briefingScreen->contentsViewController());
+    ASSERT_TRUE(sections);
+    BriefingSection *notams = sectionNamed(briefing, QStringLiteral("Notams"));
+    ASSERT_TRUE(notams);
+    ArincMappingGroup *weatherGroup = notams->mappingSection()->group();
+
+    // A tap on the group's title folds its sections in; a page asking for one of them unfolds it.
+    QListWidgetItem *title = sections->tableView()->item(sections->rowOfSection(notams) - 2);
+    ASSERT_EQ(title->text(), QStringLiteral("Weather"));
+    tapRow(sections->tableView(), title);
+    EXPECT_TRUE(sections->isGroupCollapsed(weatherGroup));
+    EXPECT_TRUE(sectionItem(sections, QStringLiteral("Notams"))->isHidden());
+    EXPECT_FALSE(sectionItem(sections, QStringLiteral("Plans"))->isHidden());
+    sections->activateSection(QStringLiteral("Notams"), QString());
+    ASSERT_TRUE(TestWait::until([&] { return !sections->isGroupCollapsed(weatherGroup); }, 5000));
+    EXPECT_FALSE(sectionItem(sections, QStringLiteral("Notams"))->isHidden());
+
+    // The row's secondary click offers the note; the note is kept and saved.
+    QListWidgetItem *plans = sectionItem(sections, QStringLiteral("Plans"));
+    const QPoint at = sections->tableView()->visualItemRect(plans).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, sections->tableView()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(sections->tableView()->viewport(), &click);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (menu = sections->findChild<QMenu *>()) && menu->isVisible(); }));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Note…"));
+    menu->actions().first()->trigger();
+    QInputDialog *dialog = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (dialog = sections->findChild<QInputDialog *>(QStringLiteral("sectionNoteDialog"))) && dialog->isVisible(); }));
+    dialog->setTextValue(QStringLiteral("Check the alternate fuel"));
+    dialog->accept();
+    BriefingSection *plansSection = sectionNamed(briefing, QStringLiteral("Plans"));
+    EXPECT_EQ(OVBriefingSectionsViewController::noteOfSection(plansSection), QStringLiteral("Check the alternate fuel"));
+    EXPECT_FALSE(context->hasChanges());
 }

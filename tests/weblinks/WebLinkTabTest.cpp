@@ -277,6 +277,34 @@ TEST_F(WebLinkTabTest, APullListsTheServersLinksByCategoryAndATapOpensThem)
                                     QStringLiteral("2 Ground (1): NOTAM office")}));
 }
 
+// The link's id is a muted line under the row's texts: the name keeps its room at every width.
+TEST_F(WebLinkTabTest, TheLinkIdIsAMutedLineThatNeverTakesTheNamesRoom)
+{
+    pull();
+    for (const int width : {1280, 800, 420}) {
+        navigation->resize(width, 800);
+        TestWait::processEventsFor(100);
+        OVTableView *table = list->tableView();
+        int checked = 0;
+        for (int s = 0; s < list->numberOfSectionsInTableView(table); ++s)
+            for (int r = 0; r < list->numberOfRowsInSection(table, s); ++r) {
+                auto *cell = qobject_cast<WebLinkViewCell *>(table->cellForRowAtIndexPath(OVIndexPath(s, r)));
+                if (!cell || !cell->isVisible())
+                    continue;
+                ++checked;
+                QLabel *name = cell->lblDisplayName();
+                QLabel *id = cell->lblLinkEntryID();
+                EXPECT_FALSE(id->text().isEmpty());
+                EXPECT_GE(name->contentsRect().width(), name->fontMetrics().horizontalAdvance(name->text()))
+                    << width << " " << name->text().toStdString();
+                EXPECT_GE(id->mapTo(cell, QPoint(0, 0)).y(), name->mapTo(cell, QPoint(0, name->height())).y())
+                    << "the id stands below the name";
+                EXPECT_LT(id->palette().color(QPalette::WindowText).alphaF(), name->palette().color(QPalette::WindowText).alphaF());
+            }
+        EXPECT_GT(checked, 0) << width;
+    }
+}
+
 TEST_F(WebLinkTabTest, TheFilterSheetGroupsTheListIntoTheFoldersPane)
 {
     pull();

@@ -180,7 +180,11 @@ OVPasscodeGateViewController::Page OVPasscodeGateViewController::page() const { 
 void OVPasscodeGateViewController::setPage(Page page)
 {
     m_pages->setCurrentIndex(int(page));
-    m_pages->setFixedHeight(m_pages->currentWidget()->sizeHint().height());
+    // Wrapped explanations need the height they take at the card's width, not at their own.
+    QWidget *current = m_pages->currentWidget();
+    const int width = gateCardWidth - 2 * 28;
+    const int height = current->hasHeightForWidth() ? current->heightForWidth(width) : current->sizeHint().height();
+    m_pages->setFixedHeight(std::max(height, current->minimumSizeHint().height()));
 }
 
 void OVPasscodeGateViewController::coverWindow()

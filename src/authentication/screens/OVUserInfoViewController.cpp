@@ -67,7 +67,7 @@ OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(pa
 
     auto *grid = new QGridLayout(m_userInfoRoundedView);
     // The home screen gives the area 61 px: a name line and two status lines must fit in it.
-    grid->setContentsMargins(16, 5, 16, 5);
+    grid->setContentsMargins(16, 3, 16, 3);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(0);
 
@@ -98,14 +98,20 @@ OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(pa
     m_logoutButton = new QPushButton(OVLocalizedString("Logout"), m_userInfoRoundedView);
     m_logoutButton->setObjectName(QStringLiteral("logoutButton"));
     m_logoutButton->setCursor(Qt::PointingHandCursor);
+    QFont logoutFont = m_logoutButton->font();
+    logoutFont.setPointSizeF(logoutFont.pointSizeF() * 0.9);
+    m_logoutButton->setFont(logoutFont);
 
     grid->addWidget(m_usernameLabel, 0, 0, Qt::AlignVCenter);
     grid->addWidget(m_usernameTextField, 0, 1);
     grid->addWidget(m_syncStateImageView, 0, 2, Qt::AlignVCenter);
-    grid->addWidget(m_chevronRightImageView, 0, 3, 3, 1, Qt::AlignVCenter | Qt::AlignRight);
-    grid->addWidget(m_lastUpdatedLabel, 1, 0, 1, 3);
-    grid->addWidget(m_lastSyncStatusLabel, 2, 0, 1, 3);
-    grid->addWidget(m_logoutButton, 3, 0, 1, 4);
+    // The home screen gives the panel the height of its three lines: the compact Logout button
+    // stands at the end of the name line, so that it is drawn whole at every size of the window
+    // and the two status lines keep the whole width below it.
+    grid->addWidget(m_logoutButton, 0, 3, Qt::AlignVCenter | Qt::AlignRight);
+    grid->addWidget(m_chevronRightImageView, 0, 4, 3, 1, Qt::AlignVCenter | Qt::AlignRight);
+    grid->addWidget(m_lastUpdatedLabel, 1, 0, 1, 4);
+    grid->addWidget(m_lastSyncStatusLabel, 2, 0, 1, 4);
     grid->setColumnStretch(1, 1);
 
     m_longPressTimer = new QTimer(this);
@@ -249,7 +255,8 @@ void OVUserInfoViewController::configureLogoutButton()
         return;
     m_logoutButton->setVisible(!hidden);
     m_logoutButtonHeight = hidden ? 0 : 25;
-    m_logoutButton->setFixedHeight(qMax(m_logoutButtonHeight, hidden ? 0 : m_logoutButton->sizeHint().height()));
+    // As high as its line of text needs, at most the 25 px the panel's name line has.
+    m_logoutButton->setFixedHeight(hidden ? 0 : qMin(m_logoutButtonHeight, m_logoutButton->fontMetrics().height() + 4));
 }
 
 void OVUserInfoViewController::applyTheme()
@@ -271,6 +278,9 @@ void OVUserInfoViewController::applyTheme()
     if (chevron.isValid())
         m_chevronRightImageView->setPixmap(chevronSymbol(chevron, 16));
     theme->customizeFullColoredButton(m_logoutButton);
+    // Compact: its fixed height holds the text without the theme's padding.
+    m_logoutButton->setStyleSheet(m_logoutButton->styleSheet()
+                                  + QStringLiteral(" QPushButton { padding: 0px 12px; border-radius: 6px; }"));
     theme->customizeLabel(m_lastUpdatedLabel);
     userInfoSetTextColor(m_lastUpdatedLabel, text);
     theme->customizeLabel(m_lastSyncStatusLabel);

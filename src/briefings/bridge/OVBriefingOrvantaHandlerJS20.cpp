@@ -21,6 +21,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXSLT.h"
 #include "ui/OVActivityIndicatorView.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
@@ -194,25 +196,42 @@ bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const Q
         if (!briefingHandlerJSText(body, QStringLiteral("fileName"), &fileName) || !briefingHandlerJSText(body, QStringLiteral("topic"), &topic)
             || !briefingHandlerJSText(body, QStringLiteral("title"), &title) || !briefingHandlerJSText(body, QStringLiteral("subfolder"), &subfolder))
             return refuse("fileName/topic/title/subfolder");
-        QTimer::singleShot(0, m_queueGuard.get(), [this, fileName, topic, title, subfolder] {
+        Briefing *target = briefing();
+        const QString folder = target ? BriefingPackage::temporaryFolderPath(target) : QString();
+        OVError error;
+        if (folder.isEmpty() || OVSafePath::resolveUnder(folder, fileName, &error).isEmpty()) {
+            OVLog::warning(QStringLiteral("Briefing page bridge: a flight-folder entry for a file outside the briefing was refused: %1")
+                               .arg(fileName.left(200)));
+            evaluate(kBriefingHandlerJSDone.arg(id));
+            return true;
+        }
+        // The entry goes into the model here; eff.xml, which may hold a hundred thousand
+        // documents, is written on a worker; the page hears of it when it is done.
+        QTimer::singleShot(0, m_queueGuard.get(), [this, id, fileName, topic, title, subfolder] {
             Briefing *target = briefing();
-            if (!target)
-                return;
-            const QString folder = BriefingPackage::temporaryFolderPath(target);
-            OVError error;
-            if (folder.isEmpty() || OVSafePath::resolveUnder(folder, fileName, &error).isEmpty()) {
-                OVLog::warning(QStringLiteral("Briefing page bridge: a flight-folder entry for a file outside the briefing was refused: %1")
-                                   .arg(fileName.left(200)));
+            if (!target || !BriefingOperations::addEFFEntryWithFile(target, fileName, topic, title, subfolder)) {
+                evaluate(kBriefingHandlerJSDone.arg(id));
                 return;
             }
-            if (!BriefingOperations::generateEFFEntryWithFile(target, fileName, topic, title, subfolder))
-                return;
-            QTimer::singleShot(0, m_queueGuard.get(), [this] {
-                if (Briefing *saved = briefing())
-                    saveIfChanged(saved->managedObjectContext(), "the new flight-folder entry");
+            OVManagedObjectContext *context = target->managedObjectContext();
+            saveIfChanged(context, "the new flight-folder entry");
+            auto writer = std::make_shared<OVManagedObjectContext>(OVManagedObjectContext::PrivateQueueConcurrencyType);
+            writer->setParentContext(context);
+            const OVManagedObjectID objectID = target->objectID();
+            QPointer<QObject> guard = m_queueGuard.get();
+            writer->performBlock([this, writer, objectID, guard, id]() mutable {
+                auto *written = dynamic_cast<Briefing *>(writer->existingObjectWithID(objectID));
+                const bool ok = written && BriefingOperations::persistEFFIntoTempFolder(written);
+                // The context goes on the main thread, never inside its own queue.
+                OVDispatch::async([this, writer = std::move(writer), guard, id, ok] {
+                    if (!guard)
+                        return;
+                    if (!ok)
+                        OVLog::warning(QStringLiteral("Briefing page bridge: the flight folder could not be written with the new entry"));
+                    evaluate(kBriefingHandlerJSDone.arg(id));
+                });
             });
         });
-        evaluate(kBriefingHandlerJSDone.arg(id));
     } else if (name == QLatin1String("getWebControlSize")) {
         const QSize size = OVUIUtilities::sizeOfView(webView() ? webView()->widget() : nullptr);
         const double width = size.isValid() ? size.width() : 0.0;
@@ -279,18 +298,33 @@ void OVBriefingOrvantaHandlerJS20::prepareDocument()
     BriefingSection *section = briefingSection();
     if (!section)
         return;
+    m_pageError.clear();
     const QString xmlPath = BriefingSectionOperations::documentFilePath(section);
     const QString xslPath = BriefingSectionOperations::documentXslFilePath(section);
-    if (xmlPath.isEmpty() || xslPath.isEmpty())
+    if (xmlPath.isEmpty() || xslPath.isEmpty() || !QFileInfo(xslPath).isFile()) {
+        // The page is told too: it says the section cannot be shown rather than staying blank.
+        m_url = QUrl();
+        m_pageError = QStringLiteral("The section has no stylesheet.");
+        OVLog::warning(QStringLiteral("Briefing page bridge: the section page could not be made: %1").arg(m_pageError));
+        transformationDidFinished();
         return;
+    }
     const QFileInfo info(xmlPath);
     const QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".html"));
     m_url = QUrl::fromLocalFile(target);
+    // A page from an earlier transformation is not shown for this one.
+    QFile::remove(target);
     OVXSLT job(xmlPath, xslPath, target);
-    job.setDelegate(this);
     OVError error;
     if (!job.transform(&error))
-        OVLog::warning(QStringLiteral("Briefing page bridge: the section page could not be made: %1").arg(error.text()));
+        m_pageError = error.text().isEmpty() ? QStringLiteral("The transformation failed.") : error.text();
+    else if (QFileInfo(target).size() == 0)
+        m_pageError = QStringLiteral("The transformation gave an empty page.");
+    if (!m_pageError.isEmpty()) {
+        m_url = QUrl();
+        OVLog::warning(QStringLiteral("Briefing page bridge: the section page could not be made: %1").arg(m_pageError));
+    }
+    transformationDidFinished();
 }
 
 void OVBriefingOrvantaHandlerJS20::transformationDidFinished()

@@ -1,6 +1,7 @@
 #include "briefings/model/BriefingOperations.h"
 
 #include "briefings/model/BriefingDefinitionOperations.h"
+#include "briefings/model/BriefingEffWriter.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingSectionOperations.h"
 #include "core/OVDateFormatter.h"
@@ -25,6 +26,7 @@
 #include "platform/xml/OVXMLDocument.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
 
@@ -207,7 +209,17 @@ void BriefingOperations::assignBriefingDefinitionFromID(Briefing *briefing)
 
 bool BriefingOperations::isDownloading(const Briefing *briefing)
 {
-    return briefing && briefing->packageSize() > 0 && briefing->downloadedBytes_() < briefing->packageSize();
+    if (!briefing || briefing->packageSize() <= 0 || briefing->downloadedBytes_() >= briefing->packageSize())
+        return false;
+    // Stores written before the byte count was kept hold stored packages with no count at all.
+    const QString stored = briefing->localURL_();
+    return stored.isEmpty() || !QFileInfo(stored).isFile();
+}
+
+void BriefingOperations::recordStoredPackage(Briefing *briefing)
+{
+    if (briefing && briefing->downloadedBytes_() != briefing->packageSize())
+        briefing->setDownloadedBytes_(briefing->packageSize());
 }
 
 bool BriefingOperations::isDownloaded(const Briefing *briefing)
@@ -263,14 +275,16 @@ bool BriefingOperations::persistEFFIntoTempFolder(Briefing *briefing)
     const QString folder = BriefingPackage::temporaryFolderPath(briefing);
     const QUrl url = QUrl::fromLocalFile(folder + QStringLiteral("/eff.xml"));
     // The temporary folder is made here when nothing has made it yet.
-    if (!eff || folder.isEmpty() || !QDir().mkpath(folder) || !eff->writeToURL(url)) {
+    // The temporary copy keeps what the model does not read of the package's file too.
+    const QString source = BriefingPackage::effWorkingFolderPath(briefing) + QStringLiteral("/eff.xml");
+    if (!eff || folder.isEmpty() || !QDir().mkpath(folder) || !BriefingEffWriter::writeEFF(eff, url.toLocalFile(), source)) {
         OVLog::error(QStringLiteral("could not write to URL:'%1'").arg(url.toString()));
         return false;
     }
     return true;
 }
 
-bool BriefingOperations::generateEFFEntryWithFile(Briefing *briefing, const QString &file, const QString &topic,
+bool BriefingOperations::addEFFEntryWithFile(Briefing *briefing, const QString &file, const QString &topic,
                                                   const QString &title, const QString &subfolder)
 {
     ArincEFF *eff = briefing ? briefing->arincEFF() : nullptr;
@@ -312,8 +326,6 @@ bool BriefingOperations::generateEFFEntryWithFile(Briefing *briefing, const QStr
 
     for (ArincDocument *candidate : folder->documents()) {
         if (candidate->title() == title) {
-            if (inserted)
-                persistEFFIntoTempFolder(briefing);
             return inserted;
         }
     }
@@ -325,6 +337,14 @@ bool BriefingOperations::generateEFFEntryWithFile(Briefing *briefing, const QStr
     document->setType(QStringLiteral("text/xml"));
     document->setSubFolder(folder);
     folder->addDocumentsObject(document);
+    return true;
+}
+
+bool BriefingOperations::generateEFFEntryWithFile(Briefing *briefing, const QString &file, const QString &topic,
+                                                  const QString &title, const QString &subfolder)
+{
+    if (!addEFFEntryWithFile(briefing, file, topic, title, subfolder))
+        return false;
     persistEFFIntoTempFolder(briefing);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "briefings/model/BriefingPackage.h"
 
+#include "briefings/model/BriefingEffWriter.h"
 #include "briefings/model/BriefingNotesOperations.h"
 #include "briefings/model/BriefingStateOperations.h"
 #include "briefings/model/HashedFile.h"
@@ -1040,7 +1041,8 @@ bool BriefingPackage::persistEFFIntoWorkingFolder(Briefing *briefing, OVError *e
     const QString effFolder = effWorkingFolderPath(briefing);
     const QString path = effFolder + QStringLiteral("/eff.xml");
     ArincEFF *eff = briefing ? briefing->arincEFF() : nullptr;
-    if (effFolder.isEmpty() || !eff || !eff->writeToURL(QUrl::fromLocalFile(path), error)) {
+    // What the model does not read of the file stays in it.
+    if (effFolder.isEmpty() || !eff || !BriefingEffWriter::writeEFF(eff, path, path, error)) {
         OVLog::error(QStringLiteral("could not write to URL:'%1'").arg(QUrl::fromLocalFile(path).toString()));
         return false;
     }

@@ -7,18 +7,27 @@
 #include "briefings/screens/OVBriefingWebFormViewController.h"
 #include "core/OVLocalized.h"
 #include "model/Briefing.h"
+#include "model/BriefingDocument.h"
+#include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
+#include "model/arinc/ArincMappingGroup.h"
 #include "model/arinc/ArincMappingSection.h"
-#include "platform/application/OVURLOpener.h"
+#include "pdf/PVDocument.h"
+#include "pdf/ui/Controller/PVViewController.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
 
 #include <QFileInfo>
+#include <QUrl>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -32,11 +41,30 @@ OVBriefingSectionsViewController::OVBriefingSectionsViewController(Briefing *bri
     m_tableView = new QListWidget(this);
     m_tableView->setObjectName(QStringLiteral("tableView"));
     layout->addWidget(m_tableView);
+    m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tableView, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = m_tableView->row(item);
-        const QList<BriefingSection *> sections = m_briefing ? m_briefing->sections() : QList<BriefingSection *>();
-        if (row >= 0 && row < sections.size())
-            openSection(sections.at(row));
+        if (row < 0 || row >= m_rows.size())
+            return;
+        if (BriefingSection *section = m_rows.at(row).section)
+            openSection(section);
+        else
+            setGroupCollapsed(m_rows.at(row).group, !m_collapsedGroups.contains(m_rows.at(row).group));
+    });
+    connect(m_tableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        QListWidgetItem *item = m_tableView->itemAt(position);
+        const int row = item ? m_tableView->row(item) : -1;
+        BriefingSection *section = row >= 0 && row < m_rows.size() ? m_rows.at(row).section : nullptr;
+        if (!section)
+            return;
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<OVBriefingSectionsViewController> self = this;
+        menu->addAction(OVLocalizedString("Note…"), this, [self, section] {
+            if (self)
+                self->editNoteOfSection(section);
+        });
+        menu->popup(m_tableView->viewport()->mapToGlobal(position));
     });
     OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"),
                                                                 [this](const OVNotification &) { customizeAppearance(); });
@@ -46,13 +74,110 @@ OVBriefingSectionsViewController::OVBriefingSectionsViewController(Briefing *bri
 void OVBriefingSectionsViewController::reloadData()
 {
     m_tableView->clear();
+    m_rows.clear();
     if (!m_briefing)
         return;
+    // The sections under the titles of the mapping's groups, in the definition's order.
+    ArincMappingGroup *current = nullptr;
+    bool first = true;
     for (BriefingSection *section : m_briefing->sections()) {
+        ArincMappingGroup *group = section->mappingSection() ? section->mappingSection()->group() : nullptr;
+        if (group && (first || group != current)) {
+            auto *title = new QListWidgetItem(group->name(), m_tableView);
+            title->setFlags(Qt::ItemIsEnabled);
+            QFont font = title->font();
+            font.setBold(true);
+            title->setFont(font);
+            title->setSizeHint(QSize(0, 36));
+            m_rows.append(Row{nullptr, group});
+        }
+        first = false;
+        current = group;
         auto *item = new QListWidgetItem(section->mappingSection() ? section->mappingSection()->name() : QString(), m_tableView);
         item->setSizeHint(QSize(0, 44));
+        item->setHidden(group && m_collapsedGroups.contains(group));
+        m_rows.append(Row{section, group});
     }
     customizeAppearance();
+}
+
+int OVBriefingSectionsViewController::rowOfSection(const BriefingSection *section) const
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).section == section)
+            return row;
+    }
+    return -1;
+}
+
+bool OVBriefingSectionsViewController::isGroupCollapsed(const ArincMappingGroup *group) const
+{
+    return m_collapsedGroups.contains(const_cast<ArincMappingGroup *>(group));
+}
+
+void OVBriefingSectionsViewController::setGroupCollapsed(ArincMappingGroup *group, bool collapsed)
+{
+    if (!group)
+        return;
+    if (collapsed)
+        m_collapsedGroups.insert(group);
+    else
+        m_collapsedGroups.remove(group);
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).section && m_rows.at(row).group == group)
+            m_tableView->item(row)->setHidden(collapsed);
+    }
+}
+
+bool OVBriefingSectionsViewController::setNoteOfSection(BriefingSection *section, const QString &note)
+{
+    // A section's note is kept with its first document, as the page's notes are.
+    const QList<BriefingDocument *> documents = section ? section->documents() : QList<BriefingDocument *>();
+    if (documents.isEmpty())
+        return false;
+    BriefingDocument *document = documents.first();
+    OVManagedObjectContext *context = document->managedObjectContext();
+    BriefingDocumentFavorite *favorite = document->documentFavorite();
+    if (!favorite) {
+        favorite = BriefingDocumentFavorite::insertNewObjectInContext(context);
+        document->setDocumentFavorite(favorite);
+    }
+    favorite->setNote(note);
+    OVError error;
+    if (context && context->hasChanges() && !context->save(&error)) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), error.title());
+        return false;
+    }
+    return true;
+}
+
+QString OVBriefingSectionsViewController::noteOfSection(const BriefingSection *section)
+{
+    const QList<BriefingDocument *> documents = section ? section->documents() : QList<BriefingDocument *>();
+    const BriefingDocumentFavorite *favorite = documents.isEmpty() ? nullptr : documents.first()->documentFavorite();
+    return favorite ? favorite->note() : QString();
+}
+
+QInputDialog *OVBriefingSectionsViewController::editNoteOfSection(BriefingSection *section)
+{
+    auto *dialog = new QInputDialog(this);
+    dialog->setObjectName(QStringLiteral("sectionNoteDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(OVLocalizedString("Note"));
+    dialog->setLabelText(section->mappingSection() ? section->mappingSection()->name() : QString());
+    dialog->setOption(QInputDialog::UsePlainTextEditForTextInput);
+    dialog->setTextValue(noteOfSection(section));
+    dialog->setOkButtonText(OVLocalizedString("Save"));
+    QPointer<OVBriefingSectionsViewController> self = this;
+    OVManagedObjectContext *context = section->managedObjectContext();
+    const OVManagedObjectID id = section->objectID();
+    connect(dialog, &QInputDialog::textValueSelected, this, [self, context, id](const QString &text) {
+        auto *chosen = context ? dynamic_cast<BriefingSection *>(context->existingObjectWithID(id)) : nullptr;
+        if (self && chosen)
+            self->setNoteOfSection(chosen, text);
+    });
+    dialog->open();
+    return dialog;
 }
 
 bool OVBriefingSectionsViewController::openSection(BriefingSection *section, const QString &anchorName)
@@ -60,7 +185,7 @@ bool OVBriefingSectionsViewController::openSection(BriefingSection *section, con
     OV_ASSERT_MAIN_THREAD();
     if (!section || !m_briefing)
         return false;
-    const int row = m_briefing->sections().indexOf(section);
+    const int row = rowOfSection(section);
     if (row >= 0)
         m_tableView->setCurrentRow(row);
     const QString file = BriefingSectionOperations::createFileInWorkingFolder(section, BriefingPackage::temporaryFolderPath(m_briefing));
@@ -87,15 +212,30 @@ bool OVBriefingSectionsViewController::openSection(BriefingSection *section, con
             m_split->showDetailsViewController(page);
         return true;
     }
-    // The PDF of the section (documents and pictures joined) goes to the desktop's reader.
-    auto *note = new QLabel(OVLocalizedString("%1 is shown in the PDF reader.").arg(mapping ? mapping->name() : QString()));
-    note->setObjectName(QStringLiteral("externalSectionLabel"));
-    note->setAlignment(Qt::AlignCenter);
+    // The PDF of the section (documents and pictures joined) shows in the app's own reader.
     m_page = nullptr;
+    std::shared_ptr<PVDocument> document(PVDocument::documentWithURL(QUrl::fromLocalFile(file)));
+    if (!document || !document->isValid()) {
+        auto *note = new QLabel(OVLocalizedString("%1 cannot be shown.").arg(mapping ? mapping->name() : QFileInfo(file).fileName()));
+        note->setObjectName(QStringLiteral("sectionCannotBeShownLabel"));
+        note->setAlignment(Qt::AlignCenter);
+        note->setWordWrap(true);
+        if (m_split)
+            m_split->showDetailsViewController(note);
+        return false;
+    }
+    auto *reader = new PVViewController(document);
+    reader->setObjectName(QStringLiteral("sectionReader"));
+    reader->setWindowTitle(mapping ? mapping->name() : QString());
+    // The briefing screen's Back leaves the briefing; the reader has no Close of its own here.
+    reader->setLeftBarButtonItems({});
+    m_reader = reader;
+    // The reader in a stack of its own: its bar (shown and hidden with its controls) is the
+    // details pane's, never the tab's.
+    auto *stack = new OVNavigationController(reader);
+    stack->setObjectName(QStringLiteral("sectionReaderNavigationController"));
     if (m_split)
-        m_split->showDetailsViewController(note);
-    if (!OVURLOpener::openFile(file))
-        note->setText(OVLocalizedString("No application can show %1.").arg(QFileInfo(file).fileName()));
+        m_split->showDetailsViewController(stack);
     return true;
 }
 
@@ -107,6 +247,7 @@ void OVBriefingSectionsViewController::activateSection(const QString &sectionNam
             return;
         for (BriefingSection *section : self->m_briefing->sections()) {
             if (section->mappingSection() && section->mappingSection()->name() == sectionName) {
+                self->setGroupCollapsed(section->mappingSection()->group(), false);
                 self->openSection(section, anchorName);
                 return;
             }

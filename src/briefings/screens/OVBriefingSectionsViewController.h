@@ -3,18 +3,22 @@
 #include "briefings/OVBriefingScreenProtocols.h"
 #include "briefings/screens/OVBriefingSplitViewController.h"
 #include "briefings/screens/OVBriefingWebFormViewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class Briefing;
 class BriefingSection;
+class ArincMappingGroup;
+class QInputDialog;
 class QListWidget;
 
 // The contents of a briefing screen: the briefing's sections in the definition's order. A tap
 // writes the section's file into the briefing's temporary folder and shows it in the details
 // pane: a section the mapping shows on the web ("Web") as the briefing page screen, any other as
-// its PDF handed to the desktop's reader. The pages reach it through the contents protocol.
+// its PDF in the app's own reader. The pages reach it through the contents protocol.
 // Main thread only.
 class OVBriefingSectionsViewController : public QWidget, public OVBriefingContentsViewControllerProtocol
 {
@@ -30,6 +34,8 @@ public:
     // cannot be written.
     bool openSection(BriefingSection *section, const QString &anchorName = QString());
     OVBriefingWebFormViewController *pageScreen() const { return m_page; }
+    // The app's PDF reader showing the last non-web section, while it is shown.
+    PVViewController *readerScreen() const { return m_reader; }
 
     // Half a second later: the section whose mapping section has the name, opened at the anchor.
     void activateSection(const QString &sectionName, const QString &anchorName) override;
@@ -37,11 +43,31 @@ public:
 
     void reloadData();
 
+    // The mapping's groups stand as titles above their sections; a tap on a title folds its
+    // sections in or out.
+    int rowOfSection(const BriefingSection *section) const;
+    bool isGroupCollapsed(const ArincMappingGroup *group) const;
+    void setGroupCollapsed(ArincMappingGroup *group, bool collapsed);
+
+    // The crew's note on a section (a row's secondary click offers it), kept with the section's
+    // first document and written into the package with the notes of the pages.
+    static QString noteOfSection(const BriefingSection *section);
+    bool setNoteOfSection(BriefingSection *section, const QString &note);
+    QInputDialog *editNoteOfSection(BriefingSection *section);
+
 private:
+    struct Row
+    {
+        BriefingSection *section = nullptr; // null for a group's title
+        ArincMappingGroup *group = nullptr;
+    };
     void customizeAppearance();
 
     Briefing *m_briefing = nullptr;
     QListWidget *m_tableView = nullptr;
     QPointer<OVBriefingSplitViewController> m_split;
     QPointer<OVBriefingWebFormViewController> m_page;
+    QPointer<PVViewController> m_reader;
+    QList<Row> m_rows;
+    QSet<ArincMappingGroup *> m_collapsedGroups;
 };

@@ -23,25 +23,30 @@ constexpr qreal chatTextBottom = 4;
 constexpr qreal chatColumnSpacing = 2;
 constexpr QSizeF chatRingFrame(140, 120);
 
-// Metrics of the two fonts, made once: a room measures every one of its rows.
-const QFontMetricsF &chatMetrics(bool small)
+// Metrics of the font a part is painted with, as that font is now: the app's font (which the
+// theme sets) may have changed since the last row was measured.
+QFontMetricsF chatMetrics(bool small)
 {
-    static const QFontMetricsF text(OVPeerStoreChatMessageBubbleView::textFont());
-    static const QFontMetricsF smallText(OVPeerStoreChatMessageBubbleView::smallFont());
-    return small ? smallText : text;
+    return QFontMetricsF(small ? OVPeerStoreChatMessageBubbleView::smallFont() : OVPeerStoreChatMessageBubbleView::textFont());
+}
+
+// Whether the text takes one line at that width (then it is painted without wrapping).
+bool chatTextIsOneLine(const QString &text, const QFontMetricsF &metrics, qreal maximumWidth)
+{
+    return !text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= qMax<qreal>(1, maximumWidth);
 }
 
 QSizeF chatTextSize(const QString &text, bool small, qreal maximumWidth)
 {
     if (text.isEmpty())
         return {};
-    const QFontMetricsF &metrics = chatMetrics(small);
+    const QFontMetricsF metrics = chatMetrics(small);
     maximumWidth = qMax<qreal>(1, maximumWidth);
     // One line when it fits, which most chat messages do; wrapping only past that.
-    if (!text.contains(QLatin1Char('\n'))) {
-        const qreal advance = metrics.horizontalAdvance(text);
-        if (advance <= maximumWidth)
-            return {qCeil(advance) + 2 * chatTextSide, qCeil(metrics.height()) + chatTextTop + chatTextBottom};
+    if (chatTextIsOneLine(text, metrics, maximumWidth)) {
+        // The line's own height: a script or an emoji from a fallback font may be taller.
+        const qreal height = qMax(metrics.height(), metrics.boundingRect(QRectF(0, 0, maximumWidth, 1e6), Qt::TextSingleLine, text).height());
+        return {qCeil(metrics.horizontalAdvance(text)) + 2 * chatTextSide, qCeil(height) + chatTextTop + chatTextBottom};
     }
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, maximumWidth, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
     return {qCeil(bounds.width()) + 2 * chatTextSide, qCeil(bounds.height()) + chatTextTop + chatTextBottom};
@@ -269,9 +274,15 @@ void OVPeerStoreChatMessageBubbleView::paint(QPainter &painter, const QRectF &ro
     if (!l.text.isEmpty()) {
         painter.setPen(textColor());
         painter.setFont(textFont());
+        // A text measured as one line is painted as one line: a hair of difference in the
+        // painter's measuring never wraps its end out of sight.
+        const qreal available = qMax<qreal>(2 * chatTextSide + 1, row.width() - p.leading - p.trailing) - 2 * chatTextSide;
+        const int wrapping = chatTextIsOneLine(shownText(), chatMetrics(false), available)
+                                 ? int(Qt::TextSingleLine)
+                                 : int(Qt::TextWordWrap) | int(Qt::TextWrapAnywhere);
         painter.drawText(QRectF(bubble.left() + chatTextSide, y + chatTextTop, bubble.width() - 2 * chatTextSide,
                                 l.text.height() - chatTextTop - chatTextBottom),
-                         side | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, shownText());
+                         int(side | Qt::AlignTop) | wrapping, shownText());
         y += l.text.height() + chatColumnSpacing;
     }
     QColor timeColor = textColor();

@@ -241,7 +241,7 @@ void OVBugReporter::displayEmailBugReportFrom(QWidget *presenter)
     case OVMailComposer::Outcome::Saved:
         OVUIUtilities::showAlertWithTitle(
             OVLocalizedString("Mail could not be sent"),
-            OVLocalizedString("No mail program is available. The report was saved as:") + QStringLiteral("\n") + saved);
+            OVLocalizedString("No mail program took the report. It was saved as:") + QStringLiteral("\n") + saved);
         return;
     case OVMailComposer::Outcome::Failed:
         OVUIUtilities::showAlertWithTitle(OVLocalizedString("Mail could not be sent"), error.text());

@@ -9,6 +9,7 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "preferences/OVQRCodeDecoder.h"
+#include "ui/OVAppStyle.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVQRCodeCameraScanner.h"
 #include "ui/OVTemplateImage.h"
@@ -20,6 +21,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -56,9 +58,21 @@ OVSpecifierValuesViewController::OVSpecifierValuesViewController(const QVariantM
     setObjectName(QStringLiteral("OVSpecifierValuesViewController"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 16);
+    auto *top = new QHBoxLayout();
+    top->setContentsMargins(0, 0, 0, 0);
+    auto *back = new QToolButton(this);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setText(QStringLiteral("\u2039 ") + OVLocalizedString("Settings"));
+    back->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    back->setMinimumSize(OVAppStyle::minimumTapSize, OVAppStyle::minimumTapSize);
+    back->setCursor(Qt::PointingHandCursor);
+    m_backButton = back;
+    connect(back, &QToolButton::clicked, this, &OVSpecifierValuesViewController::backRequested);
     auto *title = new QLabel(OVLocalizedString(specifier.value(QStringLiteral("Title")).toString()), this);
     title->setObjectName(QStringLiteral("valuesTitle"));
-    layout->addWidget(title);
+    top->addWidget(back);
+    top->addWidget(title, 1);
+    layout->addLayout(top);
     layout->addWidget(m_tableView, 1);
     const QVariantList titles = specifier.value(QStringLiteral("Titles")).toList();
     const QVariantList values = specifier.value(QStringLiteral("Values")).toList();
@@ -179,7 +193,8 @@ void OVSettingsViewController::buildForm()
         } else if (type == kOVSettingsToggle) {
             auto *toggle = new QCheckBox(m_form);
             toggle->setObjectName(key);
-            toggle->setChecked(preferences->boolForKey(key));
+            toggle->setChecked(preferences->boolForKey(key) && preferences->isSettingOffered(key));
+            toggle->setEnabled(preferences->isSettingOffered(key));
             connect(toggle, &QCheckBox::toggled, this,
                     [key](bool on) { OVPreferences::sharedInstance()->setBool(on, key); });
             group->addRow(title, toggle);
@@ -233,6 +248,10 @@ void OVSettingsViewController::presentValuesForKey(const QString &key)
                     values->deleteLater();
                     reloadValues();
                 });
+        connect(values, &OVSpecifierValuesViewController::backRequested, this, [this, values] {
+            m_stack->setCurrentWidget(m_formScroll);
+            values->deleteLater();
+        });
         return;
     }
 }
@@ -246,7 +265,7 @@ void OVSettingsViewController::reloadValues()
         if (auto *button = qobject_cast<QPushButton *>(editor))
             button->setText(titleForValue(specifier, preferences->objectForKey(key)) + QStringLiteral("  ›"));
         else if (auto *toggle = qobject_cast<QCheckBox *>(editor))
-            toggle->setChecked(preferences->boolForKey(key));
+            toggle->setChecked(preferences->boolForKey(key) && preferences->isSettingOffered(key));
         else if (auto *field = qobject_cast<QLineEdit *>(editor); field && !field->hasFocus())
             field->setText(preferences->stringForKey(key));
     }

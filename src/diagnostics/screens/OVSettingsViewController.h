@@ -6,6 +6,7 @@
 #include <memory>
 
 class QFileDialog;
+class QAbstractButton;
 class QListWidget;
 class QScrollArea;
 class QStackedWidget;
@@ -21,15 +22,19 @@ class OVSpecifierValuesViewController : public QWidget
 public:
     OVSpecifierValuesViewController(const QVariantMap &specifier, QWidget *parent = nullptr);
     QListWidget *tableView() const { return m_tableView; }
+    // Back to the settings without choosing.
+    QAbstractButton *backButton() const { return m_backButton; }
     QVariantMap specifier() const { return m_specifier; }
     void applyTheme();
 
 Q_SIGNALS:
     void valueChosen(const QString &key, const QVariant &value);
+    void backRequested();
 
 private:
     QVariantMap m_specifier;
     QListWidget *m_tableView;
+    QAbstractButton *m_backButton = nullptr;
 };
 
 // The app's settings screen, drawn from the settings bundle's "PreferenceSpecifiers" (groups,

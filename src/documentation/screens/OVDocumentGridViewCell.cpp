@@ -128,9 +128,7 @@ OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : OVCollectionVi
     m_titleLabel->setFont(font);
     m_confirmButton = new QPushButton(this);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
-    const QVariantMap texts = OVPreferences::sharedInstance()->confirmationTextDictionary();
-    const QString confirmText = texts.value(QStringLiteral("confirmButtonTitle"), QStringLiteral("Confirm")).toString();
-    m_confirmButton->setText(OVLocalizedString(confirmText).toUpper());
+    m_confirmButton->setText(confirmButtonTitle());
     connect(m_confirmButton, &QPushButton::clicked, this, [this] {
         if (Document *document = m_document.live(); m_delegate && document && m_index >= 0)
             m_delegate->confirmDocument(document, m_index);
@@ -427,3 +425,11 @@ void OVDocumentGridViewCell::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, *card);
 }
 
+
+QString OVDocumentGridViewCell::confirmButtonTitle()
+{
+    QString text = OVPreferences::sharedInstance()->confirmationTextDictionary().value(QStringLiteral("confirmButtonTitle")).toString();
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral("Confirm");
+    return OVLocalizedString(text).toUpper();
+}

@@ -44,6 +44,10 @@ public:
     // The documentation's synchronisation module the rings follow (set once by the app; none: no
     // ring follows a download).
     static void setProgressSource(std::function<OVSynchronizeModule *()> source);
+    // The confirm button's title on tiles and list rows alike: the configured
+    // "confirmButtonTitle" looked up as a localisation key, "Confirm" when none is configured,
+    // in upper case.
+    static QString confirmButtonTitle();
 
     // The tile's document while its context holds it (null once a save deleted it).
     Document *document() const { return m_document.live(); }

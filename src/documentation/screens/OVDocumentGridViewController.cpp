@@ -9,6 +9,7 @@
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/OVDocumentViewControllerDelegate.h"
 #include "documentation/screens/list/OVDocumentContentListView.h"
+#include "documentation/screens/search/OVDocumentGridSearch.h"
 #include "documentation/screens/list/OVDocumentViewListCell.h"
 #include "documentation/screens/sort/OVDocumentGridFilterViewController.h"
 #include "documentation/screens/sort/OVDocumentsSortController.h"
@@ -33,6 +34,7 @@
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCustomSplitViewController.h"
 #include "ui/OVKitIcons.h"
+#include "ui/OVSearchBar.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVSortState.h"
 #include "ui/OVTemplateImage.h"
@@ -148,16 +150,36 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     connect(m_pdfReaderButton, &QToolButton::clicked, this, &OVDocumentGridViewController::openPDFReader);
     m_sortController = new OVDocumentsSortController(this);
     layout->addWidget(bar);
-    m_searchBar = new QLineEdit(this);
+    // The search: its bar and cancel button in the row under the bar, its scope control and
+    // recent-search list laid over this screen under the field; it drives the filter manager
+    // (given with the configurator) and tells when the list is to be rebuilt.
+    m_gridSearch = new OVDocumentGridSearch(this, nullptr, this);
+    m_gridSearch->configureSearchController();
+    m_searchBar = m_gridSearch->searchBar();
     m_searchBar->setObjectName(QStringLiteral("searchBar"));
     m_searchBar->setPlaceholderText(OVLocalizedString("Search"));
-    m_searchBar->setClearButtonEnabled(true);
-    m_searchBar->setMinimumHeight(36);
     auto *searchRow = new QWidget(this);
     auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(10, 0, 10, 6);
-    searchLayout->addWidget(m_searchBar);
+    searchLayout->addWidget(m_searchBar, 1);
+    searchLayout->addWidget(m_gridSearch->cancelButton());
     layout->addWidget(searchRow);
+    // Room under the field for the scope control and the recent-search list while they show, so
+    // that they cover no document.
+    m_searchOverlaySpace = new QWidget(this);
+    m_searchOverlaySpace->setObjectName(QStringLiteral("searchOverlaySpace"));
+    m_searchOverlaySpace->setFixedHeight(0);
+    layout->addWidget(m_searchOverlaySpace);
+    connect(m_gridSearch, &OVDocumentGridSearch::segmentedHeaderLayoutChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { updateSearchOverlaySpace(); }); });
+    connect(m_gridSearch, &OVDocumentGridSearch::fetchedResultsControllerReset, this, [this] {
+        QTimer::singleShot(0, this, [this] { updateSearchOverlaySpace(); });
+        reloadCollectionView();
+    });
+    // The full-text search marks what it finds in the store: the list is rebuilt as it ends.
+    connect(m_gridSearch, &OVDocumentGridSearch::fullTextSearchFinished, this, [this] { reloadCollectionView(); });
+    connect(m_gridSearch, &OVDocumentGridSearch::fullTextSearchRefused, this,
+            [](const QString &message) { OVUIUtilities::showAlertWithTitle(OVLocalizedString("Search"), message); });
     m_refreshControl = new QLabel(this);
     m_refreshControl->setObjectName(QStringLiteral("refreshControl"));
     m_refreshControl->setAlignment(Qt::AlignCenter);
@@ -227,18 +249,18 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     });
     connect(m_collectionView, &OVCollectionView::refreshRequested, this, [this] { beginSynchronize(); });
     layout->addWidget(m_collectionView, 1);
-    connect(m_searchBar, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!m_filter)
-            return;
-        m_filter->setSearchActive(!text.isEmpty());
-        m_filter->setSearchText(text);
-        reloadCollectionView();
-    });
+    // Said over the list when it is empty: what would be listed here, or that nothing matched.
+    m_emptyLabel = new QLabel(m_collectionView);
+    m_emptyLabel->setObjectName(QStringLiteral("emptyListLabel"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setWordWrap(true);
+    m_emptyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_emptyLabel->hide();
 
     // The module's modes, the layout and the sort: any change lists anew.
     connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this, [this](const QString &key) {
         if (gridViewModeKeys().contains(key)) {
-            m_searchBar->clear();
+            endSearch();
             updateSegmentedHeaderLayout();
             updateTitle();
             reloadCollectionView();
@@ -307,6 +329,16 @@ void OVDocumentGridViewController::setConfigurator(const std::shared_ptr<OVDocum
 {
     m_configurator = configurator;
     m_filter = configurator ? makeFilterManager(configurator) : nullptr;
+    m_gridSearch->setFilterManager(m_filter.get());
+    // The module's own sort columns (the confirmation module offers its fixed set).
+    if (configurator) {
+        if (const auto maker = OVDocumentPaneScreens::sortControllerMaker(configurator->moduleKind())) {
+            if (OVDocumentsSortController *sorter = maker(this)) {
+                delete m_sortController;
+                m_sortController = sorter;
+            }
+        }
+    }
     observeIndexer();
     updateTitle();
     setupNavigationBar();
@@ -440,7 +472,72 @@ void OVDocumentGridViewController::reloadNow()
     // The tiles in view show their documents' marks as the store has them now.
     m_collectionView->reloadData();
     updateTitle();
+    updateEmptyLabel();
     Q_EMIT reloaded();
+}
+
+QString OVDocumentGridViewController::emptyListText() const
+{
+    const QString search = m_gridSearch->isActive() ? m_searchBar->text().trimmed() : QString();
+    if (!search.isEmpty())
+        return OVLocalizedString("No documents match \"%1\".").arg(search);
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    switch (m_configurator ? m_configurator->moduleKind() : OVDocumentModuleKind::documentation) {
+    case OVDocumentModuleKind::notices:
+        return preferences->noticesFolderName().isEmpty()
+                   ? OVLocalizedString("Notices appear here once the operator names their folder.")
+                   : OVLocalizedString("The notices of the folder \"%1\" appear here after a synchronisation.").arg(preferences->noticesFolderName());
+    case OVDocumentModuleKind::memo:
+        return preferences->memoFolderName().isEmpty()
+                   ? OVLocalizedString("Crew memos appear here once the operator names their folder.")
+                   : OVLocalizedString("The crew memos of the folder \"%1\" appear here after a synchronisation.").arg(preferences->memoFolderName());
+    case OVDocumentModuleKind::confirmation:
+        return OVLocalizedString("Documents to confirm appear here.");
+    case OVDocumentModuleKind::documentation:
+        break;
+    }
+    // In folder view a folder with sub-folders only lists none of its own.
+    if (currentViewMode() == 0 && !(m_documentManager && m_documentManager->activeFolder()))
+        return OVLocalizedString("Choose a folder to see its documents.");
+    return OVLocalizedString("No documents.");
+}
+
+void OVDocumentGridViewController::updateEmptyLabel()
+{
+    if (!m_documents.isEmpty()) {
+        m_emptyLabel->hide();
+        return;
+    }
+    m_emptyLabel->setText(emptyListText());
+    m_emptyLabel->setGeometry(24, 48, std::max(0, m_collectionView->width() - 48), 96);
+    m_emptyLabel->show();
+    m_emptyLabel->raise();
+}
+
+void OVDocumentGridViewController::updateSearchOverlaySpace()
+{
+    int bottom = 0;
+    for (QWidget *overlay : {static_cast<QWidget *>(m_gridSearch->scopeSegmentedControl()),
+                             static_cast<QWidget *>(m_gridSearch->recentSearchTableView())})
+        if (overlay && overlay->parentWidget() == this && overlay->isVisible() && overlay->height() > 0)
+            bottom = std::max(bottom, overlay->geometry().bottom() + 1);
+    const int fieldBottom = m_searchBar->mapTo(this, QPoint(0, m_searchBar->height())).y();
+    m_searchOverlaySpace->setFixedHeight(bottom > fieldBottom ? bottom - fieldBottom : 0);
+}
+
+void OVDocumentGridViewController::endSearch()
+{
+    if (m_gridSearch->isActive()) {
+        m_gridSearch->setActive(false);
+        return;
+    }
+    if (m_searchBar->text().isEmpty())
+        return;
+    m_searchBar->clear();
+    if (m_filter) {
+        m_filter->setSearchActive(false);
+        m_filter->setSearchText(QString());
+    }
 }
 
 QString OVDocumentGridViewController::itemIdentifierForDocument(Document *document)
@@ -530,7 +627,7 @@ void OVDocumentGridViewController::openContainingFolderForDocument(Document *doc
             return;
         self->updateSegmentedHeaderLayout();
         // The search that found the document ends with the jump to its folder.
-        self->m_searchBar->clear();
+        self->endSearch();
         if (self->m_documentManager)
             self->m_documentManager->setActiveFolder(parent);
     });
@@ -550,6 +647,9 @@ void OVDocumentGridViewController::didSelectDocument(Document *document, int)
     }
     if (!m_documentDelegate)
         return;
+    // The search that found the document joins the recent searches.
+    if (m_gridSearch->isActive() && !m_searchBar->text().isEmpty())
+        m_gridSearch->saveCurrentSearch();
     const QString search = OVPreferences::sharedInstance()->isFTSEnabled() ? m_searchBar->text() : QString();
     m_documentDelegate->didSelectDocumentVersion(version, m_splitDelegate ? m_splitDelegate->splitViewNavigationController() : nullptr,
                                                  itemCellForDocument(document), search);
@@ -578,7 +678,12 @@ void OVDocumentGridViewController::showContextMenu(Document *document, int)
     if (!cell)
         return;
     m_contextMenuController.reset();
-    m_contextMenuHandler = std::make_unique<OVContextMenuDocumentHandler>();
+    // The module's own handler (notices and memo mark their favourites with their own type).
+    const OVDocumentModuleKind kind = m_configurator ? m_configurator->moduleKind() : OVDocumentModuleKind::documentation;
+    if (const auto maker = OVDocumentPaneScreens::contextMenuHandlerMaker(kind))
+        m_contextMenuHandler = maker();
+    if (!m_contextMenuHandler)
+        m_contextMenuHandler = std::make_unique<OVContextMenuDocumentHandler>();
     m_contextMenuHandler->setMenuHandlerDelegate(this);
     m_contextMenuController = OVContextMenuController::contextMenuWithMenuHandler(m_contextMenuHandler.get(), document, cell);
     m_contextMenuController->showContextMenuWithPresenter(this);
@@ -616,8 +721,10 @@ void OVDocumentGridViewController::syncStateChanged(int oldState, int newState)
     if (oldState == newState)
         return;
     if (oldState != OVSyncStateSynchronizing) {
-        if (newState == OVSyncStateSynchronizing)
+        if (newState == OVSyncStateSynchronizing) {
+            endSearch();
             m_searchBar->hide();
+        }
         updateRefreshControl(newState);
         return;
     }
@@ -708,8 +815,7 @@ void OVDocumentGridViewController::updateColorScheme()
 
 void OVDocumentGridViewController::activateSearchWithSearchText(const QString &text)
 {
-    m_searchBar->setText(text);
-    m_searchBar->setFocus(Qt::OtherFocusReason);
+    m_gridSearch->activateSearchWithSearchText(text);
 }
 
 void OVDocumentGridViewController::showEvent(QShowEvent *event)

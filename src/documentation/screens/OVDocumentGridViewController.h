@@ -20,6 +20,7 @@ class OVCollectionViewCell;
 class OVCollectionViewLayout;
 class OVContextMenuController;
 class OVDocumentsSortController;
+class OVDocumentGridSearch;
 class OVCustomSplitViewControllerProtocol;
 class OVSegmentedControl;
 class OVSynchronizeModule;
@@ -100,6 +101,10 @@ public:
     QWidget *segmentedHeaderView() const { return m_segmentedHeaderView; }
     OVSegmentedControl *segmentedControl() const { return m_segmentedControl; }
     QLineEdit *searchBar() const { return m_searchBar; }
+    // The search behind the bar: the wait, the scope, the recent searches, the full-text search.
+    OVDocumentGridSearch *gridSearch() const { return m_gridSearch; }
+    // What the screen says over an empty list (hidden while it lists documents).
+    QLabel *emptyLabel() const { return m_emptyLabel; }
     QLabel *titleLabel() const { return m_titleLabel; }
     QLabel *refreshControl() const { return m_refreshControl; }
     OVContextMenuController *contextMenuController() const { return m_contextMenuController.get(); }
@@ -166,6 +171,11 @@ private:
     void applyLayoutOfGridChoice();
     void observeSynchronization();
     void observeIndexer();
+    QString emptyListText() const;
+    void updateEmptyLabel();
+    void updateSearchOverlaySpace();
+    // Ends a search (the list shows every document of the mode again).
+    void endSearch();
 
     std::shared_ptr<OVDocumentViewControllerConfigurator> m_configurator;
     std::unique_ptr<OVDocumentGridFilterManager> m_filter;
@@ -177,6 +187,9 @@ private:
     QWidget *m_gridBar = nullptr;
     QLabel *m_titleLabel = nullptr;
     QLineEdit *m_searchBar = nullptr;
+    OVDocumentGridSearch *m_gridSearch = nullptr;
+    QLabel *m_emptyLabel = nullptr;
+    QWidget *m_searchOverlaySpace = nullptr;
     QLabel *m_refreshControl = nullptr;
     QWidget *m_segmentedHeaderView = nullptr;
     OVSegmentedControl *m_segmentedControl = nullptr;

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/OVMainThread.h"
 
+#include <QHash>
+
 namespace {
 OVDocumentPaneScreens::FolderScreenMaker &folderMakerSlot()
 {
@@ -12,6 +14,16 @@ OVDocumentPaneScreens::VersionsScreenMaker &versionsMakerSlot()
 {
     static OVDocumentPaneScreens::VersionsScreenMaker maker;
     return maker;
+}
+QHash<int, OVDocumentPaneScreens::ContextMenuHandlerMaker> &handlerMakerSlots()
+{
+    static QHash<int, OVDocumentPaneScreens::ContextMenuHandlerMaker> makers;
+    return makers;
+}
+QHash<int, OVDocumentPaneScreens::SortControllerMaker> &sortMakerSlots()
+{
+    static QHash<int, OVDocumentPaneScreens::SortControllerMaker> makers;
+    return makers;
 }
 } // namespace
 
@@ -30,3 +42,31 @@ void OVDocumentPaneScreens::setVersionsScreenMaker(VersionsScreenMaker maker)
 }
 
 OVDocumentPaneScreens::VersionsScreenMaker OVDocumentPaneScreens::versionsScreenMaker() { return versionsMakerSlot(); }
+
+void OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind kind, ContextMenuHandlerMaker maker)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (maker)
+        handlerMakerSlots().insert(int(kind), std::move(maker));
+    else
+        handlerMakerSlots().remove(int(kind));
+}
+
+OVDocumentPaneScreens::ContextMenuHandlerMaker OVDocumentPaneScreens::contextMenuHandlerMaker(OVDocumentModuleKind kind)
+{
+    return handlerMakerSlots().value(int(kind));
+}
+
+void OVDocumentPaneScreens::setSortControllerMaker(OVDocumentModuleKind kind, SortControllerMaker maker)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (maker)
+        sortMakerSlots().insert(int(kind), std::move(maker));
+    else
+        sortMakerSlots().remove(int(kind));
+}
+
+OVDocumentPaneScreens::SortControllerMaker OVDocumentPaneScreens::sortControllerMaker(OVDocumentModuleKind kind)
+{
+    return sortMakerSlots().value(int(kind));
+}

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "documentation/OVDocumentViewControllerConfigurator.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 class Document;
+class OVContextMenuDocumentHandler;
+class OVDocumentsSortController;
 class OVCustomSplitViewControllerProtocol;
 class OVDocumentManager;
 class OVDocumentViewControllerConfigurator;
@@ -45,4 +49,14 @@ public:
     static FolderScreenMaker folderScreenMaker();
     static void setVersionsScreenMaker(VersionsScreenMaker maker);
     static VersionsScreenMaker versionsScreenMaker();
+
+    // What a module of another folder supplies to the grid of its kind: the handler of a
+    // document's menu (a new one for every long press) and the sort controller of the sort sheet.
+    // Without a maker the grid uses the documentation module's.
+    using ContextMenuHandlerMaker = std::function<std::unique_ptr<OVContextMenuDocumentHandler>()>;
+    using SortControllerMaker = std::function<OVDocumentsSortController *(QObject *parent)>;
+    static void setContextMenuHandlerMaker(OVDocumentModuleKind kind, ContextMenuHandlerMaker maker);
+    static ContextMenuHandlerMaker contextMenuHandlerMaker(OVDocumentModuleKind kind);
+    static void setSortControllerMaker(OVDocumentModuleKind kind, SortControllerMaker maker);
+    static SortControllerMaker sortControllerMaker(OVDocumentModuleKind kind);
 };

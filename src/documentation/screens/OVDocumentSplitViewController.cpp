@@ -362,8 +362,12 @@ void OVDocumentSplitViewController::didSelectDetailDocument(Document *document, 
     screen->setDocumentViewControllerDelegate(this);
     screen->setSplitViewControllerDelegate(this);
     m_detailScreen = screen->paneWidget();
-    if (OVNavigationController *navigation = splitViewNavigationController())
+    if (OVNavigationController *navigation = splitViewNavigationController()) {
+        // The split screen hides the stack's bar under its own; the versions screen needs it for
+        // its title and the way back (the split screen hides it again when it shows).
+        navigation->setNavigationBarHidden(false);
         navigation->pushViewController(screen->paneWidget(), true);
+    }
 }
 
 QString OVDocumentSplitViewController::appTypeForDocument(Document *document) { return OVDocumentViewer::appTypeForDocument(document); }

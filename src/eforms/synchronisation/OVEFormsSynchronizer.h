@@ -94,6 +94,8 @@ private:
     void finishItem(EReport *report, const std::optional<OVError> &error);
     void dequeueUpload(EReport *report);
     void finishRunIfDone();
+    // The second call of an outbox eForm whose archive the server stored: the link.
+    void linkStoredFile(EReport *report);
     void sendFinish();
     void handleLinkedFileResponse(const OVResponse &response, EReport *report);
     void handleConfirmationAnswer(EReport *report, const OVResponse &response);

@@ -1,5 +1,8 @@
 // The outbox: each "2 submitted" eForm's archive goes to "file-upload", then the stored file is
 // linked as a sent eForm ("eforms/linked-file"); only that second answer makes it "3 sent".
+// Between the two, the stored file's guid is kept beside the archive (with the archive's digest):
+// a run that stopped there (the app quit, the second call failed) links that file next time
+// instead of sending the archive again.
 #include "eforms/synchronisation/OVEFormsSynchronizer.h"
 
 #include "core/OVLocalized.h"
@@ -7,6 +10,7 @@
 #include "eforms/synchronisation/OVEFormsDownloadDelegate.h"
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
+#include "model/OVPersistency.h"
 #include "network/OVDataTransferManager.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVResponse.h"
@@ -15,8 +19,10 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QPointer>
 #include <nlohmann/json.hpp>
 
@@ -25,6 +31,50 @@ namespace {
 OVError eFormsUploadError(const QString &text)
 {
     return OVUtilities::errorWithTitle(OVLocalizedString("eForm Upload Error"), text, -1);
+}
+
+QString eFormsUploadedMarkerPath(const QString &archive)
+{
+    return archive.isEmpty() ? QString() : archive + QStringLiteral(".uploaded");
+}
+
+std::string eFormsArchiveDigest(const QString &archive)
+{
+    QFile file(archive);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result().toHex().toStdString();
+}
+
+// The guid of the stored file of this very archive, when its upload was answered earlier.
+std::optional<QString> eFormsUploadedGuid(const QString &archive)
+{
+    QFile marker(eFormsUploadedMarkerPath(archive));
+    if (archive.isEmpty() || marker.size() > 4096 || !marker.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = marker.readAll();
+    const nlohmann::json stored = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!stored.is_object() || !stored.contains("guid") || !stored["guid"].is_string() || !stored.contains("sha256")
+        || !stored["sha256"].is_string())
+        return std::nullopt;
+    const std::string digest = eFormsArchiveDigest(archive);
+    if (digest.empty() || stored["sha256"].get<std::string>() != digest || stored["guid"].get<std::string>().empty())
+        return std::nullopt;
+    return QString::fromStdString(stored["guid"].get<std::string>());
+}
+
+bool eFormsRememberUpload(const QString &archive, const QString &guid)
+{
+    const std::string digest = eFormsArchiveDigest(archive);
+    if (digest.empty())
+        return false;
+    nlohmann::json stored = nlohmann::json::object();
+    stored["guid"] = guid.toStdString();
+    stored["sha256"] = digest;
+    QSaveFile marker(eFormsUploadedMarkerPath(archive));
+    const QByteArray bytes = QByteArray::fromStdString(stored.dump());
+    return marker.open(QIODevice::WriteOnly) && marker.write(bytes) == bytes.size() && marker.commit();
 }
 
 } // namespace
@@ -40,6 +90,19 @@ QList<std::shared_ptr<OVDataUploadOperation>> OVEFormsSynchronizer::uploadOperat
         m_currentEFormUploadQueue.clear();
     }
     for (EReport *report : outbox) {
+        // Its archive reached the server before: only the link is still to be made.
+        if (const std::optional<QString> stored = eFormsUploadedGuid(report->zipFilePath()); stored && !report->ovUIID().isEmpty()) {
+            {
+                QMutexLocker locker(&m_mutex);
+                m_currentEFormUploadQueue.append(report->ovUIID());
+                m_firstCallsAnswered.insert(report->ovUIID());
+            }
+            OVLog::info(QStringLiteral("eForm %1 was stored on the server before; it is linked, not sent again").arg(report->displayName()));
+            report->setFileGuid(*stored);
+            CoreDataHelper::saveContext(report->managedObjectContext());
+            linkStoredFile(report);
+            continue;
+        }
         if (std::shared_ptr<OVDataUploadOperation> operation = uploadOperation(report))
             operations.append(operation);
     }
@@ -137,6 +200,14 @@ void OVEFormsSynchronizer::handleFileUploadResponse(const OVResponse &response, 
     }
     report->setFileGuid(QString::fromStdString(guidIt->get<std::string>()));
     CoreDataHelper::saveContext(report->managedObjectContext());
+    // On disk before the second call goes out: a stop from here on never sends the file twice.
+    if (!eFormsRememberUpload(report->zipFilePath(), report->fileGuid()))
+        OVLog::warning(QStringLiteral("The stored file of eForm %1 could not be noted beside its archive").arg(report->displayName()));
+    linkStoredFile(report);
+}
+
+void OVEFormsSynchronizer::linkStoredFile(EReport *report)
+{
     const std::optional<OVURLRequest> request = linkedFileRequest(report);
     if (!request) {
         dequeueUpload(report);
@@ -212,6 +283,12 @@ void OVEFormsSynchronizer::handleLinkedFileResponse(const OVResponse &answer, ER
             return;
         report->setState(EReport::stateSent());
         CoreDataHelper::saveContext(report->managedObjectContext());
+        // The note of the stored file goes once "sent" is in the store file itself.
+        const QString marker = eFormsUploadedMarkerPath(report->zipFilePath());
+        OVPersistency::sharedPersistency()->saveContext([marker](const std::optional<OVError> &error) {
+            if (!error && !marker.isEmpty())
+                QFile::remove(marker);
+        });
         guard->dequeueUpload(report);
     });
 }

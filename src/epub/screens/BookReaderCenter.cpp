@@ -1,5 +1,6 @@
 #include "epub/screens/BookReaderCenter.h"
 
+#include "core/OVLocalized.h"
 #include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/screens/BookReaderAddHighlightNote.h"
 #include "epub/screens/BookReaderQuoteShare.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -231,18 +233,24 @@ OVCollectionViewCell *BookReaderCenter::prepareCell(int row)
     const BRBookRef book = m_container->book();
     if (!book || row < 0 || row >= book->spine.spineReferences.size())
         return page;
-    const BRResourceRef resource = book->spine.spineReferences.at(row).resource;
-    if (!resource || !resource->fullHref)
-        return page;
-    QFile file(*resource->fullHref);
-    if (!file.open(QIODevice::ReadOnly))
-        return page;
-    QString html = QString::fromUtf8(file.readAll());
     BookReader *reader = bookReader();
     const QString classes = reader ? BookReaderChapterMarkup::classList(reader->currentFont(), reader->currentMediaOverlayStyle(),
                                                                          reader->nightMode(), reader->currentFontSize())
                                    : BookReaderChapterMarkup::classList(BookReaderFont::andada, MediaOverlayStyle::defaultStyle, false,
                                                                          BookReaderFontSize::m);
+    const BRResourceRef resource = book->spine.spineReferences.at(row).resource;
+    QFile file(resource && resource->fullHref ? *resource->fullHref : QString());
+    if (!resource || !resource->fullHref || !file.open(QIODevice::ReadOnly)) {
+        // A broken book must not look like a slow one: the cell says what is wrong, as a page
+        // of the book folder (which holds no file of that name).
+        const QString name = resource && resource->href ? *resource->href : QString::number(row + 1);
+        const QString reason = resource && resource->fullHref ? OVLocalizedString("This chapter is missing from the book and cannot be shown.")
+                                                              : OVLocalizedString("This chapter lies outside the book and cannot be shown.");
+        page->loadChapter(BookReaderChapterMarkup::unreadableChapter(classes, reason, name),
+                          QDir(m_container->bookFolder()).filePath(QStringLiteral(".orvanta-unreadable-chapter.xhtml")));
+        return page;
+    }
+    QString html = QString::fromUtf8(file.readAll());
     html = BookReaderChapterMarkup::preparedChapter(html, classes);
     page->loadChapter(html, *resource->fullHref);
     return page;
@@ -425,17 +433,19 @@ void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
             target = std::round(target / page->width()) * page->width();
         m_pendingRestore->offset = target;
     }
-    const bool settled = tick && page->isLoaded() && length > 0 && length == m_pendingRestore->lengthAtTick;
+    // Settled: the chapter's length stayed the same over a tick. The offset is set until then
+    // (the page grows as its pictures and styles come in), and the restore ends once it is
+    // there, or a few ticks later when the chapter is too short for it.
+    const bool settled = tick && length > 0 && length == m_pendingRestore->lengthAtTick;
     if (tick)
         m_pendingRestore->lengthAtTick = length;
-    if (std::abs(offset - m_pendingRestore->offset) < 1) {
-        if (!m_pendingRestore->reached && (!m_pendingRestore->rate || settled)) {
-            m_pendingRestore->reached = true;
-            scheduleSave();
-        }
+    const bool there = std::abs(offset - m_pendingRestore->offset) < 1;
+    if (settled && (there || ++m_pendingRestore->settledTicks >= restoreSettledTicks)) {
+        endRestore();
         return;
     }
-    page->scrollTo(m_pendingRestore->offset, false);
+    if (!there)
+        page->scrollTo(m_pendingRestore->offset, false);
 }
 
 void BookReaderCenter::pageWillLoad(BookReaderPage *page)
@@ -555,6 +565,7 @@ void BookReaderCenter::applyPendingFragment()
         return;
     const QString id = m_pendingFragment->fragmentID;
     m_pendingFragment.reset();
+    endRestore();
     page->scrollTo(id);
 }
 
@@ -621,6 +632,8 @@ void BookReaderCenter::previousPageItem(std::function<void()> completion)
 // nothing past the book's ends. The completion runs once whichever way the step went.
 void BookReaderCenter::stepPageItem(bool forward, std::function<void()> completion)
 {
+    // The reader moves on: a restore still under way gives way at once.
+    endRestore();
     auto *page = qobject_cast<BookReaderPage *>(m_collectionView->cellForItem(rowInView()));
     BookReaderWebView *view = page ? page->readerWebView() : nullptr;
     if (!view) {

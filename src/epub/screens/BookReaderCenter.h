@@ -269,10 +269,13 @@ private:
         // The chapter's length at the last tick of the restore timer: a share is reached only
         // once the length has stayed the same for a tick.
         qreal lengthAtTick = -1;
-        // There once: saving goes on, and the page follows its growing content until the
-        // reader moves it (a wheel, key, press or touch in the reader) or the deadline passes.
+        // Saving goes on only once the restore has ended: the chapter settled at the offset,
+        // the reader moved (a page key, a wheel, key, press or touch in the reader, a jump to
+        // an anchor), another chapter came, or the deadline passed.
         bool reached = false;
         QElapsedTimer since;
+        // Ticks the chapter has stayed settled without reaching the offset.
+        int settledTicks = 0;
     };
     std::optional<PendingRestore> m_pendingRestore;
     // The fragment reading aloud marks, kept until the page of its chapter has loaded.
@@ -295,6 +298,7 @@ private:
     };
     std::optional<SavedPosition> savedPosition() const;
     static constexpr int restoreDeadlineMs = 30000;
+    static constexpr int restoreSettledTicks = 5;
     void continueRestore(BookReaderPage *page, bool tick = false);
     void startRestore(int pageNumber, qreal offset, std::optional<qreal> rate);
     void endRestore();

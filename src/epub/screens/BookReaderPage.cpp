@@ -148,11 +148,8 @@ bool BookReaderPage::decideNavigation(const QString &text, OVWebNavigationType t
                     if (!fragment.isEmpty())
                         scrollTo(fragment);
                 } else {
-                    QPointer<BookReaderCenter> guardedCenter(center);
-                    center->changePage(i + 1, true, [guardedCenter, fragment] {
-                        if (guardedCenter && !fragment.isEmpty() && guardedCenter->currentReaderPage())
-                            guardedCenter->currentReaderPage()->scrollTo(fragment);
-                    });
+                    // The anchor waits until the other chapter's page has loaded.
+                    center->changePage(i + 1, fragment, true);
                 }
                 break;
             }
@@ -241,9 +238,13 @@ void BookReaderPage::scrollTo(const QString &anchor, bool animated)
     m_webView->runScript(QStringLiteral("String(getAnchorOffset(%1, %2))").arg(BookReaderWebView::scriptString(anchor), horizontal ? QStringLiteral("true") : QStringLiteral("false")),
                          [guarded, animated](const QString &answer) {
                              bool ok = false;
-                             const double offset = answer.toDouble(&ok);
-                             if (guarded && ok && std::isfinite(offset))
-                                 guarded->scrollTo(qMax(0.0, offset), animated);
+                             double offset = answer.toDouble(&ok);
+                             if (!guarded || !ok || !std::isfinite(offset))
+                                 return;
+                             // The script's x of a right-to-left page runs below 0.
+                             if (guarded->m_webView && guarded->m_webView->isMirrored())
+                                 offset = -offset;
+                             guarded->scrollTo(qMax(0.0, offset), animated);
                          });
 }
 
@@ -351,6 +352,11 @@ void BookReaderPage::scrollToEnd()
 {
     if (!m_webView)
         return;
+    // A mirrored page's end in the engine's terms is where its chapter starts.
+    if (m_webView->isMirrored()) {
+        m_webView->setContentOffset(QPointF(0, 0));
+        return;
+    }
     BookReaderConfig *config = m_container ? m_container->readerConfig() : nullptr;
     const bool sideways = config && BookReaderScrollDirections::collectionScrollsHorizontally(config->scrollDirection);
     const QSizeF content = m_webView->contentSize();

@@ -137,8 +137,12 @@ void BookReaderPlayerMenu::viewDidLoad()
     QFont buttonFont = menuFont(22);
     buttonFont.setWeight(QFont::Normal);
     m_playPause->setFont(buttonFont);
-    const BookReaderAudioPlayer *player = audioPlayer();
+    BookReaderAudioPlayer *player = audioPlayer();
     m_playPause->setChecked(player && player->playing);
+    // The button follows the player when it stops or starts on its own (a clip that cannot
+    // play, the book's end), so that it never shows Pause over silence.
+    if (player)
+        connect(player, &BookReaderAudioPlayer::playingChanged, m_playPause, [this](bool playing) { m_playPause->setChecked(playing); });
     // A click has flipped the button already; togglePlay flips it, so undo the click's flip first.
     connect(m_playPause, &QPushButton::clicked, this, [this] {
         m_playPause->setChecked(!m_playPause->isChecked());

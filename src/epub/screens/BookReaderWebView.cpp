@@ -121,9 +121,21 @@ void BookReaderWebView::runScript(const QString &script, std::function<void(cons
     });
 }
 
+bool BookReaderWebView::isMirrored() const
+{
+    BookReader *reader = m_container ? m_container->bookReader() : nullptr;
+    return reader && scrollDirection() == BookReaderScrollDirection::horizontal && reader->isRightToLeft();
+}
+
 QPointF BookReaderWebView::contentOffset() const
 {
-    return m_view ? m_view->scrollPosition() : QPointF();
+    if (!m_view)
+        return {};
+    const QPointF position = m_view->scrollPosition();
+    if (!isMirrored())
+        return position;
+    // The engine tells the position from the left edge; the chapter starts at the right.
+    return QPointF(qMax(0.0, m_view->contentsSize().width() - width() - position.x()), position.y());
 }
 
 QSizeF BookReaderWebView::contentSize() const
@@ -133,7 +145,9 @@ QSizeF BookReaderWebView::contentSize() const
 
 void BookReaderWebView::setContentOffset(const QPointF &offset)
 {
-    runScript(QStringLiteral("window.scrollTo(%1, %2)").arg(offset.x()).arg(offset.y()));
+    // A page's script counts a right-to-left page's x from its start leftwards, below 0.
+    const qreal x = isMirrored() ? -offset.x() : offset.x();
+    runScript(QStringLiteral("window.scrollTo(%1, %2)").arg(x).arg(offset.y()));
 }
 
 BookReaderScrollDirection BookReaderWebView::scrollDirection() const
@@ -148,6 +162,10 @@ void BookReaderWebView::applyScrollDirection()
     m_pagingEnabled = BookReaderScrollDirections::pagingEnabled(direction);
     m_cssOverflowProperty = BookReaderScrollDirections::pageOverflow(direction);
     install(BookReaderScript::overflowScript(m_cssOverflowProperty));
+    // The pages of a right-to-left book follow each other from right to left, whatever
+    // direction its chapters' own markup gives.
+    if (isMirrored())
+        install({BookReaderScript::styleInjectionSource(QStringLiteral("html{direction:rtl}")), BookReaderScript::InjectionTime::atDocumentEnd, true});
 }
 
 void BookReaderWebView::install(const BookReaderScript &script)

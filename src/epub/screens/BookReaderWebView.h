@@ -51,6 +51,10 @@ public:
     // The overflow rule of the configured direction ("-webkit-paged-x" only for horizontal)
     // joins the page's scripts, each rule once; pages loaded from then on use it.
     void applyScrollDirection();
+    // A right-to-left book paged sideways: its columns run from right to left, and offsets
+    // along x (contentOffset, setContentOffset) count from the chapter's start in reading order,
+    // its rightmost column, whatever the engine's own coordinates.
+    bool isMirrored() const;
     QString cssOverflowProperty() const { return m_cssOverflowProperty; }
     bool isPagingEnabled() const { return m_pagingEnabled; }
     const QList<BookReaderScript> &installedScripts() const { return m_scripts; }

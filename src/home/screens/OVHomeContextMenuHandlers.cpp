@@ -1,6 +1,8 @@
 #include "home/screens/OVHomeContextMenuHandlers.h"
 
+#include "documentation/screens/OVDocumentPaneScreen.h"
 #include "home/OVHomeDocumentBadge.h"
+#include "home/screens/OVConfirmationsSortController.h"
 #include "model/Document.h"
 #include "model/Favorite.h"
 #include "module/OVModule.h"
@@ -38,4 +40,17 @@ void OVContextMenuMemoHandler::handleAction(const QString &actionId)
 {
     ovHomeMarkFavorite(document(), memoFavoriteType());
     OVContextMenuDocumentHandler::handleAction(actionId);
+}
+
+void OVHomeDocumentScreenParts::install()
+{
+    OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind::notices, [] {
+        return std::unique_ptr<OVContextMenuDocumentHandler>(std::make_unique<OVContextMenuNoticeHandler>());
+    });
+    OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind::memo, [] {
+        return std::unique_ptr<OVContextMenuDocumentHandler>(std::make_unique<OVContextMenuMemoHandler>());
+    });
+    OVDocumentPaneScreens::setSortControllerMaker(OVDocumentModuleKind::confirmation, [](QObject *parent) -> OVDocumentsSortController * {
+        return new OVConfirmationsSortController(parent);
+    });
 }

@@ -1,4 +1,6 @@
 #include "home/screens/OVHomeViewController.h"
+#include "ui/OVWidgetCell.h"
+#include "ui/OVWidgetTableViewController.h"
 
 #include "authentication/screens/OVUserInfoViewController.h"
 #include "core/OVBundle.h"
@@ -47,6 +49,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -579,6 +583,48 @@ void OVHomeViewController::scheduleLayout()
     });
 }
 
+int OVHomeViewController::libraryRowsHeight() const
+{
+    // New rows of a widget may need another height (and width): the panels are laid out again.
+    for (OVWidgetTableViewController *widget : m_libraryInfoView->findChildren<OVWidgetTableViewController *>())
+        connect(widget, &OVWidgetTableViewController::widgetRowsApplied, this, &OVHomeViewController::scheduleLayout,
+                Qt::UniqueConnection);
+    // The tallest widget's rows and what the panel holds around a widget's table (its margin,
+    // the strip of the page dots), measured on a table laid out.
+    int needed = 0;
+    for (QTableWidget *table : m_libraryInfoView->findChildren<QTableWidget *>()) {
+        if (table->rowCount() == 0 || table->height() <= 0 || m_libraryInfoView->height() <= table->height())
+            continue;
+        const int around = m_libraryInfoView->height() - table->height();
+        needed = std::max(needed, around + table->verticalHeader()->length() + 2 * table->frameWidth());
+    }
+    return needed;
+}
+
+int OVHomeViewController::libraryCaptionsWidth()
+{
+    if (!m_libraryInfoView)
+        return 0;
+    // What a panel holds besides a caption (icon, margins, figure) is the same at every width:
+    // measured once on a caption laid out, then added to the widest caption.
+    int widest = 0;
+    const QList<QLabel *> captions = m_libraryInfoView->findChildren<QLabel *>(QStringLiteral("promtpLabel"));
+    for (QLabel *caption : captions) {
+        if (caption->text().isEmpty())
+            continue;
+        widest = std::max(widest, caption->fontMetrics().horizontalAdvance(caption->text()));
+        if (m_libraryCaptionOverhead == 0 && caption->isVisibleTo(m_libraryInfoView) && caption->width() > 0
+            && m_libraryInfoView->width() > caption->width())
+            m_libraryCaptionOverhead = m_libraryInfoView->width() - caption->contentsRect().width();
+    }
+    for (QLineEdit *line : m_libraryInfoView->findChildren<QLineEdit *>(QStringLiteral("numberTextField"))) {
+        // A line of text in the figure's field takes the caption's room, and a little of the field's.
+        if (line->maximumWidth() == QWIDGETSIZE_MAX && !line->text().isEmpty())
+            widest = std::max(widest, line->fontMetrics().horizontalAdvance(line->text()) - OVWidgetCell::numberLabelWidth + 8);
+    }
+    return m_libraryCaptionOverhead > 0 && widest > 0 ? m_libraryCaptionOverhead + widest + 4 : 0;
+}
+
 void OVHomeViewController::layoutSubviews()
 {
     const int w = width();
@@ -653,9 +699,20 @@ void OVHomeViewController::layoutSubviews()
     };
     int y = contentTop;
     int columnWidth = 0;
+    // The panels' column grows with the window, a third of it, and is never narrower than its
+    // widgets' captions need; a panel narrowed to 0 by the news toggle stays so.
+    const int grownWidth = std::max({int(collapseViewWidth), (w - 3 * kHomeMargin) / 3, libraryCaptionsWidth()});
     for (const auto &entry : upper) {
-        const int panelHeight = qMax(0, int(entry.height->constant()));
-        const int panelWidth = narrow ? qMax(0, w - 2 * kHomeMargin) : qMax(0, int(entry.width->constant()));
+        int panelHeight = qMax(0, int(entry.height->constant()));
+        // Expanded, a panel is as tall as its content needs at least (the user-info lines, the
+        // widget rows).
+        if (entry.panel == m_userInfoView && entry.height->constant() == userInfoViewHeight && m_userInfoViewController)
+            panelHeight = std::max(panelHeight, m_userInfoViewController->minimumSizeHint().height());
+        if (entry.panel == m_libraryInfoView && entry.height->constant() == libraryInfoViewHeight)
+            panelHeight = std::max(panelHeight, libraryRowsHeight());
+        int panelWidth = narrow ? qMax(0, w - 2 * kHomeMargin) : qMax(0, int(entry.width->constant()));
+        if (traits.horizontalSizeClass != OVUserInterfaceSizeClass::Compact && entry.width->constant() == collapseViewWidth)
+            panelWidth = std::min(grownWidth, std::max(int(collapseViewWidth), w / 2));
         entry.panel->setGeometry(kHomeMargin, y, panelWidth, panelHeight);
         entry.panel->setVisible(panelHeight > 0 && panelWidth > 0);
         columnWidth = qMax(columnWidth, entry.panel->isVisible() ? panelWidth : 0);

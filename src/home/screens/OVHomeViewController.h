@@ -176,6 +176,10 @@ private:
     void showNewsPage();
     // Places every view from the constraints; the screen's own layout pass.
     void layoutSubviews();
+    // The panel width at which every caption of the library panel shows whole; 0 before one was laid out.
+    int libraryCaptionsWidth();
+    // The height at which the library panel shows every row of its tallest widget.
+    int libraryRowsHeight() const;
     void scheduleLayout();
     void present(QWidget *controller);
 
@@ -227,6 +231,8 @@ private:
 
     OVSynchronizeViewController *m_synchronizeViewController = nullptr;
     OVUserInfoViewController *m_userInfoViewController = nullptr;
+    // The width the library panel needs besides its widest caption, once measured.
+    int m_libraryCaptionOverhead = 0;
     OVNewsViewController *m_newsTickerViewController = nullptr;
     OVFavoritesViewController *m_favoritesViewController = nullptr;
     OVWidgetManagerViewController *m_widgetManagerViewController = nullptr;

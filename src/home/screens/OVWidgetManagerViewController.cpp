@@ -111,8 +111,12 @@ void OVWidgetManagerViewController::showEvent(QShowEvent *event)
 void OVWidgetManagerViewController::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_scrollView->setGeometry(rect());
+    // The dots take a strip of their own below the pages, so they cover no row; a collapsed panel
+    // has no room for them and shows only its first row.
     const QSize control = m_pageControl->sizeHint();
+    const bool dots = height() >= 2 * control.height() + 28;
+    m_pageControl->setVisible(dots);
+    m_scrollView->setGeometry(0, 0, width(), dots ? height() - control.height() : height());
     m_pageControl->setGeometry(0, height() - control.height(), width(), control.height());
     m_pageControl->raise();
     setupScrollView();

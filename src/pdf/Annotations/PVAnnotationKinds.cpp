@@ -460,14 +460,8 @@ void PVHighlightAnnotation::readHighlightDictionary(const OVPDFObject &dictionar
     setTypeWithDefaultColor(highlightTypeForName(typeString()), !hadColor);
 }
 
-void PVHighlightAnnotation::drawInContext(QPainter &painter) const
+QPainterPath PVHighlightAnnotation::markPath() const
 {
-    if (isDeleted())
-        return;
-    PVAnnotation::drawInContext(painter);
-    painter.save();
-    painter.setCompositionMode(m_highlightType == Highlight ? QPainter::CompositionMode_Multiply : QPainter::CompositionMode_SourceOver);
-    const QColor fill = colorWithAlpha().isValid() ? colorWithAlpha() : defaultColorForHighlightType(m_highlightType);
     const auto provider = documentProvider();
     PVDocument *owner = provider ? provider->document() : nullptr;
     const quint64 rotation = owner ? owner->rotationForPage(absolutePage()) : 0;
@@ -512,6 +506,21 @@ void PVHighlightAnnotation::drawInContext(QPainter &painter) const
         default: break;
         }
     }
+    return path;
+}
+
+void PVHighlightAnnotation::drawInContext(QPainter &painter) const
+{
+    if (isDeleted())
+        return;
+    PVAnnotation::drawInContext(painter);
+    painter.save();
+    painter.setCompositionMode(m_highlightType == Highlight ? QPainter::CompositionMode_Multiply : QPainter::CompositionMode_SourceOver);
+    const QColor fill = colorWithAlpha().isValid() ? colorWithAlpha() : defaultColorForHighlightType(m_highlightType);
+    const QPainterPath path = markPath();
+    QList<QRectF> marked = rects();
+    if (marked.isEmpty())
+        marked << boundingBox();
     if (!contents().isEmpty() && m_highlightType == Highlight) {
         // A comment is attached: a darker outline.
         const QColor outline = QColor::fromRgbF(float(fill.redF() * double(0.8f)), float(fill.greenF() * double(0.8f)), float(fill.blueF() * double(0.8f)));
@@ -532,14 +541,55 @@ void PVHighlightAnnotation::drawInContext(QPainter &painter) const
     painter.restore();
 }
 
+QByteArray PVHighlightAnnotation::multipliedAppearanceBody() const
+{
+    const QRectF box = boundingBox().normalized();
+    const QColor fill = (colorWithAlpha().isValid() ? colorWithAlpha() : defaultColorForHighlightType(m_highlightType)).toRgb();
+    // The path relative to the box's corner (the stream's origin), written as PDF path operators;
+    // Qt keeps quadratic curves as cubic ones.
+    const QPainterPath path = markPath().translated(-box.topLeft());
+    QByteArray operators;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        if (element.isMoveTo()) {
+            operators += QString::asprintf("%.3f %.3f m\n", element.x, element.y).toLatin1();
+        } else if (element.isLineTo()) {
+            operators += QString::asprintf("%.3f %.3f l\n", element.x, element.y).toLatin1();
+        } else if (element.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPainterPath::Element second = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            operators += QString::asprintf("%.3f %.3f %.3f %.3f %.3f %.3f c\n", element.x, element.y, second.x, second.y, end.x, end.y).toLatin1();
+            i += 2;
+        }
+    }
+    QByteArray content = QString::asprintf("/GS0 gs %.3f %.3f %.3f rg\n", fill.redF(), fill.greenF(), fill.blueF()).toLatin1() + operators + "f\n";
+    // A comment is attached: the darker outline the page shows.
+    if (!contents().isEmpty())
+        content += QString::asprintf("%.3f %.3f %.3f RG 1 w\n", fill.redF() * 0.8, fill.greenF() * 0.8, fill.blueF() * 0.8).toLatin1() + operators
+                   + "s\n";
+    return "<</Type /XObject /Subtype /Form /FormType 1 /BBox " + PVStringFromRect(QRectF(QPointF(0, 0), box.size())).toLatin1()
+           + QString::asprintf(" /Resources <</ExtGState <</GS0 <</Type /ExtGState /BM /Multiply /ca %.3f /CA %.3f>> >> >> /Length %lld >>\nstream\n",
+                               fill.alphaF(), fill.alphaF(), qint64(content.size()))
+                 .toLatin1()
+           + content + "\nendstream";
+}
+
 QList<QByteArray> PVHighlightAnnotation::pdfDataRepresentationsWithOptions(const QVariantMap &options) const
 {
+    QVariantMap streamOptions = options;
+    QList<QByteArray> appearance;
+    if (m_highlightType == Highlight && !boundingBox().normalized().isEmpty() && !options.contains(kPVRepresentationAPStreamNumber)
+        && options.contains(kPVRepresentationFirstObjectNumber)) {
+        appearance << multipliedAppearanceBody();
+        streamOptions.insert(kPVRepresentationAPStreamNumber, options.value(kPVRepresentationFirstObjectNumber).toLongLong() + 1);
+    } else {
+        appearance = normalAppearanceWithOptions(streamOptions);
+    }
     QByteArray data = pdfMutableDataRepresentationHeader();
     data += (pdfRectString() + pdfColorWithAlphaString() + QStringLiteral("/QuadPoints ") + pdfQuadPointsString() + QStringLiteral(" "))
                 .toLatin1();
-    appendEscapedContents(data, options);
+    appendEscapedContents(data, streamOptions);
     data += ">>";
-    return {data};
+    return QList<QByteArray>{data} + appearance;
 }
 
 // ---- Shape --------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "pdf/Annotations/PVAnnotation.h"
 #include "pdf/PVGlobals.h"
 
+#include <QPainterPath>
 #include <QUrl>
 
 #include "pdf/Model/PVAction.h"
@@ -157,6 +158,11 @@ protected:
     QString descriptionDetails() const override { return QStringLiteral(" - highlightType:%1 rects: %2").arg(m_highlightType).arg(rects().size()); }
 
 private:
+    // The marked shape in page space, as drawInContext fills it.
+    QPainterPath markPath() const;
+    // The normal appearance of a highlight: its shape filled with the multiply blend, as the page
+    // shows it, so the words under it stay readable in readers that draw only the stream.
+    QByteArray multipliedAppearanceBody() const;
     int m_highlightType = Highlight;
     mutable std::optional<QString> m_highlightedStringCache;
 };

@@ -92,9 +92,11 @@ QList<QByteArray> PVCaretAnnotation::pdfDataRepresentationsWithOptions(const QVa
 {
     QByteArray data = pdfMutableDataRepresentationHeader();
     data += pdfColorString().toLatin1() + pdfRectString().toLatin1();
-    appendEscapedContents(data, options);
+    QVariantMap streamOptions = options;
+    const QList<QByteArray> appearance = normalAppearanceWithOptions(streamOptions);
+    appendEscapedContents(data, streamOptions);
     data += ">>";
-    return {data};
+    return QList<QByteArray>{data} + appearance;
 }
 
 void PVWidgetAnnotation::readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document)

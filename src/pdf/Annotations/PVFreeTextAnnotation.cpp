@@ -279,9 +279,11 @@ QList<QByteArray> PVFreeTextAnnotation::pdfDataRepresentationsWithOptions(const 
     data += pdfRectString().toLatin1() + pdfAppearanceString() + border + " /FontName " + PVPDFName(defaultFontName())
             + QString::asprintf(" /FontSize %.0f /Q %d ", defaultFontSize(), m_textAlignment).toLatin1() + background
             + QString::asprintf(" /CA %f ", alpha()).toLatin1() + style;
-    appendEscapedContents(data, options);
+    QVariantMap streamOptions = options;
+    const QList<QByteArray> appearance = normalAppearanceWithOptions(streamOptions);
+    appendEscapedContents(data, streamOptions);
     data += ">>";
-    return {data};
+    return QList<QByteArray>{data} + appearance;
 }
 
 QString PVFreeTextAnnotation::descriptionDetails() const
@@ -400,6 +402,18 @@ void PVNoteAnnotation::readDictionary(const OVPDFObject &dictionary, const OVPDF
         setValueForKey(pvFreeTextOpaque(0.95, 0.87, 0.28), QStringLiteral("color"));
 }
 
+void PVNoteAnnotation::drawAppearance(QPainter &painter) const
+{
+    // The icon as the note view shows it, upright in the note's box (the painter is in page space,
+    // y up).
+    const QRectF box = boundingBox().normalized();
+    painter.save();
+    painter.translate(box.left(), box.bottom());
+    painter.scale(1, -1);
+    painter.drawImage(QRectF(0, 0, box.width(), box.height()), noteImage(4));
+    painter.restore();
+}
+
 void PVNoteAnnotation::drawInContextWithOptions(QPainter &painter, const QVariantMap &options) const
 {
     if (isDeleted() || !options.value(kPVAnnotationDrawFlattened).toBool() || contents().isEmpty())
@@ -430,7 +444,9 @@ QList<QByteArray> PVNoteAnnotation::pdfDataRepresentationsWithOptions(const QVar
 {
     QByteArray data = pdfMutableDataRepresentationHeader();
     data += pdfColorString().toLatin1() + " " + pdfRectString().toLatin1() + " /Name " + PVPDFName(iconName()) + " ";
-    appendEscapedContents(data, options);
+    QVariantMap streamOptions = options;
+    const QList<QByteArray> appearance = normalAppearanceWithOptions(streamOptions);
+    appendEscapedContents(data, streamOptions);
     data += ">>";
-    return {data};
+    return QList<QByteArray>{data} + appearance;
 }

@@ -97,6 +97,7 @@ public:
     // Only flattened (kPVAnnotationDrawFlattened of the processor): the text in a box at the
     // note's corner.
     void drawInContext(QPainter &) const override {}
+    void drawAppearance(QPainter &painter) const override;
     void drawInContextWithOptions(QPainter &painter, const QVariantMap &options) const override;
     QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &options) const override;
 

@@ -370,9 +370,11 @@ QList<QByteArray> PVLineAnnotation::pdfDataRepresentationsWithOptions(const QVar
         data += "/LE[" + PVPDFName(PVNameForLineEndType(m_lineEnd1).isEmpty() ? QStringLiteral("None") : PVNameForLineEndType(m_lineEnd1))
                 + PVPDFName(PVNameForLineEndType(m_lineEnd2).isEmpty() ? QStringLiteral("None") : PVNameForLineEndType(m_lineEnd2)) + "]";
     data += (pdfColorWithAlphaString() + pdfFillColorString() + pdfBorderString()).toLatin1();
-    appendEscapedContents(data, options);
+    QVariantMap streamOptions = options;
+    const QList<QByteArray> appearance = normalAppearanceWithOptions(streamOptions);
+    appendEscapedContents(data, streamOptions);
     data += ">>";
-    return {data};
+    return QList<QByteArray>{data} + appearance;
 }
 
 QString PVLineAnnotation::descriptionDetails() const
@@ -580,7 +582,9 @@ QList<QByteArray> PVPolygonAnnotation::pdfDataRepresentationsWithOptions(const Q
         ends = "/LE[" + PVPDFName(PVNameForLineEndType(m_lineEnd1)) + PVPDFName(PVNameForLineEndType(m_lineEnd2)) + "]";
     QByteArray data = pdfMutableDataRepresentationHeader();
     data += pdfRectString().toLatin1() + vertices + ends + (pdfColorWithAlphaString() + pdfFillColorString() + pdfBorderString()).toLatin1();
-    appendEscapedContents(data, options);
+    QVariantMap streamOptions = options;
+    const QList<QByteArray> appearance = normalAppearanceWithOptions(streamOptions);
+    appendEscapedContents(data, streamOptions);
     data += ">>";
-    return {data};
+    return QList<QByteArray>{data} + appearance;
 }

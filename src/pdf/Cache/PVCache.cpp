@@ -775,6 +775,18 @@ void PVCache::stopCachingDocument(const PVDocumentRef &document)
     diskCacheRef()->cancelWriteRequestsWithUID(document->UID(), PVCacheData::NotFound);
 }
 
+bool PVCache::settleForExit(int timeoutMs)
+{
+    bool settled = true;
+    if (PVRenderQueue *queue = PVRenderQueue::sharedRenderQueueIfMade())
+        settled = queue->cancelAllJobsAndWait(timeoutMs);
+    if (PVCache *cache = OVSharedInstance<PVCache>::peek()) {
+        cache->m_precacheQueue->cancelAllOperations();
+        cache->waitForBackgroundWork();
+    }
+    return settled;
+}
+
 void PVCache::waitForBackgroundWork()
 {
     m_backgroundPool->waitForDone();

@@ -231,6 +231,11 @@ public:
     OVOperationQueue *precacheQueue() const { return m_precacheQueue; }
     // Waits for the background work of the cache and its tiers (tests, benchmarks).
     void waitForBackgroundWork();
+    // Before the app's window and documents go at exit: renders still queued on the shared
+    // render queue are dropped, running ones end (false when they outlast timeoutMs), then the
+    // shared cache's precaching is cancelled and its background work ends. Makes neither the
+    // queue nor the cache. Main thread.
+    static bool settleForExit(int timeoutMs);
 
     QString description() const;
     // The size, or the page box scaled into it when their aspect ratios differ by 0.005 or more.

@@ -149,6 +149,15 @@ struct PVRenderQueue::Shared
     QList<PVRenderJobRef> finishing;
 };
 
+namespace {
+std::atomic<PVRenderQueue *> pvRenderQueueShared{nullptr};
+}
+
+PVRenderQueue *PVRenderQueue::sharedRenderQueueIfMade()
+{
+    return pvRenderQueueShared.load(std::memory_order_acquire);
+}
+
 PVRenderQueue *PVRenderQueue::sharedRenderQueue()
 {
     // Never destroyed: jobs may finish while the process ends. Its renders use shared instances
@@ -156,6 +165,7 @@ PVRenderQueue *PVRenderQueue::sharedRenderQueue()
     static PVRenderQueue *const queue = [] {
         auto *made = new PVRenderQueue;
         OVSharedInstances::addSettleHook([made] { made->cancelAllJobsAndWait(); });
+        pvRenderQueueShared.store(made, std::memory_order_release);
         return made;
     }();
     return queue;

@@ -99,6 +99,8 @@ public:
     static constexpr quint64 kNotFound = 9223372036854775807ULL;
 
     static PVRenderQueue *sharedRenderQueue();
+    // The shared queue if something has asked for it; makes nothing.
+    static PVRenderQueue *sharedRenderQueueIfMade();
     // A queue of its own (tests); the shared one lives as long as the process.
     PVRenderQueue();
     ~PVRenderQueue();

@@ -877,12 +877,30 @@ void PVTextParser::runTextPass()
             if (!lineBreak && !prevSpace) {
                 // Right-to-left scripts are drawn from right to left: their gap is on the other side.
                 const bool rightToLeft = pvTextParserIsRightToLeft(t) && pvTextParserIsRightToLeft(pt) && f.right() <= p.left();
-                const double gap = rightToLeft ? p.left() - f.right() : f.left() - p.right();
-                const double e = 0.25 * std::max(f.width(), p.width());
-                if (gap > e && gap / e <= 100 && !(r.fontSlot & (kLineBreakBit | kWordBreakBit))) {
-                    text += u' ';
-                    r.fontSlot |= kWordBreakBit;
-                    ++extra;
+                // A left-to-right glyph drawn wholly left of the one before (a table filled column
+                // by column, a margin note) starts a word too: the gap is on its other side.
+                const bool backwards = !rightToLeft && f.right() < p.left();
+                const double gap = rightToLeft || backwards ? p.left() - f.right() : f.left() - p.right();
+                // A quarter of the wider glyph, but no more than a sixth of the line's height: next
+                // to a wide letter (m, w) an interword space of justified text is narrower than a
+                // quarter of it.
+                const double e = std::min(0.25 * std::max(f.width(), p.width()), std::min(f.height(), p.height()) / 6);
+                // A gap far wider than the glyphs (a page number set off to the right, a table's
+                // next column) parts words too, as a break of the line: the two sides are read
+                // apart (and stay apart as columns). Only glyphs without a real width (next to
+                // nothing against their height) have no such gaps: beside them every advance
+                // looks huge.
+                const bool realWidths = e >= 0.02 * std::min(f.height(), p.height());
+                if (gap > e && !(r.fontSlot & (kLineBreakBit | kWordBreakBit))) {
+                    if (gap / e <= 100) {
+                        text += u' ';
+                        r.fontSlot |= kWordBreakBit;
+                        ++extra;
+                    } else if (realWidths) {
+                        text += u'\n';
+                        r.fontSlot |= kLineBreakBit;
+                        ++extra;
+                    }
                 }
             }
         }

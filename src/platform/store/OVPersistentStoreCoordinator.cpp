@@ -349,6 +349,14 @@ bool OVPersistentStoreCoordinator::checkpoint(OVError *error)
     return true;
 }
 
+bool OVPersistentStoreCoordinator::compact(OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_db)
+        return true;
+    return checkpoint(error) && execute(QStringLiteral("VACUUM"), error) && checkpoint(error);
+}
+
 bool OVPersistentStoreCoordinator::writeMetadata(OVError *error)
 {
     if (!execute(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_METADATA (Z_KEY TEXT PRIMARY KEY, Z_VALUE)"), error))

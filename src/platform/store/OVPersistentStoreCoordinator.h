@@ -49,6 +49,9 @@ public:
     QString storePath() const { return m_path; }
     // Moves everything from the write-ahead log into the file itself and empties the log.
     bool checkpoint(OVError *error = nullptr);
+    // Rewrites the file without its free pages and empties the log: what was deleted is gone
+    // from the disk too, not only from the store.
+    bool compact(OVError *error = nullptr);
 
     // What a store file says about its model: "versionIdentifier", "versionHash" and "model"
     // (the model's JSON). Empty when there is no file or it can't be read as a store.

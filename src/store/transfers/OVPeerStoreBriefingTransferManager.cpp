@@ -2,6 +2,8 @@
 
 #include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
+#include "briefings/model/BriefingStateOperations.h"
+#include "briefings/model/OVBriefingUtilities.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
@@ -636,6 +638,13 @@ void OVPeerStoreBriefingTransferManager::reportTransferSuccess()
         return;
     m_sendingTransferID.clear();
     const QString message = OVLocalizedString("Briefing %1 %2 was successfully transferred!").arg(briefing->displayName(), briefing->comment());
+    // The receiver holds the active briefing now; this device keeps its copy as the backup.
+    const QString oldState = briefing->state();
+    BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("4"));
+    OVBriefingUtilities::logBriefing(briefing, oldState, briefing->state());
+    OVError saveError;
+    if (context->hasChanges() && !context->save(&saveError))
+        OVLog::error(QStringLiteral("The handed-over briefing's backup state could not be saved: %1").arg(saveError.description()));
     if (OVBriefingWorkflow *workflow = activeBriefingWorkflow()) {
         // A time-out on the way must not colour the success red.
         workflow->setError(std::nullopt);
@@ -732,6 +741,17 @@ void OVPeerStoreBriefingTransferManager::acceptTransfer(const Values &peerStoreV
             for (Briefing *held : CoreDataHelper::briefingsWithOVID(flight, context))
                 if (held->serverPath() == serverPath && held->state() != QLatin1String("7") && BriefingOperations::isDownloaded(held)) {
                     OVLog::info(QStringLiteral("Briefing transfer %1: this version is held here already").arg(docID));
+                    // The held version takes the descriptor's state as it comes: the hand-over
+                    // makes it the active briefing here.
+                    const QString oldState = held->state();
+                    const QString newState = OVBriefingIOSDeviceCommunication::peerStoreReceiptState(descriptor, held->briefingDescription(), oldState);
+                    if (newState != oldState) {
+                        BriefingStateOperations::changeBriefingState(held, newState);
+                        OVBriefingUtilities::logBriefing(held, oldState, newState);
+                    }
+                    OVError saveError;
+                    if (context->hasChanges() && !context->save(&saveError))
+                        OVLog::error(QStringLiteral("Briefing transfer %1: the held version's state could not be saved: %2").arg(docID, saveError.description()));
                     m_handedOverTransfers.insert(docID);
                     updateTransferStatus(docID, statusAccepted);
                     // The overlay's end completes the row after its message. The overlay of this

@@ -18,6 +18,7 @@
 #include "model/arinc/ArincEFF.h"
 #include "model/arinc/ArincSubFolder.h"
 #include "network/OVLogger.h"
+#include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVClockTimer.h"
@@ -805,6 +806,21 @@ QString OVBriefingIOSDeviceCommunication::peerStoreReceiptState(const QVariantMa
     return sent;
 }
 
+Briefing *OVBriefingIOSDeviceCommunication::heldBriefingForPackage(const QString &announcedHash, const QString &bytesHash,
+                                                                   OVManagedObjectContext *context)
+{
+    QList<Briefing *> held;
+    for (const QString &candidate : {announcedHash, bytesHash, bytesHash.toUpper()}) {
+        if (!candidate.isEmpty() && held.isEmpty())
+            held = CoreDataHelper::briefingsForHash(candidate, context);
+    }
+    if (held.isEmpty())
+        return nullptr;
+    // As the import decided: the flight's current version is the one that holds the package.
+    BriefingDescription *description = held.first()->briefingDescription();
+    return description && description->currentBriefing() ? description->currentBriefing() : held.first();
+}
+
 void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotification(const QVariantMap &userInfo)
 {
     const QVariant url = userInfo.value(QStringLiteral("localURL"));
@@ -850,13 +866,29 @@ void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotific
                 announce(true, QString());
             };
             OVError error;
+            const QString bytesHash = QString::fromLatin1(OVCrypto::md5OfFile(path).toHex());
             Briefing *briefing = OVBriefingImporter::importEFFFromPath(path, hash.isEmpty() ? std::nullopt : std::optional<QString>(hash),
                                                                        context, &error);
             if (!briefing) {
                 // The fetched file is ours alone: a refused package does not stay behind.
                 QFile::remove(path);
-                // The very package is held here already (it came by the other road): that is a receipt.
+                // The very package is held here already (it came by the other road): that is a
+                // receipt, and the held briefing takes the descriptor's state as it comes.
                 if (error.code() == OVBriefingImporter::ErrorAlreadyExists) {
+                    Briefing *held = heldBriefingForPackage(hash, bytesHash, context);
+                    if (held && !attributes.isEmpty()) {
+                        const QString oldState = held->state();
+                        held->setState(peerStoreReceiptState(attributes, held->briefingDescription(), oldState));
+                        if (held->state() != oldState) {
+                            held->setStateChangeDate(OVClock::now());
+                            OVLogger::sharedLogger()->logBriefing(held, oldState, held->state());
+                        }
+                        held->setPeerStoreID(peerStoreID);
+                        held->setPeerStoreOutOfSync(false);
+                        held->setReceivedFrom_(receivedFrom);
+                        saveAndAnnounce();
+                        return;
+                    }
                     announce(true, QString());
                     return;
                 }

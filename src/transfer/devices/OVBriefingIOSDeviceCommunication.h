@@ -103,6 +103,9 @@ public:
     // "0" to "7" (else the fallback), an active or finished one as this device's master rule
     // gives it. Sets the description's master user from "MasterUserName".
     static QString peerStoreReceiptState(const QVariantMap &attributes, BriefingDescription *description, const QString &fallback);
+    // The briefing that already holds a received package (the flight's current version), by the
+    // announced hash or the hash of its bytes; null when none.
+    static Briefing *heldBriefingForPackage(const QString &announcedHash, const QString &bytesHash, OVManagedObjectContext *context);
 
     // Notification entry points (also called by tests).
     void receiveFinishReceivingResourceNotification(const QVariantMap &userInfo);

@@ -7,16 +7,20 @@
 #include "model/Favorite.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVAnnotationBarButtonItem.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "ui/OVBackgroundWork.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVUIUtilities.h"
 #include "viewers/OVPDFDocument.h"
+#include "viewers/screens/OVXMLDocumentSplitViewController.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 
@@ -36,6 +40,30 @@ OVDocumentViewer::BookOpener &viewerBookOpener()
 bool isBookDocument(Document *document)
 {
     return document && document->appType().compare(QLatin1String("epub"), Qt::CaseInsensitive) == 0;
+}
+
+bool isHTMLZipDocument(Document *document)
+{
+    return document && document->appType().compare(QLatin1String("htmlzip"), Qt::CaseInsensitive) == 0;
+}
+
+// The private folder a version's archive is expanded into: its working folder, else (a version
+// without a file hash) a hidden folder beside its file. An expansion that a stop cut short (its
+// table of contents, written last, is missing) is cleared so that it is made anew.
+QString viewerExpandFolder(DocumentVersion *version)
+{
+    QString folder = version->workingFolder().toLocalFile();
+    if (folder.isEmpty()) {
+        const QFileInfo file(version->filePath());
+        folder = file.dir().filePath(QLatin1Char('.') + file.completeBaseName());
+    }
+    const QFileInfo expansion(folder);
+    if (expansion.isSymLink() || (expansion.exists() && !expansion.isDir()))
+        QFile::remove(folder);
+    else if (expansion.isDir() && !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("OVTOC.xml"))))
+        QDir(folder).removeRecursively();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    return folder;
 }
 } // namespace
 
@@ -118,6 +146,8 @@ bool OVDocumentViewer::openVersion(DocumentVersion *version, OVNavigationControl
         return openVersionWithZAZUVEda(version, 0, navigationController);
     if (isBookDocument(document) && hasBookOpener())
         return openBook(version, navigationController);
+    if (isHTMLZipDocument(document))
+        return openHTMLZip(version, navigationController);
 
     const QString path = version->filePath();
     const auto &opener = viewerExternalOpener();
@@ -143,9 +173,16 @@ bool OVDocumentViewer::openVersionWithZAZUVEda(DocumentVersion *version, quint64
         return false;
     }
     auto document = std::make_shared<OVPDFDocument>(version);
+    // A damaged or truncated file would open to an empty reader: the crew is told instead.
+    if (!document->isValid()) {
+        OVLog::error(QStringLiteral("Document %1 cannot be opened: its file is not a readable PDF").arg(version->document()->fileID()));
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("Document cannot be opened"));
+        return false;
+    }
     auto *reader = new PVViewController(document);
     reader->setObjectName(QStringLiteral("documentReader"));
     reader->setWindowTitle(version->document()->displayName());
+    installAnnotationButton(reader);
     if (page > 0 && page < document->pageCount())
         reader->setPage(page);
     pushReader(reader, navigationController);
@@ -153,6 +190,78 @@ bool OVDocumentViewer::openVersionWithZAZUVEda(DocumentVersion *version, quint64
     changeTimeStampForVersion(version);
     Q_EMIT versionOpened(version, true);
     return true;
+}
+
+bool OVDocumentViewer::openHTMLZip(DocumentVersion *version, OVNavigationController *navigationController)
+{
+    Document *document = version->document();
+    if (!navigationController) {
+        OVLog::error(QStringLiteral("No navigation controller to show the HTML document on"));
+        return false;
+    }
+    // The archive expands into the version's own folder on a worker, behind the overlay; the
+    // viewer reads that folder and nothing else.
+    using Contents = std::optional<OVXMLDocumentSplitViewController::Contents>;
+    const QString zipPath = version->filePath();
+    const QString folder = viewerExpandFolder(version);
+    const QString fileID = document->fileID();
+    const QString title = document->displayName();
+    const QString versionID = version->ovUIID();
+    OVManagedObjectContext *context = version->managedObjectContext();
+    QPointer<OVDocumentViewer> self(this);
+    QPointer<OVNavigationController> navigation(navigationController);
+    m_searchText.clear();
+    OVBackgroundWork::run<Contents>(
+        navigationController, OVLocalizedString("Opening document"),
+        [zipPath, folder](const OVBackgroundWork::Progress &progress) {
+            return OVXMLDocumentSplitViewController::prepare(zipPath, folder, progress);
+        },
+        [self, navigation, fileID, title, versionID, context](const Contents &contents) {
+            if (!self || !navigation)
+                return;
+            if (!contents) {
+                OVLog::error(QStringLiteral("Document %1 cannot be opened: its archive holds no readable page").arg(fileID));
+                OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("Document cannot be opened"));
+                return;
+            }
+            OVXMLDocumentSplitViewController::Contents shown = *contents;
+            if (!title.isEmpty())
+                shown.title = title;
+            auto *viewer = new OVXMLDocumentSplitViewController(shown);
+            viewer->setObjectName(QStringLiteral("documentHTMLZipViewer"));
+            viewer->setWindowTitle(shown.title);
+            // The module's root hides the stack's bar under its own; the viewer needs it for the way back.
+            navigation->setNavigationBarHidden(false);
+            navigation->pushViewController(viewer, true);
+            // The version is looked up again: the store may have let go of it meanwhile.
+            DocumentVersion *current = context ? CoreDataHelper::versionByOVUIID(versionID, context) : nullptr;
+            if (!current)
+                return;
+            changeTimeStampForVersion(current);
+            Q_EMIT self->versionOpened(current, false);
+        });
+    return true;
+}
+
+void OVDocumentViewer::installAnnotationButton(PVViewController *reader)
+{
+    // The crew annotates the documents they read: the reader's bar carries the annotation bar's
+    // button. The marks are kept as the document's save mode says. A file that cannot keep them
+    // (an encrypted one, embedded marks only) gets in its place an item that tells why.
+    PVAnnotationBarButtonItem *annotations = reader->annotationButtonItem();
+    QList<QAction *> items = reader->rightBarButtonItems();
+    if (annotations->isAvailableBlocking()) {
+        items.prepend(annotations);
+    } else {
+        auto *unavailable = new QAction(annotations->icon(), annotations->text(), reader);
+        unavailable->setObjectName(QStringLiteral("annotationsUnavailable"));
+        const QString why = OVLocalizedString("Annotations cannot be saved in this document.");
+        unavailable->setToolTip(why);
+        connect(unavailable, &QAction::triggered, reader,
+                [why] { OVUIUtilities::showAlertWithTitle(OVLocalizedString("Annotations"), why); });
+        items.prepend(unavailable);
+    }
+    reader->setRightBarButtonItems(items);
 }
 
 bool OVDocumentViewer::openBook(DocumentVersion *version, OVNavigationController *navigationController)

@@ -28,7 +28,9 @@ public:
 // Opens a stored document version in the viewer its kind needs. A PDF opens in the PDF
 // framework's reader, pushed on the navigation controller it is given, at the page asked for; a
 // version whose document's app type is "epub" goes to the app's book reader through the book
-// opener the app installs, with the read confirmation as its Confirm button's action; any other
+// opener the app installs, with the read confirmation as its Confirm button's action; an
+// HTML-zip version is expanded into its own private folder and shown in the app's HTML-zip viewer,
+// which reads that folder only (a damaged archive is told to the crew); any other
 // kind goes to the desktop's application for it, through the opener (the app's URL
 // opener, which refuses anything that would run; tests replace it). Only a version whose file is
 // on the device opens: one the store calls downloaded whose file has gone opens nothing and tells
@@ -117,6 +119,8 @@ private:
     bool hasFileOrAlert(DocumentVersion *version);
     bool pushReader(PVViewController *reader, OVNavigationController *navigationController);
     bool openBook(DocumentVersion *version, OVNavigationController *navigationController);
+    bool openHTMLZip(DocumentVersion *version, OVNavigationController *navigationController);
+    static void installAnnotationButton(PVViewController *reader);
     void confirmDocument(Document *document);
 
     OVDocumentViewerDelegate *m_delegate = nullptr;

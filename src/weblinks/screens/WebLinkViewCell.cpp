@@ -18,7 +18,15 @@ WebLinkViewCell::WebLinkViewCell(const QString &reuseIdentifier, QWidget *parent
     QFont bold = m_lblDisplayName->font();
     bold.setBold(true);
     m_lblDisplayName->setFont(bold);
+    // The link's id is for support, not for the crew: a small muted line under the others that
+    // never takes the name's room (and may be cut at its end).
     m_lblLinkEntryID = makeLabel("lblLinkEntryID");
+    QFont small = m_lblLinkEntryID->font();
+    small.setPointSizeF(small.pointSizeF() > 0 ? small.pointSizeF() * 0.8 : small.pointSizeF());
+    m_lblLinkEntryID->setFont(small);
+    m_lblLinkEntryID->setProperty("ovMayElide", true);
+    m_lblLinkEntryID->setMinimumWidth(0);
+    m_lblLinkEntryID->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_lblLinkEntry = makeLabel("lblLinkEntry");
     m_lblLinkEntry->setTextFormat(Qt::PlainText);
     m_lblLinkComment = makeLabel("lblLinkComment");
@@ -28,7 +36,6 @@ WebLinkViewCell::WebLinkViewCell(const QString &reuseIdentifier, QWidget *parent
     auto *titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
     titleRow->addWidget(m_lblDisplayName, 1);
-    titleRow->addWidget(m_lblLinkEntryID);
     auto *dateRow = new QHBoxLayout();
     dateRow->setSpacing(8);
     dateRow->addWidget(m_lblLinkEntry, 1);
@@ -37,6 +44,7 @@ WebLinkViewCell::WebLinkViewCell(const QString &reuseIdentifier, QWidget *parent
     texts->addLayout(titleRow);
     texts->addLayout(dateRow);
     texts->addWidget(m_lblLinkComment);
+    texts->addWidget(m_lblLinkEntryID);
     setImageAndTexts(m_iconImageView, texts);
 }
 
@@ -73,6 +81,14 @@ void WebLinkViewCell::updateCell()
     m_lblLinkComment->setVisible(!item->linkComment().isEmpty());
     m_lblSubmittedDate->setText(OVDateFormatter::utcDateTimeFormatter().format(item->installDate()));
     const QColor color = paintInDocumentTextColor({m_lblDisplayName, m_lblLinkEntryID, m_lblLinkEntry, m_lblLinkComment, m_lblSubmittedDate});
+    if (color.isValid()) {
+        QColor muted = color;
+        muted.setAlphaF(0.55);
+        QPalette palette = m_lblLinkEntryID->palette();
+        palette.setColor(QPalette::WindowText, muted);
+        palette.setColor(QPalette::Text, muted);
+        m_lblLinkEntryID->setPalette(palette);
+    }
     const QPixmap icon = m_icon.pixmap(36, 36);
     m_iconImageView->setPixmap(color.isValid() ? OVTemplateImage::tinted(icon, color) : icon);
     if (imageViewFavorite())

@@ -49,11 +49,13 @@ class TransferPeerPresenter : public OVDeviceTransferPresenter
 {
 public:
     std::function<void(const QString &, std::function<void(bool)>)> onRequest;
+    std::function<void()> onWithdraw;
     std::function<void(const QString &)> onEvent;
     void showConnectionRequest(const QString &deviceName, std::function<void(bool)> answer) override
     {
         onRequest(deviceName, std::move(answer));
     }
+    void withdrawConnectionRequest() override { onWithdraw(); }
     void showAlert(const QString &title, const QString &) override { onEvent(QStringLiteral("alert ") + title); }
     void showSnackbar(const QString &text, const QString &) override { onEvent(QStringLiteral("snackbar ") + text); }
     void setActivityIndicatorVisible(bool) override {}
@@ -140,6 +142,10 @@ void TransferPeer::start()
     presenter.onRequest = [this](const QString &name, std::function<void(bool)> answer) {
         m_answer = std::move(answer);
         emitEvent(QStringLiteral("request ") + name);
+    };
+    presenter.onWithdraw = [this] {
+        if (std::exchange(m_answer, {}))
+            emitEvent(QStringLiteral("request-withdrawn"));
     };
     OVDeviceTransferPresenter::setCurrent(&presenter);
 
@@ -373,6 +379,16 @@ void TransferPeer::runCommand(const QString &line)
             m_transferList->resize(800, 600);
         }
         emitEvent(QStringLiteral("transfer-area ") + OVPathUtilities::applicationDocumentsFolderPath());
+    } else if (command == QLatin1String("area-send")) {
+        // area-send PATH: the file sent as the transfer area's list sends one (its row's "send to
+        // another device"), read from disk as the connection takes it.
+        QDir().mkpath(OVPathUtilities::applicationDocumentsFolderPath());
+        if (!m_transferList) {
+            m_transferList = std::make_unique<TransferViewController>();
+            m_transferList->resize(800, 600);
+        }
+        const bool sending = m_transferList->sendFileTransferViaTCP(OVFileItem(QFileInfo(argument)));
+        emitEvent(sending ? QStringLiteral("area-sending") : QStringLiteral("error area-send ") + argument);
     } else if (command == QLatin1String("transfer-files")) {
         // Every entry of the transfer area's root, hidden ones too, with its MD5 and size.
         QStringList entries;

@@ -16,6 +16,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPredicate.h"
 #include "platform/store/OVSortDescriptor.h"
+#include "ui/OVCustomSplitViewController.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVTableCell.h"
@@ -24,6 +25,8 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
+#include <QEvent>
+#include <algorithm>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,6 +70,12 @@ OVFavoritesViewController *OVFavoritesViewController::createFavoritesViewControl
     auto *controller = new OVFavoritesViewController;
     controller->setHideDismissButton(true);
     return controller;
+}
+
+void OVFavoritesViewController::registerAsSplitViewFavorites()
+{
+    OVCustomSplitViewController::setFavoritesPopoverFactory(
+        [](OVCustomSplitViewController *) -> OVPopoverContentViewController * { return createFavoritesViewController(); });
 }
 
 void OVFavoritesViewController::viewDidLoad()
@@ -114,6 +123,7 @@ void OVFavoritesViewController::viewDidLoad()
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setGeometry(0, 140, 380, 40);
     m_emptyImageView->setGeometry(160, 80, 60, 60);
+    m_tableView->installEventFilter(this);
 
     const QVariant stored = OVUserDefaults::standardUserDefaults()->objectForKey(cFavoritesTabKey);
     m_segmentedControl->setSelectedSegmentIndex(stored.isValid() ? qBound(0, stored.toInt(), 1) : 0);
@@ -366,6 +376,18 @@ void OVFavoritesViewController::reload()
         return;
     m_tableView->reloadData();
     updateViews();
+}
+
+bool OVFavoritesViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tableView && event->type() == QEvent::Resize && m_emptyLabel && m_emptyImageView) {
+        const int width = m_tableView->width();
+        const int height = m_tableView->height();
+        const int imageTop = std::max(0, std::min(height / 2 - 60, height - 60 - 4 - 40));
+        m_emptyImageView->setGeometry((width - 60) / 2, imageTop, 60, 60);
+        m_emptyLabel->setGeometry(0, std::min(imageTop + 64, std::max(0, height - 40)), width, 40);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OVFavoritesViewController::updateViews()

@@ -44,6 +44,9 @@ public:
     ~OVFavoritesViewController() override;
 
     static OVFavoritesViewController *createFavoritesViewController();
+    // Makes this popover the one behind the star of every split screen's bar (and of the
+    // applications screen); called once at start-up.
+    static void registerAsSplitViewFavorites();
     QSize contentSizeForPopover() const override { return QSize(380, 455); }
 
     OVFavoritesViewControllerDelegate *delegate() const { return m_delegate; }
@@ -74,6 +77,8 @@ public:
     void commitDeletion(const OVIndexPath &indexPath);
     void updateViews();
     void updateColorScheme() override;
+    // Keeps the empty list's picture and text in the middle of the list, whatever its size.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Table.
     int numberOfSectionsInTableView(OVTableView *tableView) override;

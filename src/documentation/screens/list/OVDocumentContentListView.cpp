@@ -3,6 +3,7 @@
 #include "core/OVAppCoreServices.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
+#include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVPriorityStripeView.h"
 #include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "documentation/screens/list/OVDocumentListProgressView.h"
@@ -103,7 +104,6 @@ OVDocumentContentListView::OVDocumentContentListView(const OVDocumentListConfigu
 {
     setObjectName(QStringLiteral("OVDocumentContentListView"));
     loadContentFromLayout();
-    applyConfiguration(configuration);
     m_borderLayer = new OVPriorityStripeView(this);
     m_borderLayer->setObjectName(QStringLiteral("borderLayer"));
     m_borderLayer->setGeometry(0, 0, 0, 0);
@@ -116,6 +116,8 @@ OVDocumentContentListView::OVDocumentContentListView(const OVDocumentListConfigu
         // Announced on the thread that set it; the row's context moves it to the main thread.
         connect(m_documentsModule.data(), &OVSynchronizeModule::itemProgressChanged, this, [this] { itemProgressDidChange(); });
     }
+    // Shown as soon as the row is built.
+    applyConfiguration(configuration);
     applyTheme();
 }
 
@@ -214,9 +216,10 @@ void OVDocumentContentListView::applyConfiguration(const OVDocumentListConfigura
     m_currentConfiguration = configuration;
     m_document = OVListedDocument(configuration.document);
     followDocumentContext();
-    scheduleRefresh({});
+    // A row given another document shows that document's texts and marks at once: a scrolled
+    // list never paints a row empty or with the name it showed before.
+    refreshContent({});
     m_iconImageView->setPixmap(configuration.icon.pixmap(cListRowIconSize, cListRowIconSize));
-    scheduleRefresh({});
 }
 
 void OVDocumentContentListView::scheduleRefresh(std::function<void()> completion)
@@ -324,8 +327,7 @@ void OVDocumentContentListView::refreshContent(std::function<void()> completion)
 
         rebuildTimestampItems();
 
-        const QString title = OVPreferences::sharedInstance()->confirmationTextDictionary().value(QStringLiteral("confirmButtonTitle")).toString();
-        m_confirmButton->setText(QCoreApplication::translate("Localizable", title.toUtf8().constData()).toUpper());
+        m_confirmButton->setText(OVDocumentGridViewCell::confirmButtonTitle());
         const auto &lookUp = OVAppCoreServices::current().moduleByName;
         OVModule *confirmation = lookUp ? lookUp(QStringLiteral("moduleConfirmation")) : nullptr;
         if (confirmation && !confirmation->isEnabled())

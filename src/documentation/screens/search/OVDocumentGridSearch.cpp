@@ -173,6 +173,9 @@ void OVDocumentGridSearch::scheduleDelayedFilter(const QString &text)
 
 void OVDocumentGridSearch::searchBarTextDidChange(const QString &text)
 {
+    // Typing into the field begins a search even where the field did not hear its focus.
+    if (!m_active && !text.isEmpty())
+        setActive(true);
     if (m_fullTextSearch)
         m_fullTextSearch->cancel();
     scheduleDelayedFilter(text);

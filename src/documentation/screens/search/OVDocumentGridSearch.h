@@ -53,6 +53,8 @@ public:
     bool recentSearchTableViewIsActive() const { return m_recentSearchTableViewIsActive; }
     OVDocumentationFullTextSearch *fullTextSearch() const { return m_fullTextSearch.get(); }
     OVDocumentGridFilterManager *filterManager() const { return m_filterManager; }
+    // The screen's filter manager, once it has one (a screen makes it with its configurator).
+    void setFilterManager(OVDocumentGridFilterManager *filterManager) { m_filterManager = filterManager; }
     bool isActive() const { return m_active; }
     // Presents (step E) or dismisses (step L) the search.
     void setActive(bool active);

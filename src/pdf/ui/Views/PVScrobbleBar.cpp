@@ -2,6 +2,7 @@
 
 #include "core/OVDeviceIdiom.h"
 #include "pdf/Cache/PVCache.h"
+#include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -37,9 +38,38 @@ PVScrobbleBar::PVScrobbleBar(QWidget *parent) : QWidget(parent)
     m_marker2 = makeThumb(PVDocument::kNotFound, scrobbleBarMarkerSize(), kScrobbleMarkerOptions);
     m_marker = makeThumb(PVDocument::kNotFound, scrobbleBarMarkerSize(), kScrobbleMarkerOptions);
     m_marker2->hide();
+    m_cache = PVCache::sharedCache();
+    m_cache->addDelegate(this);
 }
 
-PVScrobbleBar::~PVScrobbleBar() = default;
+PVScrobbleBar::~PVScrobbleBar()
+{
+    if (m_cache)
+        m_cache->removeDelegate(this);
+}
+
+void PVScrobbleBar::didCacheImage(const QImage &image, const PVDocumentRef &document, quint64 page, const QSizeF &size)
+{
+    PVViewController *reader = m_pdfController;
+    if (image.isNull() || !reader || !window() || document != reader->document())
+        return;
+    const QSizeF thumbSize = scrobbleBarThumbSize();
+    if (PVSizeFitsInSize(thumbSize, size)) {
+        for (qsizetype slot = 0; slot < m_thumbs.size(); ++slot) {
+            auto *view = qobject_cast<QLabel *>(m_thumbs.at(slot).data());
+            if (!view || view->property("page").value<quint64>() != page)
+                continue;
+            view->setPixmap(QPixmap::fromImage(image));
+            view->setStyleSheet(QString());
+            const QSizeF fitted = scrobbleFitted(QSizeF(image.size()), thumbSize);
+            const double x = leftBorder() + double(slot) * (thumbSize.width() + m_thumbnailMargin);
+            view->setGeometry(QRectF(x, std::floor((scrobbleBarHeight() - fitted.height()) / 2), fitted.width(), fitted.height()).toRect());
+        }
+        return;
+    }
+    if (PVSizeFitsInSize(scrobbleBarMarkerSize(), size) && page + 1 >= m_page && page <= m_page + 1)
+        updatePageMarker(true);
+}
 
 void PVScrobbleBar::setPdfController(PVViewController *controller)
 {

@@ -6,15 +6,19 @@
 #include <QSizeF>
 #include <QWidget>
 
-class PVViewController;
+#include "pdf/Cache/PVCache.h"
+
 #include <QLabel>
+
+class PVViewController;
 
 // The strip at the bottom of the reader's HUD that scrubs through a long document: tiny page
 // thumbnails sampled over the whole document (the first slot page 0, the last the last page,
 // pages increasing), a larger marker over the current page (two in a spread), and a finger
 // dragged along it turning the pages as it moves. One slot, or a bar narrower than a thumbnail,
-// still reaches page 0 and the last page. Main thread.
-class PVScrobbleBar : public QWidget
+// still reaches page 0 and the last page. Thumbnails the cache does not hold yet show a grey
+// placeholder until the cache delivers them (the bar is one of its delegates). Main thread.
+class PVScrobbleBar : public QWidget, public PVCacheDelegate
 {
     Q_OBJECT
 public:
@@ -58,6 +62,9 @@ public:
     QWidget *pageMarker() const { return m_marker; }
     QWidget *secondPageMarker() const { return m_marker2; }
 
+    // ---- PVCacheDelegate ----
+    void didCacheImage(const QImage &image, const PVDocumentRef &document, quint64 page, const QSizeF &size) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -87,4 +94,6 @@ private:
     QLabel *m_marker = nullptr;
     QLabel *m_marker2 = nullptr;
     QMetaObject::Connection m_pageConnection;
+    // The cache whose delegate the bar is (tests make the shared one afresh).
+    QPointer<PVCache> m_cache;
 };

@@ -1,29 +1,72 @@
 // The speech synthesizer over Qt TextToSpeech, in the on-demand module (Debian's flite engine).
+//
+// The process has one engine, made at the first synthesizer and never destroyed: an engine that
+// has spoken frees its audio sink twice on its own thread when it is destroyed (the app went
+// down as a reader that had read aloud closed, or at exit). Synthesizers share it; the one that
+// spoke last owns what the engine reports, and one that is taken over ends its utterance as
+// cancelled.
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/speech/OVSpeechSynthesizer.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocale>
-#include <QPointer>
 #include <QTextToSpeech>
+#include <QThread>
 #include <QTimer>
 
 namespace {
 
+QTextToSpeech *textToSpeechEngine = nullptr;
+
+QTextToSpeech &sharedTextToSpeechEngine()
+{
+    if (!textToSpeechEngine) {
+        textToSpeechEngine = new QTextToSpeech;
+        qAddPostRoutine([] {
+            // Never destroyed (see above); it winds down what it was saying before the sound
+            // system's clean-up at exit.
+            textToSpeechEngine->stop();
+            QDeadlineTimer idle(2000);
+            while (textToSpeechEngine->state() == QTextToSpeech::Speaking && !idle.hasExpired())
+                QThread::msleep(10);
+            QThread::msleep(200);
+        });
+    }
+    return *textToSpeechEngine;
+}
+
+class OVTextToSpeechSynthesizer;
+OVTextToSpeechSynthesizer *textToSpeechSpeaker = nullptr;
+QString textToSpeechLanguage;
+bool textToSpeechLanguageChosen = false;
+
 class OVTextToSpeechSynthesizer : public OVSpeechSynthesizer
 {
 public:
-    OVTextToSpeechSynthesizer()
+    OVTextToSpeechSynthesizer() : m_speech(sharedTextToSpeechEngine())
     {
-        QObject::connect(&m_speech, &QTextToSpeech::stateChanged, &m_speech,
+        // Through a context of this synthesizer's own, so that nothing reaches it once gone.
+        QObject::connect(&m_speech, &QTextToSpeech::stateChanged, &m_context,
                          [this](QTextToSpeech::State state) { stateChanged(state); });
     }
 
-    ~OVTextToSpeechSynthesizer() override { QObject::disconnect(&m_speech, nullptr, &m_speech, nullptr); }
+    ~OVTextToSpeechSynthesizer() override
+    {
+        if (textToSpeechSpeaker == this) {
+            textToSpeechSpeaker = nullptr;
+            if (m_utteranceActive)
+                m_speech.stop();
+        }
+    }
 
     void speak(const OVSpeechUtterance &utterance) override
     {
         if (isSpeaking())
             stopSpeaking(true);
+        if (textToSpeechSpeaker && textToSpeechSpeaker != this)
+            textToSpeechSpeaker->takenOver();
+        textToSpeechSpeaker = this;
         chooseLocale(utterance.language);
         m_speech.setRate(engineRate(utterance.rate));
         if (m_speech.state() == QTextToSpeech::Error) {
@@ -45,7 +88,8 @@ public:
             return false;
         m_utteranceActive = false;
         m_paused = false;
-        m_speech.stop();
+        if (textToSpeechSpeaker == this)
+            m_speech.stop();
         report(didCancelHandler);
         return true;
     }
@@ -72,11 +116,22 @@ public:
     bool isPaused() const override { return m_paused; }
 
 private:
+    // Another synthesizer speaks now: this one's utterance is over.
+    void takenOver()
+    {
+        if (!m_utteranceActive)
+            return;
+        m_utteranceActive = false;
+        m_paused = false;
+        report(didCancelHandler);
+    }
+
     void chooseLocale(const QString &language)
     {
-        if (language == m_language)
+        if (textToSpeechLanguageChosen && language == textToSpeechLanguage)
             return;
-        m_language = language;
+        textToSpeechLanguageChosen = true;
+        textToSpeechLanguage = language;
         const QLocale wanted(QString(language).replace(QLatin1Char('-'), QLatin1Char('_')));
         const QList<QLocale> locales = m_speech.availableLocales();
         for (const QLocale &locale : locales) {
@@ -95,6 +150,8 @@ private:
 
     void stateChanged(QTextToSpeech::State state)
     {
+        if (textToSpeechSpeaker != this)
+            return;
         if (state == QTextToSpeech::Ready && m_utteranceActive && !m_paused) {
             m_utteranceActive = false;
             report(didFinishHandler);
@@ -108,18 +165,18 @@ private:
     void fail(const QString &reason)
     {
         if (didFailHandler)
-            QTimer::singleShot(0, &m_speech, [handler = didFailHandler, reason] { handler(reason); });
+            QTimer::singleShot(0, &m_context, [handler = didFailHandler, reason] { handler(reason); });
     }
 
     void report(const std::function<void()> &handler)
     {
         if (!handler)
             return;
-        QTimer::singleShot(0, &m_speech, handler);
+        QTimer::singleShot(0, &m_context, handler);
     }
 
-    QTextToSpeech m_speech;
-    QString m_language;
+    QTextToSpeech &m_speech;
+    QObject m_context;
     bool m_utteranceActive = false;
     bool m_paused = false;
 };

@@ -11,7 +11,9 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -304,7 +306,52 @@ QWidget *OVTransferFolderViewController::viewForHeaderInSection(OVTableView *tab
     header->setOpened(isNestedMode() || sectionShowsRows(section));
     header->setFolder(folder.get());
     header->setNotificationName(OVFolderManager::structureDidChangeNotification());
+    header->setFocusPolicy(Qt::StrongFocus);
+    header->installEventFilter(this);
     return header;
+}
+
+bool OVTransferFolderViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *header = qobject_cast<OVSectionHeaderView *>(watched);
+    if (!header)
+        return QWidget::eventFilter(watched, event);
+    // The header's own buttons take their clicks themselves; what reaches the header is a click
+    // on its name or its free space.
+    static const char *const doubleClicked = "ovHeaderDoubleClicked";
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            return true;
+        break;
+    case QEvent::MouseButtonDblClick:
+        // The first click of the pair chose the folder; the second one does not undo it.
+        header->setProperty(doubleClicked, true);
+        return true;
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        if (header->property(doubleClicked).toBool()) {
+            header->setProperty(doubleClicked, false);
+            return true;
+        }
+        if (header->rect().contains(mouse->position().toPoint()))
+            header->disclosureAction();
+        return true;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            header->disclosureAction();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OVTransferFolderViewController::didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)

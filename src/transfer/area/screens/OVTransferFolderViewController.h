@@ -75,6 +75,9 @@ public:
     void sectionHeaderViewDidCloseSectionIndex(int section);
 
 protected:
+    // A section header is chosen by a click anywhere on it (its name included), a double click
+    // (once) or Return, Enter or Space while it has the focus, as by its folder button.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     virtual void viewDidLoad();
     virtual void activeFolderDidChange();
     virtual void lastModifiedFolderDidChange(const OVFolderTransferPtr &folder);

@@ -1,4 +1,4 @@
-#include "DemoDataSet.h"
+#include "support/operator/DemoDataSet.h"
 
 #include "briefings/model/BriefingPackage.h"
 #include "platform/crypto/OVCrypto.h"
@@ -70,6 +70,7 @@ const QList<DemoFolder> &demoFolders()
         {"f-manuals", "", "Manuals", 1},
         {"f-operations", "f-manuals", "Operations", 1},
         {"f-notices", "", "Crew Notices", 2},
+        {"f-memo", "", "Crew Memo", 3},
     };
     return folders;
 }
@@ -86,6 +87,8 @@ const QList<DemoDocument> &demoDocuments()
          {{"v-notice-deicing-1", "1", "2026-02-20T08:00:00.000Z", "notice-deicing.pdf", "Season 2026"}}},
         {"d-safety", "f-operations", "Cabin Safety Procedures", "mid", false,
          {{"v-safety-1", "2", "2026-02-01T08:00:00.000Z", "cabin-safety.zip", "HTML edition"}}, "htmlzip"},
+        {"d-memo-roster", "f-memo", "Winter Roster Memo", "low", false,
+         {{"v-memo-roster-1", "1", "2026-02-25T08:00:00.000Z", "memo-roster.pdf", "From crew control"}}},
         {"d-phrasebook", "f-manuals", "Radiotelephony Phrasebook", "low", false,
          {{"v-phrasebook-1", "1", "2026-01-20T08:00:00.000Z", "phrasebook.epub", "First edition"}}, "epub"},
     };
@@ -120,6 +123,10 @@ const QList<DemoPDFText> &demoPDFTexts()
          {QStringLiteral("Holdover times start with the beginning of the final de-icing or anti-icing step."),
           QStringLiteral("Before take-off the commander confirms a clean aircraft with the de-icing crew."),
           QStringLiteral("Read and confirm this notice before your next flight.")}},
+        {"memo-roster.pdf", "Crew Memo - Winter Roster",
+         {QStringLiteral("The winter roster for December to February is published in the crew portal."),
+          QStringLiteral("Standby duties start at the home base; report to crew control on arrival."),
+          QStringLiteral("Swap requests reach crew control at least 72 hours before the first duty.")}},
         {"brief-ofp.pdf", "Operational Flight Plan DM101 FRA-ZRH",
          {QStringLiteral("Flight DM101, Frankfurt (EDDF) to Zurich (LSZH), aircraft D-ADMO, A320."),
           QStringLiteral("Trip fuel 2100 kg, contingency 100 kg, alternate LSGG 1300 kg, final reserve 1100 kg, block 4800 kg."),
@@ -299,6 +306,28 @@ DemoDataSet::DemoDataSet(const QString &dataFolder)
 }
 
 DemoDataSet::~DemoDataSet() = default;
+
+QVariantMap DemoDataSet::managedConfiguration(const QString &serverURL, const QString &identityProviderURL, const QString &clientID,
+                                              const QString &tenant)
+{
+    return {
+        {QStringLiteral("DefaultServerUrl"), serverURL},
+        {QStringLiteral("Tenant"), tenant},
+        {QStringLiteral("UseKeycloak"), QStringLiteral("true")},
+        {QStringLiteral("DirectKeycloakAuthEnabled"), QStringLiteral("true")},
+        {QStringLiteral("KeycloakURL"), identityProviderURL},
+        {QStringLiteral("ClientID"), clientID},
+        // The demo operator publishes news: the home screen's news ticker shows them.
+        {QStringLiteral("Newsticker20Enabled"), QStringLiteral("true")},
+        // The operator allows the full-text index: "All" searches inside the documents.
+        {QStringLiteral("FTSEnabled"), QStringLiteral("true")},
+        // The Notices and Crew memo tabs show the folders of these names; the manual's two
+        // revisions both stay on the device.
+        {QStringLiteral("NoticesFolderName"), QStringLiteral("Crew Notices")},
+        {QStringLiteral("MemoFolderName"), QStringLiteral("Crew Memo")},
+        {QStringLiteral("MaxLocalDocumentRevisionCount"), QStringLiteral("2")},
+    };
+}
 
 QStringList DemoDataSet::documentTitles()
 {

@@ -1,0 +1,86 @@
+// `cmake --install` into a prefix of the user's choice, as the README tells: the app, its
+// libraries and resources, the launcher and the file types in their freedesktop places, and the
+// installed app starts from there.
+#include "support/TestAppHome.h"
+#include "support/TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+using AppInstall = TestAppHomeFixture;
+
+QString installRun(const QString &program, const QStringList &arguments, int *exitCode, int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000) || !process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        *exitCode = -1;
+        return QString::fromLocal8Bit(process.readAll());
+    }
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromLocal8Bit(process.readAll());
+}
+
+TEST_F(AppInstall, InstallsIntoAPrefixWithALauncherAndFileTypesTheDesktopAccepts)
+{
+    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(cmake.isEmpty());
+    ASSERT_FALSE(validate.isEmpty()) << "desktop-file-utils is one of the packages scripts/setup.sh installs";
+    const QString prefix = appHome().path(QStringLiteral("prefix with space"));
+    const QString build = QFileInfo(TestPaths::appBinary()).dir().absoluteFilePath(QStringLiteral(".."));
+    int code = 0;
+    const QString installed = installRun(cmake, {QStringLiteral("--install"), build, QStringLiteral("--prefix"), prefix}, &code);
+    ASSERT_EQ(code, 0) << installed.toStdString();
+
+    for (const char *path : {"bin/orvanta", "lib/orvanta/liborvanta.so", "lib/orvanta/liborvanta_ondemand.so", "lib/orvanta/liborvanta_qpdf.so",
+                             "share/orvanta/resources/Info.plist", "share/orvanta/resources/Newsticker20/newsticker.html",
+                             "share/applications/orvanta.desktop", "share/mime/packages/orvanta.xml"})
+        EXPECT_TRUE(QFileInfo::exists(prefix + QLatin1Char('/') + QLatin1String(path))) << path;
+
+    // The launcher passes the desktop's own check and names the installed program by its path.
+    const QString desktop = prefix + QStringLiteral("/share/applications/orvanta.desktop");
+    const QString verdict = installRun(validate, {desktop}, &code);
+    EXPECT_EQ(code, 0) << verdict.toStdString();
+    EXPECT_TRUE(verdict.trimmed().isEmpty()) << verdict.toStdString();
+    QFile launcher(desktop);
+    ASSERT_TRUE(launcher.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(launcher.readAll());
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"%1/bin/orvanta\" %U\n").arg(prefix))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("x-scheme-handler/orvanta;")));
+
+    // The file types are in the prefix's MIME database: an .eff file is a flight folder there.
+    QFile globs(prefix + QStringLiteral("/share/mime/globs2"));
+    if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
+        GTEST_SKIP() << "no update-mime-database to build the prefix's MIME database";
+    ASSERT_TRUE(globs.open(QIODevice::ReadOnly));
+    const QString patterns = QString::fromUtf8(globs.readAll());
+    EXPECT_TRUE(patterns.contains(QStringLiteral("application/x-orvanta-flight-folder:*.eff"))) << patterns.left(400).toStdString();
+    EXPECT_TRUE(patterns.contains(QStringLiteral("application/x-orvanta-backup:*.ovb")));
+
+    // The installed app finds its libraries and resources by itself and starts.
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("ORVANTA_RESOURCES_DIR"));
+    env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(prefix + QStringLiteral("/bin/orvanta"), {QStringLiteral("--quit-after-start")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(app.waitForFinished(60000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << app.readAll().toStdString();
+}
+
+}

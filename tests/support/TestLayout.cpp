@@ -1,0 +1,133 @@
+#include "support/TestLayout.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextDocument>
+#include <QWidget>
+
+namespace {
+
+QString layoutWidgetName(const QWidget *widget)
+{
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+}
+
+bool layoutShows(const QWidget *widget, const QWidget *root)
+{
+    return widget->isVisibleTo(root) && widget->width() > 0 && widget->height() > 0;
+}
+
+// The text a widget shows and the room it has for it; false for widgets that show no text.
+bool layoutTextAndRoom(QWidget *widget, QString *text, int *needed, int *room)
+{
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        // A wrapped text needs the height its lines take at the label's width.
+        if (label->wordWrap() && !label->text().isEmpty()) {
+            *text = label->text();
+            *needed = label->heightForWidth(label->width());
+            *room = label->height();
+            return *needed > 0;
+        }
+        if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+            return false;
+        *text = label->text();
+        const QStringList lines = text->split(QLatin1Char('\n'));
+        int widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        *needed = widest;
+        *room = label->contentsRect().width() - 2 * label->margin() - (label->indent() > 0 ? label->indent() : 0);
+        return true;
+    }
+    if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+        // A field the user types into scrolls; one that only shows a value must show it whole.
+        if (!field->isReadOnly() || field->text().isEmpty() || field->echoMode() != QLineEdit::Normal)
+            return false;
+        *text = field->text();
+        *needed = field->fontMetrics().horizontalAdvance(*text);
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.rect = field->rect();
+        option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+        const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        const QMargins margins = field->textMargins();
+        *room = contents.width() - margins.left() - margins.right() - 4; // the field's own horizontal margin
+        return true;
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        if (button->text().isEmpty())
+            return false;
+        *text = QString(button->text()).remove(QLatin1Char('&'));
+        *needed = button->fontMetrics().horizontalAdvance(*text);
+        // What the button's own layout gives the text: its width less the icon and the style's padding.
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        *room = button->width() - icon - 8;
+        return true;
+    }
+    return false;
+}
+
+}
+
+QStringList TestLayout::unreadableTexts(QWidget *root)
+{
+    QStringList faults;
+    if (!root)
+        return faults;
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (!layoutShows(widget, root) || widget->property("ovMayElide").toBool())
+            continue;
+        QString text;
+        int needed = 0;
+        int room = 0;
+        if (!layoutTextAndRoom(widget, &text, &needed, &room))
+            continue;
+        // What the ancestors let show of it: nothing (a page scrolled away) is no fault; a part
+        // is a cut, unless a scrolling list cuts it (a row half scrolled in).
+        const QRect onRoot(widget->mapTo(root, QPoint(0, 0)), widget->size());
+        QRect shown = onRoot.intersected(root->rect());
+        bool scrolled = false;
+        for (QWidget *up = widget->parentWidget(); up && up != root; up = up->parentWidget()) {
+            shown = shown.intersected(QRect(up->mapTo(root, QPoint(0, 0)), up->size()));
+            if (up->objectName() == QLatin1String("qt_scrollarea_viewport") && !up->parentWidget()->property("ovPaged").toBool())
+                scrolled = true;
+        }
+        if (shown.isEmpty())
+            continue;
+        if (needed > room)
+            faults << QStringLiteral("%1 '%2': cut to %3 of %4 px").arg(layoutWidgetName(widget), text).arg(room).arg(needed);
+        if (shown != onRoot && !scrolled)
+            faults << QStringLiteral("%1 '%2': partly hidden").arg(layoutWidgetName(widget), text);
+        QWidget *parent = widget->parentWidget();
+        // A label inside a scrolling list's frame stands over the list on purpose (its empty text).
+        if (!parent || qobject_cast<QAbstractScrollArea *>(parent))
+            continue;
+        for (QObject *object : parent->children()) {
+            auto *sibling = qobject_cast<QWidget *>(object);
+            if (!sibling || sibling == widget || sibling->isWindow() || !layoutShows(sibling, root))
+                continue;
+            // Children drawn over a widget on purpose (overlays, badges) say so.
+            if (sibling->property("ovOverlay").toBool() || widget->property("ovOverlay").toBool())
+                continue;
+            if (widget->geometry().intersects(sibling->geometry()))
+                faults << QStringLiteral("%1 '%2' overlaps %3").arg(layoutWidgetName(widget), text, layoutWidgetName(sibling));
+        }
+    }
+    return faults;
+}
+
+void TestLayout::saveGrab(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    QDir().mkpath(folder);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}

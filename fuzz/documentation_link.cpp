@@ -18,6 +18,7 @@
 #include "module/OVModuleRootControllerProtocol.h"
 #include "platform/store/OVManagedObjectContext.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <cstdlib>
 
@@ -111,6 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!seeded) {
         seedDocumentationLinkStore();
         seeded = true;
+        // The seeded objects live in the shared store until the process ends: they are put away
+        // then, with the store, so that the leak check at exit sees only what an input left.
+        std::atexit([] {
+            // The replay's main has torn the application down by then; libFuzzer's has not.
+            if (QCoreApplication::instance())
+                FuzzSupport::settle();
+            OVPersistency::resetSharedPersistency();
+        });
     }
 
     const QUrl url(QString::fromUtf8(FuzzSupport::bytes(data, size)));

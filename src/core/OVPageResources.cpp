@@ -1,6 +1,7 @@
 #include "core/OVPageResources.h"
 
 #include "core/OVBundle.h"
+#include "platform/files/OVPrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,8 @@ bool OVPageResources::copyResource(const QString &name, const QString &extension
         QFile::remove(partial);
         return false;
     }
+    // The copy takes the resource's mode; the process's mask holds for it too.
+    OVPrivateFiles::keepWithinCreationMask(partial);
     QFile::remove(target);
     return QFile::rename(partial, target);
 }

@@ -6,6 +6,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVVersionComparison.h"
+#include "platform/files/OVPrivateFiles.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVPropertyList.h"
@@ -65,8 +66,11 @@ bool copyItem(const QString &source, const QString &destination, QString *errorT
     }
     if (!info.isDir() || info.isSymLink()) {
         QFile file(source);
-        if (file.copy(destination))
+        // The copy takes the source's mode (a resource's 0644): the process's mask holds for it too.
+        if (file.copy(destination)) {
+            OVPrivateFiles::keepWithinCreationMask(destination);
             return true;
+        }
         if (errorText)
             *errorText = file.errorString();
         return false;

@@ -41,7 +41,7 @@ public:
     void didFinishDownloadingItem(Document *item, const std::optional<OVError> &error) override
     {
         QMutexLocker locker(&mutex);
-        finished.append({item->fileID(), error});
+        finished.append({item ? item->fileID() : QString(), error});
     }
     void didChangeNumberOfDownloads(quint64) override {}
     void didChangeNumberOfConfirmDownloads(quint64 count, quint64 index) override

@@ -3,6 +3,7 @@
 // mode, and what a hostile form or page gets.
 
 #include "EFormPageFixture.h"
+#include "support/TestLayout.h"
 #include "support/TestScreens.h"
 
 #include "core/OVPathUtilities.h"
@@ -308,6 +309,18 @@ TEST_F(EFormPageTest, AFormWhosePageCannotBeMadeCanOnlyBeCancelled)
                                         .toString()
                                         .contains(QStringLiteral("This page cannot be made"));
     }, 20000));
+    // In both themes, the message page in the theme's colours.
+    for (int theme = 0; theme < 2; ++theme) {
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        screen->loadPreparedDocument();
+        ASSERT_TRUE(TestWait::until([&] {
+            const QString colour = TestScreens::evaluateInPage(screen->webView(), QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString();
+            return colour == (themes->isDayMode() ? QStringLiteral("rgb(255, 255, 255)") : QStringLiteral("rgb(28, 31, 38)"));
+        }, 20000));
+        TestWait::processEventsFor(200);
+        TestLayout::saveGrab(screen.get(), QStringLiteral("eform-page-cannot-be-made-") + (themes->isDayMode() ? "day" : "night"));
+        themes->nextTheme();
+    }
     tap(screen->cancelButton());
     ASSERT_TRUE(TestWait::until([&] { return !delegate.actions.isEmpty(); }, 5000));
     EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionCancel});

@@ -146,7 +146,11 @@ protected:
 private:
     void downloadBatchFinished(const std::optional<OVError> &error);
     static std::optional<OVURLRequest> downloadRequest(DocumentVersion *version, const QUrl &server, const QString &token);
-    // The end of a version's download (after its check), and of those that wait for its file.
+    // finishDownload for the version of that id in context, found when its check runs.
+    void finishDownloadOf(const OVDownloadResult &downloadResult, const QPointer<OVManagedObjectContext> &context,
+                          const QString &versionID, ErrorCompletion completion);
+    // The end of a version's download (after its check), and of those that wait for its file;
+    // version is null when it was gone by then.
     void versionDownloadFinished(DocumentVersion *version, const QString &id, const std::optional<OVError> &error);
     void reportItemFinished(Document *document, const QString &id, const std::optional<OVError> &error);
     // A version whose file another version of the batch brought: recorded from the file in place.
@@ -195,7 +199,9 @@ private:
     QHash<QString, std::shared_ptr<OVDownloadOperation>> m_downloadsDictionary;
     // Versions of the running batch that take the file another version brings (the same hash and
     // extension name the same stored file), keyed by the id of the version that brings it.
-    QHash<QString, QList<DocumentVersion *>> m_sharedFileWaiters;
+    // The ids of the versions waiting for another one's file, by the bringer's id: found again
+    // by identity when the file is there.
+    QHash<QString, QStringList> m_sharedFileWaiters;
     // The context of the running batch's versions, where their checks and records are queued.
     QPointer<OVManagedObjectContext> m_downloadContext;
     OVContextSaveBatch m_downloadSaves;

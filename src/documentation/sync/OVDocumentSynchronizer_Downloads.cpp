@@ -35,6 +35,28 @@
 
 namespace {
 
+// The version a completion was started for, found again by its identity (the version's id,
+// read from the store through the context) when the completion runs: a sign-out may have deleted
+// every document meanwhile, in another context, which this context's own objects do not show.
+// Nothing when it is gone.
+DocumentVersion *ovDocSyncLiveVersion(OVManagedObjectContext *context, const QString &versionID)
+{
+    if (!context || versionID.isEmpty())
+        return nullptr;
+    DocumentVersion *version = CoreDataHelper::versionByOVUIID(versionID, context);
+    if (!version || version->isDeleted())
+        return nullptr;
+    Document *document = version->document();
+    return document && !document->isDeleted() ? version : nullptr;
+}
+
+// What a transfer left at its temporary place, when nobody takes it any more.
+void ovDocSyncDiscard(const OVDownloadResult &result)
+{
+    if (result.fileUrl() && !result.fileUrl()->toLocalFile().isEmpty())
+        QFile::remove(result.fileUrl()->toLocalFile());
+}
+
 // The MD5 of a file in upper-case hex, read in large blocks; empty when it cannot be read.
 QString ovDocSyncFileMD5(const QString &path, qint64 *bytes)
 {
@@ -175,7 +197,7 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
             // The same content for another document: one transfer serves both.
             QMutexLocker locker(&m_managersMutex);
             if (!m_downloadsDictionary.contains(id)) {
-                m_sharedFileWaiters[*bringer].append(version);
+                m_sharedFileWaiters[*bringer].append(id);
                 m_downloadsDictionary.insert(id, nullptr);
             }
             continue;
@@ -184,6 +206,8 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         if (!request)
             continue;
         const QUrl temporary = QUrl::fromLocalFile(temporaryFilePath(version, path));
+        // The completion finds its version by identity: no pointer into the store crosses the hops.
+        const QPointer<OVManagedObjectContext> versionContext(version->managedObjectContext());
         auto operation = manager->makeDownloadOperation(
             *request, temporary,
             [guard, document] {
@@ -199,13 +223,17 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                                                                      quint64(qMax<qint64>(0, written)));
                 });
             },
-            [guard, version, id](const OVDownloadResult &result) {
-                OVDispatch::async([guard, version, id, result] {
-                    if (!guard)
+            [guard, versionContext, id](const OVDownloadResult &result) {
+                OVDispatch::async([guard, versionContext, id, result] {
+                    if (!guard) {
+                        ovDocSyncDiscard(result);
                         return;
-                    guard->finishDownload(result, version, [guard, version, id](const std::optional<OVError> &error) {
+                    }
+                    // Checked and recorded in the versions' context, in the order the transfers
+                    // ended, before the batch's end saves them.
+                    guard->finishDownloadOf(result, versionContext, id, [guard, versionContext, id](const std::optional<OVError> &error) {
                         if (guard)
-                            guard->versionDownloadFinished(version, id, error);
+                            guard->versionDownloadFinished(ovDocSyncLiveVersion(versionContext, id), id, error);
                     });
                 });
             });
@@ -228,23 +256,23 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
 
 void OVDocumentSynchronizer::versionDownloadFinished(DocumentVersion *version, const QString &id, const std::optional<OVError> &error)
 {
-    QList<DocumentVersion *> waiters;
+    QStringList waiters;
     {
         QMutexLocker locker(&m_managersMutex);
         waiters = m_sharedFileWaiters.take(id);
     }
-    reportItemFinished(version->document(), id, error);
-    for (DocumentVersion *waiter : waiters) {
-        // Handled before this block ends, so the batch's confirmations that follow see them.
-        std::optional<OVError> waiterError;
-        OVManagedObjectContext *context = waiter->managedObjectContext();
-        if (context == version->managedObjectContext())
-            waiterError = takeSharedFile(waiter, error);
-        else if (context)
-            context->performBlockAndWait([&] { waiterError = takeSharedFile(waiter, error); });
-        else
-            waiterError = OVUtilities::errorWithText(QStringLiteral("[DocSync] finishDownload missing managedObjectContext"));
-        reportItemFinished(waiter->document(), waiter->ovUIID(), waiterError);
+    reportItemFinished(version ? version->document() : nullptr, id, error);
+    OVManagedObjectContext *context = version ? version->managedObjectContext() : nullptr;
+    for (const QString &waiter : waiters) {
+        // Found by identity in the bringer's context, where this runs (the batch's versions share
+        // it), and handled before this block ends, so the batch's confirmations that follow see it.
+        DocumentVersion *live = ovDocSyncLiveVersion(context, waiter);
+        if (!live) {
+            reportItemFinished(nullptr, waiter, error ? error : OVUtilities::errorWithText(OVLocalizedString("Cancelled")));
+            continue;
+        }
+        const std::optional<OVError> waiterError = takeSharedFile(live, error);
+        reportItemFinished(live->document(), waiter, waiterError);
     }
 }
 
@@ -336,9 +364,15 @@ void OVDocumentSynchronizer::saveRecordedDownloads(std::function<void()> next)
 void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResult, DocumentVersion *version,
                                             ErrorCompletion completion)
 {
+    finishDownloadOf(downloadResult, version ? version->managedObjectContext() : nullptr, version ? version->ovUIID() : QString(),
+                     std::move(completion));
+}
+
+void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadResult, const QPointer<OVManagedObjectContext> &context,
+                                              const QString &versionID, ErrorCompletion completion)
+{
     const QString temporary = downloadResult.fileUrl() ? downloadResult.fileUrl()->toLocalFile() : QString();
     const QString destination = temporary.isEmpty() ? QStringLiteral("(nil)") : temporary;
-    OVManagedObjectContext *context = version ? version->managedObjectContext() : nullptr;
     if (!context) {
         OVLog::error(QStringLiteral("[DocSync] finishDownload missing managedObjectContext destination=") + destination);
         if (!temporary.isEmpty())
@@ -347,16 +381,19 @@ void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResu
         return;
     }
     QPointer<OVDocumentSynchronizer> guard(this);
-    context->performBlock([guard, version, downloadResult, temporary, destination, completion]() {
-        Document *document = version->document();
-        const QString name = document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?");
-        const QString versionText = ovDocSyncOr(version->version(), "?");
-        if (!guard) {
+    context->performBlock([guard, versionID, context, downloadResult, temporary, destination, completion]() {
+        // Found by identity when the block runs: a sign-out in between deletes every version.
+        DocumentVersion *version = ovDocSyncLiveVersion(context, versionID);
+        if (!guard || !version) {
+            // No file is put in place and nothing is recorded.
             if (!temporary.isEmpty())
                 QFile::remove(temporary);
             completion(OVUtilities::errorWithText(OVLocalizedString("Cancelled")));
             return;
         }
+        Document *document = version->document();
+        const QString name = document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?");
+        const QString versionText = ovDocSyncOr(version->version(), "?");
         // The new file of a version published again; the stored one serves until this is in place.
         const QString path = guard->expectedFilePath(version);
         const QString pathText = ovDocSyncOr(path, "(nil)");

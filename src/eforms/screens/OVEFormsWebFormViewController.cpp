@@ -162,7 +162,7 @@ void OVEFormsWebFormViewController::loadPreparedDocument()
             m_sendButton->setEnabled(false);
         if (m_saveButton)
             m_saveButton->setEnabled(false);
-        loadHTMLString(OVXSLT::pageCannotBeMadeHTML(*reason));
+        loadHTMLString(OVXSLT::pageCannotBeMadeHTML(*reason, !OVThemeManager::sharedThemeManager()->isDayMode()));
         return;
     }
     setUrl(m_bridge->url());

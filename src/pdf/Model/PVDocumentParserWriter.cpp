@@ -310,7 +310,10 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
     QList<std::function<void()>> onStored;
     const auto provider = m_documentProvider.lock();
     qsizetype refused = 0;
-    for (const auto &[pageNumber, pageAnnotations] : annotations) {
+    for (const auto &pageEntry : annotations) {
+        // Named references, not a structured binding: lambdas below capture them (clang 14).
+        const auto &pageNumber = pageEntry.first;
+        const auto &pageAnnotations = pageEntry.second;
         const quint64 pageIndex = provider && !realPageIndexes ? provider->translateCappedPageToRealPage(pageNumber) : pageNumber;
         if (pageIndex >= quint64(m_pageObjectNumbers.size()))
             continue;
@@ -445,8 +448,9 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
             finalPosition.insert(-(n + 1), position++);
         }
         annots += ']';
-        for (const auto &[weak, entry] : std::as_const(placed)) {
-            const qint64 index = finalPosition.value(entry, -1);
+        for (const auto &placedEntry : std::as_const(placed)) {
+            const std::weak_ptr<PVSavableAnnotation> weak = placedEntry.first;
+            const qint64 index = finalPosition.value(placedEntry.second, -1);
             onStored << [weak, index] {
                 if (const auto strong = weak.lock())
                     strong->setIndexOnPage(index);

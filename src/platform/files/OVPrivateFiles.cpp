@@ -90,3 +90,13 @@ unsigned OVPrivateFiles::withinCreationMask(unsigned mode)
     }
     return mode & ~unsigned(mask);
 }
+
+bool OVPrivateFiles::keepWithinCreationMask(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || S_ISLNK(info.st_mode))
+        return false;
+    const mode_t wanted = mode_t(withinCreationMask(info.st_mode & 07777));
+    return wanted == (info.st_mode & 07777) || ::chmod(native.constData(), wanted) == 0;
+}

@@ -22,4 +22,7 @@ public:
     // mode without the bits the process's file-creation mask takes away: what a chmod after a
     // rename or an extraction may set, so that nothing is wider than a file the app creates.
     static unsigned withinCreationMask(unsigned mode);
+    // Takes from the file at path (not following a link) the bits the mask would have kept off
+    // a new file: for a copy, which takes its source's mode (QFile::copy does).
+    static bool keepWithinCreationMask(const QString &path);
 };

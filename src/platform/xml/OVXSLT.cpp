@@ -258,12 +258,15 @@ void OVXSLT::setOperationLimit(unsigned long steps)
     xsltOperationLimit.store(steps > 0 ? steps : defaultOperationLimit);
 }
 
-QString OVXSLT::pageCannotBeMadeHTML(const QString &reason)
+QString OVXSLT::pageCannotBeMadeHTML(const QString &reason, bool night)
 {
     const QString title = QStringLiteral("This page cannot be made");
+    // Colours of its own: the view behind the page may be of either theme.
+    const QString colours = night ? QStringLiteral("background: #1c1f26; color: #f2f2f2;") : QStringLiteral("background: #ffffff; color: #1c1c1e;");
     QString text = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-                                  "<body style=\"font-family: sans-serif; margin: 2em;\"><h2 id=\"pageCannotBeMade\">%1</h2>")
-                       .arg(title.toHtmlEscaped());
+                                  "<body style=\"font-family: sans-serif; margin: 0; padding: 2em; min-height: 100vh; box-sizing: border-box; %2\">"
+                                  "<h2 id=\"pageCannotBeMade\">%1</h2>")
+                       .arg(title.toHtmlEscaped(), colours);
     if (!reason.isEmpty())
         text += QStringLiteral("<p>%1</p>").arg(reason.left(2000).toHtmlEscaped());
     return text + QStringLiteral("</body></html>");

@@ -67,8 +67,8 @@ public:
     static void setOperationLimit(unsigned long steps);
 
     // The page a screen shows where an eForm's or a briefing section's page could not be made:
-    // it says so, with the reason (escaped) when there is one.
-    static QString pageCannotBeMadeHTML(const QString &reason = QString());
+    // it says so, with the reason (escaped) when there is one, in the day or the night colours.
+    static QString pageCannotBeMadeHTML(const QString &reason = QString(), bool night = false);
 
 private:
     QString m_xmlPath;

@@ -71,6 +71,7 @@ protected:
     {
         AssembledAppFixture::SetUp();
         ports = chatWindowFreeUdpPorts(2);
+        ASSERT_TRUE(ports.at(0) && ports.at(1)) << "no free local port found";
         targets = QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(ports.at(0)).arg(ports.at(1));
     }
     void TearDown() override

@@ -131,9 +131,10 @@ protected:
             result << pair.message.text;
         return result;
     }
-    // Every row of the room as tall as its bubble, and every bubble as wide as each line of its
-    // text needs in the font the row is painted with.
-    static void expectEveryBubbleWhole(OVPeerStoreChatView *room, const QString &oneLine)
+    // Every row of the room as tall as its bubble, and every bubble as large as its text needs in
+    // the font the row is painted with: a text that fits the row's width on one line takes one
+    // line as wide as it is, a longer one every line it wraps into.
+    static void expectEveryBubbleWhole(OVPeerStoreChatView *room, const QString &edge)
     {
         // Measured on the device the rows are painted on.
         const QFontMetricsF painted(OVPeerStoreChatMessageBubbleView::textFont(), room->listView()->viewport());
@@ -147,14 +148,24 @@ protected:
             EXPECT_GE(rect.height() + 0.5, bubble.height(rect.width()));
             const QRectF placed = bubble.bubbleRect(QRectF(rect));
             const qreal textWidth = placed.width() - 2 * 16;
-            const QRectF needed = painted.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-            EXPECT_LE(needed.width(), textWidth + 0.01);
-            EXPECT_LE(placed.bottom(), rect.bottom() + 1.0);
-            EXPECT_GE(placed.left(), rect.left() - 4.01);
-            EXPECT_LE(placed.right(), rect.right() + 1.0);
-            if (text == oneLine) {
-                EXPECT_GE(textWidth, painted.horizontalAdvance(text) - 0.01) << "the text that ends at the edge stays on one line";
+            const OVPeerStoreChatMessageBubbleView::Padding padding = bubble.padding();
+            const qreal widest = rect.width() - padding.leading - padding.trailing - 2 * 16;
+            const bool oneLine = !text.contains(QLatin1Char('\n')) && painted.horizontalAdvance(text) <= widest;
+            if (text == edge) {
+                EXPECT_TRUE(oneLine) << "the text that ends at the edge fits one line";
             }
+            const QRectF needed = oneLine
+                ? painted.boundingRect(QRectF(0, 0, widest, 1e6), Qt::TextSingleLine, text)
+                : painted.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+            EXPECT_GE(textWidth, (oneLine ? painted.horizontalAdvance(text) : needed.width()) - 0.01);
+            // The bubble is taller than the same bubble without a text by all the lines' height
+            // (a glyph of a taller fallback font included), its insets and the spacing.
+            OVPeerStoreChatMessageBubbleView empty = bubble;
+            empty.messageUser.message.text.clear();
+            EXPECT_GE(bubble.height(rect.width()) - empty.height(rect.width()) - 2, qMax(needed.height(), painted.height()) + 6 + 4 - 0.01);
+            EXPECT_LE(placed.bottom(), rect.bottom() + 1.0);
+            EXPECT_GE(placed.left(), rect.left() - 0.01);
+            EXPECT_LE(placed.right(), rect.right() + 0.01);
         }
     }
 

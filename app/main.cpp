@@ -1,28 +1,16 @@
-#include "appcore/OrvantaAppDelegate.h"
-#include "authentication/OVAuthenticationController.h"
-#include "core/OVAlertPresenter.h"
-#include "core/OVAppCoreServices.h"
 #include "core/OVPathUtilities.h"
 #include "model/OVDatastoreModel.h"
 #include "model/OVPersistency.h"
 #include "platform/application/OVFontConfigurationLoader.h"
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
-#include "platform/application/OVUserNotificationCenter.h"
-#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/files/OVPrivateFiles.h"
-#include "platform/foundation/OVOperationQueue.h"
 #include "platform/keychain/OVSecretStore.h"
 #include "platform/logging/OVLog.h"
-#include "shell/OVMessageBoxAlertPresenter.h"
+#include "shell/OVAppRoot.h"
 #include "shell/SceneDelegate.h"
-#include "transfer/area/OVTransferURLHandler.h"
-#include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QPointer>
-#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -82,65 +70,23 @@ int runApp(int argc, char *argv[])
     // the answer made when it reads its credentials.
     std::jthread secretStoreChooser([] { OVSecretStore::sharedInstance(); });
 
-    // Start-up creates the user session here; it installs itself as the transfer layer's credentials.
-    OVAppCoreServices::current().configureCredentialsItems = [] {
-        OVAuthenticationController::sharedAuthenticationController()->configureCredentialsItems();
-    };
-    // The first screen is on its way from here: what the launch starts in the background (the
-    // battery watch of the application object among it) waits until it has painted.
-    OVFirstPaintGate::awaitFirstPaint();
-    OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
-    OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
-    delegate->didFinishLaunching();
-
-    OVMessageBoxAlertPresenter alertPresenter;
-    OVAlertPresenter::setCurrent(&alertPresenter);
-    OVDeviceTransferScreenPresenter deviceTransferPresenter;
-    OVDeviceTransferPresenter::setCurrent(&deviceTransferPresenter);
-
-    // The window shows the splash at once; start-up runs queued behind it, then the first link
-    // that came with the launch. Later links come from the running instance's socket.
+    // The app itself: every seam the floors wait for, the delegate's launch, the scene with its
+    // window, then the launch's links and files. Later requests come from the running instance's
+    // socket.
     // The window's first text is laid out from here on: the font configuration is read by now,
     // or almost. Waiting for the worker costs less than reading it a second time here.
     fontConfigurationLoader.join();
-    SceneDelegate scene;
-    scene.sceneWillConnectToSession();
-    const auto openFiles = [&scene](const QStringList &files, const QString &sourceApplication) {
-        QVariantMap options;
-        if (!sourceApplication.isEmpty())
-            options.insert(OVTransferURLHandler::sourceApplicationOptionKey(), sourceApplication);
-        for (const QString &file : files)
-            scene.scheduleOpenURL(QUrl::fromLocalFile(file), options);
-    };
-    for (const QString &link : launch.links)
-        scene.scheduleOpenURL(QUrl(link));
-    openFiles(launch.files, launch.sourceApplication);
-
-    const auto raiseWindow = [&scene] {
-        if (QMainWindow *window = scene.window()) {
-            window->raise();
-            window->activateWindow();
-        }
-    };
-    QObject::connect(&instance, &OVSingleInstance::urlReceived, &scene, [&scene, raiseWindow](const QString &text) {
-        raiseWindow();
-        scene.sceneOpenURLContexts({QUrl(text)});
-    });
-    QObject::connect(&instance, &OVSingleInstance::filesReceived, &scene,
-                     [raiseWindow, openFiles](const QStringList &files, const QString &sourceApplication) {
-                         raiseWindow();
-                         openFiles(files, sourceApplication);
-                     });
+    OVAppRoot root;
+    root.start(launch);
+    QObject::connect(&instance, &OVSingleInstance::urlReceived, &root, &OVAppRoot::openLink);
+    QObject::connect(&instance, &OVSingleInstance::filesReceived, &root, &OVAppRoot::openFiles);
 
     // Once the main interface has painted: what a start costs the user, and nothing of the
     // background work that follows it (the scene leaves the event loop before that work starts).
-    scene.setQuitsAfterFirstPaint(app.arguments().contains(QStringLiteral("--quit-after-start")));
+    root.scene()->setQuitsAfterFirstPaint(app.arguments().contains(QStringLiteral("--quit-after-start")));
     const int result = app.exec();
-    // Work still running on workers (a seed, a save) ends before what it uses is torn down.
-    if (!OVOperationQueue::waitForExecutingOperations(5000))
-        OVLog::warning(QStringLiteral("Background work still running at exit"));
+    root.shutDown();
     OVLog::info(QStringLiteral("==== OrvantaApp stopped ===="));
-    OVAlertPresenter::setCurrent(nullptr);
     OVLog::stopFileLogging();
     instance.close();
     return result;

@@ -50,4 +50,25 @@ if (typeof window.changeThemeClassInHTMLTag !== 'function') {
   };
 }
 
+// A page that sets its own colours keeps them: the app's theme sheet (orvanta.css) steps aside.
+// Looked at with that sheet switched off, a body or html element with a background of its own, or
+// a body text colour other than the initial black, means the page chose its colours.
+window.ovRespectPageColours = function () {
+  var links = document.getElementsByTagName('link');
+  var sheet = null;
+  for (var i = 0; i < links.length; i++) {
+    if (/(^|\/)orvanta\.css(\?.*)?$/i.test(links[i].getAttribute('href') || ''))
+      sheet = links[i];
+  }
+  if (!sheet || !document.body)
+    return false;
+  sheet.disabled = true;
+  var transparent = function (colour) { return colour === 'transparent' || colour === 'rgba(0, 0, 0, 0)'; };
+  var body = window.getComputedStyle(document.body);
+  var html = window.getComputedStyle(document.documentElement);
+  var own = !transparent(body.backgroundColor) || !transparent(html.backgroundColor) || body.color !== 'rgb(0, 0, 0)';
+  sheet.disabled = own;
+  return own;
+};
+
 true;

@@ -21,6 +21,9 @@ import re
 import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
+# --root DIR checks another tree laid out the same way (the check's own fixtures).
+if '--root' in sys.argv[1:-1]:
+    ROOT = os.path.abspath(sys.argv[sys.argv.index('--root') + 1])
 SRC = os.path.join(ROOT, 'src')
 TABLE = os.path.join(ROOT, 'docs', 'floors.md')
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -85,8 +88,13 @@ def is_screen(path):
 
 
 def may_use(own, other, floors, uses):
+    """Whether own may include other: other is named in own's row, or lies inside a named folder
+    on no higher floor than it (naming platform names all its layers; naming pdf does not name
+    pdf/ui, which stands higher), or own may use every lower floor."""
     named, lower = uses.get(own, (set(), False))
-    return other == '.' or other in named or (lower and floors[other] < floors[own])
+    if other == '.' or other in named or (lower and floors[other] < floors[own]):
+        return True
+    return any(other.startswith(name + '/') and name in floors and floors[other] <= floors[name] for name in named)
 
 
 def strongly_connected(graph):
@@ -229,6 +237,8 @@ def duplicate_test_local_names():
     its own files: tests/CMakeLists.txt. The support library and the programs of tools/ do not."""
     tests = os.path.join(ROOT, 'tests')
     groups = {}
+    if not os.path.isdir(tests):
+        return []
     for child in sorted(os.listdir(tests)):
         if child in ('data', 'tools', 'support') or not os.path.isdir(os.path.join(tests, child)):
             continue

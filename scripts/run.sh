@@ -5,8 +5,12 @@
 #       starts the demo operator server on a free loopback port, then the app with a private app
 #       home (build/demo/home, emptied at every start) and a managed configuration that points it
 #       at that server (second generation); the server stops when the app quits.
-#   scripts/run.sh --server URL [--tenant T] [--first-generation] [APP ARGUMENTS]
-#       starts the app against a real operator server, with the home it used before.
+#   scripts/run.sh --server URL [--tenant T] [--identity-provider URL --client-id ID [--password-form]]
+#                  [--first-generation] [APP ARGUMENTS]
+#       starts the app against a real operator server, with the home it used before. A
+#       second-generation server signs in at the operator's identity provider: its address (the
+#       base of its OpenID Connect endpoints) and the app's client id there; --password-form has
+#       the app's own form take the password (the provider's password grant) instead of the browser.
 #
 # ORVANTA_DEMO_USER and ORVANTA_DEMO_PASSWORD set the demo user's name and password;
 # ORVANTA_DEMO_DIR moves the demo's folder (build/demo); ORVANTA_BUILD_DIR names another build
@@ -16,6 +20,9 @@ source "$(dirname "$0")/env.sh"
 
 server_url=""
 tenant=""
+identity_provider=""
+client_id=""
+password_form=0
 first_generation=0
 app_arguments=()
 while [[ $# -gt 0 ]]; do
@@ -24,12 +31,27 @@ while [[ $# -gt 0 ]]; do
     --server=*) server_url="${1#--server=}"; shift ;;
     --tenant) tenant="${2:?--tenant needs a tenant}"; shift 2 ;;
     --tenant=*) tenant="${1#--tenant=}"; shift ;;
+    --identity-provider) identity_provider="${2:?--identity-provider needs the identity provider address}"; shift 2 ;;
+    --identity-provider=*) identity_provider="${1#--identity-provider=}"; shift ;;
+    --client-id) client_id="${2:?--client-id needs the client id}"; shift 2 ;;
+    --client-id=*) client_id="${1#--client-id=}"; shift ;;
+    --password-form) password_form=1; shift ;;
     --first-generation) first_generation=1; shift ;;
     *) app_arguments+=("$1"); shift ;;
   esac
 done
-if [[ -z "$server_url" && ( -n "$tenant" || $first_generation -eq 1 ) ]]; then
-  echo "run.sh: --tenant and --first-generation go with --server URL" >&2
+sign_in_given=0
+[[ -n "$identity_provider" || -n "$client_id" || $password_form -eq 1 ]] && sign_in_given=1
+if [[ -z "$server_url" && ( -n "$tenant" || $first_generation -eq 1 || $sign_in_given -eq 1 ) ]]; then
+  echo "run.sh: --tenant, --identity-provider, --client-id, --password-form and --first-generation go with --server URL" >&2
+  exit 2
+fi
+if [[ $first_generation -eq 1 && $sign_in_given -eq 1 ]]; then
+  echo "run.sh: a first-generation server signs in with its own form: --identity-provider, --client-id and --password-form go with the second generation" >&2
+  exit 2
+fi
+if [[ $password_form -eq 1 && ( -z "$identity_provider" || -z "$client_id" ) ]]; then
+  echo "run.sh: --password-form needs --identity-provider URL and --client-id ID" >&2
   exit 2
 fi
 
@@ -73,10 +95,25 @@ if [[ -n "$server_url" ]]; then
   [[ $first_generation -eq 1 ]] && generation_entries=(UseKeycloak false)
   tenant_entries=()
   [[ -n "$tenant" ]] && tenant_entries=(Tenant "$tenant")
+  sign_in_entries=()
+  if [[ $first_generation -eq 0 ]]; then
+    [[ -n "$identity_provider" ]] && sign_in_entries+=(KeycloakURL "$identity_provider")
+    [[ -n "$client_id" ]] && sign_in_entries+=(ClientID "$client_id")
+    sign_in_entries+=(DirectKeycloakAuthEnabled "$([[ $password_form -eq 1 ]] && echo true || echo false)")
+    if [[ -z "$identity_provider" || -z "$client_id" ]]; then
+      echo "run.sh: without --identity-provider URL and --client-id ID a second-generation server cannot be signed in to (Login names the missing setting)" >&2
+    fi
+  fi
   # Kept with the app's own settings, so it follows the home the app uses.
   configuration="${XDG_CONFIG_HOME:-$HOME/.config}/orvanta/run-managed-configuration.plist"
-  write_configuration "$configuration" DefaultServerUrl "$server_url" "${tenant_entries[@]}" "${generation_entries[@]}" FTSEnabled true
-  echo "Orvanta against $server_url${tenant:+ (tenant $tenant)}, $([[ $first_generation -eq 1 ]] && echo first || echo second) generation"
+  write_configuration "$configuration" DefaultServerUrl "$server_url" "${tenant_entries[@]}" "${generation_entries[@]}" \
+    "${sign_in_entries[@]}" FTSEnabled true
+  sign_in="own form"
+  if [[ $first_generation -eq 0 ]]; then
+    sign_in="browser at ${identity_provider:-(no identity provider)}"
+    [[ $password_form -eq 1 ]] && sign_in="password form of $identity_provider"
+  fi
+  echo "Orvanta against $server_url${tenant:+ (tenant $tenant)}, $([[ $first_generation -eq 1 ]] && echo first || echo second) generation, sign-in: $sign_in"
   ORVANTA_MANAGED_CONFIGURATION="$configuration" exec "$BUILD/app/orvanta" "${app_arguments[@]}"
 fi
 

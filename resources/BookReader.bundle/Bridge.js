@@ -144,7 +144,9 @@
       var texts = [];
       while (walker.nextNode()) { texts.push(walker.currentNode); }
       texts.forEach(function (node) {
-        var parts = node.nodeValue.match(/[^.!?]+[.!?]*\s*/g);
+        // Every character belongs to a sentence: a run of stops before any words (an ellipsis, "../")
+        // is one of its own, not dropped.
+        var parts = node.nodeValue.match(/[^.!?]+[.!?]*\s*|[.!?]+\s*/g);
         if (!parts) { return; }
         var fragment = document.createDocumentFragment();
         parts.forEach(function (part) {
@@ -177,6 +179,10 @@
     return sentence.textContent;
   };
   window.resetCurrentSentenceIndex = function () { unmarkSentence(); sentenceIndex = -1; };
+  // Reading aloud broke off: the mark goes, and the sentence it was on is the next one asked for.
+  window.clearSentenceMark = function () {
+    if (readingMark) { unmarkSentence(); sentenceIndex = Math.max(-1, sentenceIndex - 1); }
+  };
 
   window.setMediaOverlayStyleColors = function (color, tint) {
     var style = document.getElementById('orvantaMediaOverlayColors');

@@ -18,5 +18,7 @@ void OVBriefingListPresenters::install()
             else
                 OVPeerStoreBriefingTransferMenuItems::performAction(item.itemId(), from);
         },
+        {},
+        {},
     });
 }

@@ -223,6 +223,32 @@ void OVModuleManager::loadModulesFromArray(const QVariantList &array)
     }
 }
 
+bool OVModuleManager::applyEnabledStatesFromArray(const QVariantList &array)
+{
+    OV_ASSERT_MAIN_THREAD();
+    bool changed = false;
+    for (const QVariant &item : array) {
+        const QVariantMap entry = item.toMap();
+        OVModule *module = moduleByClassName(entry.value(QStringLiteral("class")).toString());
+        if (!module || module->name() != entry.value(QStringLiteral("name")).toString())
+            continue;
+        const bool enabled = enabledValue(entry.value(QStringLiteral("enabled")));
+        if (module->isEnabled() == enabled)
+            continue;
+        module->setIsEnabled(enabled);
+        changed = true;
+        if (enabled) {
+            if (module->shouldIndexContents() && module->moduleIndexer())
+                OVIndexManager::sharedIndexManager()->registerModuleIndexer(module->moduleIndexer());
+            if (module->synchronizeModule())
+                OVSynchronizationManager::shared()->registerSynchronizeModule(module->synchronizeModule());
+        }
+        if (module->name().startsWith(QLatin1String("module")))
+            OVPreferences::sharedInstance()->setBool(enabled, module->name());
+    }
+    return changed;
+}
+
 OVModule *OVModuleManager::moduleByClassName(const QString &className) const
 {
     for (const auto &entry : m_modules)

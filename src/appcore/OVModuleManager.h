@@ -40,6 +40,10 @@ public:
     // later entry of the same class replaces the module in place) and records its enabled flag
     // under its name in the preferences.
     void loadModulesFromArray(const QVariantList &array);
+    // A changed module list (the server's permissions) applied to the modules already made: each
+    // entry's "enabled" becomes its module's state, and a module switched on registers its
+    // synchronisation module and indexer. True when a state changed.
+    bool applyEnabledStatesFromArray(const QVariantList &array);
 
     OVModule *moduleByClassName(const QString &className) const;
     OVModule *moduleByName(const QString &name) const;

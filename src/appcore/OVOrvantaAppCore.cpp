@@ -23,6 +23,7 @@
 #include "applications/OVApplicationsHooks.h"
 #include "eforms/OVEFormsSyncHooks.h"
 #include "transfer/area/OVTransferAreaHooks.h"
+#include "transfer/area/OVTransferReceivedFile.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "news/OVNewsSyncHooks.h"
@@ -77,6 +78,21 @@ bool ovAppCoreCrewDeviceConnected()
 
 // The modules whose server changes the second-generation checker asks for, each with a new
 // synchronizer per check and the badge number its parse step stores.
+void ovAppCoreAlertUnopened(const QString &what)
+{
+    OVAlertPresenter::presentAlert(OVLocalizedString("Error"), OVLocalizedString("No application could open %1").arg(what));
+}
+
+// A link leaving the app for the desktop from a page or a link list, whose callers have no alert
+// of their own: one the desktop cannot take is said at once, one it refuses later by the opener.
+bool ovAppCoreOpenExternalURL(const QUrl &url)
+{
+    if (OVURLOpener::openURL(url))
+        return true;
+    ovAppCoreAlertUnopened(url.toDisplayString());
+    return false;
+}
+
 void ovAppCoreInstallServerChangeModules()
 {
     // The synchronizer of the latest web-link check, whose answer gives the badge number.
@@ -111,6 +127,7 @@ void ovAppCoreInstallServerChangeModules()
          }},
     });
     // The status messages of every check, and the count of new ones for the record.
+    OVStatusMessagesSynchronizer::forgetReleaseIDAtEverySignOut();
     OVServerStatusManager20::shared()->setStatusMessages([] { return std::make_shared<OVStatusMessagesSynchronizer>(); },
                                                          [] {
                                                              OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
@@ -234,7 +251,7 @@ void ovAppCoreInstallWeblinksHooks()
     };
     hooks.environmentValueForDictionaryPath = [](const QString &path) { return OVEnvironmentVars::environmentValueForDictionaryPath(path); };
     // Through the app's one way out to the desktop, which opens no local file.
-    hooks.openExternalURL = [](const QUrl &url) { return OVURLOpener::openURL(url); };
+    hooks.openExternalURL = &ovAppCoreOpenExternalURL;
     hooks.setWebTabTitle = [](const QString &title) {
         OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
         if (QObject *item = module ? module->tabItem() : nullptr)
@@ -263,7 +280,7 @@ void ovAppCoreInstallWebBridgeHooks()
         if (OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared())
             delegate->openURL(url);
     };
-    hooks.openExternalURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    hooks.openExternalURL = &ovAppCoreOpenExternalURL;
     hooks.serverURL = [] { return QUrl(OVPreferences::sharedInstance()->lastValidServerUrl()); };
 }
 
@@ -336,12 +353,7 @@ QString describe(const QVariantMap &dictionary)
 
 void configureAppIconLater(QObject *core)
 {
-    OVDispatch::after(kAppIconDelayMilliseconds, [] {
-        if (const auto &configure = OVAppCoreServices::current().configureAppIcon)
-            configure();
-        else
-            OVThemeManager::sharedThemeManager()->configureAppIcon();
-    }, core);
+    OVDispatch::after(kAppIconDelayMilliseconds, [] { OVThemeManager::sharedThemeManager()->configureAppIcon(); }, core);
 }
 
 void scheduleStoreBackup(QObject *core)
@@ -415,10 +427,7 @@ void OVOrvantaAppCore::configureCore()
     OVPathUtilities::createOrvantaFolders();
 
     OVLog::info(QStringLiteral("Initializing database"));
-    if (services.openObjectStore)
-        services.openObjectStore();
-    else
-        OVPersistency::sharedPersistency()->managedObjectContext();
+    OVPersistency::sharedPersistency()->managedObjectContext();
 
     OVLog::info(QStringLiteral("Loading modules"));
     OVModuleManager::sharedModuleManager()->reloadModules();
@@ -427,6 +436,7 @@ void OVOrvantaAppCore::configureCore()
     ovAppCoreInstallWebBridgeHooks();
     ovAppCoreInstallApplicationsHooks();
     ovAppCoreInstallWeblinksHooks();
+    OVURLOpener::setRefusalReporter(&ovAppCoreAlertUnopened);
 
     if (preferences->checkServerStatusEnabled())
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(OVServerStatusManager::lastServerStatus());
@@ -447,8 +457,7 @@ void OVOrvantaAppCore::startBackgroundWork()
     m_backgroundWorkStarted = true;
     OVLog::info(QStringLiteral("Starting core tasks"));
     startCoreTasks();
-    if (!OVAppCoreServices::current().openObjectStore)
-        scheduleStoreBackup(this);
+    scheduleStoreBackup(this);
     configureAppIconLater(this);
 }
 
@@ -528,13 +537,16 @@ void OVOrvantaAppCore::startCoreTasks()
 
     OVIndexManager *indexManager = OVIndexManager::sharedIndexManager();
     if (preferences->isFTSEnabled()) {
-        const auto &crashed = OVAppCoreServices::current().previousRunCrashed;
-        if (OVSynchronizationManager::shared()->canSynchronize() && !(crashed && crashed()))
+        // No crash reporter says whether the last run crashed: indexing starts whenever the
+        // session could synchronise.
+        if (OVSynchronizationManager::shared()->canSynchronize())
             indexManager->startAll();
     } else {
         indexManager->stopAll();
     }
 
+    // Files sent into the transfer area are kept (and answered) whether or not its tab was opened.
+    OVTransferReceivedFile::installProtocolFileTaker();
     if (preferences->peerStoreEnabled()) {
         OVPeerStoreManager::shared()->start();
         return;
@@ -713,9 +725,7 @@ void OVOrvantaAppCore::appDidEnterBackgroundWithNotification(const OVNotificatio
     OVDeviceConnectionManager::shared()->protocolMessageHandler()->closeConnection();
     OVMultiPeerHandler::shared()->stopAdvertising();
     stopCheckingServerChanges();
-    if (const auto &save = OVAppCoreServices::current().saveMainContextIfChanged) {
-        save();
-    } else {
+    {
         // A failed save keeps the changes in the context for the next one.
         OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
         if (context && context->hasChanges())
@@ -837,8 +847,7 @@ void OVOrvantaAppCore::showUpdateAvailableAlertIfNeeded()
 
 void OVOrvantaAppCore::checkProvisioningProfile()
 {
-    const auto &source = OVAppCoreServices::current().profileExpirationDateText;
-    const QString text = source ? source() : OVUtilities::checkProfileExpirationDate();
+    const QString text = OVUtilities::checkProfileExpirationDate();
     if (text.isEmpty())
         return;
     const QDateTime expiry = OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(text);

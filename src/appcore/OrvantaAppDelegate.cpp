@@ -3,7 +3,6 @@
 #include "appcore/OVAppURLHandler.h"
 #include "appcore/OVOrvantaAppCore.h"
 #include "core/OVAlertPresenter.h"
-#include "core/OVAppCoreServices.h"
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
@@ -45,10 +44,8 @@ OVServerStatusManager *OrvantaAppDelegate::serverStatusManager() const
 
 bool OrvantaAppDelegate::didFinishLaunching()
 {
-    if (OVPreferences::sharedInstance()->sendStatisticsToServerEnabled()) {
-        if (const auto &start = OVAppCoreServices::current().startCrashReporter)
-            start();
-    }
+    // The crash and usage reporter the user may allow (sendStatisticsToServerEnabled) does not
+    // exist on this platform: nothing starts here.
     OVOrvantaAppCore::shared()->registerCheckServerChangesBackgroundTask();
     return true;
 }
@@ -161,7 +158,9 @@ void OrvantaAppDelegate::receiveServerStatusDidChangeNotification(const OVNotifi
 
 void OrvantaAppDelegate::incrementBadgesAfterCheckStatus()
 {
-    int badge = 1;
+    // Without the status check, or before a status is stored, nothing is known to be new: a
+    // badge of 1 there would announce new content after every complete synchronisation.
+    int badge = 0;
     const std::optional<OVServerStatus> latest = serverStatusManager()->latestServerStatus();
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled() && latest) {
         const qint64 sum = latest->newContentLibrary() + latest->newContentBriefing() + latest->newContentEForms()

@@ -103,6 +103,53 @@ bool authIsServerURL(const QUrl &url)
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+// The identity provider's settings as the operator's configuration names them: the first one
+// missing (or no address), or nothing when both are there.
+std::optional<OVError> authIdentityProviderMissing()
+{
+    OVPreferences *preferences = authPreferences();
+    const char *missing = nullptr;
+    if (!authIsServerURL(QUrl(preferences->keycloakBaseURL())))
+        missing = "KeycloakURL";
+    else if (preferences->oAuthClientID().isEmpty())
+        missing = "ClientID";
+    if (!missing)
+        return std::nullopt;
+    return OVUtilities::errorWithTitle(OVLocalizedString("Error"),
+                                       OVLocalizedString("The identity provider is not configured: the setting \"%1\" is missing")
+                                           .arg(QLatin1String(missing)));
+}
+
+// The server said no to the token or the credentials themselves (as opposed to being busy,
+// cut off or broken): only then may a session be thrown away.
+bool authIsRefusal(const OVError &error)
+{
+    static const QList<int> refusals{401, 403, 905, 906, 908};
+    if (refusals.contains(error.code()))
+        return true;
+    const OVError *underlying = error.underlyingError();
+    return underlying && (underlying->code() == 401 || underlying->code() == 403);
+}
+
+// An OAuth token endpoint's error answer ({"error": ..., "error_description": ...}) as the crew
+// member reads it: the provider's description, not the JSON. A refused grant counts as refused
+// credentials (401), whatever status the provider sent it with. Nothing for any other body.
+std::optional<OVError> authTokenEndpointError(const OVResponse &response)
+{
+    if (!response.data() || response.data()->size() > OVAuthenticationController::answerSizeLimit)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*response.data());
+    const QString code = document.object().value(QStringLiteral("error")).toString();
+    if (!document.isObject() || code.isEmpty())
+        return std::nullopt;
+    const QString description = document.object().value(QStringLiteral("error_description")).toString();
+    const int status = response.response() ? response.response()->statusCode() : -1;
+    OVError error(OVError::appDomain(), code == QLatin1String("invalid_grant") ? 401 : status, OVLocalizedString("Error"),
+                  description.isEmpty() ? code : description);
+    error.setUserInfoValue(QStringLiteral("oauthError"), code);
+    return error;
+}
+
 }
 
 // ---- Creation ---------------------------------------------------------------------------------
@@ -511,7 +558,10 @@ void OVAuthenticationController::acquireTokenWithCompletionHandler(TokenCompleti
     const QString authorization = preferences->oAuthAuthorizationURL();
     const QUrl authorizationURL(authorization);
     if (authorization.isEmpty() || !authIsServerURL(authorizationURL)) {
-        completion(std::nullopt, authError("Authorization URL is not set"));
+        // With the token login on, the address comes from the identity provider's settings:
+        // say which one the configuration lacks.
+        const std::optional<OVError> missing = preferences->isOAuthEnabled() ? authIdentityProviderMissing() : std::nullopt;
+        completion(std::nullopt, missing.value_or(authError("Authorization URL is not set")));
         return;
     }
     if (m_internetReachability->status() != OVInternetReachabilityStatus::reachable) {
@@ -547,7 +597,7 @@ void OVAuthenticationController::refreshToken(TokenCompletion completion)
     const QUrl tokenURL(preferences->oAuthTokenURL());
     const QString clientID = preferences->oAuthClientID();
     if (!authIsServerURL(tokenURL) || clientID.isEmpty()) {
-        completion(std::nullopt, authError("The identity provider is not configured"));
+        completion(std::nullopt, authIdentityProviderMissing().value_or(authError("The identity provider is not configured")));
         return;
     }
     QList<QPair<QString, QString>> fields{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
@@ -580,15 +630,22 @@ void OVAuthenticationController::refreshAnswered(const std::optional<QByteArray>
     const std::optional<QJsonObject> answer = authJsonObject(data, "Unknown error", &parseError);
     if (status < 200 || status > 299) {
         const QString code = answer ? answer->value(QStringLiteral("error")).toString() : QString();
+        const QString description = answer ? answer->value(QStringLiteral("error_description")).toString() : QString();
         const bool invalidGrant = code == QLatin1String("invalid_grant");
         const OVError error(oAuthTokenErrorDomain(), invalidGrant ? OAuthTokenErrorInvalidGrant : OAuthTokenErrorOther,
                             OVLocalizedString("Error"),
-                            code.isEmpty() ? OVResponse::errorForCode(status).text() : code);
+                            !description.isEmpty() ? description : code.isEmpty() ? OVResponse::errorForCode(status).text() : code);
         OVLog::info(QStringLiteral("error occured on token refresh ") + error.description());
         if (invalidGrant) {
             // The refresh token is expired or revoked: nothing of the old session may be reused.
             setRefreshToken(QString());
             setToken(QString());
+            // A device that signs in with the password form asks for the password again (its
+            // caller opens the form); only the browser sign-in starts a new browser login.
+            if (authPreferences()->isKeycloakAuthEnabled()) {
+                completion(std::nullopt, error);
+                return;
+            }
             acquireOAuthToken(completion);
             return;
         }
@@ -813,7 +870,9 @@ void OVAuthenticationController::startAuthorizationFlow(TokenCompletion completi
                 updateUserDetailsWithAccessToken(accessToken, [this, completion](const std::optional<OVError> &detailsError) {
                     OVDispatch::async([this, detailsError, completion] {
                         if (detailsError) {
-                            resetAuthState();
+                            // A busy or unreachable server keeps the new session for the next try.
+                            if (authIsRefusal(*detailsError))
+                                resetAuthState();
                             completion(std::nullopt, detailsError);
                             return;
                         }
@@ -850,7 +909,8 @@ void OVAuthenticationController::acquireKeycloakToken(TokenCompletion completion
         if (error) {
             OVLog::info(QStringLiteral("Could not fetch user data. %1").arg(error->description()));
             OVDispatch::async([this, error, completion] {
-                resetAuthState();
+                if (authIsRefusal(*error))
+                    resetAuthState();
                 completion(std::nullopt, error);
             });
             return;
@@ -866,7 +926,7 @@ std::optional<OVURLRequest> OVAuthenticationController::keycloakTokenRequest(con
     const QUrl tokenURL(preferences->oAuthTokenURL());
     const QString clientID = preferences->oAuthClientID();
     if (!authIsServerURL(tokenURL) || clientID.isEmpty()) {
-        OVError::fail(error, authError("The identity provider is not configured"));
+        OVError::fail(error, authIdentityProviderMissing().value_or(authError("The identity provider is not configured")));
         return std::nullopt;
     }
     OVURLRequest request(tokenURL);
@@ -894,7 +954,7 @@ void OVAuthenticationController::acquireKeycloakAuthTokenWithUser(const QString 
     manager->addWithRequest(*request, [this, completion](const OVResponse &response) {
         OVResponse validated = response;
         if (const std::optional<OVError> error = validated.validate()) {
-            completion(std::nullopt, error);
+            completion(std::nullopt, authTokenEndpointError(response).value_or(*error));
             return;
         }
         if (!response.data() || response.data()->isEmpty()) {
@@ -908,7 +968,9 @@ void OVAuthenticationController::acquireKeycloakAuthTokenWithUser(const QString 
         const QString accessToken = authPreferences()->accessToken();
         updateUserDetailsWithAccessToken(accessToken, [this, completion](const std::optional<OVError> &error) {
             if (error) {
-                resetAuthState();
+                // Only a refused token ends the new session; a busy server keeps it.
+                if (authIsRefusal(*error))
+                    resetAuthState();
                 completion(std::nullopt, error);
                 return;
             }
@@ -934,6 +996,10 @@ std::optional<OVError> OVAuthenticationController::storeKeycloakTokens(const QBy
     const QJsonValue refresh = answer->value(QStringLiteral("refresh_token"));
     if (!refresh.isUndefined())
         setRefreshToken(authJsonText(refresh));
+    // Kept so that a sign-out can end the session the grant opened at the identity provider.
+    const QJsonValue identity = answer->value(QStringLiteral("id_token"));
+    if (identity.isString() && !identity.toString().isEmpty())
+        setIdToken(identity.toString());
     return std::nullopt;
 }
 

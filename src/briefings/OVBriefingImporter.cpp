@@ -62,8 +62,10 @@ bool briefingImporterExpandPlaced(Briefing *briefing, const QString &destination
     const QString formerHash = briefing->packageHash();
     briefing->setLocalURL_(destination);
     briefing->setPackageHash(QFileInfo(destination).completeBaseName());
-    if (BriefingPackage::expandArchive(briefing) && briefing->arincEFF())
+    if (BriefingPackage::expandArchive(briefing) && briefing->arincEFF()) {
+        BriefingOperations::recordStoredPackage(briefing);
         return true;
+    }
     BriefingPackage::removeWorkingFolder(briefing);
     QFile::remove(destination);
     briefing->setLocalURL_(QString());
@@ -166,6 +168,7 @@ void OVBriefingImporter::configureBriefingWithEFFAttributes(Briefing *briefing)
     briefing->setPackageHash(QFileInfo(localURL).completeBaseName());
     briefing->setOrigin_(QStringLiteral("import"));
     briefing->setPackageSize(QFileInfo(localURL).size());
+    BriefingOperations::recordStoredPackage(briefing);
     briefing->setUpdateDate_(QDateTime::currentDateTimeUtc());
     briefing->setState(QStringLiteral("1"));
     BriefingDescription *description = briefingDescriptionForBriefing(briefing);

@@ -33,13 +33,35 @@ const QDateTime &chatRecordReferenceDate()
     return reference;
 }
 
+// The one range of chat dates, for the date text and the settings' JSON seconds alike: the years
+// the fixed-width text can hold. A date outside it counts as unreadable on either side, so a room
+// kept in the local settings comes back as it was written.
+bool chatRecordDateInRange(const QDateTime &date)
+{
+    if (!date.isValid())
+        return false;
+    const int year = date.toUTC().date().year();
+    return year >= 1 && year <= 9999;
+}
+
 }
 
 namespace OVPeerStoreChatDates {
 
+// Written with the proleptic Gregorian calendar, the one the reader below uses: a message from
+// before 1582 keeps its day when it is rewritten.
 QString text(const QDateTime &date)
 {
-    return OVDateFormatter::zDateFormatter().format(date);
+    const QDateTime utc = date.toUTC();
+    const QDate day = utc.date();
+    const QTime time = utc.time();
+    return QStringLiteral("%1-%2-%3 %4:%5:%6 +0000")
+        .arg(day.year(), 4, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.second(), 2, 10, QLatin1Char('0'));
 }
 
 // The form every chat device writes, "yyyy-MM-dd HH:mm:ss +0000", read directly: a room holds
@@ -73,8 +95,8 @@ QDateTime read(const QVariant &value)
     QDateTime date = readWrittenForm(text);
     if (!date.isValid() && !text.isEmpty())
         date = OVDateFormatter::createDateFromString(text);
-    if (date.isValid())
-        return date;
+    if (chatRecordDateInRange(date))
+        return date.toUTC();
     // Whole seconds, as the date text keeps them, so that writing the message back keeps it equal.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     return now.addMSecs(-now.time().msec());
@@ -143,7 +165,12 @@ std::optional<OVPeerStoreChatRoom> OVPeerStoreChatRoom::fromJson(const QByteArra
     if (!collection.isUndefined() && !collection.isNull() && !collection.isString())
         return std::nullopt;
     const double seconds = object.value(QStringLiteral("createdOn")).toDouble();
-    if (!std::isfinite(seconds) || std::abs(seconds) > 1e11)
+    // About 3.2e11 seconds bound the years 1 to 9999 on both sides of 2001; the test of the date
+    // itself below is the exact one.
+    if (!std::isfinite(seconds) || std::abs(seconds) > 4e11)
+        return std::nullopt;
+    const QDateTime createdOn = chatRecordReferenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
+    if (!chatRecordDateInRange(createdOn))
         return std::nullopt;
 
     OVPeerStoreChatRoom room;
@@ -154,7 +181,7 @@ std::optional<OVPeerStoreChatRoom> OVPeerStoreChatRoom::fromJson(const QByteArra
     if (collection.isString())
         room.collectionId = collection.toString();
     room.createdBy = object.value(QStringLiteral("createdBy")).toString();
-    room.createdOn = chatRecordReferenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
+    room.createdOn = createdOn;
     return room;
 }
 

@@ -6,20 +6,13 @@
 QStringList OVAppCoreServices::missingServices() const
 {
     const std::pair<const char *, bool> services[] = {
-        {"openObjectStore", bool(openObjectStore)},
-        {"saveMainContextIfChanged", bool(saveMainContextIfChanged)},
         {"configureCredentialsItems", bool(configureCredentialsItems)},
         {"authenticateWithBioMetrics", bool(authenticateWithBioMetrics)},
-        {"previousRunCrashed", bool(previousRunCrashed)},
-        {"startCrashReporter", bool(startCrashReporter)},
-        {"configureAppIcon", bool(configureAppIcon)},
         {"switchToModuleTab", bool(switchToModuleTab)},
         {"moduleByName", bool(moduleByName)},
         {"moduleForFavorite", bool(moduleForFavorite)},
         {"moduleForFavoriteType", bool(moduleForFavoriteType)},
         {"modules", bool(modules)},
-        {"deleteAllObjectsOfEntities", bool(deleteAllObjectsOfEntities)},
-        {"profileExpirationDateText", bool(profileExpirationDateText)},
     };
     QStringList missing;
     for (const auto &[name, installed] : services) {

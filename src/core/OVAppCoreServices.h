@@ -9,28 +9,20 @@ class Favorite;
 class QUrl;
 class OVModule;
 
-// What start-up and the URL handler need of services that live in other parts of the app (the
-// object store, the user session, the theme, the tab shell, the crash reporter). Those parts
-// install their operation here when they start; an operation nobody installed does nothing (or
-// the core's own fallback runs), so the core runs headless with only what a test gives it.
+// What start-up and the URL handler need of services that live in floors above the core (the
+// user session, the passcode gate, the tab shell, the module registry). The app's root and those
+// parts install their operation here when they start; an operation nobody installed does
+// nothing, so the core runs headless with only what a test gives it. What the core can reach on
+// its own floor (the object store, the theme, the provisioning profile) it does itself; this
+// platform has no crash reporter, so the core neither starts one nor asks it about the last run.
 // Installed on the main thread before start-up; read by the core on the main thread.
 class OVAppCoreServices
 {
 public:
-    // Opens the object store (its main context).
-    std::function<void()> openObjectStore;
-    // Saves the main context when it has changes; a failure is the store's to report.
-    std::function<void()> saveMainContextIfChanged;
     // Copies the first-generation service credentials into the credential store.
     std::function<void()> configureCredentialsItems;
     // The passcode or biometric gate of the app.
     std::function<void()> authenticateWithBioMetrics;
-    // Whether the crash reporter saw the previous run end in a crash.
-    std::function<bool()> previousRunCrashed;
-    // Starts the crash and usage reporter (only ever called with the user's consent).
-    std::function<void()> startCrashReporter;
-    // Switches to the alternate app icon named in the preferences.
-    std::function<void()> configureAppIcon;
     // Brings the module's tab to the front.
     std::function<void(OVModule *module)> switchToModuleTab;
     // The module registry's look-ups: the module registered under a name, and the module whose
@@ -42,10 +34,6 @@ public:
     std::function<QList<OVModule *>()> modules;
     // Whether the last server status asks for a newer app than this one.
     std::function<bool()> isAppUpdateAvailable;
-    // Deletes every stored object of the named entities from the main context and saves.
-    std::function<void(const QStringList &entityNames)> deleteAllObjectsOfEntities;
-    // The expiry date text of the app's provisioning profile; empty for none.
-    std::function<QString()> profileExpirationDateText;
 
     // Hands a link of the app's own scheme to the app's URL handler, with its confirmations.
     std::function<void(const QUrl &url)> openAppURL;

@@ -56,8 +56,10 @@ void OVModuleConfirmation::configureTabTitle()
     QObject *item = tabItem();
     if (!item)
         return;
+    // Without a "tabTitle" entry the tab keeps the title the tab table gave it.
     const QString key = OVPreferences::sharedInstance()->confirmationTextDictionary().value(QStringLiteral("tabTitle")).toString();
-    item->setProperty("title", OVLocalizedString(key));
+    if (!key.isEmpty())
+        item->setProperty("title", OVLocalizedString(key));
 }
 
 void OVModuleConfirmation::setupModuleWithAppUpdateState(OVAppUpdateState state)

@@ -1,6 +1,5 @@
 #include "home/OVModuleHome.h"
 
-#include "core/OVAppCoreServices.h"
 #include "core/OVBundle.h"
 #include "core/OVConstants.h"
 #include "core/OVLocalized.h"
@@ -129,10 +128,6 @@ void OVModuleHome::userWillLogoutNotification(const OVNotification &)
     QFile::remove(QDir(OVPathUtilities::orvantaNewstickerFolderPath())
                       .filePath(OVConstants::fileName(OVConstants::newsJsonFileName(), OVConstants::newsJsonFileExtension())));
     const QStringList entities = {QStringLiteral("OVNews"), QStringLiteral("Message")};
-    if (const auto &remove = OVAppCoreServices::current().deleteAllObjectsOfEntities) {
-        remove(entities);
-        return;
-    }
     OVPersistency *persistency = OVPersistency::sharedPersistency();
     OVManagedObjectContext *context = persistency->managedObjectContext();
     if (!context)

@@ -33,6 +33,12 @@ OVRequestBuilder::OVRequestBuilder()
 {
 }
 
+bool OVRequestBuilder::hasConnectionIDProvider()
+{
+    QMutexLocker locker(&providerMutex);
+    return bool(connectionIDProvider);
+}
+
 void OVRequestBuilder::setConnectionIDProvider(std::function<QString()> provider)
 {
     QMutexLocker locker(&providerMutex);

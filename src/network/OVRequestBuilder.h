@@ -22,8 +22,9 @@ public:
     OVPreferences *preferences() const { return m_preferences; }
     OVSessionCredentials *authenticationController() const { return m_authenticationController; }
 
-    // The connection id of the usage log, sent with the menu requests; the usage logger installs it.
+    // The connection id of the usage log, sent with the menu requests; the app's root installs it.
     static void setConnectionIDProvider(std::function<QString()> provider);
+    static bool hasConnectionIDProvider();
 
     // Credentials (tenantName, userName, password as value/name pairs) that open every action's
     // arguments except GetServiceVersion's.

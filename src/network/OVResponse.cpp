@@ -2,6 +2,7 @@
 
 #include "core/OVLocalized.h"
 #include "network/OVSessionCredentials.h"
+#include "platform/xml/OVXMLAttributeBudget.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -73,6 +74,19 @@ OVError OVResponse::errorForCode(qint64 code)
 
 std::optional<OVError> OVResponse::errorCodeInXML(QIODevice *device)
 {
+    // The stream reader compares each attribute with the element's earlier ones: a body with an
+    // element past the budget is no answer of the server, and is not read at all.
+    if (device->isSequential())
+        return errorCodeInXML(device->readAll());
+    const qint64 start = device->pos();
+    OVXMLAttributeBudget budget;
+    QByteArray chunk;
+    while (!(chunk = device->read(64 * 1024)).isEmpty()) {
+        if (!budget.feed(chunk))
+            return std::nullopt;
+    }
+    if (!device->seek(start))
+        return std::nullopt;
     QXmlStreamReader reader(device);
     std::optional<QString> codeText;
     while (!reader.atEnd()) {

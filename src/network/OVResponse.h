@@ -43,7 +43,8 @@ public:
     // "HTTP Error: <code>").
     static OVError errorForCode(qint64 code);
     // The server error code of an XML body: the first element named ErrorCode in any namespace.
-    // Nothing when the body is not well-formed XML or has no such element.
+    // Nothing when the body is not well-formed XML, has no such element or has an element with
+    // more attributes than OVXMLAttributeBudget allows (then it is not read).
     static std::optional<OVError> errorCodeInXML(QIODevice *device);
     static std::optional<OVError> errorCodeInXML(const QByteArray &data);
     // The error that a non-XML error body describes: its text, and the first "[<integer>]" in it as

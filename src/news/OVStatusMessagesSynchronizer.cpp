@@ -9,7 +9,9 @@
 #include "model/MessageAttachment.h"
 #include "model/OVPersistency.h"
 #include "network/OVRequestBuilder.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "news/OVStatusMessage.h"
 
@@ -56,7 +58,25 @@ QList<QPair<QString, QString>> ovStatusMessagesReferences(const nlohmann::json &
 
 } // namespace
 
-OVStatusMessagesSynchronizer::OVStatusMessagesSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
+OVStatusMessagesSynchronizer::OVStatusMessagesSynchronizer(QObject *parent) : OVSynchronizer(parent)
+{
+    forgetReleaseIDAtEverySignOut();
+}
+
+void OVStatusMessagesSynchronizer::forgetReleaseIDAtEverySignOut()
+{
+    // One observer for the process: the instances live for one check each, so none of them may
+    // be there when the crew member signs out, and the next user's first check must not carry
+    // the last user's stamp.
+    static QObject *const observer = [] {
+        auto *owner = new QObject;
+        OVNotificationCenter::defaultCenter()->addObserver(owner, QStringLiteral("OVUserDidLogoutNotification"), [](const OVNotification &) {
+            OVPreferences::sharedInstance()->resetValueForKey(QStringLiteral("recentNotificationReleaseID"));
+        });
+        return owner;
+    }();
+    Q_UNUSED(observer);
+}
 
 OVStatusMessagesSynchronizer::~OVStatusMessagesSynchronizer() = default;
 

@@ -32,6 +32,9 @@ public:
     static constexpr qint64 notificationsSizeLimit = 8 * 1024 * 1024;
 
     QString name() const override { return QStringLiteral("OVStatusMessagesSynchronizer"); }
+    // From now on every sign-out removes the stored release id, whether an instance lives then
+    // or not (the app installs it at start; every instance does too).
+    static void forgetReleaseIDAtEverySignOut();
     QString recentModuleReleaseIDAttributeName() const override { return QStringLiteral("recentNotificationReleaseID"); }
 
     // GET notifications?dryRun=true on the notification service; none without a usable server.

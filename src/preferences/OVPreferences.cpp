@@ -56,6 +56,39 @@ QVariant redactedValue(const QVariant &value)
     return value;
 }
 
+// The managed configuration is logged at every start and travels in bug reports, so a large one
+// must not become a line of megabytes: each text value and the whole line are cut with a marker.
+constexpr qsizetype mdmLogValueLimit = 512;
+constexpr qsizetype mdmLogLineLimit = 16 * 1024;
+
+QString cutForLog(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    return text.left(limit) + QStringLiteral("...[cut, %1 characters]").arg(text.size());
+}
+
+QVariant cutValuesForLog(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantMap) {
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = cutValuesForLog(it.value());
+        return map;
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList list = value.toList();
+        for (QVariant &entry : list)
+            entry = cutValuesForLog(entry);
+        return list;
+    }
+    if (value.typeId() == QMetaType::QString)
+        return cutForLog(value.toString(), mdmLogValueLimit);
+    if (value.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("[%1 bytes]").arg(value.toByteArray().size());
+    return value;
+}
+
 bool isText(const QVariant &value)
 {
     return value.typeId() == QMetaType::QString;
@@ -245,8 +278,9 @@ void OVPreferences::logMDMValues() const
         OVLog::info(QStringLiteral("No MDM values found"));
         return;
     }
-    const QJsonObject object = QJsonObject::fromVariantMap(redactedConfiguration(*managed));
-    OVLog::info(QStringLiteral("MDM Values: %1").arg(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))));
+    const QJsonObject object = QJsonObject::fromVariantMap(cutValuesForLog(redactedConfiguration(*managed)).toMap());
+    const QString values = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    OVLog::info(QStringLiteral("MDM Values: %1").arg(cutForLog(values, mdmLogLineLimit)));
 }
 
 QString OVPreferences::secret(const QString &key) const

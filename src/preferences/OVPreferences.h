@@ -77,7 +77,7 @@ public:
     // external, nested ones included, read "<redacted>".
     static QVariantMap redactedConfiguration(const QVariantMap &dictionary);
     // Writes the managed configuration to the log at start-up ("MDM Values: ..." with secret
-    // values redacted, or "No MDM values found").
+    // values redacted, each text value and the line cut with a marker, or "No MDM values found").
     void logMDMValues() const;
     // Where the secrets of the settings live in the secret store (the account is the key).
     static QString secretServiceName();

@@ -248,6 +248,7 @@ static const std::vector<ImportRow> &table()
         asIs("NoticesFolderName", &P::setNoticesFolderName),
         asIs("HelpContent", &P::setHelpContent),
         {"PeerStoreSharedKey", Accepts::Text, [](P &p, const QString &v) { p.setString(v, QStringLiteral("peerStoreSharedKey")); }},
+        {"PeerStoreAppID", Accepts::Text, [](P &p, const QString &v) { p.setString(v, QStringLiteral("peerStoreAppID")); }},
         moduleSwitch("IsBriefingModuleEnabled", "moduleBriefing"),
         moduleSwitch("IsEFormsModuleEnabled", "moduleEReporting"),
         moduleSwitch("IsNoticesModuleEnabled", "moduleNotices"),

@@ -1,4 +1,5 @@
 #include "shell/OVCustomTabGroupAction.h"
+#include "shell/SceneDelegate.h"
 
 #include "appcore/OVAppURLHandler.h"
 #include "appcore/OVOrvantaAppCore.h"
@@ -89,6 +90,9 @@ QList<OVCustomTabGroupAction> OVCustomTabGroupAction::standardActions(Form form)
     if (offerHelp)
         actions.append({OVLocalizedString("Help Documentation"), OVUIUtilities::iconImageWithName(QStringLiteral("helpIcon")),
                         [] { openHelpContent(); }});
+    // Last, so that no tap meant for another action lands on it.
+    actions.append({OVLocalizedString("Quit"), OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon")),
+                    [] { SceneDelegate::requestQuit(); }});
     return actions;
 }
 

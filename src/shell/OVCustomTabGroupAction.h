@@ -11,7 +11,7 @@ class QObject;
 class QWidget;
 
 // One app-wide action of the shell's "Actions" group: brightness, favourites, settings, system
-// information, bug report and, when configured, the help documentation.
+// information, bug report, when configured the help documentation, and Quit.
 struct OVCustomTabGroupAction
 {
     // The group shows its actions as sidebar buttons and as the rows of its own screen; the two

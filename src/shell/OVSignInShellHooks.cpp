@@ -21,10 +21,11 @@ void OVSignInShellHooks::install(QWidget *window)
     QObject::connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, services,
                      &OVSignInScreenServices::syncStateChanged, Qt::UniqueConnection);
     // A run that ended as an authentication failure (905, 906, 908, a token refused after its
-    // renewal) asks for the login screen; the run's end is told in the snackbar. The window owns
-    // the connections, so they go with it.
-    QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::loginScreenRequested, window,
-                     [] { OVLoginViewController::displayLogin({}); });
+    // renewal) asks for the login screen, for the same user with the password to type again;
+    // the run's end is told in the snackbar. The window owns the connections, so they go with it.
+    QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::loginScreenRequested, window, [] {
+        OVLoginViewController::displayLoginForRefusedCredentials(OVSynchronizationManager::shared()->error(), {});
+    });
     QPointer<QWidget> snackbarWindow(window);
     QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::snackbarRequested, window,
                      [snackbarWindow](const QString &text) {

@@ -7,12 +7,6 @@
 #include "chat/screens/OVPeerStoreChatViewFactory.h"
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
-#include "documentation/screens/folders/OVFolderViewController.h"
-#include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
-#include "documentation/screens/favorites/OVFavoritesViewController.h"
-#include "documentation/screens/versions/DetailDocumentViewController.h"
-#include "epub/screens/OVBookReader.h"
-#include "home/screens/OVHomeContextMenuHandlers.h"
 #include "model/Favorite.h"
 #include "model/OVPersistency.h"
 #include "core/OVAppCoreServices.h"
@@ -33,14 +27,11 @@
 #include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
 #include "shell/DeclarativeTabViewWrapper.h"
-#include "shell/OVBookReaderShellHooks.h"
 #include "shell/MainWindowViewControllerFactory.h"
-#include "shell/OVCustomTabGroupAction.h"
-#include "shell/OVDiagnosticsShellHooks.h"
+#include "shell/OVAppRoot.h"
 #include "shell/OVLongPressGestureRecognizer.h"
 #include "shell/OVSignInShellHooks.h"
 #include "shell/OVSplashScreenViewController.h"
-#include "shell/OVSynchronizeShellHooks.h"
 #include "shell/OVTabBarController.h"
 #include "shell/OVTabBarItem.h"
 #include "shell/SceneDelegateWrapper.h"
@@ -49,8 +40,6 @@
 #include "sync/OVDataSeedManager.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVTransferURLHandler.h"
-#include "transfer/area/screens/OVFilePickerViewController.h"
-#include "ui/OVAppStyle.h"
 #include "ui/OVConnectedCircleView.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVTemplateImage.h"
@@ -151,31 +140,9 @@ QList<SceneDelegate *> SceneDelegate::allSceneDelegates()
 void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 {
     OV_ASSERT_MAIN_THREAD();
-    // The app's look (style, tap-sized controls, body text size) before the first widget.
-    OVAppStyle::install();
-    OVCustomTabGroupAction::installKitPresenters();
-    // Settings, system information and bug report in place of the placeholders.
-    OVDiagnosticsShellHooks::install();
-    OVSynchronizeShellHooks::install();
-    // The transfer-area file picker that pages open over the bridge.
-    OVFilePickerViewController::installForPages();
-    // The documentation split screen's folder pane and versions screen.
-    OVFolderViewController::registerAsFolderScreen();
-    DetailDocumentViewController::registerAsVersionsScreen();
-    // The star of every split screen's bar opens the favourites popover (to move to the shell's
-    // composition root with the other factories).
-    OVFavoritesViewController::registerAsSplitViewFavorites();
-    // The notices, memo and confirmation tabs' own document menus and sort columns.
-    OVHomeDocumentScreenParts::install();
-    OVDocumentGridDownloadViewController::registerAsDownloadList();
-    // ePub versions of the documentation tabs open in the app's book reader.
-    OVBookReader::registerAsDocumentBookOpener();
-    OVBookReaderShellHooks::install();
-    // A module brings its own tab to the front (a favourite or a link it opens) through the shell.
-    OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
-        if (module)
-            SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));
-    };
+    // What the screens of every floor need of the shell, from the app's root, before the first
+    // widget.
+    OVAppRoot::installScreenSeams();
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();
@@ -189,7 +156,26 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     m_window->setObjectName(QStringLiteral("mainWindow"));
     m_window->setWindowTitle(QStringLiteral("Orvanta"));
     m_window->setMinimumSize(640, 480);
-    m_window->resize(storedWindowSize());
+    {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        // The offscreen platform's screen is a made-up 800 x 600 that bounds nothing.
+        const QRect freeArea = screen && QGuiApplication::platformName() != QLatin1String("offscreen") ? screen->availableGeometry()
+                                                                                                        : QRect();
+        const WindowPlacement placement =
+            windowPlacement(OVUserDefaults::standardUserDefaults()->dictionaryForKey(windowSizeKey()), freeArea);
+        if (placement.placed)
+            m_window->setGeometry(placement.geometry);
+        else
+            m_window->resize(placement.geometry.size());
+        if (placement.maximized)
+            m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+    }
+    m_quitAction = new QAction(OVLocalizedString("Quit"), m_window);
+    m_quitAction->setObjectName(QStringLiteral("quitAction"));
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quitAction->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_quitAction, &QAction::triggered, this, [] { requestQuit(); });
+    m_window->addAction(m_quitAction);
     m_window->installEventFilter(this);
     m_windowSizeTimer = new QTimer(this);
     m_windowSizeTimer->setSingleShot(true);
@@ -274,18 +260,43 @@ bool SceneDelegate::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-QSize SceneDelegate::storedWindowSize() const
+SceneDelegate::WindowPlacement SceneDelegate::windowPlacement(const QVariantMap &kept, const QRect &freeArea)
 {
-    const QVariantMap stored = OVUserDefaults::standardUserDefaults()->dictionaryForKey(windowSizeKey());
-    QSize size(stored.value(QStringLiteral("width")).toInt(), stored.value(QStringLiteral("height")).toInt());
-    if (size.width() < 640 || size.height() < 480)
-        size = defaultWindowSize();
-    // Never larger than the screen it opens on (the offscreen platform's screen is a made-up
-    // 800 x 600 that bounds nothing).
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen && !screen->availableGeometry().isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        size = size.boundedTo(screen->availableGeometry().size());
-    return size;
+    const QSize size(kept.value(QStringLiteral("width")).toInt(), kept.value(QStringLiteral("height")).toInt());
+    const bool isKept = size.width() >= 640 && size.height() >= 480;
+    if (freeArea.isEmpty())
+        return {QRect(QPoint(0, 0), isKept ? size : defaultWindowSize()), false, false};
+    if (!isKept)
+        return {freeArea, true, true};
+    const QSize bounded = size.boundedTo(freeArea.size());
+    QRect geometry(QPoint(0, 0), bounded);
+    geometry.moveCenter(freeArea.center());
+    return {geometry, false, true};
+}
+
+namespace {
+
+std::function<void()> &sceneQuitHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+}
+
+void SceneDelegate::requestQuit()
+{
+    if (const auto &handler = sceneQuitHandler()) {
+        handler();
+        return;
+    }
+    // Queued, so that the click or key that asked has been handled first.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void SceneDelegate::setQuitHandler(std::function<void()> handler)
+{
+    sceneQuitHandler() = std::move(handler);
 }
 
 void SceneDelegate::storeWindowSize()
@@ -315,6 +326,7 @@ void SceneDelegate::configureTabBarController()
             continue;
         if (QPointer<OVTabBarItem> *field = itemFieldForTag(item->tag()))
             *field = item;
+        m_tabOrder.append(item);
     }
 }
 
@@ -368,6 +380,16 @@ void SceneDelegate::performStartUp()
     QPointer<SceneDelegate> self(this);
     m_connections.append(connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, this,
                                  &SceneDelegate::synchronizationStateChanged));
+    // The server's permissions switch modules on and off while the app runs.
+    m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("OVAvailableModulesDidChange"), [self](const OVNotification &) {
+            if (!self)
+                return;
+            if (self->m_sidebarShell)
+                OVModuleManager::sharedModuleManager()->applyEnabledStatesFromArray(OVPreferences::sharedInstance()->availableModules());
+            else
+                self->applyAvailableModulesToTabBar();
+        }));
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled()) {
         m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(
             this, QStringLiteral("serverStatusChanged"), [self](const OVNotification &notification) {
@@ -677,15 +699,65 @@ void SceneDelegate::bindModulesToTabManager()
     }
 }
 
-void SceneDelegate::removeTabBarItemsOfDisabledModules()
+namespace {
+
+const QList<QPair<const char *, qint64>> &sceneModuleTabTags()
 {
-    OVModuleManager *manager = OVModuleManager::sharedModuleManager();
-    const QList<QPair<const char *, qint64>> order = {
+    static const QList<QPair<const char *, qint64>> order = {
         {"moduleEReporting", 4}, {"moduleBriefing", 2}, {"moduleWebInterface", 9}, {"moduleConfirmation", 7},
         {"moduleApplications", 5}, {"moduleTransfer", 8}, {"moduleDocumentation", 3}, {"moduleNotices", 6},
         {"moduleMemo", 10}, {"moduleHome", 1},
     };
-    for (const auto &entry : order) {
+    return order;
+}
+
+}
+
+void SceneDelegate::applyAvailableModulesToTabBar()
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVModuleManager *manager = OVModuleManager::sharedModuleManager();
+    manager->applyEnabledStatesFromArray(OVPreferences::sharedInstance()->availableModules());
+    if (!m_tabbarController)
+        return;
+    const QList<QWidget *> current = tabBarViewControllers();
+    QList<QWidget *> wanted;
+    for (const QPointer<OVTabBarItem> &item : std::as_const(m_tabOrder)) {
+        if (!item)
+            continue;
+        QWidget *screen = nullptr;
+        for (QWidget *controller : current) {
+            if (OVTabBarItem::tabBarItemOf(controller) == item)
+                screen = controller;
+        }
+        if (!screen)
+            screen = m_removedTabs.value(item.data());
+        if (!screen)
+            continue;
+        bool enabled = false;
+        for (const auto &entry : sceneModuleTabTags()) {
+            if (entry.second != item->tag())
+                continue;
+            OVModule *module = manager->moduleByName(QString::fromLatin1(entry.first));
+            enabled = module && module->isEnabled();
+        }
+        if (enabled) {
+            wanted.append(screen);
+            m_removedTabs.remove(item.data());
+        } else {
+            m_removedTabs.insert(item.data(), screen);
+        }
+    }
+    if (wanted == current || wanted.isEmpty())
+        return;
+    m_tabbarController->setViewControllers(wanted, false);
+    m_tabbarController->setTabBarHidden(wanted.size() == 1);
+}
+
+void SceneDelegate::removeTabBarItemsOfDisabledModules()
+{
+    OVModuleManager *manager = OVModuleManager::sharedModuleManager();
+    for (const auto &entry : sceneModuleTabTags()) {
         OVModule *module = manager->moduleByName(QString::fromLatin1(entry.first));
         if (!module || !module->isEnabled()) {
             QPointer<OVTabBarItem> *field = itemFieldForTag(entry.second);
@@ -713,7 +785,7 @@ void SceneDelegate::removeTabBarViewControllerFor(OVTabBarItem *item)
     QList<QWidget *> controllers = tabBarViewControllers();
     const int index = tabBarItemIndexFor(item);
     if (index >= 0 && index < controllers.size())
-        controllers.removeAt(index);
+        m_removedTabs.insert(item, controllers.takeAt(index));
     m_tabbarController->setViewControllers(controllers, false);
 }
 

@@ -7,15 +7,20 @@
 #include "shell/OVSplashScreenViewController.h"
 #include "shell/OVTabBarController.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QList>
 #include <QObject>
+#include <QHash>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantMap>
+#include <functional>
 #include <optional>
 
 class OVLongPressGestureRecognizer;
@@ -102,6 +107,9 @@ public:
     // what is needed (which binds the module); false when nothing was built.
     bool buildTabOfModule(OVModule *module, OVModuleManager::ModuleTabNeed need);
     void removeTabBarItemsOfDisabledModules();
+    // The module list changed while the app runs (the server's permissions): the tab bar shows
+    // the tabs of the enabled modules again, in the table's order, the others set aside.
+    void applyAvailableModulesToTabBar();
     void removeTabBarViewControllerFor(OVTabBarItem *item);
     // The index of the screen carrying this very item, or -1.
     int tabBarItemIndexFor(OVTabBarItem *item) const;
@@ -133,9 +141,27 @@ public:
     // Whether the sidebar shell is the window's root.
     bool isSidebarShell() const { return m_sidebarShell; }
 
-    // The window's size at the first start, and the user-defaults key that keeps the last one.
-    static QSize defaultWindowSize() { return QSize(1180, 820); }
+    // The window's size at the first start where the screen's free area is not known, and the
+    // user-defaults key that keeps the last one.
+    static QSize defaultWindowSize() { return QSize(1280, 800); }
     static QString windowSizeKey() { return QStringLiteral("mainWindowSize"); }
+    // Where the window opens: the first start (no kept size) fills the screen's free area, a later
+    // one opens at the kept size (never larger than that area) in its middle. Without a known free
+    // area (freeArea empty) the window keeps its place and takes the kept or the default size.
+    struct WindowPlacement
+    {
+        QRect geometry;
+        bool maximized = false;
+        bool placed = false; // geometry's position counts, not only its size
+    };
+    static WindowPlacement windowPlacement(const QVariantMap &kept, const QRect &freeArea);
+
+    // Quit, as the crew asks for it with Ctrl+Q or the actions' "Quit": the app leaves its event
+    // loop by the same road as on SIGTERM. Tests may take the request instead (null restores).
+    static void requestQuit();
+    static void setQuitHandler(std::function<void()> handler);
+    // The window's Quit action (Ctrl+Q, reaching every sheet of the window).
+    QAction *quitAction() const { return m_quitAction; }
 
 Q_SIGNALS:
     // The start-up step begins: the splash has been shown (and painted, when the window could
@@ -155,13 +181,13 @@ private:
     void awaitFirstScreenPaint(QWidget *root);
     void firstScreenDidPaint();
     void placeChatButton();
-    QSize storedWindowSize() const;
     void storeWindowSize();
     void followModuleBadge(OVModule *module);
     void moduleBadgeDidChange();
     QWidget *rootOfNavigationController(QWidget *controller) const;
 
     QPointer<QMainWindow> m_window;
+    QPointer<QAction> m_quitAction;
     QPointer<OVTabBarController> m_tabbarController;
     QPointer<OVSplashScreenViewController> m_splash;
     QPointer<OVTabBarItem> m_homeTabBarItem;
@@ -174,6 +200,9 @@ private:
     QPointer<OVTabBarItem> m_confirmationTabBarItem;
     QPointer<OVTabBarItem> m_transferTabBarItem;
     QPointer<OVTabBarItem> m_webInterfaceTabBarItem;
+    // The module tabs' items in the table's order, and the screens of tabs taken off the bar.
+    QList<QPointer<OVTabBarItem>> m_tabOrder;
+    QHash<OVTabBarItem *, QPointer<QWidget>> m_removedTabs;
     OVLongPressGestureRecognizer *m_longPressRecognizer = nullptr;
     QPointer<QPushButton> m_peerStoreChatFloatButton;
     bool m_startUpDone = false;

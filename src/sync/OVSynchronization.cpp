@@ -3,10 +3,12 @@
 #include "authentication/OVAuthenticationController.h"
 #include "authentication/OVDeviceRegistration.h"
 #include "core/OVAlertPresenter.h"
+#include "core/OVAppCoreServices.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "model/OVPersistency.h"
+#include "module/OVModule.h"
 #include "network/OVBackendConnectivity.h"
 #include "network/OVInternetReachability.h"
 #include "network/OVLogUploadObject.h"
@@ -801,6 +803,26 @@ void OVSynchronization::synchronizeDidStopWithError(OVSynchronizeModule *, const
         OVDispatch::async(std::move(handle));
 }
 
+namespace {
+
+// The name the crew reads for a module of a run: the title of the app module that owns it (as the
+// module list names it), never the class name a run knows it by.
+QString synchronizationShownModuleTitle(const QString &moduleName, const QString &runName)
+{
+    if (moduleName == runName)
+        return OVLocalizedString("Synchronization");
+    if (const auto &modules = OVAppCoreServices::current().modules) {
+        for (OVModule *module : modules()) {
+            OVSynchronizeModule *owned = module ? module->synchronizeModule() : nullptr;
+            if (owned && owned->name() == moduleName && !module->title().isEmpty())
+                return OVLocalizedString(module->title());
+        }
+    }
+    return OVLocalizedString(moduleName);
+}
+
+}
+
 std::optional<OVError> OVSynchronization::wrapError(const std::optional<OVError> &error, const QString &moduleName) const
 {
     if (!error)
@@ -809,7 +831,7 @@ std::optional<OVError> OVSynchronization::wrapError(const std::optional<OVError>
     QString detail = error->title();
     if (!error->text().isEmpty())
         detail = QStringLiteral("%1 - %2").arg(error->title(), error->text());
-    QString text = OVLocalizedString("Module: %1 \n %2").arg(OVLocalizedString(moduleName), detail);
+    QString text = OVLocalizedString("Module: %1 \n %2").arg(synchronizationShownModuleTitle(moduleName, name()), detail);
     if (error->domain() == OVURLError::domain() && error->code() == OVURLError::TimedOut) {
         title = OVLocalizedString("Warning");
         text = QStringLiteral("%1 \n %2").arg(
@@ -832,7 +854,7 @@ std::optional<OVError> OVSynchronization::wrapWarning(const std::optional<OVErro
     if (!warning->text().isEmpty())
         detail = QStringLiteral("%1 - %2").arg(warning->title(), warning->text());
     OVError wrapped(OVPreferences::sharedInstance()->errorDomain(), warning->code(), OVLocalizedString("Warning"),
-                    OVLocalizedString("Module: %1 \n %2").arg(OVLocalizedString(moduleName), detail));
+                    OVLocalizedString("Module: %1 \n %2").arg(synchronizationShownModuleTitle(moduleName, name()), detail));
     wrapped.setUnderlyingError(*warning);
     return wrapped;
 }

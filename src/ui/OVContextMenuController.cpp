@@ -54,6 +54,8 @@ void OVContextMenuController::setCell(OVTableViewCell *cell) { m_cell = cell; }
 
 void OVContextMenuController::setSynchingProvider(std::function<bool()> provider) { synchingProvider() = std::move(provider); }
 
+bool OVContextMenuController::hasSynchingProvider() { return bool(synchingProvider()); }
+
 bool OVContextMenuController::isSynching() const { return synchingProvider() && synchingProvider()(); }
 
 void OVContextMenuController::showContextMenuWithPresenter(QWidget *presenter)

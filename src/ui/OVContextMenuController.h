@@ -27,9 +27,10 @@ public:
     void showContextMenuWithPresenter(QWidget *presenter, QWidget *anchorView);
     void closeContextMenu() override;
     void handleAction(const QString &actionId);
-    // Whether the shared synchroniser is at work (the app shell tells, through setSynchingProvider).
+    // Whether the shared synchroniser is at work (the app's root tells, through setSynchingProvider).
     bool isSynching() const;
     static void setSynchingProvider(std::function<bool()> provider);
+    static bool hasSynchingProvider();
 
     OVManagedObject *cellEntityObject() const override { return m_cellEntityObject; }
     void setCellEntityObject(OVManagedObject *object) override { m_cellEntityObject = object; }

@@ -82,6 +82,8 @@ OVCustomSplitViewController::~OVCustomSplitViewController()
 
 void OVCustomSplitViewController::setFavoritesPopoverFactory(FavoritesPopoverFactory factory) { favoritesFactory() = std::move(factory); }
 
+bool OVCustomSplitViewController::hasFavoritesPopoverFactory() { return bool(favoritesFactory()); }
+
 OVPopoverContentViewController *OVCustomSplitViewController::favoritesPopoverFor(OVCustomSplitViewController *splitView)
 {
     return favoritesFactory() ? favoritesFactory()(splitView) : nullptr;

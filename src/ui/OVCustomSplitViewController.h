@@ -130,9 +130,10 @@ public:
     void makeBarButtonsFingerSized();
     // Compact width with regular height: a narrow, tall window, where the pane takes the full width.
     bool isCompactWidthRegularHeight() const;
-    // The favourites popover comes from the documentation screens; the app shell sets its maker.
+    // The favourites popover comes from the documentation screens; the app's root sets its maker.
     using FavoritesPopoverFactory = std::function<OVPopoverContentViewController *(OVCustomSplitViewController *splitView)>;
     static void setFavoritesPopoverFactory(FavoritesPopoverFactory factory);
+    static bool hasFavoritesPopoverFactory();
     // The favourites popover the installed factory makes, null without one. Screens that are no
     // split view ask with a null split view.
     static OVPopoverContentViewController *favoritesPopoverFor(OVCustomSplitViewController *splitView);

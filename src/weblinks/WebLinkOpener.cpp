@@ -173,8 +173,18 @@ bool WebLinkOpener::openResource(const QString &resource, const QVariantMap &que
                 return true;
             }
         } else if (!address.isEmpty()) {
+            // Any program or page can hand the app one of its links, so the free address opens
+            // only web pages: a file or a script in the app's own page screen would show or run
+            // whatever the sender chose.
+            const QUrl url(address);
+            const QString scheme = url.scheme().toLower();
+            if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty()) {
+                if (error)
+                    *error = OVUtilities::errorWithTitle(OVLocalizedString("Error"), OVLocalizedString("Only web addresses (http or https) can be opened from a link:") + QLatin1Char(' ') + address);
+                return false;
+            }
             if (m_presenters.popup)
-                m_presenters.popup(QUrl(address));
+                m_presenters.popup(url);
             return true;
         }
     }

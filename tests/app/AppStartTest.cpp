@@ -3,28 +3,13 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Services of the app core that a normal start may leave to the core's own fallback, or that
-// no part of the app offers yet. Any other one missing after a start is a wiring fault.
-const QStringList kServicesThatMayStayUnset = {
-    QStringLiteral("openObjectStore"),            // the core opens the object store itself
-    QStringLiteral("saveMainContextIfChanged"),   // the core saves the main context itself
-    QStringLiteral("configureCredentialsItems"),  // no first-generation credential copy yet
-    QStringLiteral("authenticateWithBioMetrics"), // no passcode gate yet
-    QStringLiteral("previousRunCrashed"),         // no crash reporter yet
-    QStringLiteral("startCrashReporter"),         // no crash reporter yet
-    QStringLiteral("configureAppIcon"),           // the core asks the theme manager itself
-    QStringLiteral("deleteAllObjectsOfEntities"), // the home module deletes through the store itself
-    QStringLiteral("profileExpirationDateText"),  // the core reads the profile itself
-};
-
 using AppStart = TestAppHomeFixture;
 
-TEST_F(AppStart, StartsAndQuitsCleanlyOffscreenWithEveryNeededServiceInstalled)
+TEST_F(AppStart, StartsAndQuitsCleanlyOffscreenWithEveryServiceInstalled)
 {
     QProcess app;
     // The child lives in this test's home (secret store in files, managed configuration inside);
@@ -41,12 +26,8 @@ TEST_F(AppStart, StartsAndQuitsCleanlyOffscreenWithEveryNeededServiceInstalled)
     EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
 
     ASSERT_TRUE(log.contains(QStringLiteral("==== Starting OrvantaApp ===="))) << log.toStdString();
-    static const QRegularExpression line(QStringLiteral("App core services not installed: ([^\\n]*)"));
-    const QRegularExpressionMatch match = line.match(log);
-    const QStringList missing = match.hasMatch() ? match.captured(1).trimmed().split(QStringLiteral(", ")) : QStringList();
-    for (const QString &service : missing)
-        EXPECT_TRUE(kServicesThatMayStayUnset.contains(service)) << service.toStdString() << " is not installed";
-    EXPECT_EQ(log.count(QStringLiteral("App core services not installed")), match.hasMatch() ? 1 : 0);
+    // The app installs every service of its core: nothing is left to name.
+    EXPECT_FALSE(log.contains(QStringLiteral("not installed"))) << log.toStdString();
 }
 
 }

@@ -4,11 +4,14 @@
 #include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
 #include "module/OVModuleIndexer.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "model/OVPersistency.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peersession/OVPeerSessionPeerID.h"
 #include "sync/OVServerStatusManager.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
+#include <QDir>
 #include <QTimeZone>
 
 class AppCoreLifecycle : public AppCoreFixture
@@ -20,6 +23,13 @@ protected:
         core()->registerCheckServerChangesBackgroundTask();
         core()->configureCore();
         drainEvents();
+    }
+    // The app's provisioning profile among its resources, with this expiry date.
+    void writeProfileExpiringOn(const QDateTime &expiry)
+    {
+        const QString date = expiry.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+        writeFile(QDir(resourcesPath()).filePath(QStringLiteral("embedded.mobileprovision")),
+                  "\x30\x82 signed <plist><dict> <key>ExpirationDate</key> <date>" + date.toLatin1() + "</date> </dict></plist>");
     }
     static void moveTo(OVApplication::State state) { OVApplication::sharedApplication()->setApplicationState(state); }
     static OVSynchronizationManager *sync() { return OVSynchronizationManager::shared(); }
@@ -38,9 +48,13 @@ TEST_F(AppCoreLifecycle, BackgroundSuspendsTheCoreTasksAndSchedulesTheRefresh)
     preferences()->setSignedInUser("crew1");
     preferences()->setCheckServerStatusEnabled(true);
     preferences()->setIsOAuthEnabled(true);
-    int saves = 0;
-    OVAppCoreServices::current().saveMainContextIfChanged = [&] { ++saves; };
     startCore();
+    // A change made in the foreground is saved as the app goes to the background.
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    int saves = 0;
+    QObject::connect(context, &OVManagedObjectContext::didSave, context, [&saves](const OVContextSaveInfo &) { ++saves; });
+    context->insertNewObjectForEntityForName(QStringLiteral("Message"));
     ASSERT_TRUE(OVMultiPeerHandler::shared()->isAdvertising());
     ASSERT_TRUE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
     int lostConnection = 0;
@@ -56,6 +70,7 @@ TEST_F(AppCoreLifecycle, BackgroundSuspendsTheCoreTasksAndSchedulesTheRefresh)
     EXPECT_FALSE(OVMultiPeerHandler::shared()->isAdvertising());
     EXPECT_FALSE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
     EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(context->hasChanges());
     // Nothing was running: no background task, but the refresh request is pending 300 s ahead.
     EXPECT_TRUE(OVApplication::sharedApplication()->runningBackgroundTaskNames().isEmpty());
     const auto pending = OVBackgroundTaskScheduler::sharedScheduler()->pendingRequestDate(core()->checkServerChangesTask());
@@ -69,8 +84,7 @@ TEST_F(AppCoreLifecycle, BackgroundSuspendsTheCoreTasksAndSchedulesTheRefresh)
 
 TEST_F(AppCoreLifecycle, BackgroundDuringASynchronisationHoldsFinishNetworkTasksUntilForeground)
 {
-    QDateTime expiry = OVClock::now().addDays(30);
-    OVAppCoreServices::current().profileExpirationDateText = [&] { return expiry.toString(Qt::ISODate); };
+    writeProfileExpiringOn(OVClock::now().addDays(30));
     startCore();
     moveTo(OVApplication::State::Active);
     sync()->setSyncState(OVSyncStateSynchronizing);
@@ -107,8 +121,7 @@ TEST_F(AppCoreLifecycle, ProvisioningProfileWarningAtFiveDaysOrLess)
         SetUp();
         const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
         OVClock::setTimeSource([now] { return now; });
-        const QString text = now.addDays(c.days).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
-        OVAppCoreServices::current().profileExpirationDateText = [text] { return text; };
+        writeProfileExpiringOn(now.addDays(c.days));
         startCore();
         moveTo(OVApplication::State::Active);
         moveTo(OVApplication::State::Background);

@@ -1,5 +1,7 @@
 #include "AppCoreFixture.h"
 
+#include "model/OVPersistency.h"
+
 #include "appcore/OVPowerManagerDefault.h"
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
@@ -21,11 +23,6 @@ TEST_F(AppCoreStart, ConfigureCoreLogsCreatesFoldersAndLoadsModulesInOrder)
     preferences()->setAvailableModules(allModules());
     preferences()->setFtsEnabled(false);
     LogCapture log;
-    bool idleTimerDisabledDuringStart = false;
-    OVAppCoreServices::current().openObjectStore = [&] {
-        idleTimerDisabledDuringStart = OVApplication::sharedApplication()->isIdleTimerDisabled();
-    };
-
     core()->configureCore();
 
     ASSERT_FALSE(log.lines.isEmpty());
@@ -34,7 +31,7 @@ TEST_F(AppCoreStart, ConfigureCoreLogsCreatesFoldersAndLoadsModulesInOrder)
                              "Loading modules", "Registering notifications", "Starting core tasks",
                              "Core is configured and running!"})
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
-    EXPECT_TRUE(idleTimerDisabledDuringStart);
+    EXPECT_NE(OVPersistency::sharedPersistency()->managedObjectContext(), nullptr) << "the core opens the object store";
 
     for (const QString &folder : {OVPathUtilities::orvantaDocumentsFolderPath(), OVPathUtilities::orvantaLogsFolderPath(),
                                   OVPathUtilities::orvantaBriefingsFolderPath(), OVPathUtilities::orvantaNewstickerFolderPath()}) {
@@ -61,7 +58,6 @@ TEST_F(AppCoreStart, NamesTheServicesNobodyInstalledOnceAtStart)
 {
     OVAppCoreServices &services = OVAppCoreServices::current();
     services.switchToModuleTab = [](OVModule *) {};
-    services.configureAppIcon = [] {};
     LogCapture log;
     core()->configureCore();
     core()->configureCore();
@@ -71,18 +67,10 @@ TEST_F(AppCoreStart, NamesTheServicesNobodyInstalledOnceAtStart)
         if (line.startsWith(QStringLiteral("App core services not installed: ")))
             lines << line;
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.first(),
-              QStringLiteral("App core services not installed: openObjectStore, saveMainContextIfChanged, "
-                             "configureCredentialsItems, authenticateWithBioMetrics, previousRunCrashed, "
-                             "startCrashReporter, deleteAllObjectsOfEntities, "
-                             "profileExpirationDateText"));
+    EXPECT_EQ(lines.first(), QStringLiteral("App core services not installed: configureCredentialsItems, authenticateWithBioMetrics"));
 
     // With every one installed there is nothing to name.
-    services.openObjectStore = services.saveMainContextIfChanged = services.configureCredentialsItems =
-        services.authenticateWithBioMetrics = services.startCrashReporter = [] {};
-    services.previousRunCrashed = [] { return false; };
-    services.deleteAllObjectsOfEntities = [](const QStringList &) {};
-    services.profileExpirationDateText = [] { return QString(); };
+    services.configureCredentialsItems = services.authenticateWithBioMetrics = [] {};
     EXPECT_TRUE(services.missingServices().isEmpty());
 }
 
@@ -168,7 +156,7 @@ TEST_F(AppCoreStart, TcpSwitchTurnedOffLaterStopsTheBroadcast)
     EXPECT_TRUE(waitFor([] { return !OVDeviceConnectionManager::shared()->isBroadcasting(); }));
 }
 
-TEST_F(AppCoreStart, FullTextIndexingFollowsTheSwitchAndThePreviousRun)
+TEST_F(AppCoreStart, FullTextIndexingFollowsTheSwitch)
 {
     preferences()->setAvailableModules({moduleEntry("OVModuleDocumentation", "moduleDocumentation", "1")});
     // Indexing waits for a session that could synchronise: stored credentials and a network path.
@@ -178,14 +166,13 @@ TEST_F(AppCoreStart, FullTextIndexingFollowsTheSwitchAndThePreviousRun)
     OVNetworkPathMonitor::shared()->updatePath({true, false});
     preferences()->setFtsEnabled(true);
     preferences()->setBool(true, "fullTextSearchEnabled");
-    bool crashed = true;
-    OVAppCoreServices::current().previousRunCrashed = [&] { return crashed; };
+    preferences()->setFtsEnabled(false);
     core()->configureCore();
     OVModuleIndexer *indexer = OVIndexManager::sharedIndexManager()->moduleIndexers().value(0);
     ASSERT_NE(indexer, nullptr);
-    EXPECT_EQ(indexer->indexState(), OVModuleIndexer::NotStarted) << "a crashed previous run starts no indexing";
+    EXPECT_EQ(indexer->indexState(), OVModuleIndexer::NotStarted) << "indexing is switched off";
 
-    crashed = false;
+    preferences()->setFtsEnabled(true);
     core()->startCoreTasks();
     EXPECT_NE(indexer->indexState(), OVModuleIndexer::NotStarted);
     EXPECT_TRUE(TestWait::until([&] { return indexer->indexState() == OVModuleIndexer::Finished; }))
@@ -218,14 +205,16 @@ TEST_F(AppCoreStart, ServerChangeChecksNeedAnEnabledCheckAndASignedInUser)
 
 TEST_F(AppCoreStart, AppIconIsConfiguredAboutFourSecondsAfterStart)
 {
-    int iconCalls = 0;
-    OVAppCoreServices::current().configureAppIcon = [&] { ++iconCalls; };
+    // The icon asked for is not shipped: the theme manager says so when it tries.
+    preferences()->setAlternateAppIconName(QStringLiteral("NightIcon"));
+    LogCapture log;
+    const auto tried = [&log] { return log.contains(QStringLiteral("error switching app icon")); };
     QElapsedTimer timer;
     timer.start();
     core()->configureCore();
     drainEvents();
-    EXPECT_EQ(iconCalls, 0);
-    ASSERT_TRUE(waitFor([&] { return iconCalls == 1; }, 8000));
+    EXPECT_FALSE(tried());
+    ASSERT_TRUE(waitFor(tried, 8000));
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(timer.elapsed(), 3500);
 }

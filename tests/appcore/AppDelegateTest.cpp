@@ -31,20 +31,15 @@ TEST_F(AppDelegate, DeviceTokenAsUpperCaseHexadecimal)
     EXPECT_EQ(preferences()->deviceToken(), QString());
 }
 
-TEST_F(AppDelegate, LaunchStartsTheCrashReporterOnlyWithConsentAndRegistersTheRefreshTask)
+TEST_F(AppDelegate, LaunchRegistersTheRefreshTask)
 {
-    int started = 0;
-    OVAppCoreServices::current().startCrashReporter = [&] { ++started; };
-    preferences()->setSendStatisticsToServerEnabled(false);
     EXPECT_TRUE(delegate()->didFinishLaunching());
-    EXPECT_EQ(started, 0);
     EXPECT_TRUE(OVBackgroundTaskScheduler::sharedScheduler()->isRegistered(core()->checkServerChangesTask()));
-    preferences()->setSendStatisticsToServerEnabled(true);
-    delegate()->didFinishLaunching();
-    EXPECT_EQ(started, 1);
 }
 
-TEST_F(AppDelegate, RemoteNotificationWithoutStatusChecksSetsBadgeOneAndReportsNoData)
+// Without the status check nothing is known to be new: the badge counts nothing, so the banner
+// that follows a complete run has no "New content available" line.
+TEST_F(AppDelegate, RemoteNotificationWithoutStatusChecksCountsNothingAndReportsNoData)
 {
     QStringList messages;
     QObject::connect(delegate()->serverStatusManager()->notificationHandler(), &OVNotificationHandler::messageReceived,
@@ -52,13 +47,13 @@ TEST_F(AppDelegate, RemoteNotificationWithoutStatusChecksSetsBadgeOneAndReportsN
     for (const auto &[enabled, minutes] : {std::pair{false, 10}, std::pair{true, 0}}) {
         preferences()->setCheckServerStatusEnabled(enabled);
         preferences()->setCheckStatusIntervalMinutes(minutes);
-        OVApplication::sharedApplication()->setApplicationIconBadgeNumber(0);
+        OVApplication::sharedApplication()->setApplicationIconBadgeNumber(1);
         std::optional<OVBackgroundFetchResult> result;
         messages.clear();
         delegate()->didReceiveRemoteNotification({{"aps", QVariantMap{{"alert", "Gate change"}}}},
                                                  [&](OVBackgroundFetchResult r) { result = r; });
         EXPECT_EQ(result, OVBackgroundFetchResult::NoData);
-        EXPECT_EQ(OVApplication::sharedApplication()->applicationIconBadgeNumber(), 1);
+        EXPECT_EQ(OVApplication::sharedApplication()->applicationIconBadgeNumber(), 0);
         EXPECT_EQ(messages, QStringList{"Gate change"});
     }
 }

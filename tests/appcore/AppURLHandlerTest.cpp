@@ -293,11 +293,15 @@ TEST_F(AppURLHandler, FilesGoToTheTransferArea)
     EXPECT_TRUE(open(QUrl::fromLocalFile(file).toString()));
     const QString stored = OVPathUtilities::applicationDocumentsFolderPath() + "/Flight Plan.pdf";
     EXPECT_EQ(readFile(stored), QByteArray("%PDF-1.4 test"));
+    EXPECT_TRUE(presenter.alerts.isEmpty());
     writeFile(file, "%PDF-1.4 second");
     EXPECT_TRUE(open(QUrl::fromLocalFile(file).toString()));
     EXPECT_EQ(readFile(stored), QByteArray("%PDF-1.4 second")) << "a file of the same name is replaced";
     EXPECT_EQ(readFile(file), QByteArray("%PDF-1.4 second")) << "the handed-over file stays where it was";
-    EXPECT_TRUE(presenter.alerts.isEmpty());
+    // The crew is told which file was replaced.
+    ASSERT_EQ(presenter.alerts.size(), 1);
+    EXPECT_TRUE(presenter.alerts.first().message.contains(QStringLiteral("Flight Plan.pdf")))
+        << presenter.alerts.first().title.toStdString() << ": " << presenter.alerts.first().message.toStdString();
 }
 
 TEST_F(AppURLHandler, ConfigurationLinkChangesOnlyAfterConfirmationAndOnlyItsKeys)

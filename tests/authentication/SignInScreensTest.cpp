@@ -417,6 +417,80 @@ TEST_F(SignInScreensTest, WithSingleSignOnNobodySignedInGoesStraightToTheBrowser
     OVAuthenticationController::setAuthorizationFlowPresenter(nullptr);
 }
 
+// The password was changed at the server: the run's refusal opens the form for the same user,
+// with the server's reason and the password to type again; signing in again keeps the content
+// (no sign-out happens on the way).
+TEST_F(SignInScreensTest, ARefusedPasswordIsAskedForAgainForTheSameUser)
+{
+    struct Case
+    {
+        const char *label;
+        bool secondGeneration;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"first generation", false, QStringLiteral("Wrong Password")},
+        {"identity provider's password form", true, QStringLiteral("Invalid user credentials")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.secondGeneration) {
+            useSecondGeneration(true);
+            server.identityProvider().acceptUser(QStringLiteral("jdoe"), QStringLiteral("n3w"));
+        } else {
+            useFirstGeneration();
+            server.firstGeneration().acceptUser(QStringLiteral("jdoe"), OVAuthenticationController::encryptWithString(QStringLiteral("n3w")),
+                                                QStringLiteral("acme"));
+        }
+        storeCredentials(QStringLiteral("jdoe"), QStringLiteral("s3cret"));
+        session()->setTenant(QStringLiteral("acme"));
+        preferences()->setSignedInUser(QStringLiteral("jdoe"));
+        QObject owner;
+        int signOuts = 0;
+        OVNotificationCenter::defaultCenter()->addObserver(&owner, QStringLiteral("OVUserWillLogoutNotification"),
+                                                           [&signOuts](const OVNotification &) { ++signOuts; });
+
+        // What a run hears from the server with the old password.
+        AuthOutcome &refused = authOutcome();
+        if (c.secondGeneration)
+            session()->acquireKeycloakToken(refused.tokens());
+        else
+            session()->authenticateWithUser(QStringLiteral("jdoe"), QString(), QString(), refused.login());
+        ASSERT_TRUE(waitFor(refused));
+        ASSERT_TRUE(refused.error);
+
+        LoginResult &result = loginResult();
+        OVLoginViewController::displayLoginForRefusedCredentials(refused.error, result.completion());
+        OVLoginViewController *screen = OVLoginViewController::lastPresented();
+        ASSERT_TRUE(screen && screen->isVisible());
+        EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Login"));
+        EXPECT_EQ(screen->loginButton()->text(), QStringLiteral("Login"));
+        EXPECT_FALSE(screen->inputForm()->isHidden());
+        EXPECT_EQ(screen->userTextField()->text(), QStringLiteral("jdoe"));
+        EXPECT_TRUE(screen->passwordTextField()->isEnabled());
+        EXPECT_TRUE(screen->passwordTextField()->text().isEmpty());
+        EXPECT_FALSE(screen->refusalLabel()->isHidden());
+        EXPECT_TRUE(screen->refusalLabel()->text().contains(c.reason)) << screen->refusalLabel()->text().toStdString();
+        EXPECT_FALSE(screen->refusalLabel()->text().contains(QLatin1Char('{')));
+        grab(screen, QStringLiteral("login-password-again-") + (c.secondGeneration ? QStringLiteral("2") : QStringLiteral("1")));
+
+        // Typing the old password back still offers a login, never a sign-out.
+        typeInto(screen->passwordTextField(), QStringLiteral("s3cret"));
+        EXPECT_EQ(screen->loginButton()->text(), QStringLiteral("Login"));
+        typeInto(screen->passwordTextField(), QStringLiteral("n3w"));
+        ASSERT_TRUE(screen->loginButton()->isEnabled());
+        clickOn(screen->loginButton());
+        ASSERT_TRUE(TestWait::until([&result] { return result.calls > 0 || !openAlerts().isEmpty(); }, 15000));
+        EXPECT_TRUE(openAlerts().isEmpty()) << (openAlerts().isEmpty() ? std::string() : openAlerts().first()->message().toStdString());
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(session()->user(), QStringLiteral("jdoe"));
+        EXPECT_EQ(session()->password(), QStringLiteral("n3w"));
+        EXPECT_FALSE(preferences()->signedInUser().isEmpty());
+        EXPECT_EQ(signOuts, 0);
+        closeAlerts();
+    }
+}
+
 TEST_F(SignInScreensTest, UserAreaShowsTheNameBeforeTheAtAndTheLastSynchronisation)
 {
     OVUserInfoViewController area;

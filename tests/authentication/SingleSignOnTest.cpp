@@ -292,3 +292,30 @@ TEST_F(SingleSignOnTest, SignOutAtTheIdentityProviderSendsTheIdentityTokenAndRep
 }
 
 }
+
+// A busy server right after the browser sign-in keeps the new session: the next run needs no
+// browser, and nothing is ended at the identity provider.
+TEST_F(SingleSignOnTest, ABusyServerAfterTheBrowserSignInKeepsTheSession)
+{
+    server.identity().answer("GET", QStringLiteral("/users/me"), OperatorFault::status(503, "Service Unavailable"), 1);
+    AuthOutcome first;
+    session()->acquireTokenWithCompletionHandler(first.tokens());
+    ASSERT_TRUE(browser.waitForPage());
+    const QUrl redirect = browser.signIn();
+    ASSERT_EQ(redirect.host(), QStringLiteral("127.0.0.1"));
+    browser.deliver(redirect);
+    ASSERT_TRUE(waitFor(first));
+    EXPECT_FALSE(first.success);
+    TestWait::processEventsFor(50);
+    EXPECT_FALSE(session()->token().isEmpty());
+    EXPECT_FALSE(session()->idToken().isEmpty());
+    EXPECT_TRUE(server.identityProvider().requestsTo(QStringLiteral("logout")).isEmpty());
+
+    const qsizetype pages = browser.opened.size();
+    AuthOutcome second;
+    session()->acquireTokenWithCompletionHandler(second.tokens());
+    ASSERT_TRUE(waitFor(second));
+    EXPECT_TRUE(second.success) << second.errorText().toStdString();
+    EXPECT_EQ(browser.opened.size(), pages);
+    EXPECT_EQ(session()->signedInUser(), QStringLiteral("Jo Doe"));
+}

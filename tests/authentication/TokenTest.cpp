@@ -117,8 +117,8 @@ TEST_F(TokenTest, PasswordGrantEncodesTheFormAndStoresTheTokens)
     EXPECT_EQ(*outcome.token, server.identityProvider().issuedAccessTokens().last());
     EXPECT_EQ(session()->token(), *outcome.token);
     EXPECT_EQ(session()->refreshToken(), QStringLiteral("refresh-1"));
-    // The grant's identity token is not taken.
-    EXPECT_TRUE(session()->idToken().isNull());
+    // The grant's identity token is kept: a sign-out ends the provider's session with it.
+    EXPECT_EQ(session()->idToken(), QStringLiteral("id-1"));
     EXPECT_FALSE(session()->isAccessTokenExpired());
 }
 

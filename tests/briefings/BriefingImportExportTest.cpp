@@ -2,6 +2,7 @@
 
 #include "briefings/OVBriefingExporter.h"
 #include "briefings/OVBriefingImporter.h"
+#include "briefings/model/BriefingOperations.h"
 #include "core/OVAlertPresenter.h"
 #include "model/BriefingDefinition.h"
 #include "model/BriefingDescription.h"
@@ -108,6 +109,8 @@ TEST_F(BriefingImportExportTest, ImportThenExportRoundTrip)
     EXPECT_EQ(briefing->state(), QStringLiteral("1"));
     EXPECT_EQ(briefing->serverPath(), QStringLiteral("XY123_F240305.zip")) << "the transfer file's own name";
     EXPECT_EQ(briefing->packageSize(), bytes.size());
+    EXPECT_EQ(briefing->downloadedBytes_(), bytes.size());
+    EXPECT_FALSE(BriefingOperations::isDownloading(briefing));
     EXPECT_EQ(briefing->localURL_(), BriefingPackage::localPath(briefing));
     EXPECT_NE(briefing->arincEFF(), nullptr);
     ASSERT_NE(briefing->briefingDescription(), nullptr);

@@ -37,6 +37,17 @@ TEST_F(BriefingRecordTest, FirstGenerationRecordFillsEveryAttribute)
     briefing->setDownloadedBytes_(briefing->packageSize());
     EXPECT_FALSE(BriefingOperations::isDownloading(briefing));
 
+    // A row stored before the byte count was kept: its package on disk makes it downloaded; a
+    // package named but gone does not.
+    briefing->setDownloadedBytes_(0);
+    const QString package = scratch(QStringLiteral("stored.zip"));
+    briefing->setLocalURL_(package);
+    EXPECT_TRUE(BriefingOperations::isDownloading(briefing));
+    ASSERT_TRUE(FixtureBuilders::writeFile(package, "PK"));
+    EXPECT_FALSE(BriefingOperations::isDownloading(briefing));
+    EXPECT_TRUE(BriefingOperations::isDownloaded(briefing));
+    briefing->setLocalURL_(QString());
+
     // Without PackageSize the size is 0 and nothing is downloading.
     BriefingOperations::readAttributesFromXMLElement(briefing, OVXMLElement::elementWithXMLString(QStringLiteral("<Briefing/>")));
     EXPECT_EQ(briefing->packageSize(), 0);

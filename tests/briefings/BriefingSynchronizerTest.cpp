@@ -1,5 +1,6 @@
 #include "BriefingSyncFixture.h"
 
+#include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVPathUtilities.h"
 
@@ -278,6 +279,9 @@ TEST_F(BriefingSynchronizerTest, PackagesDownloadVerifyAndSetUpAndDefinitionsToo
         EXPECT_EQ(downloaded->localURL_(), BriefingPackage::localPath(downloaded));
         EXPECT_EQ(downloaded->updateDate_(), now);
         EXPECT_EQ(downloaded->briefingDefinition(), definition);
+        // A stored package is a whole one: the list opens it rather than waiting for bytes.
+        EXPECT_EQ(downloaded->downloadedBytes_(), downloaded->packageSize());
+        EXPECT_FALSE(BriefingOperations::isDownloading(downloaded));
     }
     // Nothing half-written is left beside the packages.
     EXPECT_TRUE(QDir(OVPathUtilities::orvantaBriefingsFolderPath()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());

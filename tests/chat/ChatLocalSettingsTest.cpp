@@ -60,6 +60,51 @@ TEST_F(ChatLocalSettingsTest, RoomListsKeepTheRoomsThatDecodeAndIgnoreOtherForms
     EXPECT_EQ(service.archivedPublicRoomIds(), (QStringList{"r1", "r2"}));
 }
 
+// A date a peer wrote comes back the same through the message document, the room document and
+// the local settings, round after round: one range and one calendar on both sides.
+TEST_F(ChatLocalSettingsTest, ChatDatesStayEqualThroughDocumentsAndTheLocalSettings)
+{
+    const QDateTime dates[] = {
+        QDateTime(QDate(6022, 5, 6), QTime(7, 8, 9), Qt::UTC),   QDateTime(QDate(1013, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(1582, 10, 15), QTime(0, 0), Qt::UTC),    QDateTime(QDate(1582, 10, 14), QTime(23, 59, 59), Qt::UTC),
+        QDateTime(QDate(1582, 10, 4), QTime(12, 0), Qt::UTC),    QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC),
+    };
+    for (const QDateTime &date : dates) {
+        SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
+        OVPeerStoreChatMessage message(QVariantMap{{"_id", "m"}, {"createdOn", OVPeerStoreChatDates::text(date)}});
+        OVPeerStoreChatRoom room(QVariantMap{{"_id", "r"}, {"name", "n"}, {"messagesId", "c"}, {"isPrivate", true},
+                                             {"createdBy", "u"}, {"createdOn", OVPeerStoreChatDates::text(date)}});
+        EXPECT_EQ(message.createdOn, date);
+        EXPECT_EQ(room.createdOn, date);
+        for (int round = 0; round < 3; ++round) {
+            message = OVPeerStoreChatMessage(message.dictionary());
+            {
+                OVPeerStoreChatLocalStoreService writer;
+                writer.setPrivateRooms({room});
+            }
+            OVPeerStoreChatLocalStoreService reader;
+            ASSERT_EQ(reader.privateRooms().size(), 1) << "round " << round;
+            room = reader.privateRooms().first();
+        }
+        EXPECT_EQ(message.createdOn, date);
+        EXPECT_EQ(room.createdOn, date);
+    }
+}
+
+TEST_F(ChatLocalSettingsTest, DatesOutsideTheChatRangeAreRefusedOnBothSides)
+{
+    // Year 10000 has no place in the fixed-width text: the document reads it as unreadable (now),
+    // and the settings refuse such seconds as they would refuse the text.
+    const OVPeerStoreChatMessage far(QVariantMap{{"_id", "m"}, {"createdOn", "10000-01-01 00:00:00 +0000"}});
+    EXPECT_LE(qAbs(far.createdOn.secsTo(QDateTime::currentDateTimeUtc())), 5);
+    for (const char *seconds : {"2.6e11", "-6.4e10", "1e300"}) {
+        SCOPED_TRACE(seconds);
+        const QByteArray json = QByteArray(R"({"id":"r","name":"n","messagesId":"m","isPrivate":true,"createdBy":"u","createdOn":)") + seconds + "}";
+        EXPECT_FALSE(OVPeerStoreChatRoom::fromJson(json));
+    }
+}
+
 class ChatTemporaryFileTest : public ::testing::Test
 {
 protected:

@@ -194,7 +194,7 @@ TEST_F(DiagnosticsScreensTest, IndexActionsWaitForTheSynchronisationAndTheRowsSh
 
     InformationViewController screen;
     screen.refreshSystemInformation();
-    EXPECT_EQ(screen.valueForCaption("Index Entries:").trimmed(), QLocale().toString(1.0, 'f', 1));
+    EXPECT_EQ(screen.valueForCaption("Index Entries:"), QStringLiteral("1")) << "a count of entries is a whole number";
     EXPECT_TRUE(screen.systemActionTitles().contains(QStringLiteral("Start Indexing")));
 
     synchronization.setSyncState(2);
@@ -221,5 +221,5 @@ TEST_F(DiagnosticsScreensTest, IndexActionsWaitForTheSynchronisationAndTheRowsSh
     ASSERT_NE(alertTitled(QStringLiteral("Reset Index")), nullptr);
     clickAlertButton(alertTitled(QStringLiteral("Reset Index")), QStringLiteral("Reset"));
     EXPECT_EQ(OVIndexManager::sharedIndexManager()->indexEntriesCount(), 0u);
-    EXPECT_EQ(screen.valueForCaption("Index Entries:").trimmed(), QLocale().toString(0.0, 'f', 1));
+    EXPECT_EQ(screen.valueForCaption("Index Entries:"), QStringLiteral("0"));
 }

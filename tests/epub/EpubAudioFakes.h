@@ -246,6 +246,8 @@ public:
             answer = sentenceIndex < sentences.size() ? sentences[sentenceIndex] : QString();
         } else if (script == QStringLiteral("resetCurrentSentenceIndex()")) {
             sentenceIndex = -1;
+        } else if (script == QStringLiteral("clearSentenceMark()")) {
+            sentenceIndex = qMax(-1, sentenceIndex - 1);
         } else if (script == QStringLiteral("playAudio()") && onPlayAudio) {
             onPlayAudio();
         }

@@ -219,18 +219,57 @@ TEST_F(EpubAudioPlayer, AnAudioFileThatCannotBeReadOrDecodedStopsPlayback)
     ASSERT_TRUE(QFile::remove(bookFolder + QStringLiteral("/audio/ch1.ogg")));
     audio.undecodable << QStringLiteral("ch2.ogg");
     open();
+    QStringList told;
+    QList<bool> playingWhenTold;
+    QObject::connect(player.get(), &BookReaderAudioPlayer::playbackFailed, player.get(), [&](const QString &message) {
+        told << message;
+        playingWhenTold << player->playing;
+    });
     player->playMediaOverlay(QStringLiteral("ch1.xhtml"), QStringLiteral("c1s1"));
     EXPECT_FALSE(player->playing);
     EXPECT_FALSE(player->isFragmentTimerActive());
     EXPECT_TRUE(center->marks.isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("Media overlay audio cannot be played")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Reading aloud stopped")));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral("The narration cannot be played."))) << told.first().toStdString();
 
-    // One that loads but does not decode stops once the decoder says so.
+    // One that loads but does not decode stops once the decoder says so, and its mark goes.
     player->playMediaOverlay(QStringLiteral("ch2.xhtml"), QStringLiteral("c2s1"));
     EXPECT_TRUE(player->playing);
     ASSERT_TRUE(TestWait::until([&] { return !player->playing; }));
     EXPECT_FALSE(player->isFragmentTimerActive());
-    EXPECT_TRUE(log.contains(QStringLiteral("Media overlay audio cannot be decoded")));
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_EQ(playingWhenTold, (QList<bool>{false, false}));
+    EXPECT_TRUE(center->view.scripts.contains(QStringLiteral("audioMarkID('epub-media-overlay-playing', '')")));
+    // Play again after a failure tries afresh (and fails afresh): no stale player claims to play.
+    player->playMediaOverlay(QStringLiteral("ch2.xhtml"), QStringLiteral("c2s1"));
+    ASSERT_TRUE(TestWait::until([&] { return told.size() == 3; }));
+    EXPECT_FALSE(player->playing);
+}
+
+// The page's Play sends the first element with an id, often a heading the overlay does not
+// name: the chapter's narration starts at its first clip; a chapter whose overlay has no clip
+// at all is refused, not claimed to be playing.
+TEST_F(EpubAudioPlayer, AFragmentTheOverlayDoesNotNameStartsAtTheFirstClipAndNoClipIsRefused)
+{
+    open();
+    QStringList told;
+    QObject::connect(player.get(), &BookReaderAudioPlayer::playbackFailed, player.get(), [&](const QString &message) { told << message; });
+    player->playMediaOverlay(QStringLiteral("ch1.xhtml"), QStringLiteral("chapter-heading"));
+    EXPECT_TRUE(player->playing);
+    EXPECT_TRUE(player->isFragmentTimerActive());
+    EXPECT_EQ(center->marks, QStringList{QStringLiteral("ch1.xhtml#c1s1")});
+    ASSERT_NE(backend(), nullptr);
+    EXPECT_TRUE(backend()->isPlaying());
+    player->stop(true);
+
+    for (BRSmilFile &file : book->smils.smils)
+        if (file.parContainingFragment(QStringLiteral("#c1s1")))
+            file.data = {std::make_shared<BRSmilElement>(QStringLiteral("seq"), std::nullopt)};
+    player->playMediaOverlay(QStringLiteral("ch1.xhtml"), QStringLiteral("chapter-heading"));
+    EXPECT_FALSE(player->playing);
+    EXPECT_FALSE(player->isFragmentTimerActive());
+    EXPECT_EQ(told, QStringList{QStringLiteral("This chapter has no narration to play.")});
 }
 
 TEST_F(EpubAudioPlayer, SpeechReadsEverySentenceAcrossChaptersInTheBooksLanguageAndStopsAtTheEnd)
@@ -283,6 +322,8 @@ TEST_F(EpubAudioPlayer, AnEngineThatCannotSpeakStopsReadingAloud)
     book->smils.smils.clear();
     speech.broken = true;
     open();
+    QStringList told;
+    QObject::connect(player.get(), &BookReaderAudioPlayer::playbackFailed, player.get(), [&](const QString &message) { told << message; });
     center->onPageLoaded = [this] {
         if (player->playing)
             player->resumeSpeech();
@@ -292,7 +333,14 @@ TEST_F(EpubAudioPlayer, AnEngineThatCannotSpeakStopsReadingAloud)
     ASSERT_TRUE(TestWait::until([&] { return !player->playing; }));
     TestWait::processEventsFor(20);
     EXPECT_TRUE(center->turns.isEmpty()) << "no page is turned in silence";
-    EXPECT_TRUE(log.contains(QStringLiteral("The book cannot be read aloud: no voice")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Reading aloud stopped: The book cannot be read aloud. no voice")));
+    // The sentence marked for reading is unmarked, and it is the one a later Play starts with.
+    const qsizetype asked = center->view.scripts.indexOf(QStringLiteral("getSentenceWithIndex('epub-media-overlay-playing')"));
+    const qsizetype cleared = center->view.scripts.indexOf(QStringLiteral("clearSentenceMark()"));
+    ASSERT_GE(asked, 0);
+    EXPECT_GT(cleared, asked);
+    EXPECT_EQ(center->view.sentenceIndex, -1);
+    EXPECT_EQ(told, QStringList{QStringLiteral("The book cannot be read aloud. no voice")});
 }
 
 TEST_F(EpubAudioPlayer, NowPlayingShowsTheBookAndChapterAndRemoteCommandsReachThePlayer)
@@ -375,4 +423,51 @@ TEST_F(EpubAudioPlayer, EveryStepMovesOnThroughIdsThatHoldEachOtherAndRepeatedTa
     EXPECT_EQ(overlay->parContainingFragment(QStringLiteral("#c1s1")), overlay->data.at(1));
     EXPECT_EQ(overlay->parContainingFragment(QStringLiteral("c1s1")), overlay->data.at(1));
     EXPECT_EQ(overlay->parContainingFragment(QStringLiteral("1s1")), overlay->data.at(0)) << "a part of an id still finds a clip";
+}
+
+// Anything after a clip that is not a "par" (a loose text, an audio, an empty or nested "seq")
+// is never handed out as a clip: a "seq" gives its first "par", anything else is passed over.
+TEST_F(EpubAudioPlayer, TheWalkHandsOutOnlyClips)
+{
+    open();
+    BRSmilFile *overlay = nullptr;
+    for (BRSmilFile &file : book->smils.smils)
+        if (file.parContainingFragment(QStringLiteral("#c1s1")))
+            overlay = &file;
+    ASSERT_NE(overlay, nullptr);
+    const auto element = [](const QString &name, QList<BRSmilElementRef> children = {}) {
+        auto made = std::make_shared<BRSmilElement>(name, QMap<QString, QString>{{QStringLiteral("src"), QStringLiteral("ch1.xhtml#loose")}});
+        made->children = std::move(children);
+        return made;
+    };
+    const auto par = [](const char *id) { return epubAudioPar(QStringLiteral("ch1.xhtml#") + QLatin1String(id)); };
+    const struct
+    {
+        const char *layout;
+        QList<BRSmilElementRef> data;
+        QStringList walked;
+    } cases[] = {
+        {"a loose text after the clips", {par("a"), element("text")}, {"ch1.xhtml#a"}},
+        {"a loose text between clips", {par("a"), element("text"), par("b")}, {"ch1.xhtml#a", "ch1.xhtml#b"}},
+        {"a seq after a clip", {par("a"), element("seq", {par("b"), par("c")})}, {"ch1.xhtml#a", "ch1.xhtml#b", "ch1.xhtml#c"}},
+        {"an empty seq between clips", {par("a"), element("seq"), par("b")}, {"ch1.xhtml#a", "ch1.xhtml#b"}},
+        {"a seq of an audio and a clip", {par("a"), element("seq", {element("audio"), par("b")})}, {"ch1.xhtml#a", "ch1.xhtml#b"}},
+        {"a text last in a seq", {element("seq", {par("a"), element("text")}), par("b")}, {"ch1.xhtml#a", "ch1.xhtml#b"}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.layout);
+        overlay->data = entry.data;
+        QStringList walked;
+        player->currentHref = QStringLiteral("ch1.xhtml");
+        player->currentFragment.reset();
+        for (int step = 0; step < 20; ++step) {
+            const BRSmilElementRef clip = player->nextFragment();
+            if (!clip || player->currentHref != QStringLiteral("ch1.xhtml"))
+                break;
+            const BRSmilElementRef text = clip->firstChild(QStringLiteral("text"));
+            walked << (clip->name == QLatin1String("par") && text ? text->attribute(QStringLiteral("src")).value_or(QString())
+                                                                  : QStringLiteral("<%1>").arg(clip->name));
+        }
+        EXPECT_EQ(walked, entry.walked);
+    }
 }

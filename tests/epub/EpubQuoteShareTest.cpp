@@ -322,9 +322,15 @@ TEST_F(EpubQuoteShare, APickedPhotoBecomesTheFirstBackgroundAndABadPictureIsRefu
 // The card's texts and rules by the book and the configuration.
 TEST_F(EpubQuoteShare, TheCardsTextsAndLogoRowFollowTheBookAndTheConfiguration)
 {
-    EXPECT_EQ(BookReaderQuoteShare::cleanedQuoteText(QStringLiteral("the first line ends with one\ntwo starts the second")),
-              QStringLiteral("the first line ends with onetwo starts the second"));
-    EXPECT_EQ(BookReaderQuoteShare::cleanedQuoteText(QStringLiteral("a <b>bold</b> word")), QStringLiteral("a bold word"));
+    // The passage is plain text: lines keep a blank between them and nothing of it goes.
+    const QList<std::pair<QString, QString>> passages = {
+        {QStringLiteral("the first line ends with one\ntwo starts the second"), QStringLiteral("the first line ends with one two starts the second")},
+        {QStringLiteral("add it to <Build-Depends> in the file.\nThe next"), QStringLiteral("add it to <Build-Depends> in the file. The next")},
+        {QStringLiteral("a\r\nb\rc"), QStringLiteral("a b c")},
+        {QStringLiteral("x < y and y > z"), QStringLiteral("x < y and y > z")},
+    };
+    for (const auto &[passage, shown] : passages)
+        EXPECT_EQ(BookReaderQuoteShare::cleanedQuoteText(passage), shown) << passage.toStdString();
 
     // A logo 40 high, and none.
     auto config = makeConfig();

@@ -275,6 +275,13 @@ TEST_F(ConfirmationModulesTest, MemoBadgeWaitsForAFolderNameAndBadgesFollowTheSt
 
 TEST_F(ConfirmationModulesTest, TabTitles)
 {
+    // No "tabTitle" entry: the confirmation tab keeps the title the tab table gave it.
+    QObject builtIn;
+    builtIn.setProperty("title", QStringLiteral("Confirmation"));
+    confirmation->setTabItem(&builtIn);
+    EXPECT_EQ(builtIn.property("title").toString(), QStringLiteral("Confirmation"));
+    confirmation->setTabItem(nullptr);
+
     QObject confirmationItem, noticesItem, memoItem;
     OVPreferences::sharedInstance()->setObject(QVariantMap{{QStringLiteral("tabTitle"), QStringLiteral("Read & Sign")}},
                                                QStringLiteral("confirmationTextDictionary"));

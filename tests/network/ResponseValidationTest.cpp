@@ -3,6 +3,7 @@
 #include "network/OVResponse.h"
 #include "network/OVURLError.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,6 +67,27 @@ TEST_F(ResponseValidationTest, StatusesCodesAndBodies)
         ASSERT_TRUE(response.error().has_value());
         EXPECT_EQ(*response.error(), *error);
     }
+}
+
+// A SOAP answer with one element of 150,000 attributes would hold the reader for minutes; it is
+// not read at all, from memory or from a downloaded file, and counts as no server error code.
+TEST_F(ResponseValidationTest, AnAnswerPastTheAttributeBudgetIsNotRead)
+{
+    QByteArray wide = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><r";
+    for (int i = 0; i < 150000; ++i)
+        wide += " a" + QByteArray::number(i) + "='1'";
+    wide += "><ErrorCode>906</ErrorCode></r></soap:Body></soap:Envelope>";
+    EXPECT_FALSE(OVResponse::errorCodeInXML(wide));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath("answer.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(wide);
+    file.close();
+    OVResponse downloaded = OVResponse::withBodyFile(std::nullopt, http(200, "text/xml"), file.fileName(), std::nullopt);
+    EXPECT_FALSE(downloaded.validate());
+    // The same answer within the budget still says what failed.
+    EXPECT_EQ(OVResponse::errorCodeInXML(QByteArray("<r a0='1'><ErrorCode>906</ErrorCode></r>"))->code(), 906);
 }
 
 TEST_F(ResponseValidationTest, BodyErrorCarriesTheStatusAsUnderlyingError)

@@ -11,6 +11,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/web/OVWebView.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
@@ -168,6 +169,45 @@ TEST_F(NewsPageScreen, ThePageShowsTheStoredNewsAndFollowsRunsAndLogins)
     ASSERT_TRUE(TestWait::until([&] { return !QFile::exists(OVNewsPageDocument::documentPath()); }, 10000));
     EXPECT_TRUE(CoreDataHelper::allNewsInManagedObjectContext(context()).isEmpty());
     ASSERT_TRUE(TestWait::until([&] { return headersShown().isEmpty(); }, 20000));
+}
+
+// Both server generations send a news body as a whole HTML document: the page shows its text,
+// a paragraph per block, runs none of its scripts and fetches none of its pictures or styles.
+// A plain-text body keeps its line breaks.
+TEST_F(NewsPageScreen, AnHTMLBodyShowsAsReadableParagraphsWithNothingRunOrFetched)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    const QString body = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Ops news</title>"
+        "<style>p { color: red; }</style><link rel=\"stylesheet\" href=\"%1\">"
+        "<script>window.parent.newsBodyRan = 1;</script></head>"
+        "<body><h1>Runway  27</h1><p>Closed <b>until</b>\n Friday,<br>then open.</p>"
+        "<div>Taxi via <i>B</i></div><img src=\"%2\" onerror=\"window.parent.newsBodyRan = 2\">"
+        "<ul><li>Stand 4</li><li>Stand 5</li></ul></body></html>")
+                             .arg(server.url("/style.css").toString(), server.url("/picture.png").toString());
+    addNews("html", "Runway works", body, 1, QDateTime(QDate(2024, 3, 5), QTime(8, 0), Qt::UTC));
+    addNews("plain", "Crew room", "Line one\nLine two", 2, QDateTime(QDate(2024, 3, 6), QTime(8, 0), Qt::UTC));
+    ASSERT_TRUE(context()->save());
+    open();
+
+    const auto paragraphs = [&](const QString &id) {
+        return TestScreens::evaluateInPage(screen->webView(),
+                                           QStringLiteral("Array.prototype.map.call(document.querySelectorAll('[data-id=\"%1\"] .message'),"
+                                                          " function (p) { return p.textContent; })")
+                                               .arg(id))
+            .toStringList();
+    };
+    EXPECT_EQ(paragraphs("html"), QStringList({"Runway 27", "Closed until Friday,\nthen open.", "Taxi via B", "Stand 4", "Stand 5"}));
+    EXPECT_EQ(paragraphs("plain"), QStringList({"Line one\nLine two"}));
+    const QString pageText = TestScreens::evaluateInPage(screen->webView(), "document.body.innerText").toString();
+    EXPECT_FALSE(pageText.contains("DOCTYPE")) << pageText.toStdString();
+    EXPECT_FALSE(pageText.contains("<")) << pageText.toStdString();
+    EXPECT_EQ(TestScreens::evaluateInPage(screen->webView(), "document.querySelectorAll('.message *').length").toInt(), 0);
+    TestWait::processEventsFor(300);
+    EXPECT_TRUE(TestScreens::evaluateInPage(screen->webView(), "window.newsBodyRan === undefined").toBool());
+    EXPECT_TRUE(server.requests().isEmpty());
+    grab(QStringLiteral("html-body"));
 }
 
 // A person's click on a link in the page: an outside web page goes to the opener and the page

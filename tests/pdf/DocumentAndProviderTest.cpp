@@ -1,6 +1,7 @@
 #include "core/OVPathUtilities.h"
 #include "pdf/Encryption/PVAESCryptoDataProvider.h"
 #include "pdf/Helper/PVGlobalLock.h"
+#include "pdf/Model/PVDocumentParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
@@ -189,6 +190,23 @@ TEST_F(DocumentAndProviderTest, PagesMapOverProvidersOfThreeZeroAndFourPages)
     // Geometry of document page 4 is page 2 of the third source.
     EXPECT_EQ(document->rectBoxForPage(4), QRectF(0, 0, 101, 201));
     EXPECT_EQ(document->rectBoxForPage(9), QRectF());
+}
+
+// A page tree whose inner node lists the root among its kids: the pages it reaches, each once,
+// as the file parser of the save path lists them too.
+TEST_F(DocumentAndProviderTest, APageTreeLoopGivesTheReachablePages)
+{
+    const QByteArray looped = PDFFixtureBuilder::classicPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 300] >>",
+         "<< /Type /Page /Parent 2 0 R >>", "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 200 100] >>",
+         "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 2 0 R 4 0 R] /Count 2 >>"});
+    auto document = PVDocument::documentWithDataArray({looped});
+    ASSERT_EQ(document->pageCount(), 2u);
+    EXPECT_EQ(document->rectBoxForPage(0), QRectF(0, 0, 300, 300));
+    EXPECT_EQ(document->rectBoxForPage(1), QRectF(0, 0, 200, 100));
+    auto parser = PVDocumentParser::createWithData(looped);
+    ASSERT_TRUE(parser->parseDocument());
+    EXPECT_EQ(parser->pageObjectNumbers(), QList<qint64>({3, 4}));
 }
 
 TEST_F(DocumentAndProviderTest, PageRangesFilterAndTranslate)

@@ -421,6 +421,11 @@ public:
     bool deleted = false;
     qint64 index = -1;
     qint64 popup = -1;
+    PVPDFReference reference;
+    PVPDFReference popupObject;
+    PVPDFReference objectReference() const override { return reference; }
+    void setObjectReference(const PVPDFReference &value) override { reference = value; }
+    PVPDFReference popupReference() const override { return popupObject; }
     bool isDirty() const override { return dirty; }
     void setDirty(bool value) override { dirty = value; }
     bool isDeleted() const override { return deleted; }
@@ -529,7 +534,9 @@ TEST_F(DocumentParserTest, DeletesWithPopupAndKeepsIndirectAnnotsObject)
     auto deleted = std::make_shared<TestSquareAnnotation>();
     deleted->deleted = true;
     deleted->index = 0;
+    deleted->reference = {5, 0};
     deleted->popup = 2;
+    deleted->popupObject = {7, 0};
     auto added = std::make_shared<TestSquareAnnotation>();
     ASSERT_TRUE(parser->saveAnnotations({{0, {deleted, added}}}));
     const QByteArray after = readAll(path);

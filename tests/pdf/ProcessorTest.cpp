@@ -1,4 +1,5 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/Processor/PVProcessor.h"
@@ -229,6 +230,29 @@ TEST_F(ProcessorTest, FlattenedAnnotationsAreDrawnOverTheTextAndAreNoObjects)
         else
             EXPECT_LT(red, 0.05) << entry.name;
     }
+}
+
+// A note flattened into an export shows its text in a box by its corner, as text other readers
+// find; a note without text adds nothing.
+TEST_F(ProcessorTest, FlattenedNotesShowTheirText)
+{
+    std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(paintedPath(2)));
+    auto note = std::make_shared<PVNoteAnnotation>();
+    note->setBoundingBox(QRectF(200, 300, 32, 32));
+    note->setContents(QStringLiteral("Fuel check at top of climb"));
+    auto silent = std::make_shared<PVNoteAnnotation>();
+    silent->setBoundingBox(QRectF(400, 600, 32, 32));
+    document->addAnnotations({note, silent}, 0);
+    OVError error;
+    ASSERT_TRUE(PVProcessor::defaultProcessor()->generatePDFFromDocument(document.get(), {0}, QUrl::fromLocalFile(outputPath()),
+                                                                         {{kPVProcessorAnnotationTypes, quint64(PVAnnotationTypeNote)}}, &error))
+        << error.description().toStdString();
+    const QString text = processorTestText(outputPath());
+    EXPECT_TRUE(text.contains(QStringLiteral("Fuel check at top of climb"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1")));
+    EXPECT_FALSE(processorTestPlainFile(outputPath()).contains("/Annots"));
+    if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty())
+        processorTestRender(outputPath(), 1, {}, 72).save(QDir(shots).filePath(QStringLiteral("flattened-note.png")));
 }
 
 // A highlight flattened into an exported page lies on the words as a marker does: the letters under

@@ -1,4 +1,5 @@
 #include "platform/files/OVZipArchive.h"
+#include "platform/files/OVFileCopy.h"
 #include "platform/crypto/OVCrypto.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
@@ -315,6 +316,40 @@ TEST_F(ZipArchiveTest, SpecialPermissionBitsAreDropped)
     ASSERT_TRUE(OVZipArchive::unzipFile(path("s.zip"), path("out")));
     EXPECT_EQ(modeOf(path("out/suid")), 0755u);
     EXPECT_EQ(modeOf(path("out/plain")), 0644u);
+}
+
+// What an archive unpacks, the archive a folder packs into and a copied file are never wider than
+// the process's mask lets a new file be (the app runs under 077).
+TEST_F(ZipArchiveTest, ModesStayWithinTheProcessMask)
+{
+    struct Case
+    {
+        mode_t mask;
+        unsigned file, folder, executable, archive, copy;
+    };
+    const Case cases[] = {
+        {022, 0644, 0755, 0755, 0644, 0640},
+        {077, 0600, 0700, 0700, 0600, 0600},
+    };
+    ASSERT_TRUE(FixtureBuilders::writeZip(path("m.zip"), {ZipEntry::file("sub/eff.xml", "<eff/>", 0644), ZipEntry::file("run", "#!", 0755)}));
+    ASSERT_TRUE(FixtureBuilders::writeFile(path("wide.pdf"), "pdf"));
+    ::chmod(QFile::encodeName(path("wide.pdf")).constData(), 0640);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        const QString dest = path(QStringLiteral("dest%1").arg(c.mask, 0, 8));
+        const mode_t previous = ::umask(c.mask);
+        OVError error;
+        const bool unzipped = OVZipArchive::unzipFile(path("m.zip"), dest, &error);
+        const bool zipped = unzipped && OVZipArchive::zipFolder(dest, dest + QStringLiteral(".zip"), false, &error);
+        const bool copied = OVFileCopy::copyWithoutReplacing(path("wide.pdf"), dest + QStringLiteral("/copy.pdf"));
+        ::umask(previous);
+        ASSERT_TRUE(unzipped && zipped && copied) << error.description().toStdString();
+        EXPECT_EQ(modeOf(dest + QStringLiteral("/sub/eff.xml")), c.file);
+        EXPECT_EQ(modeOf(dest + QStringLiteral("/sub")), c.folder);
+        EXPECT_EQ(modeOf(dest + QStringLiteral("/run")), c.executable);
+        EXPECT_EQ(modeOf(dest + QStringLiteral(".zip")), c.archive);
+        EXPECT_EQ(modeOf(dest + QStringLiteral("/copy.pdf")), c.copy);
+    }
 }
 
 TEST_F(ZipArchiveTest, BrokenArchivesFailWithAnErrorAndLeaveTheTargetAlone)

@@ -170,6 +170,27 @@ TEST_F(Secrets, ManagedConfigurationIsLoggedWithoutSecrets)
     EXPECT_FALSE(log.lines.first().contains("managed-password"));
 }
 
+TEST_F(Secrets, AHugeManagedConfigurationIsLoggedAsABoundedLine)
+{
+    // About 10 MB: one long value, many keys and a secret among them.
+    QVariantMap configuration = {{"UserName", "crew1"}, {"UserPassword", "managed-password"},
+                                 {"Banner", QString(4 * 1024 * 1024, QLatin1Char('b'))}};
+    for (int i = 0; i < 60000; ++i)
+        configuration.insert(QStringLiteral("Key%1").arg(i, 6, 10, QLatin1Char('0')), QString(100, QLatin1Char('v')));
+    writeManagedConfiguration(configuration);
+    OVPreferences *p = OVPreferences::sharedInstance();
+    LogCapture log;
+    p->logMDMValues();
+    ASSERT_EQ(log.lines.size(), 1);
+    const QString line = log.lines.first();
+    EXPECT_TRUE(line.startsWith("MDM Values: "));
+    EXPECT_LT(line.size(), 20 * 1024);
+    EXPECT_TRUE(line.contains("[cut, "));
+    EXPECT_FALSE(line.contains("managed-password"));
+    EXPECT_TRUE(line.contains("\"Banner\":\"bbbb"));
+    EXPECT_TRUE(line.contains(QStringLiteral("...[cut, %1 characters]").arg(4 * 1024 * 1024)));
+}
+
 TEST(EmailBugReport, DictionaryForms)
 {
     const OVEmailBugReport onlyRecipients(QVariantMap{{"toRecipients", QVariantList{"a@x", "b@x"}}});

@@ -11,6 +11,7 @@
 #include "module/OVModule.h"
 #include "preferences/OVMailComposer.h"
 #include "preferences/OVPreferences.h"
+#include "shell/OVCustomTabGroupAction.h"
 #include "shell/OVFloatingTabBar.h"
 #include "shell/OVMessageBoxAlertPresenter.h"
 #include "shell/OVModulePlaceholderViewController.h"
@@ -32,6 +33,7 @@
 #include "ui/UiEvents.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
@@ -325,6 +327,60 @@ TEST_F(CockpitScreensTest, WindowResizesKeepsItsSizeAndTheChatButtonStaysAnchore
     ASSERT_NE(next.window(), nullptr);
     EXPECT_EQ(next.window()->size(), QSize(1280, 800));
     EXPECT_TRUE(waitFor([&next] { return next.isStartUpDone(); }));
+}
+
+// Quit: Ctrl+Q reaches the window from any sheet over it, and the actions end with a Quit entry;
+// both leave by the road a termination signal takes.
+TEST_F(CockpitScreensTest, CtrlQAndTheQuitEntryQuitTheApp)
+{
+    int quits = 0;
+    SceneDelegate::setQuitHandler([&quits] { ++quits; });
+    QMainWindow *window = startShell(false, false);
+    ASSERT_NE(window, nullptr);
+    QAction *quit = m_scene->quitAction();
+    ASSERT_NE(quit, nullptr);
+    EXPECT_TRUE(window->actions().contains(quit));
+    EXPECT_EQ(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(quit->shortcutContext(), Qt::ApplicationShortcut) << "a sheet over the window must not swallow it";
+    quit->trigger();
+    EXPECT_EQ(quits, 1);
+    const QList<OVCustomTabGroupAction> actions = OVCustomTabGroupAction::standardActions();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.last().title, QStringLiteral("Quit"));
+    actions.last().handler();
+    EXPECT_EQ(quits, 2);
+    SceneDelegate::setQuitHandler({});
+}
+
+// The first start fills the screen's free area; a later one opens at the kept size in its middle,
+// never larger than that area.
+TEST_F(CockpitScreensTest, TheWindowOpensOnTheFreeAreaOrAtItsKeptSize)
+{
+    const QRect free(0, 32, 1920, 1048);
+    const auto kept = [](int width, int height) { return QVariantMap{{"width", width}, {"height", height}}; };
+    struct Case
+    {
+        const char *label;
+        QVariantMap kept;
+        QRect freeArea;
+        QRect geometry;
+        bool maximized;
+    };
+    const Case cases[] = {
+        {"first start", {}, free, free, true},
+        {"too small to be a kept size", kept(300, 200), free, free, true},
+        {"kept", kept(1280, 800), free, QRect(320, 156, 1280, 800), false},
+        {"kept, larger than the screen", kept(2048, 1536), free, free, false},
+        {"no screen known", {}, QRect(), QRect(0, 0, 1280, 800), false},
+        {"no screen known, kept", kept(800, 1280), QRect(), QRect(0, 0, 800, 1280), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const SceneDelegate::WindowPlacement placement = SceneDelegate::windowPlacement(c.kept, c.freeArea);
+        EXPECT_EQ(placement.geometry, c.geometry);
+        EXPECT_EQ(placement.maximized, c.maximized);
+        EXPECT_EQ(placement.placed, !c.freeArea.isEmpty());
+    }
 }
 
 // Choosing another floating tab moves no other tab, also when the bar is short of room.

@@ -183,35 +183,3 @@ TEST_F(FavouriteInUnbuiltTab, ADocumentAndAWebLinkOpenInTabsNeverShownBefore)
         return page && page->url() == QUrl(QStringLiteral("https://ops.example.test/rosters"));
     }, 20000));
 }
-
-// The star on the documentation tab's own bar, as the app's start-up sets it up, opens the
-// favourites popover; a second star opens it afresh after it closed.
-TEST_F(FavouriteInUnbuiltTab, TheStarOfTheDocumentationBarOpensTheFavourites)
-{
-    OVPreferences::sharedInstance()->setCurrentAppVersion(SceneDelegate::buildNumber());
-    start();
-    const int documentation = tabOf("moduleDocumentation");
-    ASSERT_GE(documentation, 0);
-    tabs()->setSelectedIndex(documentation);
-    OVCustomSplitViewController *split = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        split = tabs()->viewControllers().at(documentation)->findChild<OVCustomSplitViewController *>();
-        return split && split->isVisible();
-    }));
-    for (int round = 0; round < 2; ++round) {
-        QWidget *star = split->widgetForBarButtonItem(split->favoritesButton());
-        ASSERT_TRUE(star && star->isVisible());
-        UiEvents::click(star);
-        EXPECT_TRUE(waitFor([&] {
-            for (QWidget *w : QApplication::allWidgets())
-                if (auto *f = qobject_cast<OVFavoritesViewController *>(w); f && f->isVisible())
-                    popover = f;
-            return !popover.isNull();
-        })) << "round " << round;
-        if (!popover)
-            return;
-        popover->close();
-        EXPECT_TRUE(waitFor([&] { return popover.isNull() || !popover->isVisible(); }));
-        popover.clear();
-    }
-}

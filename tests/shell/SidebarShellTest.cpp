@@ -293,7 +293,7 @@ TEST_F(SidebarShellTest, SwitchedModulesLeaveTheOtherTabsInTheirOrder)
     OVPreferences::sharedInstance()->setAvailableModules({module("moduleHome", 0)});
     OVNotificationCenter::defaultCenter()->postNotification("OVAvailableModulesDidChange", nullptr);
     EXPECT_TRUE(listedTabs(view).isEmpty());
-    EXPECT_EQ(view->sidebar()->count(), 6) << "the Actions header and its five actions";
+    EXPECT_EQ(view->sidebar()->count(), 7) << "the Actions header and its six actions";
     EXPECT_EQ(view->selectedTab().id, QStringLiteral("documentation"));
 }
 
@@ -306,19 +306,19 @@ TEST_F(SidebarShellTest, HelpIsOfferedByTextInTheSidebarAndByURLOnTheActionScree
         return list;
     };
     using Form = OVCustomTabGroupAction::Form;
-    const QStringList five = {"Adjust Brightness", "Show Favorites", "Settings", "System Information", "Report a Bug"};
-    EXPECT_EQ(titles(OVCustomTabGroupAction::standardActions(Form::Sidebar)), five);
-    EXPECT_EQ(titles(OVCustomTabGroupAction::standardActions(Form::Table)), five);
+    const QStringList six = {"Adjust Brightness", "Show Favorites", "Settings", "System Information", "Report a Bug", "Quit"};
+    EXPECT_EQ(titles(OVCustomTabGroupAction::standardActions(Form::Sidebar)), six);
+    EXPECT_EQ(titles(OVCustomTabGroupAction::standardActions(Form::Table)), six);
 
     OVPreferences::sharedInstance()->setHelpContent(QStringLiteral("http://exa mple.com/help"));
     const QList<OVCustomTabGroupAction> sidebar = OVCustomTabGroupAction::standardActions(Form::Sidebar);
-    ASSERT_EQ(sidebar.size(), 6);
-    EXPECT_EQ(sidebar.last().title, QStringLiteral("Help Documentation"));
-    sidebar.last().handler(); // no URL can be made of the text: nothing happens
-    EXPECT_EQ(OVCustomTabGroupAction::standardActions(Form::Table).size(), 5);
+    ASSERT_EQ(sidebar.size(), 7);
+    EXPECT_EQ(sidebar.at(5).title, QStringLiteral("Help Documentation"));
+    sidebar.at(5).handler(); // no URL can be made of the text: nothing happens
+    EXPECT_EQ(OVCustomTabGroupAction::standardActions(Form::Table).size(), 6);
 
     OVPreferences::sharedInstance()->setHelpContent(QStringLiteral("orvanta://documentation/help"));
-    EXPECT_EQ(titles(OVCustomTabGroupAction::standardActions(Form::Table)).last(), QStringLiteral("Help Documentation"));
+    EXPECT_EQ(titles(OVCustomTabGroupAction::standardActions(Form::Table)).at(5), QStringLiteral("Help Documentation"));
 
     // The sidebar's bug-report image keeps the night theme's colour; the screen's is a template.
     const QIcon sidebarBug = OVCustomTabGroupAction::standardActions(Form::Sidebar).at(4).image;

@@ -14,6 +14,7 @@
 #include "platform/application/OVApplication.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVLoggerProvider.h"
+#include "authentication/OVPermissionManager.h"
 #include "shell/MainWindowViewControllerFactory.h"
 #include "shell/OVTabBar.h"
 #include "shell/OVTabBarController.h"
@@ -199,6 +200,45 @@ TEST_F(SceneStartUpTest, StartUpDropsDisabledModulesAndBadgesShowOnTheirTabs)
     EXPECT_EQ(tabs->selectedIndex(), 1) << "the briefing tab tapped above stays";
     scene->switchToTab(scene->memoTabBarItem());
     EXPECT_EQ(tabs->selectedIndex(), 2);
+}
+
+// The server's permissions switch the eForms off while the app runs: its tab leaves the bar at
+// once (the tab on show with it); a later answer granting it brings the tab back in its place.
+TEST_F(SceneStartUpTest, ModulesThePermissionsSwitchOffLeaveTheTabBarAndComeBack)
+{
+    OVPreferences::sharedInstance()->setAvailableModules(
+        {entry("OVModuleHome", "moduleHome", 1), entry("OVModuleEForms", "moduleEReporting", 1),
+         entry("OVModuleMemo", "moduleMemo", 1)});
+    SceneDelegate *scene = startScene();
+    OVTabBarController *tabs = scene->tabbarController();
+    const auto tags = [&] {
+        QList<qint64> list;
+        for (QWidget *screen : tabs->viewControllers())
+            list << OVTabBarItem::tabBarItemOf(screen)->tag();
+        return list;
+    };
+    ASSERT_EQ(tags(), (QList<qint64>{1, 4, 10}));
+    UiEvents::click(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
+    ASSERT_EQ(tabs->selectedIndex(), 1);
+
+    OVPermissionManager permissions;
+    const auto granted = [](const QStringList &words) {
+        QVariantList list;
+        for (const QString &word : words)
+            list << QVariantMap{{"value", QStringLiteral("modules.%1.show").arg(word)}};
+        return QVariantMap{{"permissions", list}};
+    };
+    ASSERT_TRUE(permissions.processPermissionsResponse(granted({"homepage"})));
+    ASSERT_TRUE(waitFor([&] { return tags() == QList<qint64>{1, 10}; })) << tags().size();
+    EXPECT_FALSE(OVModuleManager::sharedModuleManager()->moduleByName("moduleEReporting")->isEnabled());
+    EXPECT_EQ(OVTabBarItem::tabBarItemOf(tabs->selectedViewController())->tag(), 1);
+    EXPECT_FALSE(tabs->isTabBarHidden());
+    scene->switchToTab(scene->eReportingTabBarItem());
+    EXPECT_EQ(OVTabBarItem::tabBarItemOf(tabs->selectedViewController())->tag(), 1) << "no way leads to the eForms";
+
+    ASSERT_TRUE(permissions.processPermissionsResponse(granted({"homepage", "eform"})));
+    ASSERT_TRUE(waitFor([&] { return tags() == QList<qint64>{1, 4, 10}; })) << tags().size();
+    EXPECT_TRUE(OVModuleManager::sharedModuleManager()->moduleByName("moduleEReporting")->isEnabled());
 }
 
 TEST_F(SceneStartUpTest, OneEnabledModuleRunsStandalone)

@@ -1,5 +1,7 @@
 #include "SyncFixture.h"
 
+#include "core/OVAppCoreServices.h"
+#include "module/OVModule.h"
 #include "network/OVURLError.h"
 #include "network/SOAPRequest.h"
 #include "sync/OVServerStatusManager.h"
@@ -365,6 +367,19 @@ TEST_F(SynchronizationRunTest, WrapErrorNamesTheCause)
         ASSERT_NE(wrapped->underlyingError(), nullptr);
     }
     EXPECT_FALSE(sync()->wrapError(std::nullopt, QStringLiteral("M")));
+
+    // The crew reads the title of the app module that owns the failing one, not its class name;
+    // the run's own step is the synchronisation.
+    OVModule documentation;
+    documentation.setTitle(QStringLiteral("Documentation"));
+    documentation.setSynchronizeModule(new SyncTestModule(QStringLiteral("OVSynchronizeDocuments")));
+    OVAppCoreServices::current().modules = [&] { return QList<OVModule *>{&documentation}; };
+    const OVError failed(QStringLiteral("X"), 7, QStringLiteral("3 documents could not be downloaded"));
+    EXPECT_EQ(sync()->wrapError(failed, QStringLiteral("OVSynchronizeDocuments"))->text(),
+              QStringLiteral("Module: Documentation \n 3 documents could not be downloaded"));
+    EXPECT_EQ(sync()->wrapError(failed, sync()->name())->text(),
+              QStringLiteral("Module: Synchronization \n 3 documents could not be downloaded"));
+    OVAppCoreServices::current().modules = {};
 }
 
 TEST_F(SynchronizationRunTest, RunsByNameMatchPartsAndASecondStartIsRefused)

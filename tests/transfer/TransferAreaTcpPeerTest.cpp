@@ -11,10 +11,12 @@
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
+#include "transfer/area/OVTransferReceivedFile.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
 #include "transfer/area/screens/TransferViewController.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
+#include "transfer/devices/OVProtocolFileTakers.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVTableViewCell.h"
@@ -58,9 +60,12 @@ protected:
         root = OVPathUtilities::applicationDocumentsFolderPath();
         ASSERT_TRUE(QDir().mkpath(root));
         ASSERT_TRUE(outbox.isValid());
+        // As the app's start-up does.
+        OVTransferReceivedFile::installProtocolFileTaker();
     }
     void TearDown() override
     {
+        OVProtocolFileTakers::setTaker(QStringLiteral("transfer"), {});
         tab.reset();
         OVDeviceConnectionManager::resetShared();
         OVClock::setTimeSource({});

@@ -76,16 +76,12 @@ TEST_F(TransferBoundedPeers, APeerThatStopsHalfwayLosesTheSlotAtTheDeadline)
     ASSERT_TRUE(quiet.connectTo(tcpPort));
     quiet.send(R"({"Status":0,"CustomProperties":{"DeviceName":"qu)");
     TestWait::processEventsFor(300);
-    // While it holds the slot, another device is turned away.
-    TransferRawPeer second;
-    ASSERT_TRUE(second.connectTo(tcpPort));
-    second.sendMessage(0, {{"DeviceName", "second (2)"}});
-    EXPECT_TRUE(second.waitForDisconnect(5000));
-    EXPECT_FALSE(bravo->hasSeen(QStringLiteral("request")));
+    // Half a request holds nothing: an honest device is asked for and let in meanwhile.
+    EXPECT_TRUE(honestDeviceGetsTheSession());
+    EXPECT_TRUE(quiet.isConnected());
 
     bravo->command(QStringLiteral("clock 15000"));
     EXPECT_TRUE(quiet.waitForDisconnect(5000));
-    EXPECT_TRUE(honestDeviceGetsTheSession());
 }
 
 TEST_F(TransferBoundedPeers, ASilentConnectionLosesTheSlotAtTheDeadline)

@@ -16,6 +16,7 @@
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
 #include "transfer/area/OVTransferAreaHooks.h"
+#include "transfer/area/OVTransferReceivedFile.h"
 #include "transfer/area/screens/OVContextMenuTransferHandler.h"
 #include "transfer/area/screens/OVFolderPickerViewController.h"
 #include "transfer/area/screens/OVTransferFolderViewController.h"
@@ -544,10 +545,7 @@ TEST_F(TransferSplitView, FilesSentByTcpLandInTheRootUnderASafeName)
     file(QStringLiteral("ab.txt"), "old");
     openTab();
     split->folderManager()->setActiveFolder(split->folderManager()->rootFolder()->subFolderNodes().first());
-    auto send = [](const QVariantMap &message) {
-        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr,
-                                                                {{QStringLiteral("protocolMessage"), message}});
-    };
+    auto send = [](const QVariantMap &message) { OVTransferReceivedFile::takeProtocolFile(message); };
     auto message = [](const QString &name, const QString &type, const QByteArray &data, const QString &module = QStringLiteral("transfer")) {
         return QVariantMap{{QStringLiteral("Module"), module}, {QStringLiteral("FileName"), name},
                            {QStringLiteral("OriginFileType"), type}, {QStringLiteral("Data"), data}};
@@ -573,7 +571,7 @@ TEST_F(TransferSplitView, FilesSentByTcpLandInTheRootUnderASafeName)
     // Names that leave the root, hide, take the store's folder, hold a folder's place: refused.
     for (const QString &name : {QStringLiteral("../../x"), QStringLiteral(".x"), QStringLiteral("peerStore"), QStringLiteral("a/b"),
                                 QStringLiteral("folder.pdf")})
-        EXPECT_FALSE(split->didReceiveTCPFile(message(name, QStringLiteral("application/x-unlisted"), "evil"))) << name.toStdString();
+        EXPECT_FALSE(OVTransferReceivedFile::takeProtocolFile(message(name, QStringLiteral("application/x-unlisted"), "evil"))) << name.toStdString();
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("x"))));
     EXPECT_TRUE(QFileInfo(at(QStringLiteral("folder.pdf"))).isDir());

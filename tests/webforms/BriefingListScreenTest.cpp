@@ -10,6 +10,7 @@
 #include "briefings/screens/OVBriefingSplitViewController.h"
 #include "briefings/screens/OVBriefingWebFormViewController.h"
 #include "model/Briefing.h"
+#include "model/BriefingDescription.h"
 #include "model/OVPersistency.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/web/OVWebView.h"
@@ -18,6 +19,7 @@
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
+#include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 
@@ -25,6 +27,7 @@
 #include <QListWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -114,11 +117,14 @@ TEST_F(BriefingListScreenTest, TheTabListsTheBriefingAndATapOpensItsSectionsAndT
         names << sections->tableView()->item(i)->text();
     EXPECT_EQ(names, QStringList({QStringLiteral("Plans"), QStringLiteral("Charts"), QStringLiteral("Weather"), QStringLiteral("Notams"), QStringLiteral("Performance")}));
 
-    // The first section is a PDF: written into the temporary folder and handed to the reader.
-    ASSERT_EQ(handedOut.size(), 1);
-    EXPECT_TRUE(handedOut.first().isLocalFile());
-    EXPECT_TRUE(QFileInfo(handedOut.first().toLocalFile()).size() > 0);
-    EXPECT_TRUE(handedOut.first().toLocalFile().startsWith(BriefingPackage::temporaryFolderPath(briefing)));
+    // The first section is a PDF: written into the temporary folder and shown in the app's own
+    // reader in the details pane; nothing leaves the app.
+    ASSERT_TRUE(sections->readerScreen());
+    EXPECT_EQ(briefingScreen->detailsViewController(), OVNavigationController::navigationControllerOf(sections->readerScreen()));
+    ASSERT_TRUE(sections->readerScreen()->document());
+    EXPECT_EQ(sections->readerScreen()->document()->pageCount(), 3u);
+    EXPECT_TRUE(sections->readerScreen()->document()->fileURL().toLocalFile().startsWith(BriefingPackage::temporaryFolderPath(briefing)));
+    EXPECT_TRUE(handedOut.isEmpty());
 
     // A web section shows in the page screen with the section's documents.
     tapRow(sections->tableView(), rowTitled(sections->tableView(), QStringLiteral("Notams")));
@@ -197,4 +203,75 @@ TEST_F(BriefingListScreenTest, ARowsSecondaryClickOffersTheHandOverActionsTheApp
     menu->close();
     BriefingListViewController::setHooks({});
     OVPreferences::sharedInstance()->setPeerStoreEnabled(false);
+}
+
+TEST_F(BriefingListScreenTest, BackAndEscapeReturnToTheList)
+{
+    showTab();
+    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "Back");
+        tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+        QPointer<OVBriefingSplitViewController> opened = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(TestWait::until([&] { return opened->isVisible(); }));
+        if (byKey) {
+            // Pressed in the sections list, which leaves Escape to the screen around it.
+            auto *sections = qobject_cast<OVBriefingSectionsViewController *>(opened->contentsViewController());
+            ASSERT_TRUE(sections);
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(sections->tableView(), &key);
+        } else {
+            TestScreens::tapBarItem(opened->navigationBar(), opened->backButton());
+        }
+        ASSERT_TRUE(TestWait::until([this] { return tab->topViewController() == listSplit; }));
+        EXPECT_TRUE(TestWait::until([&] { return opened.isNull(); })) << "the closed screen is released";
+    }
+}
+
+TEST_F(BriefingListScreenTest, TheBarAndTheRowOfferActivateThenFinalizeAsTheStateAllows)
+{
+    BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context.get());
+    description->setIsMaster(true);
+    description->setCurrentBriefing(briefing);
+    briefing->setBriefingDescription(description);
+    ASSERT_TRUE(context->save());
+    // The stored package the validation asks for.
+    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(briefing), "PK"));
+    showTab();
+    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
+    BriefingListViewController *manager = listSplit->briefingListViewController();
+    EXPECT_EQ(manager->rowActionTitles(briefing),
+              QStringList({QStringLiteral("Open"), QStringLiteral("Activate"), QStringLiteral("Send to server for troubleshooting")}));
+
+    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+    auto *opened = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->activateButton()->isVisible());
+    EXPECT_FALSE(opened->finalizeButton()->isVisible());
+    TestScreens::tapBarItem(opened->navigationBar(), opened->activateButton());
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("Activate Briefing"))) != nullptr; }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("Activate"));
+    ASSERT_TRUE(TestWait::until([this] { return briefing->state() == QLatin1String("2"); }));
+    EXPECT_TRUE(TestWait::until([opened] { return !opened->activateButton()->isVisible() && opened->finalizeButton()->isVisible(); }));
+    EXPECT_EQ(manager->rowActionTitles(briefing),
+              QStringList({QStringLiteral("Open"), QStringLiteral("Finalize"), QStringLiteral("Send to server for troubleshooting")}));
+
+    // This definition has no validation page: finalisation is refused with its own reason.
+    TestScreens::tapBarItem(opened->navigationBar(), opened->finalizeButton());
+    ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("Error"))) != nullptr; }));
+    EXPECT_EQ(alert->message(), QStringLiteral("The briefing cannot be finalised: its definition has no validation page."));
+    TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
+    EXPECT_EQ(briefing->state(), QStringLiteral("2"));
+
+    if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if (turn == 1)
+                OVThemeManager::sharedThemeManager()->nextTheme();
+            TestWait::processEventsFor(300);
+            const QLatin1String theme(OVThemeManager::sharedThemeManager()->isDayMode() ? "day" : "night");
+            tab->grab().save(QDir(shots).filePath(QStringLiteral("briefing-opened-bar-%1.png").arg(theme)));
+        }
+    }
 }

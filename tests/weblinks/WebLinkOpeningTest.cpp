@@ -174,3 +174,35 @@ TEST_F(WebLinkOpening, DeepLinksFindTheirLinkOrSayWhatIsMissing)
         }
     }
 }
+
+TEST_F(WebLinkOpening, AFreeAddressInALinkOpensOnlyWebPages)
+{
+    struct Case
+    {
+        const char *url;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,<script>alert(1)</script>", false},
+        {"/etc/passwd", false},
+        {"../secret.html", false},
+        {"FILE:///etc/passwd", false},
+        {"http:///nohost", false},
+        {"http://plain.example.test/page", true},
+        {"HTTPS://secure.example.test/page?x=1", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        OVError error;
+        const bool done = opener.openResource(QStringLiteral("weblinks/viewer"), {{"url", QString::fromUtf8(c.url)}}, context(), &error);
+        EXPECT_EQ(done, c.opens);
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
+        if (!c.opens) {
+            EXPECT_EQ(error.title(), "Error");
+            EXPECT_TRUE(error.text().startsWith("Only web addresses (http or https) can be opened from a link:")) << error.text().toStdString();
+        }
+    }
+}

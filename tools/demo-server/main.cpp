@@ -12,7 +12,7 @@
 // ORVANTA_DEMO_USER, ORVANTA_DEMO_PASSWORD say otherwise); they are printed on the terminal only.
 //
 //   orvanta_demo_server --data DIR [--tenant demo] [--user U] [--password P]
-#include "DemoDataSet.h"
+#include "support/operator/DemoDataSet.h"
 
 #include "core/OVBundle.h"
 #include "platform/crypto/OVCrypto.h"
@@ -53,30 +53,6 @@ QString demoFirstGenerationPasswordText(const QString &password)
         return QString();
     const std::optional<QByteArray> cipher = OVCrypto::aesCbcEncrypt(key, iv, password.toUtf8());
     return cipher ? QString::fromLatin1(cipher->toBase64()) : QString();
-}
-
-// The managed configuration that points the app at this server, second generation, with the
-// identity provider's password grant: the app's sign-in asks for user and password only.
-QVariantMap demoManagedConfiguration(const QString &serverURL, const QString &identityProviderURL, const QString &clientID,
-                                     const QString &tenant)
-{
-    return {
-        {QStringLiteral("DefaultServerUrl"), serverURL},
-        {QStringLiteral("Tenant"), tenant},
-        {QStringLiteral("UseKeycloak"), QStringLiteral("true")},
-        {QStringLiteral("DirectKeycloakAuthEnabled"), QStringLiteral("true")},
-        {QStringLiteral("KeycloakURL"), identityProviderURL},
-        {QStringLiteral("ClientID"), clientID},
-        // The demo operator publishes news: the home screen's news ticker shows them.
-        {QStringLiteral("Newsticker20Enabled"), QStringLiteral("true")},
-        // The operator allows the full-text index: "All" searches inside the documents.
-        {QStringLiteral("FTSEnabled"), QStringLiteral("true")},
-        // The Notices and Crew memo tabs show the folders of these names; the manual's two
-        // revisions both stay on the device.
-        {QStringLiteral("NoticesFolderName"), QStringLiteral("Crew Notices")},
-        {QStringLiteral("MemoFolderName"), QStringLiteral("Crew Memo")},
-        {QStringLiteral("MaxLocalDocumentRevisionCount"), QStringLiteral("2")},
-    };
 }
 
 bool demoWriteText(const QString &path, const QByteArray &text)
@@ -194,7 +170,7 @@ int main(int argc, char **argv)
     const QString addressPath = QDir(dataFolder).filePath(QStringLiteral("address"));
     OVError writeError;
     if (!OVPropertyList::writeFile(
-            demoManagedConfiguration(serverURL, identityProviderURL, server.identityProvider().clientID(), tenant),
+            DemoDataSet::managedConfiguration(serverURL, identityProviderURL, server.identityProvider().clientID(), tenant),
             configurationPath, OVPropertyList::Format::XML, &writeError)) {
         std::fprintf(stderr, "orvanta_demo_server: cannot write %s: %s\n", qPrintable(configurationPath), qPrintable(writeError.text()));
         return 1;

@@ -143,6 +143,13 @@ OVLoginViewController::OVLoginViewController(QWidget *parent)
     m_orvantaLogoImageView->installEventFilter(this);
     column->addWidget(m_orvantaLogoImageView, 0, Qt::AlignHCenter);
     column->addSpacing(6);
+    m_refusalLabel = new QLabel(body);
+    m_refusalLabel->setObjectName(QStringLiteral("refusalLabel"));
+    m_refusalLabel->setWordWrap(true);
+    m_refusalLabel->setAlignment(Qt::AlignCenter);
+    m_refusalLabel->setFixedWidth(loginFieldWidth);
+    m_refusalLabel->hide();
+    column->addWidget(m_refusalLabel, 0, Qt::AlignHCenter);
 
     m_inputForm = new QWidget(body);
     m_inputForm->setObjectName(QStringLiteral("inputForm"));
@@ -290,6 +297,36 @@ void OVLoginViewController::displayLogin(Completion completion)
     }
 }
 
+void OVLoginViewController::displayLoginForRefusedCredentials(const std::optional<OVError> &refusal, Completion completion)
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (preferences->isOAuthEnabled() && !preferences->isKeycloakAuthEnabled()) {
+        displayLogin(std::move(completion));
+        return;
+    }
+    displayLogin(std::move(completion));
+    if (OVLoginViewController *screen = lastPresented()) {
+        QString reason = refusal ? refusal->text().trimmed() : QString();
+        if (reason.isEmpty())
+            reason = OVLocalizedString("The server did not accept the stored password.");
+        screen->askForPasswordAgain(reason);
+    }
+}
+
+void OVLoginViewController::askForPasswordAgain(const QString &reason)
+{
+    m_passwordRefused = true;
+    updateLoginForm();
+    m_passwordTextField->clear();
+    m_refusalLabel->setText(reason + QStringLiteral("\n") + OVLocalizedString("Please enter your password again."));
+    m_refusalLabel->show();
+    setInputEnabled(true);
+    if (auto *sheet = qobject_cast<QDialog *>(window()); sheet && sheet != static_cast<QWidget *>(this))
+        sheet->resize(QSize(sheet->width(), sheet->sizeHint().height()).expandedTo(sheet->minimumSizeHint()));
+    m_passwordTextField->setFocus();
+}
+
 void OVLoginViewController::offerLocalLogout(const OVError &error)
 {
     const QString message = OVLocalizedString("Signing out at the identity provider failed") + QStringLiteral(": ")
@@ -375,7 +412,7 @@ void OVLoginViewController::updateLoginForm()
     const QString lastValid = preferences->lastValidServerUrl();
     const QString defaultServer = preferences->defaultServerUrl();
     const bool serverChanged = !lastValid.isEmpty() && !defaultServer.isEmpty() && lastValid != defaultServer;
-    const bool loginMode = preferences->signedInUser().isEmpty() || serverChanged;
+    const bool loginMode = preferences->signedInUser().isEmpty() || serverChanged || m_passwordRefused;
     if (loginMode) {
         for (QLineEdit *field : {m_userTextField, m_passwordTextField, m_tenantTextField})
             field->setEnabled(true);
@@ -436,7 +473,7 @@ void OVLoginViewController::updateLoginButton()
     OVAuthenticationController *session = OVAuthenticationController::sharedAuthenticationController();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     const auto same = [](const QString &a, const QString &b) { return (a.isEmpty() && b.isEmpty()) || a == b; };
-    const bool stored = !preferences->signedInUser().isEmpty()
+    const bool stored = !m_passwordRefused && !preferences->signedInUser().isEmpty()
                         && same(m_userTextField->text(), session->firstGenAuthentication()->user())
                         && same(m_passwordTextField->text(), session->firstGenAuthentication()->password())
                         && same(m_tenantTextField->text(), session->currentTenant())
@@ -511,7 +548,7 @@ void OVLoginViewController::applyTheme()
     m_cancelButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 0px; font-size: 16px; }"
                                                  " QToolButton:hover { background: rgba(128,128,128,40); border-radius: 18px; }")
                                       .arg((barText.isValid() ? barText : text).name()));
-    for (QLabel *label : {m_serverLabel, m_userLabel, m_passwordLabel, m_tenantLabel})
+    for (QLabel *label : {m_serverLabel, m_userLabel, m_passwordLabel, m_tenantLabel, m_refusalLabel})
         loginColorLabel(label, text);
     theme->customizeFullColoredButton(m_loginButton);
     // A button that cannot be used yet must look so in both themes.

@@ -35,6 +35,10 @@ public:
     // Also named displayLoginWithCompletionHandler.
     static void displayLogin(Completion completion);
     static void displayLoginWithCompletionHandler(Completion completion) { displayLogin(std::move(completion)); }
+    // After the server refused the stored password (a changed password): the form for the same
+    // user, in login mode with the password to type again and the server's reason above it. The
+    // content on the device stays; only a browser sign-in device goes the displayLogin() way.
+    static void displayLoginForRefusedCredentials(const std::optional<OVError> &refusal, Completion completion);
     // The screen presented last (null once it is gone).
     static OVLoginViewController *lastPresented();
     // Tells the user that the identity provider's sign-out failed and offers to sign out on this
@@ -55,6 +59,10 @@ public:
     QLineEdit *passwordTextField() const { return m_passwordTextField; }
     QLabel *tenantLabel() const { return m_tenantLabel; }
     QLineEdit *tenantTextField() const { return m_tenantTextField; }
+    // Why the password is asked for again (hidden when it is not).
+    QLabel *refusalLabel() const { return m_refusalLabel; }
+    // Login mode for the stored user with the password field emptied and the reason shown.
+    void askForPasswordAgain(const QString &reason);
     QPushButton *loginButton() const { return m_loginButton; }
     QToolButton *cancelButton() const { return m_cancelButton; }
     OVActivityIndicator *activityIndicator() const { return m_activityIndicator; }
@@ -123,10 +131,12 @@ private:
     OVRoundedView *m_userInfoView = nullptr;
     OVUserInfoViewController *m_userInfoViewController = nullptr;
     QWidget *m_header = nullptr;
+    QLabel *m_refusalLabel = nullptr;
 
     bool m_canEditServerURL = false;
     int m_loginButtonTag = 0;
     bool m_busy = false;
+    bool m_passwordRefused = false;
     std::shared_ptr<OVBackendConnectivity> m_backendConnectivity;
     Completion m_completionHandler;
     QString m_oldUserValue;

@@ -279,18 +279,33 @@ void OVBriefingOrvantaHandlerJS20::prepareDocument()
     BriefingSection *section = briefingSection();
     if (!section)
         return;
+    m_pageError.clear();
     const QString xmlPath = BriefingSectionOperations::documentFilePath(section);
     const QString xslPath = BriefingSectionOperations::documentXslFilePath(section);
-    if (xmlPath.isEmpty() || xslPath.isEmpty())
+    if (xmlPath.isEmpty() || xslPath.isEmpty() || !QFileInfo(xslPath).isFile()) {
+        // The page is told too: it says the section cannot be shown rather than staying blank.
+        m_url = QUrl();
+        m_pageError = QStringLiteral("The section has no stylesheet.");
+        OVLog::warning(QStringLiteral("Briefing page bridge: the section page could not be made: %1").arg(m_pageError));
+        transformationDidFinished();
         return;
+    }
     const QFileInfo info(xmlPath);
     const QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".html"));
     m_url = QUrl::fromLocalFile(target);
+    // A page from an earlier transformation is not shown for this one.
+    QFile::remove(target);
     OVXSLT job(xmlPath, xslPath, target);
-    job.setDelegate(this);
     OVError error;
     if (!job.transform(&error))
-        OVLog::warning(QStringLiteral("Briefing page bridge: the section page could not be made: %1").arg(error.text()));
+        m_pageError = error.text().isEmpty() ? QStringLiteral("The transformation failed.") : error.text();
+    else if (QFileInfo(target).size() == 0)
+        m_pageError = QStringLiteral("The transformation gave an empty page.");
+    if (!m_pageError.isEmpty()) {
+        m_url = QUrl();
+        OVLog::warning(QStringLiteral("Briefing page bridge: the section page could not be made: %1").arg(m_pageError));
+    }
+    transformationDidFinished();
 }
 
 void OVBriefingOrvantaHandlerJS20::transformationDidFinished()

@@ -58,6 +58,9 @@ public:
     BriefingSection *briefingSection() const;
     void setBriefingSection(BriefingSection *section);
     QUrl url() const { return m_url; }
+    // Why the section's page could not be made by the last prepareDocument (no stylesheet, a
+    // stylesheet refused or failing, an empty result); empty when the page was made.
+    QString pageError() const { return m_pageError; }
     BriefingOrvantaHandlerJS20Delegate *delegate() const { return m_delegate; }
     void setDelegate(BriefingOrvantaHandlerJS20Delegate *delegate) { m_delegate = delegate; }
     OVBriefingActionManagerProtocol *briefingActionManager() const { return m_actionManager; }
@@ -141,6 +144,7 @@ private:
     BriefingSection *m_section = nullptr;
     QPointer<OVManagedObjectContext> m_sectionContext;
     QUrl m_url;
+    QString m_pageError;
     BriefingOrvantaHandlerJS20Delegate *m_delegate = nullptr;
     OVBriefingActionManagerProtocol *m_actionManager = nullptr;
     // Guards the work put on the main queue and the manager's completions past the bridge's life.

@@ -202,6 +202,7 @@ Briefing *BriefingDescriptionOperations::createMergedBriefingWithFUpdate(Briefin
 
     Briefing *merged = Briefing::insertNewObjectInContext(context);
     merged->setLocalURL_(package);
+    BriefingOperations::recordStoredPackage(merged);
     merged->setPackageHash(uuid);
     merged->setBriefingDefinitionId(update->briefingDefinitionId());
     merged->setBriefingDefinition(update->briefingDefinition());

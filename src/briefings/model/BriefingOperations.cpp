@@ -25,6 +25,7 @@
 #include "platform/xml/OVXMLDocument.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
 
@@ -207,7 +208,17 @@ void BriefingOperations::assignBriefingDefinitionFromID(Briefing *briefing)
 
 bool BriefingOperations::isDownloading(const Briefing *briefing)
 {
-    return briefing && briefing->packageSize() > 0 && briefing->downloadedBytes_() < briefing->packageSize();
+    if (!briefing || briefing->packageSize() <= 0 || briefing->downloadedBytes_() >= briefing->packageSize())
+        return false;
+    // Stores written before the byte count was kept hold stored packages with no count at all.
+    const QString stored = briefing->localURL_();
+    return stored.isEmpty() || !QFileInfo(stored).isFile();
+}
+
+void BriefingOperations::recordStoredPackage(Briefing *briefing)
+{
+    if (briefing && briefing->downloadedBytes_() != briefing->packageSize())
+        briefing->setDownloadedBytes_(briefing->packageSize());
 }
 
 bool BriefingOperations::isDownloaded(const Briefing *briefing)

@@ -32,8 +32,13 @@ public:
     static void assignBriefingDefinitionFromID(Briefing *briefing);
     static QList<BriefingDefinition *> briefingDefinitionsWithID(OVManagedObjectContext *context, const QString &serverPath);
 
+    // Downloading: a package size is known and fewer bytes have arrived, unless the package is
+    // already stored (its file on disk), whatever the byte count says.
     static bool isDownloading(const Briefing *briefing);
     static bool isDownloaded(const Briefing *briefing);
+    // Every road that stores a verified package (download, import, receipt from a peer) records
+    // it whole: downloadedBytes_ becomes packageSize.
+    static void recordStoredPackage(Briefing *briefing);
 
     // Deletes the briefing's sections and their files in the temporary folder.
     static void resetSections(Briefing *briefing);

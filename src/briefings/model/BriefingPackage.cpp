@@ -10,6 +10,7 @@
 #include "model/arinc/ArincEFF.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVFileCopy.h"
+#include "platform/files/OVPrivateFiles.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/logging/OVLog.h"
@@ -843,7 +844,7 @@ bool briefingPackageWriteInOnePass(const BriefingPackage::PackingJob &job, const
         if (::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target).constData()) != 0)
             return failed(QString::fromLocal8Bit(std::strerror(errno)));
         file->setAutoRemove(false);
-        ::chmod(QFile::encodeName(target).constData(), 0644);
+        ::chmod(QFile::encodeName(target).constData(), OVPrivateFiles::withinCreationMask(0644));
     }
     if (packageMd5)
         *packageMd5 = packageDigest.result();

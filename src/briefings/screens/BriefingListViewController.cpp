@@ -1,19 +1,25 @@
 #include "briefings/screens/BriefingListViewController.h"
 
+#include "briefings/OVBriefingSigning.h"
 #include "briefings/OVBriefingValidation.h"
 #include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingStateOperations.h"
 #include "briefings/model/OVBriefingStates.h"
 #include "briefings/model/OVBriefingUtilities.h"
+#include "briefings/screens/OVBriefingPassphraseDialog.h"
 #include "briefings/screens/OVBriefingSectionsViewController.h"
 #include "briefings/screens/OVBriefingSplitViewController.h"
+#include "briefings/sync/OVBriefingSynchronizerUpload.h"
 #include "briefings/sync/OVSynchronizeBriefingsUpload.h"
 #include "core/OVLocalized.h"
 #include "model/Briefing.h"
+#include "model/BriefingDescription.h"
+#include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "network/OVBriefingDebugUploadObject.h"
 #include "network/OVUploadOperation.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
@@ -22,6 +28,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVSortDescriptor.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVActivityIndicatorView.h"
 #include "ui/OVAlertAction.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
@@ -148,6 +155,7 @@ QStringList BriefingListViewController::detailsOfBriefing(const Briefing *briefi
 void BriefingListViewController::controllerDidChangeContent(OVFetchedResultsController *)
 {
     reloadData();
+    updateOpenedBriefingActions();
 }
 
 bool BriefingListViewController::openBriefing(Briefing *briefing)
@@ -189,6 +197,9 @@ bool BriefingListViewController::openBriefing(Briefing *briefing)
     split->setObjectName(QStringLiteral("OVBriefingSplitViewController"));
     split->setTitle(briefing->displayName());
     split->setBriefingSplitViewControllerDelegate(this);
+    split->setBriefing(briefing);
+    if (briefingListHooks().barItems)
+        split->setExtraRightBarButtons(briefingListHooks().barItems(split));
     contents->setSplitViewController(split);
     m_opened = split;
     if (navigation)
@@ -197,6 +208,18 @@ bool BriefingListViewController::openBriefing(Briefing *briefing)
         split->show();
     contents->openSection(briefing->sections().constFirst());
     return true;
+}
+
+QStringList BriefingListViewController::rowActionTitles(Briefing *briefing) const
+{
+    QStringList titles{OVLocalizedString("Open")};
+    if (CoreDataHelper::canActivateBriefing(briefing))
+        titles << OVLocalizedString("Activate");
+    if (CoreDataHelper::canFinalizeBriefing(briefing))
+        titles << OVLocalizedString("Finalize");
+    if (canUploadBriefingForTroubleshooting(briefing))
+        titles << OVLocalizedString("Send to server for troubleshooting");
+    return titles;
 }
 
 void BriefingListViewController::showRowMenu(QListWidgetItem *item, const QPoint &globalPosition)
@@ -208,15 +231,39 @@ void BriefingListViewController::showRowMenu(QListWidgetItem *item, const QPoint
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<BriefingListViewController> self = this;
-    menu->addAction(OVLocalizedString("Open"), this, [self, briefing] {
-        if (self)
-            self->openBriefing(briefing);
-    });
+    // The row may be gone (a synchronisation) before the crew chooses: the briefing is looked up
+    // again by its object id.
+    OVManagedObjectContext *context = briefing->managedObjectContext();
+    const OVManagedObjectID id = briefing->objectID();
+    const auto briefingNow = [context, id]() -> Briefing * {
+        return context ? dynamic_cast<Briefing *>(context->existingObjectWithID(id)) : nullptr;
+    };
+    const QStringList titles = rowActionTitles(briefing);
+    for (const QString &title : titles) {
+        menu->addAction(title, this, [self, title, briefingNow] {
+            Briefing *chosen = briefingNow();
+            if (!self || !chosen)
+                return;
+            if (title == OVLocalizedString("Open")) {
+                self->openBriefing(chosen);
+            } else if (title == OVLocalizedString("Activate")) {
+                BriefingDescription *description = chosen->briefingDescription();
+                if (description && description->isMaster().isValid() && !description->isMaster().toBool())
+                    self->activateSecondaryBriefing(chosen, {});
+                else
+                    self->activateMasterBriefing(chosen, {});
+            } else if (title == OVLocalizedString("Finalize")) {
+                self->finalizeBriefing(chosen, {});
+            } else {
+                self->uploadBriefing(chosen);
+            }
+        });
+    }
     const OVMenuItemList items = hooks.menuItems ? hooks.menuItems(briefing) : OVMenuItemList();
     for (const std::shared_ptr<OVMenuItem> &item : items) {
-        menu->addAction(item->title(), this, [self, item, briefing] {
+        menu->addAction(item->title(), this, [self, item, briefingNow] {
             if (self && briefingListHooks().perform)
-                briefingListHooks().perform(*item, briefing, self);
+                briefingListHooks().perform(*item, briefingNow(), self);
         });
     }
     menu->popup(globalPosition);
@@ -238,8 +285,10 @@ void BriefingListViewController::activate(Briefing *briefing, const QString &tit
                      completion(false, false);
                  return;
              }
+             const QString oldState = briefing->state();
              BriefingStateOperations::changeBriefingState(briefing, state);
              briefing->setStateChangedByUser(OVPreferences::sharedInstance()->deviceName());
+             OVBriefingUtilities::logBriefing(briefing, oldState, state);
              OVLog::info(QStringLiteral("Briefing %1 activated (state %2)").arg(briefing->displayName(), state));
              // The state file the server reads with the next synchronisation.
              BriefingStateOperations::saveBriefingState(briefing);
@@ -248,9 +297,38 @@ void BriefingListViewController::activate(Briefing *briefing, const QString &tit
              const bool saved = context && context->save(&error);
              if (!saved)
                  OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), error.title());
+             if (saved) {
+                 self->informServerOfActivation(briefing);
+                 if (briefingListHooks().briefingActivated)
+                     briefingListHooks().briefingActivated(briefing);
+             }
+             self->updateOpenedBriefingActions();
              if (completion)
                  completion(saved, false);
          })});
+}
+
+void BriefingListViewController::informServerOfActivation(Briefing *briefing)
+{
+    // The first generation learns the state from the state file at the next synchronisation; the
+    // second is told at once.
+    if (!OVPreferences::sharedInstance()->isOrvanta20())
+        return;
+    m_activationUpload = std::make_unique<OVBriefingSynchronizerUpload>();
+    const QString name = briefing->displayName();
+    QPointer<BriefingListViewController> self = this;
+    m_activationUpload->activateBriefingWithBriefing(briefing, [self, name](const std::optional<OVError> &error) {
+        OVDispatch::async([self, name, error] {
+            if (!error) {
+                OVLog::info(QStringLiteral("The server took the activation of %1").arg(name));
+                return;
+            }
+            OVLog::error(QStringLiteral("The server was not told of the activation of %1: %2").arg(name, error->description()));
+            if (self)
+                OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"),
+                                                  OVLocalizedString("The server could not be told of the activation: %1").arg(error->text()));
+        });
+    });
 }
 
 void BriefingListViewController::activateMasterBriefing(Briefing *briefing, Completion completion)
@@ -264,6 +342,20 @@ void BriefingListViewController::activateSecondaryBriefing(Briefing *briefing, C
     activate(briefing, OVLocalizedString("Activate %1 copy").arg(user), QStringLiteral("3"), std::move(completion));
 }
 
+void BriefingListViewController::showValidationFailure(const std::optional<OVError> &error, const QString &validationSection)
+{
+    QString text;
+    if (error && error->code() == OVBriefingValidation::ErrorNoPage)
+        text = OVLocalizedString("The briefing cannot be finalised: its definition has no validation page.");
+    else if (error && error->code() != OVBriefingValidation::ErrorCancelled && !error->text().isEmpty())
+        text = error->text();
+    else if (validationSection.isEmpty())
+        text = OVLocalizedString("Missing Inputs, not all the required fields are set");
+    else
+        text = OVLocalizedString("Missing Inputs, refer to %1 for Details").arg(validationSection);
+    OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), text);
+}
+
 void BriefingListViewController::finalizeBriefing(Briefing *briefing, Completion completion)
 {
     if (!briefing) {
@@ -273,54 +365,140 @@ void BriefingListViewController::finalizeBriefing(Briefing *briefing, Completion
     }
     std::shared_ptr<OVBriefingValidation> validation(OVBriefingValidation::validationtWithBriefing(briefing).release());
     QPointer<BriefingListViewController> self = this;
-    const auto finish = [self, briefing, completion](bool valid, const QString &validationSection) {
+    const QString section = validation ? validation->validationSection().value_or(QString()) : QString();
+    const auto finish = [self, briefing, completion, section](bool valid, const std::optional<OVError> &error) {
         if (!self) {
             if (completion)
                 completion(false, false);
             return;
         }
         if (!valid) {
-            OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"),
-                                              validationSection.isEmpty()
-                                                  ? OVLocalizedString("Missing Inputs, not all the required fields are set")
-                                                  : OVLocalizedString("Missing Inputs, refer to %1 for Details").arg(validationSection));
+            const bool cancelled = error && error->code() == OVBriefingValidation::ErrorCancelled;
+            if (!cancelled)
+                self->showValidationFailure(error, section);
+            if (completion)
+                completion(false, cancelled);
+            return;
+        }
+        self->signThenFinalize(briefing, completion);
+    };
+    if (!validation) {
+        finish(true, std::nullopt);
+        return;
+    }
+    validation->validateWithCompletionHandler([validation, finish](bool valid, std::optional<OVError> error) {
+        // The validation goes once its page is closed, after this call.
+        OVDispatch::async([validation] {});
+        finish(valid, error);
+    });
+}
+
+void BriefingListViewController::signThenFinalize(Briefing *briefing, Completion completion)
+{
+    auto signing = std::make_shared<OVBriefingSigning>();
+    if (!OVPreferences::sharedInstance()->briefingSigningEnabled() || !signing->certificateFileURL()) {
+        finalizeAndUpload(briefing, std::move(completion));
+        return;
+    }
+    // The crew's pass phrase opens the certificate for this signature only; it is never kept.
+    QPointer<BriefingListViewController> self = this;
+    OVManagedObjectContext *context = briefing->managedObjectContext();
+    const OVManagedObjectID id = briefing->objectID();
+    OVBriefingPassphraseDialog::ask(this, [self, signing, context, id, completion](const std::optional<QString> &passphrase) {
+        Briefing *signed_ = context ? dynamic_cast<Briefing *>(context->existingObjectWithID(id)) : nullptr;
+        if (!self || !signed_ || !passphrase) {
+            if (completion)
+                completion(false, true);
+            return;
+        }
+        if (const std::optional<OVBriefingSigning::LoadError> failure = signing->loadCertificate(*passphrase)) {
+            const QString text = std::holds_alternative<OVError>(*failure)
+                ? std::get<OVError>(*failure).text()
+                : OVBriefingPassphraseDialog::textOfSigningError(std::get<OVSigningErrors>(*failure));
+            OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), text);
             if (completion)
                 completion(false, false);
             return;
         }
-        BriefingStateOperations::finalize(briefing);
-        BriefingStateOperations::saveBriefingState(briefing);
+        BriefingDocument *plan = OVBriefingSigning::flightPlanDocumentWithBriefing(signed_);
+        if (!plan || !signing->signDocument(plan)) {
+            OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("The flight plan could not be signed."));
+            if (completion)
+                completion(false, false);
+            return;
+        }
         OVError error;
-        OVManagedObjectContext *context = briefing->managedObjectContext();
-        const bool saved = context && context->save(&error);
-        if (!saved) {
+        if (!signed_->managedObjectContext()->save(&error)) {
             OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), error.title());
             if (completion)
                 completion(false, false);
             return;
         }
-        // Sent at once; a failed upload leaves it finalised for the next synchronisation.
-        auto *upload = new OVSynchronizeBriefingsUpload(self);
-        upload->setManagedObjectContext(context);
-        upload->uploadWithObjects({std::make_shared<OVBriefingUploadObject>(briefing)}, [upload] { upload->deleteLater(); });
+        self->finalizeAndUpload(signed_, completion);
+    });
+}
+
+void BriefingListViewController::finalizeAndUpload(Briefing *briefing, Completion completion)
+{
+    const QString oldState = briefing->state();
+    BriefingStateOperations::finalize(briefing);
+    OVBriefingUtilities::logBriefing(briefing, oldState, briefing->state());
+    BriefingStateOperations::saveBriefingState(briefing);
+    OVError error;
+    OVManagedObjectContext *context = briefing->managedObjectContext();
+    if (!context || !context->save(&error)) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), error.title());
         if (completion)
-            completion(true, false);
-    };
-    if (!validation) {
-        finish(true, QString());
+            completion(false, false);
         return;
     }
-    const QString section = validation->validationSection().value_or(QString());
-    validation->validateWithCompletionHandler([validation, finish, section](bool valid, std::optional<OVError>) {
-        finish(valid, section);
+    updateOpenedBriefingActions();
+    // Sent at once, the crew watching; a failed upload leaves it finalised for the next run.
+    if (!m_uploadOverlay)
+        m_uploadOverlay = std::make_unique<OVActivityIndicatorView>();
+    m_uploadOverlay->showLoaderWithText(OVLocalizedString("Sending the finalised briefing to the server…"), this);
+    auto *upload = new OVSynchronizeBriefingsUpload(this);
+    upload->setManagedObjectContext(context);
+    QPointer<BriefingListViewController> self = this;
+    const QString name = briefing->displayName();
+    upload->uploadBriefingNow(briefing, [self, upload, completion, name](const std::optional<OVError> &failure) {
+        upload->deleteLater();
+        if (!self) {
+            if (completion)
+                completion(!failure, false);
+            return;
+        }
+        self->m_uploadOverlay->hideLoader();
+        self->updateOpenedBriefingActions();
+        if (failure) {
+            OVLog::error(QStringLiteral("The finalised briefing %1 was not sent: %2").arg(name, failure->description()));
+            OVUIUtilities::showAlertWithTitle(
+                OVLocalizedString("Error"),
+                OVLocalizedString("The finalised briefing could not be sent to the server: %1\nIt is sent again with the next synchronisation.")
+                    .arg(failure->text()));
+        } else {
+            OVUIUtilities::showAlertWithTitle(OVLocalizedString("Briefing"),
+                                              OVLocalizedString("The finalised briefing %1 was sent to the server.").arg(name));
+        }
+        if (completion)
+            completion(!failure, false);
     });
+}
+
+bool BriefingListViewController::canUploadBriefingForTroubleshooting(const Briefing *briefing)
+{
+    return briefing && !OVPreferences::sharedInstance()->isOrvanta20() && briefing->canBeOpened();
 }
 
 bool BriefingListViewController::uploadBriefing(Briefing *briefing)
 {
+    if (briefing && OVPreferences::sharedInstance()->isOrvanta20()) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"),
+                                          OVLocalizedString("The troubleshooting upload needs a first-generation server."));
+        return false;
+    }
     const QString archive = briefing ? BriefingPackage::compressWorkingFolderSimple(briefing) : QString();
-    OVPreferences *preferences = OVPreferences::sharedInstance();
-    const QUrl url(preferences->lastValidServerUrl() + preferences->putDataRelativeUrl(), QUrl::TolerantMode);
+    const QUrl url = OVPreferences::sharedInstance()->putDataAbsoluteUrl();
     if (archive.isEmpty() || !url.isValid() || url.host().isEmpty()) {
         OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("The briefing could not be uploaded."));
         return false;
@@ -330,9 +508,35 @@ bool BriefingListViewController::uploadBriefing(Briefing *briefing)
     object->setFilePath(archive);
     if (!m_uploads)
         m_uploads = std::make_shared<OVOperationQueue>();
-    m_uploads->addOperation(std::make_shared<OVUploadOperation>(url, object));
-    OVLog::info(QStringLiteral("Uploading the working folder of briefing %1").arg(briefing->displayName()));
+    auto operation = std::make_shared<OVUploadOperation>(url, object);
+    std::weak_ptr<OVUploadOperation> weak = operation;
+    QPointer<BriefingListViewController> self = this;
+    const QString name = briefing->displayName();
+    operation->setCompletionBlock([weak, self, name] {
+        const std::shared_ptr<OVUploadOperation> finished = weak.lock();
+        const std::optional<OVError> error = finished ? finished->error() : std::optional<OVError>(OVSynchronizeBriefingsUpload::uploadErrorObject());
+        OVDispatch::async([self, name, error] {
+            if (!self)
+                return;
+            if (error) {
+                OVLog::error(QStringLiteral("The troubleshooting upload of %1 failed: %2").arg(name, error->description()));
+                OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"),
+                                                  OVLocalizedString("The briefing could not be uploaded: %1").arg(error->text()));
+            } else {
+                OVUIUtilities::showAlertWithTitle(OVLocalizedString("Briefing"),
+                                                  OVLocalizedString("The briefing %1 was sent to the server for troubleshooting.").arg(name));
+            }
+        });
+    });
+    m_uploads->addOperation(operation);
+    OVLog::info(QStringLiteral("Uploading the working folder of briefing %1").arg(name));
     return true;
+}
+
+void BriefingListViewController::updateOpenedBriefingActions()
+{
+    if (m_opened)
+        m_opened->updateBriefingActions();
 }
 
 void BriefingListViewController::customizeAppearance()

@@ -11,8 +11,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Briefing;
+class OVError;
+class OVActivityIndicatorView;
+class OVBriefingSynchronizerUpload;
+class QAction;
 class OVFetchedResultsController;
 class OVOperationQueue;
 class QListWidget;
@@ -42,8 +47,12 @@ public:
     bool openBriefing(Briefing *briefing);
     OVBriefingSplitViewController *openedBriefingScreen() const { return m_opened; }
 
-    // Archives the briefing's working folder and sends it to the server for troubleshooting.
+    // Archives the briefing's working folder and sends it to a first-generation server for
+    // troubleshooting; the crew is told the result. False (and told why) when it cannot start.
     bool uploadBriefing(Briefing *briefing);
+    // Whether the row offers the troubleshooting upload: a first-generation server and a stored
+    // briefing.
+    static bool canUploadBriefingForTroubleshooting(const Briefing *briefing);
 
     void activateMasterBriefing(Briefing *briefing, Completion completion) override;
     void activateSecondaryBriefing(Briefing *briefing, Completion completion) override;
@@ -56,8 +65,16 @@ public:
     {
         std::function<OVMenuItemList(Briefing *briefing)> menuItems;
         std::function<void(const OVMenuItem &item, Briefing *briefing, QWidget *from)> perform;
+        // An activation was saved: the hand-over sends the briefing to the connected peers.
+        std::function<void(Briefing *briefing)> briefingActivated;
+        // The hand-over's bar items of an opened briefing's screen (device connection, store
+        // peers, connected peer), made with the screen as their parent.
+        std::function<QList<QAction *>(QWidget *screen)> barItems;
     };
     static void setHooks(Hooks hooks);
+
+    // The row's actions in the order the menu shows them (titles; the hand-over's follow).
+    QStringList rowActionTitles(Briefing *briefing) const;
 
     void reloadData();
     void controllerDidChangeContent(OVFetchedResultsController *controller) override;
@@ -74,6 +91,11 @@ Q_SIGNALS:
 
 private:
     void activate(Briefing *briefing, const QString &title, const QString &state, Completion completion);
+    void informServerOfActivation(Briefing *briefing);
+    void signThenFinalize(Briefing *briefing, Completion completion);
+    void finalizeAndUpload(Briefing *briefing, Completion completion);
+    void showValidationFailure(const std::optional<OVError> &error, const QString &validationSection);
+    void updateOpenedBriefingActions();
     void showRowMenu(QListWidgetItem *item, const QPoint &globalPosition);
     void customizeAppearance();
 
@@ -81,4 +103,6 @@ private:
     QListWidget *m_tableView = nullptr;
     QPointer<OVBriefingSplitViewController> m_opened;
     std::shared_ptr<OVOperationQueue> m_uploads;
+    std::unique_ptr<OVBriefingSynchronizerUpload> m_activationUpload;
+    std::unique_ptr<OVActivityIndicatorView> m_uploadOverlay;
 };

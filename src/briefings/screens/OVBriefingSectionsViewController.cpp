@@ -9,15 +9,18 @@
 #include "model/Briefing.h"
 #include "model/BriefingSection.h"
 #include "model/arinc/ArincMappingSection.h"
-#include "platform/application/OVURLOpener.h"
+#include "pdf/PVDocument.h"
+#include "pdf/ui/Controller/PVViewController.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
 
 #include <QFileInfo>
+#include <QUrl>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -87,15 +90,30 @@ bool OVBriefingSectionsViewController::openSection(BriefingSection *section, con
             m_split->showDetailsViewController(page);
         return true;
     }
-    // The PDF of the section (documents and pictures joined) goes to the desktop's reader.
-    auto *note = new QLabel(OVLocalizedString("%1 is shown in the PDF reader.").arg(mapping ? mapping->name() : QString()));
-    note->setObjectName(QStringLiteral("externalSectionLabel"));
-    note->setAlignment(Qt::AlignCenter);
+    // The PDF of the section (documents and pictures joined) shows in the app's own reader.
     m_page = nullptr;
+    std::shared_ptr<PVDocument> document(PVDocument::documentWithURL(QUrl::fromLocalFile(file)));
+    if (!document || !document->isValid()) {
+        auto *note = new QLabel(OVLocalizedString("%1 cannot be shown.").arg(mapping ? mapping->name() : QFileInfo(file).fileName()));
+        note->setObjectName(QStringLiteral("sectionCannotBeShownLabel"));
+        note->setAlignment(Qt::AlignCenter);
+        note->setWordWrap(true);
+        if (m_split)
+            m_split->showDetailsViewController(note);
+        return false;
+    }
+    auto *reader = new PVViewController(document);
+    reader->setObjectName(QStringLiteral("sectionReader"));
+    reader->setWindowTitle(mapping ? mapping->name() : QString());
+    // The briefing screen's Back leaves the briefing; the reader has no Close of its own here.
+    reader->setLeftBarButtonItems({});
+    m_reader = reader;
+    // The reader in a stack of its own: its bar (shown and hidden with its controls) is the
+    // details pane's, never the tab's.
+    auto *stack = new OVNavigationController(reader);
+    stack->setObjectName(QStringLiteral("sectionReaderNavigationController"));
     if (m_split)
-        m_split->showDetailsViewController(note);
-    if (!OVURLOpener::openFile(file))
-        note->setText(OVLocalizedString("No application can show %1.").arg(QFileInfo(file).fileName()));
+        m_split->showDetailsViewController(stack);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "briefings/OVBriefingScreenProtocols.h"
 #include "briefings/screens/OVBriefingSplitViewController.h"
 #include "briefings/screens/OVBriefingWebFormViewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +15,7 @@ class QListWidget;
 // The contents of a briefing screen: the briefing's sections in the definition's order. A tap
 // writes the section's file into the briefing's temporary folder and shows it in the details
 // pane: a section the mapping shows on the web ("Web") as the briefing page screen, any other as
-// its PDF handed to the desktop's reader. The pages reach it through the contents protocol.
+// its PDF in the app's own reader. The pages reach it through the contents protocol.
 // Main thread only.
 class OVBriefingSectionsViewController : public QWidget, public OVBriefingContentsViewControllerProtocol
 {
@@ -30,6 +31,8 @@ public:
     // cannot be written.
     bool openSection(BriefingSection *section, const QString &anchorName = QString());
     OVBriefingWebFormViewController *pageScreen() const { return m_page; }
+    // The app's PDF reader showing the last non-web section, while it is shown.
+    PVViewController *readerScreen() const { return m_reader; }
 
     // Half a second later: the section whose mapping section has the name, opened at the anchor.
     void activateSection(const QString &sectionName, const QString &anchorName) override;
@@ -44,4 +47,5 @@ private:
     QListWidget *m_tableView = nullptr;
     QPointer<OVBriefingSplitViewController> m_split;
     QPointer<OVBriefingWebFormViewController> m_page;
+    QPointer<PVViewController> m_reader;
 };

@@ -2,12 +2,18 @@
 
 #include "ui/OVCustomSplitViewController.h"
 
+#include <QPointer>
+
+class Briefing;
 class OVBriefingActionManagerProtocol;
+class QAction;
 
 // The briefing module's two-pane screen: the briefing contents on the left, a section's page
 // (or another briefing detail) on the right. Its delegate is the briefing list, which carries
-// out activation and finalisation for the pages; it is not owned and must outlive the screen or
-// be cleared first. Main thread only.
+// out activation and finalisation for the pages and for the screen's own bar items; it is not
+// owned and must outlive the screen or be cleared first. The bar leads with Back (Escape too),
+// which returns to the list; Activate and Finalize stand in it exactly while the briefing may be
+// activated or finalised. Main thread only.
 class OVBriefingSplitViewController : public OVCustomSplitViewController
 {
     Q_OBJECT
@@ -19,6 +25,35 @@ public:
     OVBriefingActionManagerProtocol *briefingSplitViewControllerDelegate() const { return m_briefingDelegate; }
     void setBriefingSplitViewControllerDelegate(OVBriefingActionManagerProtocol *delegate) { m_briefingDelegate = delegate; }
 
+    Briefing *briefing() const { return m_briefing; }
+    void setBriefing(Briefing *briefing);
+
+    QAction *backButton() const { return m_backButton; }
+    QAction *activateButton() const { return m_activateButton; }
+    QAction *finalizeButton() const { return m_finalizeButton; }
+    // Shows Activate and Finalize as the briefing's state allows now.
+    void updateBriefingActions();
+    // Extra items of other subsystems at the bar's trailing end (the hand-over's buttons).
+    void setExtraRightBarButtons(const QList<QAction *> &items);
+
+    // Back to the screen below in the tab's stack.
+    void goBack();
+
+    QList<QAction *> defaultLeftBarButtons() override;
+    QList<QAction *> defaultRightBarButtons() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void makeBriefingActions();
+    void layOutBar();
+
     OVBriefingActionManagerProtocol *m_briefingDelegate = nullptr;
+    Briefing *m_briefing = nullptr;
+    QAction *m_backButton = nullptr;
+    QAction *m_activateButton = nullptr;
+    QAction *m_finalizeButton = nullptr;
+    QList<QPointer<QAction>> m_extraItems;
 };

@@ -41,8 +41,8 @@ namespace {
 // Defines the page's style functions where the page has none; the last value tells that it ran.
 QString briefingPageStyleCommand(bool day)
 {
-    return day ? QStringLiteral("changeCSS('day',getIndexForThemeLink()); changeThemeClassInHTMLTag('day');")
-               : QStringLiteral("changeCSS('night',getIndexForThemeLink()); changeThemeClassInHTMLTag('night');");
+    return day ? QStringLiteral("changeCSS('day',getIndexForThemeLink()); changeThemeClassInHTMLTag('day'); ovRespectPageColours(); true;")
+               : QStringLiteral("changeCSS('night',getIndexForThemeLink()); changeThemeClassInHTMLTag('night'); ovRespectPageColours(); true;");
 }
 
 // Reports the page's vertical offset once scrolling has rested for a moment, as a deceleration's
@@ -175,8 +175,17 @@ void OVBriefingWebFormViewController::briefingHandlerDidFinishTransformation()
     if (!m_bridge)
         return;
     setUrl(m_bridge->url());
-    if (!url().isEmpty())
+    if (!url().isEmpty()) {
         loadWithUrl(url());
+        return;
+    }
+    // No page could be made of the section: the crew reads so rather than a blank page.
+    const bool day = OVThemeManager::sharedThemeManager()->isDayMode();
+    const QString reason = m_bridge->pageError().toHtmlEscaped();
+    loadHTMLString(QStringLiteral("<html><body style=\"font-family:sans-serif;margin:40px;background:%1;color:%2\">"
+                                  "<h3 id=\"sectionCannotBeShown\">%3</h3><p>%4</p></body></html>")
+                       .arg(day ? QStringLiteral("#ffffff") : QStringLiteral("#1c1c1e"), day ? QStringLiteral("#000000") : QStringLiteral("#f2f2f2"),
+                            OVLocalizedString("This section cannot be shown.").toHtmlEscaped(), reason));
 }
 
 OVBriefingContentsViewControllerProtocol *OVBriefingWebFormViewController::briefingContentsViewController()

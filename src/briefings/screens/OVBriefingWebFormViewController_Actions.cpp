@@ -18,6 +18,7 @@
 #include "platform/web/OVWebView.h"
 #include "preferences/OVMailComposer.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVCustomSplitViewControllerProtocol.h"
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVUIUtilities.h"
 

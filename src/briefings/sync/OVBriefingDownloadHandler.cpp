@@ -1,6 +1,7 @@
 #include "briefings/sync/OVBriefingDownloadHandler.h"
 
 #include "briefings/model/BriefingDefinitionOperations.h"
+#include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
@@ -75,6 +76,7 @@ bool OVBriefingDownloadHandler::handleDownloadedItem(OVManagedObject *item, cons
     OVError expandError;
     if (briefing) {
         briefing->setLocalURL_(path);
+        BriefingOperations::recordStoredPackage(briefing);
         briefing->setUpdateDate_(now);
         CoreDataHelper::saveContext(context);
         expanded = BriefingPackage::expandArchiveWithError(briefing, &expandError) && briefing->canBeOpened();

@@ -302,6 +302,40 @@ void OVSynchronizeBriefingsUpload::uploadWithObjects20(const QList<std::shared_p
     });
 }
 
+void OVSynchronizeBriefingsUpload::uploadBriefingNow(Briefing *briefing, std::function<void(const std::optional<OVError> &)> completion)
+{
+    m_runError.reset();
+    auto object = briefing ? std::make_shared<OVBriefingUploadObject>(briefing) : nullptr;
+    const QString path = object ? object->filePath() : QString();
+    std::optional<BriefingPackage::PackingJob> job;
+    if (!path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath()))
+        job = BriefingPackage::prepareWorkingFolderForPacking(briefing, path);
+    if (!job) {
+        completion(packingError());
+        return;
+    }
+    QPointer<OVSynchronizeBriefingsUpload> self(this);
+    const BriefingPackage::PackingJob packing = *job;
+    OVDispatch::asyncGlobal([self, packing, object, completion] {
+        const bool packed = BriefingPackage::packWorkingFolder(packing);
+        OVDispatch::async([self, packed, object, completion] {
+            if (!self) {
+                completion(uploadErrorObject());
+                return;
+            }
+            if (!packed) {
+                completion(packingError());
+                return;
+            }
+            const auto finish = [self, completion] { completion(self ? self->m_runError : std::optional<OVError>(uploadErrorObject())); };
+            if (OVPreferences::sharedInstance()->isOrvanta20())
+                self->uploadWithObjects20({object}, finish);
+            else
+                self->uploadWithObjects({object}, finish);
+        });
+    });
+}
+
 void OVSynchronizeBriefingsUpload::finalizeSynchronization()
 {
     setError(m_runError);

@@ -66,6 +66,13 @@ public:
 
     static OVError uploadErrorObject();
 
+    // One finalised briefing sent at once, as the screens do on finalisation: packed off the main
+    // thread, then uploaded and finalised the way of the server's generation. The completion runs
+    // on the main thread with the first error, none when the server took it (then it is "7"); a
+    // briefing the server did not take stays "5" for the next run. Keep the object alive until
+    // then.
+    void uploadBriefingNow(Briefing *briefing, std::function<void(const std::optional<OVError> &error)> completion);
+
 private:
     void takeError(const std::optional<OVError> &error);
     void finalizeBriefing(const std::shared_ptr<OVBriefingUploadObject> &object, std::function<void()> done);

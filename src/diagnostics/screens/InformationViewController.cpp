@@ -220,8 +220,8 @@ void InformationViewController::refreshSystemInformation()
     const quint64 indexSize = services.indexFileSize ? services.indexFileSize() : 0;
     const quint64 indexEntries = services.indexEntriesCount ? services.indexEntriesCount() : 0;
     setValue(OVLocalizedString("Index Size:"), OVUtilities::humanReadableSize(qint64(indexSize)));
-    setValue(OVLocalizedString("Index Entries:"),
-             OVUtilities::humanReadableSize(qint64(indexEntries)).remove(QStringLiteral("Byte")));
+    // A count of entries, not a size.
+    setValue(OVLocalizedString("Index Entries:"), QString::number(indexEntries));
     setValue(OVLocalizedString("Database ID:"), QStringLiteral("OrvantaApp2"));
     const QStringList logs = OVLoggerProvider::sortedLogFilePaths();
     qint64 total = 0;

@@ -2,6 +2,7 @@
 
 #include "epub/audio/BookReaderAudioCenterHost.h"
 #include "epub/reader/BookReader.h"
+#include "core/OVLocalized.h"
 #include "epub/util/BRClockValue.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/logging/OVLog.h"
@@ -149,20 +150,28 @@ void BookReaderAudioPlayer::playMediaOverlay(const QString &href, const QString 
     // The same chapter without an overlay was tried already: it stays stopped.
     if (!file && currentHref == href)
         return;
-    setPlaying(true);
     currentHref = href;
     // A chosen fragment walks on from there afresh.
     m_playedInChapter.clear();
     currentFragment = QStringLiteral("#") + fragmentID;
     currentSmilFile = file;
     if (!file) {
+        setPlaying(true);
         m_autoPlayTimer->start(autoPlayNextChapterMilliseconds);
         return;
     }
-    if (const BRSmilElementRef par = file->parContainingFragment(currentFragment)) {
-        if (playFragment(par))
-            startFragmentTimer();
+    // An element the overlay does not name (the page's first id is often a heading) starts
+    // the chapter at its first clip.
+    BRSmilElementRef par = file->parContainingFragment(currentFragment);
+    if (!par)
+        par = file->parContainingFragment(std::nullopt);
+    if (!par) {
+        failPlayback(OVLocalizedString("This chapter has no narration to play."), QStringLiteral("no clip in the overlay of ") + href);
+        return;
     }
+    setPlaying(true);
+    if (playFragment(par))
+        startFragmentTimer();
 }
 
 void BookReaderAudioPlayer::autoPlayNextChapter()
@@ -206,13 +215,11 @@ bool BookReaderAudioPlayer::playFragment(const BRSmilElementRef &par)
         }
         if (!player) {
             // Nothing would play: stop rather than claim to be playing.
-            OVLog::error(QStringLiteral("Media overlay audio cannot be played: ") + error.description());
-            stopFragmentTimer();
             if (m_player) {
                 m_player->stop();
                 m_player.reset();
             }
-            stop(false);
+            failPlayback(OVLocalizedString("The narration cannot be played.") + QLatin1Char(' ') + error.title(), error.description());
             return false;
         }
         OVAudioPlayer *raw = player.get();
@@ -225,11 +232,10 @@ bool BookReaderAudioPlayer::playFragment(const BRSmilElementRef &par)
                 Qt::QueuedConnection);
         };
         player->decodeErrorHandler = [this, raw](const OVError &decodeError) {
-            const QString description = decodeError.description();
             QMetaObject::invokeMethod(
-                this, [this, raw, description] {
+                this, [this, raw, decodeError] {
                     if (m_player.get() == raw)
-                        audioPlayerDecodeError(description);
+                        audioPlayerDecodeError(decodeError);
                 },
                 Qt::QueuedConnection);
         };
@@ -281,8 +287,18 @@ BRSmilElementRef BookReaderAudioPlayer::nextFragment()
         const std::optional<BRSmilFile> file = smilFileForHref(*currentHref);
         if (!file)
             return nullptr;
-        const BRSmilElementRef candidate =
+        BRSmilElementRef candidate =
             currentFragment ? file->parAfterFragment(currentFragment) : file->parContainingFragment(std::nullopt);
+        // Only a "par" is a clip: a "seq" gives its first one, anything else is passed over.
+        while (candidate && candidate->name != QLatin1String("par")) {
+            if (candidate->name == QLatin1String("seq")) {
+                if (const BRSmilElementRef first = file->parContainingFragment(std::nullopt, candidate->children)) {
+                    candidate = first;
+                    break;
+                }
+            }
+            candidate = file->elementAfter(candidate);
+        }
         // Clips whose targets repeat or say nothing would be handed back again and again: a clip
         // the walk through this chapter has had ends the chapter.
         notePlayedChapter();
@@ -333,11 +349,32 @@ void BookReaderAudioPlayer::audioPlayerDidFinishPlaying(bool)
         stopFragmentTimer();
 }
 
-void BookReaderAudioPlayer::audioPlayerDecodeError(const QString &description)
+void BookReaderAudioPlayer::audioPlayerDecodeError(const OVError &error)
 {
-    OVLog::error(QStringLiteral("Media overlay audio cannot be decoded: ") + description);
+    // The clip may already have been marked in the page: the player forgets it, so that the
+    // next one is made afresh.
+    if (m_player) {
+        m_player->stop();
+        OVAudioPlayer *old = m_player.release();
+        QMetaObject::invokeMethod(this, [old] { delete old; }, Qt::QueuedConnection);
+    }
+    currentAudioFile.reset();
+    failPlayback(OVLocalizedString("The narration cannot be played.") + QLatin1Char(' ') + error.title(), error.description());
+}
+
+void BookReaderAudioPlayer::failPlayback(const QString &message, const QString &detail)
+{
+    OVLog::error(QStringLiteral("Reading aloud stopped: ") + message + QStringLiteral(" (") + detail + QLatin1Char(')'));
     stopFragmentTimer();
-    stop(false);
+    m_autoPlayTimer->stop();
+    stop(true);
+    if (BookReaderWebViewHost *webView = currentWebView()) {
+        // Whichever mark the page shows: the narrated fragment's or the spoken sentence's.
+        webView->runScript(QStringLiteral("clearSentenceMark()"));
+        if (m_book)
+            webView->runScript(QStringLiteral("audioMarkID('") + m_book->playbackActiveClass() + QStringLiteral("', '')"));
+    }
+    Q_EMIT playbackFailed(message);
 }
 
 void BookReaderAudioPlayer::playPrevChapter()
@@ -426,16 +463,16 @@ void BookReaderAudioPlayer::speak(const QString &href, const QString &text)
     if (!m_synthesizer) {
         m_synthesizer = OVSpeechSynthesizer::make();
         if (!m_synthesizer) {
-            OVLog::error(QStringLiteral("The book cannot be read aloud: no speech engine"));
-            setPlaying(false);
+            failPlayback(OVLocalizedString("The book cannot be read aloud: there is no speech engine."), QStringLiteral("no speech engine"));
             return;
         }
         m_synthesizer->didFinishHandler = [this] { speechSynthesizerDidFinishUtterance(); };
         m_synthesizer->didCancelHandler = [this] { speechSynthesizerDidCancelUtterance(); };
         m_synthesizer->didFailHandler = [this](const QString &reason) {
             // Nothing is spoken: stop rather than turn page after page in silence.
-            OVLog::error(QStringLiteral("The book cannot be read aloud: ") + reason);
-            stop(true);
+            failPlayback(OVLocalizedString("The book cannot be read aloud.") + QLatin1Char(' ')
+                             + (reason.isEmpty() ? OVLocalizedString("The speech engine failed.") : reason),
+                         reason);
         };
         applyRate(m_bookReader ? m_bookReader->currentAudioRate() : 1);
     }

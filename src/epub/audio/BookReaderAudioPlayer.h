@@ -2,6 +2,7 @@
 
 #include "epub/model/BRBook.h"
 #include "epub/reader/BookReaderHosts.h"
+#include "platform/foundation/OVError.h"
 
 #include <QImage>
 #include <QObject>
@@ -84,15 +85,20 @@ public:
 Q_SIGNALS:
     // Playback started or stopped on its own (a clip, the book's end, a file that cannot play).
     void playingChanged(bool playing);
+    // Nothing could be played or spoken (no audio output, a clip that cannot be read or
+    // decoded, no speech engine); playback has stopped and the text tells the crew why.
+    void playbackFailed(const QString &message);
 
 private:
     void playerTimerObserver();
     void autoPlayNextChapter();
     void audioPlayerDidFinishPlaying(bool successfully);
-    void audioPlayerDecodeError(const QString &description);
+    void audioPlayerDecodeError(const OVError &error);
     void speechSynthesizerDidFinishUtterance();
     void speechSynthesizerDidCancelUtterance();
     void setPlaying(bool value);
+    // Stops, takes the mark of what was being read off the page and tells why.
+    void failPlayback(const QString &message, const QString &detail);
     void stopFragmentTimer();
     std::optional<BRSmilFile> smilFileForHref(const QString &href) const;
     // The clips played or stepped to in the chapter walked (the elements of the book's overlays,

@@ -206,6 +206,28 @@ BRSmilElementRef BRSmilFile::parAfterFragment(const std::optional<QString> &frag
     return {};
 }
 
+BRSmilElementRef BRSmilFile::elementAfter(const BRSmilElementRef &element) const
+{
+    bool found = false;
+    return elementAfter(element, data, &found);
+}
+
+BRSmilElementRef BRSmilFile::elementAfter(const BRSmilElementRef &element, const QList<BRSmilElementRef> &elements, bool *found) const
+{
+    for (qsizetype i = 0; i < elements.size() && element; ++i) {
+        if (elements.at(i) == element) {
+            *found = true;
+            return i + 1 < elements.size() ? elements.at(i + 1) : BRSmilElementRef();
+        }
+        if (BRSmilElementRef next = elementAfter(element, elements.at(i)->children, found); next)
+            return next;
+        // The last of a nested list: the element after the list's owner follows it.
+        if (*found)
+            return i + 1 < elements.size() ? elements.at(i + 1) : BRSmilElementRef();
+    }
+    return {};
+}
+
 std::optional<QString> BRBook::title() const
 {
     return metadata.titles.isEmpty() ? std::nullopt : std::optional<QString>(metadata.titles.first());

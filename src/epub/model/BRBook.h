@@ -174,6 +174,11 @@ struct BRSmilFile
     BRSmilElementRef parAfterFragment(const std::optional<QString> &fragment) const;
     BRSmilElementRef parAfterFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements,
                                       bool exactly = false) const;
+    // The element that follows this one in document order, its own children left out: the next
+    // in its list, else the one after the list's owner (none at the file's end, or for an
+    // element that is not in the file).
+    BRSmilElementRef elementAfter(const BRSmilElementRef &element) const;
+    BRSmilElementRef elementAfter(const BRSmilElementRef &element, const QList<BRSmilElementRef> &elements, bool *found) const;
 };
 
 class BRSmils

@@ -170,6 +170,12 @@ QString epubArchiveStamp(const QFileInfo &archive)
 
 } // namespace
 
+qint64 BREpubParser::unpackBudget(qint64 archiveSize)
+{
+    const qint64 relative = archiveSize > maxUnpackedSize / maxExpansionFactor ? maxUnpackedSize : archiveSize * maxExpansionFactor;
+    return qBound(minUnpackBudget, relative, maxUnpackedSize);
+}
+
 BREpubParser::BREpubParser()
     : m_book(std::make_shared<BRBook>())
 {
@@ -224,9 +230,16 @@ bool BREpubParser::unpackIfNeeded(const QString &epubPath, const QString &baseFo
     }
     OVZipArchive::Limits limits;
     limits.maxEntries = maxEntries;
-    limits.maxTotalUncompressedSize = maxUnpackedSize;
-    if (!OVZipArchive::unzipFile(epubPath, unpacking.path(), limits, error, m_unpackProgress))
-        return false;
+    limits.maxTotalUncompressedSize = unpackBudget(archive.size());
+    OVError unzipError;
+    if (!OVZipArchive::unzipFile(epubPath, unpacking.path(), limits, &unzipError, m_unpackProgress)) {
+        if (unzipError.code() == OVZipArchive::ErrorTooLarge)
+            unzipError = OVError(unzipError.domain(), unzipError.code(), QStringLiteral("Invalid book format"),
+                                 QStringLiteral("The book would unpack to more than %1 MB, far more than a book of its size holds; it is not opened.")
+                                     .arg(limits.maxTotalUncompressedSize / (1024 * 1024)));
+        // What was unpacked goes with the unpacking folder.
+        return OVError::fail(error, unzipError);
+    }
     QFile newMark(QDir(unpacking.path()).filePath(unpackedMarkName()));
     if (!newMark.open(QIODevice::WriteOnly | QIODevice::Truncate) || newMark.write(epubArchiveStamp(archive).toUtf8()) < 0 || !newMark.flush()) {
         OVError::fail(error, epubFileError(newMark.fileName(), newMark.errorString()));

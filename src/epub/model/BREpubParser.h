@@ -22,7 +22,8 @@ class OVXMLElement;
 // Everything in the package is outside input: element names are matched by namespace and local
 // name whatever prefix the book uses; every path the package names resolves under the book folder
 // (one that would leave it counts as missing); an href's "#" fragment is not part of its file;
-// the unpack is bounded in entries and size and each XML file in bytes.
+// the unpack is bounded in entries and in size (relative to the archive's) and each XML file in
+// bytes.
 //
 // One parser serves one parse, on one thread (a worker: unpacking a large book takes time).
 class BREpubParser
@@ -31,6 +32,11 @@ public:
     static constexpr qint64 maxEntries = 20000;
     static constexpr qint64 maxUnpackedSize = qint64(2) * 1024 * 1024 * 1024;
     static constexpr qint64 maxXMLFileSize = qint64(16) * 1024 * 1024;
+    // A book unpacks to at most this multiple of its archive's size (real books take two to
+    // four times theirs), and never to less than the floor nor more than maxUnpackedSize.
+    static constexpr qint64 maxExpansionFactor = 50;
+    static constexpr qint64 minUnpackBudget = qint64(16) * 1024 * 1024;
+    static qint64 unpackBudget(qint64 archiveSize);
     // The mark of a complete unpack, in the book folder.
     static QString unpackedMarkName() { return QStringLiteral(".orvanta-unpacked"); }
 

@@ -20,6 +20,10 @@ QString classList(BookReaderFont font, MediaOverlayStyle overlayStyle, bool nigh
 // spelling: an html element without attributes and a blank keeps its tag).
 QString preparedChapter(const QString &html, const QString &classList);
 
+// A page in place of a chapter that cannot be shown (its file is missing, unreadable or outside
+// the book): the reason and the chapter's name, escaped, in the reader's classes.
+QString unreadableChapter(const QString &classList, const QString &reason, const QString &chapterName);
+
 // The element the page script writes for a stored highlight (its onclick names the handler for
 // a highlight with or without a note).
 QString highlightTag(const Highlight &highlight);

@@ -10,12 +10,6 @@
 
 namespace {
 
-BookReader::Presenter &bookReaderPresenter()
-{
-    static BookReader::Presenter presenter;
-    return presenter;
-}
-
 // How long the reader's colours take to change to night or day; the pages refresh after it.
 constexpr int bookReaderNightModeAnimationMilliseconds = 600;
 
@@ -282,26 +276,6 @@ void BookReader::close()
     storeSetting(qint64(0), currentTOCMenuKey());
     if (delegate)
         delegate->bookReaderDidClose(this);
-}
-
-void BookReader::setPresenter(Presenter presenter)
-{
-    bookReaderPresenter() = std::move(presenter);
-}
-
-bool BookReader::presentReader(QObject *parentViewController, const QString &epubPath, const std::optional<QString> &unzipPath,
-                               BookReaderConfig *config, bool shouldRemoveEpub, bool animated)
-{
-    const Presenter &presenter = bookReaderPresenter();
-    if (!presenter)
-        return false;
-    BookReaderContainerHost *container =
-        presenter(this, parentViewController, epubPath, unzipPath, config, shouldRemoveEpub, animated);
-    if (!container)
-        return false;
-    setReaderContainer(container);
-    addObservers();
-    return true;
 }
 
 QImage BookReader::bookCoverImage(const QString &epubPath, const std::optional<QString> &unzipPath, OVError *error)

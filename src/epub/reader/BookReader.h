@@ -110,15 +110,6 @@ public:
     Q_INVOKABLE virtual void saveReaderState();
     void close();
 
-    // The container presents itself: the reader screens install how, so that this logic needs
-    // none of them. False when nothing is installed.
-    using Presenter = std::function<BookReaderContainerHost *(BookReader *reader, QObject *parent, const QString &epubPath,
-                                                              const std::optional<QString> &unzipPath,
-                                                              BookReaderConfig *config, bool removeEpub, bool animated)>;
-    static void setPresenter(Presenter presenter);
-    bool presentReader(QObject *parentViewController, const QString &epubPath, const std::optional<QString> &unzipPath,
-                       BookReaderConfig *config, bool shouldRemoveEpub, bool animated);
-
     // Read an ePub without opening a reader; the file is never removed.
     static QImage bookCoverImage(const QString &epubPath, const std::optional<QString> &unzipPath, OVError *error = nullptr);
     static QString bookTitle(const QString &epubPath, const std::optional<QString> &unzipPath, OVError *error = nullptr);

@@ -1,5 +1,6 @@
 #include "epub/screens/BookReaderCenter.h"
 
+#include "core/OVLocalized.h"
 #include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/screens/BookReaderAddHighlightNote.h"
 #include "epub/screens/BookReaderQuoteShare.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -231,18 +233,24 @@ OVCollectionViewCell *BookReaderCenter::prepareCell(int row)
     const BRBookRef book = m_container->book();
     if (!book || row < 0 || row >= book->spine.spineReferences.size())
         return page;
-    const BRResourceRef resource = book->spine.spineReferences.at(row).resource;
-    if (!resource || !resource->fullHref)
-        return page;
-    QFile file(*resource->fullHref);
-    if (!file.open(QIODevice::ReadOnly))
-        return page;
-    QString html = QString::fromUtf8(file.readAll());
     BookReader *reader = bookReader();
     const QString classes = reader ? BookReaderChapterMarkup::classList(reader->currentFont(), reader->currentMediaOverlayStyle(),
                                                                          reader->nightMode(), reader->currentFontSize())
                                    : BookReaderChapterMarkup::classList(BookReaderFont::andada, MediaOverlayStyle::defaultStyle, false,
                                                                          BookReaderFontSize::m);
+    const BRResourceRef resource = book->spine.spineReferences.at(row).resource;
+    QFile file(resource && resource->fullHref ? *resource->fullHref : QString());
+    if (!resource || !resource->fullHref || !file.open(QIODevice::ReadOnly)) {
+        // A broken book must not look like a slow one: the cell says what is wrong, as a page
+        // of the book folder (which holds no file of that name).
+        const QString name = resource && resource->href ? *resource->href : QString::number(row + 1);
+        const QString reason = resource && resource->fullHref ? OVLocalizedString("This chapter is missing from the book and cannot be shown.")
+                                                              : OVLocalizedString("This chapter lies outside the book and cannot be shown.");
+        page->loadChapter(BookReaderChapterMarkup::unreadableChapter(classes, reason, name),
+                          QDir(m_container->bookFolder()).filePath(QStringLiteral(".orvanta-unreadable-chapter.xhtml")));
+        return page;
+    }
+    QString html = QString::fromUtf8(file.readAll());
     html = BookReaderChapterMarkup::preparedChapter(html, classes);
     page->loadChapter(html, *resource->fullHref);
     return page;

@@ -10,7 +10,10 @@
 #include "core/OVLocalized.h"
 #include "ui/OVAlertController.h"
 
+#include <QFileInfo>
 #include <QMutex>
+#include <QSet>
+#include <QWaitCondition>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -58,6 +61,8 @@ BookReaderContainer::~BookReaderContainer()
     }
     if (m_alert)
         m_alert->deleteLater();
+    if (m_audioAlert)
+        m_audioAlert->deleteLater();
     // Stopped when the reader closed; it goes before the centre it reads through.
     if (m_bookReader)
         m_bookReader->setReaderAudioPlayer(nullptr);
@@ -109,15 +114,28 @@ void BookReaderContainer::startLoading()
     const std::optional<QString> unzipPath = m_unzipPath;
     const bool removeEpub = m_shouldRemoveEpub;
     OVDispatch::asyncGlobal([guarded, epubPath, unzipPath, removeEpub] {
-        // One parse at a time: a book opened again while its first parse still unpacks would
-        // otherwise be unpacked into the same folder twice at once.
-        static QMutex parsing;
-        QMutexLocker locked(&parsing);
+        // One parse at a time per book folder: a book opened again while its first parse still
+        // unpacks would otherwise be unpacked into the same folder twice at once. Other books
+        // open meanwhile.
+        static QMutex guard;
+        static QWaitCondition released;
+        static QSet<QString> busy;
+        const QString key = unzipPath.value_or(QString()) + QLatin1Char('/') + QFileInfo(epubPath).fileName();
+        {
+            QMutexLocker locked(&guard);
+            while (busy.contains(key))
+                released.wait(&guard);
+            busy.insert(key);
+        }
         BREpubParser parser;
         OVError error;
         BRBookRef book = parser.readEpub(epubPath, removeEpub, unzipPath, &error);
         const QString folder = parser.bookBasePath();
-        locked.unlock();
+        {
+            QMutexLocker locked(&guard);
+            busy.remove(key);
+            released.wakeAll();
+        }
         OVDispatch::async([guarded, book, folder, error] {
             if (!guarded)
                 return;
@@ -132,6 +150,11 @@ void BookReaderContainer::startLoading()
 
 void BookReaderContainer::didLoad(const BRBookRef &book, const QString &bookFolder)
 {
+    // Nothing to read is as unreadable as a broken package.
+    if (book->spine.spineReferences.isEmpty()) {
+        showLoadError(OVLocalizedString("The book has no chapters to show."));
+        return;
+    }
     m_book = book;
     m_bookFolder = bookFolder;
     m_bookReader->setReaderOpen(true);
@@ -150,6 +173,20 @@ void BookReaderContainer::addAudioPlayer()
 {
     m_audioPlayer = std::make_unique<BookReaderAudioPlayer>(m_bookReader, m_book);
     m_bookReader->setReaderAudioPlayer(m_audioPlayer.get());
+    connect(m_audioPlayer.get(), &BookReaderAudioPlayer::playbackFailed, this, &BookReaderContainer::showAudioError);
+}
+
+void BookReaderContainer::showAudioError(const QString &message)
+{
+    // One alert at a time: a clip that fails again while it shows says nothing new.
+    if (m_audioAlert)
+        return;
+    auto *alert = new OVAlertController(OVLocalizedString("Reading aloud"), message);
+    alert->setObjectName(QStringLiteral("bookReaderAudioErrorAlert"));
+    QPushButton *ok = alert->addButton(OVLocalizedString("OK"), QMessageBox::AcceptRole);
+    alert->setEscapeButton(ok);
+    m_audioAlert = alert;
+    alert->show(true);
 }
 
 void BookReaderContainer::showLoadError(const QString &message)

@@ -47,6 +47,8 @@ public:
     bool isLoading() const { return m_loading; }
     // The alert of a failed load while it shows.
     OVAlertController *loadErrorAlert() const { return m_alert; }
+    // The alert that tells why reading aloud stopped, while it shows.
+    OVAlertController *audioErrorAlert() const { return m_audioAlert; }
 
     // The eight reader settings with their first values (a stored value stays).
     void registerFontsAndDefaults();
@@ -64,6 +66,7 @@ private:
     void didLoad(const BRBookRef &book, const QString &bookFolder);
     void addAudioPlayer();
     void showLoadError(const QString &message);
+    void showAudioError(const QString &message);
 
     std::shared_ptr<BookReaderConfig> m_readerConfig;
     QPointer<BookReader> m_bookReader;
@@ -75,6 +78,7 @@ private:
     BookReaderCenter *m_center = nullptr;
     std::unique_ptr<BookReaderAudioPlayer> m_audioPlayer;
     QPointer<OVAlertController> m_alert;
+    QPointer<OVAlertController> m_audioAlert;
     bool m_errorOnLoad = false;
     bool m_loading = false;
 };

@@ -148,11 +148,8 @@ bool BookReaderPage::decideNavigation(const QString &text, OVWebNavigationType t
                     if (!fragment.isEmpty())
                         scrollTo(fragment);
                 } else {
-                    QPointer<BookReaderCenter> guardedCenter(center);
-                    center->changePage(i + 1, true, [guardedCenter, fragment] {
-                        if (guardedCenter && !fragment.isEmpty() && guardedCenter->currentReaderPage())
-                            guardedCenter->currentReaderPage()->scrollTo(fragment);
-                    });
+                    // The anchor waits until the other chapter's page has loaded.
+                    center->changePage(i + 1, fragment, true);
                 }
                 break;
             }

@@ -297,11 +297,11 @@ BookReaderQuoteShare::~BookReaderQuoteShare()
 
 QString BookReaderQuoteShare::cleanedQuoteText(const QString &text)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("\n"));
-    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
+    // The passage is the page's plain text: each line break stands between two words, and
+    // what looks like markup ("<Build-Depends>") is the book's own words.
+    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|\n|\r"));
     QString cleaned = text;
-    cleaned.remove(lineBreaks);
-    cleaned.remove(tags);
+    cleaned.replace(lineBreaks, QStringLiteral(" "));
     return cleaned;
 }
 

@@ -115,7 +115,7 @@ public:
     BookReaderQuoteShare(const QString &text, BookReaderConfig *readerConfig, BookReader *bookReader, BRBookRef book, QWidget *parent = nullptr);
     ~BookReaderQuoteShare() override;
 
-    // The passage without its line breaks and markup tags, lines joined without a blank.
+    // The passage on one line: every line break becomes one blank; nothing else changes.
     static QString cleanedQuoteText(const QString &text);
     // A background of one colour, or of a two-colour gradient over a square of the card width
     // (points in the unit square, (0, 0) top left).

@@ -148,145 +148,6 @@ QByteArray PVPDFName(const QString &name)
     return out;
 }
 
-namespace {
-
-bool pvAnnotationIsWhite(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-bool pvAnnotationIsDelimiter(char c)
-{
-    return pvAnnotationIsWhite(c) || QByteArrayView("()<>[]{}/%").contains(c);
-}
-
-qsizetype pvAnnotationSkipWhite(const QByteArray &text, qsizetype at)
-{
-    while (at < text.size()) {
-        if (pvAnnotationIsWhite(text.at(at)))
-            ++at;
-        else if (text.at(at) == '%') {
-            while (at < text.size() && text.at(at) != '\n' && text.at(at) != '\r')
-                ++at;
-        } else
-            break;
-    }
-    return at;
-}
-
-// The end (one past) of the object starting at at, -1 for damaged text. Depth is bounded by
-// the text's length; nesting runs on an explicit count, not recursion.
-qsizetype pvAnnotationObjectEnd(const QByteArray &text, qsizetype at)
-{
-    if (at >= text.size())
-        return -1;
-    const char c = text.at(at);
-    if (c == '(') {
-        int depth = 0;
-        for (qsizetype i = at; i < text.size(); ++i) {
-            const char d = text.at(i);
-            if (d == '\\')
-                ++i;
-            else if (d == '(')
-                ++depth;
-            else if (d == ')' && --depth == 0)
-                return i + 1;
-        }
-        return -1;
-    }
-    if (c == '<' && at + 1 < text.size() && text.at(at + 1) != '<') {
-        const qsizetype end = text.indexOf('>', at);
-        return end < 0 ? -1 : end + 1;
-    }
-    if (c == '<' || c == '[') {
-        // Dictionaries and arrays: count brackets, stepping over strings whole.
-        int depth = 0;
-        qsizetype i = at;
-        while (i < text.size()) {
-            const char d = text.at(i);
-            if (d == '(') {
-                i = pvAnnotationObjectEnd(text, i);
-                if (i < 0)
-                    return -1;
-                continue;
-            }
-            if (d == '%') {
-                i = pvAnnotationSkipWhite(text, i);
-                continue;
-            }
-            if (d == '<' && i + 1 < text.size() && text.at(i + 1) == '<') {
-                ++depth;
-                i += 2;
-            } else if (d == '>' && i + 1 < text.size() && text.at(i + 1) == '>') {
-                --depth;
-                i += 2;
-            } else if (d == '<') {
-                const qsizetype end = text.indexOf('>', i);
-                if (end < 0)
-                    return -1;
-                i = end + 1;
-                continue;
-            } else if (d == '[') {
-                ++depth;
-                ++i;
-            } else if (d == ']') {
-                --depth;
-                ++i;
-            } else {
-                ++i;
-            }
-            if (depth == 0)
-                return i;
-        }
-        return -1;
-    }
-    qsizetype end = at + 1;
-    while (end < text.size() && !pvAnnotationIsDelimiter(text.at(end)))
-        ++end;
-    // "12 0 R" is one value.
-    const QByteArray first = text.mid(at, end - at);
-    bool number = false;
-    first.toLongLong(&number);
-    if (number) {
-        const qsizetype second = pvAnnotationSkipWhite(text, end);
-        qsizetype secondEnd = second;
-        while (secondEnd < text.size() && !pvAnnotationIsDelimiter(text.at(secondEnd)))
-            ++secondEnd;
-        bool generation = false;
-        text.mid(second, secondEnd - second).toLongLong(&generation);
-        const qsizetype r = pvAnnotationSkipWhite(text, secondEnd);
-        if (generation && r < text.size() && text.at(r) == 'R' && (r + 1 == text.size() || pvAnnotationIsDelimiter(text.at(r + 1))))
-            return r + 1;
-    }
-    return end;
-}
-
-} // namespace
-
-QByteArray PVPDFValueTextForKey(const QByteArray &dictionaryText, const QByteArray &key)
-{
-    qsizetype at = pvAnnotationSkipWhite(dictionaryText, 0);
-    if (!dictionaryText.mid(at).startsWith("<<"))
-        return {};
-    at += 2;
-    while (true) {
-        at = pvAnnotationSkipWhite(dictionaryText, at);
-        if (at >= dictionaryText.size() || dictionaryText.mid(at, 2) == ">>" || dictionaryText.at(at) != '/')
-            return {};
-        const qsizetype nameEnd = pvAnnotationObjectEnd(dictionaryText, at);
-        if (nameEnd < 0)
-            return {};
-        const QByteArray name = dictionaryText.mid(at + 1, nameEnd - at - 1);
-        const qsizetype valueStart = pvAnnotationSkipWhite(dictionaryText, nameEnd);
-        const qsizetype valueEnd = pvAnnotationObjectEnd(dictionaryText, valueStart);
-        if (valueEnd < 0)
-            return {};
-        if (name == key)
-            return dictionaryText.mid(valueStart, valueEnd - valueStart);
-        at = valueEnd;
-    }
-}
-
 QRectF PVOutsetRectForLineWidth(const QRectF &rect, double lineWidth)
 {
     const double half = lineWidth / 2;
@@ -358,6 +219,10 @@ QStringList PVAnnotation::propertyKeysInFormat(const QString &format) const
     if (format.isEmpty())
         keys << QStringLiteral("previousIndexOnPage") << QStringLiteral("overlay") << QStringLiteral("hasAppearanceStream")
              << QStringLiteral("userInfo");
+    // Copies and side files keep which objects of the file an annotation stands for, so that a
+    // save finds them by identity.
+    if (format.isEmpty() || format == keyedArchiveFormat())
+        keys << QStringLiteral("objectReference") << QStringLiteral("popupReference") << QStringLiteral("previousObjectReference");
     return keys;
 }
 
@@ -439,6 +304,13 @@ QVariant PVAnnotation::valueForKey(const QString &key) const
     if (key == QLatin1String("indexOnPage")) return m_indexOnPage;
     if (key == QLatin1String("popupIndex")) return m_popupIndex;
     if (key == QLatin1String("previousIndexOnPage")) return m_previousIndexOnPage;
+    // References as [number, generation], none for a null one.
+    const auto referenceList = [](const PVPDFReference &reference) {
+        return reference.isNull() ? QVariant() : QVariant(QVariantList{reference.number, reference.generation});
+    };
+    if (key == QLatin1String("objectReference")) return referenceList(m_objectReference);
+    if (key == QLatin1String("popupReference")) return referenceList(m_popupReference);
+    if (key == QLatin1String("previousObjectReference")) return referenceList(m_previousObjectReference);
     if (key == QLatin1String("page")) return QVariant::fromValue(m_page);
     if (key == QLatin1String("deleted")) return m_deleted;
     if (key == QLatin1String("overlay")) return m_overlay;
@@ -477,6 +349,13 @@ void PVAnnotation::setValueForKey(const QVariant &value, const QString &key)
     } else if (key == QLatin1String("indexOnPage")) m_indexOnPage = value.toLongLong();
     else if (key == QLatin1String("popupIndex")) m_popupIndex = value.toLongLong();
     else if (key == QLatin1String("previousIndexOnPage")) m_previousIndexOnPage = value.toLongLong();
+    else if (key == QLatin1String("objectReference") || key == QLatin1String("popupReference")
+             || key == QLatin1String("previousObjectReference")) {
+        const QVariantList parts = value.toList();
+        const PVPDFReference reference = parts.size() == 2 ? PVPDFReference{parts.at(0).toLongLong(), parts.at(1).toLongLong()} : PVPDFReference();
+        (key == QLatin1String("objectReference") ? m_objectReference
+         : key == QLatin1String("popupReference") ? m_popupReference : m_previousObjectReference) = reference;
+    }
     else if (key == QLatin1String("page")) m_page = value.toULongLong();
     else if (key == QLatin1String("deleted")) m_deleted = value.toBool();
     else if (key == QLatin1String("overlay")) m_overlay = value.toBool();
@@ -647,6 +526,9 @@ std::shared_ptr<PVAnnotation> PVAnnotation::copyAndDeleteOriginalIfNeeded()
     copy->m_previousIndexOnPage = m_indexOnPage;
     copy->m_indexOnPage = -1;
     copy->m_popupIndex = -1;
+    // The copy replaces the original's object and takes over its pop-up (still in the file).
+    copy->m_previousObjectReference = m_objectReference;
+    copy->m_objectReference = {};
     copy->setDirty(true);
     setDeleted(true);
     OVNotificationCenter::defaultCenter()->postNotificationWithValue(
@@ -832,6 +714,9 @@ bool PVAnnotation::copyToClipboard() const
             copy->m_boundingBox = PVRotateRectAroundCenter(-int(rotation), copy->m_boundingBox).normalized();
     }
     copy->m_indexOnPage = -1;
+    copy->m_objectReference = {};
+    copy->m_popupReference = {};
+    copy->m_previousObjectReference = {};
     OVError error;
     const QByteArray archive = copy->archivedData(&error);
     auto *mime = new QMimeData;
@@ -1071,6 +956,9 @@ void PVAnnotation::readAnnotationDictionary(const OVPDFObject &dictionary, const
     if (const OVPDFObject interior = dictionary.dictionaryValue("IC"); interior.type() == OVPDFObjectType::Array)
         setFillColor(pvAnnotationColorFromArray(interior));
     m_popupIndex = -1;
+    m_popupReference = {};
+    if (const auto [number, generation] = dictionary.dictionaryValue("Popup").indirectObjectID(); number > 0)
+        m_popupReference = {number, generation};
     if (annotsArray.type() == OVPDFObjectType::Array) {
         const OVPDFObject popup = dictionary.dictionaryValue("Popup");
         if (popup.type() == OVPDFObjectType::Dictionary) {

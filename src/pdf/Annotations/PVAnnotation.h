@@ -2,6 +2,7 @@
 
 #include "pdf/Helper/PVModel.h"
 #include "pdf/Model/PVDocumentParser.h"
+#include "pdf/Model/PVPDFSyntax.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -79,9 +80,6 @@ QByteArray PVEscapedStringDataForKey(const QString &text, const QString &key);
 // is written as "#xx". Names that come from a file or from user text go through here. Empty for
 // an empty name.
 QByteArray PVPDFName(const QString &name);
-// The text of the value of a key at the top level of a dictionary's PDF text ("<< ... >>"), as
-// the file writes it (references kept); empty when the key is missing or the text is damaged.
-QByteArray PVPDFValueTextForKey(const QByteArray &dictionaryText, const QByteArray &key);
 // The rectangle grown by half the line width on every side (what a stroke of it covers).
 QRectF PVOutsetRectForLineWidth(const QRectF &rect, double lineWidth);
 
@@ -140,6 +138,13 @@ public:
     void setPreviousIndexOnPage(qint64 index) { m_previousIndexOnPage = index; }
     qint64 popupIndex() const override { return m_popupIndex; }
     void setPopupIndex(qint64 index) { m_popupIndex = index; }
+    // Which objects of the file it stands for.
+    PVPDFReference objectReference() const override { return m_objectReference; }
+    void setObjectReference(const PVPDFReference &reference) override { m_objectReference = reference; }
+    PVPDFReference popupReference() const override { return m_popupReference; }
+    void setPopupReference(const PVPDFReference &reference) { m_popupReference = reference; }
+    PVPDFReference previousObjectReference() const override { return m_previousObjectReference; }
+    void setPreviousObjectReference(const PVPDFReference &reference) { m_previousObjectReference = reference; }
     const QRectF &boundingBox() const { return m_boundingBox; }
     virtual void setBoundingBox(const QRectF &rect);
     const QList<QRectF> &rects() const { return m_rects; }
@@ -312,6 +317,9 @@ private:
     std::weak_ptr<PVDocumentProvider> m_documentProvider;
     QVariantMap m_userInfo;
     qint64 m_previousIndexOnPage = -1;
+    PVPDFReference m_objectReference;
+    PVPDFReference m_popupReference;
+    PVPDFReference m_previousObjectReference;
     QList<QPointF> m_points;
 };
 

@@ -147,6 +147,8 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::parseAnnotationsForPage(quint64
             media << std::static_pointer_cast<PVActionMedia>(action);
         annotation->setPage(page);
         annotation->setIndexOnPage(i);
+        if (const auto [number, generation] = dictionary.indirectObjectID(); number > 0)
+            annotation->setObjectReference({number, generation});
         annotation->setDocumentProvider(provider);
         annotation->parse();
         result.append(annotation);

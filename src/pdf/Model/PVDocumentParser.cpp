@@ -585,6 +585,8 @@ bool PVDocumentParser::parseDocument(OVError *error)
     OVError handleError;
     const bool handleOpened = openFileHandleIfNeeded(&handleError);
     std::lock_guard lock(m_parserLock);
+    if (!m_needsParsing && !m_filePath.isEmpty() && handleOpened && m_parsedFileSize != totalFileSize())
+        m_needsParsing = true;
     if (!m_needsParsing)
         return !m_pageObjectNumbers.isEmpty();
     if (m_hasDataProvider && m_data.isNull() && m_filePath.isEmpty()) {
@@ -653,6 +655,7 @@ bool PVDocumentParser::parseDocument(OVError *error)
     }
 
     m_needsParsing = false;
+    m_parsedFileSize = fileSize;
     closeFileHandle();
     if (!handleOpened) {
         if (error)
@@ -965,32 +968,38 @@ qint64 PVDocumentParser::generationForObjectNumber(quint64 objectNumber)
     return generation && *generation > 0 && *generation < 65536 ? *generation : 0;
 }
 
+std::optional<QList<QByteArray>> PVDocumentParser::annotsEntryTextsForPageText(const QByteArray &pageText)
+{
+    const auto entries = PVPDFDictionaryEntries(pageText);
+    if (!entries)
+        return std::nullopt;
+    for (const PVPDFDictionaryEntry &entry : *entries) {
+        if (entry.key != "Annots")
+            continue;
+        QByteArray arrayText = pageText.mid(entry.value.start, entry.value.end - entry.value.start);
+        if (arrayText == "null")
+            return QList<QByteArray>();
+        if (const auto reference = PVPDFReferenceFromText(arrayText))
+            arrayText = indirectObjectWithObjectNumber(quint64(reference->number));
+        const auto items = PVPDFArrayItems(arrayText);
+        if (!items)
+            return std::nullopt;
+        QList<QByteArray> texts;
+        for (const PVPDFValueSpan &item : *items)
+            texts << arrayText.mid(item.start, item.end - item.start);
+        return texts;
+    }
+    return QList<QByteArray>();
+}
+
 QList<qint64> PVDocumentParser::annotationObjectNumbersForPageIndex(quint64 pageIndex)
 {
     QList<qint64> numbers;
     if (m_needsParsing)
         parseDocument();
-    QByteArray text = objectDictionaryForPageIndex(pageIndex);
-    qsizetype annots = text.indexOf("/Annots");
-    if (annots < 0)
-        return numbers;
-    PVParserScanner scanner{text, annots + 7};
-    if (const auto reference = scanner.scanInteger()) {
-        text = indirectObjectWithObjectNumber(quint64(std::max<qint64>(0, *reference)));
-        annots = 0;
-    }
-    const qsizetype open = text.indexOf('[', annots);
-    if (open < 0)
-        return numbers;
-    const qsizetype close = text.indexOf(']', open);
-    const QByteArray arrayText = text.mid(open + 1, close < 0 ? -1 : close - open - 1);
-    PVParserScanner references{arrayText};
-    while (true) {
-        const auto number = references.scanInteger();
-        const auto generation = number ? references.scanInteger() : std::nullopt;
-        if (!number || !generation || !references.scanLiteral("R"))
-            break;
-        numbers.append(*number);
+    for (const QByteArray &entry : annotsEntryTextsForPageText(objectDictionaryForPageIndex(pageIndex)).value_or(QList<QByteArray>())) {
+        const auto reference = PVPDFReferenceFromText(entry);
+        numbers.append(reference ? reference->number : 0);
     }
     return numbers;
 }

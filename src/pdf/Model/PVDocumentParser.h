@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include "pdf/Helper/PVOrderedDictionary.h"
+#include "pdf/Model/PVPDFSyntax.h"
 
 #include <functional>
 #include <limits>
@@ -49,6 +50,16 @@ public:
     virtual void setIndexOnPage(qint64 index) = 0;
     virtual qint64 previousIndexOnPage() const = 0;
     virtual qint64 popupIndex() const = 0;
+    // The /Annots entry it was read from; null for a new annotation, and for a dictionary written
+    // directly into /Annots (which only its position tells). The writer finds the entries of a
+    // page by these, so a delete or a change reaches its own object even when the file was saved
+    // from elsewhere since it was read.
+    virtual PVPDFReference objectReference() const { return {}; }
+    virtual void setObjectReference(const PVPDFReference &) {}
+    // Its pop-up's entry; null for none.
+    virtual PVPDFReference popupReference() const { return {}; }
+    // The entry of the annotation that this one replaces (an edited copy); null for none.
+    virtual PVPDFReference previousObjectReference() const { return {}; }
     virtual bool hasAppearanceStream() const = 0;
     virtual quint64 type() const = 0;
     // Every number it would write is finite; the writer refuses one that is not.
@@ -128,8 +139,12 @@ public:
     QByteArray objectDictionaryForNumber(quint64 objectNumber);
     QByteArray objectDataForNumber(quint64 objectNumber);
     qint64 objectNumberForAnnotationIndex(quint64 annotationIndex, quint64 pageIndex);
-    // The numbers of the page's /Annots references in order (also through an indirect array).
+    // The numbers of the page's /Annots entries in order (also through an indirect array); 0 for
+    // an entry that is no reference (a direct dictionary, a null).
     QList<qint64> annotationObjectNumbersForPageIndex(quint64 pageIndex);
+    // The page's /Annots entries as the file writes them, through an indirect array; empty for
+    // none, no value for an /Annots that cannot be read as an array.
+    std::optional<QList<QByteArray>> annotsEntryTextsForPageText(const QByteArray &pageText);
     // The generation of an uncompressed object as written after its number ("N G obj"); 0 otherwise.
     qint64 generationForObjectNumber(quint64 objectNumber);
 
@@ -160,6 +175,8 @@ public:
     static constexpr int kErrorPageObjectEnd = 850;
     static constexpr int kErrorInvalidAnnotation = 852;
     static constexpr int kErrorWrite = 851;
+    // A page whose dictionary or /Annots cannot be read as PDF objects: the save is refused.
+    static constexpr int kErrorPageNotRewritable = 853;
     // Appends one update holding the changed annotations and their rewritten pages; bytes before
     // the old end of the file never change. Annotations become clean and get their index only
     // once the update is on disk (or the delegate declined it); a failed or short write cuts the
@@ -215,6 +232,8 @@ private:
     QByteArray objectFromObjectStream(const PVXRefEntry &entry, const PVXRefTable &table);
 
     std::mutex m_parserLock;
+    // The file's size when it was parsed: a file grown by another document's save is parsed again.
+    std::optional<quint64> m_parsedFileSize;
     quint64 m_prevXrefOffset = 0;
     qint64 m_encryptObjectNumber = 0;
     qint64 m_infoObjectNumber = 0;

@@ -34,50 +34,12 @@ void pvWriterAppendBigEndian(QByteArray &out, quint64 value, int width)
         out += char((value >> shift) & 0xff);
 }
 
-QByteArray pvWriterReferences(const QList<qint64> &numbers)
-{
-    QByteArray out;
-    for (const qint64 number : numbers)
-        out += QByteArray::number(number) + " 0 R ";
-    return out;
-}
-
-// The /Annots references of a page text, following an indirect array once.
-QList<qint64> pvWriterReadAnnots(PVDocumentParser &parser, const QByteArray &pageText)
-{
-    QList<qint64> numbers;
-    qsizetype annots = pageText.indexOf("/Annots");
-    if (annots < 0)
-        return numbers;
-    QByteArray text = pageText;
-    qsizetype p = annots + 7;
-    while (p < text.size() && (text.at(p) == ' ' || text.at(p) == '\n' || text.at(p) == '\r' || text.at(p) == '\t'))
-        ++p;
-    if (p < text.size() && text.at(p) >= '0' && text.at(p) <= '9') {
-        text = parser.objectDictionaryForNumber(quint64(PVDocumentParser::scanIntegerForKey("/Annots", pageText, 0)));
-        p = 0;
-    }
-    const qsizetype open = text.indexOf('[', p);
-    if (open < 0)
-        return numbers;
-    const qsizetype close = text.indexOf(']', open);
-    const QList<QByteArray> tokens = text.mid(open + 1, close < 0 ? -1 : close - open - 1).simplified().split(' ');
-    for (qsizetype i = 0; i + 2 < tokens.size(); i += 3) {
-        bool numberOk = false, generationOk = false;
-        const qint64 number = tokens.at(i).toLongLong(&numberOk);
-        tokens.at(i + 1).toLongLong(&generationOk);
-        if (!numberOk || !generationOk || tokens.at(i + 2) != "R")
-            break;
-        numbers.append(number);
-    }
-    return numbers;
-}
-
 // An annotation that is only to leave its page's /Annots.
 class PVWriterRemovedAnnotation : public PVSavableAnnotation
 {
 public:
-    explicit PVWriterRemovedAnnotation(qint64 index) : m_index(index) {}
+    PVWriterRemovedAnnotation(qint64 index, const PVPDFReference &reference) : m_index(index), m_reference(reference) {}
+    PVPDFReference objectReference() const override { return m_reference; }
     bool isDirty() const override { return false; }
     void setDirty(bool) override {}
     bool isDeleted() const override { return true; }
@@ -91,6 +53,7 @@ public:
 
 private:
     qint64 m_index;
+    PVPDFReference m_reference;
 };
 
 } // namespace
@@ -194,11 +157,13 @@ bool PVDocumentParser::removeWatermarks(OVError *error)
         return false;
     PVAnnotationsByPage pages;
     for (qsizetype page = 0; page < m_pageObjectNumbers.size(); ++page) {
-        const QList<qint64> references = annotationObjectNumbersForPageIndex(quint64(page));
+        const QList<QByteArray> entries = annotsEntryTextsForPageText(objectDictionaryForPageIndex(quint64(page))).value_or(QList<QByteArray>());
         QList<std::shared_ptr<PVSavableAnnotation>> watermarks;
-        for (qsizetype index = 0; index < references.size(); ++index) {
-            if (scanNameForKey("/Subtype", objectDictionaryForNumber(quint64(references.at(index)))) == "Watermark")
-                watermarks << std::make_shared<PVWriterRemovedAnnotation>(index);
+        for (qsizetype index = 0; index < entries.size(); ++index) {
+            const auto reference = PVPDFReferenceFromText(entries.at(index));
+            const QByteArray dictionary = reference ? objectDictionaryForNumber(quint64(reference->number)) : entries.at(index);
+            if (scanNameForKey("/Subtype", dictionary) == "Watermark")
+                watermarks << std::make_shared<PVWriterRemovedAnnotation>(index, reference.value_or(PVPDFReference()));
         }
         if (!watermarks.isEmpty())
             pages.append({quint64(page), watermarks});
@@ -209,10 +174,124 @@ bool PVDocumentParser::removeWatermarks(OVError *error)
     return saveAnnotationsOnPages(pages, true, error);
 }
 
+namespace {
+
+// One entry of a page's /Annots as the file writes it. Entries are written back as they were
+// read (a direct dictionary, a null, "7 2 R"), unless an annotation replaces them.
+struct PVWriterAnnotsEntry
+{
+    QByteArray text;
+    std::optional<PVPDFReference> reference;
+};
+
+// A page object read for rewriting: its text, where /Annots stands in it and its entries.
+struct PVWriterPage
+{
+    QByteArray text;
+    std::optional<PVPDFValueSpan> annotsSpan;  // from the key's slash to the end of its value
+    qsizetype dictionaryOpen = 0;
+    QList<PVWriterAnnotsEntry> entries;
+};
+
+// Reads the page and its /Annots (following an indirect array once); an empty reason on success.
+QString pvWriterReadPage(PVDocumentParser &parser, qint64 pageObject, PVWriterPage &page)
+{
+    page.text = parser.objectDictionaryForNumber(quint64(pageObject));
+    const auto keys = PVPDFDictionaryEntries(page.text, &page.dictionaryOpen);
+    if (!keys)
+        return QStringLiteral("the page object %1 is no readable dictionary").arg(pageObject);
+    for (const PVPDFDictionaryEntry &key : *keys) {
+        if (key.key != "Annots")
+            continue;
+        page.annotsSpan = PVPDFValueSpan{key.keyStart, key.value.end};
+        QByteArray arrayText = page.text.mid(key.value.start, key.value.end - key.value.start);
+        if (arrayText == "null")
+            return {};
+        if (const auto reference = PVPDFReferenceFromText(arrayText))
+            arrayText = parser.objectDictionaryForNumber(quint64(reference->number));
+        const auto items = PVPDFArrayItems(arrayText);
+        if (!items)
+            return QStringLiteral("the /Annots of page object %1 is no readable array").arg(pageObject);
+        for (const PVPDFValueSpan &item : *items) {
+            const QByteArray text = arrayText.mid(item.start, item.end - item.start);
+            page.entries.append({text, PVPDFReferenceFromText(text)});
+        }
+    }
+    return {};
+}
+
+// The position as read of an annotation's entry: by its reference when it has one (none when
+// that object has left the page since), else by its position when a direct dictionary stands
+// there; -1 for none.
+qsizetype pvWriterFindEntry(const QList<PVWriterAnnotsEntry> &entries, const PVPDFReference &reference, qint64 position)
+{
+    if (!reference.isNull()) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).reference == reference)
+                return i;
+        }
+        return -1;
+    }
+    if (position >= 0 && position < entries.size() && !entries.at(qsizetype(position)).reference
+        && entries.at(qsizetype(position)).text.startsWith("<<"))
+        return qsizetype(position);
+    return -1;
+}
+
+// Keys of a rewritten annotation that a kind may leave out on purpose (a cleared text, colour or
+// border, an appearance that no longer matches): they are not taken over from the dictionary it
+// replaces. Everything else the kind does not write (its name, dates, pop-up, reply chain, ...)
+// is.
+bool pvWriterIsOwnedKey(const QByteArray &key)
+{
+    static const QSet<QByteArray> owned{"Type", "Subtype", "Rect", "F", "AP", "AS", "Contents", "RC", "C", "IC", "CA", "ca",
+                                        "BS", "Border", "BE", "QuadPoints", "InkList", "L", "LE", "Vertices", "DA", "DS", "Q",
+                                        "A", "Dest", "RD", "CL", "IT", "Name", "Open", "Parent", "Length"};
+    return owned.contains(key);
+}
+
+// The new dictionary with the replaced one's other keys added before its ">>"; the new one as it
+// is when either cannot be read.
+QByteArray pvWriterCarryOverKeys(const QByteArray &body, const QByteArray &original)
+{
+    const auto written = PVPDFDictionaryEntries(body);
+    const auto old = PVPDFDictionaryEntries(original);
+    if (!written || !old)
+        return body;
+    QSet<QByteArray> present;
+    for (const PVPDFDictionaryEntry &entry : *written)
+        present.insert(entry.key);
+    QByteArray added;
+    for (const PVPDFDictionaryEntry &entry : *old) {
+        if (present.contains(entry.key) || pvWriterIsOwnedKey(entry.key))
+            continue;
+        added += original.mid(entry.keyStart, entry.value.end - entry.keyStart) + ' ';
+    }
+    if (added.isEmpty())
+        return body;
+    qsizetype open = 0;
+    PVPDFDictionaryEntries(body, &open);
+    const qsizetype close = PVPDFSkipWhite(body, written->isEmpty() ? open + 2 : written->last().value.end);
+    QByteArray out = body;
+    out.insert(close, ' ' + added);
+    return out;
+}
+
+QByteArray pvWriterObjectBytes(qint64 number, qint64 generation, const QByteArray &body)
+{
+    QByteArray bytes = "\n" + QByteArray::number(number) + ' ' + QByteArray::number(generation) + " obj" + (body.startsWith('\n') ? "" : "\n") + body;
+    bytes += body.endsWith('\n') ? "endobj\n" : "\nendobj\n";
+    return bytes;
+}
+
+} // namespace
+
 bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotations, bool realPageIndexes, OVError *error)
 {
     const auto fileLock = pvWriterLockForPath(m_filePath.isEmpty() ? QStringLiteral("memory:%1").arg(quintptr(this)) : m_filePath);
     std::lock_guard saving(*fileLock);
+    // Parsed again when another document grew the file since: positions and objects read before
+    // that save would be stale.
     if (!parseDocument(error))
         return false;
     m_needsParsing = true;
@@ -226,65 +305,71 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
     pageObjects.reserve(m_pageObjectNumbers.size());
     for (const qint64 number : std::as_const(m_pageObjectNumbers))
         pageObjects << number;
-    // What the annotations learn once the update is stored: clean, and their place in /Annots.
+    // What the annotations learn once the update is stored: clean, their object and their place
+    // in /Annots.
     QList<std::function<void()>> onStored;
     const auto provider = m_documentProvider.lock();
-    bool failed = false;
     qsizetype refused = 0;
     for (const auto &[pageNumber, pageAnnotations] : annotations) {
         const quint64 pageIndex = provider && !realPageIndexes ? provider->translateCappedPageToRealPage(pageNumber) : pageNumber;
         if (pageIndex >= quint64(m_pageObjectNumbers.size()))
             continue;
         const qint64 pageObject = m_pageObjectNumbers.at(qsizetype(pageIndex));
-        QByteArray pageText = objectDictionaryForNumber(quint64(pageObject));
-        const QList<qint64> asRead = pvWriterReadAnnots(*this, pageText);
-        QList<qint64> kept = asRead;
-
-        QList<qint64> removed;
-        for (const auto &annotation : pageAnnotations) {
-            if (!annotation->isDeleted() || annotation->indexOnPage() < 0)
-                continue;
-            removed << annotation->indexOnPage();
-            if (annotation->popupIndex() >= 0)
-                removed << annotation->popupIndex();
+        PVWriterPage page;
+        if (const QString fault = pvWriterReadPage(*this, pageObject, page); !fault.isEmpty()) {
+            // Rewriting a page that is not understood would destroy it: nothing is saved.
+            closeFileHandle();
+            PVError(kErrorPageNotRewritable,
+                    QStringLiteral("The annotations of page %1 cannot be saved: %2. The file was not changed.").arg(pageIndex + 1).arg(fault),
+                    error);
+            return false;
         }
-        std::sort(removed.begin(), removed.end());
-        removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
-        if (!removed.isEmpty() && removed.last() >= kept.size()) {
-            PVLogError(QStringLiteral("Inconsistent annotation data: %1").arg(QString::fromLatin1(pageText)));
-        } else {
-            for (auto it = removed.crbegin(); it != removed.crend(); ++it)
-                kept.removeAt(qsizetype(*it));
-        }
-
-        // Annotations that stay move up by the entries removed before them.
-        if (!removed.isEmpty() && removed.last() < asRead.size()) {
-            for (const auto &annotation : pageAnnotations) {
-                const qint64 index = annotation->indexOnPage();
-                if (annotation->isDeleted() || index < 0 || annotation->isDirty())
-                    continue;
-                const qint64 before = std::count_if(removed.cbegin(), removed.cend(), [index](qint64 gone) { return gone < index; });
-                std::weak_ptr<PVSavableAnnotation> weak = annotation;
-                onStored << [weak, index, before] {
-                    if (const auto strong = weak.lock())
-                        strong->setIndexOnPage(index - before);
-                };
-            }
-        }
-
-        // Where an annotation read from the file stands in the kept references: an annotation
-        // changed in place (a link moved) takes its own entry's place instead of adding a copy.
-        const bool keptAsRead = removed.isEmpty() || removed.last() < asRead.size();
-        auto keptPosition = [&](qint64 index) -> qint64 {
-            if (index < 0 || index >= asRead.size() || !keptAsRead || std::binary_search(removed.cbegin(), removed.cend(), index))
-                return -1;
-            return index - std::count_if(removed.cbegin(), removed.cend(), [index](qint64 gone) { return gone < index; });
-        };
-
+        const QList<PVWriterAnnotsEntry> &asRead = page.entries;
+        QSet<qsizetype> removed;
+        QHash<qsizetype, QByteArray> replaced;  // position as read -> the new entry text
         QList<qint64> newObjects;
+        // Each annotation's entry: a position as read, or -(1 + n) for the n-th new object.
+        QList<std::pair<std::weak_ptr<PVSavableAnnotation>, qsizetype>> placed;
+
+        // An edited copy takes over the pop-up of the annotation it replaces.
+        auto replacementOf = [&](const PVSavableAnnotation &original) -> std::shared_ptr<PVSavableAnnotation> {
+            for (const auto &candidate : pageAnnotations) {
+                if (!candidate->isDirty() || candidate->isDeleted())
+                    continue;
+                if (!original.objectReference().isNull() ? candidate->previousObjectReference() == original.objectReference()
+                                                         : original.indexOnPage() >= 0 && candidate->previousObjectReference().isNull()
+                                                               && candidate->previousIndexOnPage() == original.indexOnPage())
+                    return candidate;
+            }
+            return nullptr;
+        };
+        QHash<const PVSavableAnnotation *, PVPDFReference> popupsToReparent;
+
+        // Deleted annotations leave /Annots (their objects stay in the file, without a free entry).
         for (const auto &annotation : pageAnnotations) {
-            if (!annotation->isDirty() || annotation->isDeleted())
+            if (!annotation->isDeleted())
                 continue;
+            const qsizetype own = pvWriterFindEntry(asRead, annotation->objectReference(), annotation->indexOnPage());
+            if (own >= 0)
+                removed.insert(own);
+            else if (annotation->objectReference().isNull() && annotation->indexOnPage() >= 0)
+                PVLogError(QStringLiteral("Inconsistent annotation data: %1").arg(QString::fromLatin1(page.text)));
+            const qsizetype popup = pvWriterFindEntry(asRead, annotation->popupReference(), annotation->popupIndex());
+            if (popup < 0)
+                continue;
+            if (const auto replacement = replacementOf(*annotation); replacement && !annotation->popupReference().isNull())
+                popupsToReparent.insert(replacement.get(), annotation->popupReference());
+            else
+                removed.insert(popup);
+        }
+
+        for (const auto &annotation : pageAnnotations) {
+            const qsizetype own = annotation->isDeleted() ? -1 : pvWriterFindEntry(asRead, annotation->objectReference(), annotation->indexOnPage());
+            if (!annotation->isDirty() || annotation->isDeleted()) {
+                if (own >= 0)
+                    placed.append({annotation, own});
+                continue;
+            }
             // "nan" or "inf" in a dictionary makes the file unreadable for others: the annotation
             // is not written and stays changed.
             if (!annotation->hasFiniteGeometry()) {
@@ -292,66 +377,89 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
                 ++refused;
                 continue;
             }
+            // What the file holds for the annotation it changes or replaces.
+            const PVPDFReference previousReference = annotation->previousObjectReference();
+            const qsizetype previous = own >= 0 ? own : pvWriterFindEntry(asRead, previousReference, previousReference.isNull() ? annotation->previousIndexOnPage() : -1);
+            QByteArray original;
+            if (own >= 0 || previous >= 0) {
+                const PVWriterAnnotsEntry &entry = asRead.at(own >= 0 ? own : previous);
+                original = entry.reference ? objectDictionaryForNumber(quint64(entry.reference->number)) : entry.text;
+            } else if (!previousReference.isNull()) {
+                original = objectDictionaryForNumber(quint64(previousReference.number));
+            }
             qint64 appearanceStream = 0;
-            const qint64 previous = annotation->previousIndexOnPage();
-            if (annotation->hasAppearanceStream() && annotation->type() == PVSavableAnnotation::kTypeStamp && previous >= 0
-                && previous < asRead.size())
-                appearanceStream = scanIntegerForKey("/N", objectDictionaryForNumber(quint64(asRead.at(previous))), 0);
+            if (annotation->hasAppearanceStream() && annotation->type() == PVSavableAnnotation::kTypeStamp && !original.isEmpty())
+                appearanceStream = PVPDFReferenceFromText(PVPDFValueTextForKey(PVPDFValueTextForKey(original, "AP"), "N")).value_or(PVPDFReference()).number;
             QVariantMap options = m_renderOptions;
             options.insert(QStringLiteral("kPVRepresentationFirstObjectNumber"), counter);
             options.insert(QStringLiteral("kPVRepresentationPageObjectNumbers"), pageObjects);
-            // What the file holds for the annotation it replaces, for entries a kind copies as
-            // they were (its references stay valid: the update goes into the same file).
-            const qint64 source = annotation->indexOnPage() >= 0 ? annotation->indexOnPage() : previous;
-            if (source >= 0 && source < asRead.size())
-                options.insert(QStringLiteral("kPVRepresentationOriginalDictionary"), objectDictionaryForNumber(quint64(asRead.at(source))));
+            if (!original.isEmpty())
+                options.insert(QStringLiteral("kPVRepresentationOriginalDictionary"), original);
             if (appearanceStream > 0)
                 options.insert(QStringLiteral("kPVRepresentationAPStreamNumber"), appearanceStream);
-            const QList<QByteArray> bodies = annotation->pdfDataRepresentationsWithOptions(options);
+            QList<QByteArray> bodies = annotation->pdfDataRepresentationsWithOptions(options);
             if (bodies.isEmpty())
                 continue;
-            const qint64 replaced = keptPosition(annotation->indexOnPage());
-            if (replaced >= 0)
-                kept[replaced] = counter;
-            else
-                newObjects << counter;
-            for (const QByteArray &body : bodies) {
-                QByteArray objectBytes = "\n" + QByteArray::number(counter) + " 0 obj" + (body.startsWith('\n') ? "" : "\n") + body;
-                objectBytes += body.endsWith('\n') ? "endobj\n" : "\nendobj\n";
-                objects.setObject(objectBytes, counter);
+            const qint64 annotationObject = counter;
+            bodies.first() = pvWriterCarryOverKeys(bodies.first(), original);
+            if (const auto popup = popupsToReparent.constFind(annotation.get()); popup != popupsToReparent.constEnd()) {
+                bodies.first() = PVPDFDictionarySettingValue(bodies.first(), "Popup", popup->text());
+                const QByteArray popupText = PVPDFDictionarySettingValue(objectDictionaryForNumber(quint64(popup->number)), "Parent",
+                                                                         QByteArray::number(annotationObject) + " 0 R");
+                if (!popupText.isEmpty())
+                    objects.setObject(pvWriterObjectBytes(popup->number, popup->generation, popupText), popup->number);
+            }
+            if (own >= 0) {
+                replaced.insert(own, QByteArray::number(annotationObject) + " 0 R");
+                placed.append({annotation, own});
+            } else {
+                newObjects << annotationObject;
+                placed.append({annotation, -newObjects.size()});
+            }
+            for (const QByteArray &body : std::as_const(bodies)) {
+                objects.setObject(pvWriterObjectBytes(counter, 0, body), counter);
                 ++counter;
             }
-            const qint64 index = replaced >= 0 ? replaced : kept.size() + newObjects.size() - 1;
             std::weak_ptr<PVSavableAnnotation> weak = annotation;
-            onStored << [weak, index] {
+            onStored << [weak, annotationObject] {
                 if (const auto strong = weak.lock()) {
                     strong->setDirty(false);
-                    strong->setIndexOnPage(index);
+                    strong->setObjectReference({annotationObject, 0});
                 }
             };
         }
 
-        const QByteArray annots = "/Annots [" + pvWriterReferences(kept) + pvWriterReferences(newObjects) + "]";
-        const qsizetype key = pageText.indexOf("/Annots");
-        if (key >= 0) {
-            qsizetype end = key + 7;
-            while (end < pageText.size() && pageText.at(end) != '/' && pageText.at(end) != '>')
-                ++end;
-            pageText.replace(key, end - key, annots);
-        } else if (const qsizetype open = pageText.indexOf("<<"); open >= 0) {
-            pageText.insert(open + 2, annots);
-        } else {
-            PVError(kErrorPageObjectEnd, QStringLiteral("Unable to find page object end: %1").arg(QString::fromLatin1(pageText)), error);
-            failed = true;
-            break;
+        // The new /Annots: the entries as read, less the removed, changed ones in their place,
+        // then the new objects.
+        QByteArray annots = "/Annots [";
+        QHash<qsizetype, qint64> finalPosition;
+        qint64 position = 0;
+        for (qsizetype i = 0; i < asRead.size(); ++i) {
+            if (removed.contains(i))
+                continue;
+            annots += replaced.value(i, asRead.at(i).text) + ' ';
+            finalPosition.insert(i, position++);
         }
-        const qint64 generation = generationForObjectNumber(quint64(pageObject));
-        objects.setObject("\n" + QByteArray::number(pageObject) + " " + QByteArray::number(generation) + " obj\n" + pageText + "\nendobj\n",
+        for (qsizetype n = 0; n < newObjects.size(); ++n) {
+            annots += QByteArray::number(newObjects.at(n)) + " 0 R ";
+            finalPosition.insert(-(n + 1), position++);
+        }
+        annots += ']';
+        for (const auto &[weak, entry] : std::as_const(placed)) {
+            const qint64 index = finalPosition.value(entry, -1);
+            onStored << [weak, index] {
+                if (const auto strong = weak.lock())
+                    strong->setIndexOnPage(index);
+            };
+        }
+
+        if (page.annotsSpan)
+            page.text.replace(page.annotsSpan->start, page.annotsSpan->end - page.annotsSpan->start, annots);
+        else
+            page.text.insert(page.dictionaryOpen + 2, annots);
+        objects.setObject("\n" + QByteArray::number(pageObject) + ' ' + QByteArray::number(generationForObjectNumber(quint64(pageObject)))
+                              + " obj\n" + page.text + "\nendobj\n",
                           pageObject);
-    }
-    if (failed) {
-        closeFileHandle();
-        return false;
     }
 
     const QByteArray bytes = generateTrailerWithObjects(objects, counter);

@@ -208,7 +208,8 @@ QSizeF PVPageRenderer::renderPage(const PVRenderPage &page, QPainter &painter, c
                 drawn = renderAppearanceStream(*annotation, painter);
             if (!drawn) {
                 painter.save();
-                annotation->drawInContext(painter);
+                // The options reach the kinds that draw differently for an export (a note's text).
+                annotation->drawInContextWithOptions(painter, options);
                 painter.restore();
             }
         }

@@ -1,10 +1,15 @@
 #include "platform/application/OVURLOpener.h"
 
-#include <QDesktopServices>
+#include "platform/logging/OVLog.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -41,15 +46,64 @@ bool urlOpenerDesktopHandlesScheme(const QString &scheme)
     return !urlOpenerXdgMimeQuery({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme}).isEmpty();
 }
 
-// Where the platform plugin cannot reach the desktop (no session, offscreen), the file goes to
-// xdg-open as one argument, as the desktop integration does; only when the desktop names a
-// default application for the file's type, so that "no application" can be told to the user.
-bool urlOpenerOpenWithDesktop(const QString &path)
+struct UrlOpenerDesktop
+{
+    QString program;
+    int answerMilliseconds = 10000;
+    std::function<void(const QString &)> refusalReporter;
+};
+
+UrlOpenerDesktop &urlOpenerDesktop()
+{
+    static UrlOpenerDesktop desktop;
+    return desktop;
+}
+
+void urlOpenerReportRefusal(const QString &what, const QString &why)
+{
+    OVLog::warning(QStringLiteral("The desktop opened nothing for %1: %2").arg(what, why));
+    if (const auto &reporter = urlOpenerDesktop().refusalReporter)
+        reporter(what);
+}
+
+// Hands the argument to the desktop's opener and awaits its answer on the event loop. The process
+// object stays until the opener ends (an opener that waits for the program it started must not be
+// killed), but its answer counts only within the waiting time. True when the opener started.
+bool urlOpenerHandToDesktop(const QString &argument, const QString &what)
+{
+    const UrlOpenerDesktop &desktop = urlOpenerDesktop();
+    auto *process = new QProcess(QCoreApplication::instance());
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(process, &QProcess::finished, process, [process, answered, what](int exitCode, QProcess::ExitStatus status) {
+        if (!*answered) {
+            *answered = true;
+            if (status != QProcess::NormalExit || exitCode != 0)
+                urlOpenerReportRefusal(what, QStringLiteral("the opener ended with %1").arg(exitCode));
+        }
+        process->deleteLater();
+    });
+    QTimer::singleShot(desktop.answerMilliseconds, process, [answered] { *answered = true; });
+    process->setProgram(desktop.program.isEmpty() ? QStringLiteral("xdg-open") : desktop.program);
+    process->setArguments({argument});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(3000)) {
+        *answered = true;
+        OVLog::warning(QStringLiteral("The desktop's opener did not start for %1").arg(what));
+        process->deleteLater();
+        return false;
+    }
+    return true;
+}
+
+// The file's type must have a default application on the desktop, so that "no application" can
+// be told to the user before anything starts.
+bool urlOpenerDesktopHandlesFileType(const QString &path)
 {
     const QString type = QMimeDatabase().mimeTypeForFile(path).name();
-    if (type.isEmpty() || urlOpenerXdgMimeQuery({QStringLiteral("query"), QStringLiteral("default"), type}).isEmpty())
-        return false;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+    return !type.isEmpty() && !urlOpenerXdgMimeQuery({QStringLiteral("query"), QStringLiteral("default"), type}).isEmpty();
 }
 
 }
@@ -75,12 +129,7 @@ bool OVURLOpener::openURL(const QUrl &url)
         return false;
     if (const auto &handler = urlOpenerHandler())
         return handler(url);
-    if (QDesktopServices::openUrl(url))
-        return true;
-    // The platform plugin could not reach the desktop (no session, offscreen): xdg-open, when the
-    // desktop names a handler for the scheme.
-    return urlOpenerDesktopHandlesScheme(url.scheme().toLower())
-           && QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    return urlOpenerHandToDesktop(url.toString(QUrl::FullyEncoded), url.toDisplayString());
 }
 
 bool OVURLOpener::canOpenFile(const QString &path)
@@ -117,7 +166,7 @@ bool OVURLOpener::openFile(const QString &path)
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (const auto &handler = urlOpenerHandler())
         return handler(url);
-    return QDesktopServices::openUrl(url) || urlOpenerOpenWithDesktop(url.toLocalFile());
+    return urlOpenerDesktopHandlesFileType(url.toLocalFile()) && urlOpenerHandToDesktop(url.toLocalFile(), QFileInfo(path).fileName());
 }
 
 void OVURLOpener::setOpenHandler(std::function<bool(const QUrl &)> handler)
@@ -128,4 +177,15 @@ void OVURLOpener::setOpenHandler(std::function<bool(const QUrl &)> handler)
 void OVURLOpener::setSchemeHandlerQuery(std::function<bool(const QString &)> query)
 {
     urlOpenerSchemeQuery() = std::move(query);
+}
+
+void OVURLOpener::setRefusalReporter(std::function<void(const QString &)> reporter)
+{
+    urlOpenerDesktop().refusalReporter = std::move(reporter);
+}
+
+void OVURLOpener::setDesktopOpener(const QString &program, int answerMilliseconds)
+{
+    urlOpenerDesktop().program = program;
+    urlOpenerDesktop().answerMilliseconds = answerMilliseconds;
 }

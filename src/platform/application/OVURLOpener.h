@@ -8,6 +8,11 @@
 // scheme the desktop names a default handler for (x-scheme-handler/<scheme>); it never opens a
 // file URL, whatever the file is (a .desktop file would run a program). Tests replace the
 // opener so nothing reaches the desktop. Main thread only.
+//
+// A link or file handed over goes to the desktop's opener (xdg-open), whose answer is awaited
+// without blocking: when it says no program took the link or file, the refusal reporter hears of
+// it, so that the user learns why nothing opened. An opener still running after a while has found
+// a program (some wait until that program ends) and counts as opened.
 namespace OVURLOpener {
 
 bool canOpenURL(const QUrl &url);
@@ -23,5 +28,12 @@ bool openFile(const QString &path);
 void setOpenHandler(std::function<bool(const QUrl &)> handler);
 // Tests: whether a scheme has a desktop handler (null restores the desktop's answer).
 void setSchemeHandlerQuery(std::function<bool(const QString &scheme)> query);
+// Hears, on the main thread, each link or file the desktop refused after openURL or openFile had
+// handed it over; what names it for the user (the link as text, the file's name). Installed by the
+// app's start-up; null drops refusals into the log only.
+void setRefusalReporter(std::function<void(const QString &what)> reporter);
+// Tests: the program given the link or file as its one argument (empty restores "xdg-open"), and
+// how long its answer is awaited before it counts as opened.
+void setDesktopOpener(const QString &program, int answerMilliseconds = 10000);
 
 }

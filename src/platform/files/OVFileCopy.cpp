@@ -1,5 +1,7 @@
 #include "platform/files/OVFileCopy.h"
 
+#include "platform/files/OVPrivateFiles.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -99,7 +101,7 @@ bool copyWithoutReplacing(const QString &source, const QString &target)
     OVFileCopyDescriptor out{::mkostemp(temporary.data(), O_CLOEXEC)};
     if (out.fd < 0)
         return false;
-    const bool written = OVFileCopyAll(in.fd, out.fd, status.st_size) && ::fchmod(out.fd, status.st_mode & 0777) == 0;
+    const bool written = OVFileCopyAll(in.fd, out.fd, status.st_size) && ::fchmod(out.fd, OVPrivateFiles::withinCreationMask(status.st_mode & 0777)) == 0;
     const bool closed = out.closeChecked();
     if (written && closed && OVFileCopyPlace(temporary, to))
         return true;

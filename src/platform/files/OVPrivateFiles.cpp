@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
 namespace {
 
 // chmod without following a link; true when the entry had other modes and now has the wanted ones.
@@ -48,4 +52,41 @@ int OVPrivateFiles::tightenTree(const QString &homePath)
             ++changed;
     }
     return changed;
+}
+
+namespace {
+
+// The mask as the kernel reports it; reading it through umask() would change it for a moment
+// for every thread of the process.
+std::optional<mode_t> privateFilesReportedMask()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return std::nullopt;
+    std::optional<mode_t> mask;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        unsigned value = 0;
+        if (std::strncmp(line, "Umask:", 6) == 0 && std::sscanf(line + 6, "%o", &value) == 1) {
+            mask = mode_t(value);
+            break;
+        }
+    }
+    std::fclose(status);
+    return mask;
+}
+
+}
+
+unsigned OVPrivateFiles::withinCreationMask(unsigned mode)
+{
+    mode_t mask = 0;
+    if (const std::optional<mode_t> reported = privateFilesReportedMask()) {
+        mask = *reported;
+    } else {
+        // For a moment the strictest mask the app uses, never a wider one.
+        mask = ::umask(S_IRWXG | S_IRWXO);
+        ::umask(mask);
+    }
+    return mode & ~unsigned(mask);
 }

@@ -19,4 +19,7 @@ public:
     static unsigned restrictToUser(const QString &homePath);
     // Folders below the home become 0700 and files 0600; the number of entries changed.
     static int tightenTree(const QString &homePath);
+    // mode without the bits the process's file-creation mask takes away: what a chmod after a
+    // rename or an extraction may set, so that nothing is wider than a file the app creates.
+    static unsigned withinCreationMask(unsigned mode);
 };

@@ -1,6 +1,7 @@
 #include "platform/files/OVZipArchive.h"
 #include "platform/crypto/OVCrypto.h"
 
+#include "platform/files/OVPrivateFiles.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 
@@ -167,8 +168,9 @@ bool isContainedLinkTarget(const QByteArray &target)
 
 bool setPlainPermissions(const QString &path, bool directory, bool executable)
 {
-    // Only the usual bits: an archive never makes a set-user-id or world-writable file.
-    const mode_t mode = (directory || executable) ? 0755 : 0644;
+    // Only the usual bits: an archive never makes a set-user-id or world-writable file, nor one
+    // that others may read where the process's mask keeps them out.
+    const mode_t mode = OVPrivateFiles::withinCreationMask((directory || executable) ? 0755 : 0644);
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
@@ -907,7 +909,7 @@ public:
                                                   QStringLiteral("\"%1\" could not be written: %2").arg(m_zipPath, reason)));
         }
         m_file.setAutoRemove(false);
-        ::chmod(QFile::encodeName(m_zipPath).constData(), 0644);
+        ::chmod(QFile::encodeName(m_zipPath).constData(), OVPrivateFiles::withinCreationMask(0644));
         return true;
     }
 

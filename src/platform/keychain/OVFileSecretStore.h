@@ -9,7 +9,9 @@
 // is one file named by a digest of its service and account; it holds the service and account,
 // and the secret sealed with AES-256-GCM with the service and account as associated data, so an
 // item copied under another name does not open. The key is 32 random bytes in the file "key"
-// beside the items, made on first use and never replaced.
+// beside the items, made on first use and never replaced: the items are guarded by the file
+// modes of the user's account alone, not by an unlock (the README says so among what the app does
+// not do); the Secret Service backend is preferred wherever one runs.
 class OVFileSecretStore : public OVSecretStore
 {
 public:

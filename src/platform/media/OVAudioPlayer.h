@@ -34,7 +34,8 @@ public:
 
     // Run when the file has played to its end; true unless playing broke off.
     std::function<void(bool successfully)> finishedHandler;
-    // Run when the file cannot be decoded; the player has stopped.
+    // Run when the file cannot be decoded, or played at all (no audio output: ErrorNoOutput);
+    // the player has stopped.
     std::function<void(const OVError &error)> decodeErrorHandler;
 
     using Maker = std::function<std::unique_ptr<OVAudioPlayer>()>;
@@ -46,5 +47,5 @@ public:
 
     // The error domain of load and decode failures.
     static QString errorDomain() { return QStringLiteral("OVAudioPlayer"); }
-    enum ErrorCode { ErrorUnreadable = 1, ErrorUndecodable = 2, ErrorNoBackend = 3 };
+    enum ErrorCode { ErrorUnreadable = 1, ErrorUndecodable = 2, ErrorNoBackend = 3, ErrorNoOutput = 4 };
 };

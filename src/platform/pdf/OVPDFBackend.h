@@ -82,6 +82,7 @@ public:
     // Objects: the calls of OVPDFObject of the same names, for a valid object.
     virtual OVPDFObjectType type(const OVPDFObject &object) = 0;
     virtual const void *identity(const OVPDFObject &object) = 0;
+    virtual std::pair<qint64, qint64> indirectObjectID(const OVPDFObject &object) = 0;
     virtual std::optional<bool> boolValue(const OVPDFObject &object) = 0;
     virtual std::optional<qint64> integerValue(const OVPDFObject &object) = 0;
     virtual std::optional<double> numberValue(const OVPDFObject &object) = 0;

@@ -69,6 +69,11 @@ const void *OVPDFObject::identity() const
     return m_core ? OVPDFBackend::loaded()->identity(*this) : nullptr;
 }
 
+std::pair<qint64, qint64> OVPDFObject::indirectObjectID() const
+{
+    return m_core ? OVPDFBackend::loaded()->indirectObjectID(*this) : std::pair<qint64, qint64>(0, 0);
+}
+
 std::optional<bool> OVPDFObject::boolValue() const
 {
     return m_core ? OVPDFBackend::loaded()->boolValue(*this) : std::nullopt;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // libqpdf stays out of this header: it is loaded on first use (OVPDFBackend), and only the files
 // of its module include its headers.
@@ -41,6 +42,9 @@ public:
     // The same for every handle of one object (an indirect object met twice, a back-pointer);
     // null for an invalid object.
     const void *identity() const;
+    // The object number and generation of an indirect object, as its references name it; (0, 0)
+    // for a direct object (an array item or dictionary value written in place).
+    std::pair<qint64, qint64> indirectObjectID() const;
 
     std::optional<bool> boolValue() const;
     std::optional<qint64> integerValue() const;

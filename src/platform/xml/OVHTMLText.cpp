@@ -1,5 +1,6 @@
 #include "platform/xml/OVHTMLText.h"
 
+#include "platform/xml/OVXMLAttributeBudget.h"
 #include "platform/xml/OVXMLMemory.h"
 
 #include <libxml/HTMLparser.h>
@@ -26,7 +27,7 @@ QStringList OVHTMLText::textNodes(const QByteArray &html, const std::function<bo
     if (wasCancelled)
         *wasCancelled = false;
     QStringList texts;
-    if (html.isEmpty())
+    if (html.isEmpty() || !OVXMLAttributeBudget::allows(html))
         return texts;
     const int options = HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_RECOVER;
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(

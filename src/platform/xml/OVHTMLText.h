@@ -7,7 +7,7 @@
 // The visible text of an HTML (or XML-ish) file as libxml2's lenient HTML parser reads it: every
 // text node that holds more than white space, in document order, each unchanged. Parser warnings
 // and errors are suppressed, nothing is loaded from the network, and a file that can't be parsed
-// gives no nodes. Any thread.
+// gives no nodes, as does one with an element past OVXMLAttributeBudget. Any thread.
 class OVHTMLText
 {
 public:

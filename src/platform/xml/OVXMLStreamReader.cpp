@@ -1,5 +1,6 @@
 #include "platform/xml/OVXMLStreamReader.h"
 
+#include "platform/xml/OVXMLAttributeBudget.h"
 #include "platform/xml/OVXMLMemory.h"
 #include "platform/xml/OVXMLSupport_p.h"
 
@@ -94,7 +95,12 @@ int OVXMLStreamReader::readDevice(void *reader, char *buffer, int length)
         return -1;
     // A device that grows (or never ends) is held to the limit all the same.
     self->m_deviceBytes += read;
-    return self->m_deviceBytes > kMaximumDataSize ? -1 : int(read);
+    if (self->m_deviceBytes > kMaximumDataSize)
+        return -1;
+    // The attributes are counted before libxml2 sees the bytes.
+    if (!self->m_attributeBudget.feed(buffer, read))
+        return -1;
+    return int(read);
 }
 
 void OVXMLStreamReader::open()
@@ -108,6 +114,10 @@ void OVXMLStreamReader::open()
     }
     if (size > kMaximumDataSize) {
         fail(2, QStringLiteral("The XML data is larger than %1 bytes.").arg(kMaximumDataSize));
+        return;
+    }
+    if (!m_device && !m_attributeBudget.feed(m_data)) {
+        fail(OVXMLAttributeBudget::errorCode, OVXMLAttributeBudget::exceededMessage());
         return;
     }
     // The options of parseSafely, with blank text dropped and CDATA merged as documents read by
@@ -167,6 +177,10 @@ OVXMLStreamReader::Token OVXMLStreamReader::readNext()
         if (result == 0) {
             m_ended = true;
             return m_state = EndOfDocument;
+        }
+        if (result < 0 && m_attributeBudget.exceeded()) {
+            fail(OVXMLAttributeBudget::errorCode, OVXMLAttributeBudget::exceededMessage());
+            return m_state;
         }
         if (result < 0) {
             QString message = m_lastMessage.isEmpty() ? guard.messages() : m_lastMessage;
@@ -268,6 +282,9 @@ bool OVXMLStreamReader::scan(const QByteArray &data, const std::function<void(co
     if (data.size() > kMaximumDataSize)
         return OVError::fail(error, makeError(2, QStringLiteral("Invalid XML"),
                                               QStringLiteral("The XML data is larger than %1 bytes.").arg(kMaximumDataSize)));
+    if (!OVXMLAttributeBudget::allows(data))
+        return OVError::fail(error, makeError(OVXMLAttributeBudget::errorCode, QStringLiteral("Invalid XML"),
+                                              OVXMLAttributeBudget::exceededMessage()));
     LoadGuard guard; // nothing may be loaded from anywhere
     xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(data.constData(), int(data.size()));
     if (!parser)

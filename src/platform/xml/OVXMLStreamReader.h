@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/OVError.h"
+#include "platform/xml/OVXMLAttributeBudget.h"
 #include "platform/xml/OVXMLElement.h"
 
 #include <QByteArray>
@@ -12,7 +13,8 @@
 
 // Reads outside XML element by element, without ever holding more of its tree than the element
 // in hand and the start tags around it: the way to read a document of many megabytes. The same
-// rules as for OVXMLDocument: no network, no DTD loading, no external entity, the size limit;
+// rules as for OVXMLDocument: no network, no DTD loading, no external entity, the size limit,
+// the attribute budget (counted on the bytes as they come);
 // blank text between elements is dropped and CDATA merged into text.
 //
 // Entities are not expanded here. A document with a document type declaration (the only place
@@ -99,6 +101,7 @@ private:
     QByteArray m_data;
     QIODevice *m_device = nullptr;
     qint64 m_deviceBytes = 0;
+    OVXMLAttributeBudget m_attributeBudget;
     struct _xmlTextReader *m_reader = nullptr;
     std::shared_ptr<OVXMLTree> m_view;
     Token m_state = StartElement;

@@ -1,6 +1,7 @@
 #include "platform/xml/OVXMLSupport_p.h"
 
 #include "platform/files/OVSafePath.h"
+#include "platform/xml/OVXMLAttributeBudget.h"
 #include "platform/logging/OVLog.h"
 
 #include <QDir>
@@ -221,6 +222,10 @@ xmlDocPtr OVXMLSupport::parseSafely(const QByteArray &data, int extraOptions, OV
     if (data.size() > kMaximumDataSize) {
         OVError::fail(error, makeError(2, QStringLiteral("Invalid XML"),
                                       QStringLiteral("The XML data is larger than %1 bytes.").arg(kMaximumDataSize)));
+        return nullptr;
+    }
+    if (!OVXMLAttributeBudget::allows(data)) {
+        OVError::fail(error, makeError(OVXMLAttributeBudget::errorCode, QStringLiteral("Invalid XML"), OVXMLAttributeBudget::exceededMessage()));
         return nullptr;
     }
     LoadGuard guard; // nothing may be loaded from anywhere

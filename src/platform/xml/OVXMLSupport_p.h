@@ -63,7 +63,8 @@ constexpr qint64 kEntityExpansionAllowance = qint64(4) * 1024 * 1024;
 
 // Parses outside bytes: no network, no DTD loading, no external entity, no huge mode. References
 // to internal entities are replaced by what they stand for within one budget for the document
-// (its size plus kEntityExpansionAllowance); a document that needs more does not parse.
+// (its size plus kEntityExpansionAllowance); a document that needs more does not parse. Bytes
+// with an element of more attributes than OVXMLAttributeBudget allows are refused unread.
 xmlDocPtr parseSafely(const QByteArray &data, int extraOptions, OVError *error);
 
 // Replaces the references to the document's internal entities, in content and attribute values,

@@ -1,6 +1,7 @@
 #include "platform/xml/OVXSLT.h"
 
 #include "platform/logging/OVLog.h"
+#include "platform/xml/OVXMLAttributeBudget.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "platform/xml/OVXMLMemory.h"
 #include "platform/xml/OVXMLSupport_p.h"
@@ -71,6 +72,10 @@ std::optional<QByteArray> apply(xmlDocPtr input, const QByteArray &styleSheet, c
     const QFileInfo styleSheetFile(styleSheetPath);
     LoadGuard guard(styleSheetFile.absolutePath());
     const QByteArray baseUrl = QFile::encodeName(styleSheetFile.absoluteFilePath());
+    if (!OVXMLAttributeBudget::allows(styleSheet)) {
+        OVError::fail(error, xsltError(ErrorInvalidStyleSheet, OVXMLAttributeBudget::exceededMessage()));
+        return std::nullopt;
+    }
     int options = XSLT_PARSE_OPTIONS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     options &= ~XML_PARSE_HUGE;
     xmlDocPtr styleDoc = xmlReadMemory(styleSheet.constData(), int(styleSheet.size()), baseUrl.constData(), nullptr, options);

@@ -1,13 +1,98 @@
 #include "transfer/area/OVTransferReceivedFile.h"
 
+#include "core/OVAlertPresenter.h"
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "transfer/area/OVFolderManager.h"
+#include "transfer/devices/OVProtocolFileTakers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes everything the source gives into a new file in folder and renames it to target. The
+// file has no name while it is written (O_TMPFILE), else a short hidden one, so that a name as
+// long as the file system allows still gets its temporary file.
+bool receivedFileWriteWhole(const QString &folder, const QString &target, const std::function<bool(int fd)> &fill)
+{
+    const QByteArray folderPath = QFile::encodeName(folder);
+    const QByteArray targetPath = QFile::encodeName(target);
+    const QByteArray temporary = QFile::encodeName(
+        QDir(folder).filePath(QStringLiteral(".ov-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+    bool named = false;
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(folderPath.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#endif
+    if (fd < 0) {
+        fd = ::open(temporary.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        named = true;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = fill(fd) && ::fsync(fd) == 0;
+    if (ok && !named) {
+        const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd);
+        ok = ::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) == 0;
+        named = ok;
+    }
+    ::close(fd);
+    if (ok)
+        ok = std::rename(temporary.constData(), targetPath.constData()) == 0;
+    if (!ok && named)
+        ::unlink(temporary.constData());
+    return ok;
+}
+
+bool receivedFileWriteAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool receivedFileIsRegular(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+OVTransferReceivedFile::Placement receivedFilePlace(const QString &root, const QString &name,
+                                                    const std::function<bool(const QString &target, bool *replaced)> &write)
+{
+    const QString target = OVTransferReceivedFile::targetPath(root, name);
+    if (target.isEmpty())
+        return OVTransferReceivedFile::Placement::refused;
+    bool replaced = false;
+    if (!write(target, &replaced)) {
+        OVLog::info(QStringLiteral("Transfer area: could not write the received file %1").arg(name));
+        return OVTransferReceivedFile::Placement::failed;
+    }
+    if (replaced)
+        OVLog::info(QStringLiteral("Transfer area: the received file replaced %1").arg(name));
+    return replaced ? OVTransferReceivedFile::Placement::replaced : OVTransferReceivedFile::Placement::stored;
+}
+
+}
 
 QString OVTransferReceivedFile::targetPath(const QString &root, const QString &name)
 {
@@ -65,40 +150,94 @@ QString OVTransferReceivedFile::nameForReceivedFile(const QString &fileName, con
     return name;
 }
 
-bool OVTransferReceivedFile::writeData(const QString &root, const QString &name, const QByteArray &data)
+bool OVTransferReceivedFile::stored(Placement placement)
 {
-    const QString target = targetPath(root, name);
-    if (target.isEmpty())
+    return placement == Placement::stored || placement == Placement::replaced;
+}
+
+OVTransferReceivedFile::Placement OVTransferReceivedFile::writeData(const QString &root, const QString &name, const QByteArray &data)
+{
+    return receivedFilePlace(root, name, [&data](const QString &target, bool *replaced) {
+        *replaced = receivedFileIsRegular(target);
+        return receivedFileWriteWhole(QFileInfo(target).absolutePath(), target,
+                                      [&data](int fd) { return receivedFileWriteAll(fd, data.constData(), data.size()); });
+    });
+}
+
+OVTransferReceivedFile::Placement OVTransferReceivedFile::moveFile(const QString &root, const QString &name, const QString &localPath)
+{
+    return receivedFilePlace(root, name, [&localPath](const QString &target, bool *replaced) {
+        return replaceFile(localPath, target, true, replaced);
+    });
+}
+
+bool OVTransferReceivedFile::replaceFile(const QString &source, const QString &target, bool removeSource, bool *replaced)
+{
+    const QFileInfo existing(target);
+    if (existing.isSymLink() || existing.isDir())
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        out.cancelWriting();
-        OVLog::info(QStringLiteral("Transfer area: could not write the received file %1").arg(name));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
         return false;
-    }
+    const bool hadFile = receivedFileIsRegular(target);
+    const bool placed = receivedFileWriteWhole(existing.absolutePath(), target, [&in](int fd) {
+        QByteArray chunk;
+        while (!(chunk = in.read(1 << 20)).isEmpty()) {
+            if (!receivedFileWriteAll(fd, chunk.constData(), chunk.size()))
+                return false;
+        }
+        return in.error() == QFileDevice::NoError && in.atEnd();
+    });
+    if (!placed)
+        return false;
+    in.close();
+    if (replaced)
+        *replaced = hadFile;
+    if (removeSource)
+        QFile::remove(source);
     return true;
 }
 
-bool OVTransferReceivedFile::moveFile(const QString &root, const QString &name, const QString &localPath)
+void OVTransferReceivedFile::announce(Placement placement, const QString &name)
 {
-    const QString target = targetPath(root, name);
-    if (target.isEmpty())
-        return false;
-    QFile source(localPath);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    bool ok = out.open(QIODevice::WriteOnly);
-    while (ok && !source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        ok = !(chunk.isEmpty() && source.error() != QFileDevice::NoError) && out.write(chunk) == chunk.size();
+    switch (placement) {
+    case Placement::stored:
+        return;
+    case Placement::replaced:
+        OVAlertPresenter::presentAlert(OVLocalizedString("Transfer Area"),
+                                       OVLocalizedString("The file %1 was replaced by the file received.").arg(name));
+        return;
+    case Placement::refused:
+        OVAlertPresenter::presentAlert(OVLocalizedString("Transfer Area"),
+                                       OVLocalizedString("The file name %1 cannot be used in the transfer area. The file was not stored.").arg(name));
+        return;
+    case Placement::failed:
+        OVAlertPresenter::presentAlert(OVLocalizedString("Transfer Area"),
+                                       OVLocalizedString("The received file %1 could not be saved.").arg(name));
+        return;
     }
-    if (!ok || source.error() != QFileDevice::NoError || !out.commit()) {
-        out.cancelWriting();
-        OVLog::info(QStringLiteral("Transfer area: could not write the received file %1").arg(name));
+}
+
+bool OVTransferReceivedFile::takeProtocolFile(const QVariantMap &protocolMessage)
+{
+    const QString module = protocolMessage.value(QStringLiteral("Module")).toString();
+    const QString fileName = protocolMessage.value(QStringLiteral("FileName")).toString();
+    // A large file arrives on disk and is taken from there now: what is not taken is removed after.
+    const QString receivedPath = protocolMessage.value(QStringLiteral("DataFile")).toString();
+    const QByteArray data = receivedPath.isEmpty() ? protocolMessage.value(QStringLiteral("Data")).toByteArray() : QByteArray();
+    if (module != QLatin1String("transfer") || (data.isEmpty() && receivedPath.isEmpty()) || fileName.isEmpty())
         return false;
-    }
-    source.close();
-    QFile::remove(localPath);
-    return true;
+    const QString name = nameForReceivedFile(fileName, protocolMessage.value(QStringLiteral("OriginFileType")).toString());
+    // Into the root, whatever folder is shown.
+    const QString root = OVPathUtilities::applicationDocumentsFolderPath();
+    QDir().mkpath(root);
+    const Placement placement = receivedPath.isEmpty() ? writeData(root, name, data) : moveFile(root, name, receivedPath);
+    announce(placement, name);
+    return stored(placement);
+}
+
+void OVTransferReceivedFile::installProtocolFileTaker()
+{
+    if (!OVProtocolFileTakers::hasTaker(QStringLiteral("transfer")))
+        OVProtocolFileTakers::setTaker(QStringLiteral("transfer"), &takeProtocolFile);
 }

@@ -11,15 +11,14 @@
 #include "platform/security/OVPKCS12Reader.h"
 #include "preferences/OVPreferences.h"
 #include "transfer/area/OVFolderManager.h"
+#include "transfer/area/OVTransferReceivedFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
 
 namespace {
 constexpr qint64 OVTransferURLCertificateLimit = 16 * 1024 * 1024;
@@ -40,25 +39,12 @@ bool OVTransferURLFail(OVError *error, const QString &text)
     return OVError::fail(error, OVTransferURLError(text));
 }
 
-// Puts source in place of target in one step: a copy beside the target is renamed over it, so a
-// failure leaves the old file whole. A folder (or a link) at the target is never replaced.
-bool OVTransferURLReplaceFile(const QString &source, const QString &target, bool removeSource)
+// Puts source in place of target in one step: a copy beside the target, under a short name of its
+// own, is renamed over it, so a failure leaves the old file whole and a name as long as the file
+// system allows still has room. A folder (or a link) at the target is never replaced.
+bool OVTransferURLReplaceFile(const QString &source, const QString &target, bool removeSource, bool *replaced = nullptr)
 {
-    const QFileInfo existing(target);
-    if (existing.isSymLink() || existing.isDir())
-        return false;
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    bool placed = false;
-    if (QFile::copy(source, partial))
-        placed = std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) == 0;
-    if (!placed) {
-        QFile::remove(partial);
-        return false;
-    }
-    if (removeSource)
-        QFile::remove(source);
-    return true;
+    return OVTransferReceivedFile::replaceFile(source, target, removeSource, replaced);
 }
 
 // A folder name from outside text (a source application id, a setting): one safe component that
@@ -301,17 +287,21 @@ bool OVTransferURLHandler::handleDefaultURL(const QString &inboxPath, const QStr
             return OVTransferURLFail(error, QStringLiteral("The folder cannot be made: ") + folderName);
         target = QDir(folder).filePath(OVPreferences::sharedInstance()->boeingOPTFile());
     } else {
-        if (name == OVFolderManager::peerStoreFolderName()) {
+        // The rule of every road into the area: a plain, visible name that is not the store's.
+        target = OVTransferReceivedFile::targetPath(documents, name);
+        if (target.isEmpty()) {
             OVTransferURLRemoveHandedFile(inboxPath);
-            return OVTransferURLFail(error, QStringLiteral("This name is reserved: ") + name);
+            return OVTransferURLFail(error, OVLocalizedString("The file name %1 cannot be used in the transfer area. The file was not stored.").arg(name));
         }
-        target = QDir(documents).filePath(name);
     }
-    if (!OVTransferURLReplaceFile(inboxPath, target, true)) {
-        removeObsoleteTransferFolders();
+    bool replaced = false;
+    if (!OVTransferURLReplaceFile(inboxPath, target, true, &replaced)) {
+        OVTransferURLRemoveHandedFile(inboxPath);
         return OVTransferURLFail(error, QStringLiteral("The file could not be stored: ") + name);
     }
     removeObsoleteTransferFolders();
+    if (replaced)
+        OVTransferReceivedFile::announce(OVTransferReceivedFile::Placement::replaced, QFileInfo(target).fileName());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "OVBriefingTransferHandler.h"
 #include "transfer/devices/OVBriefingReceiptLeftovers.h"
 
+#include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingStateOperations.h"
 #include "core/OVLocalized.h"
@@ -239,6 +240,7 @@ Briefing *OVBriefingTransferHandler::validateReceivedBriefing(const QString &pac
     briefing->setReceivedFrom_(customProperties.value(QStringLiteral("DeviceName")));
     briefing->setOrigin_(QStringLiteral("device"));
     briefing->setPackageSize(qint64(OVUtilities::fileSizeAtPath(packagePath)));
+    BriefingOperations::recordStoredPackage(briefing);
     briefing->setUpdateDate_(OVClock::now());
 
     const QString receivedState = briefing->state();

@@ -13,6 +13,7 @@
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVDiscoveryDatagram.h"
 #include "transfer/devices/OVProtocolJson.h"
+#include "transfer/devices/OVProtocolMessage.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 #include "transfer/devices/OVTCPClient.h"
@@ -199,8 +200,9 @@ void OVDeviceConnectionManager::startAdvertisingOnQueue(const QByteArray &datagr
 
 void OVDeviceConnectionManager::broadcastTickOnQueue()
 {
-    if (m_tcpServer && !m_tcpServer->connectionsByID().isEmpty()) {
-        // A peer has connected: this device stops advertising.
+    if (m_tcpServer && !m_tcpClient && sessionConnection() && m_handler->connectionAccepted()) {
+        // A peer's session was accepted: this device stops advertising. A peer merely connected
+        // (not let in, or not yet) silences nothing.
         m_broadcasting = false;
         return;
     }
@@ -342,16 +344,49 @@ void OVDeviceConnectionManager::updateSessionState()
 
 void OVDeviceConnectionManager::serverDidAccept(OVTCPConnection *connection)
 {
-    if (sessionConnection() && sessionConnection() != connection) {
-        OVLog::info(QStringLiteral("Connection %1 closed: a session with another device is open").arg(connection->id()));
-        connection->setDelegate(nullptr);
-        connection->cancel(QStringLiteral("a session is open"));
-        m_tcpServer->removeConnection(connection->id());
-        Q_EMIT connectionRefusedDuringSession(connection->id());
+    if (sessionConnection() && sessionConnection() != connection && m_handler->connectionAccepted()) {
+        refuseDuringSession(connection);
         return;
     }
+    // Until it asks to connect it is only a socket: it holds no session, and its deadline runs.
+    OVLog::info(QStringLiteral("Connection %1 waits for its connection request").arg(connection->id()));
+}
+
+void OVDeviceConnectionManager::refuseDuringSession(OVTCPConnection *connection)
+{
+    OVLog::info(QStringLiteral("Connection %1 closed: a session with another device is open").arg(connection->id()));
+    connection->setDelegate(nullptr);
+    connection->cancel(QStringLiteral("a session is open"));
+    if (m_tcpServer)
+        m_tcpServer->removeConnection(connection->id());
+    Q_EMIT connectionRefusedDuringSession(connection->id());
+}
+
+bool OVDeviceConnectionManager::takePendingConnection(OVTCPConnection *connection, const QByteArray &message)
+{
+    if (!m_tcpServer || !m_tcpServer->connectionsByID().contains(connection->id()))
+        return false;
+    const std::optional<nlohmann::json> json = OVProtocolJson::parse(message);
+    if (!json) {
+        // Not JSON: the handler logs it as it logs any (a few times a session) and drops it.
+        m_handler->didReceiveMessageData(message, std::nullopt);
+        return false;
+    }
+    const bool request = json->is_object() && OVProtocolMessage(*json).protocolStatus == OVProtocolStatus::connectionRequest;
+    if (!request) {
+        if (!connection->property("ovStrayLogged").toBool())
+            OVLog::info(QStringLiteral("Connection %1 sent something other than a connection request first; ignored").arg(connection->id()));
+        connection->setProperty("ovStrayLogged", true);
+        return false;
+    }
+    if (sessionConnection()) {
+        refuseDuringSession(connection);
+        return false;
+    }
+    // The first socket that asks holds the session while its user decides, until its deadline.
     m_sessionConnection = connection;
     updateSessionState();
+    return true;
 }
 
 void OVDeviceConnectionManager::setConnectedDeviceName(const QString &name)
@@ -372,7 +407,7 @@ void OVDeviceConnectionManager::didStartConnection(OVTCPConnection *connection)
 void OVDeviceConnectionManager::connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message,
                                                             std::optional<OVTCPPayload> data)
 {
-    if (connection != sessionConnection()) {
+    if (connection != sessionConnection() && !takePendingConnection(connection, message)) {
         if (data)
             data->discard();
         return;
@@ -392,6 +427,16 @@ void OVDeviceConnectionManager::connectionDidReceiveFile(OVTCPConnection *connec
 
 void OVDeviceConnectionManager::connectionDidEnd(OVTCPConnection *connection, const QString &reason)
 {
+    if (connection == m_sessionConnection.data() && !m_tcpClient && !m_handler->connectionAccepted()) {
+        // A request that was never accepted: its slot and its alert go with it, the rest stays.
+        OVLog::info(QStringLiteral("Requesting connection %1 ended before it was accepted: %2").arg(connection->id()).arg(reason));
+        m_sessionConnection = nullptr;
+        if (m_tcpServer)
+            m_tcpServer->removeConnection(connection->id());
+        m_handler->resetSession();
+        updateSessionState();
+        return;
+    }
     if (connection == m_sessionConnection.data()) {
         OVLog::info(QStringLiteral("Session connection %1 ended: %2").arg(connection->id()).arg(reason));
         m_handler->closeConnectionAfterLoss();

@@ -31,8 +31,11 @@ class UDPBroadcastConnection;
 //
 // Roles: advertising (listener plus a discovery datagram every 1.0 s until a peer connects),
 // looking (a socket bound to the discovery port reports what it hears as
-// "NewUDPMessageNotification"), session (one connection, client or accepted; further
-// connections are closed while it lasts).
+// "NewUDPMessageNotification"), session (one connection: the client's, or the first accepted
+// socket that asked to connect; while a session is accepted further connections are closed).
+// A socket that has not asked holds nothing; one that asked holds the session only until its
+// user answers or its deadline passes (OVTCPConnection), and discovery goes on until a session
+// is accepted.
 //
 // Threads: the sockets, the timers (on OVClock, so tests advance them) and the connection table
 // live on the manager's own serial queue; the public operations may be called from any thread
@@ -132,6 +135,10 @@ private:
     void connectTCPClientOnQueue(const QHostAddress &host);
     void handleUDPMessage(const QString &address, quint16 port, const QByteArray &bytes);
     void serverDidAccept(OVTCPConnection *connection);
+    void refuseDuringSession(OVTCPConnection *connection);
+    // A server connection that holds no session yet: its connection request makes it the
+    // session's (when none is held); anything else it sends is dropped.
+    bool takePendingConnection(OVTCPConnection *connection, const QByteArray &message);
     void startPingListenerOnQueue();
     void pingTickOnQueue();
     void watchdogExpiredOnQueue();

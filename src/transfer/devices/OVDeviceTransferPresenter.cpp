@@ -40,6 +40,11 @@ void OVDeviceTransferPresenter::presentConnectionRequest(const QString &deviceNa
         });
 }
 
+void OVDeviceTransferPresenter::presentWithdrawnConnectionRequest()
+{
+    OVDeviceTransferPresenterOnMain([](OVDeviceTransferPresenter *p) { p->withdrawConnectionRequest(); }, {});
+}
+
 void OVDeviceTransferPresenter::presentAlert(const QString &title, const QString &message)
 {
     OVDeviceTransferPresenterOnMain([title, message](OVDeviceTransferPresenter *p) { p->showAlert(title, message); },

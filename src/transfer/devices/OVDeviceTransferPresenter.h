@@ -16,6 +16,8 @@ public:
     // Asks whether the named device may connect; answer(true) accepts. Opens over whatever is
     // shown and dismisses nothing; the name is shown as plain text.
     virtual void showConnectionRequest(const QString &deviceName, std::function<void(bool accept)> answer) = 0;
+    // The connection that asked is gone: its request, if still shown, goes too (unanswered).
+    virtual void withdrawConnectionRequest() {}
     virtual void showAlert(const QString &title, const QString &message) = 0;
     virtual void showSnackbar(const QString &text, const QString &imageName) = 0;
     virtual void setActivityIndicatorVisible(bool visible) = 0;
@@ -25,6 +27,7 @@ public:
     static void setCurrent(OVDeviceTransferPresenter *presenter);
 
     static void presentConnectionRequest(const QString &deviceName, std::function<void(bool accept)> answer);
+    static void presentWithdrawnConnectionRequest();
     static void presentAlert(const QString &title, const QString &message);
     static void presentSnackbar(const QString &text, const QString &imageName);
     static void startActivityIndicator();

@@ -19,10 +19,12 @@
 #include "preferences/OVPreferencesUtilities.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVPeerSessionSettings.h"
+#include "transfer/devices/OVProtocolFileTakers.h"
 #include "transfer/devices/OVProtocolJson.h"
 #include "transfer/devices/OVProtocolMessage.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -528,7 +530,12 @@ void OVMultiPeerHandler::didReceiveProtocolMessage(const QByteArray &data)
         return;
     }
     const OVProtocolMessage message(*json);
-    OVNotificationCenter::defaultCenter()->postNotification(
-        QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr,
-        {{QStringLiteral("protocolMessage"), OVProtocolMessageManager::shared()->messageDictionary(message)}});
+    const QVariantMap dictionary = OVProtocolMessageManager::shared()->messageDictionary(message);
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr,
+                                                            {{QStringLiteral("protocolMessage"), dictionary}});
+    // A module that keeps files keeps this one too, on the main thread.
+    if (message.hasData() && OVProtocolFileTakers::hasTaker(message.module)) {
+        const QString module = message.module;
+        QMetaObject::invokeMethod(qApp, [module, dictionary] { OVProtocolFileTakers::take(module, dictionary); }, Qt::QueuedConnection);
+    }
 }

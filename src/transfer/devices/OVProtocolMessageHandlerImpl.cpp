@@ -9,6 +9,7 @@
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVProtocolJson.h"
 #include "transfer/devices/OVProtocolMessageHandlerDelegate.h"
+#include "transfer/devices/OVProtocolFileTakers.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 
 #include <QFileInfo>
@@ -102,6 +103,8 @@ void OVProtocolMessageHandlerImpl::resetSession()
     m_fileDictionary.clear();
     m_fileSources.clear();
     m_unreadableMessages = 0;
+    // A request still shown is answered by nobody now.
+    OVDeviceTransferPresenter::presentWithdrawnConnectionRequest();
 }
 
 // ---- Sending -------------------------------------------------------------------------------------
@@ -388,6 +391,55 @@ void OVProtocolMessageHandlerImpl::postReceivedFile(const OVProtocolMessage &mes
         Qt::QueuedConnection);
 }
 
+void OVProtocolMessageHandlerImpl::deliverReceivedFile(const OVProtocolMessage &message)
+{
+    if (!message.hasData() || !OVProtocolFileTakers::hasTaker(message.module)) {
+        postReceivedFile(message);
+        sendDataReceivedMessage(message.module);
+        return;
+    }
+    // The sender hears "received" only once the module's taker has stored the file.
+    const QVariantMap dictionary = OVProtocolMessageManager::shared()->messageDictionary(message);
+    const QVariantMap userInfo{{QStringLiteral("protocolMessage"), dictionary}};
+    const std::optional<OVTCPPayload> file = message.dataFile;
+    const QString module = message.module;
+    const QString requestID = message.customPropertyText("RequestId");
+    const int generation = m_sessionGeneration;
+    QPointer<OVProtocolMessageHandlerImpl> guard(this);
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    QMetaObject::invokeMethod(
+        center,
+        [center, userInfo, dictionary, file, module, requestID, generation, guard] {
+            center->postNotification(QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr, userInfo);
+            const bool stored = OVProtocolFileTakers::take(module, dictionary);
+            if (file)
+                file->discard();
+            if (guard)
+                guard->answerReceivedFile(generation, module, requestID, stored);
+        },
+        Qt::QueuedConnection);
+}
+
+void OVProtocolMessageHandlerImpl::answerReceivedFile(int generation, const QString &module, const QString &requestID, bool stored)
+{
+    if (hopToQueue([this, generation, module, requestID, stored] { answerReceivedFile(generation, module, requestID, stored); }))
+        return;
+    if (m_sessionGeneration != generation) {
+        OVLog::info(QStringLiteral("The session ended before the received file was kept; no answer sent"));
+        return;
+    }
+    if (stored) {
+        sendDataReceivedMessage(module);
+        return;
+    }
+    OVLog::info(QStringLiteral("The received file (request \"%1\") was not kept; the sender hears it was rejected").arg(requestID));
+    nlohmann::json properties = nlohmann::json::object();
+    properties["RequestId"] = requestID.toStdString();
+    properties = OVProtocolMessageHandlerMerged(properties, m_initialCustomProperties);
+    sendProtocolMessage(OVProtocolMessageManager::shared()->createProtocolMessage(
+        int(OVProtocolStatus::fileRejected), std::nullopt, module, std::nullopt, std::nullopt, properties));
+}
+
 void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &received)
 {
     const OVProtocolMessage &m = received.message;
@@ -401,8 +453,7 @@ void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &receive
         const bool customMessage = received.messageType == QLatin1String("1") || received.messageType == QLatin1String("2");
         if (m.version == 1) {
             if (connectionAccepted() && (dataAccepted() || !m.hasData())) {
-                postReceivedFile(m);
-                sendDataReceivedMessage(m.module);
+                deliverReceivedFile(m);
             } else {
                 closeConnectionAfterLoss();
             }
@@ -444,6 +495,8 @@ void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &receive
     case OVProtocolStatus::fileRejected:
         m_fileDictionary.remove(received.requestID);
         m_fileSources.remove(received.requestID);
+        // The transfer is over: the screen takes touches again.
+        OVDeviceTransferPresenter::stopActivityIndicator();
         OVDeviceTransferPresenter::presentAlert(OVLocalizedString("File rejected"), OVLocalizedString("Please try again."));
         if (transport) {
             transport->restartPingListener();
@@ -511,8 +564,7 @@ void OVProtocolMessageHandlerImpl::didReceiveFileData(const QString &requestID, 
         OVProtocolMessage message(m_fileDictionary.value(requestID));
         message.setReceivedData(payload);
         if (connectionAccepted() && dataAccepted()) {
-            postReceivedFile(message);
-            sendDataReceivedMessage(message.module);
+            deliverReceivedFile(message);
             m_fileDictionary.remove(requestID);
         } else {
             payload.discard();

@@ -123,6 +123,10 @@ private:
                                  bool rawPayloadOnly);
     void receiveOffer(const Received &received);
     void postReceivedFile(const OVProtocolMessage &message);
+    // Delivers a received file and answers the sender: at once, or, for a module with a taker
+    // (OVProtocolFileTakers), "received" (8) or "rejected" (6) by what the taker did.
+    void deliverReceivedFile(const OVProtocolMessage &message);
+    void answerReceivedFile(int generation, const QString &module, const QString &requestID, bool stored);
     void reachabilityChanged(const OVNotification &notification);
 
     // Recursive: a delegate may answer a call made under the lock by calling back on the same thread.

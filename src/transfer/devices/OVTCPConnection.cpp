@@ -63,6 +63,15 @@ OVTCPConnection::OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *de
                          .arg(m_framer.limits().messageDeadlineMs));
         cancel(QStringLiteral("message deadline passed"));
     });
+    m_acceptanceDeadline = new OVClockTimer(this);
+    connect(m_acceptanceDeadline, &OVClockTimer::timeout, this, [this] {
+        if (m_cancelled || m_framer.isSessionAccepted())
+            return;
+        OVLog::error(QStringLiteral("connection %1: not accepted within %2 ms of its start; closing it")
+                         .arg(m_id)
+                         .arg(m_framer.limits().messageDeadlineMs));
+        cancel(QStringLiteral("not accepted in time"));
+    });
     m_framer.onFailure = [this](const QString &reason) {
         OVLog::error(QStringLiteral("connection %1: %2; closing it").arg(m_id).arg(reason));
         QTimer::singleShot(0, this, [this, reason] { cancel(reason); });
@@ -81,10 +90,10 @@ void OVTCPConnection::start()
     connect(m_socket, &QTcpSocket::readyRead, this, &OVTCPConnection::readAvailable);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { cancel(QStringLiteral("closed by the peer")); });
     connect(m_socket, &QTcpSocket::errorOccurred, this, &OVTCPConnection::socketError);
+    // One deadline for the whole way to an accepted session, counted from here.
+    if (m_framer.limits().messageDeadlineMs > 0 && !m_framer.isSessionAccepted() && !m_acceptanceDeadline->isActive())
+        m_acceptanceDeadline->start(m_framer.limits().messageDeadlineMs);
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
-        // An accepted socket owes its first message within the deadline.
-        if (m_framer.limits().messageDeadlineMs > 0)
-            m_messageDeadline->start(m_framer.limits().messageDeadlineMs);
         QTimer::singleShot(0, this, [this] {
             if (m_cancelled)
                 return;
@@ -113,6 +122,7 @@ void OVTCPConnection::cancel(const QString &reason)
         return;
     m_cancelled = true;
     m_messageDeadline->stop();
+    m_acceptanceDeadline->stop();
     OVLog::info(QStringLiteral("connection %1 will end (%2)").arg(m_id).arg(reason));
     m_socket->disconnect(this);
     m_outgoing.clear();
@@ -205,6 +215,13 @@ void OVTCPConnection::pumpSend()
     }
 }
 
+void OVTCPConnection::setSessionAccepted(bool accepted)
+{
+    m_framer.setSessionAccepted(accepted);
+    if (accepted)
+        m_acceptanceDeadline->stop();
+}
+
 void OVTCPConnection::setReceivingRawTransferData(bool raw, qint64 size)
 {
     m_framer.setReceivingRawTransferData(raw, size);
@@ -246,7 +263,8 @@ void OVTCPConnection::readAvailable()
 void OVTCPConnection::updateMessageDeadline(bool progressed)
 {
     const qint64 deadline = m_framer.limits().messageDeadlineMs;
-    if (deadline <= 0)
+    // Before acceptance the overall deadline runs instead; more bytes do not extend it.
+    if (deadline <= 0 || !m_framer.isSessionAccepted())
         return;
     if (m_framer.isInsideMessage()) {
         // Every read that brings more of the message gives it the full deadline again.

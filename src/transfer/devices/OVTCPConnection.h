@@ -20,9 +20,11 @@ class QTcpSocket;
 // (OVTCPFramer). The server makes one for every accepted socket, the client one for its
 // outgoing socket.
 //
-// A message or payload that stops arriving for the framer's deadline ends the connection, and so
-// does an accepted socket that says nothing for that long: no peer holds the one session slot by
-// going quiet halfway.
+// Until its session is accepted a connection has one overall deadline (the framer's, 15 s), from
+// its start: whatever it sends meanwhile, trickled or whole, it is closed when that passes, so no
+// peer that was not let in keeps a socket, the session slot or the device's silence. Once
+// accepted, a message or payload that stops arriving for that long ends the connection (the
+// device connection manager's watchdog ends a session that goes quiet between messages).
 //
 // Lives on the device connection manager's queue and is used only there; the delegate is
 // called there. Ids come from one process-wide counter that starts at 0.
@@ -61,7 +63,9 @@ public:
     void setReceivingRawTransferData(bool raw, qint64 size);
     void setRequestID(const QString &requestID) { m_framer.setRequestID(requestID); }
     // The session on this connection was accepted: large messages and files may come now.
-    void setSessionAccepted(bool accepted) { m_framer.setSessionAccepted(accepted); }
+    // The overall deadline ends with it.
+    void setSessionAccepted(bool accepted);
+    bool isSessionAccepted() const { return m_framer.isSessionAccepted(); }
     const OVTCPFramer &framer() const { return m_framer; }
 
     QHostAddress peerAddress() const;
@@ -92,6 +96,7 @@ private:
     bool m_cancelled = false;
     bool m_feeding = false;
     OVClockTimer *m_messageDeadline = nullptr;
+    OVClockTimer *m_acceptanceDeadline = nullptr;
     std::deque<Outgoing> m_outgoing;
     std::unique_ptr<QFile> m_sendFile;
     bool m_pumping = false;

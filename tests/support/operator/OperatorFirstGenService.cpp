@@ -52,6 +52,29 @@ void OperatorFirstGenService::answer(const QString &action, const LocalHttpRespo
     m_http.addRoute(route);
 }
 
+std::optional<LocalHttpResponse> OperatorFirstGenService::credentialsFault(const LocalHttpRequest &request) const
+{
+    const std::optional<QString> userName = argument(request, QStringLiteral("userName"));
+    QMutexLocker locker(&m_mutex);
+    if (!m_user || !userName)
+        return std::nullopt;
+    if (*userName != *m_user)
+        return OperatorFault::soapFault(905);
+    if (argument(request, QStringLiteral("password")).value_or(QString()) != m_passwordText)
+        return OperatorFault::soapFault(906);
+    if (actionOf(request).endsWith(QLatin1String("_Tenant")) && argument(request, QStringLiteral("tenantName")).value_or(QString()) != m_tenant)
+        return OperatorFault::soapFault(908);
+    return std::nullopt;
+}
+
+void OperatorFirstGenService::refuseWrongCredentialsOnEveryAction()
+{
+    LocalHttpRoute route = LocalHttpRoute::prefix("POST", QStringLiteral("/")).onHost(m_host);
+    route.when([this](const LocalHttpRequest &request) { return isSoapPath(request) && credentialsFault(request).has_value(); })
+        .handle([this](const LocalHttpRequest &request) { return credentialsFault(request).value_or(OperatorFault::soapFault(906)); });
+    m_http.addRoute(route);
+}
+
 LocalHttpResponse OperatorFirstGenService::checkUser(const LocalHttpRequest &request) const
 {
     QMutexLocker locker(&m_mutex);

@@ -31,6 +31,10 @@ public:
     // version, and every "_Tenant" action is refused as the SOAP stack refuses an action it does
     // not know (HTTP 500, a fault without the service's ErrorCode).
     void withoutTenantActions();
+    // Answers every action that names a user (not only CheckUser) as a real service does when
+    // the credentials no longer match those accepted (a password changed at the server):
+    // the fault 905, 906 or 908, ahead of the defaults.
+    void refuseWrongCredentialsOnEveryAction();
 
     static QString actionOf(const LocalHttpRequest &request);
     // The text of the first element of that local name in a SOAP body; nothing when there is none.
@@ -45,6 +49,7 @@ private:
     LocalHttpServer &m_http;
     QString m_host;
     mutable QMutex m_mutex;
+    std::optional<LocalHttpResponse> credentialsFault(const LocalHttpRequest &request) const;
     std::optional<QString> m_user;
     QString m_passwordText;
     QString m_tenant;

@@ -137,7 +137,7 @@ LocalHttpResponse OperatorIdentityProvider::token(const LocalHttpRequest &reques
     if (grant == QLatin1String("password")) {
         if (form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded) != m_user
             || form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) != m_password)
-            return invalidGrant;
+            return LocalHttpResponse::json(OperatorServer::fixture(QStringLiteral("idp/invalid_credentials.json")), 400);
         return tokensFor(m_user);
     }
     if (grant == QLatin1String("authorization_code"))

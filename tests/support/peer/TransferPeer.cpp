@@ -49,11 +49,13 @@ class TransferPeerPresenter : public OVDeviceTransferPresenter
 {
 public:
     std::function<void(const QString &, std::function<void(bool)>)> onRequest;
+    std::function<void()> onWithdraw;
     std::function<void(const QString &)> onEvent;
     void showConnectionRequest(const QString &deviceName, std::function<void(bool)> answer) override
     {
         onRequest(deviceName, std::move(answer));
     }
+    void withdrawConnectionRequest() override { onWithdraw(); }
     void showAlert(const QString &title, const QString &) override { onEvent(QStringLiteral("alert ") + title); }
     void showSnackbar(const QString &text, const QString &) override { onEvent(QStringLiteral("snackbar ") + text); }
     void setActivityIndicatorVisible(bool) override {}
@@ -140,6 +142,10 @@ void TransferPeer::start()
     presenter.onRequest = [this](const QString &name, std::function<void(bool)> answer) {
         m_answer = std::move(answer);
         emitEvent(QStringLiteral("request ") + name);
+    };
+    presenter.onWithdraw = [this] {
+        if (std::exchange(m_answer, {}))
+            emitEvent(QStringLiteral("request-withdrawn"));
     };
     OVDeviceTransferPresenter::setCurrent(&presenter);
 

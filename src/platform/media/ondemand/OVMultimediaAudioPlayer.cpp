@@ -1,13 +1,20 @@
 // The audio player over Qt Multimedia, in the on-demand module. The app picks the ffmpeg backend
-// before it starts (main); the GStreamer backend crashes where its plug-ins are missing.
+// before it starts (main); the GStreamer backend crashes where its plug-ins are missing. An audio
+// output is attached only when the machine lists one: the backend crashes playing into an output
+// without a device, so without one play() refuses and says why.
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/media/OVAudioPlayer.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -16,7 +23,10 @@ class OVMultimediaAudioPlayer : public OVAudioPlayer
 public:
     OVMultimediaAudioPlayer()
     {
-        m_player.setAudioOutput(&m_output);
+        if (!QMediaDevices::audioOutputs().isEmpty()) {
+            m_output = std::make_unique<QAudioOutput>();
+            m_player.setAudioOutput(m_output.get());
+        }
         QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player,
                          [this](QMediaPlayer::MediaStatus status) { mediaStatusChanged(status); });
         QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
@@ -45,8 +55,19 @@ public:
 
     void play() override
     {
-        if (!m_failed)
-            m_player.play();
+        if (m_failed)
+            return;
+        if (!m_output) {
+            // Told later, as a decoder's failure is: never inside the caller's own call.
+            m_failed = true;
+            QTimer::singleShot(0, &m_player, [this] {
+                if (decodeErrorHandler)
+                    decodeErrorHandler(OVError(errorDomain(), ErrorNoOutput, QStringLiteral("There is no audio output to play on."),
+                                               QFileInfo(m_path).fileName()));
+            });
+            return;
+        }
+        m_player.play();
     }
     void pause() override { m_player.pause(); }
     void stop() override
@@ -107,8 +128,8 @@ private:
                                        QFileInfo(m_path).fileName() + QStringLiteral(": ") + text));
     }
 
+    std::unique_ptr<QAudioOutput> m_output;
     QMediaPlayer m_player;
-    QAudioOutput m_output;
     QString m_path;
     double m_pendingPosition = 0;
     bool m_loaded = false;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -144,6 +145,27 @@ QByteArray ovQpdfEncryptionFilter(QPDF &qpdf)
     }
 }
 
+// The pages a page tree reaches, each node once, for trees that libqpdf's own walk refuses (a kid
+// that points back at an ancestor): a node with /Kids is walked, any other node typed /Page (or
+// untyped) is a page. Depth is bounded; a file may nest without end.
+void ovQpdfReachablePages(QPDFObjectHandle node, std::vector<QPDFObjectHandle> &pages, std::set<QPDFObjGen> &seen, int depth)
+{
+    constexpr int kMaxDepth = 64;
+    if (depth > kMaxDepth || !node.isDictionary())
+        return;
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+        return;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (kids.isArray()) {
+        for (int i = 0; i < kids.getArrayNItems(); ++i)
+            ovQpdfReachablePages(kids.getArrayItem(i), pages, seen, depth + 1);
+        return;
+    }
+    QPDFObjectHandle type = node.getKey("/Type");
+    if (!type.isName() || type.getName() == "/Page")
+        pages.push_back(node);
+}
+
 QRectF ovQpdfRectFromArray(QPDFObjectHandle array, bool *ok)
 {
     *ok = false;
@@ -187,7 +209,14 @@ std::shared_ptr<OVPDFDocumentCore> OVQpdfBackend::openDocument(const OVPDFDocume
     try {
         core->pages = core->qpdf->getAllPages();
     } catch (const std::exception &) {
+        // The pages it reaches, as other readers show them, rather than none.
         core->pages.clear();
+        try {
+            std::set<QPDFObjGen> seen;
+            ovQpdfReachablePages(core->qpdf->getRoot().getKey("/Pages"), core->pages, seen, 0);
+        } catch (const std::exception &) {
+            core->pages.clear();
+        }
     }
     if (encryptionFilter)
         *encryptionFilter = ovQpdfEncryptionFilter(*core->qpdf);

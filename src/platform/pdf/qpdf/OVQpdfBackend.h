@@ -26,6 +26,7 @@ public:
 
     OVPDFObjectType type(const OVPDFObject &object) override;
     const void *identity(const OVPDFObject &object) override;
+    std::pair<qint64, qint64> indirectObjectID(const OVPDFObject &object) override;
     std::optional<bool> boolValue(const OVPDFObject &object) override;
     std::optional<qint64> integerValue(const OVPDFObject &object) override;
     std::optional<double> numberValue(const OVPDFObject &object) override;

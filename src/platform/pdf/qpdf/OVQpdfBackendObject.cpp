@@ -93,6 +93,18 @@ const void *OVQpdfBackend::identity(const OVPDFObject &object)
     }
 }
 
+std::pair<qint64, qint64> OVQpdfBackend::indirectObjectID(const OVPDFObject &object)
+{
+    OV_QPDF_OBJECT_LOCK(object);
+    try {
+        if (!handle.isIndirect())
+            return {0, 0};
+        return {qint64(handle.getObjectID()), qint64(handle.getGeneration())};
+    } catch (const std::exception &) {
+        return {0, 0};
+    }
+}
+
 std::optional<bool> OVQpdfBackend::boolValue(const OVPDFObject &object)
 {
     OV_QPDF_OBJECT_LOCK(object);

@@ -86,10 +86,6 @@ OVTransferSplitViewController::OVTransferSplitViewController(QWidget *parent) : 
         if (self)
             self->userWillLogout(notification.value);
     });
-    center->addMainQueueObserver(this, QStringLiteral("DidReceiveProtocolMessageFileNotification"), [self](const OVNotification &notification) {
-        if (self)
-            self->didReceiveTCPFile(notification.userInfo.value(QStringLiteral("protocolMessage")).toMap());
-    });
     // The bar and the title follow the links to other devices.
     for (const char *name : {"TCPDidConnectedNotification", "TCPLostConnectionNotification", "peerStoreGainConnectionNotification",
                              "peerStoreLostConnectionNotification", "MCDidChangeStateNotification"}) {
@@ -514,26 +510,6 @@ void OVTransferSplitViewController::userWillLogout(const QVariant &userName)
             navigation->popToRootViewControllerAnimated(false);
     if (m_folderManager)
         m_folderManager->clearAll();
-}
-
-bool OVTransferSplitViewController::didReceiveTCPFile(const QVariantMap &protocolMessage)
-{
-    const QString module = protocolMessage.value(QStringLiteral("Module")).toString();
-    const QString fileName = protocolMessage.value(QStringLiteral("FileName")).toString();
-    // A large file arrives on disk and is taken from there now: what no one takes while the
-    // notification is heard is removed after it.
-    const QString receivedPath = protocolMessage.value(QStringLiteral("DataFile")).toString();
-    const QByteArray data = receivedPath.isEmpty() ? protocolMessage.value(QStringLiteral("Data")).toByteArray() : QByteArray();
-    if (module != QLatin1String("transfer") || (data.isEmpty() && receivedPath.isEmpty()) || fileName.isEmpty())
-        return false;
-    OVUIUtilities::stopActivityIndicator();
-    const QString name = OVTransferReceivedFile::nameForReceivedFile(fileName, protocolMessage.value(QStringLiteral("OriginFileType")).toString());
-    // Into the root, whatever folder is active.
-    const QString root = OVPathUtilities::applicationDocumentsFolderPath();
-    if (receivedPath.isEmpty() ? OVTransferReceivedFile::writeData(root, name, data) : OVTransferReceivedFile::moveFile(root, name, receivedPath))
-        return true;
-    OVUIUtilities::showSnackbarOnViewController(this, OVLocalizedString("The received file could not be saved."));
-    return false;
 }
 
 void OVTransferSplitViewController::editAction() { m_filesViewController->startEditing(); }

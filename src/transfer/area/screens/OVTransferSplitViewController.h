@@ -121,10 +121,6 @@ public:
     // restores); an empty answer imports nothing.
     using DocumentPathsProvider = std::function<QStringList(QWidget *parent)>;
     static void setDocumentPathsProvider(DocumentPathsProvider provider);
-    // A file another device sent by TCP ("protocolMessage" of the notification): kept in the
-    // root under its sender's name made safe; false when it is not for the transfer area or
-    // could not be written (a snackbar says so).
-    bool didReceiveTCPFile(const QVariantMap &protocolMessage);
     void updateColorScheme() override;
 
     // Opens the file: in the app's viewer for its kind, else the desktop's application, else

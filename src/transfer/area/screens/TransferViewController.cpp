@@ -565,24 +565,25 @@ void TransferViewController::transferItemToNonApple(const OVFileItem &item)
 bool TransferViewController::sendFileTransferViaTCP(const OVFileItem &item)
 {
     const QString path = item.url().toLocalFile();
-    QFile file(path);
+    const QFileInfo info(path);
     const qint64 limit = OVDeviceTransferSettings::current().limits.maximumFileBytes;
-    if (QFileInfo(path).size() > limit || !file.open(QIODevice::ReadOnly)) {
+    OVProtocolMessageHandlerImpl *protocol = OVDeviceConnectionManager::shared()->protocolMessageHandler();
+    if (!info.isFile() || !info.isReadable() || info.size() > limit || !protocol) {
         OVLog::info(QStringLiteral("Transfer area: %1 cannot be sent over TCP").arg(item.name()));
         showTransferFailedAlert();
         return false;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // The file is read from disk as the connection takes it (a second name keeps its bytes as they
+    // are now, whatever the crew does with the file meanwhile): never held whole in memory.
+    QString failure;
+    std::shared_ptr<const OVTCPOutgoingFile> file =
+        OVTCPOutgoingFile::snapshot(path, OVPathUtilities::applicationTemporaryFolderPath(), &failure);
+    if (!file) {
+        OVLog::info(QStringLiteral("Transfer area: %1 cannot be sent over TCP: %2").arg(item.name(), failure));
         showTransferFailedAlert();
         return false;
     }
-    OVProtocolMessageHandlerImpl *protocol = OVDeviceConnectionManager::shared()->protocolMessageHandler();
-    if (!protocol) {
-        showTransferFailedAlert();
-        return false;
-    }
-    protocol->sendFile(data, item.name(), QStringLiteral("transfer"));
+    protocol->sendFileAtPath(std::move(file), item.name(), QStringLiteral("transfer"));
     return true;
 }
 
@@ -590,7 +591,10 @@ bool TransferViewController::moveReceivedFile(const QString &resourceName, const
 {
     if (QFileInfo(resourceName).suffix().compare(QLatin1String("eff"), Qt::CaseInsensitive) == 0)
         return false;
-    return OVTransferReceivedFile::moveFile(OVPathUtilities::applicationDocumentsFolderPath(), resourceName, localPath);
+    const OVTransferReceivedFile::Placement placement =
+        OVTransferReceivedFile::moveFile(OVPathUtilities::applicationDocumentsFolderPath(), resourceName, localPath);
+    OVTransferReceivedFile::announce(placement, resourceName);
+    return OVTransferReceivedFile::stored(placement);
 }
 
 // Synchronisation by pulling.

@@ -26,6 +26,17 @@ void OVDeviceTransferScreenPresenter::showConnectionRequest(const QString &devic
          OVAlertAction::actionWithTitle(OVLocalizedString("Refuse"), OVAlertAction::Style::Cancel, [reply] { reply(false); })});
     if (alert)
         QObject::connect(alert, &QObject::destroyed, [reply] { reply(false); });
+    m_connectionRequest = alert;
+}
+
+void OVDeviceTransferScreenPresenter::withdrawConnectionRequest()
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (OVAlertController *alert = m_connectionRequest.data()) {
+        m_connectionRequest = nullptr;
+        alert->hide();
+        alert->deleteLater();
+    }
 }
 
 void OVDeviceTransferScreenPresenter::showAlert(const QString &title, const QString &message)

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 
 class OperatorApplicationsService;
@@ -36,6 +37,10 @@ public:
 
     // The documents of the set, as a user finds them listed after the first synchronisation.
     static QStringList documentTitles();
+    // The managed configuration that points the app at such a server, second generation, with
+    // the identity provider's password grant: the app's sign-in asks for user and password only.
+    static QVariantMap managedConfiguration(const QString &serverURL, const QString &identityProviderURL, const QString &clientID,
+                                            const QString &tenant);
 
 private:
     QString contentPath(const QString &name) const;

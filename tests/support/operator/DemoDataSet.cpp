@@ -1,4 +1,4 @@
-#include "DemoDataSet.h"
+#include "support/operator/DemoDataSet.h"
 
 #include "briefings/model/BriefingPackage.h"
 #include "platform/crypto/OVCrypto.h"
@@ -306,6 +306,28 @@ DemoDataSet::DemoDataSet(const QString &dataFolder)
 }
 
 DemoDataSet::~DemoDataSet() = default;
+
+QVariantMap DemoDataSet::managedConfiguration(const QString &serverURL, const QString &identityProviderURL, const QString &clientID,
+                                              const QString &tenant)
+{
+    return {
+        {QStringLiteral("DefaultServerUrl"), serverURL},
+        {QStringLiteral("Tenant"), tenant},
+        {QStringLiteral("UseKeycloak"), QStringLiteral("true")},
+        {QStringLiteral("DirectKeycloakAuthEnabled"), QStringLiteral("true")},
+        {QStringLiteral("KeycloakURL"), identityProviderURL},
+        {QStringLiteral("ClientID"), clientID},
+        // The demo operator publishes news: the home screen's news ticker shows them.
+        {QStringLiteral("Newsticker20Enabled"), QStringLiteral("true")},
+        // The operator allows the full-text index: "All" searches inside the documents.
+        {QStringLiteral("FTSEnabled"), QStringLiteral("true")},
+        // The Notices and Crew memo tabs show the folders of these names; the manual's two
+        // revisions both stay on the device.
+        {QStringLiteral("NoticesFolderName"), QStringLiteral("Crew Notices")},
+        {QStringLiteral("MemoFolderName"), QStringLiteral("Crew Memo")},
+        {QStringLiteral("MaxLocalDocumentRevisionCount"), QStringLiteral("2")},
+    };
+}
 
 QStringList DemoDataSet::documentTitles()
 {

@@ -1,0 +1,279 @@
+#include "shell/OVAppRoot.h"
+
+#include "appcore/OrvantaAppDelegate.h"
+#include "applications/OVApplicationsHooks.h"
+#include "authentication/OVAuthenticationController.h"
+#include "authentication/screens/OVSignInScreenServices.h"
+#include "briefings/OVBriefingSyncHooks.h"
+#include "core/OVAlertPresenter.h"
+#include "core/OVAppCoreServices.h"
+#include "diagnostics/screens/OVDiagnosticsServices.h"
+#include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
+#include "documentation/screens/favorites/OVFavoritesViewController.h"
+#include "documentation/screens/folders/OVFolderViewController.h"
+#include "documentation/screens/versions/DetailDocumentViewController.h"
+#include "eforms/OVEFormsSyncHooks.h"
+#include "epub/screens/OVBookReader.h"
+#include "home/screens/OVHomeContextMenuHandlers.h"
+#include "module/OVModule.h"
+#include "module/OVSyncState.h"
+#include "network/OVLogger.h"
+#include "network/OVRequestBuilder.h"
+#include "news/OVNewsSyncHooks.h"
+#include "platform/application/OVUserNotificationCenter.h"
+#include "platform/foundation/OVFirstPaintGate.h"
+#include "platform/foundation/OVOperationQueue.h"
+#include "platform/logging/OVLog.h"
+#include "shell/OVBookReaderShellHooks.h"
+#include "shell/OVCustomTabGroupAction.h"
+#include "shell/OVDiagnosticsShellHooks.h"
+#include "shell/OVMessageBoxAlertPresenter.h"
+#include "shell/OVSynchronizeShellHooks.h"
+#include "shell/OVTabBarItem.h"
+#include "shell/SceneDelegate.h"
+#include "shell/SceneDelegateWrapper.h"
+#include "store/OVPeerStoreManager.h"
+#include "sync/OVSynchronizationManager.h"
+#include "sync/screens/OVSynchronizePanelServices.h"
+#include "transfer/area/OVTransferAreaHooks.h"
+#include "transfer/area/OVTransferURLHandler.h"
+#include "transfer/area/screens/OVFilePickerViewController.h"
+#include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
+#include "ui/OVAppStyle.h"
+#include "ui/OVContextMenuController.h"
+#include "ui/OVCustomSplitViewController.h"
+#include "webforms/bridge/OVWebBridgeHooks.h"
+#include "weblinks/OVWeblinksHooks.h"
+
+#include <QMainWindow>
+#include <QVariantMap>
+
+OVAppRoot::OVAppRoot(QObject *parent) : QObject(parent)
+{
+    installSeams();
+}
+
+OVAppRoot::~OVAppRoot()
+{
+    shutDown();
+}
+
+// Seams the root leaves as they are, because their default is what ships and tests replace it:
+// - OVPhotoLibrary::setAuthorizationProvider: the album folder's own access decides;
+// - OVPhotoLibrary::setPickPathProvider, OVTransferSplitViewController::setDocumentPathsProvider
+//   and ::setExportPathProvider: the desktop's file dialog;
+// - OVOAuthLoopbackFlow::setBrowserOpener: the desktop's browser, through OVURLOpener;
+// - OVPeerStoreManager::setBluetoothAuthorizationSource: granted (this platform asks no one);
+// - OVPeerStoreManager::setConfigurationProvider: the store in the app home with the shared key;
+// - OVContextMenuTransferHandler::setConnectionStateProvider: the radio, TCP and store links'
+//   own state.
+void OVAppRoot::installSeams()
+{
+    // Start-up creates the user session here; it installs itself as the transfer layer's
+    // credentials.
+    OVAppCoreServices::current().configureCredentialsItems = [] {
+        OVAuthenticationController::sharedAuthenticationController()->configureCredentialsItems();
+    };
+    // Connection id: the first generation's menu requests carry the usage log's connection id.
+    OVRequestBuilder::setConnectionIDProvider([] { return OVLogger::sharedLogger()->connectionID(); });
+    m_alertPresenter = std::make_unique<OVMessageBoxAlertPresenter>();
+    OVAlertPresenter::setCurrent(m_alertPresenter.get());
+    m_deviceTransferPresenter = std::make_unique<OVDeviceTransferScreenPresenter>();
+    OVDeviceTransferPresenter::setCurrent(m_deviceTransferPresenter.get());
+    // A context menu asks whether the shared synchronisation runs.
+    OVContextMenuController::setSynchingProvider(
+        [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; });
+}
+
+void OVAppRoot::installScreenSeams()
+{
+    // The app's look (style, tap-sized controls, body text size) before the first widget.
+    OVAppStyle::install();
+    OVCustomTabGroupAction::installKitPresenters();
+    // Settings, system information and bug report in place of the placeholders.
+    OVDiagnosticsShellHooks::install();
+    OVSynchronizeShellHooks::install();
+    // The transfer-area file picker that pages open over the bridge.
+    OVFilePickerViewController::installForPages();
+    // The documentation split screen's folder pane, versions screen and download list; the star
+    // of every split screen's bar opens the favourites popover.
+    OVFolderViewController::registerAsFolderScreen();
+    DetailDocumentViewController::registerAsVersionsScreen();
+    OVDocumentGridDownloadViewController::registerAsDownloadList();
+    OVFavoritesViewController::registerAsSplitViewFavorites();
+    // The notices, memo and confirmation tabs' own document menus and sort columns.
+    OVHomeDocumentScreenParts::install();
+    // ePub versions of the documentation tabs open in the app's book reader.
+    OVBookReader::registerAsDocumentBookOpener();
+    OVBookReaderShellHooks::install();
+    // A module brings its own tab to the front (a favourite or a link it opens) through the shell.
+    OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
+        if (module)
+            SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));
+    };
+}
+
+void OVAppRoot::start(const OVLaunchRequest &launch)
+{
+    // The first screen is on its way from here: what the launch starts in the background (the
+    // battery watch of the application object among it) waits until it has painted.
+    OVFirstPaintGate::awaitFirstPaint();
+    OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
+    OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
+    delegate->didFinishLaunching();
+
+    // The window shows the splash at once; start-up runs queued behind it, then the first link
+    // that came with the launch.
+    m_scene = std::make_unique<SceneDelegate>();
+    m_scene->sceneWillConnectToSession();
+    for (const QString &link : launch.links)
+        m_scene->scheduleOpenURL(QUrl(link));
+    openFiles(launch.files, launch.sourceApplication);
+}
+
+void OVAppRoot::openLink(const QString &link)
+{
+    if (!m_scene)
+        return;
+    raiseWindow();
+    m_scene->sceneOpenURLContexts({QUrl(link)});
+}
+
+void OVAppRoot::openFiles(const QStringList &files, const QString &sourceApplication)
+{
+    if (!m_scene || files.isEmpty())
+        return;
+    raiseWindow();
+    QVariantMap options;
+    if (!sourceApplication.isEmpty())
+        options.insert(OVTransferURLHandler::sourceApplicationOptionKey(), sourceApplication);
+    for (const QString &file : files)
+        m_scene->scheduleOpenURL(QUrl::fromLocalFile(file), options);
+}
+
+QMainWindow *OVAppRoot::window() const
+{
+    return m_scene ? m_scene->window() : nullptr;
+}
+
+void OVAppRoot::raiseWindow()
+{
+    if (QMainWindow *mainWindow = window()) {
+        mainWindow->raise();
+        mainWindow->activateWindow();
+    }
+}
+
+void OVAppRoot::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // Work still running on workers (a seed, a save) ends before what it uses is torn down.
+    if (!OVOperationQueue::waitForExecutingOperations(5000))
+        OVLog::warning(QStringLiteral("Background work still running at exit"));
+    m_scene.reset();
+    if (OVAlertPresenter::current() == m_alertPresenter.get())
+        OVAlertPresenter::setCurrent(nullptr);
+    if (OVDeviceTransferPresenter::current() == m_deviceTransferPresenter.get())
+        OVDeviceTransferPresenter::setCurrent(nullptr);
+    OVAppCoreServices::current().configureCredentialsItems = nullptr;
+    OVContextMenuController::setSynchingProvider(nullptr);
+    OVRequestBuilder::setConnectionIDProvider({});
+}
+
+namespace {
+
+// One seam: its name and whether something fills it.
+struct AppRootSeam
+{
+    const char *name;
+    bool filled;
+};
+
+}
+
+QStringList OVAppRoot::emptySeams()
+{
+    QStringList empty;
+    for (const QString &service : OVAppCoreServices::current().missingServices())
+        empty << QStringLiteral("OVAppCoreServices::") + service;
+
+    const OVApplicationsHooks &applications = OVApplicationsHooks::shared();
+    const OVBriefingSyncHooks &briefings = OVBriefingSyncHooks::shared();
+    const OVDiagnosticsServices &diagnostics = OVDiagnosticsServices::shared();
+    const OVEFormsSyncHooks &eForms = OVEFormsSyncHooks::shared();
+    const OVNewsSyncHooks &news = OVNewsSyncHooks::shared();
+    const OVSignInScreenServices &signIn = *OVSignInScreenServices::shared();
+    const OVSynchronizePanelServices &panel = OVSynchronizePanelServices::shared();
+    const OVTransferAreaHooks &transfer = OVTransferAreaHooks::shared();
+    const OVWebBridgeHooks &bridge = OVWebBridgeHooks::shared();
+    const OVWeblinksHooks &weblinks = OVWeblinksHooks::shared();
+    const AppRootSeam seams[] = {
+        {"OVApplicationsHooks::newContentAppStore", bool(applications.newContentAppStore)},
+        {"OVApplicationsHooks::resetNewContentAppStore", bool(applications.resetNewContentAppStore)},
+        {"OVApplicationsHooks::synchronization", bool(applications.synchronization)},
+        {"OVApplicationsHooks::synchronizeModulesByName", bool(applications.synchronizeModulesByName)},
+        {"OVApplicationsHooks::openURL", bool(applications.openURL)},
+        {"OVApplicationsHooks::isDeviceConnected", bool(applications.isDeviceConnected)},
+        {"OVBriefingSyncHooks::tlc", bool(briefings.tlc)},
+        {"OVBriefingSyncHooks::resetNewContentBriefing", bool(briefings.resetNewContentBriefing)},
+        {"OVBriefingSyncHooks::newContentBriefing", bool(briefings.newContentBriefing)},
+        {"OVDiagnosticsServices::synchronizationController", bool(diagnostics.synchronizationController)},
+        {"OVDiagnosticsServices::moduleByName", bool(diagnostics.moduleByName)},
+        {"OVDiagnosticsServices::openConfigurationURL", bool(diagnostics.openConfigurationURL)},
+        {"OVDiagnosticsServices::presentSettings", bool(diagnostics.presentSettings)},
+        {"OVDiagnosticsServices::presentEnvironmentVariables", bool(diagnostics.presentEnvironmentVariables)},
+        {"OVDiagnosticsServices::indexFileSize", bool(diagnostics.indexFileSize)},
+        {"OVDiagnosticsServices::indexEntriesCount", bool(diagnostics.indexEntriesCount)},
+        {"OVDiagnosticsServices::startIndexing", bool(diagnostics.startIndexing)},
+        {"OVDiagnosticsServices::resetIndex", bool(diagnostics.resetIndex)},
+        {"OVDiagnosticsServices::observeIndex", bool(diagnostics.observeIndex)},
+        {"OVDiagnosticsServices::restartPeerStore", bool(diagnostics.restartPeerStore)},
+        {"OVEFormsSyncHooks::lastServerStatus", bool(eForms.lastServerStatus)},
+        {"OVEFormsSyncHooks::resetNewContentEForms", bool(eForms.resetNewContentEForms)},
+        {"OVNewsSyncHooks::resetNewsTickerNewContent", bool(news.resetNewsTickerNewContent)},
+        {"OVNewsSyncHooks::lastStatusMessages", bool(news.lastStatusMessages)},
+        {"OVSignInScreenServices::canSynchronize", bool(signIn.canSynchronize)},
+        {"OVSignInScreenServices::moduleDataWarningBeforeSignOut", bool(signIn.moduleDataWarningBeforeSignOut)},
+        {"OVSynchronizePanelServices::synchronizeModuleNameOfModule", bool(panel.synchronizeModuleNameOfModule)},
+        {"OVSynchronizePanelServices::webInterfaceTabTitle", bool(panel.webInterfaceTabTitle)},
+        {"OVSynchronizePanelServices::switchToWebInterfaceTab", bool(panel.switchToWebInterfaceTab)},
+        {"OVSynchronizePanelServices::clearHomeTabBadge", bool(panel.clearHomeTabBadge)},
+        {"OVSynchronizePanelServices::currentSSID", bool(panel.currentSSID)},
+        {"OVTransferAreaHooks::moduleTabTitle", bool(transfer.moduleTabTitle)},
+        {"OVTransferAreaHooks::canSynchronize", bool(transfer.canSynchronize)},
+        {"OVTransferAreaHooks::synchronizeModules", bool(transfer.synchronizeModules)},
+        {"OVTransferAreaHooks::isSynchronizing", bool(transfer.isSynchronizing)},
+        {"OVTransferAreaHooks::openFileInApp", bool(transfer.openFileInApp)},
+        {"OVTransferAreaHooks::isPeerStoreConnected", bool(transfer.isPeerStoreConnected)},
+        {"OVTransferAreaHooks::showPeerStorePeers", bool(transfer.showPeerStorePeers)},
+        {"OVTransferAreaHooks::showBackup", bool(transfer.showBackup)},
+        {"OVWebBridgeHooks::environmentJSON", bool(bridge.environmentJSON)},
+        {"OVWebBridgeHooks::saveEnvironmentValue", bool(bridge.saveEnvironmentValue)},
+        {"OVWebBridgeHooks::openAppURL", bool(bridge.openAppURL)},
+        {"OVWebBridgeHooks::openExternalURL", bool(bridge.openExternalURL)},
+        {"OVWebBridgeHooks::serverURL", bool(bridge.serverURL)},
+        {"OVWeblinksHooks::newContentWebLinks", bool(weblinks.newContentWebLinks)},
+        {"OVWeblinksHooks::resetNewContentWebLinks", bool(weblinks.resetNewContentWebLinks)},
+        {"OVWeblinksHooks::openURL", bool(weblinks.openURL)},
+        {"OVWeblinksHooks::setWebTabTitle", bool(weblinks.setWebTabTitle)},
+        {"OVWeblinksHooks::webTabTitle", bool(weblinks.webTabTitle)},
+        {"OVWeblinksHooks::synchronization", bool(weblinks.synchronization)},
+        {"OVWeblinksHooks::synchronizeModulesByName", bool(weblinks.synchronizeModulesByName)},
+        {"OVWeblinksHooks::isDeviceConnected", bool(weblinks.isDeviceConnected)},
+        {"OVWeblinksHooks::environmentValueForDictionaryPath", bool(weblinks.environmentValueForDictionaryPath)},
+        {"OVWeblinksHooks::openExternalURL", bool(weblinks.openExternalURL)},
+        {"OVPeerStoreManager::hooks", OVPeerStoreManager::hooks() != nullptr},
+        {"OVAlertPresenter::current", OVAlertPresenter::current() != nullptr},
+        {"OVDeviceTransferPresenter::current", OVDeviceTransferPresenter::current() != nullptr},
+        {"OVContextMenuController::setSynchingProvider", OVContextMenuController::hasSynchingProvider()},
+        {"OVCustomSplitViewController::setFavoritesPopoverFactory", OVCustomSplitViewController::hasFavoritesPopoverFactory()},
+        {"OVRequestBuilder::setConnectionIDProvider", OVRequestBuilder::hasConnectionIDProvider()},
+    };
+    for (const AppRootSeam &seam : seams) {
+        if (!seam.filled)
+            empty << QString::fromLatin1(seam.name);
+    }
+    return empty;
+}

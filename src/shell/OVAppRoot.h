@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/application/OVLaunchRequest.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+class OVDeviceTransferScreenPresenter;
+class OVMessageBoxAlertPresenter;
+class QMainWindow;
+class SceneDelegate;
+
+// The app assembled: what the lower floors wait for from the shell is installed here, in one
+// place, and the window's scene is started. app/main.cpp makes one around its event loop, and the
+// tests that click through the main window make the same one, so both meet the same app.
+//
+// What stays in main: the process itself (the application object, the mask of the files, the
+// single-instance socket, the termination signals, the end of the process).
+//
+// Main thread only; one at a time. The destructor takes back what the constructor installed.
+class OVAppRoot : public QObject
+{
+public:
+    explicit OVAppRoot(QObject *parent = nullptr);
+    ~OVAppRoot() override;
+    OVAppRoot(const OVAppRoot &) = delete;
+    OVAppRoot &operator=(const OVAppRoot &) = delete;
+
+    // What a launch starts: the application delegate's launch, then the scene with its window
+    // (splash, start-up queued behind it), then the launch's links and files, in that order.
+    void start(const OVLaunchRequest &launch = {});
+    // A later start's request, handed over by the single-instance socket: the window comes to
+    // the front and opens what it brought.
+    void openLink(const QString &link);
+    void openFiles(const QStringList &files, const QString &sourceApplication);
+
+    SceneDelegate *scene() const { return m_scene.get(); }
+    QMainWindow *window() const;
+
+    // What the screens of every floor need of the shell: the app's look, the kit's presenters,
+    // the settings and synchronise screens in place of their placeholders, the makers of the
+    // documentation's folder pane, versions screen, download list and favourites popover, the
+    // transfer-area picker for pages, the book reader for ePub documents, the tab switch. The
+    // scene runs it as it connects (a scene a test builds alone gets them too).
+    static void installScreenSeams();
+
+    // The seams of the lower floors that nobody filled, by name ("OVTransferAreaHooks::
+    // openFileInApp", ...): every slot of the app core's services, every hooks and services
+    // table, the presenters and the makers the root installs. Empty in an app that started
+    // through start(); a name here is a road of the app that ends.
+    static QStringList emptySeams();
+
+    // After the event loop: background work still running ends before what it uses goes, the
+    // window and its screens go, the presenters are taken back. Called once; the destructor
+    // calls it when nobody did.
+    void shutDown();
+
+private:
+    void installSeams();
+    void raiseWindow();
+
+    std::unique_ptr<OVMessageBoxAlertPresenter> m_alertPresenter;
+    std::unique_ptr<OVDeviceTransferScreenPresenter> m_deviceTransferPresenter;
+    std::unique_ptr<SceneDelegate> m_scene;
+    bool m_shutDown = false;
+};

@@ -1,0 +1,3 @@
+#include "platform/foundation/OVSettings.h"
+
+#include "platform/files/OVPaths.h"

@@ -1,14 +1,17 @@
 // The object store against plain SQLite on the same data, in the same run: inserting and saving
 // 10,000 documents with two versions each (and the favourite each document gets), fetching them
 // all, fetching by a condition on their current version, counting by that condition, and the
-// peak memory of fetching 100,000 documents. The plain side writes and reads the very tables the
-// store lays out, with prepared statements, and keeps each row's values as the store would.
+// peak memory of fetching 100,000 documents, and 10,000 fetches of one document by its key. The
+// plain side is what a C program on sqlite3 does with the very tables the store lays out:
+// prepared statements, its ids made with snprintf, each row's values copied out of the
+// statement into malloc'd memory (no C++ objects); both sides of the memory pair read every
+// column of every document.
 //
 // Prefix searches: the documents whose ovUIID begins with "A" (about one in sixteen), fetched in a
 // fresh context and counted in a child context, against the plain range query on the same
 // indexed column.
 //
-// Ratios: compare BM_X/Store with BM_X/PlainSQLite (time), and the peak_MB counters of
+// Ratios: compare BM_X_Store with BM_X_PlainSQLite (time), and the peak_MB counters of
 // BM_PeakMemoryFetchAll.
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
@@ -22,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -79,23 +85,77 @@ struct StoreSide
     }
 };
 
-// What a hand-written layer keeps of a row: its key and its values.
-struct PlainRow
+// What a C program keeps of a row: its key and each value copied out of the statement.
+struct PlainCValue
 {
-    qint64 pk = 0;
-    QVector<QVariant> values;
+    int type;
+    sqlite3_int64 integer;
+    double real;
+    char *bytes; // text or blob, malloc'd
+    int size;
 };
 
-QVariant plainValue(sqlite3_stmt *st, int i)
+struct PlainCRow
 {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
-    case SQLITE_TEXT:
-        return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2);
-    case SQLITE_NULL: return {};
-    default: return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    sqlite3_int64 pk;
+    int count;
+    PlainCValue *values; // malloc'd
+};
+
+struct PlainCRows
+{
+    PlainCRow *rows = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    PlainCRows() = default;
+    PlainCRows(const PlainCRows &) = delete;
+    PlainCRows &operator=(const PlainCRows &) = delete;
+    ~PlainCRows()
+    {
+        for (size_t r = 0; r < count; ++r) {
+            for (int i = 0; i < rows[r].count; ++i)
+                free(rows[r].values[i].bytes);
+            free(rows[r].values);
+        }
+        free(rows);
     }
+    size_t size() const { return count; }
+};
+
+void plainCReadRow(sqlite3_stmt *st, PlainCRows *out)
+{
+    if (out->count == out->capacity) {
+        out->capacity = out->capacity ? out->capacity * 2 : 64;
+        out->rows = static_cast<PlainCRow *>(realloc(out->rows, out->capacity * sizeof(PlainCRow)));
+    }
+    const int n = sqlite3_column_count(st);
+    PlainCRow *row = &out->rows[out->count++];
+    row->pk = sqlite3_column_int64(st, 0);
+    row->count = n - 1;
+    row->values = static_cast<PlainCValue *>(calloc(size_t(n > 1 ? n - 1 : 1), sizeof(PlainCValue)));
+    for (int i = 1; i < n; ++i) {
+        PlainCValue *value = &row->values[i - 1];
+        value->type = sqlite3_column_type(st, i);
+        switch (value->type) {
+        case SQLITE_INTEGER: value->integer = sqlite3_column_int64(st, i); break;
+        case SQLITE_FLOAT: value->real = sqlite3_column_double(st, i); break;
+        case SQLITE_NULL: break;
+        default: {
+            const void *data = value->type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(st, i)) : sqlite3_column_blob(st, i);
+            value->size = sqlite3_column_bytes(st, i);
+            value->bytes = static_cast<char *>(malloc(size_t(value->size) + 1));
+            memcpy(value->bytes, data, size_t(value->size));
+            value->bytes[value->size] = 0;
+        }
+        }
+    }
+}
+
+// An upper-case UUID text, as a C program makes one.
+void plainCUuid(char out[37])
+{
+    snprintf(out, 37, "%08X-%04X-%04X-%04X-%04X%08X", unsigned(rand()), unsigned(rand() & 0xffff), unsigned((rand() & 0x0fff) | 0x4000),
+             unsigned((rand() & 0x3fff) | 0x8000), unsigned(rand() & 0xffff), unsigned(rand()));
 }
 
 struct PlainSide
@@ -118,31 +178,37 @@ struct PlainSide
         sqlite3_prepare_v2(db, "INSERT INTO BaseItem (Z_PK, Z_ENT, Z_OPT, displayName, ovUIID, fileID, favorite, lastVersion) VALUES (?1, 'Document', 1, ?2, ?3, ?4, ?5, ?6)", -1, &item, nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO Favorite (Z_PK, Z_ENT, Z_OPT, type, ovUUID, refEntity) VALUES (?1, 'Favorite', 1, 'Document', ?2, ?3)", -1, &fav, nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO DocumentVersion (Z_PK, Z_ENT, Z_OPT, ovUIID, version, fileHash, fileSize, document) VALUES (?1, 'DocumentVersion', 1, ?2, ?3, ?4, ?5, ?6)", -1, &ver, nullptr);
-        qint64 versionPk = 1;
+        sqlite3_int64 versionPk = 1;
+        char id[37], hash[37], text[64];
         for (int i = 0; i < documents; ++i) {
-            const qint64 pk = i + 1, favPk = i + 1;
+            const sqlite3_int64 pk = i + 1, favPk = i + 1;
             for (int v = 0; v < 2; ++v, ++versionPk) {
-                const QByteArray id = uuid().toUtf8(), hash = uuid().toUtf8(), number = QByteArray::number(v + 1);
+                plainCUuid(id);
+                plainCUuid(hash);
+                snprintf(text, sizeof text, "%d", v + 1);
                 sqlite3_bind_int64(ver, 1, versionPk);
-                sqlite3_bind_text(ver, 2, id.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(ver, 3, number.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(ver, 4, hash.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(ver, 2, id, -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(ver, 3, text, -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(ver, 4, hash, -1, SQLITE_TRANSIENT);
                 sqlite3_bind_int64(ver, 5, i + v);
                 sqlite3_bind_int64(ver, 6, pk);
                 sqlite3_step(ver);
                 sqlite3_reset(ver);
             }
-            const QByteArray name = QStringLiteral("Document %1").arg(i).toUtf8(), id = uuid().toUtf8(), fileID = QByteArray::number(i), favId = uuid().toUtf8();
+            snprintf(text, sizeof text, "Document %d", i);
+            plainCUuid(id);
             sqlite3_bind_int64(item, 1, pk);
-            sqlite3_bind_text(item, 2, name.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(item, 3, id.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(item, 4, fileID.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(item, 2, text, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(item, 3, id, -1, SQLITE_TRANSIENT);
+            snprintf(text, sizeof text, "%d", i);
+            sqlite3_bind_text(item, 4, text, -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(item, 5, favPk);
             sqlite3_bind_int64(item, 6, versionPk - 1);
             sqlite3_step(item);
             sqlite3_reset(item);
+            plainCUuid(id);
             sqlite3_bind_int64(fav, 1, favPk);
-            sqlite3_bind_text(fav, 2, favId.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(fav, 2, id, -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(fav, 3, pk);
             sqlite3_step(fav);
             sqlite3_reset(fav);
@@ -166,37 +232,46 @@ struct PlainSide
         return cols;
     }
 
-    std::vector<PlainRow> rows(const QByteArray &sql, int threshold = -1) const
+    void rows(const QByteArray &sql, PlainCRows *out, int threshold = -1) const
     {
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
         if (threshold >= 0)
             sqlite3_bind_int(st, 1, threshold);
-        std::vector<PlainRow> out;
-        const int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            PlainRow row;
-            row.pk = sqlite3_column_int64(st, 0);
-            row.values.reserve(n - 1);
-            for (int i = 1; i < n; ++i)
-                row.values.append(plainValue(st, i));
-            out.push_back(std::move(row));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plainCReadRow(st, out);
+        sqlite3_finalize(st);
+    }
+    void fetchAll(PlainCRows *out) const
+    {
+        rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 WHERE t0.Z_ENT = 'Document'", out);
+    }
+    void fetchFiltered(int threshold, PlainCRows *out) const
+    {
+        rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 LEFT JOIN DocumentVersion v ON v.Z_PK = t0.lastVersion "
+             "WHERE t0.Z_ENT = 'Document' AND v.fileSize >= ?1", out, threshold);
+    }
+    void fetchPrefix(PlainCRows *out) const
+    {
+        rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 WHERE t0.Z_ENT = 'Document' AND t0.ovUIID >= 'A' AND t0.ovUIID < 'B'", out);
+    }
+    // One document by its key (fileID), as often as asked, with one prepared statement.
+    size_t fetchByKeys(int keys) const
+    {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql = "SELECT " + documentColumns("t0") + " FROM BaseItem t0 WHERE t0.Z_ENT = 'Document' AND t0.fileID = ?1 LIMIT 1";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        PlainCRows found;
+        char key[32];
+        for (int i = 0; i < keys; ++i) {
+            snprintf(key, sizeof key, "%d", i);
+            sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                plainCReadRow(st, &found);
+            sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        return out;
-    }
-    std::vector<PlainRow> fetchAll() const
-    {
-        return rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 WHERE t0.Z_ENT = 'Document'");
-    }
-    std::vector<PlainRow> fetchFiltered(int threshold) const
-    {
-        return rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 LEFT JOIN DocumentVersion v ON v.Z_PK = t0.lastVersion "
-                    "WHERE t0.Z_ENT = 'Document' AND v.fileSize >= ?1", threshold);
-    }
-    std::vector<PlainRow> fetchPrefix() const
-    {
-        return rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 WHERE t0.Z_ENT = 'Document' AND t0.ovUIID >= 'A' AND t0.ovUIID < 'B'");
+        return found.size();
     }
     qint64 countPrefix() const
     {
@@ -327,7 +402,8 @@ static void BM_FetchAll_PlainSQLite(benchmark::State &state)
 {
     PlainSide side(dataFile(kDocuments));
     for (auto _ : state) {
-        const auto rows = side.fetchAll();
+        PlainCRows rows;
+        side.fetchAll(&rows);
         if (rows.size() != size_t(kDocuments))
             state.SkipWithError("unexpected result");
         benchmark::DoNotOptimize(rows.size());
@@ -352,7 +428,8 @@ static void BM_FetchFiltered_PlainSQLite(benchmark::State &state)
 {
     PlainSide side(dataFile(kDocuments));
     for (auto _ : state) {
-        const auto rows = side.fetchFiltered(kThreshold);
+        PlainCRows rows;
+        side.fetchFiltered(kThreshold, &rows);
         if (rows.size() < size_t(kDocuments / 2 - 1))
             state.SkipWithError("unexpected result");
         benchmark::DoNotOptimize(rows.size());
@@ -404,7 +481,8 @@ static void BM_PrefixFetch_PlainSQLite(benchmark::State &state)
 {
     PlainSide side(dataFile(kDocuments));
     for (auto _ : state) {
-        const auto rows = side.fetchPrefix();
+        PlainCRows rows;
+        side.fetchPrefix(&rows);
         benchmark::DoNotOptimize(rows.size());
     }
 }
@@ -437,6 +515,37 @@ static void BM_PrefixCount_PlainSQLite(benchmark::State &state)
 }
 BENCHMARK(BM_PrefixCount_PlainSQLite)->Unit(benchmark::kMicrosecond);
 
+// 10,000 documents fetched one at a time by their key (fileID), in one context.
+static void BM_FetchByKey_Store(benchmark::State &state)
+{
+    StoreSide side(dataFile(kDocuments));
+    for (auto _ : state) {
+        auto context = side.context();
+        int found = 0;
+        for (int i = 0; i < kDocuments; ++i) {
+            OVFetchRequest request(Document::entityName());
+            request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("fileID == %@"), {QString::number(i)}));
+            request.setFetchLimit(1);
+            found += int(context->executeFetchRequest(request).size());
+        }
+        if (found != kDocuments)
+            state.SkipWithError("unexpected result");
+    }
+    state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+BENCHMARK(BM_FetchByKey_Store)->Unit(benchmark::kMillisecond);
+
+static void BM_FetchByKey_PlainSQLite(benchmark::State &state)
+{
+    PlainSide side(dataFile(kDocuments));
+    for (auto _ : state) {
+        if (side.fetchByKeys(kDocuments) != size_t(kDocuments))
+            state.SkipWithError("unexpected result");
+    }
+    state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+BENCHMARK(BM_FetchByKey_PlainSQLite)->Unit(benchmark::kMillisecond);
+
 // Peak memory of fetching 100,000 documents and holding them, each side in a fresh copy of the
 // process.
 static void BM_PeakMemoryFetchAll(benchmark::State &state)
@@ -448,12 +557,16 @@ static void BM_PeakMemoryFetchAll(benchmark::State &state)
             StoreSide side(path);
             auto context = side.context();
             const auto objects = context->executeFetchRequest(documentsRequest());
+            // Every column, as the plain side holds them all.
+            const OVEntityDescription *entity = OVDatastoreModel::currentModel()->entityNamed(QStringLiteral("Document"));
             for (OVManagedObject *o : objects)
-                benchmark::DoNotOptimize(o->valueForKey(QStringLiteral("displayName")));
+                for (const auto &attribute : entity->attributes())
+                    benchmark::DoNotOptimize(o->valueForKey(attribute.name()));
         });
         plain = peakKilobytes([&] {
             PlainSide side(path);
-            const auto rows = side.fetchAll();
+            PlainCRows rows;
+            side.fetchAll(&rows);
             benchmark::DoNotOptimize(rows.size());
         });
     }

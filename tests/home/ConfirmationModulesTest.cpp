@@ -34,6 +34,7 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -512,6 +513,31 @@ TEST_F(ConfirmationModulesTest, EachTabsGridUsesItsOwnMenuAndSortColumns)
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (qobject_cast<OVAlertController *>(widget))
             widget->close();
+
+    // An empty tab says what belongs there: the documents of the named folder, or that none is named.
+    const struct
+    {
+        const char *identifier;
+        const char *folderName;
+        const char *said;
+    } empties[] = {{"NoticesModule", "Crew Notices", "The notices of the folder \"Crew Notices\""},
+                   {"NoticesModule", "", "once the operator names their folder"},
+                   {"MemoModule", "Memos", "The crew memos of the folder \"Memos\""}};
+    OVPreferences::sharedInstance()->setMemoLastViewMode(1);
+    for (const auto &e : empties) {
+        OVPreferences::sharedInstance()->setNoticesFolderName(QString::fromLatin1(e.folderName));
+        notice->setParentFolder(nullptr);
+        OVDocumentSplitViewController empty(QString::fromLatin1(e.identifier));
+        empty.resize(1000, 700);
+        empty.show();
+        TestWait::processEventsFor(30);
+        OVDocumentGridViewController *emptyGrid = empty.documentGridViewController();
+        emptyGrid->reloadNow();
+        EXPECT_TRUE(emptyGrid->documents().isEmpty()) << e.identifier;
+        EXPECT_TRUE(emptyGrid->emptyLabel()->isVisible()) << e.identifier;
+        EXPECT_TRUE(emptyGrid->emptyLabel()->text().contains(QString::fromLatin1(e.said)))
+            << e.identifier << ": " << emptyGrid->emptyLabel()->text().toStdString();
+    }
 
     OVDocumentSplitViewController confirmationScreen(QStringLiteral("ConfirmationModule"));
     EXPECT_NE(qobject_cast<OVConfirmationsSortController *>(confirmationScreen.documentGridViewController()->sortController()), nullptr);

@@ -71,6 +71,7 @@ OVManagedObjectContext::~OVManagedObjectContext()
     {
         std::lock_guard<std::recursive_mutex> g(lock());
         objects.swap(m_objects);
+        m_heldObjects.clear();
         retired.swap(m_retired);
         detached.swap(m_detached);
     }
@@ -134,6 +135,7 @@ OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *ent
         o->m_attributes = OVManagedObject::Values(na);
     o->m_relations.reset(nr);
     m_objects.insert(o->objectID(), o);
+    m_heldObjects.insert(o);
     return o;
 }
 
@@ -801,6 +803,7 @@ bool OVManagedObjectContext::deletionClosure(OVManagedObject *object, QList<OVMa
 void OVManagedObjectContext::retire(OVManagedObject *o)
 {
     m_objects.remove(o->objectID());
+    m_heldObjects.remove(o);
     m_retired.append(o);
 }
 
@@ -1310,7 +1313,7 @@ bool OVManagedObjectContext::holdsObject(const OVManagedObject *object) const
     if (!object)
         return false;
     std::lock_guard<std::recursive_mutex> g(lock());
-    return std::find(m_objects.cbegin(), m_objects.cend(), object) != m_objects.cend();
+    return m_heldObjects.contains(object);
 }
 
 void OVManagedObjectContext::clearChangeTracking(OVContextSaveInfo *info)
@@ -1743,6 +1746,7 @@ void OVManagedObjectContext::reset()
         m_detached.append(o);
     }
     m_objects.clear();
+    m_heldObjects.clear();
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();

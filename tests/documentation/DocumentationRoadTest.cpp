@@ -1,0 +1,155 @@
+// The documentation tabs as a crew member uses them after the first sign-in and synchronisation,
+// on the main window as app/main.cpp builds it, against the fake operator server with the demo
+// operator's content: a word inside a manual found in "All", a document's versions and the way
+// back, the HTML zip read in the app, and the notices and crew memo tabs with their folders.
+#include "documentation/OVDocumentViewMode.h"
+#include "documentation/screens/OVDocumentGridViewController.h"
+#include "documentation/screens/OVDocumentSplitViewController.h"
+#include "documentation/screens/search/OVDocumentGridSearch.h"
+#include "documentation/screens/versions/DetailDocumentViewController.h"
+#include "model/Document.h"
+#include "preferences/OVPreferences.h"
+#include "support/AssembledApp.h"
+#include "ui/OVCollectionView.h"
+#include "ui/OVCollectionViewCell.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVSegmentedControl.h"
+#include "viewers/screens/OVXMLDocumentSplitViewController.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QToolButton>
+
+namespace {
+
+class DocumentationRoad : public AssembledAppFixture
+{
+protected:
+    // The split screen of the tab in front.
+    static OVDocumentSplitViewController *frontSplit()
+    {
+        return findVisible<OVDocumentSplitViewController>();
+    }
+    static QStringList listed(OVDocumentGridViewController *grid)
+    {
+        QStringList titles;
+        for (Document *document : grid->documents())
+            titles << document->displayName();
+        titles.sort();
+        return titles;
+    }
+    static QWidget *itemFor(OVDocumentGridViewController *grid, const QString &title)
+    {
+        for (int i = 0; i < grid->documents().size(); ++i)
+            if (grid->documents().at(i)->displayName() == title)
+                return grid->collectionView()->cellForItem(i);
+        return nullptr;
+    }
+    // The stack's way back, as a finger takes it.
+    static bool tapBack(OVNavigationController *navigation)
+    {
+        for (QToolButton *button : navigation->navigationBar()->findChildren<QToolButton *>())
+            if (button->objectName() != QLatin1String("doneButton") && button->isVisible()) {
+                click(button);
+                return true;
+            }
+        return false;
+    }
+};
+
+TEST_F(DocumentationRoad, AfterTheFirstRunTheCrewSearchesInsideReadsVersionsAndFindsNoticesAndMemos)
+{
+    publishDemoContent();
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+    ASSERT_NE(startApp(), nullptr);
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+    OVPreferences::sharedInstance()->setNoticesLastViewMode(DocumentViewModeAllDocuments);
+    OVPreferences::sharedInstance()->setMemoLastViewMode(DocumentViewModeAllDocuments);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    OVDocumentSplitViewController *split = frontSplit();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    ASSERT_TRUE(waitFor([&] { return listed(grid).contains(QStringLiteral("Operations Manual Part A")); }));
+    EXPECT_FALSE(listed(grid).contains(QStringLiteral("Winter Operations and De-icing"))) << "a notice, on its own tab";
+
+    // A word inside the manual: nothing in "Titles", the manual in "All" once the index has it.
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(grid->searchBar(), &focus);
+    typeInto(grid->searchBar(), QStringLiteral("Contingency"));
+    EXPECT_TRUE(waitFor([&] { return listed(grid).isEmpty() && grid->emptyLabel()->isVisible(); })) << listed(grid).join(',').toStdString();
+    OVSegmentedControl *scope = grid->gridSearch()->scopeSegmentedControl();
+    ASSERT_TRUE(scope && scope->isVisible());
+    const QString manual = QStringLiteral("Operations Manual Part A");
+    EXPECT_TRUE(waitFor([&] {
+        if (listed(grid).contains(manual))
+            return true;
+        clickAt(scope, scope->segmentRect(0).center().toPoint());
+        clickAt(scope, scope->segmentRect(1).center().toPoint());
+        waitFor([&] { return listed(grid).contains(manual); }, 3000);
+        return listed(grid).contains(manual);
+    }, 90000)) << "the full-text index stayed empty: " << listed(grid).join(',').toStdString();
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        grab(day ? QStringLiteral("documentation-road-search-all-day") : QStringLiteral("documentation-road-search-all-night"));
+    }
+    click(grid->gridSearch()->cancelButton());
+    EXPECT_TRUE(waitFor([&] { return listed(grid).size() > 1 && !grid->gridSearch()->isActive(); }));
+
+    // The manual's versions, titled, and the way back.
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    ASSERT_NE(navigation, nullptr);
+    QWidget *item = itemFor(grid, manual);
+    ASSERT_NE(item, nullptr);
+    QToolButton *info = nullptr;
+    for (QToolButton *button : item->findChildren<QToolButton *>())
+        if (button->isVisible() && (button->objectName() == QLatin1String("infoButton") || button->objectName() == QLatin1String("infoAccessory")))
+            info = button;
+    ASSERT_NE(info, nullptr);
+    click(info);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<DetailDocumentViewController *>(navigation->topViewController()) != nullptr; }));
+    EXPECT_EQ(navigation->titleLabel()->text(), manual);
+    EXPECT_TRUE(navigation->navigationBar()->isVisible());
+    grab(QStringLiteral("documentation-road-versions"));
+    ASSERT_TRUE(tapBack(navigation));
+    EXPECT_TRUE(waitFor([&] { return navigation->topViewController() == split; }));
+
+    // The HTML zip opens in the app, read from its own folder.
+    QWidget *htmlZip = itemFor(grid, QStringLiteral("Cabin Safety Procedures"));
+    ASSERT_NE(htmlZip, nullptr);
+    click(htmlZip);
+    OVXMLDocumentSplitViewController *viewer = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (viewer = qobject_cast<OVXMLDocumentSplitViewController *>(navigation->topViewController())); }, 30000))
+        << visibleAlerts().join('\n').toStdString();
+    EXPECT_TRUE(viewer->pageViewController() && viewer->pageViewController()->isPageLoaded());
+    grab(QStringLiteral("documentation-road-htmlzip"));
+    ASSERT_TRUE(tapBack(navigation));
+    EXPECT_TRUE(waitFor([&] { return navigation->topViewController() == split; }));
+
+    // The notices and crew memo tabs list their folders' documents.
+    const struct
+    {
+        const char *tab;
+        const char *title;
+    } tabs[] = {{"Notices", "Winter Operations and De-icing"}, {"Crew memo", "Winter Roster Memo"}};
+    for (const auto &t : tabs) {
+        // The memo tab's configured title may carry spaces after its words.
+        QString title = QString::fromLatin1(t.tab);
+        for (const QString &shown : tabTitles())
+            if (shown.trimmed() == title)
+                title = shown;
+        ASSERT_TRUE(openTab(title)) << t.tab;
+        OVDocumentSplitViewController *tabSplit = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            tabSplit = frontSplit();
+            return tabSplit && listed(tabSplit->documentGridViewController()) == QStringList{QString::fromLatin1(t.title)};
+        })) << t.tab << ": " << (tabSplit ? listed(tabSplit->documentGridViewController()).join(',').toStdString() : std::string());
+        grab(QStringLiteral("documentation-road-%1").arg(QString::fromLatin1(t.tab).toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
+    }
+}
+
+} // namespace

@@ -5,7 +5,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "model/Briefing.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"

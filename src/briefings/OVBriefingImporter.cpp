@@ -14,7 +14,7 @@
 #include "model/OVPersistency.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVFileCopy.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"

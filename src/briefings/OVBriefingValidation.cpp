@@ -4,7 +4,7 @@
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVLocalized.h"
 #include "model/Briefing.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/logging/OVLog.h"

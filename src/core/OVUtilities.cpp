@@ -7,7 +7,7 @@
 #include "core/OVPathUtilities.h"
 #include "core/OVVersionComparison.h"
 #include "platform/files/OVPrivateFiles.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/logging/OVLog.h"

@@ -13,7 +13,7 @@
 #include "module/OVSyncState.h"
 #include "network/OVLogger.h"
 #include "platform/crypto/OVCrypto.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"

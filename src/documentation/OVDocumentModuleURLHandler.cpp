@@ -10,7 +10,7 @@
 #include "module/OVModuleObjectDocumentation.h"
 #include "module/OVModuleObjectFolder.h"
 #include "module/OVModuleRootControllerProtocol.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"

@@ -4,7 +4,7 @@
 #include "model/Briefing.h"
 #include "model/OVModelIdentifiers.h"
 #include "model/arinc/ArincMappingGroup.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 

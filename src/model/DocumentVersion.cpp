@@ -5,7 +5,7 @@
 #include "model/Document.h"
 #include "model/OVModelIdentifiers.h"
 #include "model/OVServerRecord_p.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/logging/OVLog.h"

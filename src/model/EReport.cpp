@@ -6,7 +6,7 @@
 #include "model/OVModelIdentifiers.h"
 #include "model/arinc/ArincXMLCodec.h"
 #include "platform/crypto/OVCrypto.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/logging/OVLog.h"

@@ -4,7 +4,7 @@
 #include "model/OVNews.h"
 #include "model/OVModelIdentifiers.h"
 #include "model/OVServerRecord_p.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 

@@ -9,7 +9,7 @@
 #include "pdf/PVGlobals.h"
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/crypto/OVCrypto.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "platform/pdf/OVPDFByteSource.h"

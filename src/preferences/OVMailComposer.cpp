@@ -2,7 +2,7 @@
 
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 
 #include <QDateTime>
 #include <QDir>

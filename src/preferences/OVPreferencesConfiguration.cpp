@@ -2,7 +2,7 @@
 
 #include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"

@@ -3,7 +3,7 @@
 #include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "preferences/OVPreferences.h"
 
 #include <QDir>

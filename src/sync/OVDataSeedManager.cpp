@@ -10,7 +10,7 @@
 #include "model/OVNews.h"
 #include "model/OVPersistency.h"
 #include "news/OVNewsSynchronizer.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"

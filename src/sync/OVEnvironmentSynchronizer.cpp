@@ -5,7 +5,7 @@
 #include "core/OVUtilities.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVEnvironmentVars.h"

@@ -14,7 +14,7 @@
 #include "news/OVNotificationHandler.h"
 #include "news/OVStatusMessagesSynchronizer.h"
 #include "platform/application/OVBackgroundTask.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"

@@ -11,7 +11,7 @@
 #include "network/OVDownloadManager.h"
 #include "network/OVDownloadOperation.h"
 #include "network/OVRequestBuilder.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVOperationQueue.h"

@@ -2,7 +2,7 @@
 
 #include "core/OVLocalized.h"
 #include "platform/foundation/OVDispatch.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "preferences/OVPreferences.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "ui/OVThemeManager.h"
 
 #include "core/OVBundle.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"

@@ -1,4 +1,4 @@
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "support/TestAppHome.h"
 
 #include <QDir>

@@ -17,7 +17,7 @@
 #include "model/arinc/ArincTopic.h"
 #include "network/OVConnection.h"
 #include "network/OVInternetReachability.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"

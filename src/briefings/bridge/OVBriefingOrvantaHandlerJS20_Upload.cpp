@@ -14,7 +14,7 @@
 #include "network/OVConnection.h"
 #include "network/OVInternetReachability.h"
 #include "network/OVRequestBuilder.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"

@@ -10,7 +10,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/arinc/ArincDocument.h"
 #include "model/arinc/ArincMappingSection.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/xml/OVXMLElement.h"
 #include "platform/xml/OVXMLNode.h"

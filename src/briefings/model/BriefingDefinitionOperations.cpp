@@ -9,7 +9,7 @@
 #include "model/BriefingSection.h"
 #include "model/arinc/ArincMapping.h"
 #include "model/arinc/ArincMappingGroup.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"

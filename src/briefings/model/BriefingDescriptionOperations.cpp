@@ -12,7 +12,7 @@
 #include "model/arinc/ArincEFF.h"
 #include "model/arinc/ArincSubFolder.h"
 #include "model/arinc/ArincTopic.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"

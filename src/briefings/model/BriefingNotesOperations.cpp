@@ -12,7 +12,7 @@
 #include "model/arinc/ArincDocument.h"
 #include "model/arinc/ArincEFF.h"
 #include "model/arinc/ArincMappingSection.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/xml/OVXMLDocument.h"
 

@@ -12,7 +12,7 @@
 #include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVFileCopy.h"
 #include "platform/files/OVPrivateFiles.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"

@@ -13,7 +13,7 @@
 #include "model/arinc/ArincMappingSectionFile.h"
 #include "model/arinc/ArincMappingTopic.h"
 #include "model/arinc/ArincTopic.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/pdf/OVPDFFileMerger.h"
 #include "platform/store/OVManagedObjectContext.h"

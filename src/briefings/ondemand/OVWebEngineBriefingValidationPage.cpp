@@ -1,7 +1,7 @@
 #include "briefings/ondemand/OVWebEngineBriefingValidationPage.h"
 
 #include "core/OVLocalized.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/web/ondemand/OVWebEngineGuardedPage.h"
 #include "ui/OVUIUtilities.h"

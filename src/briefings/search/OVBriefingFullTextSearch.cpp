@@ -6,7 +6,7 @@
 #include "model/BriefingDocument.h"
 #include "model/BriefingSection.h"
 #include "model/arinc/ArincDocument.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"

@@ -4,7 +4,7 @@
 #include "model/Briefing.h"
 #include "model/BriefingDefinition.h"
 #include "network/OVRequestBuilder.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "preferences/OVPreferences.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "documentation/search/OVHTMLFullTextSearch.h"
 
 #include "documentation/search/OVHTMLFileSearchOperation.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVBlockOperation.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "viewers/HTMLZip/OVXMLTOCManager.h"

@@ -10,7 +10,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"

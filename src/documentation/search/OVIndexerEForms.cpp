@@ -5,7 +5,7 @@
 #include "documentation/search/OVIndexerFinishStep_p.h"
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 
 QList<OVOperation::Pointer> OVIndexerEForms::indexOperations(const std::function<bool()> &isCancelled)
 {

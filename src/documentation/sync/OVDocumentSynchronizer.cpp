@@ -13,7 +13,7 @@
 #include "network/OVDataTransferManager.h"
 #include "network/OVDownloadManager.h"
 #include "network/OVRequestBuilder.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"

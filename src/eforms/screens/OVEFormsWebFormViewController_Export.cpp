@@ -7,7 +7,7 @@
 #include "eforms/bridge/OVEFormsOrvantaHandlerJS.h"
 #include "eforms/record/OVFormsHelper.h"
 #include "model/EReport.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/web/OVWebView.h"

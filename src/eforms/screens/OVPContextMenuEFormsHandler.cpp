@@ -5,7 +5,7 @@
 #include "eforms/record/EReportState.h"
 #include "eforms/record/OVFormsHelper.h"
 #include "model/EReport.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "ui/OVContextMenuItem.h"
 #include "ui/OVKitIcons.h"

@@ -1,7 +1,7 @@
 #include "epub/bookmarks/BookReaderBookmarkManager.h"
 
 #include "core/OVJsonText.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVNotificationCenter.h"
 
 #include <QCryptographicHash>

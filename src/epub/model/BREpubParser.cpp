@@ -2,7 +2,7 @@
 
 #include "core/OVPathUtilities.h"
 #include "epub/model/BookReaderError.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "platform/xml/OVXMLElement.h"

@@ -7,7 +7,7 @@
 #include "model/arinc/ArincParameterFile.h"
 #include "model/arinc/ArincSignature.h"
 #include "model/arinc/ArincTopic.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 ArincBaseDocument *ArincBaseDocument::insertNewObjectInContext(OVManagedObjectContext *context)

@@ -5,7 +5,7 @@
 #include "model/BriefingDefinition.h"
 #include "model/OVModelIdentifiers.h"
 #include "model/arinc/ArincMappingSection.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 

@@ -4,7 +4,7 @@
 
 #include "model/OVModelIdentifiers.h"
 #include "model/arinc/ArincBaseDocument.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 ArincParameterFile *ArincParameterFile::insertNewObjectInContext(OVManagedObjectContext *context)

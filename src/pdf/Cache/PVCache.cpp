@@ -11,7 +11,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/Renderer/PVPageRenderer.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/foundation/OVSharedInstance.h"

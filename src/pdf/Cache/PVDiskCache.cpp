@@ -2,7 +2,7 @@
 
 #include "pdf/Cache/PVOperationStack.h"
 #include "pdf/PVGlobals.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVNotificationCenter.h"

@@ -3,7 +3,7 @@
 #include "core/OVPathUtilities.h"
 #include "pdf/Model/PVConverter.h"
 #include "pdf/PVGlobals.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 
 #include <QColorSpace>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/Processor/PVProcessor.h"
 #include "pdf/web/PVWebPagePrinter.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/pdf/OVPDFDocumentRef.h"

@@ -4,7 +4,7 @@
 
 #include "pdf/Model/PVConverter.h"
 #include "pdf/PVGlobals.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 
 #include <QDir>
 #include <QFile>

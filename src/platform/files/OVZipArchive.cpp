@@ -2,7 +2,7 @@
 #include "platform/crypto/OVCrypto.h"
 
 #include "platform/files/OVPrivateFiles.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/foundation/OVUserDefaults.h"
 
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"

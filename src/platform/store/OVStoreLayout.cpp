@@ -63,7 +63,7 @@ OVStoreLayout::OVStoreLayout(const OVManagedObjectModel *model)
                 addColumn(a.name(), sqlType(a.type()), true, a.type());
             for (const QString &indexed : d->indexedAttributes())
                 if (!t.indexedColumns.contains(indexed))
-                    t.indexedColumns << name;
+                    t.indexedColumns << indexed;
             for (const auto &r : d->ownRelationships()) {
                 if (r->isToMany()) {
                     if (!r->inverseRelationship())

@@ -1,6 +1,6 @@
 #include "platform/xml/OVXMLSupport_p.h"
 
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/xml/OVXMLAttributeBudget.h"
 #include "platform/logging/OVLog.h"
 

@@ -13,7 +13,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/crypto/OVCrypto.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVDispatchQueue.h"
 #include "platform/foundation/OVMainThread.h"

@@ -11,7 +11,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/files/OVFileCopy.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVDispatchQueue.h"

@@ -5,7 +5,7 @@
 #include "model/BriefingDefinition.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVFetchedResultsController.h"

@@ -4,7 +4,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/arinc/ArincDocument.h"
 #include "model/arinc/ArincEFF.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 
 #include <QDir>
 #include <QFile>

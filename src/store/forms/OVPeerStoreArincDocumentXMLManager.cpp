@@ -10,7 +10,7 @@
 #include "model/arinc/ArincEFF.h"
 #include "model/arinc/ArincSubFolder.h"
 #include "model/arinc/ArincTopic.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOnDemandModule.h"

@@ -12,7 +12,7 @@
 #include "model/OVPersistency.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVFileCopy.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"

@@ -2,7 +2,7 @@
 
 #include "platform/files/OVDirectoryMonitor.h"
 #include "platform/files/OVFileCopy.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"

@@ -1,7 +1,7 @@
 #include "transfer/area/OVTransferImport.h"
 
 #include "platform/files/OVFileCopy.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 
 #include <QFile>

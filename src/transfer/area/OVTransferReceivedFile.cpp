@@ -3,7 +3,7 @@
 #include "core/OVAlertPresenter.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "transfer/area/OVFolderManager.h"
 #include "transfer/devices/OVProtocolFileTakers.h"

@@ -5,7 +5,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "module/OVModule.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/logging/OVLog.h"
 #include "platform/security/OVPKCS12Reader.h"

@@ -20,7 +20,7 @@
 #include "model/arinc/ArincSubFolder.h"
 #include "network/OVLogger.h"
 #include "platform/crypto/OVCrypto.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"

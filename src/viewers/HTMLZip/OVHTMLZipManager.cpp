@@ -1,7 +1,7 @@
 #include "viewers/HTMLZip/OVHTMLZipManager.h"
 
 #include "core/OVUtilities.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/logging/OVLog.h"
 #include "platform/xml/OVXMLDocument.h"

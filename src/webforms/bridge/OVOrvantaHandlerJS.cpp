@@ -3,7 +3,7 @@
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "network/OVOrvantaRPCRequest.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"

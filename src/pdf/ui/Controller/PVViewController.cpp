@@ -10,7 +10,7 @@
 #include "pdf/PVDocumentProvider.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVURLOpener.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "preferences/OVMailComposer.h"
 #include "ui/OVAlertAction.h"
 #include "pdf/PVGlobals.h"

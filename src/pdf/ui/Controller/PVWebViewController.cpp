@@ -6,7 +6,7 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "platform/application/OVURLOpener.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/web/OVWebView.h"
 #include "preferences/OVMailComposer.h"

@@ -1,7 +1,7 @@
 #include "platform/web/ondemand/OVWebEngineWebView.h"
 
 #include "platform/foundation/OVMainThread.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/logging/OVLog.h"
 #include "platform/web/ondemand/OVWebEngineChannelPort.h"

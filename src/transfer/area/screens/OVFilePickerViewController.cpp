@@ -3,7 +3,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "transfer/area/OVTransferNameOrder.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "transfer/area/screens/TransferViewCell.h"
 #include "ui/FolderViewCell.h"
 #include "ui/OVNavigationController.h"

@@ -5,7 +5,7 @@
 #include "core/OVPathUtilities.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/files/OVDirectoryMonitor.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"

@@ -11,7 +11,7 @@
 #include "model/OVPersistency.h"
 #include "model/arinc/ArincDocument.h"
 #include "model/arinc/ArincTopic.h"
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/web/OVWebView.h"
 #include "transfer/devices/screens/OVTransferBriefingDataWebFormController.h"

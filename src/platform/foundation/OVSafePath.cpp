@@ -1,4 +1,4 @@
-#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSafePath.h"
 
 #include <QDir>
 #include <QFile>

@@ -25,12 +25,6 @@
 #include <QFileInfo>
 
 namespace {
-OVDocumentViewer::ExternalOpener &viewerExternalOpener()
-{
-    static OVDocumentViewer::ExternalOpener opener;
-    return opener;
-}
-
 OVDocumentViewer::BookOpener &viewerBookOpener()
 {
     static OVDocumentViewer::BookOpener opener;
@@ -66,8 +60,6 @@ QString viewerExpandFolder(DocumentVersion *version)
     return folder;
 }
 } // namespace
-
-void OVDocumentViewer::setExternalOpener(ExternalOpener opener) { viewerExternalOpener() = std::move(opener); }
 
 void OVDocumentViewer::setBookOpener(BookOpener opener) { viewerBookOpener() = std::move(opener); }
 
@@ -150,9 +142,8 @@ bool OVDocumentViewer::openVersion(DocumentVersion *version, OVNavigationControl
         return openHTMLZip(version, navigationController);
 
     const QString path = version->filePath();
-    const auto &opener = viewerExternalOpener();
-    const bool opened = opener ? opener(path) : OVURLOpener::openFile(path);
-    if (!opened) {
+    // Any other kind goes to the desktop's application for it.
+    if (!OVURLOpener::openFile(path)) {
         OVLog::error(QStringLiteral("Document %1 (%2) has no application to open it").arg(document->fileID(), document->fileName()));
         OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("Document cannot be opened"));
         return false;

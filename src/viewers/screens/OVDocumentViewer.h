@@ -77,11 +77,6 @@ public:
     // Forgets what the last opening left: the reader once it is gone, the search text.
     void resetViewer();
 
-    // Hands a file to the desktop's application; false when it did not open. Null restores the
-    // app's URL opener.
-    using ExternalOpener = std::function<bool(const QString &path)>;
-    static void setExternalOpener(ExternalOpener opener);
-
     // What the book reader is handed for an ePub version.
     struct BookOpening
     {

@@ -12,6 +12,7 @@
 #include "briefings/model/BriefingPackage.h"
 #include "platform/files/OVZipArchive.h"
 #include "support/BenchAppHome.h"
+#include "support/BenchPeerDevice.h"
 #include "support/BenchSocat.h"
 #include "support/TestWait.h"
 
@@ -35,91 +36,6 @@ namespace {
 
 constexpr qint64 kHandOverBytes = 100LL * 1024 * 1024;
 
-// One device: the peer program in its own process, one command a line in, one event a line out.
-class BenchDevice
-{
-public:
-    explicit BenchDevice(const QStringList &arguments)
-    {
-        QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orvanta_transfer_peer"));
-        if (!QFileInfo::exists(program))
-            program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tests/orvanta_transfer_peer"));
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(program, arguments);
-        m_ready = !waitFor(QStringLiteral("ready"), 30000).isEmpty();
-    }
-    ~BenchDevice()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        command(QStringLiteral("quit"));
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool isReady() const { return m_ready; }
-    qint64 pid() const { return m_process.processId(); }
-    void command(const QString &line)
-    {
-        m_process.write(line.toUtf8() + '\n');
-        m_process.waitForBytesWritten(1000);
-    }
-    // The first event since the last one found that starts so; empty when none came in time.
-    QString waitFor(const QString &start, int timeoutMs = 20000)
-    {
-        QString found;
-        TestWait::until([&] {
-            m_buffer += m_process.readAllStandardOutput();
-            qsizetype end;
-            while (found.isEmpty() && (end = m_buffer.indexOf('\n')) >= 0) {
-                const QString line = QString::fromUtf8(m_buffer.left(end));
-                m_buffer.remove(0, end + 1);
-                if (line.startsWith(start))
-                    found = line;
-            }
-            return !found.isEmpty() || m_process.state() == QProcess::NotRunning;
-        }, timeoutMs);
-        return found;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_buffer;
-    bool m_ready = false;
-};
-
-// A field of /proc/PID/status in KiB (VmRSS, VmHWM); -1 when unreadable.
-qint64 benchStatusKiB(qint64 pid, const char *field)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Sets the process's peak resident memory back to what it holds now.
-void benchResetPeak(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
-quint16 benchFreePort(bool udp)
-{
-    if (udp) {
-        QUdpSocket socket;
-        socket.bind(QHostAddress::LocalHost, 0);
-        return socket.localPort();
-    }
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // A briefing package of the flight folder's eff.xml and one document of size bytes (random, so
 // that nothing on the way compresses it), packed as the app packs one. Empty on failure.
@@ -176,7 +92,7 @@ BenchHandOverSetup &benchSetup()
 }
 
 // The sender holds the active briefing (its master), the receiver none.
-bool benchHoldActiveBriefing(BenchDevice &sender)
+bool benchHoldActiveBriefing(BenchPeerDevice &sender)
 {
     sender.command(QStringLiteral("briefing-import %1 OV-BENCH 2").arg(benchSetup().package));
     return !sender.waitFor(QStringLiteral("briefing-imported"), 120000).isEmpty();
@@ -205,14 +121,14 @@ struct BenchHandOverTotals
 
 // Times one hand-over that start begins and the receiver's event done ends, with both devices'
 // memory and the sender's main loop watched; then socat over the same bytes.
-bool benchMeasure(benchmark::State &state, BenchHandOverTotals &totals, BenchDevice &sender, BenchDevice &receiver,
+bool benchMeasure(benchmark::State &state, BenchHandOverTotals &totals, BenchPeerDevice &sender, BenchPeerDevice &receiver,
                   const std::function<void()> &start, const QString &done)
 {
     const qint64 senderIdle = benchStatusKiB(sender.pid(), "VmRSS:");
     const qint64 receiverIdle = benchStatusKiB(receiver.pid(), "VmRSS:");
     benchResetPeak(sender.pid());
     benchResetPeak(receiver.pid());
-    for (BenchDevice *device : {&sender, &receiver}) {
+    for (BenchPeerDevice *device : {&sender, &receiver}) {
         device->command(QStringLiteral("main-watch"));
         device->waitFor(QStringLiteral("main-watch"));
     }
@@ -265,8 +181,8 @@ void BM_BriefingHandOverTcp(benchmark::State &state)
         const QString udp = QString::number(benchFreePort(true));
         const QString tcp = QString::number(benchFreePort(false));
         const QStringList common{"--broadcast", "127.255.255.255", "--udp-port", udp, "--tcp-port", tcp};
-        BenchDevice alpha(QStringList{"--local", "127.0.0.2", "--user", "alpha"} + common);
-        BenchDevice bravo(QStringList{"--local", "127.0.0.3", "--user", "bravo"} + common);
+        BenchPeerDevice alpha(QStringList{"--local", "127.0.0.2", "--user", "alpha"} + common);
+        BenchPeerDevice bravo(QStringList{"--local", "127.0.0.3", "--user", "bravo"} + common);
         if (!alpha.isReady() || !bravo.isReady() || !benchHoldActiveBriefing(alpha)) {
             state.SkipWithError("the devices did not start");
             return;
@@ -305,8 +221,8 @@ void BM_BriefingHandOverStore(benchmark::State &state)
         const quint16 portA = benchFreePort(true);
         const quint16 portB = benchFreePort(true);
         const QString targets = QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(portA).arg(portB);
-        BenchDevice alpha({"--user", "alpha"});
-        BenchDevice bravo({"--user", "bravo"});
+        BenchPeerDevice alpha({"--user", "alpha"});
+        BenchPeerDevice bravo({"--user", "bravo"});
         if (!alpha.isReady() || !bravo.isReady() || !benchHoldActiveBriefing(alpha)) {
             state.SkipWithError("the devices did not start");
             return;

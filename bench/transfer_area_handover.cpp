@@ -9,6 +9,7 @@
 // above what it held just before: the kernel's high-water mark, reset before each round),
 // intact (the stored file has the sent file's MD5).
 #include "core/OVUtilities.h"
+#include "support/BenchPeerDevice.h"
 #include "support/BenchSocat.h"
 #include "support/TestWait.h"
 
@@ -30,88 +31,6 @@ namespace {
 
 constexpr qint64 areaHandOverBytes = 100LL * 1024 * 1024;
 
-// One device: the peer program in its own process, one command a line in, one event a line out.
-class AreaBenchDevice
-{
-public:
-    explicit AreaBenchDevice(const QStringList &arguments)
-    {
-        QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orvanta_transfer_peer"));
-        if (!QFileInfo::exists(program))
-            program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tests/orvanta_transfer_peer"));
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(program, arguments);
-        m_ready = !waitFor(QStringLiteral("ready"), 30000).isEmpty();
-    }
-    ~AreaBenchDevice()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        command(QStringLiteral("quit"));
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool isReady() const { return m_ready; }
-    qint64 pid() const { return m_process.processId(); }
-    void command(const QString &line)
-    {
-        m_process.write(line.toUtf8() + '\n');
-        m_process.waitForBytesWritten(1000);
-    }
-    QString waitFor(const QString &start, int timeoutMs = 20000)
-    {
-        QString found;
-        TestWait::until([&] {
-            m_buffer += m_process.readAllStandardOutput();
-            qsizetype end;
-            while (found.isEmpty() && (end = m_buffer.indexOf('\n')) >= 0) {
-                const QString line = QString::fromUtf8(m_buffer.left(end));
-                m_buffer.remove(0, end + 1);
-                if (line.startsWith(start))
-                    found = line;
-            }
-            return !found.isEmpty() || m_process.state() == QProcess::NotRunning;
-        }, timeoutMs);
-        return found;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_buffer;
-    bool m_ready = false;
-};
-
-qint64 areaBenchStatusKiB(qint64 pid, const char *field)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-void areaBenchResetPeak(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
-quint16 areaBenchFreePort(bool udp)
-{
-    if (udp) {
-        QUdpSocket socket;
-        socket.bind(QHostAddress::LocalHost, 0);
-        return socket.localPort();
-    }
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 struct AreaBenchSetup
 {
@@ -145,14 +64,14 @@ void BM_TransferAreaFileBetweenDevices(benchmark::State &state)
         state.SkipWithError("socat is not installed, or the file could not be made");
         return;
     }
-    const quint16 udp = areaBenchFreePort(true);
-    const quint16 tcp = areaBenchFreePort(false);
+    const quint16 udp = benchFreePort(true);
+    const quint16 tcp = benchFreePort(false);
     auto arguments = [&](const char *address, const char *user) {
         return QStringList{"--local", address, "--broadcast", "127.255.255.255", "--udp-port", QString::number(udp),
                            "--tcp-port", QString::number(tcp), "--user", user};
     };
-    AreaBenchDevice alpha(arguments("127.0.0.2", "alpha"));
-    AreaBenchDevice bravo(arguments("127.0.0.3", "bravo"));
+    BenchPeerDevice alpha(arguments("127.0.0.2", "alpha"));
+    BenchPeerDevice bravo(arguments("127.0.0.3", "bravo"));
     if (!alpha.isReady() || !bravo.isReady()) {
         state.SkipWithError("the peer program did not start");
         return;
@@ -178,17 +97,17 @@ void BM_TransferAreaFileBetweenDevices(benchmark::State &state)
     double seconds = 0, socat = 0, senderPeakMB = 0, receiverPeakMB = 0;
     bool intact = true;
     for (auto _ : state) {
-        const qint64 senderIdle = areaBenchStatusKiB(alpha.pid(), "VmRSS:");
-        const qint64 receiverIdle = areaBenchStatusKiB(bravo.pid(), "VmRSS:");
-        areaBenchResetPeak(alpha.pid());
-        areaBenchResetPeak(bravo.pid());
+        const qint64 senderIdle = benchStatusKiB(alpha.pid(), "VmRSS:");
+        const qint64 receiverIdle = benchStatusKiB(bravo.pid(), "VmRSS:");
+        benchResetPeak(alpha.pid());
+        benchResetPeak(bravo.pid());
         QElapsedTimer timer;
         timer.start();
         alpha.command(QStringLiteral("area-send ") + setup.file);
         const bool stored = !alpha.waitFor(QStringLiteral("status 8"), 300000).isEmpty();
         const double round = timer.nsecsElapsed() / 1e9;
-        const qint64 senderPeak = areaBenchStatusKiB(alpha.pid(), "VmHWM:");
-        const qint64 receiverPeak = areaBenchStatusKiB(bravo.pid(), "VmHWM:");
+        const qint64 senderPeak = benchStatusKiB(alpha.pid(), "VmHWM:");
+        const qint64 receiverPeak = benchStatusKiB(bravo.pid(), "VmHWM:");
         const QString file = bravo.waitFor(QStringLiteral("file "), 5000);
         if (!stored) {
             state.SkipWithError("the file was not stored");

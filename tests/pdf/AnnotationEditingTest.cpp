@@ -216,11 +216,7 @@ protected:
 
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = QDir(appHome().rootPath()).filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return appHome().writeFile(name, bytes);
     }
 
     std::unique_ptr<PVViewController> showReader(const std::shared_ptr<PVDocument> &document)

@@ -70,11 +70,7 @@ class DocumentParserTest : public TestAppHomeFixture
 protected:
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = QDir(appHome().rootPath()).filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return appHome().writeFile(name, bytes);
     }
 };
 

@@ -61,6 +61,15 @@ QString TestAppHome::filePath(const QString &relativePath) const
     return homePath() + QLatin1Char('/') + relativePath;
 }
 
+QString TestAppHome::writeFile(const QString &relativePath, const QByteArray &bytes) const
+{
+    const QString target = path(relativePath);
+    QFile file(target);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << target.toStdString();
+    EXPECT_EQ(file.write(bytes), bytes.size()) << target.toStdString();
+    return target;
+}
+
 void TestAppHome::useOwnResources()
 {
     QDir().mkpath(resourcesPath());

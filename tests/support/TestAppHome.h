@@ -39,6 +39,9 @@ public:
     QString filePath(const QString &relativePath) const;
     // A path inside the temporary folder, beside the app home.
     QString path(const QString &relativePath) const { return m_dir.filePath(relativePath); }
+    // Writes the bytes to a file of that name in the temporary folder (a test failure when it
+    // cannot) and answers its path.
+    QString writeFile(const QString &relativePath, const QByteArray &bytes) const;
 
     // Makes the app read its shipped resources (settings defaults, global file, tables) from a
     // folder of this home instead of the build's, so a test can write them as it likes.

@@ -376,6 +376,25 @@ bool PVPageRenderer::drawAppearanceStreamFallback(const PVAnnotation &annotation
     return drawn;
 }
 
+namespace {
+
+// An appearance that blends by multiplying (a highlight's) asks so in its graphics states: the
+// form drawn on its own loses the blend, so its picture is multiplied onto the page instead of
+// covering the words under it.
+bool pvFormBlendsByMultiplying(const OVPDFObject &stream)
+{
+    const OVPDFObject states = stream.streamDictionary().dictionaryValue("Resources").dictionaryValue("ExtGState");
+    for (const QByteArray &key : states.dictionaryKeys()) {
+        const OVPDFObject blend = states.dictionaryValue(key).dictionaryValue("BM");
+        const OVPDFObject first = blend.type() == OVPDFObjectType::Array ? blend.arrayItem(0) : blend;
+        if (first.nameValue() == QByteArray("Multiply"))
+            return true;
+    }
+    return false;
+}
+
+}
+
 bool PVPageRenderer::drawAppearanceStreamPrimary(const PVAnnotation &annotation, QPainter &painter, OVError *error) const
 {
     const std::shared_ptr<PVDocumentProvider> provider = annotation.documentProvider();
@@ -426,6 +445,8 @@ bool PVPageRenderer::drawAppearanceStreamPrimary(const PVAnnotation &annotation,
                 painter.translate(covered.x(), covered.y() + covered.height());
                 painter.scale(1, -1);
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                if (pvFormBlendsByMultiplying(stream))
+                    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
                 painter.drawImage(QRectF(0, 0, covered.width(), covered.height()), image);
                 drawn = true;
             } else {

@@ -318,8 +318,11 @@ void PVAnnotationToolbar::showNoteControllerForAnnotation(const PVAnnotationRef 
 {
     auto *editor = new PVNoteAnnotationController(annotation);
     m_noteController = editor;
-    const QRectF rect = annotation->rectForPageRect(QRectF(pageView->rect()));
-    QWidget *shown = m_pdfController->presentViewControllerModalOrPopover(editor, true, true, true, pageView,
+    // The card hangs by the note: its rect in the reader, the reader as sender (a widget sender
+    // would be taken for a bar button, and the card would hang below the whole page).
+    const QRectF inPage = annotation->rectForPageRect(QRectF(pageView->rect()));
+    const QRectF rect(QPointF(pageView->mapTo(m_pdfController, QPoint(0, 0))) + inPage.topLeft(), inPage.size());
+    QWidget *shown = m_pdfController->presentViewControllerModalOrPopover(editor, true, true, true, m_pdfController,
                                                                           {{QStringLiteral("PVPresentOptionRect"), rect}});
     if (!shown) {
         delete editor;

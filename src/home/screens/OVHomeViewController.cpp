@@ -587,11 +587,19 @@ void OVHomeViewController::scheduleLayout()
     });
 }
 
+void OVHomeViewController::libraryRowsApplied()
+{
+    // Only rows that no longer fit lay the panels out again: rows that fit change no geometry,
+    // so the home screen is not painted again for them.
+    if (m_libraryInfoView && libraryRowsHeight() > m_libraryInfoView->height())
+        scheduleLayout();
+}
+
 int OVHomeViewController::libraryRowsHeight() const
 {
     // New rows of a widget may need another height (and width): the panels are laid out again.
     for (OVWidgetTableViewController *widget : m_libraryInfoView->findChildren<OVWidgetTableViewController *>())
-        connect(widget, &OVWidgetTableViewController::widgetRowsApplied, this, &OVHomeViewController::scheduleLayout,
+        connect(widget, &OVWidgetTableViewController::widgetRowsApplied, this, &OVHomeViewController::libraryRowsApplied,
                 Qt::UniqueConnection);
     // Room for four rows from the start (the documents widget has four), so that rows coming in
     // after the first paint change nothing; a widget with more rows makes the panel taller.

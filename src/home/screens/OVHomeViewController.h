@@ -180,6 +180,7 @@ private:
     int libraryCaptionsWidth();
     // The height at which the library panel shows every row of its tallest widget.
     int libraryRowsHeight() const;
+    void libraryRowsApplied();
     void scheduleLayout();
     void present(QWidget *controller);
 

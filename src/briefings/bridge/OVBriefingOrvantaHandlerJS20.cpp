@@ -22,6 +22,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXSLT.h"
 #include "ui/OVActivityIndicatorView.h"
@@ -34,7 +35,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 
 namespace {
 
@@ -205,31 +205,43 @@ bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const Q
             evaluate(kBriefingHandlerJSDone.arg(id));
             return true;
         }
-        // The entry goes into the model here; eff.xml, which may hold a hundred thousand
-        // documents, is written on a worker; the page hears of it when it is done.
-        QTimer::singleShot(0, m_queueGuard.get(), [this, id, fileName, topic, title, subfolder] {
-            Briefing *entryBriefing = briefing();
-            if (!entryBriefing || !BriefingOperations::addEFFEntryWithFile(entryBriefing, fileName, topic, title, subfolder)) {
-                evaluate(kBriefingHandlerJSDone.arg(id));
-                return;
+        // A flight folder may hold a hundred thousand documents: the entry is looked for, made and
+        // saved in a context of its own beside the window's, and eff.xml written from it, all on a
+        // worker. The window then only takes in what was saved; the page hears of it when all is
+        // done. (A child context would hand the folder's whole document list to the window.)
+        OVManagedObjectContext *windowContext = target->managedObjectContext();
+        saveIfChanged(windowContext, "the briefing before its new flight-folder entry");
+        auto writer = std::make_shared<OVManagedObjectContext>(OVManagedObjectContext::PrivateQueueConcurrencyType);
+        writer->setPersistentStoreCoordinator(windowContext->persistentStoreCoordinator());
+        const OVManagedObjectID objectID = target->objectID();
+        QPointer<QObject> guard = m_queueGuard.get();
+        writer->performBlock([this, writer, objectID, guard, id, fileName, topic, title, subfolder]() mutable {
+            auto *written = dynamic_cast<Briefing *>(writer->existingObjectWithID(objectID));
+            const bool inserted = written && BriefingOperations::addEFFEntryWithFile(written, fileName, topic, title, subfolder);
+            auto saved = std::make_shared<OVContextSaveInfo>();
+            bool ok = true;
+            if (inserted) {
+                const QMetaObject::Connection taken = QObject::connect(
+                    writer.get(), &OVManagedObjectContext::didSave, writer.get(), [saved](const OVContextSaveInfo &info) { *saved = info; },
+                    Qt::DirectConnection);
+                OVError saveError;
+                ok = writer->save(&saveError);
+                QObject::disconnect(taken);
+                if (!ok)
+                    OVLog::warning(QStringLiteral("Briefing page bridge: the new flight-folder entry could not be saved: %1").arg(saveError.text()));
+                ok = ok && BriefingOperations::persistEFFIntoTempFolder(written);
             }
-            OVManagedObjectContext *context = entryBriefing->managedObjectContext();
-            saveIfChanged(context, "the new flight-folder entry");
-            auto writer = std::make_shared<OVManagedObjectContext>(OVManagedObjectContext::PrivateQueueConcurrencyType);
-            writer->setParentContext(context);
-            const OVManagedObjectID objectID = entryBriefing->objectID();
-            QPointer<QObject> guard = m_queueGuard.get();
-            writer->performBlock([this, writer, objectID, guard, id]() mutable {
-                auto *written = dynamic_cast<Briefing *>(writer->existingObjectWithID(objectID));
-                const bool ok = written && BriefingOperations::persistEFFIntoTempFolder(written);
-                // The context goes on the main thread, never inside its own queue.
-                OVDispatch::async([this, writer = std::move(writer), guard, id, ok] {
-                    if (!guard)
-                        return;
-                    if (!ok)
-                        OVLog::warning(QStringLiteral("Briefing page bridge: the flight folder could not be written with the new entry"));
-                    evaluate(kBriefingHandlerJSDone.arg(id));
-                });
+            // The context goes on the main thread, never inside its own queue.
+            OVDispatch::async([this, writer = std::move(writer), guard, id, inserted, ok, saved] {
+                if (!guard)
+                    return;
+                if (inserted) {
+                    if (Briefing *entryBriefing = briefing())
+                        entryBriefing->managedObjectContext()->mergeChangesFromContextDidSave(*saved);
+                }
+                if (!ok)
+                    OVLog::warning(QStringLiteral("Briefing page bridge: the flight folder could not be written with the new entry"));
+                evaluate(kBriefingHandlerJSDone.arg(id));
             });
         });
     } else if (name == QLatin1String("getWebControlSize")) {

@@ -20,9 +20,11 @@
 #include "support/TestWait.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -520,27 +522,73 @@ TEST_F(BriefingBridgeTest, HostileNamesAndHugeData)
 
 TEST_F(BriefingBridgeTest, FlightFolderEntryIsWrittenOffTheWindowAndAnsweredWhenDoneSavedOnce)
 {
-    int saves = 0;
-    QObject::connect(context.get(), &OVManagedObjectContext::didSave, [&](const OVContextSaveInfo &) { ++saves; });
     const QString effXml = QDir(BriefingPackage::temporaryFolderPath(briefing)).filePath(QStringLiteral("eff.xml"));
     const QVariantMap body{{"fileName", "mine.xml"}, {"topic", "MINE"}, {"title", "Mine"}, {"subfolder", "Forms"}};
+    // What another context reads from the store file, not what the window's context holds.
+    const auto stored = [&] {
+        OVManagedObjectContext reader;
+        reader.setPersistentStoreCoordinator(context->persistentStoreCoordinator());
+        auto *again = dynamic_cast<Briefing *>(reader.existingObjectWithID(briefing->objectID()));
+        return again ? CoreDataHelper::arincDocumentsByTopicName(QStringLiteral("MINE"), again, &reader).size() : -1;
+    };
     // Not answered at once: the page hears of it once eff.xml holds the entry.
     EXPECT_TRUE(send(QStringLiteral("generateEFFEntry"), body, QStringLiteral("e")).isEmpty());
     ASSERT_TRUE(TestWait::until([&] { return bridge->replies.contains(QStringLiteral("resolvePromise('e',null, null);")); }, 20000));
     EXPECT_TRUE(FixtureBuilders::readFile(effXml).contains("file=\"mine.xml\"")) << "written before the answer";
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(stored(), 1) << "saved before the answer";
     const auto made = CoreDataHelper::arincDocumentsByTopicName(QStringLiteral("MINE"), briefing, context.get());
-    ASSERT_EQ(made.size(), 1);
+    ASSERT_EQ(made.size(), 1) << "the window's context takes the entry in";
     EXPECT_EQ(made.first()->file(), QStringLiteral("mine.xml"));
     EXPECT_EQ(made.first()->type(), QStringLiteral("text/xml"));
 
-    // The same entry again: answered, nothing saved.
+    // The same entry again: answered, nothing added.
     send(QStringLiteral("generateEFFEntry"), body, QStringLiteral("e2"));
     ASSERT_TRUE(TestWait::until([&] { return bridge->replies.contains(QStringLiteral("resolvePromise('e2',null, null);")); }, 20000));
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(stored(), 1);
     EXPECT_EQ(CoreDataHelper::arincDocumentsByTopicName(QStringLiteral("MINE"), briefing, context.get()).size(), 1);
+}
+
+TEST_F(BriefingBridgeTest, AnEntryInALargeFlightFolderLeavesTheWindowTurning)
+{
+    // Twenty thousand documents in the folder the entry goes to: looking through them and writing
+    // eff.xml take long enough that the window would stop if either ran on it.
+    QList<Doc> docs = standardDocs();
+    for (int i = 0; i < 20000; ++i)
+        docs << Doc{QStringLiteral("G%1").arg(i), QStringLiteral("text/xml"), QStringLiteral("g%1.xml").arg(i), QStringLiteral("Form %1").arg(i),
+                    QStringLiteral("BULK"), QStringLiteral("Forms")};
+    QMap<QString, QByteArray> files = standardFiles();
+    files.insert(QStringLiteral("eff.xml"), effXml(docs));
+    const OVManagedObjectID largeID = briefingWithSections(QStringLiteral("H2"), definition, files)->objectID();
+    ASSERT_TRUE(context->save());
+    // As after a start: the window's context has read none of the folder's documents yet.
+    OVManagedObjectContext window;
+    window.setPersistentStoreCoordinator(context->persistentStoreCoordinator());
+    auto *large = dynamic_cast<Briefing *>(window.existingObjectWithID(largeID));
+    ASSERT_TRUE(large);
+    bridge->setBriefingSection(sectionNamed(large, QStringLiteral("Notams")));
+
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticker.start(5);
+    clock.start();
+    EXPECT_TRUE(send(QStringLiteral("generateEFFEntry"), {{"fileName", "mine.xml"}, {"topic", "MINE"}, {"title", "Mine"}, {"subfolder", "Forms"}},
+                     QStringLiteral("big"))
+                    .isEmpty());
+    ASSERT_TRUE(TestWait::until([&] { return bridge->replies.contains(QStringLiteral("resolvePromise('big',null, null);")); }, 120000));
+    const qint64 whole = clock.elapsed();
+    ticker.stop();
+    EXPECT_LT(longest, whole / 20) << "the window stood still " << longest << " ms of " << whole << " ms";
+    const QString effPath = QDir(BriefingPackage::temporaryFolderPath(large)).filePath(QStringLiteral("eff.xml"));
+    const QByteArray written = FixtureBuilders::readFile(effPath);
+    EXPECT_TRUE(written.contains("file=\"mine.xml\""));
+    EXPECT_TRUE(written.contains("file=\"g19999.xml\""));
+    EXPECT_EQ(CoreDataHelper::arincDocumentsByTopicName(QStringLiteral("MINE"), large, &window).size(), 1);
+    bridge->setBriefingSection(section);
 }
 
 TEST_F(BriefingBridgeTest, RealPageGetsSizeAndState)

@@ -14,6 +14,8 @@
 #include "model/BriefingSection.h"
 #include "model/CoreDataHelper.h"
 #include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincEFF.h"
+#include "model/arinc/ArincSubFolder.h"
 #include "model/arinc/ArincTopic.h"
 #include "network/OVConnection.h"
 #include "network/OVInternetReachability.h"
@@ -22,6 +24,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXSLT.h"
 #include "ui/OVActivityIndicatorView.h"
@@ -34,9 +37,32 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 
 namespace {
+
+// Reads what writing eff.xml walks, one query per relationship for the whole folder instead of
+// several per document: a folder may hold a hundred thousand documents.
+void briefingHandlerJSPrefetchFolder(OVManagedObjectContext *context, ArincSubFolder *root)
+{
+    QList<ArincSubFolder *> folders;
+    for (QList<ArincSubFolder *> level = root ? QList<ArincSubFolder *>{root} : QList<ArincSubFolder *>{}; !level.isEmpty();) {
+        folders += level;
+        QList<OVManagedObject *> objects(level.begin(), level.end());
+        context->prefetchRelationship(objects, QStringLiteral("subFolders"));
+        context->prefetchRelationship(objects, QStringLiteral("documents"));
+        QList<ArincSubFolder *> next;
+        for (ArincSubFolder *folder : level)
+            next += folder->subFolders();
+        level = next;
+    }
+    QList<OVManagedObject *> documents;
+    for (ArincSubFolder *folder : folders)
+        for (ArincDocument *document : folder->documents())
+            documents << document;
+    context->fulfillObjects(documents);
+    for (const QString &key : {QStringLiteral("commentDocuments"), QStringLiteral("parameters"), QStringLiteral("signatures")})
+        context->prefetchRelationship(documents, key);
+}
 
 const QString kBriefingHandlerJSDone = QStringLiteral("resolvePromise('%1',null, null);");
 const QString kBriefingHandlerJSValue = QStringLiteral("resolvePromise('%1',%2, null);");
@@ -205,31 +231,45 @@ bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const Q
             evaluate(kBriefingHandlerJSDone.arg(id));
             return true;
         }
-        // The entry goes into the model here; eff.xml, which may hold a hundred thousand
-        // documents, is written on a worker; the page hears of it when it is done.
-        QTimer::singleShot(0, m_queueGuard.get(), [this, id, fileName, topic, title, subfolder] {
-            Briefing *entryBriefing = briefing();
-            if (!entryBriefing || !BriefingOperations::addEFFEntryWithFile(entryBriefing, fileName, topic, title, subfolder)) {
-                evaluate(kBriefingHandlerJSDone.arg(id));
-                return;
+        // A flight folder may hold a hundred thousand documents: the entry is looked for, made and
+        // saved in a context of its own beside the window's, and eff.xml written from it, all on a
+        // worker. The window then only takes in what was saved; the page hears of it when all is
+        // done. (A child context would hand the folder's whole document list to the window.)
+        OVManagedObjectContext *windowContext = target->managedObjectContext();
+        saveIfChanged(windowContext, "the briefing before its new flight-folder entry");
+        auto writer = std::make_shared<OVManagedObjectContext>(OVManagedObjectContext::PrivateQueueConcurrencyType);
+        writer->setPersistentStoreCoordinator(windowContext->persistentStoreCoordinator());
+        const OVManagedObjectID objectID = target->objectID();
+        QPointer<QObject> guard = m_queueGuard.get();
+        writer->performBlock([this, writer, objectID, guard, id, fileName, topic, title, subfolder]() mutable {
+            auto *written = dynamic_cast<Briefing *>(writer->existingObjectWithID(objectID));
+            if (written && written->arincEFF())
+                briefingHandlerJSPrefetchFolder(writer.get(), written->arincEFF()->subFolder());
+            const bool inserted = written && BriefingOperations::addEFFEntryWithFile(written, fileName, topic, title, subfolder);
+            auto saved = std::make_shared<OVContextSaveInfo>();
+            bool ok = true;
+            if (inserted) {
+                const QMetaObject::Connection taken = QObject::connect(
+                    writer.get(), &OVManagedObjectContext::didSave, writer.get(), [saved](const OVContextSaveInfo &info) { *saved = info; },
+                    Qt::DirectConnection);
+                OVError saveError;
+                ok = writer->save(&saveError);
+                QObject::disconnect(taken);
+                if (!ok)
+                    OVLog::warning(QStringLiteral("Briefing page bridge: the new flight-folder entry could not be saved: %1").arg(saveError.text()));
+                ok = ok && BriefingOperations::persistEFFIntoTempFolder(written);
             }
-            OVManagedObjectContext *context = entryBriefing->managedObjectContext();
-            saveIfChanged(context, "the new flight-folder entry");
-            auto writer = std::make_shared<OVManagedObjectContext>(OVManagedObjectContext::PrivateQueueConcurrencyType);
-            writer->setParentContext(context);
-            const OVManagedObjectID objectID = entryBriefing->objectID();
-            QPointer<QObject> guard = m_queueGuard.get();
-            writer->performBlock([this, writer, objectID, guard, id]() mutable {
-                auto *written = dynamic_cast<Briefing *>(writer->existingObjectWithID(objectID));
-                const bool ok = written && BriefingOperations::persistEFFIntoTempFolder(written);
-                // The context goes on the main thread, never inside its own queue.
-                OVDispatch::async([this, writer = std::move(writer), guard, id, ok] {
-                    if (!guard)
-                        return;
-                    if (!ok)
-                        OVLog::warning(QStringLiteral("Briefing page bridge: the flight folder could not be written with the new entry"));
-                    evaluate(kBriefingHandlerJSDone.arg(id));
-                });
+            // The context goes on the main thread, never inside its own queue.
+            OVDispatch::async([this, writer = std::move(writer), guard, id, inserted, ok, saved] {
+                if (!guard)
+                    return;
+                if (inserted) {
+                    if (Briefing *entryBriefing = briefing())
+                        entryBriefing->managedObjectContext()->mergeChangesFromContextDidSave(*saved);
+                }
+                if (!ok)
+                    OVLog::warning(QStringLiteral("Briefing page bridge: the flight folder could not be written with the new entry"));
+                evaluate(kBriefingHandlerJSDone.arg(id));
             });
         });
     } else if (name == QLatin1String("getWebControlSize")) {

@@ -183,6 +183,8 @@ bool WebLinkOpener::openResource(const QString &resource, const QVariantMap &que
                     *error = OVUtilities::errorWithTitle(OVLocalizedString("Error"), OVLocalizedString("Only web addresses (http or https) can be opened from a link:") + QLatin1Char(' ') + address);
                 return false;
             }
+            // The host only: the rest of a page's address may carry what the sender put there.
+            OVLog::info(QStringLiteral("Web link: a page of %1 opens in the popup").arg(url.host()));
             if (m_presenters.popup)
                 m_presenters.popup(url);
             return true;

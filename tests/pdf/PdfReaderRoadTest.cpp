@@ -86,23 +86,6 @@ void pdfRoadMouse(QWidget *widget, QEvent::Type type, QPointF position)
 class PdfReaderRoad : public AssembledAppFixture
 {
 protected:
-    // The assembled app styles the whole application; the reader tests after this one in the
-    // program lay out with the look they started with.
-    void SetUp() override
-    {
-        m_font = QApplication::font();
-        m_palette = QApplication::palette();
-        m_styleSheet = qApp->styleSheet();
-        AssembledAppFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        AssembledAppFixture::TearDown();
-        qApp->setStyleSheet(m_styleSheet);
-        QApplication::setPalette(m_palette);
-        QApplication::setFont(m_font);
-    }
-
     PVViewController *openOperatorsManual()
     {
         // The demo content keeps a file it finds in its folder: both revisions are this manual.
@@ -175,10 +158,6 @@ protected:
         TestScreens::tapBarItem(bar, action);
         QApplication::processEvents();
     }
-
-    QFont m_font;
-    QPalette m_palette;
-    QString m_styleSheet;
 };
 
 }

@@ -34,6 +34,11 @@ AssembledAppFixture::~AssembledAppFixture() = default;
 
 void AssembledAppFixture::SetUp()
 {
+    // The assembled app styles the whole application: the tests after this one in the program
+    // lay out with the look they started with (TearDown puts it back).
+    m_font = QApplication::font();
+    m_palette = QApplication::palette();
+    m_styleSheet = qApp->styleSheet();
     TestAppHomeFixture::SetUp();
     // A window or alert an earlier test of the program left open is not this app's.
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -74,6 +79,9 @@ void AssembledAppFixture::TearDown()
     m_demo.reset();
     m_server.reset();
     TestAppHomeFixture::TearDown();
+    qApp->setStyleSheet(m_styleSheet);
+    QApplication::setPalette(m_palette);
+    QApplication::setFont(m_font);
 }
 
 void AssembledAppFixture::publishDemoContent()

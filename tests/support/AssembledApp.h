@@ -4,7 +4,9 @@
 #include "support/operator/OperatorServer.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QImage>
+#include <QPalette>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -128,6 +130,9 @@ private:
     QSize m_size;
     QVariantMap m_configurationChanges;
     QString m_lastRunOutcome;
+    QFont m_font;
+    QPalette m_palette;
+    QString m_styleSheet;
 };
 
 template <typename T>

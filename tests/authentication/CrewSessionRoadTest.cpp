@@ -170,7 +170,16 @@ void CrewSessionRoad::changedPasswordRoad(Generation generation, const QString &
     typeInto(login->passwordTextField(), newPassword);
     click(login->loginButton());
     ASSERT_TRUE(waitFor([] { return !openLoginSheet(); }, 30000)) << visibleAlerts().join('\n').toStdString();
-    EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
+    // The operator's status asks for a newer app: its alert may come once no other one is up.
+    // Any other alert after the sign-in is a fault.
+    const auto otherAlerts = [] {
+        QStringList alerts = visibleAlerts();
+        alerts.removeIf([](const QString &alert) { return alert.startsWith(QStringLiteral("OrvantaApp Update:")); });
+        return alerts;
+    };
+    EXPECT_TRUE(otherAlerts().isEmpty()) << otherAlerts().join('\n').toStdString();
+    while (visibleAlert() && visibleAlerts().first().startsWith(QStringLiteral("OrvantaApp Update:")))
+        clickAlertButton(QStringLiteral("OK"));
     EXPECT_EQ(crewRoadDocumentCount(), documents);
     ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
     EXPECT_EQ(crewRoadDocumentCount(), documents);

@@ -187,21 +187,9 @@ void BM_BriefingHandOverTcp(benchmark::State &state)
             state.SkipWithError("the devices did not start");
             return;
         }
-        bravo.command(QStringLiteral("app-start"));
         alpha.command(QStringLiteral("briefing-handler"));
-        alpha.command(QStringLiteral("look"));
-        if (bravo.waitFor(QStringLiteral("app-started")).isEmpty() || alpha.waitFor(QStringLiteral("looking")).isEmpty()) {
-            state.SkipWithError("the devices did not start");
-            return;
-        }
-        alpha.command(QStringLiteral("connect 127.0.0.3"));
-        if (bravo.waitFor(QStringLiteral("request alpha")).isEmpty()) {
-            state.SkipWithError("no connection request");
-            return;
-        }
-        bravo.command(QStringLiteral("accept"));
-        if (alpha.waitFor(QStringLiteral("connected")).isEmpty()) {
-            state.SkipWithError("the session did not open");
+        if (const QString failed = benchOpenSession(alpha, bravo, QStringLiteral("127.0.0.3")); !failed.isEmpty()) {
+            state.SkipWithError(failed.toUtf8().constData());
             return;
         }
         if (!benchMeasure(state, totals, alpha, bravo, [&] { alpha.command(QStringLiteral("briefing-send")); },

@@ -76,21 +76,9 @@ void BM_TransferAreaFileBetweenDevices(benchmark::State &state)
         state.SkipWithError("the peer program did not start");
         return;
     }
-    // The receiver starts as the app does (its transfer area keeps what arrives); the sender connects.
-    bravo.command(QStringLiteral("app-start"));
-    alpha.command(QStringLiteral("look"));
-    if (bravo.waitFor(QStringLiteral("app-started")).isEmpty() || alpha.waitFor(QStringLiteral("looking")).isEmpty()) {
-        state.SkipWithError("the devices did not start");
-        return;
-    }
-    alpha.command(QStringLiteral("connect 127.0.0.3"));
-    if (bravo.waitFor(QStringLiteral("request alpha")).isEmpty()) {
-        state.SkipWithError("no connection request");
-        return;
-    }
-    bravo.command(QStringLiteral("accept"));
-    if (alpha.waitFor(QStringLiteral("connected")).isEmpty()) {
-        state.SkipWithError("not connected");
+    // The receiver's transfer area keeps what arrives.
+    if (const QString failed = benchOpenSession(alpha, bravo, QStringLiteral("127.0.0.3")); !failed.isEmpty()) {
+        state.SkipWithError(failed.toUtf8().constData());
         return;
     }
     int rounds = 0;

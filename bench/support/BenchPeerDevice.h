@@ -106,3 +106,20 @@ inline quint16 benchFreePort(bool udp)
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
 }
+
+// The receiver starts as the app does (it keeps what arrives), the sender looks for it, connects
+// to the receiver's address and is accepted; what failed, empty when the session is open.
+inline QString benchOpenSession(BenchPeerDevice &sender, BenchPeerDevice &receiver, const QString &receiverAddress)
+{
+    receiver.command(QStringLiteral("app-start"));
+    sender.command(QStringLiteral("look"));
+    if (receiver.waitFor(QStringLiteral("app-started")).isEmpty() || sender.waitFor(QStringLiteral("looking")).isEmpty())
+        return QStringLiteral("the devices did not start");
+    sender.command(QStringLiteral("connect ") + receiverAddress);
+    if (receiver.waitFor(QStringLiteral("request alpha")).isEmpty())
+        return QStringLiteral("no connection request");
+    receiver.command(QStringLiteral("accept"));
+    if (sender.waitFor(QStringLiteral("connected")).isEmpty())
+        return QStringLiteral("the session did not open");
+    return QString();
+}

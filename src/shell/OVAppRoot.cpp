@@ -46,6 +46,7 @@
 #include "webforms/bridge/OVWebBridgeHooks.h"
 #include "weblinks/OVWeblinksHooks.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QVariantMap>
 
@@ -81,6 +82,11 @@ void OVAppRoot::installSeams()
     OVAlertPresenter::setCurrent(m_alertPresenter.get());
     m_deviceTransferPresenter = std::make_unique<OVDeviceTransferScreenPresenter>();
     OVDeviceTransferPresenter::setCurrent(m_deviceTransferPresenter.get());
+    // Quit (Ctrl+Q, the actions' entry) leaves the event loop as SIGTERM does; queued, so that the
+    // click or key that asked has been handled first.
+    SceneDelegate::setQuitHandler([] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
     // A context menu asks whether the shared synchronisation runs.
     OVContextMenuController::setSynchingProvider(
         [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; });
@@ -183,6 +189,7 @@ void OVAppRoot::shutDown()
         OVDeviceTransferPresenter::setCurrent(nullptr);
     OVAppCoreServices::current().configureCredentialsItems = nullptr;
     OVContextMenuController::setSynchingProvider(nullptr);
+    SceneDelegate::setQuitHandler({});
     OVRequestBuilder::setConnectionIDProvider({});
 }
 
@@ -274,6 +281,7 @@ QStringList OVAppRoot::emptySeams()
         {"OVContextMenuController::setSynchingProvider", OVContextMenuController::hasSynchingProvider()},
         {"OVCustomSplitViewController::setFavoritesPopoverFactory", OVCustomSplitViewController::hasFavoritesPopoverFactory()},
         {"OVRequestBuilder::setConnectionIDProvider", OVRequestBuilder::hasConnectionIDProvider()},
+        {"SceneDelegate::setQuitHandler", SceneDelegate::hasQuitHandler()},
     };
     for (const AppRootSeam &seam : seams) {
         if (!seam.filled)

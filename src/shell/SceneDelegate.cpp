@@ -292,8 +292,12 @@ void SceneDelegate::requestQuit()
         handler();
         return;
     }
-    // Queued, so that the click or key that asked has been handled first.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    OVLog::warning(QStringLiteral("Quit asked for, but no quit handler is installed"));
+}
+
+bool SceneDelegate::hasQuitHandler()
+{
+    return bool(sceneQuitHandler());
 }
 
 void SceneDelegate::setQuitHandler(std::function<void()> handler)

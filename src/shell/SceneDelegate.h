@@ -156,10 +156,12 @@ public:
     };
     static WindowPlacement windowPlacement(const QVariantMap &kept, const QRect &freeArea);
 
-    // Quit, as the crew asks for it with Ctrl+Q or the actions' "Quit": the app leaves its event
-    // loop by the same road as on SIGTERM. Tests may take the request instead (null restores).
+    // Quit, as the crew asks for it with Ctrl+Q or the actions' "Quit": the handler the app's
+    // root installs (it leaves the event loop by the same road as on SIGTERM); without one the
+    // request is logged and nothing quits.
     static void requestQuit();
     static void setQuitHandler(std::function<void()> handler);
+    static bool hasQuitHandler();
     // The window's Quit action (Ctrl+Q, reaching every sheet of the window).
     QAction *quitAction() const { return m_quitAction; }
 

@@ -35,23 +35,12 @@ class FileHandOverApp : public TestAppHomeFixture
 protected:
     void TearDown() override
     {
-        if (primary.state() != QProcess::NotRunning) {
-            primary.terminate();
-            if (!primary.waitForFinished(30000))
-                primary.kill();
-            primary.waitForFinished(10000);
-        }
+        TestPaths::stopApp(primary);
         TestAppHomeFixture::TearDown();
-    }
-    static QProcessEnvironment environment()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return env;
     }
     void startPrimary(const QStringList &arguments = {})
     {
-        primary.setProcessEnvironment(environment());
+        primary.setProcessEnvironment(TestPaths::appEnvironment());
         primary.start(TestPaths::appBinary(), arguments);
         ASSERT_TRUE(primary.waitForStarted(10000));
         ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("Start-up finished")); }, 60000))
@@ -61,7 +50,7 @@ protected:
     void startSecond(const QStringList &arguments)
     {
         QProcess second;
-        second.setProcessEnvironment(environment());
+        second.setProcessEnvironment(TestPaths::appEnvironment());
         second.start(TestPaths::appBinary(), arguments);
         ASSERT_TRUE(second.waitForStarted(10000));
         ASSERT_TRUE(second.waitForFinished(30000)) << "the second start does not quit";

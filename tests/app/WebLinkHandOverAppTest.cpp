@@ -57,25 +57,12 @@ protected:
     }
     void TearDown() override
     {
-        if (primary.state() != QProcess::NotRunning) {
-            primary.terminate();
-            if (!primary.waitForFinished(30000))
-                primary.kill();
-            primary.waitForFinished(10000);
-        }
+        TestPaths::stopApp(primary);
         TestAppHomeFixture::TearDown();
-    }
-    static QProcessEnvironment environment()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu --no-sandbox"));
-        return env;
     }
     void startPrimary()
     {
-        primary.setProcessEnvironment(environment());
+        primary.setProcessEnvironment(TestPaths::appEnvironment());
         primary.start(TestPaths::appBinary(), {});
         ASSERT_TRUE(primary.waitForStarted(10000));
         ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("Start-up finished")); }, 60000))
@@ -85,7 +72,7 @@ protected:
     void startSecond(const QString &link)
     {
         QProcess second;
-        second.setProcessEnvironment(environment());
+        second.setProcessEnvironment(TestPaths::appEnvironment());
         second.start(TestPaths::appBinary(), {link});
         ASSERT_TRUE(second.waitForStarted(10000));
         ASSERT_TRUE(second.waitForFinished(30000)) << "the second start does not quit";

@@ -58,12 +58,7 @@ class LinkHandOver : public TestAppHomeFixture
 protected:
     void TearDown() override
     {
-        if (primary.state() != QProcess::NotRunning) {
-            primary.terminate();
-            if (!primary.waitForFinished(30000))
-                primary.kill();
-            primary.waitForFinished(10000);
-        }
+        TestPaths::stopApp(primary);
         TestAppHomeFixture::TearDown();
     }
 

@@ -39,11 +39,8 @@ protected:
     // from the library.
     BookReaderContainer *openOperatorsBook(const QString &epub)
     {
-        // The demo content keeps a file it finds in its folder: the operator's ePub is this book.
-        const QString content = appHome().path(QStringLiteral("demo-server/content"));
-        EXPECT_TRUE(QDir().mkpath(content));
-        QFile::remove(QDir(content).filePath(QStringLiteral("phrasebook.epub")));
-        EXPECT_TRUE(QFile::copy(epub, QDir(content).filePath(QStringLiteral("phrasebook.epub"))));
+        // The operator's ePub is this book.
+        replaceDemoContentFile(QStringLiteral("phrasebook.epub"), epub);
         publishDemoContent();
         if (!startApp())
             return nullptr;
@@ -55,21 +52,8 @@ protected:
     // shows.
     BookReaderContainer *openBookByClicks()
     {
-        EXPECT_TRUE(openTab(QStringLiteral("Documentation")));
-        // The library's search finds the book by its title.
-        QLineEdit *search = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (search = findVisible<QLineEdit>([](QLineEdit *field) { return field->placeholderText() == QStringLiteral("Search"); })); }));
-        if (!search)
+        if (!openDocumentByClicks(QStringLiteral("Radiotelephony"), QStringLiteral("Radiotelephony Phrasebook")))
             return nullptr;
-        click(search);
-        typeInto(search, QStringLiteral("Radiotelephony"));
-        QLabel *book = nullptr;
-        EXPECT_TRUE(waitFor([&] {
-            return (book = findVisible<QLabel>([](QLabel *label) { return label->text() == QStringLiteral("Radiotelephony Phrasebook"); }));
-        }));
-        if (!book)
-            return nullptr;
-        click(book);
         BookReaderContainer *reader = nullptr;
         EXPECT_TRUE(waitFor([&] { return (reader = findVisible<BookReaderContainer>()); }, 30000)) << visibleAlerts().join('\n').toStdString();
         return reader;

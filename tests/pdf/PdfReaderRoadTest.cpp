@@ -89,12 +89,8 @@ protected:
     PVViewController *openOperatorsManual()
     {
         // The demo content keeps a file it finds in its folder: both revisions are this manual.
-        const QString content = appHome().path(QStringLiteral("demo-server/content"));
-        EXPECT_TRUE(QDir().mkpath(content));
-        for (const QString &name : {QStringLiteral("om-a-rev1.pdf"), QStringLiteral("om-a-rev2.pdf")}) {
-            QFile::remove(QDir(content).filePath(name));
-            EXPECT_TRUE(QFile::copy(kPdfRoadManual, QDir(content).filePath(name)));
-        }
+        for (const QString &name : {QStringLiteral("om-a-rev1.pdf"), QStringLiteral("om-a-rev2.pdf")})
+            replaceDemoContentFile(name, kPdfRoadManual);
         publishDemoContent();
         if (!startApp())
             return nullptr;
@@ -107,20 +103,8 @@ protected:
     // first page shows.
     PVViewController *openManualByClicks()
     {
-        EXPECT_TRUE(openTab(QStringLiteral("Documentation")));
-        QLineEdit *search = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (search = findVisible<QLineEdit>([](QLineEdit *field) { return field->placeholderText() == QStringLiteral("Search"); })); }));
-        if (!search)
+        if (!openDocumentByClicks(QStringLiteral("Operations"), QStringLiteral("Operations Manual Part A")))
             return nullptr;
-        click(search);
-        typeInto(search, QStringLiteral("Operations"));
-        QLabel *manual = nullptr;
-        EXPECT_TRUE(waitFor([&] {
-            return (manual = findVisible<QLabel>([](QLabel *label) { return label->text() == QStringLiteral("Operations Manual Part A"); }));
-        }));
-        if (!manual)
-            return nullptr;
-        click(manual);
         PVViewController *reader = nullptr;
         EXPECT_TRUE(waitFor([&] { return (reader = findVisible<PVViewController>()) && reader->pageViewForPage(0); }, 30000))
             << visibleAlerts().join('\n').toStdString();

@@ -22,6 +22,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -91,6 +93,15 @@ void AssembledAppFixture::publishDemoContent()
     ASSERT_TRUE(m_demo->prepare(&error)) << error.toStdString();
     // The second generation names a briefing's master user by the name the identity gives.
     m_demo->publish(*m_server, displayName());
+}
+
+void AssembledAppFixture::replaceDemoContentFile(const QString &name, const QString &source)
+{
+    const QString content = appHome().path(QStringLiteral("demo-server/content"));
+    EXPECT_TRUE(QDir().mkpath(content));
+    const QString target = QDir(content).filePath(name);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(source, target)) << source.toStdString();
 }
 
 QVariantMap AssembledAppFixture::managedConfiguration(Generation generation, const QVariantMap &changes) const
@@ -203,6 +214,32 @@ bool AssembledAppFixture::openTab(const QString &title)
         QWidget *front = tabs->selectedViewController();
         return tabs->selectedIndex() == index && front && front->isVisible();
     });
+}
+
+bool AssembledAppFixture::openDocumentByClicks(const QString &searchText, const QString &title)
+{
+    if (!openTab(QStringLiteral("Documentation")))
+        return false;
+    QLineEdit *search = nullptr;
+    if (!waitFor([&search] {
+            search = findVisible<QLineEdit>([](QLineEdit *field) { return field->placeholderText() == QStringLiteral("Search"); });
+            return search != nullptr;
+        })) {
+        ADD_FAILURE() << "no library search";
+        return false;
+    }
+    click(search);
+    typeInto(search, searchText);
+    QLabel *document = nullptr;
+    if (!waitFor([&document, &title] {
+            document = findVisible<QLabel>([&title](QLabel *label) { return label->text() == title; });
+            return document != nullptr;
+        })) {
+        ADD_FAILURE() << "the search for " << searchText.toStdString() << " shows no " << title.toStdString();
+        return false;
+    }
+    click(document);
+    return true;
 }
 
 namespace {

@@ -63,6 +63,9 @@ protected:
     // the signed-in crew member as the briefing's master user. Before or after startApp().
     void publishDemoContent();
     DemoDataSet *demoContent() const { return m_demo.get(); }
+    // Puts a file of the test's own in the place of one of the demo content's files (its name in
+    // the content folder), before publishDemoContent(): the demo keeps a file it finds there.
+    void replaceDemoContentFile(const QString &name, const QString &source);
 
     // The managed configuration startApp() writes for the generation, with changes on top (a
     // key with an invalid QVariant is left out).
@@ -85,6 +88,9 @@ protected:
 
     // Clicks the tab bar's tab of this title; true once that tab's screen is in front.
     bool openTab(const QString &title);
+    // The Documentation tab, the library's search with the text typed, a click on the document of
+    // this title; false (and a test failure) when a step finds nothing to click.
+    bool openDocumentByClicks(const QString &searchText, const QString &title);
     // The titles of the tab bar, in order, without padding blanks.
     QStringList tabTitles() const;
 

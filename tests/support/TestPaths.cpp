@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 QString buildRoot()
@@ -22,4 +23,23 @@ QString TestPaths::sourceRoot()
 {
     // testdata is a link to the source tree's tests/data.
     return QDir::cleanPath(QFileInfo(dataDir()).canonicalFilePath() + QStringLiteral("/../.."));
+}
+
+QProcessEnvironment TestPaths::appEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu --no-sandbox"));
+    return env;
+}
+
+void TestPaths::stopApp(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(30000))
+        process.kill();
+    process.waitForFinished(10000);
 }

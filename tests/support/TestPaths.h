@@ -1,5 +1,8 @@
 #pragma once
+#include <QProcessEnvironment>
 #include <QString>
+
+class QProcess;
 
 // Places the tests find at run time, relative to the build folder.
 namespace TestPaths {
@@ -12,4 +15,9 @@ QString appBinary();
 QString toolBinary(const QString &name);
 // The source tree the build was made from (tests/data's parent's parent).
 QString sourceRoot();
+// The environment an app process of a test runs in: this process's, offscreen, with the web
+// engine's sandbox off as in CTest.
+QProcessEnvironment appEnvironment();
+// Ends an app process a test started: asked to terminate, killed when it does not.
+void stopApp(QProcess &process);
 }

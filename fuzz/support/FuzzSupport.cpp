@@ -1,6 +1,7 @@
 #include "support/FuzzSupport.h"
 
 #include "model/OVDatastoreModel.h"
+#include "platform/foundation/OVOperationQueue.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
 
@@ -97,6 +98,11 @@ void settle()
 
 void finish()
 {
+    settle();
+    // Work still running on workers (a transfer manager ending its last operation hands itself to
+    // the thread pool) ends before the application and the pool go, as at the app's exit.
+    OVOperationQueue::waitForExecutingOperations(5000);
+    QThreadPool::globalInstance()->waitForDone(5000);
     settle();
     delete QCoreApplication::instance();
 }

@@ -93,7 +93,7 @@ struct FlightFolderEntryBenchHome
         Briefing *briefing = Briefing::insertNewObjectInContext(loading.get());
         briefing->setPackageHash(QStringLiteral("BENCH"));
         briefing->setDisplayName(QStringLiteral("XY1 FRA-JFK"));
-        briefing->setState(QStringLiteral("2"));
+        briefing->setState(BriefingState::ActiveMaster);
         const QString eff = BriefingPackage::effWorkingFolderPath(briefing);
         if (!flightFolderEntryBenchWrite(QDir(eff).filePath(QStringLiteral("eff.xml")), flightFolderEntryBenchEff())
             || !BriefingPackage::readEFFDataAtPath(briefing, eff)) {

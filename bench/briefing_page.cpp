@@ -136,7 +136,7 @@ struct BriefingPageBenchHome
         Briefing *briefing = Briefing::insertNewObjectInContext(context.get());
         briefing->setPackageHash(QStringLiteral("BENCH"));
         briefing->setDisplayName(QStringLiteral("XY1 FRA-JFK"));
-        briefing->setState(QStringLiteral("2"));
+        briefing->setState(BriefingState::ActiveMaster);
         const QString eff = BriefingPackage::effWorkingFolderPath(briefing);
         briefingPageBenchWrite(QDir(eff).filePath(QStringLiteral("eff.xml")), briefingPageBenchFlightFolder());
         for (int i = 0; i < kBriefingPageBenchDocuments; ++i) {

@@ -104,7 +104,7 @@ struct HomeBenchStore
         for (int i = 0; i < homeBenchBriefings; ++i) {
             Briefing *briefing = Briefing::insertNewObjectInContext(context);
             briefing->setOvID(QStringLiteral("b-%1").arg(i));
-            briefing->setState(QString::fromLatin1(briefingStates[i % 6]));
+            briefing->setState(briefingStateFromText(QString::fromLatin1(briefingStates[i % 6])));
             briefing->setScheduledTimeOfDeparture(now.addSecs(i * 600));
         }
         const char *reportStates[] = {"0 definition", "1 saved", "2 submitted", "3 sent"};

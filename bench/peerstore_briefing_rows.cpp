@@ -31,7 +31,7 @@ void briefingRowsMakeBriefings(OVManagedObjectContext *main, int round)
         Briefing *b = Briefing::insertNewObjectInContext(main);
         b->setOvID(QStringLiteral("R%1-B%2").arg(round).arg(i));
         b->setServerPath(QStringLiteral("DAXYZ_XY%1_F2403050600").arg(i));
-        b->setState(QStringLiteral("3"));
+        b->setState(BriefingState::ActiveNotMaster);
         b->setIsUUpdate(false);
         b->setPackageHash(QStringLiteral("hash-%1-%2").arg(round).arg(i));
         b->setStateChangeDate(OVDateFormatter::synchronizer20DateFormatterCreateDateFromString("2024-03-05 06:00:00"));

@@ -170,7 +170,7 @@ void OVBriefingImporter::configureBriefingWithEFFAttributes(Briefing *briefing)
     briefing->setPackageSize(QFileInfo(localURL).size());
     BriefingOperations::recordStoredPackage(briefing);
     briefing->setUpdateDate_(QDateTime::currentDateTimeUtc());
-    briefing->setState(QStringLiteral("1"));
+    briefing->setState(BriefingState::Ready);
     BriefingDescription *description = briefingDescriptionForBriefing(briefing);
     BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);
 }

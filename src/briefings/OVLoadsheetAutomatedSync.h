@@ -6,7 +6,7 @@ class OVClockTimer;
 
 // The automated task kept for the loadsheet of the active briefing. Every 2 s of the app's clock
 // (OVClock, so tests move it) while started, it checks its condition: the preference
-// syncBriefingLoadsheet on, not running yet, and an active briefing ("2" or "3") in the main
+// syncBriefingLoadsheet on, not running yet, and an active briefing (ActiveMaster or ActiveNotMaster) in the main
 // context; when that holds it starts, which only marks it running (no loadsheet data is moved).
 // It never clears the flag itself, so it starts at most once. Lives on the main thread.
 class OVLoadsheetAutomatedSync : public QObject

@@ -164,7 +164,7 @@ void OVModuleBriefing::deleteBriefingData(bool keepUnsent)
         const QList<Briefing *> briefings = description->briefings();
         bool unsent = false;
         for (const Briefing *briefing : briefings)
-            unsent = unsent || briefing->state() == QLatin1String("5");
+            unsent = unsent || briefing->state() == BriefingState::Finalized;
         if (keepUnsent && unsent)
             continue;
         // A description goes with its briefings: the store only empties a briefing's reference to

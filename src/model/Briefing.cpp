@@ -44,8 +44,11 @@ qint64 Briefing::downloadedBytes_() const { return int64Value(QStringLiteral("do
 void Briefing::setDownloadedBytes_(qint64 value) { setValueForKey(value, QStringLiteral("downloadedBytes_")); }
 QString Briefing::localURL_() const { return stringValue(QStringLiteral("localURL_")); }
 void Briefing::setLocalURL_(const QString &value) { setValueForKey(value, QStringLiteral("localURL_")); }
-QString Briefing::state() const { return stringValue(QStringLiteral("state")); }
-void Briefing::setState(const QString &value) { setValueForKey(value, QStringLiteral("state")); }
+std::optional<BriefingState> Briefing::state() const { return briefingStateFromText(stringValue(QStringLiteral("state"))); }
+void Briefing::setState(std::optional<BriefingState> value)
+{
+    setValueForKey(briefingStateText(value), QStringLiteral("state"));
+}
 QDateTime Briefing::stateChangeDate() const { return dateValue(QStringLiteral("stateChangeDate")); }
 void Briefing::setStateChangeDate(const QDateTime &value) { setValueForKey(value, QStringLiteral("stateChangeDate")); }
 QString Briefing::stateChangedByUser() const { return stringValue(QStringLiteral("stateChangedByUser")); }

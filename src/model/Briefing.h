@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BriefingState.h"
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
 
@@ -52,8 +53,10 @@ public:
     void setDownloadedBytes_(qint64 value);
     QString localURL_() const;
     void setLocalURL_(const QString &value);
-    QString state() const;
-    void setState(const QString &value);
+    // None when the store holds no state or a text outside "0" to "7".
+    std::optional<BriefingState> state() const;
+    // Stored as "0" to "7"; none clears it.
+    void setState(std::optional<BriefingState> value);
     QDateTime stateChangeDate() const;
     void setStateChangeDate(const QDateTime &value);
     QString stateChangedByUser() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BriefingState.h"
 #include "platform/foundation/OVError.h"
 #include "platform/store/OVManagedObjectID.h"
 #include "platform/store/OVPredicate.h"
@@ -137,7 +138,7 @@ public:
 
     // ---- Briefings (null-or-empty: an empty list when nothing matches)
     static QList<Briefing *> briefingsWithPredicate(const OVPredicate &predicate, OVManagedObjectContext *context);
-    static QList<Briefing *> briefingsWithState(const QString &state, OVManagedObjectContext *context);
+    static QList<Briefing *> briefingsWithState(BriefingState state, OVManagedObjectContext *context);
     static QList<Briefing *> briefingsWithOVID(const QString &ovID, const QString &packageHash, OVManagedObjectContext *context);
     static QList<Briefing *> briefingsForServerPath(const QString &serverPath, OVManagedObjectContext *context);
     static QList<Briefing *> briefingsForHash(const QString &packageHash, OVManagedObjectContext *context);
@@ -170,7 +171,7 @@ public:
     static qint64 countBriefingVersionsForBriefingDescription(BriefingDescription *description, bool displayUUpdates);
 
     // ---- Briefing descriptions and definitions
-    static QList<BriefingDescription *> briefingDescriptionsWithState(const QString &state, const QDateTime &stateChangeDateBefore,
+    static QList<BriefingDescription *> briefingDescriptionsWithState(BriefingState state, const QDateTime &stateChangeDateBefore,
                                                                      OVManagedObjectContext *context);
     static QList<BriefingDescription *> briefingDescriptionsForOVID(const QString &ovID, OVManagedObjectContext *context);
     static BriefingDescription *briefingDescriptionForOVID(const QString &ovID, OVManagedObjectContext *context);

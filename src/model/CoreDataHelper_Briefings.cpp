@@ -28,9 +28,9 @@ QList<Briefing *> CoreDataHelper::briefingsWithPredicate(const OVPredicate &pred
     return cast<Briefing>(fetch(Briefing::entityName(), predicate, {}, context));
 }
 
-QList<Briefing *> CoreDataHelper::briefingsWithState(const QString &state, OVManagedObjectContext *context)
+QList<Briefing *> CoreDataHelper::briefingsWithState(BriefingState state, OVManagedObjectContext *context)
 {
-    return briefingsWithPredicate(predicate(QStringLiteral("state==%@"), OVPredicateArgs(state)), context);
+    return briefingsWithPredicate(predicate(QStringLiteral("state==%@"), OVPredicateArgs(briefingStateText(state))), context);
 }
 
 QList<Briefing *> CoreDataHelper::briefingsWithOVID(const QString &ovID, const QString &packageHash, OVManagedObjectContext *context)
@@ -58,25 +58,28 @@ QList<Briefing *> CoreDataHelper::briefingsAreDownloadedNotConfirmed(OVManagedOb
 QList<Briefing *> CoreDataHelper::allUnArchivedBriefingsInManagedObjectContext(OVManagedObjectContext *context)
 {
     return briefingsWithPredicate(predicate(QStringLiteral("(briefingDescription.currentBriefing.state != %@) && (state != %@)"),
-                                            OVPredicateArgs(QStringLiteral("7"), nullptr)),
+                                            OVPredicateArgs(briefingStateText(BriefingState::Archived), nullptr)),
                                   context);
 }
 
 Briefing *CoreDataHelper::activeBriefingInContext(OVManagedObjectContext *context)
 {
     return static_cast<Briefing *>(first(Briefing::entityName(),
-                                         predicate(QStringLiteral("(state==%@) || (state==%@)"), OVPredicateArgs(QStringLiteral("2"), QStringLiteral("3"))),
+                                         predicate(QStringLiteral("(state==%@) || (state==%@)"),
+                                                   OVPredicateArgs(briefingStateText(BriefingState::ActiveMaster),
+                                                                   briefingStateText(BriefingState::ActiveNotMaster))),
                                          context));
 }
 
 Briefing *CoreDataHelper::activeBriefingCopyInContext(OVManagedObjectContext *context)
 {
-    return static_cast<Briefing *>(first(Briefing::entityName(), predicate(QStringLiteral("(state==%@)"), OVPredicateArgs(QStringLiteral("4"))), context));
+    return static_cast<Briefing *>(
+        first(Briefing::entityName(), predicate(QStringLiteral("(state==%@)"), OVPredicateArgs(briefingStateText(BriefingState::ActiveBackup))), context));
 }
 
 QList<Briefing *> CoreDataHelper::informativeMasterBriefingsInContext(OVManagedObjectContext *context)
 {
-    return cast<Briefing>(fetch(Briefing::entityName(), predicate(QStringLiteral("(state==%@)"), OVPredicateArgs(QStringLiteral("1"))),
+    return cast<Briefing>(fetch(Briefing::entityName(), predicate(QStringLiteral("(state==%@)"), OVPredicateArgs(briefingStateText(BriefingState::Ready))),
                                 {OVSortDescriptor(QStringLiteral("scheduledTimeOfDeparture"), true)}, context));
 }
 
@@ -91,7 +94,7 @@ Briefing *CoreDataHelper::nextBriefingToBeActivatedInContext(OVManagedObjectCont
 QList<Briefing *> CoreDataHelper::hiddenMasterBriefingsInManagedObjectContext(OVManagedObjectContext *context)
 {
     return briefingsWithPredicate(predicate(QStringLiteral("(briefingDescription.isHidden==%@) && (briefingDescription.isMaster == %@) && (state == %@) "),
-                                            OVPredicateArgs(true, true, QStringLiteral("1"))),
+                                            OVPredicateArgs(true, true, briefingStateText(BriefingState::Ready))),
                                   context);
 }
 
@@ -150,7 +153,7 @@ QList<Briefing *> CoreDataHelper::allBriefingsUninitializedInManagedObjectContex
     return cast<Briefing>(fetch(Briefing::entityName(),
                                 predicate(QStringLiteral("(localURL_!= %@) && (arincEFF != %@) && (sections.@count == 0) && "
                                                          "(briefingDescription.currentBriefing.state != %@)"),
-                                          OVPredicateArgs(nullptr, nullptr, QStringLiteral("7"))),
+                                          OVPredicateArgs(nullptr, nullptr, briefingStateText(BriefingState::Archived))),
                                 {}, context));
 }
 
@@ -177,7 +180,7 @@ bool CoreDataHelper::canActivateBriefing(Briefing *briefing)
     OVManagedObjectContext *context = briefing->managedObjectContext();
     if (activeBriefingInContext(context) || activeBriefingCopyInContext(context))
         return false;
-    return briefing->canBeOpened() && briefing->state() == QLatin1String("1");
+    return briefing->canBeOpened() && briefing->state() == BriefingState::Ready;
 }
 
 bool CoreDataHelper::canFinalizeBriefing(Briefing *briefing)
@@ -185,7 +188,7 @@ bool CoreDataHelper::canFinalizeBriefing(Briefing *briefing)
     if (!briefing)
         return false;
     BriefingDescription *description = briefing->briefingDescription();
-    return briefing->state() == QLatin1String("2") && briefing->canBeOpened() && !briefing->allBriefingDocuments().isEmpty()
+    return briefing->state() == BriefingState::ActiveMaster && briefing->canBeOpened() && !briefing->allBriefingDocuments().isEmpty()
         && description && description->isMaster().toBool();
 }
 
@@ -196,13 +199,17 @@ qint64 CoreDataHelper::countBriefingsMissing(OVManagedObjectContext *context)
 
 qint64 CoreDataHelper::countBriefingsActive(OVManagedObjectContext *context)
 {
-    return countForEntity(Briefing::entityName(), predicate(QStringLiteral("state=%@ || state=%@"), OVPredicateArgs(QStringLiteral("2"), QStringLiteral("4"))),
+    return countForEntity(Briefing::entityName(),
+                          predicate(QStringLiteral("state=%@ || state=%@"),
+                                    OVPredicateArgs(briefingStateText(BriefingState::ActiveMaster), briefingStateText(BriefingState::ActiveBackup))),
                           context);
 }
 
 qint64 CoreDataHelper::countBriefingsRecent(OVManagedObjectContext *context)
 {
-    return countForEntity(Briefing::entityName(), predicate(QStringLiteral("state=%@ || state=%@"), OVPredicateArgs(QStringLiteral("0"), QStringLiteral("1"))),
+    return countForEntity(Briefing::entityName(),
+                          predicate(QStringLiteral("state=%@ || state=%@"),
+                                    OVPredicateArgs(briefingStateText(BriefingState::Info), briefingStateText(BriefingState::Ready))),
                           context);
 }
 
@@ -210,13 +217,13 @@ qint64 CoreDataHelper::countBriefingsArchived(OVManagedObjectContext *context)
 {
     return countForEntity(Briefing::entityName(),
                           predicate(QStringLiteral("(state == %@) && (packageHash == briefingDescription.currentBriefing.packageHash)"),
-                                    OVPredicateArgs(QStringLiteral("7"))),
+                                    OVPredicateArgs(briefingStateText(BriefingState::Archived))),
                           context);
 }
 
 qint64 CoreDataHelper::countBriefingsFinalized(OVManagedObjectContext *context)
 {
-    return countForEntity(Briefing::entityName(), predicate(QStringLiteral("state=%@"), OVPredicateArgs(QStringLiteral("5"))), context);
+    return countForEntity(Briefing::entityName(), predicate(QStringLiteral("state=%@"), OVPredicateArgs(briefingStateText(BriefingState::Finalized))), context);
 }
 
 qint64 CoreDataHelper::countBriefingVersionsForBriefingDescription(BriefingDescription *description, bool displayUUpdates)
@@ -232,12 +239,12 @@ qint64 CoreDataHelper::countBriefingVersionsForBriefingDescription(BriefingDescr
 // ---------------------------------------------------------------------------------------------
 // Briefing descriptions and definitions
 
-QList<BriefingDescription *> CoreDataHelper::briefingDescriptionsWithState(const QString &state, const QDateTime &stateChangeDateBefore,
+QList<BriefingDescription *> CoreDataHelper::briefingDescriptionsWithState(BriefingState state, const QDateTime &stateChangeDateBefore,
                                                                           OVManagedObjectContext *context)
 {
     return cast<BriefingDescription>(fetch(BriefingDescription::entityName(),
         predicate(QStringLiteral("currentBriefing.state==%@ && ((currentBriefing.stateChangeDate != nil) && (currentBriefing.stateChangeDate < %@))"),
-                  OVPredicateArgs(state, stateChangeDateBefore)),
+                  OVPredicateArgs(briefingStateText(state), stateChangeDateBefore)),
         {}, context));
 }
 
@@ -255,7 +262,7 @@ QList<BriefingDescription *> CoreDataHelper::allBriefingDescriptionsWithArchvive
 {
     OVPredicate p = predicate(QStringLiteral("(isHidden==%@)"), OVPredicateArgs(false));
     if (!archived)
-        p = andOf(p, predicate(QStringLiteral("(currentBriefing.state != %@)"), OVPredicateArgs(QStringLiteral("7"))));
+        p = andOf(p, predicate(QStringLiteral("(currentBriefing.state != %@)"), OVPredicateArgs(briefingStateText(BriefingState::Archived))));
     return cast<BriefingDescription>(fetch(BriefingDescription::entityName(), p,
                                            {OVSortDescriptor(QStringLiteral("currentBriefing.scheduledTimeOfDeparture"), false)}, context));
 }
@@ -306,7 +313,8 @@ QList<BriefingDocument *> CoreDataHelper::unArchivedAndUnFinalizedBriefingDocume
     return briefingDocumentsWithPredicate(
         predicate(QStringLiteral("(arincDocument.subFolder.eff_.briefing_.state != %@) && (arincDocument.subFolder.eff_.briefing_.state != %@) && "
                                  "(arincDocument.subFolder.eff_.briefing_.state != %@)"),
-                  OVPredicateArgs(QStringLiteral("7"), QStringLiteral("5"), QStringLiteral("6"))),
+                  OVPredicateArgs(briefingStateText(BriefingState::Archived), briefingStateText(BriefingState::Finalized),
+                                  briefingStateText(BriefingState::ClosedCopy))),
         context);
 }
 

@@ -449,13 +449,13 @@ void OVLogger::logBriefingDefinitionDownload(BriefingDefinition *definition, con
     append(record);
 }
 
-void OVLogger::logBriefing(Briefing *briefing, const QString &oldState, const QString &newState)
+void OVLogger::logBriefing(Briefing *briefing, std::optional<::BriefingState> oldState, std::optional<::BriefingState> newState)
 {
     if (!isStarted() || !briefing)
         return;
     LogData record = packageRecord(BriefingState, briefing->ovID(), briefing->packageHash(), briefing->serverPath());
-    record.setValue(LogData::stateOld, oldState);
-    record.setValue(LogData::stateNew, newState);
+    record.setValue(LogData::stateOld, briefingStateText(oldState));
+    record.setValue(LogData::stateNew, briefingStateText(newState));
     record.setValue(LogData::timeStamp, logTimeString(OVClock::now()));
     append(record);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BriefingState.h"
 #include "network/LogData.h"
 
 #include <QDateTime>
@@ -80,7 +81,8 @@ public:
                              const std::optional<QDateTime> &endTime);
     void logBriefingDefinitionDownload(BriefingDefinition *definition, const QString &statusMessage,
                                        const std::optional<QDateTime> &startTime, const std::optional<QDateTime> &endTime);
-    void logBriefing(Briefing *briefing, const QString &oldState, const QString &newState);
+    // The usage log holds the states as their stored texts ("0" to "7", empty for none).
+    void logBriefing(Briefing *briefing, std::optional<::BriefingState> oldState, std::optional<::BriefingState> newState);
     void logBriefingSend(Briefing *briefing, const QString &statusMessage, const std::optional<QDateTime> &startTime,
                          const std::optional<QDateTime> &endTime);
     void logBriefingReceive(Briefing *briefing, const QString &statusMessage, const std::optional<QDateTime> &startTime,

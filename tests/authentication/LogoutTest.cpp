@@ -92,7 +92,7 @@ TEST_F(LogoutTest, TheSessionsLogoutLeavesNothingOfTheUserInAnyModule)
     flight->setOvID(QStringLiteral("LO1"));
     Briefing *briefing = Briefing::insertNewObjectInContext(main);
     briefing->setPackageHash(QStringLiteral("hash-LO1"));
-    briefing->setState(QStringLiteral("1"));
+    briefing->setState(BriefingState::Ready);
     briefing->setBriefingDescription(flight);
     const QString package = BriefingPackage::localPath(briefing);
     briefing->setLocalURL_(package);

@@ -59,7 +59,7 @@ TEST_F(BriefingCrewRoad, SynchronisedBriefingOpensReadsGoesBackIsActivatedAndFin
     ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
     ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
-    QList<Briefing *> stored = CoreDataHelper::briefingsWithState(QStringLiteral("1"), context);
+    QList<Briefing *> stored = CoreDataHelper::briefingsWithState(BriefingState::Ready, context);
     ASSERT_EQ(stored.size(), 1);
     Briefing *briefing = stored.first();
     ASSERT_TRUE(briefing->briefingDescription());
@@ -93,7 +93,7 @@ TEST_F(BriefingCrewRoad, SynchronisedBriefingOpensReadsGoesBackIsActivatedAndFin
     ASSERT_TRUE(tapOnBar(screen, screen->activateButton()));
     ASSERT_TRUE(waitFor([] { return visibleAlerts().contains(QStringLiteral("Activate Briefing: ")); })) << visibleAlerts().join('\n').toStdString();
     ASSERT_TRUE(clickAlertButton(QStringLiteral("Activate")));
-    ASSERT_TRUE(waitFor([&] { return briefing->state() == QLatin1String("2"); }));
+    ASSERT_TRUE(waitFor([&] { return briefing->state() == BriefingState::ActiveMaster; }));
     const QString activation = QStringLiteral("/briefings/%1/activate").arg(briefing->ovID());
     ASSERT_TRUE(waitFor([&] { return !server().briefings().requests("PUT", activation).isEmpty(); }, 15000))
         << visibleAlerts().join('\n').toStdString();
@@ -107,7 +107,7 @@ TEST_F(BriefingCrewRoad, SynchronisedBriefingOpensReadsGoesBackIsActivatedAndFin
     ASSERT_TRUE(waitFor([&] { return visibleAlerts().contains(sent); }, 60000)) << visibleAlerts().join('\n').toStdString();
     EXPECT_EQ(server().briefings().requests("POST", QStringLiteral("/file-upload")).size(), 1);
     EXPECT_EQ(server().briefings().requests("PUT", QStringLiteral("/briefings/%1/finalize").arg(briefing->ovID())).size(), 1);
-    EXPECT_EQ(briefing->state(), QStringLiteral("7"));
+    EXPECT_EQ(briefing->state(), BriefingState::Archived);
     ASSERT_TRUE(clickAlertButton(QStringLiteral("OK")));
 }
 
@@ -117,7 +117,7 @@ TEST_F(BriefingCrewRoad, FirstGenerationBriefingIsOpenedActivatedFinalisedAndSen
     ASSERT_NE(startApp(Generation::First), nullptr);
     ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
     ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
-    QList<Briefing *> stored = CoreDataHelper::briefingsWithState(QStringLiteral("1"), OVPersistency::sharedPersistency()->managedObjectContext());
+    QList<Briefing *> stored = CoreDataHelper::briefingsWithState(BriefingState::Ready, OVPersistency::sharedPersistency()->managedObjectContext());
     ASSERT_EQ(stored.size(), 1);
     Briefing *briefing = stored.first();
     EXPECT_FALSE(BriefingOperations::isDownloading(briefing));
@@ -135,7 +135,7 @@ TEST_F(BriefingCrewRoad, FirstGenerationBriefingIsOpenedActivatedFinalisedAndSen
     ASSERT_TRUE(tapOnBar(screen, screen->activateButton()));
     ASSERT_TRUE(waitFor([] { return visibleAlerts().contains(QStringLiteral("Activate Briefing: ")); })) << visibleAlerts().join('\n').toStdString();
     ASSERT_TRUE(clickAlertButton(QStringLiteral("Activate")));
-    ASSERT_TRUE(waitFor([&] { return briefing->state() == QLatin1String("2"); }));
+    ASSERT_TRUE(waitFor([&] { return briefing->state() == BriefingState::ActiveMaster; }));
 
     // Finalised: put to the first generation's PutData and finalised with its SOAP call at once.
     ASSERT_TRUE(waitFor([&] { return screen->finalizeButton()->isVisible(); }));
@@ -151,7 +151,7 @@ TEST_F(BriefingCrewRoad, FirstGenerationBriefingIsOpenedActivatedFinalisedAndSen
         return found;
     };
     EXPECT_EQ(uploadsOf(QStringLiteral("briefingfinalized")).size(), 1);
-    EXPECT_EQ(briefing->state(), QStringLiteral("7"));
+    EXPECT_EQ(briefing->state(), BriefingState::Archived);
     ASSERT_TRUE(clickAlertButton(QStringLiteral("OK")));
 
     // Back in the list, the row's troubleshooting upload reaches the server too.

@@ -65,7 +65,7 @@ protected:
         plan->insertCommentDocumentForFile("a-ofp_annotated.pdf", "a-ofp_annotated.pdf", "application/pdf");
         plan->insertCommentDocumentForFile("OVComment_10_a-ofp.xml", "OVComment_10_a-ofp.xml", "text/xml");
         ASSERT_TRUE(FixtureBuilders::writeTree(BriefingPackage::effWorkingFolderPath(full), {{"OVComment_10_a-ofp.xml", "<Comment/>"}}));
-        full->setState("2");
+        full->setState(BriefingState::ActiveMaster);
         BriefingDescriptionOperations::assignCurrentBriefing(description, full);
 
         // U1: a new file for the flight plan, a document two folders below an existing one.
@@ -100,8 +100,8 @@ TEST_F(BriefingDescriptionTest, fullAndTwoUpdatesMergeAsFullPlusFirstThenPlusSec
 
     // The newest merge is current with the state of the former current version.
     EXPECT_EQ(description->currentBriefing(), second);
-    EXPECT_EQ(second->state(), "2");
-    EXPECT_EQ(full->state(), "7");
+    EXPECT_EQ(second->state(), BriefingState::ActiveMaster);
+    EXPECT_EQ(full->state(), BriefingState::Archived);
     EXPECT_FALSE(second->isUUpdate().toBool());
     EXPECT_EQ(second->serverPath(), "DAXYZ_XY1_240305_FRA_JFK_F240305080000");
     EXPECT_TRUE(second->arincEFF()->fullPackage().toBool());
@@ -142,7 +142,7 @@ TEST_F(BriefingDescriptionTest, mergeWhosePackageCannotExpandLeavesNothingBehind
     EXPECT_EQ(full->mergedBriefing(), nullptr);
     EXPECT_EQ(update1->mergedBriefing(), nullptr);
     EXPECT_EQ(description->currentBriefing(), full);
-    EXPECT_EQ(full->state(), "2");
+    EXPECT_EQ(full->state(), BriefingState::ActiveMaster);
     EXPECT_EQ(description->briefings().size(), 2);
     EXPECT_EQ(zipsIn(OVPathUtilities::orvantaBriefingsFolderPath()), packagesBefore);
 
@@ -170,7 +170,7 @@ TEST_F(BriefingDescriptionTest, deletingTheCurrentFirstVersionMakesTheNextFullPa
     Briefing *later = version("F2", false, 9, standardDocs(), standardFiles());
     BriefingDescriptionOperations::deleteBriefing(description, full);
     EXPECT_EQ(description->currentBriefing(), later);
-    EXPECT_EQ(later->state(), "2");
+    EXPECT_EQ(later->state(), BriefingState::ActiveMaster);
     EXPECT_FALSE(QFileInfo::exists(BriefingPackage::workingFolderPath(full)));
 }
 

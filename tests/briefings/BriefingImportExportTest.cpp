@@ -106,7 +106,7 @@ TEST_F(BriefingImportExportTest, ImportThenExportRoundTrip)
     ASSERT_NE(briefing, nullptr);
     EXPECT_EQ(briefing->packageHash(), hash);
     EXPECT_EQ(briefing->origin_(), QStringLiteral("import"));
-    EXPECT_EQ(briefing->state(), QStringLiteral("1"));
+    EXPECT_EQ(briefing->state(), BriefingState::Ready);
     EXPECT_EQ(briefing->serverPath(), QStringLiteral("XY123_F240305.zip")) << "the transfer file's own name";
     EXPECT_EQ(briefing->packageSize(), bytes.size());
     EXPECT_EQ(briefing->downloadedBytes_(), bytes.size());

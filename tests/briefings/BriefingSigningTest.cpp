@@ -261,7 +261,7 @@ TEST_F(BriefingFinalisationSigningTest, FinalisingFromTheListAsksThePassPhraseAn
     description->setIsMaster(true);
     active->setBriefingDescription(description);
     description->setCurrentBriefing(active);
-    active->setState(QStringLiteral("2"));
+    active->setState(BriefingState::ActiveMaster);
     ASSERT_TRUE(context->save());
 
     BriefingListViewController list;
@@ -288,7 +288,7 @@ TEST_F(BriefingFinalisationSigningTest, FinalisingFromTheListAsksThePassPhraseAn
     BriefingDocument *plan = OVBriefingSigning::flightPlanDocumentWithBriefing(active);
     ASSERT_NE(plan, nullptr);
     EXPECT_TRUE(verifies(plan));
-    EXPECT_EQ(active->state(), QStringLiteral("5"));
+    EXPECT_EQ(active->state(), BriefingState::Finalized);
     EXPECT_FALSE(context->hasChanges());
     OVAlertController *alert = TestScreens::alertWithMessage(QStringLiteral("It is sent again with the next synchronisation."));
     ASSERT_TRUE(alert);

@@ -32,11 +32,11 @@ QByteArray canonical(const QByteArray &xml)
 class BriefingStateTest : public BriefingStoreFixture
 {
 protected:
-    // A flight whose current version is the returned briefing.
-    Briefing *currentBriefing(const QString &state)
+    // A flight whose current version is the returned briefing, its state stored as that text.
+    Briefing *currentBriefing(const QString &storedState)
     {
         Briefing *briefing = insertBriefing(QStringLiteral("H%1").arg(++m_count));
-        briefing->setState(state);
+        briefing->setValueForKey(storedState, QStringLiteral("state"));
         BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context.get());
         briefing->setBriefingDescription(description);
         description->setCurrentBriefing(briefing);
@@ -80,10 +80,10 @@ TEST_F(BriefingStateTest, StateTableHolds)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.state);
-        const QString state = QString::fromLatin1(row.state);
+        Briefing *briefing = currentBriefing(QString::fromLatin1(row.state));
+        const std::optional<BriefingState> state = briefing->state();
         EXPECT_EQ(OVBriefingStates::titleForState(state), QString::fromLatin1(row.group));
         EXPECT_EQ(OVBriefingStates::sortOrderForState(state), row.sortOrder);
-        Briefing *briefing = currentBriefing(state);
         EXPECT_EQ(OVBriefingUtilities::stateTitleForBriefing(briefing), QString::fromLatin1(row.word));
         EXPECT_EQ(OVBriefingUtilities::stateTitleColorForBriefing(briefing), row.wordColor);
         EXPECT_EQ(OVBriefingUtilities::stateIconColorForBriefing(briefing), row.iconColor);
@@ -117,21 +117,21 @@ TEST_F(BriefingStateTest, StateChangesStampTheDateAndKeepTheFlightsOrder)
     briefing->setStateChangeDate(earlier);
 
     // The same state: the date stays, the sort order is written all the same.
-    BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("1"));
+    BriefingStateOperations::changeBriefingState(briefing, BriefingState::Ready);
     EXPECT_EQ(briefing->stateChangeDate(), earlier);
     EXPECT_EQ(description->sortOrder().toUInt(), 1u);
 
     const QDateTime before = QDateTime::currentDateTimeUtc();
     EXPECT_TRUE(BriefingStateOperations::activate(briefing));
-    EXPECT_EQ(briefing->state(), QStringLiteral("2"));
+    EXPECT_EQ(briefing->state(), BriefingState::ActiveMaster);
     EXPECT_GE(briefing->stateChangeDate(), before.addMSecs(-1000));
     EXPECT_EQ(description->sortOrder().toUInt(), 0u);
 
     // A version that is not the current one leaves the flight's order alone.
     Briefing *older = insertBriefing(QStringLiteral("OLDER"));
     older->setBriefingDescription(description);
-    BriefingStateOperations::changeBriefingState(older, QStringLiteral("7"));
-    EXPECT_EQ(older->state(), QStringLiteral("7"));
+    BriefingStateOperations::changeBriefingState(older, BriefingState::Archived);
+    EXPECT_EQ(older->state(), BriefingState::Archived);
     EXPECT_EQ(description->sortOrder().toUInt(), 0u);
 
     // One briefing in "2" is the active one; two are none.
@@ -156,7 +156,7 @@ TEST_F(BriefingStateTest, FinalisationGivesTheServerPathANewTimestamp)
     Briefing *briefing = currentBriefing(QStringLiteral("2"));
     briefing->setServerPath(QStringLiteral("dir/D-AXYZ_XY123_240305_FRA_JFK_F240305061500.eff"));
     EXPECT_TRUE(BriefingStateOperations::finalize(briefing));
-    EXPECT_EQ(briefing->state(), QStringLiteral("5"));
+    EXPECT_EQ(briefing->state(), BriefingState::Finalized);
     EXPECT_TRUE(briefing->serverPath().startsWith(QStringLiteral("D-AXYZ_XY123_240305_FRA_JFK_F")));
     EXPECT_TRUE(briefing->serverPath().endsWith(QStringLiteral(".eff")));
     EXPECT_NE(briefing->serverPath(), QStringLiteral("D-AXYZ_XY123_240305_FRA_JFK_F240305061500.eff"));
@@ -173,7 +173,7 @@ TEST_F(BriefingStateTest, BriefingStateFileMatchesTheGoldenFile)
     briefing->setServerPath(QStringLiteral("D-AXYZ_XY123_240305_FRA_JFK_F240305061500.eff"));
     briefing->setRevision(QStringLiteral("3"));
     briefing->setComment(QStringLiteral("crew & ops <note>"));
-    briefing->setState(QStringLiteral("2"));
+    briefing->setState(BriefingState::ActiveMaster);
     BriefingDefinition *definition = BriefingDefinition::insertNewObjectInContext(context.get());
     definition->setServerPath(QStringLiteral("definition-7.zip"));
     briefing->setBriefingDefinition(definition);

@@ -67,7 +67,7 @@ protected:
         Briefing *briefing = Briefing::insertNewObjectInContext(context.get());
         briefing->setPackageHash(hash);
         briefing->setDisplayName(name);
-        briefing->setState(QStringLiteral("1"));
+        briefing->setState(BriefingState::Ready);
         return briefing;
     }
 

@@ -120,7 +120,7 @@ protected:
         Briefing *b = Briefing::insertNewObjectInContext(main);
         b->setPackageHash(hash);
         b->setDisplayName(QStringLiteral("XY123 FRA-JFK"));
-        b->setState(QStringLiteral("1"));
+        b->setState(BriefingState::Ready);
         const QString effFolder = BriefingPackage::effWorkingFolderPath(b);
         EXPECT_TRUE(FixtureBuilders::writeTree(effFolder, flightFolderFiles()));
         EXPECT_TRUE(BriefingPackage::readEFFDataAtPath(b, effFolder));
@@ -177,7 +177,7 @@ TEST_F(BriefingSyncRunTest, FirstGenerationRunDownloadsThenUploadsFinalisesAndAr
     EXPECT_EQ(fl1->briefings().size(), 2);
     Briefing *current = fl1->currentBriefing();
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(current->state(), QStringLiteral("1"));
+    EXPECT_EQ(current->state(), BriefingState::Ready);
     EXPECT_TRUE(current->canBeOpened());
     EXPECT_FALSE(current->sections().isEmpty());
     EXPECT_EQ(current->origin_(), QStringLiteral("service"));
@@ -196,7 +196,7 @@ TEST_F(BriefingSyncRunTest, FirstGenerationRunDownloadsThenUploadsFinalisesAndAr
     ASSERT_EQ(server.uploads().uploads().size(), 1);
     EXPECT_EQ(server.uploads().uploads().first().type, QStringLiteral("briefingfinalized"));
     EXPECT_EQ(service().finalizedIDs(), QStringList({QStringLiteral("FL1")}));
-    EXPECT_EQ(current->state(), QStringLiteral("7"));
+    EXPECT_EQ(current->state(), BriefingState::Archived);
     EXPECT_EQ(module->syncState(), OVSyncStateFinished);
     // The archived flight asks for no history any more.
     EXPECT_EQ(server.firstGeneration().requestsFor(QStringLiteral("GetBriefingHistory_Tenant")).size()
@@ -221,10 +221,10 @@ TEST_F(BriefingSyncRunTest, EveryRefusedUploadKeepsTheFinalisedBriefingAndItsEdi
         EXPECT_TRUE(module->error().has_value());
         EXPECT_EQ(preferences()->briefingSyncLastSyncState(), OVSyncStateFailed);
         EXPECT_EQ(service().finalizedIDs().size(), finalizes);
-        EXPECT_EQ(b->state(), QStringLiteral("5"));
+        EXPECT_EQ(b->state(), BriefingState::Finalized);
         EXPECT_EQ(description(b->ovID()), b->briefingDescription());
         EXPECT_TRUE(QFile::exists(note));
-        BriefingStateOperations::changeBriefingState(b, QStringLiteral("7"));
+        BriefingStateOperations::changeBriefingState(b, BriefingState::Archived);
         ASSERT_TRUE(main->save());
     }
 }
@@ -237,7 +237,7 @@ TEST_F(BriefingSyncRunTest, AFailedFinalizeLeavesTheBriefingFinalised)
     runOnce();
     EXPECT_EQ(module->syncState(), OVSyncStateFailed);
     EXPECT_EQ(server.uploads().uploads().size(), 1);
-    EXPECT_EQ(b->state(), QStringLiteral("5"));
+    EXPECT_EQ(b->state(), BriefingState::Finalized);
 
     // On the test server too: a finalisation refused with HTTP 500 was not taken.
     preferences()->setIsTesting(true);
@@ -245,11 +245,11 @@ TEST_F(BriefingSyncRunTest, AFailedFinalizeLeavesTheBriefingFinalised)
     runOnce();
     EXPECT_EQ(module->syncState(), OVSyncStateFailed);
     EXPECT_TRUE(owner.errors.last().has_value());
-    EXPECT_EQ(b->state(), QStringLiteral("5"));
+    EXPECT_EQ(b->state(), BriefingState::Finalized);
     // The next run sends it again, and the server takes it.
     runOnce();
     EXPECT_EQ(module->syncState(), OVSyncStateFinished);
-    EXPECT_EQ(b->state(), QStringLiteral("7"));
+    EXPECT_EQ(b->state(), BriefingState::Archived);
     preferences()->setIsTesting(false);
 }
 
@@ -275,7 +275,7 @@ TEST_F(BriefingSyncRunTest, PackingForTheUploadLeavesTheGuiThreadFree)
     ASSERT_TRUE(TestWait::until([&] { return uploadOwner.finished > 0; }, 30000));
     EXPECT_EQ(uploadOwner.errors.last(), std::nullopt);
     EXPECT_EQ(server.uploads().uploads().size(), 1);
-    EXPECT_EQ(b->state(), QStringLiteral("7"));
+    EXPECT_EQ(b->state(), BriefingState::Archived);
     upload.setDelegate(nullptr);
 }
 
@@ -291,7 +291,7 @@ TEST_F(BriefingSyncRunTest, ReconciliationNeverDropsUnsentEditsAndHonoursRetenti
     recentFlight->setIsHidden(false);
     recent->setBriefingDescription(recentFlight);
     BriefingDescriptionOperations::assignCurrentBriefing(recentFlight, recent);
-    BriefingStateOperations::changeBriefingState(recent, QStringLiteral("1"));
+    BriefingStateOperations::changeBriefingState(recent, BriefingState::Ready);
     ASSERT_TRUE(main->save());
     // The upload is refused, so the finalised flight stays unsent through the reconciliation.
     server.uploads().answer(LocalHttpResponse::withStatus(902), 1);
@@ -300,7 +300,7 @@ TEST_F(BriefingSyncRunTest, ReconciliationNeverDropsUnsentEditsAndHonoursRetenti
     runOnce();
     EXPECT_EQ(description(QStringLiteral("R1")), nullptr);
     ASSERT_NE(description(QStringLiteral("TR1")), nullptr);
-    EXPECT_EQ(unsent->state(), QStringLiteral("5"));
+    EXPECT_EQ(unsent->state(), BriefingState::Finalized);
 
     // Retention removes archived flights after their days, not unsent ones.
     preferences()->setObject(3, QStringLiteral("removeBriefingsDays"));
@@ -366,7 +366,7 @@ TEST_F(BriefingSyncRunTest, SecondGenerationRunDownloadsSetsUpAndFinishes)
     ASSERT_EQ(owner.errors.last(), std::nullopt) << owner.errors.last()->description().toStdString();
     EXPECT_EQ(service().requests("POST", QStringLiteral("/file-upload")).size(), 1);
     EXPECT_EQ(service().requests("PUT", QStringLiteral("/briefings/brf-1/finalize")).size(), 1);
-    EXPECT_EQ(downloaded->state(), QStringLiteral("7"));
+    EXPECT_EQ(downloaded->state(), BriefingState::Archived);
     EXPECT_EQ(module->syncState(), OVSyncStateFinished);
 }
 
@@ -398,7 +398,7 @@ TEST_F(BriefingSyncRunTest, LoadsheetTaskStartsOnTheClockOnceABriefingIsActive)
     EXPECT_FALSE(task.isRunning());
 
     Briefing *b = storedBriefing(QStringLiteral("hash-LS"));
-    BriefingStateOperations::changeBriefingState(b, QStringLiteral("2"));
+    BriefingStateOperations::changeBriefingState(b, BriefingState::ActiveMaster);
     ASSERT_TRUE(main->save());
     EXPECT_TRUE(task.canPerformTask());
     now = now.addSecs(3);
@@ -430,7 +430,7 @@ TEST_F(BriefingSyncRunTest, LogoutKeepsUnsentFinalisedBriefingsUnlessTheUserAgre
     briefingModule.userWillLogoutNotification(logout);
     TestWait::processEventsFor(20);
     EXPECT_NE(description(QStringLiteral("LO1")), nullptr);
-    EXPECT_EQ(unsent->state(), QStringLiteral("5"));
+    EXPECT_EQ(unsent->state(), BriefingState::Finalized);
     EXPECT_EQ(description(QStringLiteral("LO2")), nullptr);
     EXPECT_EQ(preferences()->briefingSyncLastSyncState(), 0);
 }
@@ -471,7 +471,7 @@ TEST_F(BriefingSyncRunTest, BadgeAndOneUpdateAlertFollowTheNewBriefingCount)
     EXPECT_TRUE(alerts.titles.isEmpty());
 
     Briefing *active = storedBriefing(QStringLiteral("hash-AL"));
-    BriefingStateOperations::changeBriefingState(active, QStringLiteral("2"));
+    BriefingStateOperations::changeBriefingState(active, BriefingState::ActiveMaster);
     ASSERT_TRUE(main->save());
     briefingModule.receiveServerStatusDidChangeNotification();
     briefingModule.receiveServerStatusDidChangeNotification();
@@ -517,7 +517,7 @@ TEST_F(BriefingSyncRunTest, HistoryKeepsTheVersionsOfTheModeAndPicksTheLastFullV
         current->setModificationDate(QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC));
         current->setIsUUpdate(false);
         BriefingDescriptionOperations::assignCurrentBriefing(flight, current);
-        BriefingStateOperations::changeBriefingState(current, QStringLiteral("1"));
+        BriefingStateOperations::changeBriefingState(current, BriefingState::Ready);
 
         OVBriefingHistoryFetchManager::readBriefingFiles(flight, document);
         OVBriefingHistoryFetchManager::selectCurrentBriefing(flight);
@@ -599,10 +599,10 @@ TEST_F(BriefingSyncRunTest, TheImmediateUploadOfAFinalisationGoesTheServersWayAn
     Briefing *refused = finalisedFlight(QStringLiteral("IM1"));
     server.firstGeneration().answer(QStringLiteral("FinalizeBriefing"), OperatorFault::soapFault(905), 1);
     EXPECT_TRUE(uploadNow(refused).has_value());
-    EXPECT_EQ(refused->state(), QStringLiteral("5"));
+    EXPECT_EQ(refused->state(), BriefingState::Finalized);
     // Taken: put, finalised, archived; nothing went to the second generation's service.
     EXPECT_EQ(uploadNow(refused), std::nullopt);
-    EXPECT_EQ(refused->state(), QStringLiteral("7"));
+    EXPECT_EQ(refused->state(), BriefingState::Archived);
     EXPECT_EQ(service().finalizedIDs(), QStringList({QStringLiteral("IM1")}));
     EXPECT_EQ(server.uploads().uploads().size(), 2);
     EXPECT_TRUE(service().requests("POST", QStringLiteral("/file-upload")).isEmpty());
@@ -620,7 +620,7 @@ TEST_F(BriefingSyncRunTest, TheImmediateUploadOfAFinalisationGoesTheServersWayAn
     EXPECT_EQ(outcome, std::nullopt) << (outcome ? outcome->description().toStdString() : std::string());
     EXPECT_EQ(service().requests("POST", QStringLiteral("/file-upload")).size(), 1);
     EXPECT_EQ(service().requests("PUT", QStringLiteral("/briefings/brf-im2/finalize")).size(), 1);
-    EXPECT_EQ(second->state(), QStringLiteral("7"));
+    EXPECT_EQ(second->state(), BriefingState::Archived);
     EXPECT_EQ(server.uploads().uploads().size(), 2);
 }
 

@@ -33,8 +33,8 @@ TEST_F(BriefingSynchronizerTest, MetadataRunGivesDescriptionsStatesDefinitionsAn
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->briefings().size(), 2);
     ASSERT_EQ(first->currentBriefing(), briefing(QStringLiteral("brf-1-v1")));
-    EXPECT_EQ(briefing(QStringLiteral("brf-1-v1"))->state(), "1");
-    EXPECT_EQ(briefing(QStringLiteral("brf-1-v2"))->state(), "7");
+    EXPECT_EQ(briefing(QStringLiteral("brf-1-v1"))->state(), BriefingState::Ready);
+    EXPECT_EQ(briefing(QStringLiteral("brf-1-v2"))->state(), BriefingState::Archived);
     EXPECT_TRUE(first->isMaster().toBool());
     EXPECT_FALSE(description(QStringLiteral("brf-2"))->isMaster().toBool());
 
@@ -151,7 +151,7 @@ TEST_F(BriefingSynchronizerTest, SweepKeepsWhatTheCrewStillNeeds)
         Briefing *version = Briefing::insertNewObjectInContext(main);
         version->setOvID(QString::fromLatin1(c.guid));
         version->setGuid(QString::fromLatin1(c.guid) + QStringLiteral("-v1"));
-        version->setState(QString::fromLatin1(c.state));
+        version->setState(briefingStateFromText(QString::fromLatin1(c.state)));
         version->setIsTraining(c.training);
         flight->addBriefingsObject(version);
         flight->setCurrentBriefing(version);
@@ -164,7 +164,7 @@ TEST_F(BriefingSynchronizerTest, SweepKeepsWhatTheCrewStillNeeds)
         Briefing *version = Briefing::insertNewObjectInContext(main);
         version->setOvID(QStringLiteral("old-mixed"));
         version->setGuid(QStringLiteral("old-mixed-") + QString::fromLatin1(state));
-        version->setState(QString::fromLatin1(state));
+        version->setState(briefingStateFromText(QString::fromLatin1(state)));
         mixed->addBriefingsObject(version);
         mixed->setCurrentBriefing(version);
     }

@@ -65,7 +65,7 @@ protected:
         b->setRevision(QStringLiteral("7"));
         b->setComment(QStringLiteral("checked"));
         b->setIsUUpdate(false);
-        b->setState(QStringLiteral("5"));
+        b->setState(BriefingState::Finalized);
         b->setBriefingDefinition(definition);
         const QString file = OVBriefingSynchronizerUpload::uploadFilePath(b);
         EXPECT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
@@ -106,7 +106,7 @@ TEST_F(BriefingUploadTest, UploadLinksFinalisesAndArchivesWithGoldenBodies)
     TestWait::processEventsFor(100);
     ASSERT_EQ(calls.count(), 1);
     EXPECT_FALSE(calls.failed(0)) << calls.text(0).toStdString();
-    EXPECT_EQ(briefing->state(), "7");
+    EXPECT_EQ(briefing->state(), BriefingState::Archived);
     EXPECT_EQ(briefing->guid(), "version-2");
 
     const LocalHttpRequest file = service().requests("POST", QStringLiteral("/file-upload")).value(0);
@@ -160,7 +160,7 @@ TEST_F(BriefingUploadTest, OnlyAlreadyFinalisedCountsAsASuccessOfTheFinalise)
         Calls calls;
         upload(uploader, {briefing}, calls, 1);
         EXPECT_EQ(calls.failed(0), !c.archived);
-        EXPECT_EQ(briefing->state(), c.archived ? "7" : "5");
+        EXPECT_EQ(briefing->state(), c.archived ? BriefingState::Archived : BriefingState::Finalized);
         EXPECT_TRUE(briefing->guid().startsWith(QLatin1String("version-"))); // the link's guid is kept
     }
 }
@@ -181,7 +181,7 @@ TEST_F(BriefingUploadTest, AFailedFinaliseGoesOnFromWhatTheServerTookWithoutUplo
         Calls calls;
         upload(uploader, {briefing}, calls, 1);
         EXPECT_TRUE(calls.failed(0));
-        EXPECT_EQ(briefing->state(), "5");
+        EXPECT_EQ(briefing->state(), BriefingState::Finalized);
     }
     EXPECT_EQ(count("POST", QStringLiteral("/file-upload")), 1);
     EXPECT_EQ(count("POST", link), 2);
@@ -190,14 +190,14 @@ TEST_F(BriefingUploadTest, AFailedFinaliseGoesOnFromWhatTheServerTookWithoutUplo
     Calls last;
     upload(uploader, {briefing}, last, 1);
     EXPECT_FALSE(last.failed(0)) << last.text(0).toStdString();
-    EXPECT_EQ(briefing->state(), "7");
+    EXPECT_EQ(briefing->state(), BriefingState::Archived);
     EXPECT_EQ(count("POST", QStringLiteral("/file-upload")), 1);
     EXPECT_EQ(count("POST", link), 2);
     EXPECT_EQ(service().requests("PUT", finalize).last().queryItem(QStringLiteral("briefingversionguid")), linked.toUtf8());
     EXPECT_FALSE(QFile::exists(OVBriefingSynchronizerUpload::takenStepsPath(briefing)));
 
     // A new finalisation of the same briefing is a new package: uploaded again.
-    BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("5"));
+    BriefingStateOperations::changeBriefingState(briefing, BriefingState::Finalized);
     ASSERT_TRUE(main->save());
     OVBriefingSynchronizerUpload::recordTakenSteps(briefing, {QStringLiteral("file-old"), QStringLiteral("version-old")});
     briefing->setStateChangeDate(briefing->stateChangeDate().addSecs(60));
@@ -225,7 +225,7 @@ TEST_F(BriefingUploadTest, EveryBriefingEndsInExactlyOneCallAndNothingHalfDoneIs
     Calls linkCalls;
     upload(uploader, {unlinked}, linkCalls, 1);
     EXPECT_TRUE(linkCalls.failed(0));
-    EXPECT_EQ(unlinked->state(), "5");
+    EXPECT_EQ(unlinked->state(), BriefingState::Finalized);
     EXPECT_TRUE(service().requests("PUT", QStringLiteral("/briefings/brf-nolink/finalize")).isEmpty());
 
     // The upload answer has no file guid; the package cannot be read; no definition version.
@@ -243,8 +243,8 @@ TEST_F(BriefingUploadTest, EveryBriefingEndsInExactlyOneCallAndNothingHalfDoneIs
         failed += mixed.failed(i) ? 1 : 0;
     EXPECT_EQ(failed, 3);
     for (Briefing *b : {noFileGuid, unreadable, noDefinition})
-        EXPECT_EQ(b->state(), "5");
-    EXPECT_EQ(good->state(), "7");
+        EXPECT_EQ(b->state(), BriefingState::Finalized);
+    EXPECT_EQ(good->state(), BriefingState::Archived);
     EXPECT_TRUE(service().requests("PUT", QStringLiteral("/briefings/brf-nodef/finalize")).isEmpty());
 
     // Nothing to upload still answers, once.

@@ -331,7 +331,7 @@ protected:
     Briefing *briefing(const QString &state, bool loaded = true, BriefingDescription *description = nullptr)
     {
         Briefing *b = Briefing::insertNewObjectInContext(context.get());
-        b->setState(state);
+        b->setState(briefingStateFromText(state));
         b->setOvID(QStringLiteral("B-") + state);
         if (loaded) {
             b->setLocalURL_(QStringLiteral("/packages/") + state);
@@ -407,7 +407,7 @@ TEST_F(BriefingQueryTest, ActivationAndFinalisationNeedPackageStateAndDocuments)
 
 TEST_F(BriefingQueryTest, ArchivedUnmergedAndEmptyResults)
 {
-    EXPECT_TRUE(CoreDataHelper::briefingsWithState(QStringLiteral("9"), context.get()).isEmpty());
+    EXPECT_TRUE(CoreDataHelper::briefingsWithState(BriefingState::ClosedCopy, context.get()).isEmpty());
 
     BriefingDescription *d1 = description(true);
     BriefingDescription *d2 = description(true);

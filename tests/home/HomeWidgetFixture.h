@@ -120,7 +120,7 @@ protected:
     {
         Briefing *briefing = Briefing::insertNewObjectInContext(mainContext());
         briefing->setOvID(id);
-        briefing->setState(state);
+        briefing->setState(briefingStateFromText(state));
         if (departure.isValid())
             briefing->setScheduledTimeOfDeparture(departure);
         return briefing;

@@ -59,7 +59,7 @@ protected:
         BriefingDescription *description = BriefingDescription::insertNewObjectInContext(c);
         for (const char *state : {"2", "7", "1"}) {
             Briefing *b = Briefing::insertNewObjectInContext(c);
-            b->setState(QString::fromLatin1(state));
+            b->setState(briefingStateFromText(QString::fromLatin1(state)));
             b->setPackageHash(QStringLiteral("h"));
             b->setBriefingDescription(description);
         }

@@ -24,7 +24,7 @@ protected:
         Briefing *b = Briefing::insertNewObjectInContext(main);
         b->setOvID(ovID);
         if (!state.isEmpty())
-            b->setState(state);
+            b->setState(briefingStateFromText(state));
         b->setServerPath(QStringLiteral("DAXYZ_XY1_240305_FRA_JFK_F2403050600"));
         return b;
     }

@@ -141,7 +141,7 @@ TEST_F(BriefingHandOverApp, TheAppStartedInTcpModeImportsTheHandedOverBriefing)
     handler.sendActiveBriefing();
     ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-APP 3")).isEmpty()) << bravo.events().join('\n').toStdString();
-    ASSERT_TRUE(TestWait::until([&] { return active->state() == QLatin1String("4"); }, 20000)) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return active->state() == BriefingState::ActiveBackup; }, 20000)) << bravo.events().join('\n').toStdString();
     EXPECT_TRUE(TestWait::until([&] { return handOverAppOverlayText(handler).contains(QStringLiteral("successfully transferred")); }));
 
     bravo.command(QStringLiteral("quit"));
@@ -175,7 +175,7 @@ TEST_F(BriefingHandOverApp, ARefusalTellsTheSenderWhy)
     EXPECT_EQ(handOverAppOverlayText(handler),
               QStringLiteral("Active Briefing could not be transferred to other device! Error: There is another active briefing on target device"));
     // The briefing stays this device's.
-    EXPECT_EQ(active->state(), QStringLiteral("2"));
+    EXPECT_EQ(active->state(), BriefingState::ActiveMaster);
 
     bravo.command(QStringLiteral("quit"));
     EXPECT_TRUE(TestWait::until([] { return !OVDeviceConnectionManager::shared()->isTCPConnected(); }, 10000));
@@ -190,7 +190,7 @@ TEST_F(BriefingHandOverApp, ActivatingFromTheListSendsTheBriefingToTheConnectedD
 {
     Briefing *ready = holdActiveBriefing(QStringLiteral("OV-LIST"));
     ASSERT_NE(ready, nullptr);
-    ready->setState(QStringLiteral("1"));
+    ready->setState(BriefingState::Ready);
     ASSERT_TRUE(main->save());
     OVPreferences::sharedInstance()->setTcpModeEnabled(true);
     OVBriefingListPresenters::install();
@@ -210,7 +210,7 @@ TEST_F(BriefingHandOverApp, ActivatingFromTheListSendsTheBriefingToTheConnectedD
     ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-LIST 3")).isEmpty()) << bravo.events().join('\n').toStdString();
     // On the receiver's acceptance this device keeps the backup.
-    ASSERT_TRUE(TestWait::until([&] { return ready->state() == QLatin1String("4"); }, 20000)) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return ready->state() == BriefingState::ActiveBackup; }, 20000)) << bravo.events().join('\n').toStdString();
     EXPECT_TRUE(TestWait::until([] {
         return OVBriefingInterDeviceCommunication::sharedReceiver()->activeBriefingWorkflow()
                && OVBriefingInterDeviceCommunication::sharedReceiver()->activeBriefingWorkflow()->activityIndicator()

@@ -189,7 +189,7 @@ TEST_F(BriefingHandOverLarge, TwoProcessesHandALargeBriefingOverFromDiskToDisk)
     handler.sendActiveBriefing();
     ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 60000).isEmpty()) << bravo.events().join('\n').toStdString();
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-LARGE 3")).isEmpty()) << bravo.events().join('\n').toStdString();
-    ASSERT_TRUE(TestWait::until([&] { return active->state() == QLatin1String("4"); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return active->state() == BriefingState::ActiveBackup; }, 20000));
 
     const LargeHandOverFolders folders = largeHandOverFoldersOf(bravo);
     ASSERT_FALSE(folders.briefings.isEmpty());

@@ -109,7 +109,7 @@ protected:
     {
         Briefing *b = Briefing::insertNewObjectInContext(main);
         b->setOvID(ovID);
-        b->setState(state);
+        b->setState(briefingStateFromText(state));
         b->setPackageHash(QStringLiteral("feed%1").arg(++packages));
         b->setOrigin_(origin);
         BriefingDescription *description = OVBriefingBasicCommunication::briefingDescriptionForBriefing(b, QStringLiteral("captain"));
@@ -196,7 +196,7 @@ TEST_F(BriefingHandOver, TcpPackageIsReceivedAnsweredAndSentBackUntilThePeerTake
     EXPECT_EQ(handOverCustom(accepted, "BriefingServerGuid"), "OV-T");
     ASSERT_TRUE(TestWait::until([&] { return briefingsOf(QStringLiteral("OV-T")).size() == 1; }));
     Briefing *received = briefingsOf(QStringLiteral("OV-T")).first();
-    EXPECT_EQ(received->state(), QStringLiteral("2"));
+    EXPECT_EQ(received->state(), BriefingState::ActiveMaster);
     EXPECT_EQ(FixtureBuilders::readFile(BriefingPackage::localPath(received)), data);
     ASSERT_TRUE(TestWait::until([&] { return handOverOverlayText(handler).startsWith(QStringLiteral("Briefing package has been successfully received")); }))
         << handOverOverlayText(handler).toStdString();
@@ -225,12 +225,12 @@ TEST_F(BriefingHandOver, TcpPackageIsReceivedAnsweredAndSentBackUntilThePeerTake
     ASSERT_TRUE(TestWait::until([&] { return handOverOverlayText(handler).contains(QStringLiteral("could not be transferred")); }));
     EXPECT_EQ(handOverOverlayText(handler),
               QStringLiteral("Active Briefing could not be transferred to other device! Error: There is another active briefing on target device"));
-    EXPECT_EQ(received->state(), QStringLiteral("2"));
+    EXPECT_EQ(received->state(), BriefingState::ActiveMaster);
 
     // Then it takes it: this device keeps the backup.
     handler.sendActiveBriefing();
     peer.sendMessage(1, {{"MessageType", "1"}, {"BriefingServerGuid", "OV-T"}});
-    ASSERT_TRUE(TestWait::until([&] { return received->state() == QLatin1String("4"); }));
+    ASSERT_TRUE(TestWait::until([&] { return received->state() == BriefingState::ActiveBackup; }));
     ASSERT_TRUE(TestWait::until([&] { return handOverOverlayText(handler).contains(QStringLiteral("successfully transferred")); }));
     EXPECT_TRUE(handOverOverlayText(handler).startsWith(QStringLiteral("Briefing ")));
 
@@ -261,7 +261,7 @@ TEST_F(BriefingHandOver, TwoProcessesHandTheActiveBriefingOverTcp)
                                      {"DeviceName", "ground"}, {"DisplayName", "FRA-JFK"}, {"SourceFileName", "DAXYZ_XY1_F240305.zip"}});
     ASSERT_TRUE(TestWait::until([&] { return briefingsOf(QStringLiteral("OV-2P")).size() == 1; }, 20000));
     Briefing *active = briefingsOf(QStringLiteral("OV-2P")).first();
-    ASSERT_EQ(active->state(), QStringLiteral("2"));
+    ASSERT_EQ(active->state(), BriefingState::ActiveMaster);
 
     TransferPeerProcess bravo({"--local", "127.0.0.3", "--broadcast", "127.255.255.255", "--udp-port", udpPort, "--tcp-port", tcpPort,
                                "--user", "bravo"});
@@ -295,7 +295,7 @@ TEST_F(BriefingHandOver, TwoProcessesHandTheActiveBriefingOverTcp)
     // Bravo stores it and activates it for another master ("3"); this device keeps the backup.
     ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-2P 3")).isEmpty()) << bravo.events().join('\n').toStdString();
-    ASSERT_TRUE(TestWait::until([&] { return active->state() == QLatin1String("4"); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return active->state() == BriefingState::ActiveBackup; }, 20000));
     ASSERT_TRUE(TestWait::until([&] { return handOverOverlayText(handler).contains(QStringLiteral("successfully transferred")); }));
 
     // The session ends before the manager goes.
@@ -390,7 +390,7 @@ TEST_F(BriefingEditHandOver, ReceivedPackageTakesTheStateItsStateDocumentAndTheR
         const QList<Briefing *> found = briefingsOf(ovID);
         ASSERT_EQ(found.size(), 1);
         Briefing *b = found.first();
-        EXPECT_EQ(b->state(), c.expected);
+        EXPECT_EQ(briefingStateText(b->state()), c.expected);
         EXPECT_EQ(b->origin_(), QStringLiteral("device"));
         EXPECT_EQ(b->receivedFrom_(), QStringLiteral("bravo (B)"));
         EXPECT_EQ(b->briefingDescription()->currentBriefing(), b);
@@ -400,7 +400,7 @@ TEST_F(BriefingEditHandOver, ReceivedPackageTakesTheStateItsStateDocumentAndTheR
             EXPECT_EQ(finished.last(), QStringLiteral("Briefing package has been successfully received: FRA - JFK crew"));
         }
         // The next case must not meet this one as a rival.
-        b->setState(QStringLiteral("1"));
+        b->setState(BriefingState::Ready);
         main->save();
     }
     // A resource of another kind is not a briefing.
@@ -414,7 +414,7 @@ TEST_F(BriefingEditHandOver, FinalisedPackageBecomesAClosedCopyAndReplacesTheBac
     receiveResource(handOverPackage(QStringLiteral("OV-F"), QStringLiteral("5"), QStringLiteral("captain")));
     const QList<Briefing *> found = briefingsOf(QStringLiteral("OV-F"));
     ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(found.first()->state(), QStringLiteral("6"));
+    EXPECT_EQ(found.first()->state(), BriefingState::ClosedCopy);
     EXPECT_NE(found.first(), backup);
 }
 
@@ -475,12 +475,12 @@ TEST_F(BriefingEditHandOver, RefusalsRemoveThePackageAndSayWhy)
         EXPECT_EQ(storedPackages(), stored);
         EXPECT_EQ(briefingsOf(same).size(), sameBefore);
         if (before) {
-            EXPECT_EQ(before->state(), c.existingState);
+            EXPECT_EQ(briefingStateText(before->state()), c.existingState);
         }
         if (c.rollBack) {
             ASSERT_TRUE(alerts.pending);
             alerts.pending(true);
-            EXPECT_EQ(before->state(), QStringLiteral("1"));
+            EXPECT_EQ(before->state(), BriefingState::Ready);
         }
     }
 }
@@ -522,7 +522,7 @@ TEST_F(BriefingEditHandOver, CommandsHandTheEditingOver)
     command(QStringLiteral("not xml <"));
     command(QStringLiteral("<OVMessage><Command>format the disk</Command></OVMessage>"));
     EXPECT_EQ(communication->activeBriefingWorkflow(), nullptr);
-    EXPECT_EQ(active->state(), QStringLiteral("2"));
+    EXPECT_EQ(active->state(), BriefingState::ActiveMaster);
 
     // The peer was asked to edit and refuses the package.
     command(QStringLiteral("<OVMessage><Command>refusedEditingActiveBriefing</Command></OVMessage>"));
@@ -530,11 +530,11 @@ TEST_F(BriefingEditHandOver, CommandsHandTheEditingOver)
                                  "Error: Briefing was refused. Maybe there is already an activated briefing on the target device.")});
     ASSERT_FALSE(finished.isEmpty());
     EXPECT_TRUE(finished.last().startsWith(QStringLiteral("Active Briefing could not be transferred to other device! Error: ")));
-    EXPECT_EQ(active->state(), QStringLiteral("2"));
+    EXPECT_EQ(active->state(), BriefingState::ActiveMaster);
 
     // The peer took it over: this device keeps the backup.
     command(QStringLiteral("<m:OVMessage xmlns:m=\"urn:x\"><m:Command>didStartEditingActiveBriefing</m:Command></m:OVMessage>"));
-    EXPECT_EQ(active->state(), QStringLiteral("4"));
+    EXPECT_EQ(active->state(), BriefingState::ActiveBackup);
     EXPECT_EQ(finished.last(), QStringLiteral("Briefing FRA - JFK crew was successfully transferred to other device!"));
 
     // Asked to edit without a peer: no workflow stays and nobody waits.
@@ -560,13 +560,13 @@ TEST_F(BriefingEditHandOver, ABriefingThatCannotBePackedIsNotSent)
     ASSERT_TRUE(communication->activeBriefingWorkflow()->error().has_value());
     EXPECT_EQ(communication->activeBriefingWorkflow()->error()->text(), QStringLiteral("Cannot prepare active briefing for sending"));
     ASSERT_TRUE(TestWait::until([&] { return !communication->activeBriefingWorkflow()->isRunning(); }));
-    EXPECT_EQ(active->state(), QStringLiteral("2"));
+    EXPECT_EQ(active->state(), BriefingState::ActiveMaster);
 
     // "Confirm" of the complete-workflow dialog leaves this device the backup.
     communication->showCompleteWorkflowDialog();
     EXPECT_EQ(alerts.confirmations.last(), QStringLiteral("Transferring active briefing"));
     alerts.pending(true);
-    EXPECT_EQ(active->state(), QStringLiteral("4"));
+    EXPECT_EQ(active->state(), BriefingState::ActiveBackup);
     EXPECT_TRUE(TestWait::until([&] { return !main->hasChanges(); })) << "the backup state is saved";
 }
 
@@ -610,7 +610,7 @@ TEST_F(BriefingEditHandOver, TwoProcessesHandTheEditingOverTheRadioSession)
                                      {"DeviceName", "ground"}, {"DisplayName", "FRA-JFK"}, {"SourceFileName", "DAXYZ_XY1.eff"}});
     ASSERT_TRUE(TestWait::until([&] { return briefingsOf(QStringLiteral("OV-RADIO")).size() == 1; }, 20000));
     Briefing *active = briefingsOf(QStringLiteral("OV-RADIO")).first();
-    ASSERT_EQ(active->state(), QStringLiteral("2"));
+    ASSERT_EQ(active->state(), BriefingState::ActiveMaster);
 
     TransferPeerProcess bravo({"--user", "bravo", "--radio-group", group, "--radio-discovery-port", port, "--radio-interval", "200",
                                "--radio-device-id", "BRAVO0000002"});
@@ -636,7 +636,7 @@ TEST_F(BriefingEditHandOver, TwoProcessesHandTheEditingOverTheRadioSession)
     EXPECT_EQ(received, QStringLiteral("briefing-finished Briefing package has been successfully received: FRA-JFK "))
         << bravo.events().join('\n').toStdString();
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-RADIO 3")).isEmpty()) << bravo.events().join('\n').toStdString();
-    ASSERT_TRUE(TestWait::until([&] { return active->state() == QLatin1String("4"); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return active->state() == BriefingState::ActiveBackup; }, 20000));
     ASSERT_TRUE(TestWait::until([&] { return !finished.isEmpty(); }));
     EXPECT_EQ(finished.last(), QStringLiteral("Briefing FRA-JFK  was successfully transferred to other device!"));
     EXPECT_TRUE(alerts.alerts.isEmpty()) << alerts.alerts.join('\n').toStdString();
@@ -703,7 +703,7 @@ TEST_F(BriefingEditHandOver, PeerStorePackagesAreImportedWithTheirAttributes)
         {{"localURL", QUrl::fromLocalFile(path)}, {"receivedFrom", "bravo"}, {"peerStoreID", "PS-1"}, {"briefingAttributes", attributes}});
     ASSERT_TRUE(TestWait::until([&] { return briefingsOf(QStringLiteral("OV-STORE")).size() == 1; }));
     Briefing *b = briefingsOf(QStringLiteral("OV-STORE")).first();
-    EXPECT_EQ(b->state(), QStringLiteral("4"));
+    EXPECT_EQ(b->state(), BriefingState::ActiveBackup);
     EXPECT_EQ(b->peerStoreID(), QStringLiteral("PS-1"));
     EXPECT_EQ(b->receivedFrom_(), QStringLiteral("bravo"));
     EXPECT_EQ(b->origin_(), QStringLiteral("device"));

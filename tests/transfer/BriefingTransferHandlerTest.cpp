@@ -41,7 +41,7 @@ public:
     void didReceiveBriefing(const Descriptor &properties, Briefing *briefing) override
     {
         QMutexLocker lock(&mutex);
-        received << properties.value(QStringLiteral("BriefingServerGuid")) + "/" + briefing->state();
+        received << properties.value(QStringLiteral("BriefingServerGuid")) + "/" + briefingStateText(briefing->state());
     }
     void didFailReceivingBriefing(const Descriptor &, const OVError &error, Briefing *briefing) override
     {
@@ -106,7 +106,7 @@ protected:
     {
         Briefing *b = Briefing::insertNewObjectInContext(main);
         b->setOvID(ovID);
-        b->setState(state);
+        b->setState(briefingStateFromText(state));
         b->setPackageHash(hash);
         b->setOrigin_(QStringLiteral("server"));
         BriefingDescription *description = OVBriefingBasicCommunication::briefingDescriptionForBriefing(b, QStringLiteral("captain"));
@@ -150,7 +150,7 @@ TEST_F(BriefingTransferHandlerTest, AcceptedPackageIsStoredUnderItsHashAndActiva
         const QList<Briefing *> found = briefingsOf(ovID);
         ASSERT_EQ(found.size(), 1);
         Briefing *b = found.first();
-        EXPECT_EQ(b->state(), c.state);
+        EXPECT_EQ(briefingStateText(b->state()), c.state);
         EXPECT_EQ(b->packageHash(), hashOf(data));
         EXPECT_EQ(b->origin_(), QStringLiteral("device"));
         EXPECT_EQ(b->receivedFrom_(), QStringLiteral("iPad 7"));
@@ -160,7 +160,7 @@ TEST_F(BriefingTransferHandlerTest, AcceptedPackageIsStoredUnderItsHashAndActiva
         EXPECT_NE(b->arincEFF(), nullptr);
         main->save();
         // Later cases see this one as the active briefing; give it up.
-        b->setState(QStringLiteral("1"));
+        b->setState(BriefingState::Ready);
         main->save();
     }
 }
@@ -213,7 +213,7 @@ TEST_F(BriefingTransferHandlerTest, RefusalsKeepNothingOfTheReceivedPackage)
         EXPECT_TRUE(handler.received.isEmpty());
         EXPECT_EQ(storedPackages(), stored);
         if (before) {
-            EXPECT_EQ(before->state(), c.existingState);
+            EXPECT_EQ(briefingStateText(before->state()), c.existingState);
         }
         const int expected = c.existingOvID == same ? 1 : 0;
         EXPECT_EQ(briefingsOf(same).size(), expected);
@@ -249,7 +249,7 @@ TEST_F(BriefingTransferHandlerTest, HostilePackagesAreRefusedWithoutWritingOutsi
         QDirIterator anywhere(homePath(), {QStringLiteral("evil.txt")}, QDir::Files, QDirIterator::Subdirectories);
         EXPECT_FALSE(anywhere.hasNext()) << anywhere.next().toStdString();
         EXPECT_EQ(briefingsOf(QStringLiteral("OV-H")), QList<Briefing *>{active});
-        EXPECT_EQ(active->state(), QStringLiteral("4"));
+        EXPECT_EQ(active->state(), BriefingState::ActiveBackup);
     }
 }
 
@@ -330,16 +330,16 @@ TEST_F(BriefingInterDeviceTest, OnlyBriefingMessagesWithAKnownTypeCount)
     post(message(QStringLiteral("chat"), accepted, std::nullopt));
     post(message(QStringLiteral("briefing"), untyped, package()));
     TestWait::processEventsFor(200);
-    EXPECT_EQ(active->state(), QStringLiteral("2"));
+    EXPECT_EQ(active->state(), BriefingState::ActiveMaster);
     EXPECT_TRUE(storedPackages().isEmpty());
 
     // The peer accepted our package: the active briefing becomes the backup.
     post(message(QStringLiteral("briefing"), accepted, std::nullopt));
-    ASSERT_TRUE(TestWait::until([&] { return active->state() == QLatin1String("4"); }));
+    ASSERT_TRUE(TestWait::until([&] { return active->state() == BriefingState::ActiveBackup; }));
     // A second acceptance finds no active briefing and changes nothing.
     post(message(QStringLiteral("briefing"), accepted, std::nullopt));
     TestWait::processEventsFor(100);
-    EXPECT_EQ(active->state(), QStringLiteral("4"));
+    EXPECT_EQ(active->state(), BriefingState::ActiveBackup);
 }
 
 TEST_F(BriefingInterDeviceTest, RefusedPackageLeavesNoBriefingNoDescriptionAndNoFile)
@@ -369,7 +369,7 @@ TEST_F(BriefingInterDeviceTest, RefusalKeepsTheVersionsThatWereThere)
     receiveOverNotification(message(QStringLiteral("briefing"), active, package()));
     EXPECT_EQ(interDevice->failures, QStringList{QStringLiteral("There is another active briefing on target device")});
     TestWait::processEventsFor(100);
-    EXPECT_EQ(backup->state(), QStringLiteral("4"));
+    EXPECT_EQ(backup->state(), BriefingState::ActiveBackup);
     EXPECT_EQ(briefingsOf(QStringLiteral("OV-B")), QList<Briefing *>{backup});
     EXPECT_EQ(backup->briefingDescription()->currentBriefing(), backup);
 }

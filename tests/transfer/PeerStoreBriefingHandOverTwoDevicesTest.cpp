@@ -81,7 +81,7 @@ TEST_F(PeerStoreHandOverTwoDevices, ADeviceWithoutBriefingsImportsTheSharedBrief
     Briefing *b = Briefing::insertNewObjectInContext(main);
     b->setOvID(QStringLiteral("OVHAND"));
     b->setServerPath(QStringLiteral("DAXYZ_XY7_F2403050600"));
-    b->setState(QStringLiteral("2"));
+    b->setState(BriefingState::ActiveMaster);
     b->setIsUUpdate(false);
     b->setPackageHash(OVUtilities::md5FromData(original));
     b->setStateChangeDate(OVDateFormatter::synchronizer20DateFormatterCreateDateFromString("2024-03-05 06:00:00"));

@@ -130,7 +130,7 @@ protected:
         Briefing *b = Briefing::insertNewObjectInContext(main);
         b->setOvID(ovID);
         b->setServerPath(serverPath);
-        b->setState(state);
+        b->setState(briefingStateFromText(state));
         b->setIsUUpdate(false);
         b->setStateChangeDate(readingDate("2024-03-05 06:00:00"));
         b->setCreationDate(readingDate("2024-03-05 05:00:00"));
@@ -278,7 +278,7 @@ TEST_F(PeerStoreBriefingReading, StateOfARow)
         QVariantMap r = row(b->ovID(), b->serverPath(), c.rowState);
         r["stateChangedDate"] = QString::fromLatin1(c.rowDate);
         manager->assignStateValues(r, b);
-        EXPECT_EQ(b->state(), c.expected);
+        EXPECT_EQ(briefingStateText(b->state()), c.expected);
         main->deleteObject(b);
     }
     EXPECT_TRUE(log.contains(QStringLiteral("ignoring unknown state \"9\"")));
@@ -289,14 +289,14 @@ TEST_F(PeerStoreBriefingReading, StateOfARowWhileAnotherFlightIsActiveAndAnArchi
     Briefing *active = briefing(QStringLiteral("FLIGHT1"), QStringLiteral("P1"), QStringLiteral("3"));
     Briefing *other = briefing(QStringLiteral("FLIGHT2"), QStringLiteral("P2"), QStringLiteral("1"));
     manager->assignStateValues(row(QStringLiteral("FLIGHT2"), QStringLiteral("P2"), QStringLiteral("2")), other);
-    EXPECT_EQ(other->state(), QStringLiteral("1"));
+    EXPECT_EQ(other->state(), BriefingState::Ready);
 
     // An archived, non-current version of the active flight that a later row marks current.
     Briefing *archived = briefing(QStringLiteral("FLIGHT1"), QStringLiteral("P0"), QStringLiteral("7"), active->briefingDescription(), false);
     manager->assignStateValues(row(QStringLiteral("FLIGHT1"), QStringLiteral("P0"), QStringLiteral("3")), archived);
     EXPECT_EQ(active->briefingDescription()->currentBriefing(), archived);
-    EXPECT_EQ(archived->state(), QStringLiteral("3"));
-    EXPECT_EQ(active->state(), QStringLiteral("7"));
+    EXPECT_EQ(archived->state(), BriefingState::ActiveNotMaster);
+    EXPECT_EQ(active->state(), BriefingState::Archived);
     EXPECT_EQ(archived->stateChangeDate(), now);
     EXPECT_EQ(active->stateChangeDate(), now);
 }
@@ -311,7 +311,7 @@ TEST_F(PeerStoreBriefingReading, AssignValuesCases)
     ASSERT_TRUE(main->save());
     manager->assignValues(row(QStringLiteral("A"), QStringLiteral("P"), QStringLiteral("1")), archived);
     EXPECT_EQ(archived->origin_(), QStringLiteral("device"));
-    EXPECT_EQ(archived->state(), QStringLiteral("7"));
+    EXPECT_EQ(archived->state(), BriefingState::Archived);
     EXPECT_TRUE(archived->stateChangedByUser().isEmpty());
 
     // A local stateChangedByUser and a row without one: the local values go out instead.
@@ -321,7 +321,7 @@ TEST_F(PeerStoreBriefingReading, AssignValuesCases)
     QVariantMap anonymous = row(QStringLiteral("B"), QStringLiteral("P"), QStringLiteral("0"));
     anonymous.remove(QStringLiteral("stateChangedByUser"));
     manager->assignValues(anonymous, mine);
-    EXPECT_EQ(mine->state(), QStringLiteral("1"));
+    EXPECT_EQ(mine->state(), BriefingState::Ready);
     ASSERT_TRUE(settle());
     EXPECT_EQ(storedRow(mine->peerStoreID()).value("stateChangedByUser").toString(), QStringLiteral("iPad B"));
 
@@ -332,7 +332,7 @@ TEST_F(PeerStoreBriefingReading, AssignValuesCases)
     manager->assignValues(row(QStringLiteral("C"), QStringLiteral("P"), QStringLiteral("0")), plain);
     EXPECT_EQ(plain->origin_(), QStringLiteral("service"));
     EXPECT_EQ(plain->stateChangedByUser(), QStringLiteral("iPad A"));
-    EXPECT_EQ(plain->state(), QStringLiteral("0"));
+    EXPECT_EQ(plain->state(), BriefingState::Info);
 
     // A definition that is not available here: out of sync, nothing else.
     BriefingDefinition *definition = BriefingDefinition::insertNewObjectInContext(main);
@@ -346,7 +346,7 @@ TEST_F(PeerStoreBriefingReading, AssignValuesCases)
     newer["briefingDefinitionModificationDate"] = QStringLiteral("2024-03-04 00:00:00");
     manager->assignValues(newer, blocked);
     EXPECT_TRUE(blocked->peerStoreOutOfSync());
-    EXPECT_EQ(blocked->state(), QStringLiteral("1"));
+    EXPECT_EQ(blocked->state(), BriefingState::Ready);
     EXPECT_EQ(blocked->briefingDescription()->updatedDate(), readingDate("2024-03-01 00:00:00"));
 }
 
@@ -369,9 +369,9 @@ TEST_F(PeerStoreBriefingReading, ChangeSetsMatchByKeyAndSkipHostileRows)
     manager->handlePeerStoreBriefingQueryDiff({0, 1, 2, 7}, items, {0, 3}, old);
     ASSERT_TRUE(TestWait::until([&] { return log.contains(QStringLiteral("removed row _id=?")); }, 10000));
     // Matched through ovID-serverPath; the row with a number id was skipped, not applied.
-    EXPECT_TRUE(TestWait::until([&] { return b->state() == QLatin1String("0"); }, 10000));
+    EXPECT_TRUE(TestWait::until([&] { return b->state() == BriefingState::Info; }, 10000));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(b->state(), QStringLiteral("0"));
+    EXPECT_EQ(b->state(), BriefingState::Info);
     EXPECT_TRUE(alerts.alerts.isEmpty());
     EXPECT_TRUE(alerts.confirmations.isEmpty());
 }
@@ -608,7 +608,7 @@ TEST_F(PeerStoreBriefingReading, OnlyTheEndOfASynchronisationReconciles)
     put(later);
     manager->syncStateDidChange({{"old", 2}, {"new", 4}});
     ASSERT_TRUE(TestWait::until([&] {
-        return active->state() == QLatin1String("1");
+        return active->state() == BriefingState::Ready;
     }, 10000));
 }
 
@@ -624,7 +624,7 @@ TEST_F(PeerStoreBriefingReading, LocalChangesReachTheCollectionOnlyWhenTheyShoul
     Briefing *recent = briefing(QStringLiteral("OVB"), QStringLiteral("PB"), QStringLiteral("1"));
     ASSERT_TRUE(main->save());
     for (Briefing *b : {archived, recent})
-        put(row(b->ovID(), b->serverPath(), b->state()));
+        put(row(b->ovID(), b->serverPath(), briefingStateText(b->state())));
     using Change = OVFetchedResultsControllerDelegate;
     manager->controllerDidChangeObject(nullptr, changed, {}, Change::Update, {});
     manager->controllerDidChangeObject(nullptr, outOfSync, {}, Change::Update, {});
@@ -655,7 +655,7 @@ TEST_F(PeerStoreBriefingReading, AnInsertedBriefingTakesTheStateOfItsRowByThisDe
     put(row(QStringLiteral("OVI"), QStringLiteral("PI"), QStringLiteral("5")));
     manager->handleInsertedBriefing(b->peerStoreID(), b->objectID());
     ASSERT_TRUE(settle());
-    EXPECT_EQ(b->state(), QStringLiteral("6"));
+    EXPECT_EQ(b->state(), BriefingState::ClosedCopy);
 
     BriefingDescription *mine = BriefingDescription::insertNewObjectInContext(main);
     mine->setOvID(QStringLiteral("OVM"));
@@ -665,14 +665,14 @@ TEST_F(PeerStoreBriefingReading, AnInsertedBriefingTakesTheStateOfItsRowByThisDe
     put(row(QStringLiteral("OVM"), QStringLiteral("PM"), QStringLiteral("3")));
     manager->handleInsertedBriefing(master->peerStoreID(), master->objectID());
     ASSERT_TRUE(settle());
-    EXPECT_EQ(master->state(), QStringLiteral("2"));
+    EXPECT_EQ(master->state(), BriefingState::ActiveMaster);
 
     Briefing *hostile = briefing(QStringLiteral("OVJ"), QStringLiteral("PJ"), QStringLiteral("1"));
     ASSERT_TRUE(main->save());
     put(row(QStringLiteral("OVJ"), QStringLiteral("PJ"), QStringLiteral("9")));
     manager->handleInsertedBriefing(hostile->peerStoreID(), hostile->objectID());
     ASSERT_TRUE(settle());
-    EXPECT_EQ(hostile->state(), QStringLiteral("1"));
+    EXPECT_EQ(hostile->state(), BriefingState::Ready);
 }
 
 // ---- Form data between versions -------------------------------------------------------------------------

@@ -79,7 +79,7 @@ TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingA
     Briefing *recent = Briefing::insertNewObjectInContext(main);
     recent->setOvID(QStringLiteral("OTHER"));
     recent->setServerPath(QStringLiteral("OTHER.eff"));
-    recent->setState(QStringLiteral("1"));
+    recent->setState(BriefingState::Ready);
     recent->setIsUUpdate(false);
     BriefingDescription *description = BriefingDescription::insertNewObjectInContext(main);
     description->setOvID(QStringLiteral("OTHER"));
@@ -130,7 +130,7 @@ TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingA
         return taken != nullptr;
     }, 20000));
     EXPECT_EQ(taken->ovID(), QStringLiteral("OVTAKE"));
-    EXPECT_EQ(taken->state(), QStringLiteral("3"));
+    EXPECT_EQ(taken->state(), BriefingState::ActiveNotMaster);
     if (BriefingDescription *takenDescription = taken->briefingDescription())
         takenDescription->setIsMaster(false);
     ASSERT_TRUE(main->save());
@@ -139,7 +139,7 @@ TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingA
     peer.command(QStringLiteral("store-attach OVTAKE TAKE.eff ") + repacked);
     ASSERT_FALSE(peer.waitFor(QStringLiteral("store-attached"), 10000).isEmpty());
     TestWait::processEventsFor(1000);
-    EXPECT_EQ(taken->state(), QStringLiteral("3"));
+    EXPECT_EQ(taken->state(), BriefingState::ActiveNotMaster);
 
     // Busy now. The next activation is offered; a change of the row while the offer is up shows
     // nothing new; Accept receives.

@@ -111,7 +111,7 @@ protected:
         Briefing *b = Briefing::insertNewObjectInContext(main);
         b->setOvID(ovID);
         b->setServerPath(serverPath);
-        b->setState(state);
+        b->setState(briefingStateFromText(state));
         b->setIsUUpdate(false);
         b->setPackageHash(QStringLiteral("hash%1").arg(++hashes));
         b->setStateChangeDate(briefingRowsDate("2024-03-05 06:00:00"));
@@ -482,7 +482,7 @@ TEST_F(PeerStoreBriefingRows, DefinitionFieldsAndOptionalGroups)
     OVPeerStoreBriefingRowWriter &writer = *shared;
     OVPeerStoreBriefingUpdate local;
     local.peerStoreID = QStringLiteral("X-p");
-    local.state = QStringLiteral("3");
+    local.state = BriefingState::ActiveNotMaster;
     local.definitionOVID = QStringLiteral("D1");
     local.definitionID = QStringLiteral("local-id");
     local.definitionDate = briefingRowsDate("2024-03-05 00:00:00");

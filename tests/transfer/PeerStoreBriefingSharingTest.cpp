@@ -60,7 +60,7 @@ TEST_F(PeerStoreBriefingSharing, ThePeerSeesTheRowAndFetchesAPackageThatUnzips)
     Briefing *b = Briefing::insertNewObjectInContext(main);
     b->setOvID(QStringLiteral("OVSHARE"));
     b->setServerPath(QStringLiteral("DAXYZ_XY1_F2403050600"));
-    b->setState(QStringLiteral("2"));
+    b->setState(BriefingState::ActiveMaster);
     b->setIsUUpdate(false);
     b->setPackageHash(QStringLiteral("sharehash"));
     b->setStateChangeDate(OVDateFormatter::synchronizer20DateFormatterCreateDateFromString("2024-03-05 06:00:00"));

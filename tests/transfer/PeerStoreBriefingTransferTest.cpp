@@ -217,7 +217,7 @@ TEST_F(PeerStoreBriefingTransfer, ConflictTestTakesOnlyTheSameOrNoActiveBriefing
     const auto briefing = [this](const QString &ovID, const QString &state) {
         Briefing *b = Briefing::insertNewObjectInContext(main);
         b->setOvID(ovID);
-        b->setState(state);
+        b->setState(briefingStateFromText(state));
         return b;
     };
     const auto row = [](const std::optional<QString> &guid) {
@@ -489,7 +489,7 @@ TEST_F(PeerStoreBriefingTransfer, AVersionHeldAsReadyTakesTheSentStateOnReceipt)
     // rather than announcing a transfer that moved nothing.
     Briefing *held = activeBriefing(QStringLiteral("OV-READY"));
     ASSERT_TRUE(held);
-    held->setState(QStringLiteral("1"));
+    held->setState(BriefingState::Ready);
     ASSERT_TRUE(main->save());
     ASSERT_EQ(CoreDataHelper::activeBriefingInContext(main), nullptr);
     startBoth();
@@ -498,8 +498,8 @@ TEST_F(PeerStoreBriefingTransfer, AVersionHeldAsReadyTakesTheSentStateOnReceipt)
 
     ASSERT_TRUE(waitForOtherStatus(QStringLiteral("ready"), QStringLiteral("completed"), 30000))
         << otherRow(QStringLiteral("ready")).value(QStringLiteral("status")).toString().toStdString();
-    ASSERT_TRUE(TestWait::until([&] { return held->state() == QLatin1String("2") || held->state() == QLatin1String("3"); }, 20000))
-        << held->state().toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return held->state() == BriefingState::ActiveMaster || held->state() == BriefingState::ActiveNotMaster; }, 20000))
+        << briefingStateText(held->state()).toStdString();
     EXPECT_EQ(transferBriefingsOf(QStringLiteral("OV-READY"), main).size(), 1) << "no second copy";
     EXPECT_TRUE(TestWait::until([&] { return storeTransferOverlay(manager).contains(QStringLiteral("was successfully transferred to other device!")); }, 20000))
         << storeTransferOverlay(manager).toStdString();
@@ -648,7 +648,7 @@ TEST_F(PeerStoreBriefingTransfer, TwoProcessesHandTheActiveBriefingOverTheStore)
         << bravo.events().join('\n').toStdString();
     ASSERT_TRUE(TestWait::until([&] { return storeTransferOverlay(manager).contains(QStringLiteral("successfully transferred!")); }, 20000));
     // The sender keeps its copy as the backup of the briefing the receiver now holds.
-    EXPECT_EQ(active->state(), QStringLiteral("4"));
+    EXPECT_EQ(active->state(), BriefingState::ActiveBackup);
     EXPECT_FALSE(main->hasChanges());
     EXPECT_EQ(seen.value(0), QStringLiteral("pending"));
     EXPECT_EQ(seen.last(), QStringLiteral("completed"));
@@ -729,14 +729,14 @@ TEST_F(PeerStoreBriefingTransfer, ASenderGoneDuringTheImportStillGetsItsRowCompl
     const auto states = [&] {
         QStringList list;
         for (Briefing *b : CoreDataHelper::briefingsWithOVID(QStringLiteral("OV-DROP"), main))
-            list << b->state() + QLatin1Char('/') + b->packageHash().left(6);
+            list << briefingStateText(b->state()) + QLatin1Char('/') + b->packageHash().left(6);
         return list.join(QLatin1Char(' ')).toStdString();
     };
     ASSERT_TRUE(TestWait::until([&] { return CoreDataHelper::activeBriefingInContext(main) != nullptr; }, 20000))
         << states() << "\n" << log.lines.join(QLatin1Char('\n')).toStdString();
     Briefing *received = CoreDataHelper::activeBriefingInContext(main);
     EXPECT_EQ(received->ovID(), QStringLiteral("OV-DROP"));
-    EXPECT_EQ(received->state(), QStringLiteral("3")) << received->briefingDescription()->masterUser().toStdString() << " "
+    EXPECT_EQ(received->state(), BriefingState::ActiveNotMaster) << received->briefingDescription()->masterUser().toStdString() << " "
                                                       << received->stateChangedByUser().toStdString() << "\n"
                                                       << log.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(received->briefingDescription()->isMaster().toBool());

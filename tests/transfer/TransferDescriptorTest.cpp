@@ -58,7 +58,7 @@ TEST_F(TransferDescriptor, LeavesOutWhatTheBriefingLacksAndDiffersOnlyInTheResol
     briefing->setPackageHash(QStringLiteral("abc"));
     briefing->setPackageSize(1234);
     briefing->setDisplayName(QStringLiteral("XY123 FRA-JFK"));
-    briefing->setState(QStringLiteral("2"));
+    briefing->setState(BriefingState::ActiveMaster);
     briefing->briefingDescription()->setMasterUser(QStringLiteral("Pilot"));
     const QMap<QString, QString> first = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
     const QMap<QString, QString> second = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);

@@ -229,11 +229,14 @@ TEST_F(BriefingBridgeTest, StateWordsStateNumberAndSectionJumps)
         {"5", "finalizedmaster", "5"},
         {"6", "finalizedsecondary", "6"},
         {"7", "archived", "7"},
+        // Texts outside the eight are no state.
+        {"9", "", "null"},
         {"2);alert(1);//", "", "null"},
         {"", "", "null"},
     };
     for (const Case &c : cases) {
-        briefing->setState(c.state);
+        // The stored text, as the store may hold it.
+        briefing->setValueForKey(c.state, QStringLiteral("state"));
         QStringList words;
         bridge->getState([&](const QString &word) { words << word; });
         EXPECT_EQ(words, c.word.isEmpty() ? QStringList() : QStringList{c.word}) << c.state.toStdString();
@@ -241,7 +244,7 @@ TEST_F(BriefingBridgeTest, StateWordsStateNumberAndSectionJumps)
                   QStringList{QStringLiteral("resolvePromise('s',%1, null);").arg(c.number)})
             << c.state.toStdString();
     }
-    briefing->setState(QStringLiteral("4"));
+    briefing->setState(BriefingState::ActiveBackup);
     EXPECT_EQ(send(QStringLiteral("getState"), {}, QStringLiteral("g")), QStringList{"resolvePromise('g','activatedcopy', false, null);"});
 
     // Section jumps: a numeric anchor goes on as none; without a delegate the page is only answered.
@@ -347,7 +350,7 @@ TEST_F(BriefingBridgeTest, NotesAndFavourites)
     EXPECT_EQ(bridge->rebuilds, rebuilds + 1);
 
     // An archived briefing takes notes like an active one.
-    briefing->setState(QStringLiteral("7"));
+    briefing->setState(BriefingState::Archived);
     send(QStringLiteral("setBriefingNote"), {{"id", id}, {"value", "archived note"}}, QStringLiteral("14"));
     EXPECT_EQ(document->documentFavorite()->note(), QStringLiteral("archived note"));
 }
@@ -395,9 +398,9 @@ TEST_F(BriefingBridgeTest, ActivationAndFinalisation)
 
     // Finalisation: state 2 of a master with documents.
     description->setIsMaster(true);
-    briefing->setState(QStringLiteral("7"));
+    briefing->setState(BriefingState::Archived);
     EXPECT_EQ(send(QStringLiteral("finalizeBriefing"), {}, QStringLiteral("f")), QStringList{cannotFinalize});
-    briefing->setState(QStringLiteral("2"));
+    briefing->setState(BriefingState::ActiveMaster);
     bridge->setBriefingActionManager(nullptr);
     EXPECT_EQ(send(QStringLiteral("finalizeBriefing"), {}, QStringLiteral("f")), QStringList{cannotFinalize});
     bridge->setBriefingActionManager(&manager);
@@ -482,7 +485,7 @@ TEST_F(BriefingBridgeTest, FormFileChanges)
 
     // Out of step with the store: nothing, in any state.
     briefing->setPeerStoreOutOfSync(true);
-    briefing->setState(QStringLiteral("5"));
+    briefing->setState(BriefingState::Finalized);
     posted.clear();
     send(QStringLiteral("willChangeValuesInFile"), {{"fileName", "form.xml"}, {"data", changed}}, QStringLiteral("9"));
     EXPECT_TRUE(posted.isEmpty());
@@ -610,7 +613,7 @@ function call(name, body) { window.webkit.messageHandlers[name].postMessage(body
     view->loadURL(QUrl::fromLocalFile(pagePath));
     ASSERT_TRUE(TestWait::until([&] { return finished; }, 20000));
     view->setLoadFinishedHandler(nullptr);
-    briefing->setState(QStringLiteral("2"));
+    briefing->setState(BriefingState::ActiveMaster);
 
     const auto evaluateNow = [&](const QString &script) { return TestScreens::evaluateInPage(view.get(), script); };
     evaluateNow(QStringLiteral("call('getWebControlSize', {promiseId: 'p1'}); call('stateForBriefing', {promiseId: 'p2'}); "

@@ -186,7 +186,7 @@ TEST_F(BriefingListScreenTest, ActivationAsksFirstAndACancelChangesNothing)
     TestScreens::clickAlertButton(alert, QStringLiteral("Cancel"));
     ASSERT_TRUE(TestWait::until([&answer] { return answer.has_value(); }));
     EXPECT_EQ(*answer, std::make_pair(false, true));
-    EXPECT_EQ(shown->state(), QStringLiteral("1"));
+    EXPECT_EQ(shown->state(), BriefingState::Ready);
 
     answer.reset();
     manager->activateMasterBriefing(shown, [&answer](bool success, bool cancelled) { answer = std::make_pair(success, cancelled); });
@@ -194,7 +194,7 @@ TEST_F(BriefingListScreenTest, ActivationAsksFirstAndACancelChangesNothing)
     TestScreens::clickAlertButton(alert, QStringLiteral("Activate"));
     ASSERT_TRUE(TestWait::until([&answer] { return answer.has_value(); }));
     EXPECT_EQ(*answer, std::make_pair(true, false));
-    EXPECT_EQ(shown->state(), QStringLiteral("2"));
+    EXPECT_EQ(shown->state(), BriefingState::ActiveMaster);
     EXPECT_EQ(shown->stateChangedByUser(), OVPreferences::sharedInstance()->deviceName());
     EXPECT_FALSE(shown->managedObjectContext()->hasChanges());
     // The list and its summary follow the saved state.
@@ -271,7 +271,7 @@ TEST_F(BriefingListScreenTest, TheBarAndTheRowOfferActivateThenFinalizeAsTheStat
     OVAlertController *alert = nullptr;
     ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("Activate Briefing"))) != nullptr; }));
     TestScreens::clickAlertButton(alert, QStringLiteral("Activate"));
-    ASSERT_TRUE(TestWait::until([this] { return briefing->state() == QLatin1String("2"); }));
+    ASSERT_TRUE(TestWait::until([this] { return briefing->state() == BriefingState::ActiveMaster; }));
     EXPECT_TRUE(TestWait::until([opened] { return !opened->activateButton()->isVisible() && opened->finalizeButton()->isVisible(); }));
     EXPECT_EQ(manager->rowActionTitles(briefing),
               QStringList({QStringLiteral("Open"), QStringLiteral("Finalize"), QStringLiteral("Send to server for troubleshooting")}));
@@ -281,7 +281,7 @@ TEST_F(BriefingListScreenTest, TheBarAndTheRowOfferActivateThenFinalizeAsTheStat
     ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("Error"))) != nullptr; }));
     EXPECT_EQ(alert->message(), QStringLiteral("The briefing cannot be finalised: its definition has no validation page."));
     TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
-    EXPECT_EQ(briefing->state(), QStringLiteral("2"));
+    EXPECT_EQ(briefing->state(), BriefingState::ActiveMaster);
 
     if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty()) {
         for (int turn = 0; turn < 2; ++turn) {

@@ -78,7 +78,7 @@ protected:
         files.insert(QStringLiteral("n2.xml"), QByteArray("<notams><notam>TWY B closed</notam></notams>"));
         files.insert(QStringLiteral("n3.xml"), QByteArray("<notams><notam>ILS 25L out of service</notam></notams>"));
         briefing = briefingWithSections(QStringLiteral("H1"), definition, files);
-        briefing->setState(QStringLiteral("2"));
+        briefing->setState(BriefingState::ActiveMaster);
         section = sectionNamed(briefing, QStringLiteral("Notams"));
         ASSERT_TRUE(section);
         ASSERT_TRUE(context->save());
@@ -298,7 +298,7 @@ TEST_F(BriefingPageScreenTest, TitlesFollowTheBriefingsState)
         const char *title;
     } cases[] = {{"5", "briefing is not sent yet"}, {"7", "briefing sent"}, {"2", ""}, {"1", ""}};
     for (const auto &c : cases) {
-        briefing->setState(QString::fromLatin1(c.state));
+        briefing->setState(briefingStateFromText(QString::fromLatin1(c.state)));
         screen->updateTitle();
         EXPECT_EQ(screen->title(), QString::fromLatin1(c.title)) << c.state;
         const QColor warning = theme->colorForName(QStringLiteral("warningColor"));
@@ -315,7 +315,7 @@ TEST_F(BriefingPageScreenTest, TitlesFollowTheBriefingsState)
             EXPECT_TRUE(found) << warning.name().toStdString();
         }
     }
-    briefing->setState(QStringLiteral("5"));
+    briefing->setState(BriefingState::Finalized);
     screen->updateTitle();
     grab(QStringLiteral("briefing-page-finalised.png"));
 }

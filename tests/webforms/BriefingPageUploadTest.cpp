@@ -275,7 +275,7 @@ TEST_F(BriefingPageUploadTest, SecondGenerationBriefingUploadSendsThePackageUnde
     EXPECT_GE(part.first.mid(9, 12), before.toString(QStringLiteral("yyyyMMddHHmm")));
 
     // A finalised briefing is uploaded like an active one, under the page's name when it gives one.
-    briefing->setState(QStringLiteral("5"));
+    briefing->setState(BriefingState::Finalized);
     send(QStringLiteral("uploadBriefing"), {{"type", "BRIEFING"}, {"uploadFileName", "mine.eff"}}, QStringLiteral("b"));
     EXPECT_EQ(replyTo(QStringLiteral("b")), QStringLiteral("resolvePromise('b', true, false, null);"));
     ASSERT_EQ(attachmentUploads().size(), 2);

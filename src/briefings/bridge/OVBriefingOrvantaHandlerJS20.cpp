@@ -212,11 +212,9 @@ bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const Q
         }
         evaluate(kBriefingHandlerJSDone.arg(id));
     } else if (name == QLatin1String("stateForBriefing")) {
-        // The state goes into the script as a bare number; anything else is not put in at all.
-        static const QRegularExpression integer(QStringLiteral("^-?[0-9]{1,18}$"));
-        const std::optional<QString> state = briefingState();
-        const bool numeric = state && integer.match(*state).hasMatch();
-        evaluate(kBriefingHandlerJSValue.arg(id, numeric ? *state : QStringLiteral("null")));
+        // The state goes into the script as its bare number 0 to 7, no state as null.
+        const std::optional<BriefingState> state = briefingState();
+        evaluate(kBriefingHandlerJSValue.arg(id, state ? briefingStateText(*state) : QStringLiteral("null")));
     } else if (name == QLatin1String("generateEFFEntry")) {
         QString fileName, topic, title, subfolder;
         if (!briefingHandlerJSText(body, QStringLiteral("fileName"), &fileName) || !briefingHandlerJSText(body, QStringLiteral("topic"), &topic)
@@ -296,23 +294,27 @@ void OVBriefingOrvantaHandlerJS20::getState(std::function<void(const QString &st
 {
     if (!completion)
         return;
-    const std::optional<QString> state = briefingState();
+    const std::optional<BriefingState> state = briefingState();
     if (!state)
         return;
-    static const QList<QPair<QString, QString>> words{
-        {QStringLiteral("1"), QStringLiteral("new")},
-        {QStringLiteral("2"), QStringLiteral("activatedmaster")},
-        {QStringLiteral("3"), QStringLiteral("activatedsecondary")},
-        {QStringLiteral("4"), QStringLiteral("activatedcopy")},
-        {QStringLiteral("5"), QStringLiteral("finalizedmaster")},
-        {QStringLiteral("6"), QStringLiteral("finalizedsecondary")},
-        {QStringLiteral("7"), QStringLiteral("archived")},
-    };
-    for (const auto &word : words) {
-        if (*state == word.first) {
-            completion(word.second);
-            return;
-        }
+    // The page's words for the states; a briefing for information only has none.
+    switch (*state) {
+    case BriefingState::Info:
+        return;
+    case BriefingState::Ready:
+        return completion(QStringLiteral("new"));
+    case BriefingState::ActiveMaster:
+        return completion(QStringLiteral("activatedmaster"));
+    case BriefingState::ActiveNotMaster:
+        return completion(QStringLiteral("activatedsecondary"));
+    case BriefingState::ActiveBackup:
+        return completion(QStringLiteral("activatedcopy"));
+    case BriefingState::Finalized:
+        return completion(QStringLiteral("finalizedmaster"));
+    case BriefingState::ClosedCopy:
+        return completion(QStringLiteral("finalizedsecondary"));
+    case BriefingState::Archived:
+        return completion(QStringLiteral("archived"));
     }
 }
 
@@ -322,12 +324,10 @@ bool OVBriefingOrvantaHandlerJS20::handleSubmitedFormData(const QMap<QString, QS
     return true;
 }
 
-std::optional<QString> OVBriefingOrvantaHandlerJS20::briefingState() const
+std::optional<BriefingState> OVBriefingOrvantaHandlerJS20::briefingState() const
 {
     Briefing *target = briefing();
-    if (!target || !target->valueForKey(QStringLiteral("state")).isValid())
-        return std::nullopt;
-    return target->state();
+    return target ? target->state() : std::nullopt;
 }
 
 // ---- Section document
@@ -487,7 +487,7 @@ bool OVBriefingOrvantaHandlerJS20::canActivateBriefing() const
     BriefingDescription *description = target->briefingDescription();
     if (!description || description->currentBriefing() != target)
         return false;
-    if (target->state() != QLatin1String("1") || !CoreDataHelper::canActivateBriefing(target))
+    if (target->state() != BriefingState::Ready || !CoreDataHelper::canActivateBriefing(target))
         return false;
     return !target->isUUpdate().toBool();
 }
@@ -500,7 +500,7 @@ bool OVBriefingOrvantaHandlerJS20::canFinalizeBriefing() const
     BriefingDescription *description = target->briefingDescription();
     if (!description || description->currentBriefing() != target)
         return false;
-    if (target->state() == QLatin1String("7") || !CoreDataHelper::canFinalizeBriefing(target))
+    if (target->state() == BriefingState::Archived || !CoreDataHelper::canFinalizeBriefing(target))
         return false;
     return !target->isUUpdate().toBool();
 }

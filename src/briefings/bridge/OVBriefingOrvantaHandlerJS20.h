@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BriefingState.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXSLTDelegate.h"
 #include "webforms/bridge/OVOrvantaHandlerJS.h"
@@ -85,8 +86,8 @@ public:
     virtual void setBriefingAnchorNote(const QString &documentID, const QString &anchorName, const QString &displayName,
                                        const QString &note);
     virtual void recreateSectionFile();
-    // The briefing's state text; none without section, briefing or state.
-    virtual std::optional<QString> briefingState() const;
+    // The briefing's state; none without section, briefing or state.
+    virtual std::optional<BriefingState> briefingState() const;
     virtual bool canActivateBriefing() const;
     virtual bool canFinalizeBriefing() const;
     // Marks the flight-folder document of the file as changed (or announces it to the store).

@@ -114,8 +114,9 @@ void BriefingDataTransfer::transferNotesAndFavoritesFromBriefing(Briefing *sourc
             if (from && to) {
                 to->setIsFavorite(from->isFavorite().toBool());
                 to->setNote(from->note().isEmpty() ? QString() : QString(from->note()));
-                // Observers of the briefing hear of the change.
-                target->setState(target->state());
+                // Observers of the briefing hear of the change: the stored state is written back
+                // as it stands.
+                target->setValueForKey(target->valueForKey(QStringLiteral("state")), QStringLiteral("state"));
             }
             break;
         }

@@ -98,7 +98,7 @@ void BriefingDescriptionOperations::assignCurrentBriefing(BriefingDescription *d
         return;
     if (current && briefing) {
         briefing->setState(current->state());
-        current->setState(QStringLiteral("7"));
+        current->setState(BriefingState::Archived);
     }
     description->setCurrentBriefing(briefing);
 }
@@ -378,7 +378,7 @@ void BriefingDescriptionOperations::deleteBriefing(BriefingDescription *descript
         if (successor) {
             assignCurrentBriefing(description, successor);
         } else {
-            briefing->setState(QStringLiteral("7"));
+            briefing->setState(BriefingState::Archived);
             description->setCurrentBriefing(nullptr);
         }
     }

@@ -108,7 +108,8 @@ bool BriefingOperations::readAttributesFromXMLElement(Briefing *briefing, const 
     briefing->setPackageHash(briefingRecordText(element, QStringLiteral("PackageHash")));
     briefing->setRevision(briefingRecordText(element, QStringLiteral("Revision")));
     briefing->setComment(briefingRecordText(element, QStringLiteral("Comment")));
-    briefing->setState(briefingRecordText(element, QStringLiteral("State")));
+    // A state outside "0" to "7" is none.
+    briefing->setState(briefingStateFromText(briefingRecordText(element, QStringLiteral("State"))));
     briefing->setBriefingDefinitionId(briefingRecordText(element, QStringLiteral("BriefingDefinition")));
     return true;
 }

@@ -56,7 +56,7 @@ QList<QPair<QString, QString>> briefingStateValues(const Briefing *briefing)
         {QStringLiteral("BriefingDefinition"), briefingStateDefinitionPath(briefing)},
         {QStringLiteral("Revision"), briefing->revision()},
         {QStringLiteral("Comment"), briefing->comment()},
-        {QStringLiteral("State"), briefing->state()},
+        {QStringLiteral("State"), briefingStateText(briefing->state())},
         {QStringLiteral("MasterUser"), briefingStateMasterUser(briefing)},
     };
 }
@@ -69,7 +69,7 @@ bool briefingStateWrite(const QString &path, const QByteArray &data)
 
 } // namespace
 
-void BriefingStateOperations::changeBriefingState(Briefing *briefing, const QString &newState)
+void BriefingStateOperations::changeBriefingState(Briefing *briefing, BriefingState newState)
 {
     if (!briefing)
         return;
@@ -83,7 +83,7 @@ void BriefingStateOperations::changeBriefingState(Briefing *briefing, const QStr
 
 bool BriefingStateOperations::activate(Briefing *briefing)
 {
-    changeBriefingState(briefing, QStringLiteral("2"));
+    changeBriefingState(briefing, BriefingState::ActiveMaster);
     OVLog::info(QStringLiteral("Activated briefig %1").arg(briefing ? briefing->displayName() : QString()));
     return true;
 }
@@ -92,7 +92,7 @@ bool BriefingStateOperations::finalize(Briefing *briefing)
 {
     BriefingNotesOperations::saveNotes(briefing);
     changeServerPath(briefing);
-    changeBriefingState(briefing, QStringLiteral("5"));
+    changeBriefingState(briefing, BriefingState::Finalized);
     OVLog::info(QStringLiteral("Finalized briefig %1").arg(briefing ? briefing->displayName() : QString()));
     return true;
 }
@@ -125,7 +125,7 @@ Briefing *BriefingStateOperations::activeBriefingInContext(OVManagedObjectContex
     if (!context)
         return nullptr;
     OVFetchRequest request = Briefing::fetchRequest();
-    request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("state == %@"), {QStringLiteral("2")}));
+    request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("state == %@"), {briefingStateText(BriefingState::ActiveMaster)}));
     request.setFetchBatchSize(2);
     const QList<OVManagedObject *> found = context->executeFetchRequest(request);
     return found.size() == 1 ? dynamic_cast<Briefing *>(found.first()) : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BriefingState.h"
 #include "platform/xml/OVXMLElement.h"
 
 #include <QString>
@@ -19,16 +20,16 @@ class BriefingStateOperations
 public:
     // Stamps stateChangeDate when the state differs, sets it, and gives the flight's description
     // the sort order of the new state when this briefing is its current version.
-    static void changeBriefingState(Briefing *briefing, const QString &newState);
-    static bool activate(Briefing *briefing);  // to "2"; always true
-    static bool finalize(Briefing *briefing);  // new server path, to "5"; always true
+    static void changeBriefingState(Briefing *briefing, BriefingState newState);
+    static bool activate(Briefing *briefing);  // to ActiveMaster; always true
+    static bool finalize(Briefing *briefing);  // new server path, to Finalized; always true
     static void changeServerPath(Briefing *briefing);
     // The file name of serverPath with its 12-digit timestamp replaced by now and the extension
     // "eff". A name too short to hold a timestamp keeps all of it and gets the time appended.
     static QString serverPathWithNowTimestamp(const Briefing *briefing);
     static QString serverPathWithTimestamp(const QString &serverPath, const QDateTime &now);
 
-    // The one briefing in "2"; none when there is none or more than one.
+    // The one briefing in ActiveMaster; none when there is none or more than one.
     static Briefing *activeBriefingInContext(OVManagedObjectContext *context);
 
     // Rewrites BriefingState.xml in the EFF working folder and the temporary folder, only for a

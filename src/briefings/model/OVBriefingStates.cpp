@@ -15,17 +15,26 @@ QString OVBriefingStates::failoverTitle()
     return preferred.isEmpty() ? OVLocalizedString("failover copy") : preferred;
 }
 
-unsigned OVBriefingStates::sortOrderForState(const QString &state)
+unsigned OVBriefingStates::sortOrderForState(std::optional<BriefingState> state)
 {
-    if (state == QLatin1String("0") || state == QLatin1String("1"))
+    if (!state)
+        return 0;
+    switch (*state) {
+    case BriefingState::Info:
+    case BriefingState::Ready:
         return 1;
-    if (state == QLatin1String("5"))
+    case BriefingState::ActiveMaster:
+    case BriefingState::ActiveNotMaster:
+    case BriefingState::ActiveBackup:
+        return 0;
+    case BriefingState::Finalized:
         return 2;
-    if (state == QLatin1String("6"))
+    case BriefingState::ClosedCopy:
         return 3;
-    if (state == QLatin1String("7"))
+    case BriefingState::Archived:
         return 4;
-    return 0; // "2", "3", "4" and anything unknown
+    }
+    return 0;
 }
 
 QString OVBriefingStates::titleForSortOrder(const QString &sortOrder)
@@ -43,13 +52,11 @@ QString OVBriefingStates::titleForSortOrder(const QString &sortOrder)
     return QString(QLatin1String(""));
 }
 
-QString OVBriefingStates::titleForState(const QString &state)
+QString OVBriefingStates::titleForState(std::optional<BriefingState> state)
 {
-    if (state == QLatin1String("4"))
-        return OVLocalizedString("Active Briefing Backup");
-    static const QStringList known = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                      QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")};
-    if (!known.contains(state))
+    if (!state)
         return QString(QLatin1String(""));
+    if (*state == BriefingState::ActiveBackup)
+        return OVLocalizedString("Active Briefing Backup");
     return titleForSortOrder(QString::number(sortOrderForState(state)));
 }

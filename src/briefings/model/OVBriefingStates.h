@@ -1,18 +1,22 @@
 #pragma once
 
+#include "model/BriefingState.h"
+
 #include <QString>
 
-// The eight briefing states ("0" to "7") as the briefing list groups them: the group title of a
-// state or of a sort order, and the sort order of a state. Class operations only; any thread.
+#include <optional>
+
+// The eight briefing states as the briefing list groups them: the group title of a state or of a
+// sort order, and the sort order of a state. Class operations only; any thread.
 class OVBriefingStates
 {
 public:
-    // The group title; "" for a text outside "0"..."7".
-    static QString titleForState(const QString &state);
+    // The group title; "" for no state.
+    static QString titleForState(std::optional<BriefingState> state);
     // The title of a sort order given as its digit "0"..."4"; "" otherwise.
     static QString titleForSortOrder(const QString &sortOrder);
-    // 0 active, 1 recent, 2 finalised, 3 closed copies, 4 archived; 0 for a text outside the table.
-    static unsigned sortOrderForState(const QString &state);
+    // 0 active, 1 recent, 2 finalised, 3 closed copies, 4 archived; 0 for no state.
+    static unsigned sortOrderForState(std::optional<BriefingState> state);
 
     // The titles that come from preferences when set.
     static QString recentTitle();

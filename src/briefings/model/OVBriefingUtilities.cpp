@@ -27,28 +27,28 @@ enum class BriefingUtilitiesColor { None, Text, Ready, Active, Amber, Error };
 
 struct BriefingUtilitiesStateRow
 {
-    const char *state;
+    BriefingState state;
     const char *word; // nullptr: no word
     BriefingUtilitiesColor wordColor;
     BriefingUtilitiesColor iconColor;
 };
 
-// The state table: word and colours of each state ("4" shows the failover title).
+// The state table: word and colours of each state (the backup shows the failover title).
 const BriefingUtilitiesStateRow briefingUtilitiesStates[] = {
-    {"0", "info", BriefingUtilitiesColor::Text, BriefingUtilitiesColor::Text},
-    {"1", "ready", BriefingUtilitiesColor::Ready, BriefingUtilitiesColor::Text},
-    {"2", "active", BriefingUtilitiesColor::Active, BriefingUtilitiesColor::Active},
-    {"3", "active", BriefingUtilitiesColor::Active, BriefingUtilitiesColor::Active},
-    {"4", nullptr, BriefingUtilitiesColor::Active, BriefingUtilitiesColor::Text},
-    {"5", "finalized", BriefingUtilitiesColor::Amber, BriefingUtilitiesColor::Text},
-    {"6", nullptr, BriefingUtilitiesColor::Text, BriefingUtilitiesColor::Text},
-    {"7", "archived", BriefingUtilitiesColor::Text, BriefingUtilitiesColor::Text},
+    {BriefingState::Info, "info", BriefingUtilitiesColor::Text, BriefingUtilitiesColor::Text},
+    {BriefingState::Ready, "ready", BriefingUtilitiesColor::Ready, BriefingUtilitiesColor::Text},
+    {BriefingState::ActiveMaster, "active", BriefingUtilitiesColor::Active, BriefingUtilitiesColor::Active},
+    {BriefingState::ActiveNotMaster, "active", BriefingUtilitiesColor::Active, BriefingUtilitiesColor::Active},
+    {BriefingState::ActiveBackup, nullptr, BriefingUtilitiesColor::Active, BriefingUtilitiesColor::Text},
+    {BriefingState::Finalized, "finalized", BriefingUtilitiesColor::Amber, BriefingUtilitiesColor::Text},
+    {BriefingState::ClosedCopy, nullptr, BriefingUtilitiesColor::Text, BriefingUtilitiesColor::Text},
+    {BriefingState::Archived, "archived", BriefingUtilitiesColor::Text, BriefingUtilitiesColor::Text},
 };
 
-const BriefingUtilitiesStateRow *briefingUtilitiesRow(const QString &state)
+const BriefingUtilitiesStateRow *briefingUtilitiesRow(std::optional<BriefingState> state)
 {
     for (const BriefingUtilitiesStateRow &row : briefingUtilitiesStates) {
-        if (state == QLatin1String(row.state))
+        if (state == row.state)
             return &row;
     }
     return nullptr;
@@ -150,8 +150,8 @@ QString OVBriefingUtilities::stateTitleForBriefing(const Briefing *briefing)
     const BriefingDescription *description = briefing->briefingDescription();
     if (!description || description->currentBriefing() != briefing)
         return QString(QLatin1String(""));
-    const QString state = briefing->state();
-    if (state == QLatin1String("4"))
+    const std::optional<BriefingState> state = briefing->state();
+    if (state == BriefingState::ActiveBackup)
         return OVBriefingStates::failoverTitle();
     const BriefingUtilitiesStateRow *row = briefingUtilitiesRow(state);
     if (!row || !row->word)
@@ -282,7 +282,7 @@ void briefingUtilitiesLogOnce(Event event)
 
 } // namespace
 
-void OVBriefingUtilities::logBriefing(Briefing *briefing, const QString &oldState, const QString &newState)
+void OVBriefingUtilities::logBriefing(Briefing *briefing, std::optional<BriefingState> oldState, std::optional<BriefingState> newState)
 {
     briefingUtilitiesLogOnce([&](OVLogger &logger) { logger.logBriefing(briefing, oldState, newState); });
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "model/BriefingState.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 class Briefing;
 class BriefingDefinition;
@@ -42,7 +46,7 @@ public:
 
     // Usage-log entries of one briefing, each written at once by a logger of its own: a state
     // change (the state read before the change and the new one), a reset, a send to another device.
-    static void logBriefing(Briefing *briefing, const QString &oldState, const QString &newState);
+    static void logBriefing(Briefing *briefing, std::optional<BriefingState> oldState, std::optional<BriefingState> newState);
     static void logBriefingReset(Briefing *briefing);
     static void logBriefingSend(Briefing *briefing, const QString &statusMessage, const QDateTime &startTime,
                                 const QDateTime &endTime);

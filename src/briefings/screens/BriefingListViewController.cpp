@@ -269,7 +269,7 @@ void BriefingListViewController::showRowMenu(QListWidgetItem *item, const QPoint
     menu->popup(globalPosition);
 }
 
-void BriefingListViewController::activate(Briefing *briefing, const QString &title, const QString &state, Completion completion)
+void BriefingListViewController::activate(Briefing *briefing, const QString &title, BriefingState state, Completion completion)
 {
     QPointer<BriefingListViewController> self = this;
     OVUIUtilities::showAlertWithTitle(
@@ -285,11 +285,11 @@ void BriefingListViewController::activate(Briefing *briefing, const QString &tit
                      completion(false, false);
                  return;
              }
-             const QString oldState = briefing->state();
+             const std::optional<BriefingState> oldState = briefing->state();
              BriefingStateOperations::changeBriefingState(briefing, state);
              briefing->setStateChangedByUser(OVPreferences::sharedInstance()->deviceName());
              OVBriefingUtilities::logBriefing(briefing, oldState, state);
-             OVLog::info(QStringLiteral("Briefing %1 activated (state %2)").arg(briefing->displayName(), state));
+             OVLog::info(QStringLiteral("Briefing %1 activated (state %2)").arg(briefing->displayName(), briefingStateText(state)));
              // The state file the server reads with the next synchronisation.
              BriefingStateOperations::saveBriefingState(briefing);
              OVError error;
@@ -333,13 +333,13 @@ void BriefingListViewController::informServerOfActivation(Briefing *briefing)
 
 void BriefingListViewController::activateMasterBriefing(Briefing *briefing, Completion completion)
 {
-    activate(briefing, OVLocalizedString("Activate Briefing"), QStringLiteral("2"), std::move(completion));
+    activate(briefing, OVLocalizedString("Activate Briefing"), BriefingState::ActiveMaster, std::move(completion));
 }
 
 void BriefingListViewController::activateSecondaryBriefing(Briefing *briefing, Completion completion)
 {
     const QString user = OVPreferences::sharedInstance()->nonMasterUserTitle();
-    activate(briefing, OVLocalizedString("Activate %1 copy").arg(user), QStringLiteral("3"), std::move(completion));
+    activate(briefing, OVLocalizedString("Activate %1 copy").arg(user), BriefingState::ActiveNotMaster, std::move(completion));
 }
 
 void BriefingListViewController::showValidationFailure(const std::optional<OVError> &error, const QString &validationSection)
@@ -443,7 +443,7 @@ void BriefingListViewController::signThenFinalize(Briefing *briefing, Completion
 
 void BriefingListViewController::finalizeAndUpload(Briefing *briefing, Completion completion)
 {
-    const QString oldState = briefing->state();
+    const std::optional<BriefingState> oldState = briefing->state();
     BriefingStateOperations::finalize(briefing);
     OVBriefingUtilities::logBriefing(briefing, oldState, briefing->state());
     BriefingStateOperations::saveBriefingState(briefing);

@@ -2,6 +2,7 @@
 
 #include "briefings/OVBriefingScreenProtocols.h"
 #include "briefings/screens/OVBriefingSplitViewController.h"
+#include "model/BriefingState.h"
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
 #include "ui/OVMenuItem.h"
 
@@ -90,7 +91,7 @@ Q_SIGNALS:
     void briefingsReloaded();
 
 private:
-    void activate(Briefing *briefing, const QString &title, const QString &state, Completion completion);
+    void activate(Briefing *briefing, const QString &title, BriefingState state, Completion completion);
     void informServerOfActivation(Briefing *briefing);
     void signThenFinalize(Briefing *briefing, Completion completion);
     void finalizeAndUpload(Briefing *briefing, Completion completion);

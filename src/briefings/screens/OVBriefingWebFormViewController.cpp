@@ -517,10 +517,10 @@ void OVBriefingWebFormViewController::updateTitle()
     if (!briefing)
         return;
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
-    const QString state = briefing->state();
+    const std::optional<BriefingState> state = briefing->state();
     // The bar's theme paints its labels by style sheet: the warning colour goes the same way.
     m_titleLabel->setStyleSheet(QString());
-    if (state == QLatin1String("5")) {
+    if (state == BriefingState::Finalized) {
         m_titleLabel->setText(OVLocalizedString("briefing is not sent yet"));
         const QColor warning = theme ? theme->colorForName(QStringLiteral("warningColor")) : QColor();
         if (warning.isValid()) {
@@ -529,7 +529,7 @@ void OVBriefingWebFormViewController::updateTitle()
             m_titleLabel->setPalette(palette);
             m_titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(warning.name(QColor::HexArgb)));
         }
-    } else if (state == QLatin1String("7")) {
+    } else if (state == BriefingState::Archived) {
         m_titleLabel->setText(OVLocalizedString("briefing sent"));
         if (theme) {
             theme->customizeNavigationBar(m_navigationBar);

@@ -56,8 +56,8 @@ QList<BriefingDescription *> OVBriefingHistoryFetchManager::briefingDescriptions
         if (BriefingDescriptionOperations::containsImportedBriefings(description))
             continue;
         const Briefing *current = description->currentBriefing();
-        const QString state = current ? current->state() : QString();
-        if (state == QLatin1String("7") || state == QLatin1String("5") || state == QLatin1String("6"))
+        const std::optional<BriefingState> state = current ? current->state() : std::nullopt;
+        if (state == BriefingState::Archived || state == BriefingState::Finalized || state == BriefingState::ClosedCopy)
             continue;
         result.append(description);
     }
@@ -188,7 +188,7 @@ void OVBriefingHistoryFetchManager::readBriefingFile(BriefingDescription *descri
         briefing = Briefing::insertNewObjectInContext(context);
         briefing->setOvID(description->ovID());
         briefing->setBriefingDescription(description);
-        briefing->setState(QStringLiteral("7"));
+        briefing->setState(BriefingState::Archived);
     }
     const Briefing *current = description->currentBriefing();
     briefing->setDisplayName(current ? current->displayName() : QString());
@@ -222,7 +222,7 @@ void OVBriefingHistoryFetchManager::readBriefingFile(BriefingDescription *descri
 void OVBriefingHistoryFetchManager::selectCurrentBriefing(BriefingDescription *description)
 {
     const Briefing *current = description->currentBriefing();
-    if (!current || current->state() != QLatin1String("1"))
+    if (!current || current->state() != BriefingState::Ready)
         return;
     const QList<Briefing *> sorted = BriefingDescriptionOperations::sortedBriefings(description);
     for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {

@@ -24,7 +24,7 @@ public:
 // not archived, finalised or closed, without imported versions): GetBriefingHistory lists every
 // package version the server holds, GetBriefing names the flight's master user. Each version
 // becomes (or updates) one Briefing of the flight; versions the device does not hold are stored
-// archived ("7") without a package. The requests run one after another; answers are read on the
+// Archived without a package. The requests run one after another; answers are read on the
 // main thread in the given context. The delegate hears the end once, on the main thread, with
 // the last error of a history request (a GetBriefing failure is not reported).
 class OVBriefingHistoryFetchManager

@@ -137,7 +137,7 @@ bool briefingSyncHoldsUnsentWork(const BriefingDescription *description)
 {
     const QList<Briefing *> briefings = description->briefings();
     return std::any_of(briefings.cbegin(), briefings.cend(),
-                       [](const Briefing *briefing) { return briefing->state() == QLatin1String("5"); });
+                       [](const Briefing *briefing) { return briefing->state() == BriefingState::Finalized; });
 }
 
 } // namespace
@@ -502,10 +502,10 @@ void OVBriefingSynchronizer::updateBriefingDescriptions(const nlohmann::json &br
         selectCurrentBriefing(description);
         if (Briefing *current = description->currentBriefing()) {
             const bool master = description->isMaster().toBool();
-            if (master && current->state() == QLatin1String("3"))
-                BriefingStateOperations::changeBriefingState(current, QStringLiteral("2"));
-            else if (!master && current->state() == QLatin1String("2"))
-                BriefingStateOperations::changeBriefingState(current, QStringLiteral("3"));
+            if (master && current->state() == BriefingState::ActiveNotMaster)
+                BriefingStateOperations::changeBriefingState(current, BriefingState::ActiveMaster);
+            else if (!master && current->state() == BriefingState::ActiveMaster)
+                BriefingStateOperations::changeBriefingState(current, BriefingState::ActiveNotMaster);
         }
     }
     OVError saveError;
@@ -521,7 +521,6 @@ void OVBriefingSynchronizer::updateBriefingDescriptions(const nlohmann::json &br
 // and not uploaded yet (also of a training flight).
 void OVBriefingSynchronizer::sweepDescriptions(const QList<BriefingDescription *> &stored, const QStringList &serverGuids)
 {
-    static const QStringList keptStates = {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("7"), QStringLiteral("5")};
     OVManagedObjectContext *child = childManagedObjectContext();
     for (BriefingDescription *description : stored) {
         if (description->isDeleted())
@@ -529,7 +528,9 @@ void OVBriefingSynchronizer::sweepDescriptions(const QList<BriefingDescription *
         Briefing *current = description->currentBriefing();
         if (!current || current->ovID().isEmpty() || serverGuids.contains(current->ovID()))
             continue;
-        const bool needed = keptStates.contains(current->state()) && !current->isTraining();
+        const std::optional<BriefingState> state = current->state();
+        const bool kept = briefingStateIsActive(state) || state == BriefingState::Archived || state == BriefingState::Finalized;
+        const bool needed = kept && !current->isTraining();
         if (needed || briefingSyncHoldsUnsentWork(description)) {
             for (Briefing *briefing : description->briefings()) {
                 if (!briefing->briefingDefinition())
@@ -648,7 +649,7 @@ void OVBriefingSynchronizer::assignDefinition(BriefingDefinition *definition, Br
 void OVBriefingSynchronizer::selectCurrentBriefing(BriefingDescription *description)
 {
     Briefing *current = description->currentBriefing();
-    if (current && current->state() != QLatin1String("1")) {
+    if (current && current->state() != BriefingState::Ready) {
         archiveNonCurrentBriefings(description);
         return;
     }
@@ -665,7 +666,7 @@ void OVBriefingSynchronizer::selectCurrentBriefing(BriefingDescription *descript
         return;
     if (newest && newest != current)
         description->setCurrentBriefing(newest);
-    BriefingStateOperations::changeBriefingState(description->currentBriefing(), QStringLiteral("1"));
+    BriefingStateOperations::changeBriefingState(description->currentBriefing(), BriefingState::Ready);
     archiveNonCurrentBriefings(description);
 }
 
@@ -674,7 +675,7 @@ void OVBriefingSynchronizer::archiveNonCurrentBriefings(BriefingDescription *des
     Briefing *current = description->currentBriefing();
     for (Briefing *briefing : description->briefings()) {
         if (briefing != current)
-            BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("7"));
+            BriefingStateOperations::changeBriefingState(briefing, BriefingState::Archived);
     }
 }
 

@@ -425,7 +425,7 @@ void OVBriefingSynchronizerUpload::startFinalize(const std::shared_ptr<Chain> &c
 void OVBriefingSynchronizerUpload::archive(const std::shared_ptr<Chain> &chain)
 {
     recordTakenSteps(chain->briefing, {});
-    BriefingStateOperations::changeBriefingState(chain->briefing, QStringLiteral("7"));
+    BriefingStateOperations::changeBriefingState(chain->briefing, BriefingState::Archived);
     CoreDataHelper::saveContext(chain->context);
     chain->report(std::nullopt);
 }

@@ -20,7 +20,7 @@ class OVInternetReachability;
 // temporary folder, packed by the caller) goes up as multipart form data; the file's guid is
 // linked to the briefing as a new version, whose guid the briefing takes and saves; the briefing is
 // finalised on the server (an answer naming "[110209]" first, already finalised, counts as
-// success); then it is archived here (state "7"). Every briefing's chain ends in exactly one call
+// success); then it is archived here (Archived). Every briefing's chain ends in exactly one call
 // of the completion, with its error or without one; a chain that cannot finish (unreadable file,
 // an answer without "guid", no definition version) reports an error and archives nothing. An empty
 // list completes once without an error.

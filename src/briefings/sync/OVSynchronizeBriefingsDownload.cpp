@@ -30,18 +30,16 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
-bool synchronizeBriefingsDownloadInStates(const Briefing *briefing, std::initializer_list<const char *> states)
+bool synchronizeBriefingsDownloadInStates(const Briefing *briefing, std::initializer_list<BriefingState> states)
 {
     if (!briefing)
         return false;
-    const QString state = briefing->state();
-    for (const char *candidate : states) {
-        if (state == QLatin1String(candidate))
-            return true;
-    }
-    return false;
+    const std::optional<BriefingState> state = briefing->state();
+    return std::find(states.begin(), states.end(), state) != states.end();
 }
 
 // A flight that holds a finalised version whose upload has not gone through yet: the crew's edits
@@ -49,7 +47,7 @@ bool synchronizeBriefingsDownloadInStates(const Briefing *briefing, std::initial
 bool synchronizeBriefingsDownloadHoldsUnsentEdits(const BriefingDescription *description)
 {
     for (const Briefing *briefing : description->briefings()) {
-        if (briefing->state() == QLatin1String("5"))
+        if (briefing->state() == BriefingState::Finalized)
             return true;
     }
     return false;
@@ -351,9 +349,11 @@ void OVSynchronizeBriefingsDownload::handleBriefingsInResponseXmlDocument(const 
 void OVSynchronizeBriefingsDownload::updateBriefingMetadata(Briefing *briefing, const OVXMLElement &element, bool isMaster)
 {
     BriefingDescription *description = briefing->briefingDescription();
-    if (description && synchronizeBriefingsDownloadInStates(description->currentBriefing(), {"5", "6", "7"}))
+    if (description
+        && synchronizeBriefingsDownloadInStates(description->currentBriefing(),
+                                                {BriefingState::Finalized, BriefingState::ClosedCopy, BriefingState::Archived}))
         return;
-    const QString state = briefing->state();
+    const std::optional<BriefingState> state = briefing->state();
     const QString formerDefinitionId = briefing->briefingDefinitionId();
     BriefingOperations::readFromXMLElement(briefing, element);
     const QString newDefinitionId = briefing->briefingDefinitionId();
@@ -365,22 +365,26 @@ void OVSynchronizeBriefingsDownload::updateBriefingMetadata(Briefing *briefing, 
             }
         }
     }
-    BriefingStateOperations::changeBriefingState(briefing, state);
+    // The record's state never replaces the one this device holds.
+    if (state)
+        BriefingStateOperations::changeBriefingState(briefing, *state);
+    else
+        briefing->setState(std::nullopt);
     if (!description)
         return;
     if (description->isMaster().toBool() != isMaster) {
         description->setIsMaster(isMaster);
         description->setIsHidden(false);
-        if (!isMaster && briefing->state() == QLatin1String("2"))
-            BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("3"));
-        else if (isMaster && briefing->state() == QLatin1String("3"))
-            BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("2"));
+        if (!isMaster && briefing->state() == BriefingState::ActiveMaster)
+            BriefingStateOperations::changeBriefingState(briefing, BriefingState::ActiveNotMaster);
+        else if (isMaster && briefing->state() == BriefingState::ActiveNotMaster)
+            BriefingStateOperations::changeBriefingState(briefing, BriefingState::ActiveMaster);
     }
     if (Briefing *current = description->currentBriefing()) {
-        if (isMaster && current->state() == QLatin1String("3"))
-            BriefingStateOperations::changeBriefingState(current, QStringLiteral("2"));
-        else if (!isMaster && current->state() == QLatin1String("2"))
-            BriefingStateOperations::changeBriefingState(current, QStringLiteral("3"));
+        if (isMaster && current->state() == BriefingState::ActiveNotMaster)
+            BriefingStateOperations::changeBriefingState(current, BriefingState::ActiveMaster);
+        else if (!isMaster && current->state() == BriefingState::ActiveMaster)
+            BriefingStateOperations::changeBriefingState(current, BriefingState::ActiveNotMaster);
     }
 }
 
@@ -389,15 +393,16 @@ Briefing *OVSynchronizeBriefingsDownload::addNewBriefingVersion(const QList<Brie
 {
     BriefingDescription *description = localBriefings.isEmpty() ? nullptr : localBriefings.first()->briefingDescription();
     Briefing *current = description ? description->currentBriefing() : nullptr;
-    if (synchronizeBriefingsDownloadInStates(current, {"5", "6", "7"}))
+    if (synchronizeBriefingsDownloadInStates(current, {BriefingState::Finalized, BriefingState::ClosedCopy, BriefingState::Archived}))
         return nullptr;
     Briefing *briefing = BriefingOperations::insertNewObjectWithXMLElement(element, managedObjectContext());
     if (!briefing)
         return nullptr;
     if (description) {
         briefing->setBriefingDescription(description);
-        if (synchronizeBriefingsDownloadInStates(current, {"2", "3", "4"}))
-            BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("7"));
+        if (synchronizeBriefingsDownloadInStates(current,
+                                                 {BriefingState::ActiveMaster, BriefingState::ActiveNotMaster, BriefingState::ActiveBackup}))
+            BriefingStateOperations::changeBriefingState(briefing, BriefingState::Archived);
         else if (!isUUpdate)
             BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);
     }
@@ -419,7 +424,7 @@ Briefing *OVSynchronizeBriefingsDownload::addCompletelyNewBriefingAndBriefingDes
     description->setOvID(briefing->ovID());
     briefing->setBriefingDescription(description);
     BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);
-    BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("1"));
+    BriefingStateOperations::changeBriefingState(briefing, BriefingState::Ready);
     briefing->setOrigin_(QStringLiteral("service"));
     briefing->setIsUUpdate(isUUpdate);
     return briefing;
@@ -445,7 +450,8 @@ void OVSynchronizeBriefingsDownload::deleteBriefingDescriptions(const QStringLis
         const Briefing *current = description->currentBriefing();
         const bool training = current && current->isTraining();
         bool remove = training;
-        if (synchronizeBriefingsDownloadInStates(current, {"0", "1", "4", "6"}))
+        if (synchronizeBriefingsDownloadInStates(
+                current, {BriefingState::Info, BriefingState::Ready, BriefingState::ActiveBackup, BriefingState::ClosedCopy}))
             remove = !BriefingDescriptionOperations::containsImportedBriefings(description) || training;
         if (remove)
             context->deleteObject(description);
@@ -455,7 +461,7 @@ void OVSynchronizeBriefingsDownload::deleteBriefingDescriptions(const QStringLis
     if (retention > 0) {
         const QDateTime before = OVClock::now().addSecs(-retention * 86400);
         for (BriefingDescription *description :
-             CoreDataHelper::briefingDescriptionsWithState(QStringLiteral("7"), before, context)) {
+             CoreDataHelper::briefingDescriptionsWithState(BriefingState::Archived, before, context)) {
             if (!synchronizeBriefingsDownloadHoldsUnsentEdits(description))
                 context->deleteObject(description);
         }
@@ -474,7 +480,7 @@ QList<OVManagedObject *> OVSynchronizeBriefingsDownload::unloadedItems() const
     }
     for (BriefingDescription *description : CoreDataHelper::allBriefingDescriptionsWithArchvived(false, context)) {
         Briefing *current = description->currentBriefing();
-        if (synchronizeBriefingsDownloadInStates(current, {"7", "5", "6"}))
+        if (synchronizeBriefingsDownloadInStates(current, {BriefingState::Archived, BriefingState::Finalized, BriefingState::ClosedCopy}))
             continue;
         const QList<Briefing *> sorted = BriefingDescriptionOperations::sortedBriefings(description);
         if (!sorted.isEmpty() && sorted.last()->serverStatus() == QLatin1String("Finalized"))

@@ -66,7 +66,7 @@ OVError OVSynchronizeBriefingsUpload::uploadErrorObject()
 QList<Briefing *> OVSynchronizeBriefingsUpload::briefingsToSend() const
 {
     OVManagedObjectContext *context = m_context ? m_context.data() : OVPersistency::sharedPersistency()->managedObjectContext();
-    QList<Briefing *> briefings = CoreDataHelper::briefingsWithState(QStringLiteral("5"), context);
+    QList<Briefing *> briefings = CoreDataHelper::briefingsWithState(BriefingState::Finalized, context);
     std::stable_sort(briefings.begin(), briefings.end(),
                      [](Briefing *a, Briefing *b) { return a->stateChangeDate() < b->stateChangeDate(); });
     return briefings;
@@ -270,9 +270,9 @@ void OVSynchronizeBriefingsUpload::finalizeBriefing(const std::shared_ptr<OVBrie
 
 void OVSynchronizeBriefingsUpload::changeBriefingStateToArchived(Briefing *briefing)
 {
-    const QString oldState = briefing->state();
-    BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("7"));
-    OVLogger::sharedLogger()->logBriefing(briefing, oldState, QStringLiteral("7"));
+    const std::optional<BriefingState> oldState = briefing->state();
+    BriefingStateOperations::changeBriefingState(briefing, BriefingState::Archived);
+    OVLogger::sharedLogger()->logBriefing(briefing, oldState, BriefingState::Archived);
     if (OVManagedObjectContext *context = briefing->managedObjectContext()) {
         if (context->hasChanges())
             context->save();

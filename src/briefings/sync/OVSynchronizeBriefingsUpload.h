@@ -30,8 +30,8 @@ private:
     Briefing *m_briefing = nullptr;
 };
 
-// The upload step of the briefing synchronisation: sends every finalised briefing (state "5") to
-// the server and archives it ("7") once the server took it. First generation: a PUT of the package
+// The upload step of the briefing synchronisation: sends every finalised briefing (Finalized) to
+// the server and archives it (Archived) once the server took it. First generation: a PUT of the package
 // to /OrvantaDownload/PutData, then the SOAP action FinalizeBriefing; a refused or failed upload
 // (any HTTP status but 200, the server's codes 901, 902, 905, 906, 908 included, or a wrong check
 // sum) sends no FinalizeBriefing, and a failed FinalizeBriefing archives nothing: the briefing
@@ -68,8 +68,8 @@ public:
 
     // One finalised briefing sent at once, as the screens do on finalisation: packed off the main
     // thread, then uploaded and finalised the way of the server's generation. The completion runs
-    // on the main thread with the first error, none when the server took it (then it is "7"); a
-    // briefing the server did not take stays "5" for the next run. Keep the object alive until
+    // on the main thread with the first error, none when the server took it (then it is Archived); a
+    // briefing the server did not take stays Finalized for the next run. Keep the object alive until
     // then.
     void uploadBriefingNow(Briefing *briefing, std::function<void(const std::optional<OVError> &error)> completion);
 

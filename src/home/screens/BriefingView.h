@@ -4,7 +4,7 @@
 
 class OVManagedObjectContext;
 
-// The briefings page of the new-content sheet: briefings in state "1", by departure.
+// The briefings page of the new-content sheet: briefings in state Ready, by departure.
 class BriefingView : public OVNewContentPageView
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "home/screens/OVNewContentModel.h"
 
 #include "home/screens/OVHomeModules.h"
+#include "model/BriefingState.h"
 
 namespace OVNewContentModel {
 
@@ -16,7 +17,7 @@ OVFetchRequest newDocumentsRequest()
 OVFetchRequest newBriefingsRequest()
 {
     OVFetchRequest request(QStringLiteral("Briefing"));
-    request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("(state == %@)"), {QStringLiteral("1")}));
+    request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("(state == %@)"), {briefingStateText(BriefingState::Ready)}));
     request.setSortDescriptors({OVSortDescriptor(QStringLiteral("scheduledTimeOfDeparture"), true)});
     return request;
 }

@@ -6,7 +6,7 @@
 
 // What the new-content sheet counts as new, from the local store only (never the server's
 // counts): documents whose last version is not marked downloaded (flag false or unset, or no
-// last version), briefings in state "1", and eForm templates ("0 definition") never downloaded.
+// last version), briefings in state Ready, and eForm templates ("0 definition") never downloaded.
 // Each list has one ascending sort key and no limit. Which pages exist follows the enabled
 // modules, read while the sheet builds its pages.
 namespace OVNewContentModel {

@@ -260,9 +260,9 @@ void OVPeerStoreBriefingManager::publishLocalBriefing(OVPeerStoreBriefingRowWrit
     };
     if (duplicates.size() > 1) {
         for (Briefing *duplicate : duplicates) {
-            if (duplicate->state().isEmpty())
+            if (!duplicate->state())
                 continue;
-            if (duplicate->state() == QLatin1String("7"))
+            if (duplicate->state() == BriefingState::Archived)
                 BriefingDescriptionOperations::deleteBriefing(description, duplicate);
             else
                 publish(duplicate);
@@ -362,11 +362,11 @@ void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreOperation(Briefi
     if (briefing->isUUpdate().toBool())
         return;
     BriefingDescription *description = briefing->briefingDescription();
-    const QString state = briefing->state();
+    const std::optional<BriefingState> state = briefing->state();
     const QString stateChangeDateText = briefing->stateChangeDate().isValid()
                                             ? OVDateFormatter::synchronizer20DateFormatterCreateStringFromDate(briefing->stateChangeDate())
                                             : QString();
-    if (state == QLatin1String("7")) {
+    if (state == BriefingState::Archived) {
         if (!description || description->currentBriefing() != briefing)
             // The date is taken here, inside the context's block, not by the task.
             m_rows->updateArchivedNonCurrent(peerStoreID, stateChangeDateText, briefing->stateChangedByUser());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "briefings/OVBriefingWorkflow.h"
+#include "model/BriefingState.h"
 #include "platform/foundation/OVError.h"
 #include "platform/peerstore/OVPeerStoreDiffer.h"
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
@@ -84,11 +85,11 @@ public:
     static bool isPeerStoreCurrentStateNewer(bool isCurrentBriefing, const QDateTime &stateChangedDate, const Briefing *briefing,
                                              bool otherBriefingIsCurrent);
     static void makeCurrentBriefing(Briefing *briefing);
-    // Only the states "0" to "7" are taken from a row.
-    // A state taken from another device's row, as this device holds it: active "2" and finished
-    // "5" on the master's device, "3" and "6" on the others; other states as they are.
-    static QString masterRuleState(const QString &state, const Briefing *briefing);
-    static bool isKnownBriefingState(const QString &state);
+    // A state taken from another device's row, as this device holds it: active and finished are
+    // the master's (ActiveMaster, Finalized) on the master's device, ActiveNotMaster and
+    // ClosedCopy on the others; other states as they are. Only the texts "0" to "7" of a row are
+    // states (briefingStateFromText); a row with any other text is not applied.
+    static BriefingState masterRuleState(BriefingState state, const Briefing *briefing);
 
     // ---- Applying peers' changes ----------------------------------------------------------------
     // One change set of the live query: positions of inserted, changed and moved rows in the new
@@ -134,7 +135,7 @@ public:
     void syncBriefingStatesWithPeerStore();
     void handleInsertedBriefing(const QString &peerStoreID, const OVManagedObjectID &objectID);
     void handleDeletedBriefing(const QString &peerStoreID, const OVManagedObjectID &objectID,
-                               const QString &stateAtDeletion = QString());
+                               std::optional<BriefingState> stateAtDeletion = std::nullopt);
     void syncBriefingStateWithPeerStore(const QString &peerStoreID, const OVManagedObjectID &objectID, bool isUUpdate);
 
     // ---- Form data between briefing versions (main thread) -------------------------------------

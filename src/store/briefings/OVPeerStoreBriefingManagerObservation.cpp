@@ -54,7 +54,7 @@ void OVPeerStoreBriefingManager::controllerDidChangeObject(OVFetchedResultsContr
     if (!briefing || !OVPreferences::sharedInstance()->peerStoreEnabled()
         || OVPeerStoreManager::shared()->lastSyncState() == synchronizingSyncState)
         return;
-    if (briefing->ovID().isNull() || briefing->serverPath().isNull() || briefing->state().isNull())
+    if (briefing->ovID().isNull() || briefing->serverPath().isNull() || !briefing->state())
         return;
     ensurePeerStoreID(briefing);
     const OVManagedObjectID objectID = briefing->objectID();
@@ -98,15 +98,16 @@ void OVPeerStoreBriefingManager::handleInsertedBriefing(const QString &peerStore
                 return;
             const QVariantMap row = found->items.isEmpty() ? QVariantMap() : found->items.first().value();
             if (!found->items.isEmpty() && row.value(rows->stateAttributeName).typeId() == QMetaType::QString) {
-                const QString state = row.value(rows->stateAttributeName).toString();
-                if (!isKnownBriefingState(state)) {
+                const QString text = row.value(rows->stateAttributeName).toString();
+                const std::optional<BriefingState> state = briefingStateFromText(text);
+                if (!state) {
                     OVLog::info(QStringLiteral("handleInsertedBriefing: ignoring unknown state \"%1\" in PeerStore row of %2")
-                                    .arg(state.left(32), peerStoreID));
+                                    .arg(text.left(32), peerStoreID));
                     return;
                 }
                 // Who edits is this device's own rule: an active or finished briefing is the
-                // master's ("2", "5") only where the master is signed in, whatever the row held.
-                BriefingStateOperations::changeBriefingState(briefing, masterRuleState(state, briefing));
+                // master's only where the master is signed in, whatever the row held.
+                BriefingStateOperations::changeBriefingState(briefing, masterRuleState(*state, briefing));
                 // Saved, or the state taken from the row would be lost with the worker context.
                 if (context->hasChanges()) {
                     OVError saveError;
@@ -123,7 +124,7 @@ void OVPeerStoreBriefingManager::handleInsertedBriefing(const QString &peerStore
 }
 
 void OVPeerStoreBriefingManager::handleDeletedBriefing(const QString &peerStoreID, const OVManagedObjectID &objectID,
-                                                       const QString &stateAtDeletion)
+                                                       std::optional<BriefingState> stateAtDeletion)
 {
     QPointer<OVPeerStoreBriefingManager> self(this);
     std::shared_ptr<OVPeerStoreBriefingRowWriter> rows = m_rows;
@@ -147,7 +148,7 @@ void OVPeerStoreBriefingManager::handleDeletedBriefing(const QString &peerStoreI
             // Once the deletion has reached the store the object is gone; its state as the
             // deletion found it decides then.
             auto *briefing = dynamic_cast<Briefing *>(context->existingObjectWithID(objectID));
-            archived = (briefing ? briefing->state() : stateAtDeletion) == QLatin1String("7");
+            archived = (briefing ? briefing->state() : stateAtDeletion) == BriefingState::Archived;
         });
         if (archived)
             rows->removeRows(peerStoreID, serverPath);
@@ -229,8 +230,7 @@ void OVPeerStoreBriefingManager::syncBriefingStateWithPeerStore(const QString &p
                     manager->updateBriefingValuesInPeerStoreWith(briefing);
             } else {
                 rows->insertRow(rows->rowDocument(briefing));
-                const QString state = briefing->state();
-                if (state == QLatin1String("2") || state == QLatin1String("3")) {
+                if (briefingStateIsActive(briefing->state())) {
                     briefing->setStateChangeDate(OVClock::now());
                     if (OVPeerStoreBriefingManager *manager = self.data())
                         manager->updateBriefingValuesInPeerStoreWith(briefing);
@@ -264,7 +264,7 @@ void OVPeerStoreBriefingManager::updateFormDataValuesToBriefing(Briefing *briefi
     for (Briefing *candidate : BriefingDescriptionOperations::sortedBriefings(description)) {
         if (!candidate->peerStoreID().isEmpty() && candidate->peerStoreID() == ownID)
             continue;
-        if (candidate->state() != QLatin1String("7") || candidate->isUUpdate().toBool())
+        if (candidate->state() != BriefingState::Archived || candidate->isUUpdate().toBool())
             continue;
         previous = candidate;
         break;

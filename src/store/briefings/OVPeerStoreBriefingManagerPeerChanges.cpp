@@ -40,11 +40,6 @@ bool briefingPeerChangesBool(const QVariantMap &row, const QString &field)
     return value.typeId() == QMetaType::Bool && value.toBool();
 }
 
-bool briefingPeerChangesIsActiveState(const QString &state)
-{
-    return state == QLatin1String("2") || state == QLatin1String("3");
-}
-
 bool briefingPeerChangesOnContextThread(OVManagedObjectContext *context)
 {
     return context->concurrencyType() == OVManagedObjectContext::MainQueueConcurrencyType && QThread::currentThread() == qApp->thread();
@@ -121,7 +116,7 @@ bool briefingPeerChangesCurrentBranch(const QVariantMap &v, Briefing *briefing, 
 Briefing *briefingPeerChangesActiveFor(const QVariantMap &v, OVManagedObjectContext *context)
 {
     Briefing *active = CoreDataHelper::activeBriefingInContext(context);
-    if (!active || !briefingPeerChangesIsActiveState(active->state()))
+    if (!active || !briefingStateIsActive(active->state()))
         return nullptr;
     const QString ovID = briefingPeerChangesText(v, QStringLiteral("ovID"));
     if (ovID.isEmpty() || active->ovID() != ovID)
@@ -279,8 +274,8 @@ void OVPeerStoreBriefingManager::handlePeerStoreBriefingQueryDiff(const QList<qi
                     });
                     continue;
                 }
-                const QString state = briefingPeerChangesText(v, QStringLiteral("state"));
-                if (briefingPeerChangesIsActiveState(state) && briefingPeerChangesBool(v, QStringLiteral("isCurrentBriefing"))
+                const std::optional<BriefingState> state = briefingStateFromText(briefingPeerChangesText(v, QStringLiteral("state")));
+                if (briefingStateIsActive(state) && briefingPeerChangesBool(v, QStringLiteral("isCurrentBriefing"))
                     && !workflowRuns) {
                     OVDispatch::async([self, v] {
                         if (!self)
@@ -348,7 +343,7 @@ void OVPeerStoreBriefingManager::assignValues(const QVariantMap &peerStoreValues
     BriefingDescription *description = briefing->briefingDescription();
     const bool localCurrent = description && description->currentBriefing() == briefing;
     const bool rowCurrent = briefingPeerChangesBool(peerStoreValues, isCurrentBriefingAttributeName);
-    const bool archivedCurrent = briefing->state() == QLatin1String("7") && localCurrent && rowCurrent;
+    const bool archivedCurrent = briefing->state() == BriefingState::Archived && localCurrent && rowCurrent;
 
     const auto save = [context] {
         if (!context)
@@ -422,7 +417,7 @@ void OVPeerStoreBriefingManager::reconcileOutOfSyncWithPeerBriefingsInPeerStoreS
             OVManagedObjectContext *context = child.get();
             context->performBlockAndWait([&] {
                 Briefing *active = CoreDataHelper::activeBriefingInContext(context);
-                if (!active || !briefingPeerChangesIsActiveState(active->state()))
+                if (!active || !briefingStateIsActive(active->state()))
                     return;
                 bool found = false;
                 for (const OVPeerStoreQueryResultItem &item : result->items) {

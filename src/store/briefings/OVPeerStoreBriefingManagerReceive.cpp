@@ -41,9 +41,10 @@ QString briefingReceiveText(const QVariantMap &row, const QString &field)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
+// The row's state text is an active state.
 bool briefingReceiveIsActiveState(const QString &state)
 {
-    return state == QLatin1String("2") || state == QLatin1String("3");
+    return briefingStateIsActive(briefingStateFromText(state));
 }
 
 QMap<QString, QString> briefingReceiveAttributes(const QVariantMap &row, const QString &field)
@@ -101,7 +102,8 @@ void OVPeerStoreBriefingManager::handlePeerActivatedBriefing(const QVariantMap &
         }
         break;
     }
-    const bool deviceFree = !CoreDataHelper::activeBriefingInContext(main) && CoreDataHelper::briefingsWithState(QStringLiteral("4"), main).isEmpty();
+    const bool deviceFree =
+        !CoreDataHelper::activeBriefingInContext(main) && CoreDataHelper::briefingsWithState(BriefingState::ActiveBackup, main).isEmpty();
     const QVariant current = v.value(isCurrentBriefingAttributeName);
     if (current.typeId() != QMetaType::Bool || !current.toBool())
         return;

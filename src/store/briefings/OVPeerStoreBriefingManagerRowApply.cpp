@@ -59,18 +59,13 @@ bool briefingRowApplyIsMaster(const Briefing *briefing)
 
 } // namespace
 
-bool OVPeerStoreBriefingManager::isKnownBriefingState(const QString &state)
-{
-    return state.size() == 1 && state.at(0) >= QLatin1Char('0') && state.at(0) <= QLatin1Char('7');
-}
-
-QString OVPeerStoreBriefingManager::masterRuleState(const QString &state, const Briefing *briefing)
+BriefingState OVPeerStoreBriefingManager::masterRuleState(BriefingState state, const Briefing *briefing)
 {
     const bool master = briefingRowApplyIsMaster(briefing);
-    if (state == QLatin1String("2") || state == QLatin1String("3"))
-        return master ? QStringLiteral("2") : QStringLiteral("3");
-    if (state == QLatin1String("5") || state == QLatin1String("6"))
-        return master ? QStringLiteral("5") : QStringLiteral("6");
+    if (briefingStateIsActive(state))
+        return master ? BriefingState::ActiveMaster : BriefingState::ActiveNotMaster;
+    if (state == BriefingState::Finalized || state == BriefingState::ClosedCopy)
+        return master ? BriefingState::Finalized : BriefingState::ClosedCopy;
     return state;
 }
 
@@ -117,8 +112,8 @@ void OVPeerStoreBriefingManager::assignMasterUserValues(const QVariantMap &peerS
     BriefingDescription *description = briefing->briefingDescription();
     const QString localMaster = description ? description->masterUser() : QString();
     const QString rowMaster = briefingRowApplyText(peerStoreValues, masterUserAttributeName);
-    const QString state = briefing->state();
-    if (localMaster == rowMaster || state == QLatin1String("7") || state == QLatin1String("5") || state == QLatin1String("6"))
+    const std::optional<BriefingState> state = briefing->state();
+    if (localMaster == rowMaster || state == BriefingState::Archived || state == BriefingState::Finalized || state == BriefingState::ClosedCopy)
         return;
     if (description)
         description->setMasterUser(rowMaster);
@@ -148,22 +143,26 @@ void OVPeerStoreBriefingManager::makeCurrentBriefing(Briefing *briefing)
     BriefingDescription *description = briefing->briefingDescription();
     if (!description || description->currentBriefing() == briefing)
         return;
-    const QString remembered = briefing->state();
+    const std::optional<BriefingState> remembered = briefing->state();
     BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);
-    if (remembered != QLatin1String("7"))
-        BriefingStateOperations::changeBriefingState(briefing, remembered);
+    if (!remembered)
+        briefing->setState(std::nullopt);
+    else if (remembered != BriefingState::Archived)
+        BriefingStateOperations::changeBriefingState(briefing, *remembered);
 }
 
 void OVPeerStoreBriefingManager::assignStateValues(const QVariantMap &peerStoreValues, Briefing *briefing)
 {
     if (peerStoreValues.isEmpty() || !briefingRowApplyHasText(peerStoreValues, stateAttributeName))
         return;
-    const QString rowState = briefingRowApplyText(peerStoreValues, stateAttributeName);
-    if (!isKnownBriefingState(rowState)) {
+    const QString rowText = briefingRowApplyText(peerStoreValues, stateAttributeName);
+    const std::optional<BriefingState> known = briefingStateFromText(rowText);
+    if (!known) {
         OVLog::info(QStringLiteral("assignStateValues: ignoring unknown state \"%1\" in PeerStore row of %2")
-                        .arg(rowState.left(32), briefing->peerStoreID()));
+                        .arg(rowText.left(32), briefing->peerStoreID()));
         return;
     }
+    const BriefingState rowState = *known;
     OVManagedObjectContext *context = briefing->managedObjectContext();
     Briefing *active = context ? CoreDataHelper::activeBriefingInContext(context) : nullptr;
     const bool rowCurrent = briefingRowApplyBool(peerStoreValues, isCurrentBriefingAttributeName);
@@ -172,15 +171,15 @@ void OVPeerStoreBriefingManager::assignStateValues(const QVariantMap &peerStoreV
         return;
     const QDateTime rowDate = briefingRowApplyDate(peerStoreValues, stateChangedDateAttributeName);
 
-    if (rowState == QLatin1String("2") || rowState == QLatin1String("3")) {
-        const bool notArchivedOrCurrent = briefing->state() != QLatin1String("7") || localCurrent;
+    if (briefingStateIsActive(rowState)) {
+        const bool notArchivedOrCurrent = briefing->state() != BriefingState::Archived || localCurrent;
         BriefingDescription *description = briefing->briefingDescription();
         const bool otherIsCurrent = description && description->currentBriefing() && description->currentBriefing() != briefing;
         const bool rowWins = isPeerStoreCurrentStateNewer(rowCurrent, rowDate, briefing, otherIsCurrent);
         if (!notArchivedOrCurrent && !rowWins)
             return;
         if (!active || active->briefingDescription() == briefing->briefingDescription()) {
-            const QString target = briefingRowApplyIsMaster(briefing) ? QStringLiteral("2") : QStringLiteral("3");
+            const BriefingState target = briefingRowApplyIsMaster(briefing) ? BriefingState::ActiveMaster : BriefingState::ActiveNotMaster;
             if (briefing->state() != target)
                 BriefingStateOperations::changeBriefingState(briefing, target);
         }
@@ -194,26 +193,26 @@ void OVPeerStoreBriefingManager::assignStateValues(const QVariantMap &peerStoreV
         }
         return;
     }
-    if (rowState == QLatin1String("4")) {
+    if (rowState == BriefingState::ActiveBackup) {
         updateBriefingValuesInPeerStoreWith(briefing);
         return;
     }
-    if (rowState == QLatin1String("5") || rowState == QLatin1String("6")) {
-        const QString target = briefingRowApplyIsMaster(briefing) ? QStringLiteral("5") : QStringLiteral("6");
+    if (rowState == BriefingState::Finalized || rowState == BriefingState::ClosedCopy) {
+        const BriefingState target = briefingRowApplyIsMaster(briefing) ? BriefingState::Finalized : BriefingState::ClosedCopy;
         if (briefing->state() != target)
             BriefingStateOperations::changeBriefingState(briefing, target);
         return;
     }
-    const QString local = briefing->state();
-    if (local == QLatin1String("7") || local == QLatin1String("5"))
+    const std::optional<BriefingState> local = briefing->state();
+    if (local == BriefingState::Archived || local == BriefingState::Finalized)
         return;
-    if (rowState == QLatin1String("1") && rowCurrent && !localCurrent) {
+    if (rowState == BriefingState::Ready && rowCurrent && !localCurrent) {
         if (BriefingDescription *description = briefing->briefingDescription())
             BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);
     }
-    if (briefing->state() == QLatin1String("1") && rowState == QLatin1String("7") && briefingRowApplyIsCurrent(briefing))
+    if (briefing->state() == BriefingState::Ready && rowState == BriefingState::Archived && briefingRowApplyIsCurrent(briefing))
         return;
-    if ((briefing->state() == QLatin1String("2") || briefing->state() == QLatin1String("3")) && rowState == QLatin1String("1")
+    if (briefingStateIsActive(briefing->state()) && rowState == BriefingState::Ready
         && !briefingRowApplyLater(rowDate, briefing->stateChangeDate()))
         return;
     if (briefing->state() != rowState)

@@ -195,9 +195,9 @@ bool OVPeerStoreBriefingRowWriter::takeAttachmentGuard(const QString &peerStoreI
     return true;
 }
 
-void OVPeerStoreBriefingRowWriter::removeAttachmentInProgress(const QString &state, const QString &peerStoreID)
+void OVPeerStoreBriefingRowWriter::removeAttachmentInProgress(std::optional<BriefingState> state, const QString &peerStoreID)
 {
-    if (!OVPeerStoreBriefingUpdate::isActiveState(state))
+    if (!briefingStateIsActive(state))
         return;
     std::optional<OVManagedObjectID> dropped;
     std::function<void(const OVManagedObjectID &)> replay;
@@ -287,7 +287,7 @@ QString OVPeerStoreBriefingRowWriter::updateStatement(const OVPeerStoreBriefingU
         clauses << field + QStringLiteral(" = :") + argument;
         args.insert(argument, value);
     };
-    set(stateAttributeName, QStringLiteral("state"), update.state);
+    set(stateAttributeName, QStringLiteral("state"), briefingStateText(update.state));
     set(masterUserAttributeName, QStringLiteral("masterUser"), update.masterUser);
     set(isCurrentBriefingAttributeName, QStringLiteral("isCurrentBriefing"), update.isCurrentBriefing);
     set(serverPathAttributeName, QStringLiteral("serverPath"), update.serverPath);
@@ -327,7 +327,7 @@ QVariantMap OVPeerStoreBriefingRowWriter::rowDocument(Briefing *briefing) const
     document.insert(ovIDAttributeName, text(briefing->ovID()));
     document.insert(serverPathAttributeName, text(briefing->serverPath()));
     document.insert(packageHashAttributeName, text(briefing->packageHash()));
-    document.insert(stateAttributeName, text(briefing->state()));
+    document.insert(stateAttributeName, text(briefingStateText(briefing->state())));
     document.insert(isCurrentBriefingAttributeName, description && description->currentBriefing() == briefing);
     document.insert(masterUserAttributeName, description ? text(description->masterUser()) : QVariant());
     document.insert(stateChangedByUserAttributeName, text(briefing->stateChangedByUser()));
@@ -471,13 +471,13 @@ void OVPeerStoreBriefingRowWriter::runArchivedNonCurrent(const QString &peerStor
     if (result->items.isEmpty())
         return;
     const QVariantMap row = result->items.first().value();
-    const bool archived = rowWriterText(row, stateAttributeName) == QLatin1String("7");
+    const bool archived = briefingStateFromText(rowWriterText(row, stateAttributeName)) == BriefingState::Archived;
     const QVariant current = row.value(isCurrentBriefingAttributeName);
     if (archived && current.typeId() == QMetaType::Bool && !current.toBool())
         return;
     if (stateChangeDateText.isEmpty())
         return;
-    const QVariantMap arguments{{QStringLiteral("state"), QStringLiteral("7")},
+    const QVariantMap arguments{{QStringLiteral("state"), briefingStateText(BriefingState::Archived)},
                                 {QStringLiteral("isCurrent"), false},
                                 {QStringLiteral("date"), stateChangeDateText},
                                 // The change's date and its author travel together, so that a merge

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BriefingState.h"
 #include "platform/foundation/OVError.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "platform/store/OVManagedObjectID.h"
@@ -24,7 +25,7 @@ class Briefing;
 struct OVPeerStoreBriefingUpdate
 {
     QString peerStoreID;
-    QString state;
+    std::optional<BriefingState> state; // the row holds its text
     QString serverPath;
     bool isCurrentBriefing = false;
     QString masterUser;
@@ -41,8 +42,7 @@ struct OVPeerStoreBriefingUpdate
     OVManagedObjectID objectID;
     QString zipPath; // empty when no package could be placed
 
-    bool isActiveDownloaded() const { return isDownloaded && isActiveState(state); }
-    static bool isActiveState(const QString &state) { return state == QLatin1String("2") || state == QLatin1String("3"); }
+    bool isActiveDownloaded() const { return isDownloaded && briefingStateIsActive(state); }
 };
 
 // The store side of the briefing rows: the tasks that run the statements, one lane per row id so
@@ -75,7 +75,7 @@ public:
     // The attachment guard. take() answers false (and remembers the object for a replay) when
     // an attachment of the row is already in progress.
     bool takeAttachmentGuard(const QString &peerStoreID, const OVManagedObjectID &objectID);
-    void removeAttachmentInProgress(const QString &state, const QString &peerStoreID);
+    void removeAttachmentInProgress(std::optional<BriefingState> state, const QString &peerStoreID);
     bool isAttachmentInProgress(const QString &peerStoreID) const;
 
     // The statements.

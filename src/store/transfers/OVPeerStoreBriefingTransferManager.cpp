@@ -510,7 +510,7 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
     // another as the package it came as. Packing, hashing and copying into the store run on a
     // worker in a context of its own, so that neither a large briefing nor another packing of the
     // same folder (the store's briefing rows repack it after a save) holds the window.
-    const bool active = briefing->state() == QLatin1String("2") || briefing->state() == QLatin1String("3");
+    const bool active = briefingStateIsActive(briefing->state());
     const QString filePath = active ? packagePath(briefing) : BriefingPackage::localPath(briefing);
     const OVManagedObjectID objectID = briefing->objectID();
     const QMap<QString, QString> descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
@@ -639,8 +639,8 @@ void OVPeerStoreBriefingTransferManager::reportTransferSuccess()
     m_sendingTransferID.clear();
     const QString message = OVLocalizedString("Briefing %1 %2 was successfully transferred!").arg(briefing->displayName(), briefing->comment());
     // The receiver holds the active briefing now; this device keeps its copy as the backup.
-    const QString oldState = briefing->state();
-    BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("4"));
+    const std::optional<BriefingState> oldState = briefing->state();
+    BriefingStateOperations::changeBriefingState(briefing, BriefingState::ActiveBackup);
     OVBriefingUtilities::logBriefing(briefing, oldState, briefing->state());
     OVError saveError;
     if (context->hasChanges() && !context->save(&saveError))
@@ -739,14 +739,15 @@ void OVPeerStoreBriefingTransferManager::acceptTransfer(const Values &peerStoreV
         const QString serverPath = descriptor.value(QStringLiteral("SourceFileName")).toString();
         if (!serverPath.isEmpty() && !flight.isEmpty())
             for (Briefing *held : CoreDataHelper::briefingsWithOVID(flight, context))
-                if (held->serverPath() == serverPath && held->state() != QLatin1String("7") && BriefingOperations::isDownloaded(held)) {
+                if (held->serverPath() == serverPath && held->state() != BriefingState::Archived && BriefingOperations::isDownloaded(held)) {
                     OVLog::info(QStringLiteral("Briefing transfer %1: this version is held here already").arg(docID));
                     // The held version takes the descriptor's state as it comes: the hand-over
                     // makes it the active briefing here.
-                    const QString oldState = held->state();
-                    const QString newState = OVBriefingIOSDeviceCommunication::peerStoreReceiptState(descriptor, held->briefingDescription(), oldState);
-                    if (newState != oldState) {
-                        BriefingStateOperations::changeBriefingState(held, newState);
+                    const std::optional<BriefingState> oldState = held->state();
+                    const std::optional<BriefingState> newState =
+                        OVBriefingIOSDeviceCommunication::peerStoreReceiptState(descriptor, held->briefingDescription(), oldState);
+                    if (newState && newState != oldState) {
+                        BriefingStateOperations::changeBriefingState(held, *newState);
                         OVBriefingUtilities::logBriefing(held, oldState, newState);
                     }
                     OVError saveError;

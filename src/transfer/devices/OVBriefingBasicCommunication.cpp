@@ -102,15 +102,15 @@ bool OVBriefingBasicCommunication::switchCurrentBriefing(Briefing *briefing, Bri
         return true;
     }
     const Briefing *current = description->currentBriefing();
-    const QString state = current ? current->state() : QString();
-    if (state == QLatin1String("2") || state == QLatin1String("3"))
+    const std::optional<BriefingState> state = current ? current->state() : std::nullopt;
+    if (briefingStateIsActive(state))
         return OVError::fail(error, OVUtilities::errorWithTitle(
                                         OVLocalizedString("Error"),
                                         OVLocalizedString("The briefing cannot be received, because it is already activated on the "
                                                           "current device! There should always be only 1 active briefing, and only "
                                                           "one person should edit a particular briefing at a time."),
                                         alreadyActiveErrorCode));
-    if (state == QLatin1String("5") || state == QLatin1String("6") || state == QLatin1String("7"))
+    if (state == BriefingState::Finalized || state == BriefingState::ClosedCopy || state == BriefingState::Archived)
         return OVError::fail(error, OVUtilities::errorWithText(OVLocalizedString(
                                         "The briefing cannot be received, because it is already finalized or archived.")));
     BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);

@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -59,12 +60,9 @@ OVError OVBriefingIOSDevice_transferError(const char *text)
     return OVUtilities::errorWithTitle(OVLocalizedString("Briefing transfer error"), OVLocalizedString(text));
 }
 
-bool OVBriefingIOSDevice_isOneOf(const QString &state, std::initializer_list<const char *> states)
+bool OVBriefingIOSDevice_isOneOf(std::optional<BriefingState> state, std::initializer_list<BriefingState> states)
 {
-    for (const char *s : states)
-        if (state == QLatin1String(s))
-            return true;
-    return false;
+    return std::find(states.begin(), states.end(), state) != states.end();
 }
 
 } // namespace
@@ -273,10 +271,11 @@ void OVBriefingIOSDeviceCommunication::handleMessage(const OVXMLDocument &messag
         Briefing *active = CoreDataHelper::activeBriefingInContext(context);
         if (!active)
             return;
-        const QString oldState = active->state();
-        BriefingStateOperations::changeBriefingState(active, QStringLiteral("4"));
+        const std::optional<BriefingState> oldState = active->state();
+        BriefingStateOperations::changeBriefingState(active, BriefingState::ActiveBackup);
         OVPersistency::sharedPersistency()->saveContext();
-        OVLog::info(QStringLiteral("Briefing %1 changed state from %2 to 4").arg(active->displayName(), oldState));
+        OVLog::info(QStringLiteral("Briefing %1 changed state from %2 to %3")
+                        .arg(active->displayName(), briefingStateText(oldState), briefingStateText(BriefingState::ActiveBackup)));
         finishWorkflow(OVLocalizedString("Briefing %1 %2 was successfully transferred to other device!")
                            .arg(active->displayName(), active->comment()));
     } else if (command == QLatin1String("refusedEditingActiveBriefing")) {
@@ -435,9 +434,9 @@ Briefing *OVBriefingIOSDevice_previousVersion(BriefingDescription *description, 
     Briefing *current = description->currentBriefing();
     if (current && current != received)
         return current;
-    const QList<QStringList> ranks = {{QStringLiteral("2"), QStringLiteral("3")},
-                                      {QStringLiteral("4")},
-                                      {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}};
+    const QList<QList<BriefingState>> ranks = {{BriefingState::ActiveMaster, BriefingState::ActiveNotMaster},
+                                               {BriefingState::ActiveBackup},
+                                               {BriefingState::Finalized, BriefingState::ClosedCopy, BriefingState::Archived}};
     const QList<Briefing *> others = [&] {
         QList<Briefing *> list;
         for (Briefing *b : description->briefings())
@@ -445,9 +444,9 @@ Briefing *OVBriefingIOSDevice_previousVersion(BriefingDescription *description, 
                 list << b;
         return list;
     }();
-    for (const QStringList &rank : ranks)
+    for (const QList<BriefingState> &rank : ranks)
         for (Briefing *b : others)
-            if (rank.contains(b->state()))
+            if (b->state() && rank.contains(*b->state()))
                 return b;
     return others.isEmpty() ? nullptr : others.last();
 }
@@ -476,7 +475,7 @@ bool OVBriefingIOSDeviceCommunication::configureBriefing(Briefing *briefing, con
     briefing->setPackageSize(qint64(QFileInfo(localFile).size()));
     briefing->setUpdateDate_(OVClock::now());
 
-    const QString receivedState = briefing->state();
+    const std::optional<BriefingState> receivedState = briefing->state();
     const QList<OVXMLElement> masters = root.elementsForName(QStringLiteral("MasterUser"));
     const std::optional<QString> masterUser = masters.isEmpty() ? std::nullopt : std::optional<QString>(masters.first().stringValue());
     BriefingDescription *description = briefingDescriptionForBriefing(briefing);
@@ -486,9 +485,9 @@ bool OVBriefingIOSDeviceCommunication::configureBriefing(Briefing *briefing, con
             description->setIsMaster(true);
     }
 
-    briefing->setState(QString());
+    briefing->setState(std::nullopt);
     Briefing *previous = OVBriefingIOSDevice_previousVersion(description, briefing);
-    const QString previousState = previous ? previous->state() : QString();
+    const std::optional<BriefingState> previousState = previous ? previous->state() : std::nullopt;
     if (previous)
         BriefingDescriptionOperations::assignCurrentBriefing(description, previous);
 
@@ -501,15 +500,15 @@ bool OVBriefingIOSDeviceCommunication::configureBriefing(Briefing *briefing, con
         description->setIsHidden(false);
     OVManagedObjectContext *context = briefing->managedObjectContext();
     Briefing *active = nullptr;
-    for (const QString &state : {QStringLiteral("2"), QStringLiteral("3")})
+    for (BriefingState state : {BriefingState::ActiveMaster, BriefingState::ActiveNotMaster})
         for (Briefing *candidate : CoreDataHelper::briefingsWithState(state, context))
             if (!active && candidate != briefing)
                 active = candidate;
 
-    if (receivedState == QLatin1String("2") || receivedState == QLatin1String("3")) {
-        const QList<Briefing *> backups = CoreDataHelper::briefingsWithState(QStringLiteral("4"), context);
+    if (briefingStateIsActive(receivedState)) {
+        const QList<Briefing *> backups = CoreDataHelper::briefingsWithState(BriefingState::ActiveBackup, context);
         bool closedCopy = false;
-        for (Briefing *closed : CoreDataHelper::briefingsWithState(QStringLiteral("6"), context))
+        for (Briefing *closed : CoreDataHelper::briefingsWithState(BriefingState::ClosedCopy, context))
             closedCopy = closedCopy || (closed != briefing && closed->ovID() == briefing->ovID());
         if (closedCopy || (active && active->ovID() != briefing->ovID())
             || (!backups.isEmpty() && backups.first()->ovID() != briefing->ovID())) {
@@ -526,29 +525,33 @@ bool OVBriefingIOSDeviceCommunication::configureBriefing(Briefing *briefing, con
         if (m_waitingForActiveBriefing) {
             m_waitingForActiveBriefing = false;
             if (m_activeBriefingWorkflow && m_activeBriefingWorkflow->isRunning()) {
-                if (OVBriefingIOSDevice_isOneOf(previousState, {"5", "6", "7"}))
-                    BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("7"));
+                if (OVBriefingIOSDevice_isOneOf(previousState,
+                                                {BriefingState::Finalized, BriefingState::ClosedCopy, BriefingState::Archived}))
+                    BriefingStateOperations::changeBriefingState(briefing, BriefingState::Archived);
                 else
-                    BriefingStateOperations::changeBriefingState(briefing, description->isMaster().toBool() ? QStringLiteral("2")
-                                                                                                          : QStringLiteral("3"));
+                    BriefingStateOperations::changeBriefingState(briefing, description->isMaster().toBool() ? BriefingState::ActiveMaster
+                                                                                                          : BriefingState::ActiveNotMaster);
                 sendDidStartEditingActiveBriefing(briefing);
             }
         } else {
             // Pushed without being asked for: kept as a backup of the other device's briefing.
-            BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("4"));
+            BriefingStateOperations::changeBriefingState(briefing, BriefingState::ActiveBackup);
         }
-        if (previous && previousState == QLatin1String("4") && description->briefings().size() >= 2
+        if (previous && previousState == BriefingState::ActiveBackup && description->briefings().size() >= 2
             && previous->origin_() == QLatin1String("device"))
             BriefingDescriptionOperations::deleteBriefing(description, previous);
-    } else if (receivedState == QLatin1String("5")) {
-        BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("6"));
-        if (previous && previousState == QLatin1String("4"))
+    } else if (receivedState == BriefingState::Finalized) {
+        BriefingStateOperations::changeBriefingState(briefing, BriefingState::ClosedCopy);
+        if (previous && previousState == BriefingState::ActiveBackup)
             BriefingDescriptionOperations::deleteBriefing(description, previous);
-    } else if (previous && OVBriefingIOSDevice_isOneOf(previousState, {"2", "3"})) {
+    } else if (previous && briefingStateIsActive(previousState)) {
         BriefingDescriptionOperations::assignCurrentBriefing(description, previous);
-        BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("7"));
+        BriefingStateOperations::changeBriefingState(briefing, BriefingState::Archived);
+    } else if (receivedState) {
+        BriefingStateOperations::changeBriefingState(briefing, *receivedState);
     } else {
-        BriefingStateOperations::changeBriefingState(briefing, receivedState);
+        // The sender's state document held no state of the eight.
+        briefing->setState(std::nullopt);
     }
     return true;
 }
@@ -655,9 +658,10 @@ void OVBriefingIOSDeviceCommunication::displayRollbackActivationDialog()
             Briefing *active = CoreDataHelper::activeBriefingInContext(self->managedObjectContext());
             if (!active)
                 return;
-            const QString oldState = active->state();
-            BriefingStateOperations::changeBriefingState(active, QStringLiteral("1"));
-            OVLog::info(QStringLiteral("Briefing %1 changed state from %2 to 1").arg(active->displayName(), oldState));
+            const std::optional<BriefingState> oldState = active->state();
+            BriefingStateOperations::changeBriefingState(active, BriefingState::Ready);
+            OVLog::info(QStringLiteral("Briefing %1 changed state from %2 to %3")
+                            .arg(active->displayName(), briefingStateText(oldState), briefingStateText(BriefingState::Ready)));
             active->managedObjectContext()->save();
         });
 }
@@ -675,7 +679,7 @@ void OVBriefingIOSDeviceCommunication::showCompleteWorkflowDialog()
             // The other device holds the briefing now; this one keeps the backup, saved at once so
             // that a restart does not bring back a second active copy.
             if (Briefing *active = CoreDataHelper::activeBriefingInContext(self->managedObjectContext())) {
-                BriefingStateOperations::changeBriefingState(active, QStringLiteral("4"));
+                BriefingStateOperations::changeBriefingState(active, BriefingState::ActiveBackup);
                 OVPersistency::sharedPersistency()->saveContext();
             }
         });
@@ -699,7 +703,7 @@ void OVBriefingIOSDeviceCommunication::transferBriefingToAllPeers(Briefing *brie
                                        [ovID, start](const QString &error) {
                                            OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
                                            Briefing *sent = nullptr;
-                                           for (const QString &state : {QStringLiteral("2"), QStringLiteral("3")})
+                                           for (BriefingState state : {BriefingState::ActiveMaster, BriefingState::ActiveNotMaster})
                                                for (Briefing *candidate : CoreDataHelper::briefingsWithState(state, context))
                                                    if (!sent && candidate->ovID() == ovID)
                                                        sent = candidate;
@@ -779,18 +783,19 @@ bool OVBriefingIOSDeviceCommunication::isPeerStoreBriefingReceiveObserverRegiste
     return OVSharedInstance<OVBriefingIOSDevice_StoreReceiver>::peek() != nullptr;
 }
 
-QString OVBriefingIOSDeviceCommunication::peerStoreReceiptState(const QVariantMap &attributes, BriefingDescription *description,
-                                                               const QString &fallback)
+std::optional<BriefingState> OVBriefingIOSDeviceCommunication::peerStoreReceiptState(const QVariantMap &attributes,
+                                                                                     BriefingDescription *description,
+                                                                                     std::optional<BriefingState> fallback)
 {
-    const QString sent = attributes.value(QStringLiteral("BriefingStatus")).toString().trimmed();
-    static const QStringList known = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                      QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")};
-    if (!known.contains(sent)) {
-        OVLog::error(QStringLiteral("Store receipt with an unknown briefing state \"%1\"; the state is kept").arg(sent.left(16)));
+    const QString text = attributes.value(QStringLiteral("BriefingStatus")).toString().trimmed();
+    const std::optional<BriefingState> sent = briefingStateFromText(text);
+    if (!sent) {
+        OVLog::error(QStringLiteral("Store receipt with an unknown briefing state \"%1\"; the state is kept").arg(text.left(16)));
         return fallback;
     }
-    // Who edits is decided here: the master's device holds an active briefing as "2" and a
-    // finished one as "5", every other device as "3" and "6", whatever the sender held.
+    // Who edits is decided here: the master's device holds an active briefing as ActiveMaster and
+    // a finished one as Finalized, every other device as ActiveNotMaster and ClosedCopy, whatever
+    // the sender held.
     const QString masterUser = attributes.value(QStringLiteral("MasterUserName")).toString();
     const QString signedInUser = OVPreferences::sharedInstance()->signedInUser();
     const bool isMaster = !masterUser.isEmpty() && !signedInUser.isEmpty()
@@ -800,10 +805,10 @@ QString OVBriefingIOSDeviceCommunication::peerStoreReceiptState(const QVariantMa
         description->setIsMaster(isMaster);
     }
     const bool master = description ? description->isMaster().toBool() : isMaster;
-    if (sent == QLatin1String("2") || sent == QLatin1String("3"))
-        return master ? QStringLiteral("2") : QStringLiteral("3");
-    if (sent == QLatin1String("5") || sent == QLatin1String("6"))
-        return master ? QStringLiteral("5") : QStringLiteral("6");
+    if (briefingStateIsActive(sent))
+        return master ? BriefingState::ActiveMaster : BriefingState::ActiveNotMaster;
+    if (sent == BriefingState::Finalized || sent == BriefingState::ClosedCopy)
+        return master ? BriefingState::Finalized : BriefingState::ClosedCopy;
     return sent;
 }
 
@@ -878,7 +883,7 @@ void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotific
                 if (error.code() == OVBriefingImporter::ErrorAlreadyExists) {
                     Briefing *held = heldBriefingForPackage(hash, bytesHash, context);
                     if (held && !attributes.isEmpty()) {
-                        const QString oldState = held->state();
+                        const std::optional<BriefingState> oldState = held->state();
                         held->setState(peerStoreReceiptState(attributes, held->briefingDescription(), oldState));
                         if (held->state() != oldState) {
                             held->setStateChangeDate(OVClock::now());
@@ -903,7 +908,7 @@ void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotific
             // The package was placed under the hash of its bytes; the descriptor's version hash names
             // the sender's original package and must not move the briefing off its file.
             const QString importedHash = briefing->packageHash();
-            const QString previousState = briefing->state();
+            const std::optional<BriefingState> previousState = briefing->state();
             briefing->setOvID(attributes.value(QStringLiteral("BriefingServerGuid")).toString());
             BriefingDescription *description = briefingDescriptionForBriefing(briefing);
             BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);

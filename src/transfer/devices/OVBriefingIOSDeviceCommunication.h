@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BriefingState.h"
 #include "OVBriefingBasicCommunication.h"
 #include "briefings/OVBriefingWorkflow.h"
 #include "core/OVPeerStoreNames.h"
@@ -22,7 +23,7 @@ struct OVNotification;
 // session. The devices talk in short XML command messages (root "OVMessage", child "Command"):
 //   "editActiveBriefing"            the editing device offers the editing right to its one peer;
 //   "wantEditActiveBriefing"        the peer asks for it; the editing device sends its package;
-//   "didStartEditingActiveBriefing" the peer took the package over; the sender keeps a backup "4";
+//   "didStartEditingActiveBriefing" the peer took the package over; the sender keeps a backup (ActiveBackup);
 //   "refusedEditingActiveBriefing"  the peer refused the package.
 // A received package ("*.eff" resource) is imported, its state document "BriefingState.xml" (read
 // inside the expanded flight folder only) gives it its state, and the current-briefing switch
@@ -103,7 +104,8 @@ public:
     // The state a package from the store takes: the sender's "BriefingStatus" when it is one of
     // "0" to "7" (else the fallback), an active or finished one as this device's master rule
     // gives it. Sets the description's master user from "MasterUserName".
-    static QString peerStoreReceiptState(const QVariantMap &attributes, BriefingDescription *description, const QString &fallback);
+    static std::optional<BriefingState> peerStoreReceiptState(const QVariantMap &attributes, BriefingDescription *description,
+                                                              std::optional<BriefingState> fallback);
     // The briefing that already holds a received package (the flight's current version), by the
     // announced hash or the hash of its bytes; null when none.
     static Briefing *heldBriefingForPackage(const QString &announcedHash, const QString &bytesHash, OVManagedObjectContext *context);

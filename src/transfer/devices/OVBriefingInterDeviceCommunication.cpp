@@ -206,7 +206,7 @@ void OVBriefingInterDeviceCommunication::didAcceptOwnBriefing()
     Briefing *active = CoreDataHelper::activeBriefingInContext(managedObjectContext());
     if (!active)
         return;
-    BriefingStateOperations::changeBriefingState(active, QStringLiteral("4"));
+    BriefingStateOperations::changeBriefingState(active, BriefingState::ActiveBackup);
     OVPersistency::sharedPersistency()->saveContext();
     if (isTCPMode()) {
         if (OVBriefingWorkflow *workflow = activeBriefingWorkflow())

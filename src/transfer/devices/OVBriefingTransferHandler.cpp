@@ -243,13 +243,13 @@ Briefing *OVBriefingTransferHandler::validateReceivedBriefing(const QString &pac
     BriefingOperations::recordStoredPackage(briefing);
     briefing->setUpdateDate_(OVClock::now());
 
-    const QString receivedState = briefing->state();
+    const std::optional<BriefingState> receivedState = briefing->state();
     const std::optional<QString> masterUser = customProperties.contains(QStringLiteral("MasterUserName"))
         ? std::optional<QString>(customProperties.value(QStringLiteral("MasterUserName")))
         : std::nullopt;
     BriefingDescription *description = briefingDescriptionForBriefing(briefing, masterUser);
     Briefing *previous = description->currentBriefing();
-    const QString previousState = previous ? previous->state() : QString();
+    const std::optional<BriefingState> previousState = previous ? previous->state() : std::nullopt;
 
     OVError switchError;
     if (!switchCurrentBriefing(briefing, description, &switchError))
@@ -257,26 +257,27 @@ Briefing *OVBriefingTransferHandler::validateReceivedBriefing(const QString &pac
     if (description->isHidden().toBool())
         description->setIsHidden(false);
 
-    if (receivedState != QLatin1String("2") && receivedState != QLatin1String("3"))
+    if (!briefingStateIsActive(receivedState))
         return fail(refusalError(QStringLiteral("Only activated briefing can be handled on target device")));
     // The received briefing already carries an active state; it is not its own rival.
-    const auto firstOther = [&](const QStringList &states) -> Briefing * {
-        for (const QString &state : states)
+    const auto firstOther = [&](std::initializer_list<BriefingState> states) -> Briefing * {
+        for (BriefingState state : states)
             for (Briefing *candidate : CoreDataHelper::briefingsWithState(state, context))
                 if (candidate != briefing)
                     return candidate;
         return nullptr;
     };
-    for (Briefing *other : {firstOther({QStringLiteral("2"), QStringLiteral("3")}), firstOther({QStringLiteral("4")})})
+    for (Briefing *other : {firstOther({BriefingState::ActiveMaster, BriefingState::ActiveNotMaster}), firstOther({BriefingState::ActiveBackup})})
         if (other && !OVBriefingTransferHandler_sameOvID(other, briefing))
             return fail(refusalError(QStringLiteral("There is another active briefing on target device")));
-    if (previousState == QLatin1String("5") || previousState == QLatin1String("6") || previousState == QLatin1String("7"))
+    if (previousState == BriefingState::Finalized || previousState == BriefingState::ClosedCopy || previousState == BriefingState::Archived)
         return fail(refusalError(QStringLiteral("Briefing is already finalized/archived on target device")));
 
-    BriefingStateOperations::changeBriefingState(briefing, description->isMaster().toBool() ? QStringLiteral("2") : QStringLiteral("3"));
+    BriefingStateOperations::changeBriefingState(briefing,
+                                                 description->isMaster().toBool() ? BriefingState::ActiveMaster : BriefingState::ActiveNotMaster);
     didReceiveBriefing(customProperties, briefing);
 
-    if (previous && previous != briefing && previousState == QLatin1String("4") && description->briefings().size() > 1
+    if (previous && previous != briefing && previousState == BriefingState::ActiveBackup && description->briefings().size() > 1
         && previous->origin_() == QLatin1String("device"))
         context->deleteObject(previous);
     return briefing;

@@ -9,6 +9,7 @@
 #include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
 #include <QUuid>
@@ -90,7 +91,7 @@ QMap<QString, QString> OVProtocolMessageManager::customPropertiesDictionary(Brie
     OVBriefingDescriptorPut(d, "BriefingServerGuid", briefing->ovID());
     if (BriefingDefinition *definition = briefing->briefingDefinition())
         OVBriefingDescriptorPut(d, "BriefingDefinitionGuid", definition->ovID());
-    OVBriefingDescriptorPut(d, "BriefingStatus", briefing->state());
+    OVBriefingDescriptorPut(d, "BriefingStatus", briefingStateText(briefing->state()));
     if (BriefingDescription *description = briefing->briefingDescription())
         OVBriefingDescriptorPut(d, "MasterUserName", description->masterUser());
     OVBriefingDescriptorPut(d, "DisplayName", briefing->displayName());
@@ -140,8 +141,13 @@ void OVProtocolMessageManager::assignCustomPropertiesDictionaryValues(const QVar
             BriefingOperations::assignBriefingDefinitionFromID(briefing);
         }
     }
-    if (const auto v = text("BriefingStatus"))
-        BriefingStateOperations::changeBriefingState(briefing, *v);
+    if (const auto v = text("BriefingStatus")) {
+        // A text outside "0" to "7" is no state: the briefing keeps the one it has.
+        if (const std::optional<BriefingState> state = briefingStateFromText(*v))
+            BriefingStateOperations::changeBriefingState(briefing, *state);
+        else
+            OVLog::error(QStringLiteral("A peer sent the unknown briefing state \"%1\"; the state is kept").arg(v->left(16)));
+    }
     if (const auto v = text("MasterUserName")) {
         BriefingDescription *description = briefing->briefingDescription();
         if (description)

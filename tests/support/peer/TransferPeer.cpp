@@ -338,7 +338,7 @@ void TransferPeer::runCommand(const QString &line)
         Briefing *recent = Briefing::insertNewObjectInContext(context);
         recent->setOvID(argument);
         recent->setServerPath(argument + QStringLiteral(".eff"));
-        recent->setState(QStringLiteral("1"));
+        recent->setState(BriefingState::Ready);
         recent->setIsUUpdate(false);
         BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context);
         description->setOvID(argument);
@@ -416,7 +416,7 @@ void TransferPeer::listBriefings()
 {
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     for (int state = 1; state <= 7; ++state)
-        for (Briefing *briefing : CoreDataHelper::briefingsWithState(QString::number(state), context))
+        for (Briefing *briefing : CoreDataHelper::briefingsWithState(static_cast<BriefingState>(state), context))
             emitEvent(QStringLiteral("briefing %1 %2").arg(briefing->ovID()).arg(state));
     emitEvent(QStringLiteral("briefing-list-end"));
 }

@@ -1,10 +1,12 @@
 #include "BriefingStoreFixture.h"
 
+#include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingStateOperations.h"
 #include "briefings/model/OVBriefingStates.h"
 #include "briefings/model/OVBriefingUtilities.h"
 #include "model/BriefingDefinition.h"
 #include "model/BriefingDescription.h"
+#include "model/CoreDataHelper.h"
 #include "model/arinc/ArincDocument.h"
 #include "model/arinc/ArincSubFolder.h"
 #include "platform/xml/OVXMLDocument.h"
@@ -107,6 +109,47 @@ TEST_F(BriefingStateTest, StateTableHolds)
 
     OVPreferences::sharedInstance()->setFailoverCopyTitle(QStringLiteral("Backup of the captain"));
     EXPECT_EQ(OVBriefingUtilities::stateTitleForBriefing(currentBriefing(QStringLiteral("4"))), QStringLiteral("Backup of the captain"));
+}
+
+TEST_F(BriefingStateTest, TextsOutsideTheEightAreNoState)
+{
+    // The eight texts and their states, both ways.
+    const QList<std::pair<const char *, BriefingState>> known = {
+        {"0", BriefingState::Info},         {"1", BriefingState::Ready},          {"2", BriefingState::ActiveMaster},
+        {"3", BriefingState::ActiveNotMaster}, {"4", BriefingState::ActiveBackup}, {"5", BriefingState::Finalized},
+        {"6", BriefingState::ClosedCopy},   {"7", BriefingState::Archived},
+    };
+    for (const auto &[text, state] : known) {
+        EXPECT_EQ(briefingStateFromText(QString::fromLatin1(text)), state) << text;
+        EXPECT_EQ(briefingStateText(state), QString::fromLatin1(text));
+    }
+    for (const QString &text : {QString(), QStringLiteral(""), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("01"),
+                                QStringLiteral(" 1"), QStringLiteral("-1"), QStringLiteral("a"), QStringLiteral("\u0661")})
+        EXPECT_EQ(briefingStateFromText(text), std::nullopt) << text.toStdString();
+
+    // A stored "9": never active, nothing to activate or finalise, and no state in the record a
+    // package or a peer gets; the text stays in the store until a state change replaces it.
+    Briefing *stored = currentBriefing(QStringLiteral("9"));
+    stored->setStateChangeDate(utc(2024, 1, 1, 0, 0));
+    EXPECT_EQ(stored->state(), std::nullopt);
+    EXPECT_EQ(CoreDataHelper::activeBriefingInContext(context.get()), nullptr);
+    EXPECT_EQ(BriefingStateOperations::activeBriefingInContext(context.get()), nullptr);
+    EXPECT_FALSE(CoreDataHelper::canActivateBriefing(stored));
+    EXPECT_FALSE(CoreDataHelper::canFinalizeBriefing(stored));
+    EXPECT_FALSE(BriefingStateOperations::generateBriefingDictionary(stored).contains(QStringLiteral("State")));
+    EXPECT_TRUE(BriefingStateOperations::briefingStateData(stored).contains("<State/>"));
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(stored->valueForKey(QStringLiteral("state")).toString(), QStringLiteral("9"));
+    BriefingStateOperations::changeBriefingState(stored, BriefingState::Ready);
+    EXPECT_EQ(stored->valueForKey(QStringLiteral("state")).toString(), QStringLiteral("1"));
+    EXPECT_GT(stored->stateChangeDate(), utc(2024, 1, 1, 0, 0));
+
+    // A server record with a text outside the eight stores no state.
+    Briefing *fromServer = currentBriefing(QStringLiteral("1"));
+    BriefingOperations::readAttributesFromXMLElement(
+        fromServer, OVXMLElement::elementWithXMLString(QStringLiteral("<Briefing><OV_ID>B-9</OV_ID><State>9</State></Briefing>")));
+    EXPECT_EQ(fromServer->state(), std::nullopt);
+    EXPECT_TRUE(fromServer->valueForKey(QStringLiteral("state")).toString().isEmpty());
 }
 
 TEST_F(BriefingStateTest, StateChangesStampTheDateAndKeepTheFlightsOrder)

@@ -112,6 +112,28 @@ TEST_F(TransferDescriptor, ApplyingSetsCommentAndDatesOnlyFromTexts)
     EXPECT_TRUE(briefing->modificationDate().isValid());
 }
 
+TEST_F(TransferDescriptor, TheSendersStateIsTakenOnlyWhenItIsOneOfTheEight)
+{
+    // Each: what the peer sent, the state the briefing holds afterwards (it held Ready).
+    const QList<std::pair<QString, BriefingState>> cases = {
+        {QStringLiteral("5"), BriefingState::Finalized}, {QStringLiteral("0"), BriefingState::Info},
+        {QStringLiteral("7"), BriefingState::Archived},  {QStringLiteral("9"), BriefingState::Ready},
+        {QStringLiteral(""), BriefingState::Ready},      {QStringLiteral("2);x"), BriefingState::Ready},
+        {QStringLiteral("12"), BriefingState::Ready},
+    };
+    for (const auto &[sent, held] : cases) {
+        SCOPED_TRACE(sent.toStdString());
+        Briefing *briefing = briefingWithDescription();
+        briefing->setState(BriefingState::Ready);
+        apply({{"BriefingStatus", sent}}, briefing);
+        EXPECT_EQ(briefing->state(), held);
+        EXPECT_EQ(briefing->valueForKey(QStringLiteral("state")).toString(), briefingStateText(held));
+        // What goes back over the wire is the stored text.
+        EXPECT_EQ(OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing).value(QStringLiteral("BriefingStatus")),
+                  briefingStateText(held));
+    }
+}
+
 TEST_F(TransferDescriptor, MasterUserInOtherCaseMakesThisDeviceTheMaster)
 {
     OVPreferences::sharedInstance()->setSignedInUser(QStringLiteral("pilot"));

@@ -1,7 +1,8 @@
 // A store file written before the briefing states had a type of their own: the same lists, the
 // same stored texts.
+#include "BriefingStoredStatesList.h"
+
 #include "briefings/model/BriefingStateOperations.h"
-#include "briefings/screens/BriefingListViewController.h"
 #include "model/Briefing.h"
 #include "model/OVDatastoreModel.h"
 #include "model/OVPersistency.h"
@@ -13,16 +14,12 @@
 #include "ui/OVThemeManager.h"
 
 #include <QFile>
-#include <QListWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-// The fixture tests/data/briefings/states-store.sqlite was written by the app's own store code
-// (journal mode delete, no side files): eleven flights XY100...XY111, each with its current
-// briefing, departing one day apart in January 2026. Their stored states are "0" to "7", "9" (a
-// text outside the eight), "" and none; flight XY102 ("2") also holds an older version in "7".
+// The store file and what the list showed of it: BriefingStoredStatesList.h.
 class BriefingStoredStatesTest : public TestAppHomeFixture
 {
 protected:
@@ -58,17 +55,6 @@ protected:
             coordinator->removeStore();
         coordinator.reset();
     }
-    // The list screen's rows: "# title" for a group title, the row's text for a briefing.
-    static QStringList listRows()
-    {
-        BriefingListViewController list;
-        QStringList rows;
-        for (int i = 0; i < list.tableView()->count(); ++i) {
-            const QListWidgetItem *item = list.tableView()->item(i);
-            rows << ((item->flags() & Qt::ItemIsSelectable) ? item->text() : QStringLiteral("# ") + item->text());
-        }
-        return rows;
-    }
     Briefing *briefingNamed(const QString &name) const
     {
         OVFetchRequest request(Briefing::entityName());
@@ -85,51 +71,47 @@ protected:
 TEST_F(BriefingStoredStatesTest, TheListShowsTheSameGroupsAndStateWords)
 {
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
-    // As the list showed this store before: a text outside the eight, the empty text and no state
-    // sort with the active group and show no word.
-    const QStringList expected = {
-        QStringLiteral("# Active Briefing"),
-        QStringLiteral("XY111 FRA-JFK\nXY111 · 11 Jan 2026 08:30 UTC"),
-        QStringLiteral("XY110 FRA-JFK\nXY110 · 10 Jan 2026 08:30 UTC"),
-        QStringLiteral("XY109 FRA-JFK\nXY109 · 09 Jan 2026 08:30 UTC"),
-        QStringLiteral("XY104 FRA-JFK\nXY104 · 05 Jan 2026 08:30 UTC · failover copy"),
-        QStringLiteral("XY103 FRA-JFK\nXY103 · 04 Jan 2026 08:30 UTC · active"),
-        QStringLiteral("XY102 FRA-JFK\nXY102 · 03 Jan 2026 08:30 UTC · active"),
-        QStringLiteral("# Recent Briefings"),
-        QStringLiteral("XY101 FRA-JFK\nXY101 · 02 Jan 2026 08:30 UTC · ready"),
-        QStringLiteral("XY100 FRA-JFK\nXY100 · 01 Jan 2026 08:30 UTC · info"),
-        QStringLiteral("# Finalized Briefings"),
-        QStringLiteral("XY105 FRA-JFK\nXY105 · 06 Jan 2026 08:30 UTC · finalized"),
-        QStringLiteral("# Closed copies"),
-        QStringLiteral("XY106 FRA-JFK\nXY106 · 07 Jan 2026 08:30 UTC"),
-        QStringLiteral("# Archived Briefings"),
-        QStringLiteral("XY107 FRA-JFK\nXY107 · 08 Jan 2026 08:30 UTC · archived"),
-        QStringLiteral("XY102 FRA-JFK rev 1\nXY102 · 03 Jan 2026 08:30 UTC"),
-    };
-    EXPECT_EQ(listRows(), expected);
+    EXPECT_EQ(briefingListRows(BriefingListViewController()), briefingListRowsOfTheStatesStore());
 }
 
-TEST_F(BriefingStoredStatesTest, StoredTextsStayAsTheyWereWritten)
+TEST_F(BriefingStoredStatesTest, StoredTextsReadAsTheirStatesAndStayAsTheyWereWritten)
 {
-    // What the store holds for each briefing, read and saved again after a change to one of them.
-    const QList<std::pair<const char *, QVariant>> stored = {
-        {"XY100 FRA-JFK", QStringLiteral("0")}, {"XY101 FRA-JFK", QStringLiteral("1")}, {"XY102 FRA-JFK", QStringLiteral("2")},
-        {"XY102 FRA-JFK rev 1", QStringLiteral("7")}, {"XY103 FRA-JFK", QStringLiteral("3")}, {"XY104 FRA-JFK", QStringLiteral("4")},
-        {"XY105 FRA-JFK", QStringLiteral("5")}, {"XY106 FRA-JFK", QStringLiteral("6")}, {"XY107 FRA-JFK", QStringLiteral("7")},
-        {"XY109 FRA-JFK", QStringLiteral("9")}, {"XY110 FRA-JFK", QStringLiteral("")}, {"XY111 FRA-JFK", QVariant()},
+    // What the store holds for each briefing and the state it reads as, read and saved again
+    // after a change to one of them.
+    struct Stored
+    {
+        const char *name;
+        QVariant text;
+        std::optional<BriefingState> state;
     };
-    const auto expectStored = [&](const char *changed, const QVariant &changedTo) {
-        for (const auto &[name, text] : stored) {
-            SCOPED_TRACE(name);
-            Briefing *briefing = briefingNamed(QString::fromUtf8(name));
+    const Stored stored[] = {
+        {"XY100 FRA-JFK", QStringLiteral("0"), BriefingState::Info},
+        {"XY101 FRA-JFK", QStringLiteral("1"), BriefingState::Ready},
+        {"XY102 FRA-JFK", QStringLiteral("2"), BriefingState::ActiveMaster},
+        {"XY102 FRA-JFK rev 1", QStringLiteral("7"), BriefingState::Archived},
+        {"XY103 FRA-JFK", QStringLiteral("3"), BriefingState::ActiveNotMaster},
+        {"XY104 FRA-JFK", QStringLiteral("4"), BriefingState::ActiveBackup},
+        {"XY105 FRA-JFK", QStringLiteral("5"), BriefingState::Finalized},
+        {"XY106 FRA-JFK", QStringLiteral("6"), BriefingState::ClosedCopy},
+        {"XY107 FRA-JFK", QStringLiteral("7"), BriefingState::Archived},
+        {"XY109 FRA-JFK", QStringLiteral("9"), std::nullopt},
+        {"XY110 FRA-JFK", QStringLiteral(""), std::nullopt},
+        {"XY111 FRA-JFK", QVariant(), std::nullopt},
+    };
+    const auto expectStored = [&](const char *changed, const QVariant &changedTo, BriefingState changedState) {
+        for (const Stored &row : stored) {
+            SCOPED_TRACE(row.name);
+            Briefing *briefing = briefingNamed(QString::fromUtf8(row.name));
             ASSERT_NE(briefing, nullptr);
+            const bool isChanged = qstrcmp(row.name, changed) == 0;
             const QVariant value = briefing->valueForKey(QStringLiteral("state"));
-            const QVariant want = qstrcmp(name, changed) == 0 ? changedTo : text;
+            const QVariant want = isChanged ? changedTo : row.text;
             EXPECT_EQ(value.isNull(), want.isNull());
             EXPECT_EQ(value.toString(), want.toString());
+            EXPECT_EQ(briefing->state(), isChanged ? std::optional<BriefingState>(changedState) : row.state);
         }
     };
-    expectStored("", QVariant());
+    expectStored("", QVariant(), BriefingState::Info);
 
     Briefing *ready = briefingNamed(QStringLiteral("XY101 FRA-JFK"));
     ASSERT_NE(ready, nullptr);
@@ -137,5 +119,5 @@ TEST_F(BriefingStoredStatesTest, StoredTextsStayAsTheyWereWritten)
     ASSERT_TRUE(context->save());
     close();
     open();
-    expectStored("XY101 FRA-JFK", QStringLiteral("2"));
+    expectStored("XY101 FRA-JFK", QStringLiteral("2"), BriefingState::ActiveMaster);
 }

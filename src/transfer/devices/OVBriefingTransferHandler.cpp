@@ -249,7 +249,11 @@ Briefing *OVBriefingTransferHandler::validateReceivedBriefing(const QString &pac
         : std::nullopt;
     BriefingDescription *description = briefingDescriptionForBriefing(briefing, masterUser);
     Briefing *previous = description->currentBriefing();
+    // Read before the switch moves the states.
     const std::optional<BriefingState> previousState = previous ? previous->state() : std::nullopt;
+    const bool previousFinished = previousState == BriefingState::Finalized || previousState == BriefingState::ClosedCopy
+                                  || previousState == BriefingState::Archived;
+    const bool previousWasBackup = previousState == BriefingState::ActiveBackup;
 
     OVError switchError;
     if (!switchCurrentBriefing(briefing, description, &switchError))
@@ -270,14 +274,14 @@ Briefing *OVBriefingTransferHandler::validateReceivedBriefing(const QString &pac
     for (Briefing *other : {firstOther({BriefingState::ActiveMaster, BriefingState::ActiveNotMaster}), firstOther({BriefingState::ActiveBackup})})
         if (other && !OVBriefingTransferHandler_sameOvID(other, briefing))
             return fail(refusalError(QStringLiteral("There is another active briefing on target device")));
-    if (previousState == BriefingState::Finalized || previousState == BriefingState::ClosedCopy || previousState == BriefingState::Archived)
+    if (previousFinished)
         return fail(refusalError(QStringLiteral("Briefing is already finalized/archived on target device")));
 
     BriefingStateOperations::changeBriefingState(briefing,
                                                  description->isMaster().toBool() ? BriefingState::ActiveMaster : BriefingState::ActiveNotMaster);
     didReceiveBriefing(customProperties, briefing);
 
-    if (previous && previous != briefing && previousState == BriefingState::ActiveBackup && description->briefings().size() > 1
+    if (previous && previous != briefing && previousWasBackup && description->briefings().size() > 1
         && previous->origin_() == QLatin1String("device"))
         context->deleteObject(previous);
     return briefing;

@@ -1,11 +1,12 @@
 // Start-up: `orvanta --quit-after-start` (start to the first painted main window, then quit)
 // against a bare Qt Widgets window with the same ten tabs (bench/startup/BareTabsWindow.cpp),
-// both from this build tree, offscreen, in alternating runs. Reports both medians of the wall
-// time and of the peak resident memory (the child's maxrss), and their ratios. The goal: the app
-// takes at most 1.5 times as long as the bare window and at most twice its memory.
-//
-// Each run is a fresh process with its own application home, made once for the app and kept, so
-// the app's runs after the first (not counted) find their store and settings as a user's start does.
+// all from this build tree, offscreen, in rotating turns. Two kinds of app start are measured in
+// the same run: a fresh home (every start in an application home of its own, made empty: the
+// store, the settings and the caches are all made by that start, and it shows the splash) and a
+// kept home (one home for every start, made by a first start that is not counted: a user's start
+// of every day). Reports the medians of the wall time and of the peak resident memory (the
+// child's maxrss) of each, and their ratios to the bare window's. The goal: the app takes at most
+// 1.5 times as long as the bare window and at most twice its memory, on both kinds of start.
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -91,43 +92,56 @@ static void BM_StartUpAgainstBareWindow(benchmark::State &state)
     const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     const QByteArray app = QDir::cleanPath(buildDir + QStringLiteral("/app/orvanta")).toLocal8Bit();
     const QByteArray bare = QDir::cleanPath(buildDir + QStringLiteral("/bench/startup_bare_window")).toLocal8Bit();
-    QTemporaryDir appHome;
+    QTemporaryDir keptHome;
     QTemporaryDir bareHome;
-    const int pairs = int(state.range(0));
-    std::vector<double> appTimes, bareTimes, appPeaks, barePeaks;
+    const int rounds = int(state.range(0));
+    std::vector<double> freshTimes, keptTimes, bareTimes, freshPeaks, keptPeaks, barePeaks;
     for (auto _ : state) {
         // The first start of each makes its home (store, settings, caches): not counted.
-        if (!runStartUpProgram(app, {"--quit-after-start"}, appHome.path().toLocal8Bit()).ok
+        if (!runStartUpProgram(app, {"--quit-after-start"}, keptHome.path().toLocal8Bit()).ok
             || !runStartUpProgram(bare, {}, bareHome.path().toLocal8Bit()).ok) {
             state.SkipWithError("a start-up program failed");
             return;
         }
-        for (int pair = 0; pair < pairs; ++pair) {
-            // Alternating, and each first in every other pair: drift of the machine hits both.
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool appTurn = (turn == 0) == (pair % 2 == 0);
-                const StartUpRun run = appTurn
-                    ? runStartUpProgram(app, {"--quit-after-start"}, appHome.path().toLocal8Bit())
-                    : runStartUpProgram(bare, {}, bareHome.path().toLocal8Bit());
+        for (int round = 0; round < rounds; ++round) {
+            // Each kind takes every place of the turn in turn: drift of the machine hits all three.
+            for (int turn = 0; turn < 3; ++turn) {
+                const int kind = (turn + round) % 3;
+                StartUpRun run;
+                if (kind == 0) {
+                    QTemporaryDir freshHome;
+                    run = runStartUpProgram(app, {"--quit-after-start"}, freshHome.path().toLocal8Bit());
+                } else if (kind == 1) {
+                    run = runStartUpProgram(app, {"--quit-after-start"}, keptHome.path().toLocal8Bit());
+                } else {
+                    run = runStartUpProgram(bare, {}, bareHome.path().toLocal8Bit());
+                }
                 if (!run.ok) {
                     state.SkipWithError("a start-up program failed");
                     return;
                 }
-                (appTurn ? appTimes : bareTimes).push_back(run.milliseconds);
-                (appTurn ? appPeaks : barePeaks).push_back(run.peakMiB);
+                (kind == 0 ? freshTimes : kind == 1 ? keptTimes : bareTimes).push_back(run.milliseconds);
+                (kind == 0 ? freshPeaks : kind == 1 ? keptPeaks : barePeaks).push_back(run.peakMiB);
             }
         }
-        state.SetIterationTime(startUpMedian(appTimes) / 1e3);
+        state.SetIterationTime(startUpMedian(keptTimes) / 1e3);
     }
-    const double appMs = startUpMedian(appTimes);
+    const double freshMs = startUpMedian(freshTimes);
+    const double keptMs = startUpMedian(keptTimes);
     const double bareMs = startUpMedian(bareTimes);
-    const double appMiB = startUpMedian(appPeaks);
+    const double freshMiB = startUpMedian(freshPeaks);
+    const double keptMiB = startUpMedian(keptPeaks);
     const double bareMiB = startUpMedian(barePeaks);
-    state.counters["app_ms"] = appMs;
+    const auto ratio = [](double value, double yardstick) { return yardstick > 0 ? value / yardstick : 0; };
     state.counters["bare_ms"] = bareMs;
-    state.counters["time_ratio"] = bareMs > 0 ? appMs / bareMs : 0;
-    state.counters["app_peak_MiB"] = appMiB;
+    state.counters["fresh_ms"] = freshMs;
+    state.counters["kept_ms"] = keptMs;
+    state.counters["fresh_time_ratio"] = ratio(freshMs, bareMs);
+    state.counters["kept_time_ratio"] = ratio(keptMs, bareMs);
     state.counters["bare_peak_MiB"] = bareMiB;
-    state.counters["memory_ratio"] = bareMiB > 0 ? appMiB / bareMiB : 0;
+    state.counters["fresh_peak_MiB"] = freshMiB;
+    state.counters["kept_peak_MiB"] = keptMiB;
+    state.counters["fresh_memory_ratio"] = ratio(freshMiB, bareMiB);
+    state.counters["kept_memory_ratio"] = ratio(keptMiB, bareMiB);
 }
-BENCHMARK(BM_StartUpAgainstBareWindow)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpAgainstBareWindow)->Arg(15)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
@@ -125,6 +126,17 @@ void OVWidgetTableViewController::calculateRowsInPrivateContext(StoreCount count
 
 void OVWidgetTableViewController::applyRows(const QList<OVWidgetRow> &rows)
 {
+    // A widget the first screen does not show (another page of the home strip) takes its rows
+    // once that screen has painted: making its cells costs the first paint time and shows nothing.
+    if (OVFirstPaintGate::isWaiting() && visibleRegion().isEmpty()) {
+        QPointer<OVWidgetTableViewController> self(this);
+        const quint64 calculation = m_calculation;
+        OVFirstPaintGate::runAfterFirstPaint(this, [self, calculation, rows] {
+            if (self && self->m_calculation == calculation)
+                self->applyRows(rows);
+        });
+        return;
+    }
     m_widgetRows = rows;
     reloadCells();
     m_isReloadingTable = false;

@@ -1,5 +1,6 @@
 // The first screen of the app as app/main.cpp builds it is the home tab: the other tabs' screens
-// are not built, and their modules not bound to them, before it has painted. Each tab is built
+// are not built, and their modules not bound to them, before it has painted; nor are the rows of
+// the home strip's widgets on pages that do not show. Each tab is built
 // and its module bound when the crew first chooses it, and it then works as if it had been there
 // from the start; the tab bar shows every tab and its badge from the first paint on.
 #include "support/AssembledApp.h"
@@ -15,6 +16,7 @@
 #include "shell/OVTabBarItem.h"
 #include "shell/SceneDelegate.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVWidgetTableViewController.h"
 
 #include <QListWidget>
 #include <QMainWindow>
@@ -39,6 +41,8 @@ protected:
     {
         m_atFirstPaint.clear();
         m_tabTitlesAtFirstPaint.clear();
+        m_offScreenWidgetsWithRowsAtFirstPaint.clear();
+        m_offScreenWidgetsAtFirstPaint = 0;
         QObject::connect(scene, &SceneDelegate::firstScreenPainted, scene, [this, scene] { record(scene); });
     }
 
@@ -53,6 +57,24 @@ protected:
                                    item ? item->badgeValue() : QStringLiteral("(no item)")});
         }
         m_tabTitlesAtFirstPaint = tabTitles();
+        // The home strip's widgets on pages the first screen does not show.
+        for (auto *widget : scene->window()->findChildren<OVWidgetTableViewController *>()) {
+            if (!widget->isVisible() || !widget->visibleRegion().isEmpty())
+                continue;
+            ++m_offScreenWidgetsAtFirstPaint;
+            if (!widget->widgetRows().isEmpty())
+                m_offScreenWidgetsWithRowsAtFirstPaint << widget->objectName() + QLatin1Char(' ') + widget->metaObject()->className();
+        }
+    }
+
+    // Every widget of the home strip has its rows (each has at least one, "No new content" too).
+    bool everyHomeWidgetHasRows() const
+    {
+        for (auto *widget : window()->findChildren<OVWidgetTableViewController *>()) {
+            if (widget->isVisible() && widget->widgetRows().isEmpty())
+                return false;
+        }
+        return true;
     }
 
     QWidget *tabScreen(const QString &moduleName) const
@@ -76,6 +98,8 @@ protected:
 
     QList<ModuleAtFirstPaint> m_atFirstPaint;
     QStringList m_tabTitlesAtFirstPaint;
+    int m_offScreenWidgetsAtFirstPaint = 0;
+    QStringList m_offScreenWidgetsWithRowsAtFirstPaint;
 };
 
 TEST_F(TabsAfterFirstPaint, HiddenTabsBindTheirModuleWhenFirstChosenAndWorkThen)
@@ -89,6 +113,15 @@ TEST_F(TabsAfterFirstPaint, HiddenTabsBindTheirModuleWhenFirstChosenAndWorkThen)
     // A kept home with a signed-in crew and synchronised content: still only the home tab.
     ASSERT_NE(restartApp(), nullptr);
     expectOnlyHomeBoundAtFirstPaint("kept start");
+    // The strip's pages that do not show fill their rows only after the paint, and then all do.
+    EXPECT_GT(m_offScreenWidgetsAtFirstPaint, 0);
+    EXPECT_TRUE(m_offScreenWidgetsWithRowsAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithRowsAtFirstPaint.join(", ").toStdString();
+    EXPECT_TRUE(waitFor([this] { return everyHomeWidgetHasRows(); }));
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        grab(day ? QStringLiteral("kept-start-home-day") : QStringLiteral("kept-start-home-night"));
+    }
+    useTheme(true);
 
     OVModule *briefings = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleBriefing"));
     ASSERT_NE(briefings, nullptr);

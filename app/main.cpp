@@ -1,3 +1,4 @@
+#include "appcore/OVStartUpSteps.h"
 #include "core/OVPathUtilities.h"
 #include "model/OVDatastoreModel.h"
 #include "model/OVPersistency.h"
@@ -21,6 +22,7 @@ namespace {
 // application object are gone when it returns.
 int runApp(int argc, char *argv[])
 {
+    OVStartUpSteps::mark("main");
     // Qt Multimedia's ffmpeg backend, chosen before any thread starts (the environment is not
     // written while others read it): the GStreamer backend crashes where its plug-ins are
     // missing. A choice made in the environment stands.
@@ -41,6 +43,7 @@ int runApp(int argc, char *argv[])
     // app's windows; this must be said before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    OVStartUpSteps::mark("application");
     // The store's object model takes a while to build and nothing before the store opens needs
     // it: a worker builds it while the window is set up (an opening that comes first waits for it).
     std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
@@ -76,6 +79,7 @@ int runApp(int argc, char *argv[])
     // The window's first text is laid out from here on: the font configuration is read by now,
     // or almost. Waiting for the worker costs less than reading it a second time here.
     fontConfigurationLoader.join();
+    OVStartUpSteps::mark("fonts");
     OVAppRoot root;
     root.start(launch);
     QObject::connect(&instance, &OVSingleInstance::urlReceived, &root, &OVAppRoot::openLink);

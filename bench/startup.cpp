@@ -1,15 +1,25 @@
-// Start-up: `orvanta --quit-after-start` (start to the first painted main window, then quit)
-// against a bare Qt Widgets window with the same ten tabs (bench/startup/BareTabsWindow.cpp),
-// both from this build tree, offscreen, in alternating runs. Reports both medians of the wall
-// time and of the peak resident memory (the child's maxrss), and their ratios. The goal: the app
-// takes at most 1.5 times as long as the bare window and at most twice its memory.
-//
-// Each run is a fresh process with its own application home, made once for the app and kept, so
-// the app's runs after the first (not counted) find their store and settings as a user's start does.
+// Start-up: `orvanta --quit-after-start` (start to the first painted main window, which it
+// reports, then quit) against a bare Qt Widgets window with the same ten tabs
+// (bench/startup/BareTabsWindow.cpp), all from this build tree, offscreen, in rotating turns.
+// Two kinds of app start are measured in the same run: a fresh home (every start in an
+// application home of its own, made empty: the store, the settings and the caches are all made
+// by that start, and it shows the splash) and a kept home (one home for every start, made by a
+// first start that is not counted: a user's start of every day). Reports the medians of the
+// time and of the peak resident memory (the child's maxrss) of each, and their ratios to the
+// bare window's. The time counted is the one to the first paint each program reports; the time
+// to the end of the process is reported beside it. The app's own start-up steps
+// (ORVANTA_START_UP_STEPS) are printed after the counters, so a slower start shows where it lost
+// its time. The goal: the app takes at most 1.5 times as long as the bare window and at most
+// twice its memory, on both kinds of start.
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <cerrno>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ctime>
@@ -22,12 +32,17 @@ namespace {
 
 struct StartUpRun
 {
-    double milliseconds = 0;
+    double firstPaintMilliseconds = 0; // from the fork to the first paint the program reports
+    double milliseconds = 0;           // from the fork to the program's end
     double peakMiB = 0;
+    // The app's start-up steps (ORVANTA_START_UP_STEPS): each one's name and its time since the
+    // step before (the first: since the fork), in the order they came.
+    std::vector<std::pair<std::string, double>> steps;
     bool ok = false;
 };
 
-// Runs the program to its end and measures it; its output goes nowhere.
+// Runs the program to its end and measures it. It says when it first painted on its standard
+// output ("first paint at N ns", the monotonic clock); everything else it prints goes nowhere.
 StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home)
 {
     std::vector<char *> argv;
@@ -40,7 +55,7 @@ StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> 
     const QByteArray runtime = "XDG_RUNTIME_DIR=" + home + "/run";
     QDir().mkpath(QString::fromLocal8Bit(home + "/run"));
     std::vector<QByteArray> environment = {data, config, runtime, "QT_QPA_PLATFORM=offscreen", "ORVANTA_LOG_QUIET=1",
-                                           "HOME=" + home};
+                                           "ORVANTA_START_UP_STEPS=1", "HOME=" + home};
     if (const char *path = getenv("PATH"))
         environment.push_back(QByteArray("PATH=") + path);
     std::vector<char *> envp;
@@ -48,30 +63,67 @@ StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> 
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    StartUpRun run;
+    int output[2];
+    if (pipe(output) != 0)
+        return run;
     timespec start {};
     clock_gettime(CLOCK_MONOTONIC, &start);
     const pid_t child = fork();
     if (child == 0) {
         const int nowhere = open("/dev/null", O_WRONLY);
-        if (nowhere >= 0) {
-            dup2(nowhere, STDOUT_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        if (nowhere >= 0)
             dup2(nowhere, STDERR_FILENO);
-        }
+        close(output[0]);
+        close(output[1]);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    StartUpRun run;
-    if (child < 0)
+    close(output[1]);
+    if (child < 0) {
+        close(output[0]);
         return run;
+    }
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            said.append(buffer, got);
+        else if (errno != EINTR)
+            break;
+    }
+    close(output[0]);
     int status = 0;
     rusage usage {};
     if (wait4(child, &status, 0, &usage) != child)
         return run;
     timespec end {};
     clock_gettime(CLOCK_MONOTONIC, &end);
-    run.milliseconds = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+    const double startNs = double(start.tv_sec) * 1e9 + double(start.tv_nsec);
+    run.milliseconds = (double(end.tv_sec) * 1e9 + double(end.tv_nsec) - startNs) / 1e6;
     run.peakMiB = double(usage.ru_maxrss) / 1024.0;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const QByteArray mark("first paint at ");
+    const qsizetype at = said.indexOf(mark);
+    bool painted = false;
+    if (at >= 0) {
+        const QByteArray rest = said.mid(at + mark.size());
+        const qint64 paintNs = rest.left(rest.indexOf(' ')).toLongLong(&painted);
+        run.firstPaintMilliseconds = (double(paintNs) - startNs) / 1e6;
+    }
+    double previousNs = startNs;
+    for (const QByteArray &line : said.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        // start-up step NAME at N ns
+        if (words.size() != 6 || words.at(0) != "start-up" || words.at(1) != "step")
+            continue;
+        const double stepNs = double(words.at(4).toLongLong());
+        run.steps.emplace_back(words.at(2).toStdString(), (stepNs - previousNs) / 1e6);
+        previousNs = stepNs;
+    }
+    if (!run.steps.empty())
+        run.steps.emplace_back("quit", (double(end.tv_sec) * 1e9 + double(end.tv_nsec) - previousNs) / 1e6);
+    run.ok = painted && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
 
@@ -84,6 +136,41 @@ double startUpMedian(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The steps of many runs of one kind: each step's times, in the order the steps first came.
+struct StartUpSteps
+{
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> times;
+
+    void add(const StartUpRun &run)
+    {
+        for (const auto &[name, milliseconds] : run.steps) {
+            if (!times.count(name))
+                order.push_back(name);
+            times[name].push_back(milliseconds);
+        }
+    }
+};
+
+// What each step of the app's start costs, the medians of both kinds side by side.
+void printStartUpSteps(const StartUpSteps &fresh, const StartUpSteps &kept)
+{
+    std::printf("start-up steps of the app, median ms since the step before (the first: since the fork)\n");
+    std::printf("  %-16s %8s %8s\n", "step", "fresh", "kept");
+    std::vector<std::string> order = fresh.order;
+    for (const std::string &name : kept.order) {
+        if (std::find(order.begin(), order.end(), name) == order.end())
+            order.push_back(name);
+    }
+    for (const std::string &name : order) {
+        const auto in = [&name](const StartUpSteps &steps) {
+            const auto found = steps.times.find(name);
+            return found == steps.times.end() ? 0.0 : startUpMedian(found->second);
+        };
+        std::printf("  %-16s %8.1f %8.1f\n", name.c_str(), in(fresh), in(kept));
+    }
+}
+
 }
 
 static void BM_StartUpAgainstBareWindow(benchmark::State &state)
@@ -91,43 +178,72 @@ static void BM_StartUpAgainstBareWindow(benchmark::State &state)
     const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     const QByteArray app = QDir::cleanPath(buildDir + QStringLiteral("/app/orvanta")).toLocal8Bit();
     const QByteArray bare = QDir::cleanPath(buildDir + QStringLiteral("/bench/startup_bare_window")).toLocal8Bit();
-    QTemporaryDir appHome;
+    QTemporaryDir keptHome;
     QTemporaryDir bareHome;
-    const int pairs = int(state.range(0));
-    std::vector<double> appTimes, bareTimes, appPeaks, barePeaks;
+    const int rounds = int(state.range(0));
+    std::vector<double> freshPaints, keptPaints, barePaints, freshTimes, keptTimes, bareTimes, freshPeaks, keptPeaks,
+        barePeaks;
+    StartUpSteps freshSteps, keptSteps;
     for (auto _ : state) {
         // The first start of each makes its home (store, settings, caches): not counted.
-        if (!runStartUpProgram(app, {"--quit-after-start"}, appHome.path().toLocal8Bit()).ok
+        if (!runStartUpProgram(app, {"--quit-after-start"}, keptHome.path().toLocal8Bit()).ok
             || !runStartUpProgram(bare, {}, bareHome.path().toLocal8Bit()).ok) {
             state.SkipWithError("a start-up program failed");
             return;
         }
-        for (int pair = 0; pair < pairs; ++pair) {
-            // Alternating, and each first in every other pair: drift of the machine hits both.
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool appTurn = (turn == 0) == (pair % 2 == 0);
-                const StartUpRun run = appTurn
-                    ? runStartUpProgram(app, {"--quit-after-start"}, appHome.path().toLocal8Bit())
-                    : runStartUpProgram(bare, {}, bareHome.path().toLocal8Bit());
+        for (int round = 0; round < rounds; ++round) {
+            // Each kind takes every place of the turn in turn: drift of the machine hits all three.
+            for (int turn = 0; turn < 3; ++turn) {
+                const int kind = (turn + round) % 3;
+                StartUpRun run;
+                if (kind == 0) {
+                    QTemporaryDir freshHome;
+                    run = runStartUpProgram(app, {"--quit-after-start"}, freshHome.path().toLocal8Bit());
+                } else if (kind == 1) {
+                    run = runStartUpProgram(app, {"--quit-after-start"}, keptHome.path().toLocal8Bit());
+                } else {
+                    run = runStartUpProgram(bare, {}, bareHome.path().toLocal8Bit());
+                }
                 if (!run.ok) {
                     state.SkipWithError("a start-up program failed");
                     return;
                 }
-                (appTurn ? appTimes : bareTimes).push_back(run.milliseconds);
-                (appTurn ? appPeaks : barePeaks).push_back(run.peakMiB);
+                (kind == 0 ? freshPaints : kind == 1 ? keptPaints : barePaints).push_back(run.firstPaintMilliseconds);
+                if (kind < 2)
+                    (kind == 0 ? freshSteps : keptSteps).add(run);
+                (kind == 0 ? freshTimes : kind == 1 ? keptTimes : bareTimes).push_back(run.milliseconds);
+                (kind == 0 ? freshPeaks : kind == 1 ? keptPeaks : barePeaks).push_back(run.peakMiB);
             }
         }
-        state.SetIterationTime(startUpMedian(appTimes) / 1e3);
+        state.SetIterationTime(startUpMedian(keptPaints) / 1e3);
     }
-    const double appMs = startUpMedian(appTimes);
+    const double freshPaintMs = startUpMedian(freshPaints);
+    const double keptPaintMs = startUpMedian(keptPaints);
+    const double barePaintMs = startUpMedian(barePaints);
+    const double freshMs = startUpMedian(freshTimes);
+    const double keptMs = startUpMedian(keptTimes);
     const double bareMs = startUpMedian(bareTimes);
-    const double appMiB = startUpMedian(appPeaks);
+    const double freshMiB = startUpMedian(freshPeaks);
+    const double keptMiB = startUpMedian(keptPeaks);
     const double bareMiB = startUpMedian(barePeaks);
-    state.counters["app_ms"] = appMs;
+    const auto ratio = [](double value, double yardstick) { return yardstick > 0 ? value / yardstick : 0; };
+    // To the first paint: what the goal is about.
+    state.counters["bare_paint_ms"] = barePaintMs;
+    state.counters["fresh_paint_ms"] = freshPaintMs;
+    state.counters["kept_paint_ms"] = keptPaintMs;
+    state.counters["fresh_time_ratio"] = ratio(freshPaintMs, barePaintMs);
+    state.counters["kept_time_ratio"] = ratio(keptPaintMs, barePaintMs);
+    // To the end of the process (the quit included), for comparison with earlier runs.
     state.counters["bare_ms"] = bareMs;
-    state.counters["time_ratio"] = bareMs > 0 ? appMs / bareMs : 0;
-    state.counters["app_peak_MiB"] = appMiB;
+    state.counters["fresh_ms"] = freshMs;
+    state.counters["kept_ms"] = keptMs;
+    state.counters["fresh_whole_ratio"] = ratio(freshMs, bareMs);
+    state.counters["kept_whole_ratio"] = ratio(keptMs, bareMs);
     state.counters["bare_peak_MiB"] = bareMiB;
-    state.counters["memory_ratio"] = bareMiB > 0 ? appMiB / bareMiB : 0;
+    state.counters["fresh_peak_MiB"] = freshMiB;
+    state.counters["kept_peak_MiB"] = keptMiB;
+    state.counters["fresh_memory_ratio"] = ratio(freshMiB, bareMiB);
+    state.counters["kept_memory_ratio"] = ratio(keptMiB, bareMiB);
+    printStartUpSteps(freshSteps, keptSteps);
 }
-BENCHMARK(BM_StartUpAgainstBareWindow)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpAgainstBareWindow)->Arg(15)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,11 +1,13 @@
 // The yardstick of the start-up benchmark (bench/startup.cpp): a bare Qt Widgets window with the
-// app's ten tabs, of the app's size, that quits once it has painted, as `orvanta
+// app's ten tabs, of the app's size, that quits once it has painted and says when, as `orvanta
 // --quit-after-start` does. It links Qt Widgets only.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTabWidget>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -19,6 +21,11 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
+            // As `orvanta --quit-after-start` says it.
+            timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("first paint at %lld ns\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stdout);
             QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
@@ -35,7 +42,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Orvanta"));
-    window.resize(1180, 820);
+    window.resize(1280, 800); // the app's first window where the screen's free area is not known
     auto *tabs = new QTabWidget;
     tabs->setTabPosition(QTabWidget::South);
     const char *const titles[] = {"Home", "Briefings", "Documentation", "eForms", "ZED OdaZozoz", "Notices",

@@ -3,6 +3,7 @@
 #include "appcore/OVAppURLHandler.h"
 #include "appcore/OVModuleManager.h"
 #include "appcore/OVPowerManagerDefault.h"
+#include "appcore/OVStartUpSteps.h"
 #include "appcore/OVBriefingListPresenters.h"
 #include "appcore/OVTransferAreaPresenters.h"
 #include "appcore/OrvantaAppDelegate.h"
@@ -432,9 +433,11 @@ void OVOrvantaAppCore::configureCore()
 
     OVLog::info(QStringLiteral("Initializing database"));
     OVPersistency::sharedPersistency()->managedObjectContext();
+    OVStartUpSteps::mark("store");
 
     OVLog::info(QStringLiteral("Loading modules"));
     OVModuleManager::sharedModuleManager()->reloadModules();
+    OVStartUpSteps::mark("modules");
     ovAppCoreInstallServerChangeModules();
     ovAppCoreInstallDocumentationHooks();
     ovAppCoreInstallWebBridgeHooks();

@@ -1,5 +1,6 @@
 #include "shell/OVAppRoot.h"
 
+#include "appcore/OVStartUpSteps.h"
 #include "appcore/OrvantaAppDelegate.h"
 #include "applications/OVApplicationsHooks.h"
 #include "authentication/OVAuthenticationController.h"
@@ -128,11 +129,13 @@ void OVAppRoot::start(const OVLaunchRequest &launch)
     OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
     OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
     delegate->didFinishLaunching();
+    OVStartUpSteps::mark("delegate");
 
     // The window shows the splash at once; start-up runs queued behind it, then the first link
     // that came with the launch.
     m_scene = std::make_unique<SceneDelegate>();
     m_scene->sceneWillConnectToSession();
+    OVStartUpSteps::mark("scene");
     for (const QString &link : launch.links)
         m_scene->scheduleOpenURL(QUrl(link));
     openFiles(launch.files, launch.sourceApplication);

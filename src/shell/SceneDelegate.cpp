@@ -3,6 +3,7 @@
 #include "appcore/OVAppURLHandler.h"
 #include "appcore/OVModuleManager.h"
 #include "appcore/OVOrvantaAppCore.h"
+#include "appcore/OVStartUpSteps.h"
 #include "appcore/OrvantaAppDelegate.h"
 #include "authentication/OVPermissionManager.h"
 #include "chat/screens/OVPeerStoreChatViewFactory.h"
@@ -55,6 +56,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -364,13 +367,16 @@ void SceneDelegate::performStartUp()
     if (m_splash)
         m_splash->removeEventFilter(this);
     Q_EMIT startUpWillBegin();
+    OVStartUpSteps::mark("start-up-step");
     const OVAppUpdateState state = appUpdateState();
     OVLoggerProvider::shared()->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
     OVOrvantaAppCore::shared()->configureCore();
+    OVStartUpSteps::mark("core");
     // The seed is background work like any other: it starts once the first screen has painted.
     if (state == OVAppUpdateState::firstLaunch)
         OVFirstPaintGate::runAfterFirstPaint(this, [] { OVDataSeedManager().load(); });
     configureAppModules();
+    OVStartUpSteps::mark("tabs-bound");
 
     OVUserNotificationCenter *notificationCenter = OVUserNotificationCenter::currentNotificationCenter();
     notificationCenter->setDelegate(OrvantaAppDelegate::shared());
@@ -406,6 +412,7 @@ void SceneDelegate::performStartUp()
             }));
     }
     showMainInterface();
+    OVStartUpSteps::mark("shown");
     installThemeGesture();
     m_connections.append(connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this,
                                  [self](const QString &key) {
@@ -416,6 +423,7 @@ void SceneDelegate::performStartUp()
     updateChatButton();
     storeAppVersionStamp();
     m_startUpDone = true;
+    OVStartUpSteps::mark("start-up-done");
     OVLog::info(QStringLiteral("Start-up finished, showing the main interface"));
     Q_UNUSED(state);
     // The links that came while the start-up waited, in the order they came.
@@ -516,11 +524,18 @@ void SceneDelegate::firstScreenDidPaint()
     if (m_firstScreenPainted)
         return;
     m_firstScreenPainted = true;
+    OVStartUpSteps::mark("first-paint");
     if (m_firstScreen)
         m_firstScreen->removeEventFilter(this);
     OVLog::info(QStringLiteral("First screen painted"));
     Q_EMIT firstScreenPainted();
     if (m_quitsAfterFirstPaint) {
+        // The moment of the first paint on the monotonic clock, for whoever measures the start
+        // (the start-up benchmark reads it from the app's output).
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("first paint at %lld ns\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
         // The gate stays shut: what waits for it would only make the quit wait.
         QCoreApplication::exit(0);
         return;

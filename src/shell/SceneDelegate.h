@@ -72,7 +72,8 @@ public:
     bool hasFirstScreenPainted() const { return m_firstScreenPainted; }
     // Start-up measurements (`orvanta --quit-after-start`): the app leaves its event loop as soon
     // as the main interface has painted, and start-up's background work is never started, so a
-    // quit does not wait for work that only follows the first screen.
+    // quit does not wait for work that only follows the first screen. The moment of that paint
+    // goes to the standard output ("first paint at N ns", the monotonic clock).
     void setQuitsAfterFirstPaint(bool quits) { m_quitsAfterFirstPaint = quits; }
     bool quitsAfterFirstPaint() const { return m_quitsAfterFirstPaint; }
 

@@ -3,6 +3,7 @@
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
@@ -17,6 +18,18 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
+namespace {
+
+// The widget's table, with room below its rows outside its viewport.
+class OVWidgetRowsTable : public QTableWidget
+{
+public:
+    explicit OVWidgetRowsTable(QWidget *parent) : QTableWidget(0, 1, parent) {}
+    void setRoomBelowRows(int room) { setViewportMargins(0, 0, 0, room); }
+};
+
+}
+
 OVWidgetTableViewController::OVWidgetTableViewController(QWidget *parent)
     : OVWidgetViewController(parent), m_deferredReload(new OVClockTimer(this))
 {
@@ -25,7 +38,7 @@ OVWidgetTableViewController::OVWidgetTableViewController(QWidget *parent)
     m_moduleIconImageView->setObjectName(QStringLiteral("moduleIconImageView"));
     m_moduleIconImageView->setFixedSize(48, 48);
     m_moduleIconImageView->setAlignment(Qt::AlignCenter);
-    m_tableView = new QTableWidget(0, 1, this);
+    m_tableView = new OVWidgetRowsTable(this);
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_tableView->horizontalHeader()->hide();
     m_tableView->verticalHeader()->hide();
@@ -39,8 +52,9 @@ OVWidgetTableViewController::OVWidgetTableViewController(QWidget *parent)
     // The panel that shows a widget is made tall enough for its rows; a bar would only cover them.
     m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Room below the last row (the page control sits there).
-    m_tableView->setStyleSheet(QStringLiteral("QTableWidget { padding-bottom: 20px; }"));
+    // Room below the last row (the page control sits there). A margin, not a style sheet: a style
+    // sheet of its own gives each widget's table a style of its own, dear at start-up.
+    static_cast<OVWidgetRowsTable *>(m_tableView)->setRoomBelowRows(20);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 8, 8, 0);
     layout->setSpacing(12);
@@ -125,6 +139,17 @@ void OVWidgetTableViewController::calculateRowsInPrivateContext(StoreCount count
 
 void OVWidgetTableViewController::applyRows(const QList<OVWidgetRow> &rows)
 {
+    // A widget the first screen does not show (another page of the home strip) takes its rows
+    // once that screen has painted: making its cells costs the first paint time and shows nothing.
+    if (OVFirstPaintGate::isWaiting() && visibleRegion().isEmpty()) {
+        QPointer<OVWidgetTableViewController> self(this);
+        const quint64 calculation = m_calculation;
+        OVFirstPaintGate::runAfterFirstPaint(this, [self, calculation, rows] {
+            if (self && self->m_calculation == calculation)
+                self->applyRows(rows);
+        });
+        return;
+    }
     m_widgetRows = rows;
     reloadCells();
     m_isReloadingTable = false;

@@ -245,3 +245,47 @@ TEST_F(StartUpLoad, ThePDFBackendLoadsWhenTheFirstPDFIsRead)
 }
 
 } // namespace
+
+// What a measurement of the start reads from `orvanta --quit-after-start`: the moment of the
+// first paint, always, and the start-up steps in the order they run when asked for with
+// ORVANTA_START_UP_STEPS, each at a time no earlier than the one before.
+TEST_F(StartUpLoad, QuitAfterStartSaysWhenItPaintedAndTheStepsInOrderWhenAsked)
+{
+    const QStringList expectedSteps = {
+        QStringLiteral("main"), QStringLiteral("application"), QStringLiteral("fonts"), QStringLiteral("delegate"),
+        QStringLiteral("scene"), QStringLiteral("start-up-step"), QStringLiteral("store"), QStringLiteral("modules"),
+        QStringLiteral("core"), QStringLiteral("tabs-bound"), QStringLiteral("shown"), QStringLiteral("start-up-done"),
+        QStringLiteral("first-paint"),
+    };
+    for (const bool steps : {true, false}) {
+        SCOPED_TRACE(steps ? "steps asked for" : "steps not asked for");
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (steps)
+            env.insert(QStringLiteral("ORVANTA_START_UP_STEPS"), QStringLiteral("1"));
+        else
+            env.remove(QStringLiteral("ORVANTA_START_UP_STEPS"));
+        app.setProcessEnvironment(env);
+        app.start(TestPaths::appBinary(), {QStringLiteral("--quit-after-start")});
+        ASSERT_TRUE(app.waitForFinished(60000));
+        EXPECT_EQ(app.exitCode(), 0);
+        QStringList names;
+        qint64 previous = 0;
+        qint64 painted = 0;
+        for (const QString &line : QString::fromLocal8Bit(app.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (line.startsWith(QLatin1String("start-up step ")) && words.size() == 6) {
+                names << words.at(2);
+                const qint64 at = words.at(4).toLongLong();
+                EXPECT_GE(at, previous) << line.toStdString();
+                previous = at;
+            } else if (line.startsWith(QLatin1String("first paint at ")) && words.size() == 5) {
+                painted = words.at(3).toLongLong();
+            }
+        }
+        EXPECT_EQ(names, steps ? expectedSteps : QStringList());
+        EXPECT_GT(painted, 0);
+        EXPECT_GE(painted, previous);
+    }
+}

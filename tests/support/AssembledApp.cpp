@@ -142,6 +142,7 @@ QMainWindow *AssembledAppFixture::startApp(Generation generation, QSize size, co
     m_root = std::make_unique<OVAppRoot>();
     m_root->start();
     SceneDelegate *delegate = m_root->scene();
+    sceneDidConnect(delegate);
     if (!TestWait::until([delegate] { return delegate->isStartUpDone() && delegate->hasFirstScreenPainted(); }, 60000)) {
         ADD_FAILURE() << "the app did not finish its start-up";
         return nullptr;

@@ -83,6 +83,9 @@ protected:
     QMainWindow *restartApp();
 
     OVAppRoot *root() const { return m_root.get(); }
+    // Called by startApp() right after the scene has connected, before its start-up step has run
+    // and before anything has painted: a test may follow the scene's signals from here.
+    virtual void sceneDidConnect(SceneDelegate *) {}
     SceneDelegate *scene() const;
     QMainWindow *window() const;
 

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -68,6 +69,12 @@ QImage synchronizePanelShippedImage(const QString &name)
     const QString svg = OVBundle::pathForResource(QStringLiteral("icons/") + name + QStringLiteral(".svg"));
     if (svg.isEmpty())
         return {};
+    // A shipped file does not change while the app runs, and drawing the SVG logo (text in it) is
+    // dear: the panel shows it at its making and again when it is first shown. Main thread.
+    static QHash<QString, QImage> drawn;
+    const auto known = drawn.constFind(svg);
+    if (known != drawn.cend())
+        return *known;
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return {};
@@ -75,8 +82,11 @@ QImage synchronizePanelShippedImage(const QString &name)
                                                      Qt::KeepAspectRatio);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
+    {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    drawn.insert(svg, image);
     return image;
 }
 

@@ -1,0 +1,153 @@
+// The first screen of the app as app/main.cpp builds it is the home tab: the other tabs' screens
+// are not built, and their modules not bound to them, before it has painted; nor are the rows of
+// the home strip's widgets on pages that do not show. Each tab is built
+// and its module bound when the crew first chooses it, and it then works as if it had been there
+// from the start; the tab bar shows every tab and its badge from the first paint on.
+#include "support/AssembledApp.h"
+
+#include "appcore/OVModuleManager.h"
+#include "briefings/screens/BriefingListViewController.h"
+#include "model/Briefing.h"
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "module/OVModule.h"
+#include "shell/OVTabBar.h"
+#include "shell/OVTabBarController.h"
+#include "shell/OVTabBarItem.h"
+#include "shell/SceneDelegate.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVWidgetTableViewController.h"
+
+#include <QListWidget>
+#include <QMainWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One module as the tab shell had it when the first screen painted.
+struct ModuleAtFirstPaint
+{
+    QString name;
+    bool bound = false;     // has its root screen
+    bool tabBuilt = false;  // its tab's screens exist
+    QString moduleBadge;
+    QString tabBadge;
+};
+
+class TabsAfterFirstPaint : public AssembledAppFixture
+{
+protected:
+    void sceneDidConnect(SceneDelegate *scene) override
+    {
+        m_atFirstPaint.clear();
+        m_tabTitlesAtFirstPaint.clear();
+        m_offScreenWidgetsWithRowsAtFirstPaint.clear();
+        m_offScreenWidgetsAtFirstPaint = 0;
+        QObject::connect(scene, &SceneDelegate::firstScreenPainted, scene, [this, scene] { record(scene); });
+    }
+
+    void record(SceneDelegate *scene)
+    {
+        OVTabBarController *tabs = scene->tabbarController();
+        for (OVModule *module : OVModuleManager::sharedModuleManager()->modules()) {
+            auto *item = qobject_cast<OVTabBarItem *>(module->tabItem());
+            const int index = scene->tabBarItemIndexFor(item);
+            m_atFirstPaint.append({module->name(), module->moduleRootController() != nullptr,
+                                   index >= 0 && tabs->isTabBuilt(index), module->badgeValueText(),
+                                   item ? item->badgeValue() : QStringLiteral("(no item)")});
+        }
+        m_tabTitlesAtFirstPaint = tabTitles();
+        // The home strip's widgets on pages the first screen does not show.
+        for (auto *widget : scene->window()->findChildren<OVWidgetTableViewController *>()) {
+            if (!widget->isVisible() || !widget->visibleRegion().isEmpty())
+                continue;
+            ++m_offScreenWidgetsAtFirstPaint;
+            if (!widget->widgetRows().isEmpty())
+                m_offScreenWidgetsWithRowsAtFirstPaint << widget->objectName() + QLatin1Char(' ') + widget->metaObject()->className();
+        }
+    }
+
+    // Every widget of the home strip has its rows (each has at least one, "No new content" too).
+    bool everyHomeWidgetHasRows() const
+    {
+        for (auto *widget : window()->findChildren<OVWidgetTableViewController *>()) {
+            if (widget->isVisible() && widget->widgetRows().isEmpty())
+                return false;
+        }
+        return true;
+    }
+
+    QWidget *tabScreen(const QString &moduleName) const
+    {
+        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(moduleName);
+        const int index = module ? scene()->tabBarItemIndexFor(qobject_cast<OVTabBarItem *>(module->tabItem())) : -1;
+        return index >= 0 ? scene()->tabbarController()->viewControllers().value(index) : nullptr;
+    }
+
+    void expectOnlyHomeBoundAtFirstPaint(const char *start)
+    {
+        ASSERT_FALSE(m_atFirstPaint.isEmpty()) << start << ": the first paint was not seen";
+        EXPECT_EQ(m_tabTitlesAtFirstPaint.size(), 10) << start << ": " << m_tabTitlesAtFirstPaint.join(", ").toStdString();
+        for (const ModuleAtFirstPaint &module : std::as_const(m_atFirstPaint)) {
+            const bool home = module.name == QLatin1String("moduleHome");
+            EXPECT_EQ(module.bound, home) << start << ": " << module.name.toStdString();
+            EXPECT_EQ(module.tabBuilt, home) << start << ": " << module.name.toStdString();
+            EXPECT_EQ(module.tabBadge, module.moduleBadge) << start << ": " << module.name.toStdString();
+        }
+    }
+
+    QList<ModuleAtFirstPaint> m_atFirstPaint;
+    QStringList m_tabTitlesAtFirstPaint;
+    int m_offScreenWidgetsAtFirstPaint = 0;
+    QStringList m_offScreenWidgetsWithRowsAtFirstPaint;
+};
+
+TEST_F(TabsAfterFirstPaint, HiddenTabsBindTheirModuleWhenFirstChosenAndWorkThen)
+{
+    publishDemoContent();
+    ASSERT_NE(startApp(), nullptr);
+    expectOnlyHomeBoundAtFirstPaint("first start");
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
+
+    // A kept home with a signed-in crew and synchronised content: still only the home tab.
+    ASSERT_NE(restartApp(), nullptr);
+    expectOnlyHomeBoundAtFirstPaint("kept start");
+    // The strip's pages that do not show fill their rows only after the paint, and then all do.
+    EXPECT_GT(m_offScreenWidgetsAtFirstPaint, 0);
+    EXPECT_TRUE(m_offScreenWidgetsWithRowsAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithRowsAtFirstPaint.join(", ").toStdString();
+    EXPECT_TRUE(waitFor([this] { return everyHomeWidgetHasRows(); }));
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        grab(day ? QStringLiteral("kept-start-home-day") : QStringLiteral("kept-start-home-night"));
+    }
+    useTheme(true);
+
+    OVModule *briefings = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleBriefing"));
+    ASSERT_NE(briefings, nullptr);
+    EXPECT_EQ(briefings->moduleRootController(), nullptr) << "nothing after the paint builds a tab by itself";
+    ASSERT_TRUE(openTab(QStringLiteral("Briefing"))) << tabTitles().join(", ").toStdString();
+    auto *navigation = qobject_cast<OVNavigationController *>(tabScreen(QStringLiteral("moduleBriefing")));
+    ASSERT_NE(navigation, nullptr) << "the chosen tab is built";
+    EXPECT_EQ(briefings->moduleRootController(), navigation->rootViewController());
+    // The tab works as one built at the start: the synchronised briefing is listed.
+    const QList<Briefing *> stored =
+        CoreDataHelper::briefingsWithState(QStringLiteral("1"), OVPersistency::sharedPersistency()->managedObjectContext());
+    ASSERT_EQ(stored.size(), 1);
+    BriefingListViewController *list = nullptr;
+    EXPECT_TRUE(waitFor([&] { return (list = findVisible<BriefingListViewController>()) && list->itemForBriefing(stored.first()); }));
+
+    // A tab chosen later is bound then too, and the ones never chosen stay unbuilt.
+    OVModule *webLinks = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
+    ASSERT_NE(webLinks, nullptr);
+    EXPECT_EQ(webLinks->moduleRootController(), nullptr);
+    ASSERT_TRUE(openTab(QStringLiteral("Web-Interface"))) << tabTitles().join(", ").toStdString();
+    EXPECT_NE(webLinks->moduleRootController(), nullptr);
+    EXPECT_NE(webLinks->moduleFavoritesHandler(), nullptr);
+    EXPECT_NE(webLinks->moduleAppURLHandler(), nullptr);
+    OVModule *memo = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleMemo"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->moduleRootController(), nullptr);
+}
+
+}

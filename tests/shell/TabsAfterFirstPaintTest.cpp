@@ -132,7 +132,7 @@ TEST_F(TabsAfterFirstPaint, HiddenTabsBindTheirModuleWhenFirstChosenAndWorkThen)
     EXPECT_EQ(briefings->moduleRootController(), navigation->rootViewController());
     // The tab works as one built at the start: the synchronised briefing is listed.
     const QList<Briefing *> stored =
-        CoreDataHelper::briefingsWithState(QStringLiteral("1"), OVPersistency::sharedPersistency()->managedObjectContext());
+        CoreDataHelper::briefingsWithState(BriefingState::Ready, OVPersistency::sharedPersistency()->managedObjectContext());
     ASSERT_EQ(stored.size(), 1);
     BriefingListViewController *list = nullptr;
     EXPECT_TRUE(waitFor([&] { return (list = findVisible<BriefingListViewController>()) && list->itemForBriefing(stored.first()); }));

@@ -1,0 +1,217 @@
+// The active briefing handed to another device the way a crew does it, on the main window as
+// app/main.cpp builds it against the fake operator server: signed in and synchronised by clicks,
+// the Briefing tab, the bar's connection button and the device connection sheet, then Activate
+// from the briefing's row. The other device is the transfer peer program, a process of its own
+// started the way the app starts, which already holds the same package from its own
+// synchronisation: it ends with the briefing active, this device with the backup ("4"), and both
+// say so on their overlay.
+#include "support/AssembledApp.h"
+#include "support/TransferPeerProcess.h"
+
+#include "briefings/screens/BriefingListViewController.h"
+#include "briefings/screens/OVBriefingListSplitViewController.h"
+#include "model/Briefing.h"
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "preferences/OVPreferences.h"
+#include "transfer/devices/OVDeviceConnectionManager.h"
+#include "transfer/devices/OVDeviceTransferSettings.h"
+#include "transfer/devices/screens/OVDeviceConnectionTableViewController.h"
+#include "transfer/devices/screens/OVDeviceConnectionViewController.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QNetworkProxy>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QToolButton>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Ports the system hands out as free this moment, asked for past the fake server's proxy.
+quint16 handOverRoadFreeTcpPort()
+{
+    QTcpServer probe;
+    probe.setProxy(QNetworkProxy::NoProxy);
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+quint16 handOverRoadFreeUdpPort()
+{
+    QUdpSocket probe;
+    probe.setProxy(QNetworkProxy::NoProxy);
+    return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : 0;
+}
+
+class BriefingHandOverRoad : public AssembledAppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AssembledAppFixture::SetUp();
+        udpPort = handOverRoadFreeUdpPort();
+        tcpPort = handOverRoadFreeTcpPort();
+        ASSERT_NE(udpPort, 0);
+        ASSERT_NE(tcpPort, 0);
+    }
+    void TearDown() override
+    {
+        if (peer)
+            peer->command(QStringLiteral("quit"));
+        peer.reset();
+        AssembledAppFixture::TearDown();
+        // The app's hooks of the briefing list are not left to the next test of this program.
+        BriefingListViewController::setHooks({});
+    }
+    // Whether a label of the main window shows the text.
+    bool shownOnTheWindow(const QString &text) const
+    {
+        QLabel *label = findVisible<QLabel>([&text](QLabel *l) { return l->text() == text; });
+        return label && label->window() == window();
+    }
+    QString events() { return peer ? peer->events().join(QLatin1Char('\n')) : QString(); }
+    // Asks the peer for its briefings; the states it holds of this OV id.
+    QStringList peerStatesOf(const QString &ovID)
+    {
+        peer->command(QStringLiteral("briefing-list"));
+        QStringList states;
+        QString line;
+        while (!(line = peer->waitFor(QStringLiteral("briefing"), 5000)).isEmpty() && line != QLatin1String("briefing-list-end"))
+            if (line.startsWith(QStringLiteral("briefing %1 ").arg(ovID)))
+                states << line.section(QLatin1Char(' '), 2, 2);
+        return states;
+    }
+    // Signed in and synchronised by clicks in TCP mode on 127.0.0.2: the demo briefing is stored.
+    void startSynchronisedInTcpMode()
+    {
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        preferences->setString(QStringLiteral("127.0.0.2"), OVDeviceTransferSettings::localAddressKey());
+        preferences->setString(QStringLiteral("127.255.255.255"), OVDeviceTransferSettings::broadcastAddressKey());
+        preferences->setString(QString::number(udpPort), OVDeviceTransferSettings::udpPortKey());
+        preferences->setString(QString::number(tcpPort), OVDeviceTransferSettings::tcpPortKey());
+        publishDemoContent();
+        ASSERT_NE(startApp(Generation::Second, QSize(1280, 800),
+                           {{QStringLiteral("TcpModeEnabled"), QStringLiteral("true")},
+                            {QStringLiteral("MultiPeerModeEnabled"), QStringLiteral("false")}}),
+                  nullptr);
+        ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+        ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
+        const QList<Briefing *> stored =
+            CoreDataHelper::briefingsWithState(QStringLiteral("1"), OVPersistency::sharedPersistency()->managedObjectContext());
+        ASSERT_EQ(stored.size(), 1);
+        briefing = stored.first();
+    }
+    // The other device on 127.0.0.3, holding the same package as a briefing of its own ("1"),
+    // started as the app starts in TCP mode.
+    void startPeerHoldingThePackage()
+    {
+        peer = std::make_unique<TransferPeerProcess>(QStringList{"--local", "127.0.0.3", "--broadcast", "127.255.255.255", "--udp-port",
+                                                                 QString::number(udpPort), "--tcp-port", QString::number(tcpPort),
+                                                                 "--user", "bravo"});
+        ASSERT_TRUE(peer->isReady());
+        peer->command(QStringLiteral("briefing-store %1 %2 %3").arg(briefing->localURL_(), briefing->ovID(), briefing->serverPath()));
+        ASSERT_FALSE(peer->waitFor(QStringLiteral("briefing-stored"), 20000).isEmpty()) << events().toStdString();
+        ASSERT_EQ(peerStatesOf(briefing->ovID()), QStringList{QStringLiteral("1")}) << events().toStdString();
+        peer->command(QStringLiteral("app-start"));
+        ASSERT_FALSE(peer->waitFor(QStringLiteral("app-started"), 10000).isEmpty()) << events().toStdString();
+    }
+    // The row's secondary click, then the menu's item of this title clicked.
+    bool chooseFromRowMenu(BriefingListViewController *list, const QString &title)
+    {
+        QListWidgetItem *row = list->itemForBriefing(briefing);
+        if (!row)
+            return false;
+        list->tableView()->scrollToItem(row);
+        const QPoint at = list->tableView()->visualItemRect(row).center();
+        QContextMenuEvent press(QContextMenuEvent::Mouse, at, list->tableView()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->tableView()->viewport(), &press);
+        QMenu *menu = nullptr;
+        if (!waitFor([&] { return (menu = list->findChild<QMenu *>()) && menu->isVisible(); }))
+            return false;
+        for (QAction *action : menu->actions())
+            if (action->text() == title) {
+                clickAt(menu, menu->actionGeometry(action).center());
+                return true;
+            }
+        ADD_FAILURE() << "the row menu has no " << title.toStdString();
+        return false;
+    }
+
+    quint16 udpPort = 0;
+    quint16 tcpPort = 0;
+    Briefing *briefing = nullptr;
+    std::unique_ptr<TransferPeerProcess> peer;
+};
+
+TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceConnectedFromTheBar)
+{
+    ASSERT_NO_FATAL_FAILURE(startSynchronisedInTcpMode());
+    ASSERT_NO_FATAL_FAILURE(startPeerHoldingThePackage());
+
+    // The Briefing tab's own bar connects to the other device.
+    ASSERT_TRUE(openTab(QStringLiteral("Briefing"))) << tabTitles().join(", ").toStdString();
+    auto *tab = findVisible<OVBriefingListSplitViewController>();
+    ASSERT_TRUE(tab);
+    QToolButton *connect = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (connect = findVisible<QToolButton>([](QToolButton *b) { return b->objectName() == QLatin1String("deviceConnectButton"); }));
+    })) << "the briefing list's bar has no connection button";
+    click(connect);
+    OVDeviceConnectionViewController *sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = findVisible<OVDeviceConnectionViewController>()) != nullptr; }));
+    QListWidget *devices = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return sheet->udpTableViewController() && (devices = sheet->udpTableViewController()->tableView()) && devices->count() == 1
+               && !sheet->udpTableViewController()->sortedDevices().isEmpty();
+    }, 15000)) << "the other device is not listed\n" << events().toStdString();
+    useTheme(true);
+    grab(QStringLiteral("briefing-handover-devices-day"), sheet->window());
+    useTheme(false);
+    grab(QStringLiteral("briefing-handover-devices-night"), sheet->window());
+    useTheme(true);
+    clickAt(devices->viewport(), devices->visualItemRect(devices->item(0)).center());
+    ASSERT_FALSE(peer->waitFor(QStringLiteral("request "), 10000).isEmpty()) << events().toStdString();
+    peer->command(QStringLiteral("accept"));
+    ASSERT_TRUE(waitFor([&] { return sheet->reportLabel()->text().startsWith(QStringLiteral("Connected")); }, 10000)) << events().toStdString();
+    ASSERT_TRUE(waitFor([] { return !findVisible<OVDeviceConnectionViewController>(); }, 5000));
+    ASSERT_TRUE(OVDeviceConnectionManager::shared()->isTCPConnected());
+
+    // Activated from the row: the active briefing goes to the connected device.
+    auto *list = findVisible<BriefingListViewController>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(chooseFromRowMenu(list, QStringLiteral("Activate")));
+    ASSERT_TRUE(waitFor([] { return visibleAlerts().contains(QStringLiteral("Activate Briefing: ")); })) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(clickAlertButton(QStringLiteral("Activate")));
+    ASSERT_FALSE(peer->waitFor(QStringLiteral("briefing-receipt"), 30000).isEmpty()) << events().toStdString();
+
+    // This device keeps the backup and says the hand-over went through.
+    ASSERT_TRUE(waitFor([&] { return briefing->state() == QLatin1String("4"); }, 20000))
+        << briefing->state().toStdString() << "\n" << events().toStdString();
+    const QString sent = QStringLiteral("Briefing %1 %2 was successfully transferred to other device!").arg(briefing->displayName(), briefing->comment());
+    // On the main window, over whatever screen is in front.
+    EXPECT_TRUE(waitFor([&] { return shownOnTheWindow(sent); }));
+    useTheme(true);
+    grab(QStringLiteral("briefing-handover-sent-day"));
+    useTheme(false);
+    grab(QStringLiteral("briefing-handover-sent-night"));
+    useTheme(true);
+
+    // The other device holds it active (its own download of it is no longer current), one copy
+    // active, and says it was received.
+    const QStringList states = peerStatesOf(briefing->ovID());
+    const QStringList active = states.filter(QRegularExpression(QStringLiteral("^[234]$")));
+    EXPECT_TRUE(active == QStringList{QStringLiteral("2")} || active == QStringList{QStringLiteral("3")})
+        << states.join(' ').toStdString() << "\n" << events().toStdString();
+    EXPECT_FALSE(states.contains(QStringLiteral("1"))) << states.join(' ').toStdString();
+    peer->command(QStringLiteral("briefing-overlay"));
+    EXPECT_TRUE(peer->waitFor(QStringLiteral("briefing-overlay")).startsWith(QStringLiteral("briefing-overlay Briefing package has been successfully received")))
+        << events().toStdString();
+}
+
+} // namespace

@@ -1,10 +1,11 @@
 // The active briefing handed to another device the way a crew does it, on the main window as
-// app/main.cpp builds it against the fake operator server: signed in and synchronised by clicks,
-// the Briefing tab, the bar's connection button and the device connection sheet, then Activate
-// from the briefing's row. The other device is the transfer peer program, a process of its own
-// started the way the app starts, which already holds the same package from its own
-// synchronisation: it ends with the briefing active, this device with the backup ("4"), and both
-// say so on their overlay.
+// app/main.cpp builds it against the fake operator server, signed in and synchronised by clicks:
+// over TCP (the Briefing tab's connection button and the device connection sheet, then Activate
+// from the briefing's row) and through the peer-to-peer store (Activate, then the row's transfer
+// item and the device picked in its sheet). The other device is the transfer peer program, a
+// process of its own running the app's receiving side, which already holds the same package from
+// its own synchronisation: it ends with the briefing active, this device with the backup ("4"),
+// and both say so on their overlay.
 #include "support/AssembledApp.h"
 #include "support/TransferPeerProcess.h"
 
@@ -14,6 +15,10 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "preferences/OVPreferences.h"
+#include "platform/peerstore/OVPeerStore.h"
+#include "store/OVPeerStoreManager.h"
+#include "store/briefings/OVPeerStoreBriefingManager.h"
+#include "store/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
 #include "transfer/devices/screens/OVDeviceConnectionTableViewController.h"
@@ -66,6 +71,7 @@ protected:
             peer->command(QStringLiteral("quit"));
         peer.reset();
         AssembledAppFixture::TearDown();
+        OVPeerStoreManager::resetShared();
         // The app's hooks of the briefing list are not left to the next test of this program.
         BriefingListViewController::setHooks({});
     }
@@ -95,11 +101,30 @@ protected:
         preferences->setString(QStringLiteral("127.255.255.255"), OVDeviceTransferSettings::broadcastAddressKey());
         preferences->setString(QString::number(udpPort), OVDeviceTransferSettings::udpPortKey());
         preferences->setString(QString::number(tcpPort), OVDeviceTransferSettings::tcpPortKey());
+        ASSERT_NO_FATAL_FAILURE(startSynchronised({{QStringLiteral("TcpModeEnabled"), QStringLiteral("true")},
+                                                   {QStringLiteral("MultiPeerModeEnabled"), QStringLiteral("false")}}));
+    }
+    // Signed in and synchronised by clicks with the store switched on by the managed
+    // configuration, announcing itself on loopback.
+    void startSynchronisedWithTheStore()
+    {
+        storePorts = {handOverRoadFreeUdpPort(), handOverRoadFreeUdpPort()};
+        ASSERT_TRUE(storePorts.at(0) && storePorts.at(1) && storePorts.at(0) != storePorts.at(1));
+        storeTargets = QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(storePorts.at(0)).arg(storePorts.at(1));
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        preferences->setString(QString::number(storePorts.at(0)), QStringLiteral("peerStoreDiscoveryPort"));
+        preferences->setString(storeTargets, QStringLiteral("peerStoreDiscoveryTargets"));
+        ASSERT_NO_FATAL_FAILURE(startSynchronised({{QStringLiteral("PeerStoreEnabled"), QStringLiteral("true")},
+                                                   {QStringLiteral("PeerStoreAppID"), QStringLiteral("orvanta-test-app")},
+                                                   {QStringLiteral("PeerStoreSharedKey"), QStringLiteral("crew-shared-key")}}));
+        ASSERT_TRUE(waitFor([] { return OVPeerStoreManager::shared()->peerStore() && OVPeerStoreManager::shared()->peerStore()->isSyncActive(); },
+                            20000))
+            << "the store did not start";
+    }
+    void startSynchronised(const QVariantMap &configuration)
+    {
         publishDemoContent();
-        ASSERT_NE(startApp(Generation::Second, QSize(1280, 800),
-                           {{QStringLiteral("TcpModeEnabled"), QStringLiteral("true")},
-                            {QStringLiteral("MultiPeerModeEnabled"), QStringLiteral("false")}}),
-                  nullptr);
+        ASSERT_NE(startApp(Generation::Second, QSize(1280, 800), configuration), nullptr);
         ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
         ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
         const QList<Briefing *> stored =
@@ -107,19 +132,47 @@ protected:
         ASSERT_EQ(stored.size(), 1);
         briefing = stored.first();
     }
-    // The other device on 127.0.0.3, holding the same package as a briefing of its own ("1"),
-    // started as the app starts in TCP mode.
-    void startPeerHoldingThePackage()
+    // The other device, holding the same package as a briefing of its own ("1").
+    void startPeerHoldingThePackage(const QStringList &arguments)
     {
-        peer = std::make_unique<TransferPeerProcess>(QStringList{"--local", "127.0.0.3", "--broadcast", "127.255.255.255", "--udp-port",
-                                                                 QString::number(udpPort), "--tcp-port", QString::number(tcpPort),
-                                                                 "--user", "bravo"});
+        peer = std::make_unique<TransferPeerProcess>(arguments + QStringList{"--user", "bravo"});
         ASSERT_TRUE(peer->isReady());
         peer->command(QStringLiteral("briefing-store %1 %2 %3").arg(briefing->localURL_(), briefing->ovID(), briefing->serverPath()));
         ASSERT_FALSE(peer->waitFor(QStringLiteral("briefing-stored"), 20000).isEmpty()) << events().toStdString();
         ASSERT_EQ(peerStatesOf(briefing->ovID()), QStringList{QStringLiteral("1")}) << events().toStdString();
+    }
+    // On 127.0.0.3, started as the app starts in TCP mode.
+    void startTcpPeerHoldingThePackage()
+    {
+        ASSERT_NO_FATAL_FAILURE(startPeerHoldingThePackage({"--local", "127.0.0.3", "--broadcast", "127.255.255.255", "--udp-port",
+                                                            QString::number(udpPort), "--tcp-port", QString::number(tcpPort)}));
         peer->command(QStringLiteral("app-start"));
         ASSERT_FALSE(peer->waitFor(QStringLiteral("app-started"), 10000).isEmpty()) << events().toStdString();
+    }
+    // Activate from the row, confirmed: the briefing is this device's active one.
+    void activateFromTheRow(BriefingListViewController *list)
+    {
+        ASSERT_TRUE(chooseFromRowMenu(list, QStringLiteral("Activate")));
+        ASSERT_TRUE(waitFor([] { return visibleAlerts().contains(QStringLiteral("Activate Briefing: ")); })) << visibleAlerts().join('\n').toStdString();
+        ASSERT_TRUE(clickAlertButton(QStringLiteral("Activate")));
+        ASSERT_TRUE(waitFor([&] { return briefing->state() != QLatin1String("1"); })) << visibleAlerts().join('\n').toStdString();
+    }
+    // The other device holds it active (its own download of it is no longer current), one copy.
+    void expectActiveOnThePeerOnly()
+    {
+        const QStringList states = peerStatesOf(briefing->ovID());
+        const QStringList active = states.filter(QRegularExpression(QStringLiteral("^[234]$")));
+        EXPECT_TRUE(active == QStringList{QStringLiteral("2")} || active == QStringList{QStringLiteral("3")})
+            << states.join(' ').toStdString() << "\n" << events().toStdString();
+        EXPECT_FALSE(states.contains(QStringLiteral("1"))) << states.join(' ').toStdString();
+    }
+    void grabInBothThemes(const QString &name, QWidget *widget = nullptr)
+    {
+        useTheme(true);
+        grab(name + QStringLiteral("-day"), widget);
+        useTheme(false);
+        grab(name + QStringLiteral("-night"), widget);
+        useTheme(true);
     }
     // The row's secondary click, then the menu's item of this title clicked.
     bool chooseFromRowMenu(BriefingListViewController *list, const QString &title)
@@ -145,6 +198,8 @@ protected:
 
     quint16 udpPort = 0;
     quint16 tcpPort = 0;
+    QList<quint16> storePorts;
+    QString storeTargets;
     Briefing *briefing = nullptr;
     std::unique_ptr<TransferPeerProcess> peer;
 };
@@ -152,7 +207,7 @@ protected:
 TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceConnectedFromTheBar)
 {
     ASSERT_NO_FATAL_FAILURE(startSynchronisedInTcpMode());
-    ASSERT_NO_FATAL_FAILURE(startPeerHoldingThePackage());
+    ASSERT_NO_FATAL_FAILURE(startTcpPeerHoldingThePackage());
 
     // The Briefing tab's own bar connects to the other device.
     ASSERT_TRUE(openTab(QStringLiteral("Briefing"))) << tabTitles().join(", ").toStdString();
@@ -162,6 +217,7 @@ TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceCon
     ASSERT_TRUE(waitFor([&] {
         return (connect = findVisible<QToolButton>([](QToolButton *b) { return b->objectName() == QLatin1String("deviceConnectButton"); }));
     })) << "the briefing list's bar has no connection button";
+    grabInBothThemes(QStringLiteral("briefing-handover-list-bar"));
     click(connect);
     OVDeviceConnectionViewController *sheet = nullptr;
     ASSERT_TRUE(waitFor([&] { return (sheet = findVisible<OVDeviceConnectionViewController>()) != nullptr; }));
@@ -170,11 +226,7 @@ TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceCon
         return sheet->udpTableViewController() && (devices = sheet->udpTableViewController()->tableView()) && devices->count() == 1
                && !sheet->udpTableViewController()->sortedDevices().isEmpty();
     }, 15000)) << "the other device is not listed\n" << events().toStdString();
-    useTheme(true);
-    grab(QStringLiteral("briefing-handover-devices-day"), sheet->window());
-    useTheme(false);
-    grab(QStringLiteral("briefing-handover-devices-night"), sheet->window());
-    useTheme(true);
+    grabInBothThemes(QStringLiteral("briefing-handover-devices"), sheet->window());
     clickAt(devices->viewport(), devices->visualItemRect(devices->item(0)).center());
     ASSERT_FALSE(peer->waitFor(QStringLiteral("request "), 10000).isEmpty()) << events().toStdString();
     peer->command(QStringLiteral("accept"));
@@ -185,9 +237,7 @@ TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceCon
     // Activated from the row: the active briefing goes to the connected device.
     auto *list = findVisible<BriefingListViewController>();
     ASSERT_TRUE(list);
-    ASSERT_TRUE(chooseFromRowMenu(list, QStringLiteral("Activate")));
-    ASSERT_TRUE(waitFor([] { return visibleAlerts().contains(QStringLiteral("Activate Briefing: ")); })) << visibleAlerts().join('\n').toStdString();
-    ASSERT_TRUE(clickAlertButton(QStringLiteral("Activate")));
+    ASSERT_NO_FATAL_FAILURE(activateFromTheRow(list));
     ASSERT_FALSE(peer->waitFor(QStringLiteral("briefing-receipt"), 30000).isEmpty()) << events().toStdString();
 
     // This device keeps the backup and says the hand-over went through.
@@ -196,22 +246,71 @@ TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceCon
     const QString sent = QStringLiteral("Briefing %1 %2 was successfully transferred to other device!").arg(briefing->displayName(), briefing->comment());
     // On the main window, over whatever screen is in front.
     EXPECT_TRUE(waitFor([&] { return shownOnTheWindow(sent); }));
-    useTheme(true);
-    grab(QStringLiteral("briefing-handover-sent-day"));
-    useTheme(false);
-    grab(QStringLiteral("briefing-handover-sent-night"));
-    useTheme(true);
+    grabInBothThemes(QStringLiteral("briefing-handover-sent"));
 
-    // The other device holds it active (its own download of it is no longer current), one copy
-    // active, and says it was received.
-    const QStringList states = peerStatesOf(briefing->ovID());
-    const QStringList active = states.filter(QRegularExpression(QStringLiteral("^[234]$")));
-    EXPECT_TRUE(active == QStringList{QStringLiteral("2")} || active == QStringList{QStringLiteral("3")})
-        << states.join(' ').toStdString() << "\n" << events().toStdString();
-    EXPECT_FALSE(states.contains(QStringLiteral("1"))) << states.join(' ').toStdString();
+    // The other device holds it active and says it was received.
+    expectActiveOnThePeerOnly();
     peer->command(QStringLiteral("briefing-overlay"));
     EXPECT_TRUE(peer->waitFor(QStringLiteral("briefing-overlay")).startsWith(QStringLiteral("briefing-overlay Briefing package has been successfully received")))
         << events().toStdString();
+}
+
+TEST_F(BriefingHandOverRoad, TheActiveBriefingGoesThroughTheStoreToTheDevicePickedFromItsRow)
+{
+    ASSERT_NO_FATAL_FAILURE(startSynchronisedWithTheStore());
+    ASSERT_NO_FATAL_FAILURE(startPeerHoldingThePackage({}));
+    peer->command(QStringLiteral("transfers-start %1 %2").arg(storePorts.at(1)).arg(storeTargets));
+    ASSERT_FALSE(peer->waitFor(QStringLiteral("transfers-started"), 20000).isEmpty()) << events().toStdString();
+    ASSERT_TRUE(waitFor([] { return OVPeerStoreManager::shared()->peerStoreIsConnected(); }, 20000)) << events().toStdString();
+
+    ASSERT_TRUE(openTab(QStringLiteral("Briefing"))) << tabTitles().join(", ").toStdString();
+    auto *list = findVisible<BriefingListViewController>();
+    ASSERT_TRUE(list);
+    ASSERT_NO_FATAL_FAILURE(activateFromTheRow(list));
+    ASSERT_EQ(briefing->state(), QStringLiteral("2"));
+
+    // The row's transfer item: the sheet lists the other device; a click sends it the briefing.
+    ASSERT_TRUE(chooseFromRowMenu(list, QStringLiteral("Transfer active briefing to other device")));
+    OVPeerStoreBriefingTransferPeersTableViewController *picker = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (picker = findVisible<OVPeerStoreBriefingTransferPeersTableViewController>()) != nullptr; }))
+        << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return picker->tableView()->count() == 1; }, 15000)) << "the other device is not listed";
+    grabInBothThemes(QStringLiteral("briefing-handover-store-peers"), picker->window());
+    QListWidget *devices = picker->tableView();
+    clickAt(devices->viewport(), devices->visualItemRect(devices->item(0)).center());
+    ASSERT_FALSE(peer->waitFor(QStringLiteral("transfers-status "), 30000).isEmpty()) << events().toStdString();
+    ASSERT_TRUE(waitFor([&] { return peer->hasSeen(QStringLiteral("transfers-status")) && events().contains(QStringLiteral(" completed")); }, 30000))
+        << events().toStdString();
+
+    // This device keeps the backup and says the hand-over went through.
+    ASSERT_TRUE(waitFor([&] { return briefing->state() == QLatin1String("4"); }, 20000))
+        << briefing->state().toStdString() << "\n" << events().toStdString();
+    const QString sent = QStringLiteral("Briefing %1 %2 was successfully transferred!").arg(briefing->displayName(), briefing->comment());
+    EXPECT_TRUE(waitFor([&] { return shownOnTheWindow(sent); })) << visibleAlerts().join('\n').toStdString();
+    grabInBothThemes(QStringLiteral("briefing-handover-store-sent"));
+
+    // The other device holds it active and says so.
+    peer->command(QStringLiteral("transfers-overlay"));
+    EXPECT_TRUE(peer->waitFor(QStringLiteral("transfers-overlay")).contains(QStringLiteral("was successfully transferred to other device!")))
+        << events().toStdString();
+    expectActiveOnThePeerOnly();
+
+    // The version's row in the store now says where it is active; taking it in leaves this
+    // device's backup a backup (two active copies would be edited apart).
+    const QString rowID = briefing->ovID() + QLatin1Char('-') + briefing->serverPath();
+    const auto rowState = [&rowID] {
+        const auto rows = OVPeerStoreManager::shared()->peerStore()->execute(QStringLiteral("SELECT * FROM OrvantaBriefings"));
+        if (rows)
+            for (const OVPeerStoreQueryResultItem &item : rows->items)
+                if (item.documentID() == rowID)
+                    return item.value().value(QStringLiteral("state")).toString();
+        return QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return rowState() == QLatin1String("3"); }, 20000)) << rowState().toStdString();
+    if (auto *rows = dynamic_cast<OVPeerStoreBriefingManager *>(OVPeerStoreManager::shared()->peerStoreBriefingManager())) {
+        EXPECT_TRUE(rows->waitForRowTasks(10000));
+    }
+    EXPECT_FALSE(waitFor([&] { return briefing->state() != QLatin1String("4"); }, 1000)) << briefing->state().toStdString();
 }
 
 } // namespace

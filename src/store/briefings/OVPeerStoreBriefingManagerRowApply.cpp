@@ -173,6 +173,10 @@ void OVPeerStoreBriefingManager::assignStateValues(const QVariantMap &peerStoreV
     const QDateTime rowDate = briefingRowApplyDate(peerStoreValues, stateChangedDateAttributeName);
 
     if (rowState == QLatin1String("2") || rowState == QLatin1String("3")) {
+        // This device handed the briefing on and keeps it as the backup ("4"): the row of the
+        // version says where it is active now, which is not here.
+        if (briefing->state() == QLatin1String("4"))
+            return;
         const bool notArchivedOrCurrent = briefing->state() != QLatin1String("7") || localCurrent;
         BriefingDescription *description = briefing->briefingDescription();
         const bool otherIsCurrent = description && description->currentBriefing() && description->currentBriefing() != briefing;

@@ -81,6 +81,14 @@ protected:
         QLabel *label = findVisible<QLabel>([&text](QLabel *l) { return l->text() == text; });
         return label && label->window() == window();
     }
+    static QString listedDevices(OVDeviceConnectionViewController *sheet)
+    {
+        QStringList names;
+        if (sheet->udpTableViewController())
+            for (const auto &[key, device] : sheet->udpTableViewController()->sortedDevices())
+                names << key + QLatin1Char('=') + device.displayName;
+        return names.join(QStringLiteral(", "));
+    }
     QString events() { return peer ? peer->events().join(QLatin1Char('\n')) : QString(); }
     // Asks the peer for its briefings; the states it holds of this OV id.
     QStringList peerStatesOf(const QString &ovID)
@@ -221,13 +229,27 @@ TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceCon
     click(connect);
     OVDeviceConnectionViewController *sheet = nullptr;
     ASSERT_TRUE(waitFor([&] { return (sheet = findVisible<OVDeviceConnectionViewController>()) != nullptr; }));
-    QListWidget *devices = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        return sheet->udpTableViewController() && (devices = sheet->udpTableViewController()->tableView()) && devices->count() == 1
-               && !sheet->udpTableViewController()->sortedDevices().isEmpty();
-    }, 15000)) << "the other device is not listed\n" << events().toStdString();
+    // The other device is listed under its name (other devices the radio session finds may be
+    // listed beside it).
+    // (The list is made anew every 2 s: its row is looked up and clicked in one go.)
+    const auto bravoRow = [sheet]() -> QListWidgetItem * {
+        OVDeviceConnectionTableViewController *table = sheet->udpTableViewController();
+        if (!table)
+            return nullptr;
+        const QList<QPair<QString, InterDevice>> listed = table->sortedDevices();
+        for (int row = 0; row < listed.size() && row < table->tableView()->count(); ++row)
+            if (listed.at(row).second.displayName.startsWith(QLatin1String("bravo (")))
+                return table->tableView()->item(row);
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return bravoRow() != nullptr; }, 15000))
+        << "the other device is not listed: " << listedDevices(sheet).toStdString() << "\n" << events().toStdString();
     grabInBothThemes(QStringLiteral("briefing-handover-devices"), sheet->window());
-    clickAt(devices->viewport(), devices->visualItemRect(devices->item(0)).center());
+    QListWidgetItem *bravo = bravoRow();
+    ASSERT_TRUE(bravo);
+    QListWidget *devices = bravo->listWidget();
+    devices->scrollToItem(bravo);
+    clickAt(devices->viewport(), devices->visualItemRect(bravo).center());
     ASSERT_FALSE(peer->waitFor(QStringLiteral("request "), 10000).isEmpty()) << events().toStdString();
     peer->command(QStringLiteral("accept"));
     ASSERT_TRUE(waitFor([&] { return sheet->reportLabel()->text().startsWith(QStringLiteral("Connected")); }, 10000)) << events().toStdString();

@@ -23,6 +23,7 @@
 #include "transfer/devices/OVDeviceTransferSettings.h"
 #include "transfer/devices/screens/OVDeviceConnectionTableViewController.h"
 #include "transfer/devices/screens/OVDeviceConnectionViewController.h"
+#include "transfer/devices/screens/OVPopoverTitelViewController.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -30,6 +31,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -275,6 +277,25 @@ TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceCon
     peer->command(QStringLiteral("briefing-overlay"));
     EXPECT_TRUE(peer->waitFor(QStringLiteral("briefing-overlay")).startsWith(QStringLiteral("briefing-overlay Briefing package has been successfully received")))
         << events().toStdString();
+
+    // The crew closes the message; the bar tells the connection, its popover names the device and
+    // ends it.
+    QPushButton *closeMessage = findVisible<QPushButton>([](QPushButton *b) { return b->objectName() == QLatin1String("closeButton") && b->text() == QLatin1String("OK"); });
+    ASSERT_TRUE(closeMessage);
+    click(closeMessage);
+    ASSERT_TRUE(waitFor([&] { return !shownOnTheWindow(sent); }));
+    const auto barButton = [](const QString &name) {
+        return findVisible<QToolButton>([&name](QToolButton *b) { return b->objectName() == name; });
+    };
+    ASSERT_TRUE(waitFor([&] { return barButton(QStringLiteral("deviceDisconnectButton")) && !barButton(QStringLiteral("deviceConnectButton")); }));
+    click(barButton(QStringLiteral("deviceDisconnectButton")));
+    OVPopoverTitelViewController *popover = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (popover = findVisible<OVPopoverTitelViewController>()) != nullptr; }));
+    EXPECT_TRUE(popover->disconnectButton()->text().startsWith(QStringLiteral("Disconnect from: bravo ("))) << popover->disconnectButton()->text().toStdString();
+    grabInBothThemes(QStringLiteral("briefing-handover-connected-popover"), popover->window());
+    click(popover->disconnectButton());
+    EXPECT_FALSE(peer->waitFor(QStringLiteral("lost"), 10000).isEmpty()) << events().toStdString();
+    EXPECT_TRUE(waitFor([&] { return barButton(QStringLiteral("deviceConnectButton")) != nullptr; }, 10000));
 }
 
 TEST_F(BriefingHandOverRoad, TheActiveBriefingGoesThroughTheStoreToTheDevicePickedFromItsRow)

@@ -206,6 +206,106 @@ protected:
         return false;
     }
 
+    // The Briefing tab, in TCP mode, the other device not yet connected.
+    void openTheBriefingTab()
+    {
+        ASSERT_TRUE(openTab(QStringLiteral("Briefing"))) << tabTitles().join(", ").toStdString();
+        ASSERT_TRUE(findVisible<OVBriefingListSplitViewController>());
+        ASSERT_TRUE(waitFor([] { return findVisible<QToolButton>([](QToolButton *b) { return b->objectName() == QLatin1String("deviceConnectButton"); }); }))
+            << "the briefing list's bar has no connection button";
+    }
+    // This device connects from the bar's connection button and the device connection sheet; the
+    // other device accepts.
+    void connectFromTheBar()
+    {
+        QToolButton *connect = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (connect = findVisible<QToolButton>([](QToolButton *b) { return b->objectName() == QLatin1String("deviceConnectButton"); }));
+        })) << "the briefing list's bar has no connection button";
+        grabInBothThemes(QStringLiteral("briefing-handover-list-bar"));
+        click(connect);
+        OVDeviceConnectionViewController *sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (sheet = findVisible<OVDeviceConnectionViewController>()) != nullptr; }));
+        // The other device is listed under its name (devices the radio session finds may be listed
+        // beside it); the list is made anew every 2 s, so its row is looked up and clicked at once.
+        const auto bravoRow = [sheet]() -> QListWidgetItem * {
+            OVDeviceConnectionTableViewController *table = sheet->udpTableViewController();
+            if (!table)
+                return nullptr;
+            const QList<QPair<QString, InterDevice>> listed = table->sortedDevices();
+            for (int row = 0; row < listed.size() && row < table->tableView()->count(); ++row)
+                if (listed.at(row).second.displayName.startsWith(QLatin1String("bravo (")))
+                    return table->tableView()->item(row);
+            return nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return bravoRow() != nullptr; }, 15000))
+            << "the other device is not listed: " << listedDevices(sheet).toStdString() << "\n" << events().toStdString();
+        grabInBothThemes(QStringLiteral("briefing-handover-devices"), sheet->window());
+        QListWidgetItem *bravo = bravoRow();
+        ASSERT_TRUE(bravo);
+        QListWidget *devices = bravo->listWidget();
+        devices->scrollToItem(bravo);
+        clickAt(devices->viewport(), devices->visualItemRect(bravo).center());
+        ASSERT_FALSE(peer->waitFor(QStringLiteral("request "), 10000).isEmpty()) << events().toStdString();
+        peer->command(QStringLiteral("accept"));
+        ASSERT_TRUE(waitFor([&] { return sheet->reportLabel()->text().startsWith(QStringLiteral("Connected")); }, 10000)) << events().toStdString();
+        ASSERT_TRUE(waitFor([] { return !findVisible<OVDeviceConnectionViewController>(); }, 5000));
+        ASSERT_TRUE(OVDeviceConnectionManager::shared()->isTCPConnected());
+    }
+    // The other device connects; the crew accepts its request on this one.
+    void acceptTheOtherDevice()
+    {
+        peer->command(QStringLiteral("connect 127.0.0.2"));
+        ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 10000)) << events().toStdString();
+        EXPECT_TRUE(visibleAlerts().first().contains(QStringLiteral("wants to establish a connection"))) << visibleAlerts().join('\n').toStdString();
+        ASSERT_TRUE(clickAlertButton(QStringLiteral("Accept")));
+        ASSERT_FALSE(peer->waitFor(QStringLiteral("connected"), 10000).isEmpty()) << events().toStdString();
+        ASSERT_TRUE(waitFor([] { return OVDeviceConnectionManager::shared()->isTCPConnected(); }, 10000));
+    }
+    // Activate from the row hands the active briefing to the connected device: it ends active
+    // there, this device keeps the backup, both say so; then the bar's popover ends the link.
+    void activateAndHandOverByTcp()
+    {
+        // Activated from the row: the active briefing goes to the connected device.
+        auto *list = findVisible<BriefingListViewController>();
+        ASSERT_TRUE(list);
+        ASSERT_NO_FATAL_FAILURE(activateFromTheRow(list));
+        ASSERT_FALSE(peer->waitFor(QStringLiteral("briefing-receipt"), 30000).isEmpty()) << events().toStdString();
+
+        // This device keeps the backup and says the hand-over went through.
+        ASSERT_TRUE(waitFor([&] { return briefing->state() == QLatin1String("4"); }, 20000))
+            << briefing->state().toStdString() << "\n" << events().toStdString();
+        const QString sent = QStringLiteral("Briefing %1 %2 was successfully transferred to other device!").arg(briefing->displayName(), briefing->comment());
+        // On the main window, over whatever screen is in front.
+        EXPECT_TRUE(waitFor([&] { return shownOnTheWindow(sent); }));
+        grabInBothThemes(QStringLiteral("briefing-handover-sent"));
+
+        // The other device holds it active and says it was received.
+        expectActiveOnThePeerOnly();
+        peer->command(QStringLiteral("briefing-overlay"));
+        EXPECT_TRUE(peer->waitFor(QStringLiteral("briefing-overlay")).startsWith(QStringLiteral("briefing-overlay Briefing package has been successfully received")))
+            << events().toStdString();
+
+        // The crew closes the message; the bar tells the connection, its popover names the device and
+        // ends it.
+        QPushButton *closeMessage = findVisible<QPushButton>([](QPushButton *b) { return b->objectName() == QLatin1String("closeButton") && b->text() == QLatin1String("OK"); });
+        ASSERT_TRUE(closeMessage);
+        click(closeMessage);
+        ASSERT_TRUE(waitFor([&] { return !shownOnTheWindow(sent); }));
+        const auto barButton = [](const QString &name) {
+            return findVisible<QToolButton>([&name](QToolButton *b) { return b->objectName() == name; });
+        };
+        ASSERT_TRUE(waitFor([&] { return barButton(QStringLiteral("deviceDisconnectButton")) && !barButton(QStringLiteral("deviceConnectButton")); }));
+        click(barButton(QStringLiteral("deviceDisconnectButton")));
+        OVPopoverTitelViewController *popover = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (popover = findVisible<OVPopoverTitelViewController>()) != nullptr; }));
+        EXPECT_TRUE(popover->disconnectButton()->text().startsWith(QStringLiteral("Disconnect from: bravo ("))) << popover->disconnectButton()->text().toStdString();
+        grabInBothThemes(QStringLiteral("briefing-handover-connected-popover"), popover->window());
+        click(popover->disconnectButton());
+        EXPECT_FALSE(peer->waitFor(QStringLiteral("lost"), 10000).isEmpty()) << events().toStdString();
+        EXPECT_TRUE(waitFor([&] { return barButton(QStringLiteral("deviceConnectButton")) != nullptr; }, 10000));
+    }
+
     quint16 udpPort = 0;
     quint16 tcpPort = 0;
     QList<quint16> storePorts;
@@ -218,84 +318,18 @@ TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceCon
 {
     ASSERT_NO_FATAL_FAILURE(startSynchronisedInTcpMode());
     ASSERT_NO_FATAL_FAILURE(startTcpPeerHoldingThePackage());
+    ASSERT_NO_FATAL_FAILURE(openTheBriefingTab());
+    ASSERT_NO_FATAL_FAILURE(connectFromTheBar());
+    ASSERT_NO_FATAL_FAILURE(activateAndHandOverByTcp());
+}
 
-    // The Briefing tab's own bar connects to the other device.
-    ASSERT_TRUE(openTab(QStringLiteral("Briefing"))) << tabTitles().join(", ").toStdString();
-    auto *tab = findVisible<OVBriefingListSplitViewController>();
-    ASSERT_TRUE(tab);
-    QToolButton *connect = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        return (connect = findVisible<QToolButton>([](QToolButton *b) { return b->objectName() == QLatin1String("deviceConnectButton"); }));
-    })) << "the briefing list's bar has no connection button";
-    grabInBothThemes(QStringLiteral("briefing-handover-list-bar"));
-    click(connect);
-    OVDeviceConnectionViewController *sheet = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (sheet = findVisible<OVDeviceConnectionViewController>()) != nullptr; }));
-    // The other device is listed under its name (other devices the radio session finds may be
-    // listed beside it).
-    // (The list is made anew every 2 s: its row is looked up and clicked in one go.)
-    const auto bravoRow = [sheet]() -> QListWidgetItem * {
-        OVDeviceConnectionTableViewController *table = sheet->udpTableViewController();
-        if (!table)
-            return nullptr;
-        const QList<QPair<QString, InterDevice>> listed = table->sortedDevices();
-        for (int row = 0; row < listed.size() && row < table->tableView()->count(); ++row)
-            if (listed.at(row).second.displayName.startsWith(QLatin1String("bravo (")))
-                return table->tableView()->item(row);
-        return nullptr;
-    };
-    ASSERT_TRUE(waitFor([&] { return bravoRow() != nullptr; }, 15000))
-        << "the other device is not listed: " << listedDevices(sheet).toStdString() << "\n" << events().toStdString();
-    grabInBothThemes(QStringLiteral("briefing-handover-devices"), sheet->window());
-    QListWidgetItem *bravo = bravoRow();
-    ASSERT_TRUE(bravo);
-    QListWidget *devices = bravo->listWidget();
-    devices->scrollToItem(bravo);
-    clickAt(devices->viewport(), devices->visualItemRect(bravo).center());
-    ASSERT_FALSE(peer->waitFor(QStringLiteral("request "), 10000).isEmpty()) << events().toStdString();
-    peer->command(QStringLiteral("accept"));
-    ASSERT_TRUE(waitFor([&] { return sheet->reportLabel()->text().startsWith(QStringLiteral("Connected")); }, 10000)) << events().toStdString();
-    ASSERT_TRUE(waitFor([] { return !findVisible<OVDeviceConnectionViewController>(); }, 5000));
-    ASSERT_TRUE(OVDeviceConnectionManager::shared()->isTCPConnected());
-
-    // Activated from the row: the active briefing goes to the connected device.
-    auto *list = findVisible<BriefingListViewController>();
-    ASSERT_TRUE(list);
-    ASSERT_NO_FATAL_FAILURE(activateFromTheRow(list));
-    ASSERT_FALSE(peer->waitFor(QStringLiteral("briefing-receipt"), 30000).isEmpty()) << events().toStdString();
-
-    // This device keeps the backup and says the hand-over went through.
-    ASSERT_TRUE(waitFor([&] { return briefing->state() == QLatin1String("4"); }, 20000))
-        << briefing->state().toStdString() << "\n" << events().toStdString();
-    const QString sent = QStringLiteral("Briefing %1 %2 was successfully transferred to other device!").arg(briefing->displayName(), briefing->comment());
-    // On the main window, over whatever screen is in front.
-    EXPECT_TRUE(waitFor([&] { return shownOnTheWindow(sent); }));
-    grabInBothThemes(QStringLiteral("briefing-handover-sent"));
-
-    // The other device holds it active and says it was received.
-    expectActiveOnThePeerOnly();
-    peer->command(QStringLiteral("briefing-overlay"));
-    EXPECT_TRUE(peer->waitFor(QStringLiteral("briefing-overlay")).startsWith(QStringLiteral("briefing-overlay Briefing package has been successfully received")))
-        << events().toStdString();
-
-    // The crew closes the message; the bar tells the connection, its popover names the device and
-    // ends it.
-    QPushButton *closeMessage = findVisible<QPushButton>([](QPushButton *b) { return b->objectName() == QLatin1String("closeButton") && b->text() == QLatin1String("OK"); });
-    ASSERT_TRUE(closeMessage);
-    click(closeMessage);
-    ASSERT_TRUE(waitFor([&] { return !shownOnTheWindow(sent); }));
-    const auto barButton = [](const QString &name) {
-        return findVisible<QToolButton>([&name](QToolButton *b) { return b->objectName() == name; });
-    };
-    ASSERT_TRUE(waitFor([&] { return barButton(QStringLiteral("deviceDisconnectButton")) && !barButton(QStringLiteral("deviceConnectButton")); }));
-    click(barButton(QStringLiteral("deviceDisconnectButton")));
-    OVPopoverTitelViewController *popover = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (popover = findVisible<OVPopoverTitelViewController>()) != nullptr; }));
-    EXPECT_TRUE(popover->disconnectButton()->text().startsWith(QStringLiteral("Disconnect from: bravo ("))) << popover->disconnectButton()->text().toStdString();
-    grabInBothThemes(QStringLiteral("briefing-handover-connected-popover"), popover->window());
-    click(popover->disconnectButton());
-    EXPECT_FALSE(peer->waitFor(QStringLiteral("lost"), 10000).isEmpty()) << events().toStdString();
-    EXPECT_TRUE(waitFor([&] { return barButton(QStringLiteral("deviceConnectButton")) != nullptr; }, 10000));
+TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceThatConnectedHere)
+{
+    ASSERT_NO_FATAL_FAILURE(startSynchronisedInTcpMode());
+    ASSERT_NO_FATAL_FAILURE(startTcpPeerHoldingThePackage());
+    ASSERT_NO_FATAL_FAILURE(openTheBriefingTab());
+    ASSERT_NO_FATAL_FAILURE(acceptTheOtherDevice());
+    ASSERT_NO_FATAL_FAILURE(activateAndHandOverByTcp());
 }
 
 TEST_F(BriefingHandOverRoad, TheActiveBriefingGoesThroughTheStoreToTheDevicePickedFromItsRow)

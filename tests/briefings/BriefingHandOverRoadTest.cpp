@@ -12,6 +12,7 @@
 #include "briefings/screens/BriefingListViewController.h"
 #include "briefings/screens/OVBriefingListSplitViewController.h"
 #include "model/Briefing.h"
+#include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "preferences/OVPreferences.h"
@@ -19,6 +20,7 @@
 #include "store/OVPeerStoreManager.h"
 #include "store/briefings/OVPeerStoreBriefingManager.h"
 #include "store/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
+#include "store/screens/OVPeerStorePeersTableViewController.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
 #include "transfer/devices/screens/OVDeviceConnectionTableViewController.h"
@@ -147,7 +149,8 @@ protected:
     {
         peer = std::make_unique<TransferPeerProcess>(arguments + QStringList{"--user", "bravo"});
         ASSERT_TRUE(peer->isReady());
-        peer->command(QStringLiteral("briefing-store %1 %2 %3").arg(briefing->localURL_(), briefing->ovID(), briefing->serverPath()));
+        peer->command(QStringLiteral("briefing-store %1 %2 %3 %4")
+                          .arg(briefing->localURL_(), briefing->ovID(), briefing->serverPath(), briefing->briefingDescription()->masterUser()));
         ASSERT_FALSE(peer->waitFor(QStringLiteral("briefing-stored"), 20000).isEmpty()) << events().toStdString();
         ASSERT_EQ(peerStatesOf(briefing->ovID()), QStringList{QStringLiteral("1")}) << events().toStdString();
     }
@@ -341,6 +344,20 @@ TEST_F(BriefingHandOverRoad, TheActiveBriefingGoesThroughTheStoreToTheDevicePick
     ASSERT_TRUE(waitFor([] { return OVPeerStoreManager::shared()->peerStoreIsConnected(); }, 20000)) << events().toStdString();
 
     ASSERT_TRUE(openTab(QStringLiteral("Briefing"))) << tabTitles().join(", ").toStdString();
+    // The tab's bar shows the devices the store sees.
+    auto *tab = findVisible<OVBriefingListSplitViewController>();
+    ASSERT_TRUE(tab);
+    QAction *peers = tab->findChild<QAction *>(QStringLiteral("storePeersButton"));
+    ASSERT_TRUE(peers) << "the briefing list's bar has no store peers button";
+    ASSERT_TRUE(waitFor([&] { return tab->navigationBar()->widgetForAction(peers) && tab->navigationBar()->widgetForAction(peers)->isVisible(); }));
+    click(tab->navigationBar()->widgetForAction(peers));
+    OVPeerStorePeersTableViewController *seen = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (seen = findVisible<OVPeerStorePeersTableViewController>()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return seen->peers().size() == 1 && seen->peers().first().deviceName.startsWith(QLatin1String("bravo")); }, 15000));
+    grabInBothThemes(QStringLiteral("briefing-handover-store-seen"), seen->window());
+    seen->window()->close();
+    ASSERT_TRUE(waitFor([] { return !findVisible<OVPeerStorePeersTableViewController>(); }));
+
     auto *list = findVisible<BriefingListViewController>();
     ASSERT_TRUE(list);
     ASSERT_NO_FATAL_FAILURE(activateFromTheRow(list));

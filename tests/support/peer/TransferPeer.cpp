@@ -380,9 +380,9 @@ void TransferPeer::runCommand(const QString &line)
                                        {QStringLiteral("DisplayName"), QStringLiteral("held here")},
                                        {QStringLiteral("SourceFileName"), QFileInfo(path).fileName()}});
     } else if (command == QLatin1String("briefing-store")) {
-        // briefing-store PATH OVID SERVERPATH: the package stored as this device's own download of
-        // that server briefing ("1"), the way a synchronisation leaves one; the file offered stays
-        // where it is.
+        // briefing-store PATH OVID SERVERPATH [MASTER USER]: the package stored as this device's
+        // own download of that server briefing ("1"), with the master user the server names, the
+        // way a synchronisation leaves one; the file offered stays where it is.
         const QString path = argument.section(QLatin1Char(' '), 0, 0);
         const QString copy = QDir(m_home->rootPath()).filePath(QStringLiteral("offered-") + QFileInfo(path).fileName());
         QFile::remove(copy);
@@ -395,8 +395,12 @@ void TransferPeer::runCommand(const QString &line)
             stored->setOvID(argument.section(QLatin1Char(' '), 1, 1));
             stored->setServerPath(argument.section(QLatin1Char(' '), 2, 2));
             stored->setOrigin_(QStringLiteral("service"));
-            if (BriefingDescription *description = stored->briefingDescription())
+            if (BriefingDescription *description = stored->briefingDescription()) {
                 description->setOvID(stored->ovID());
+                const QString master = argument.section(QLatin1Char(' '), 3);
+                description->setMasterUser(master);
+                description->setIsMaster(!master.isEmpty() && master.compare(OVPreferences::sharedInstance()->signedInUser(), Qt::CaseInsensitive) == 0);
+            }
         }
         if (!stored || !context->save(&error)) {
             emitEvent(QStringLiteral("error briefing-store ") + error.description());

@@ -97,6 +97,11 @@ void BriefingListViewController::setHooks(Hooks hooks)
     briefingListHooks() = std::move(hooks);
 }
 
+QList<QAction *> BriefingListViewController::handOverBarItems(QWidget *screen)
+{
+    return briefingListHooks().barItems ? briefingListHooks().barItems(screen) : QList<QAction *>();
+}
+
 Briefing *BriefingListViewController::briefingForItem(const QListWidgetItem *item) const
 {
     const int row = item ? item->data(kBriefingListRowRole).toInt() : -1;
@@ -198,8 +203,7 @@ bool BriefingListViewController::openBriefing(Briefing *briefing)
     split->setTitle(briefing->displayName());
     split->setBriefingSplitViewControllerDelegate(this);
     split->setBriefing(briefing);
-    if (briefingListHooks().barItems)
-        split->setExtraRightBarButtons(briefingListHooks().barItems(split));
+    split->setExtraRightBarButtons(handOverBarItems(split));
     contents->setSplitViewController(split);
     m_opened = split;
     if (navigation)

@@ -73,6 +73,9 @@ public:
         std::function<QList<QAction *>(QWidget *screen)> barItems;
     };
     static void setHooks(Hooks hooks);
+    // The hand-over's bar items for a briefing screen's bar (the tab's list or an opened
+    // briefing), parented to the screen; none when no hook is installed.
+    static QList<QAction *> handOverBarItems(QWidget *screen);
 
     // The row's actions in the order the menu shows them (titles; the hand-over's follow).
     QStringList rowActionTitles(Briefing *briefing) const;

@@ -22,6 +22,15 @@ OVBriefingListSplitViewController::OVBriefingListSplitViewController(QWidget *pa
     showSummary();
 }
 
+void OVBriefingListSplitViewController::viewDidLoad()
+{
+    OVCustomSplitViewController::viewDidLoad();
+    // The device connection and the store peers are reached from the tab's own bar too. The tab
+    // may be made before the app core installs the hand-over and reads the transfer modes, so
+    // the items are asked for when the tab first shows.
+    setRightBarButtons(BriefingListViewController::handOverBarItems(this));
+}
+
 void OVBriefingListSplitViewController::showSummary()
 {
     Briefing *active = BriefingStateOperations::activeBriefingInContext(OVPersistency::sharedPersistency()->managedObjectContext());

@@ -17,6 +17,9 @@ public:
     BriefingListViewController *briefingListViewController() const { return m_list; }
     QLabel *summaryLabel() const { return m_summary; }
 
+protected:
+    void viewDidLoad() override;
+
 private:
     void showSummary();
 

@@ -172,6 +172,10 @@ void OVPeerStoreBriefingManager::assignStateValues(const QVariantMap &peerStoreV
     const QDateTime rowDate = briefingRowApplyDate(peerStoreValues, stateChangedDateAttributeName);
 
     if (briefingStateIsActive(rowState)) {
+        // This device handed the briefing on and keeps it as the backup ("4"): the row of the
+        // version says where it is active now, which is not here.
+        if (briefing->state() == BriefingState::ActiveBackup)
+            return;
         const bool notArchivedOrCurrent = briefing->state() != BriefingState::Archived || localCurrent;
         BriefingDescription *description = briefing->briefingDescription();
         const bool otherIsCurrent = description && description->currentBriefing() && description->currentBriefing() != briefing;

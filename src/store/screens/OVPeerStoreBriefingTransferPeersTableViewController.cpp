@@ -132,10 +132,13 @@ void OVPeerStoreBriefingTransferPeersTableViewController::didSelectRow(int row)
     if (row < 0 || row >= m_peerStorePeers.size())
         return;
     const OVPeerStorePeer peer = m_peerStorePeers.at(row);
-    if (m_transferManager)
-        m_transferManager->sendBriefingToPeer(peer);
+    const QPointer<OVPeerStoreBriefingTransferManager> manager = m_transferManager;
     m_tableView->clearSelection();
+    // The sheet goes first: the hand-over's overlay and its closing message belong on the window
+    // under it, not on the sheet that closes as the briefing goes.
     dismiss();
+    if (manager)
+        manager->sendBriefingToPeer(peer);
 }
 
 QDialog *OVPeerStoreBriefingTransferPeersTableViewController::showFrom(QWidget *presentingViewController)

@@ -3,6 +3,8 @@
 #include "support/peer/TransferPeerForms.h"
 
 #include "appcore/OVOrvantaAppCore.h"
+#include "briefings/OVBriefingImporter.h"
+#include "briefings/OVBriefingWorkflow.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "model/Briefing.h"
@@ -29,12 +31,14 @@
 #include "platform/peersession/OVPeerSession.h"
 #include "platform/peersession/OVPeerSessionProgress.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
+#include "ui/OVActivityIndicatorView.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
@@ -332,6 +336,14 @@ void TransferPeer::runCommand(const QString &line)
                         listBriefings();
                     }, Qt::QueuedConnection);
         emitEvent(QStringLiteral("app-started %1").arg(manager->serverPort()));
+    } else if (command == QLatin1String("briefing-overlay")) {
+        // What the overlay of the app's own TCP-mode receiver says (its last hand-over), "-" when
+        // it shows nothing.
+        OVBriefingWorkflow *workflow = OVBriefingInterDeviceCommunication::hasSharedReceiver()
+                                           ? OVBriefingInterDeviceCommunication::sharedReceiver()->activeBriefingWorkflow()
+                                           : nullptr;
+        const QString text = workflow && workflow->activityIndicator() ? workflow->activityIndicator()->loadingLabel()->text() : QString();
+        emitEvent(QStringLiteral("briefing-overlay ") + (text.isEmpty() ? QStringLiteral("-") : QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     } else if (command == QLatin1String("briefing-recent")) {
         // briefing-recent OVID: a recent briefing of another flight, so the device holds one.
         OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
@@ -367,6 +379,34 @@ void TransferPeer::runCommand(const QString &line)
                                        {QStringLiteral("DeviceName"), QStringLiteral("ground")},
                                        {QStringLiteral("DisplayName"), QStringLiteral("held here")},
                                        {QStringLiteral("SourceFileName"), QFileInfo(path).fileName()}});
+    } else if (command == QLatin1String("briefing-store")) {
+        // briefing-store PATH OVID SERVERPATH [MASTER USER]: the package stored as this device's
+        // own download of that server briefing ("1"), with the master user the server names, the
+        // way a synchronisation leaves one; the file offered stays where it is.
+        const QString path = argument.section(QLatin1Char(' '), 0, 0);
+        const QString copy = QDir(m_home->rootPath()).filePath(QStringLiteral("offered-") + QFileInfo(path).fileName());
+        QFile::remove(copy);
+        OVError error;
+        OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+        Briefing *stored = QFile::copy(path, copy) ? OVBriefingImporter::importEFFFromPath(copy, std::nullopt, context, &error) : nullptr;
+        if (stored) {
+            // The server's list names the briefing; the package itself does not.
+            OVBriefingImporter::configureBriefingWithEFFAttributes(stored);
+            stored->setOvID(argument.section(QLatin1Char(' '), 1, 1));
+            stored->setServerPath(argument.section(QLatin1Char(' '), 2, 2));
+            stored->setOrigin_(QStringLiteral("service"));
+            if (BriefingDescription *description = stored->briefingDescription()) {
+                description->setOvID(stored->ovID());
+                const QString master = argument.section(QLatin1Char(' '), 3);
+                description->setMasterUser(master);
+                description->setIsMaster(!master.isEmpty() && master.compare(OVPreferences::sharedInstance()->signedInUser(), Qt::CaseInsensitive) == 0);
+            }
+        }
+        if (!stored || !context->save(&error)) {
+            emitEvent(QStringLiteral("error briefing-store ") + error.description());
+            return;
+        }
+        emitEvent(QStringLiteral("briefing-stored %1 %2").arg(stored->ovID(), briefingStateText(stored->state())));
     } else if (command == QLatin1String("close")) {
         manager->protocolMessageHandler()->closeConnection();
     } else if (command == QLatin1String("transfer-area")) {

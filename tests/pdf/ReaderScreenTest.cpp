@@ -289,6 +289,26 @@ TEST_F(ReaderScreenTest, ThePrefetchRunsOncePerDocumentAndNotForAThousandPages)
     }
 }
 
+// The reader opens a long file on the count its root states; once the first page shows the tree
+// holds two pages fewer, the reader lays out the tree's pages only.
+TEST_F(ReaderScreenTest, AReaderShowsOnlyThePagesTheTreeHolds)
+{
+    setPhone(true);
+    std::shared_ptr<PVDocument> document(PVDocument::documentWithData(PDFFixtureBuilder::pageTreePDF(50, "102", "52", "50")));
+    auto reader = showReader(document, QSize(400, 600));
+    PVPageScrollViewController *controller = reader->pageTransitionController();
+    ASSERT_NE(controller, nullptr);
+    const auto laidOutPages = [controller] {
+        const PVPagingScrollView *paging = controller->pagingScrollView();
+        const QSizeF size = paging->contentSize();
+        const double length = paging->pageLength();
+        return length > 0 ? std::lround((paging->isHorizontal() ? size.width() : size.height()) / length) : -1L;
+    };
+    EXPECT_TRUE(TestWait::until([&] { return laidOutPages() == 100; })) << laidOutPages();
+    EXPECT_EQ(document->pageCount(), 100u);
+    setPhone(false);
+}
+
 TEST_F(ReaderScreenTest, AMemoryWarningDropsThePagesOnlyOffScreen)
 {
     auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024));

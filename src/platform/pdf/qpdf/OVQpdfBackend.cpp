@@ -242,7 +242,8 @@ qint64 ovQpdfPlausibleCount(QPDF &qpdf, QPDFObjectHandle root)
     if (!count.isInteger() || !kids.isArray())
         return -1;
     const long long value = count.getIntValue();
-    if (value <= kOVQpdfWalkedAtOpen || value > qint64(qpdf.getObjectCount()))
+    // The cross-reference table as read: libqpdf's object count resolves every object first.
+    if (value <= kOVQpdfWalkedAtOpen || value > qint64(qpdf.getXRefTable().size()))
         return -1;
     qint64 sum = 0;
     for (int i = 0; i < kids.getArrayNItems(); ++i) {

@@ -74,7 +74,6 @@ void BM_PVDocumentPaging600PagesPeakMemory(benchmark::State &state)
         state.counters["peak_after_600_MB"] = peak;
         state.counters["resident_after_600_MB"] = pdfPagingStatusMB("VmRSS");
         state.counters["peak_600_to_100"] = peak / state.counters["peak_after_100_MB"];
-        state.counters["words"] = double(words);
         gPdfPagingOursPeakMB = peak;
     }
 }

@@ -306,6 +306,22 @@ TEST_F(ReaderScreenTest, AReaderShowsOnlyThePagesTheTreeHolds)
     };
     EXPECT_TRUE(TestWait::until([&] { return laidOutPages() == 100; })) << laidOutPages();
     EXPECT_EQ(document->pageCount(), 100u);
+    // The last page is the tree's last; the two the root stated beyond it are not there to go to.
+    EXPECT_FALSE(reader->setPage(100, false));
+    ASSERT_TRUE(reader->setPage(99, false));
+    ASSERT_TRUE(TestWait::until([&] { return reader->pageViewForPage(99) && reader->pageViewForPage(99)->scrollView(); }));
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+        if ((mode == QLatin1String("day")) != themes->isDayMode())
+            themes->nextTheme();
+        TestWait::processEventsFor(50);
+        const QImage image = reader->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty())
+            image.save(QDir(folder).filePath(QStringLiteral("reader-tree-last-page-%1.png").arg(mode)));
+    }
+    if (!themes->isDayMode())
+        themes->nextTheme();
     setPhone(false);
 }
 

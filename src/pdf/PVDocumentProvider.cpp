@@ -189,14 +189,19 @@ void PVDocumentProvider::iterateOverPageRef(
 {
     const std::shared_ptr<OVPDFDocumentRef> documentRef = requestDocumentRefWithOwner(this);
     if (documentRef && block) {
-        // Every page is visited: the tree is walked once rather than gone down page by page, and
-        // its count is the one visited.
-        documentRef->walkPageTree();
-        if (adoptTreePageCount(documentRef.get()))
-            announceTreePageCount();
+        // Page by page, each lookup a short hold of the document (a render in between waits for
+        // one page, not for the whole tree). Going down to every page checks every node's count,
+        // so a count that does not add up has the tree walked on the way, and the pages visited
+        // end at the tree's last.
         for (quint64 number = firstPageIndex() + 1; number <= pageCount(); ++number) {
             const quint64 real = translateCappedPageNumberToRealPage(number);
-            block(this, documentRef.get(), PVPageRef{documentRef->page(qint64(real)), real}, number);
+            const OVPDFObject page = documentRef->page(qint64(real));
+            if (adoptTreePageCount(documentRef.get())) {
+                announceTreePageCount();
+                if (number > pageCount())
+                    break;
+            }
+            block(this, documentRef.get(), PVPageRef{page, real}, number);
         }
     }
     releaseDocumentRef(documentRef, this);

@@ -109,7 +109,7 @@ public:
     // this is the tree's count (pageCountIsTheTrees), which may differ from the stated one.
     qint64 pageCount() const;
     bool pageCountIsTheTrees() const;
-    // Walks the page tree now (for a caller about to visit every page).
+    // Walks the page tree now, once: from then on pageCount is the tree's.
     void walkPageTree() const;
     // The page dictionary of a 1-based page number; invalid outside the document (beyond the
     // stated count too, and beyond the tree's once it is walked).

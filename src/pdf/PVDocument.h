@@ -96,6 +96,9 @@ class PVDocument
 public:
     // Posted when the document dropped its providers (after a save).
     static QString didDestroyDocumentProvidersNotification() { return QStringLiteral("PVDocumentDidDestroyDocumentProvidersNotification"); }
+    // Posted (value: the document as a quintptr) when a file's page tree, walked after the file
+    // opened, holds another number of pages than its root stated: the page count is the tree's now.
+    static QString didChangePageCountNotification() { return QStringLiteral("PVDocumentDidChangePageCountNotification"); }
     static constexpr quint64 kNotFound = 9223372036854775807ULL;
     static constexpr quint64 kPageCountNotComputed = ~quint64(0);
 

@@ -189,9 +189,19 @@ void PVDocumentProvider::iterateOverPageRef(
 {
     const std::shared_ptr<OVPDFDocumentRef> documentRef = requestDocumentRefWithOwner(this);
     if (documentRef && block) {
+        // Page by page, each lookup a short hold of the document (a render in between waits for
+        // one page, not for the whole tree). Going down to every page checks every node's count,
+        // so a count that does not add up has the tree walked on the way, and the pages visited
+        // end at the tree's last.
         for (quint64 number = firstPageIndex() + 1; number <= pageCount(); ++number) {
             const quint64 real = translateCappedPageNumberToRealPage(number);
-            block(this, documentRef.get(), PVPageRef{documentRef->page(qint64(real)), real}, number);
+            const OVPDFObject page = documentRef->page(qint64(real));
+            if (adoptTreePageCount(documentRef.get())) {
+                announceTreePageCount();
+                if (number > pageCount())
+                    break;
+            }
+            block(this, documentRef.get(), PVPageRef{page, real}, number);
         }
     }
     releaseDocumentRef(documentRef, this);
@@ -258,6 +268,16 @@ QString PVDocumentProvider::description() const
 
 PVPageRef PVDocumentProvider::requestPageRefForPageNumber(quint64 pageNumber, OVError *error)
 {
+    bool countChanged = false;
+    const PVPageRef result = requestPageRefNotingCount(pageNumber, error, &countChanged);
+    // Told with no lock of the provider held: the document takes its count lock before ours.
+    if (countChanged)
+        announceTreePageCount();
+    return result;
+}
+
+PVPageRef PVDocumentProvider::requestPageRefNotingCount(quint64 pageNumber, OVError *error, bool *countChanged)
+{
     const quint64 real = translateCappedPageNumberToRealPage(pageNumber);
     std::lock_guard<std::recursive_mutex> guard(m_documentLock);
     bool justOpened = false;
@@ -276,6 +296,7 @@ PVPageRef PVDocumentProvider::requestPageRefForPageNumber(quint64 pageNumber, OV
         result = it->pageRef;
     } else {
         const OVPDFObject page = m_documentRef->page(qint64(real));
+        *countChanged = adoptTreePageCount(m_documentRef.get());
         if (!page.isValid()) {
             PVLogWarning(QStringLiteral("Error while getting pageRef for page %1. (pageCount:%2 (justOpenedRef:%3) %4)")
                              .arg(real)
@@ -782,6 +803,35 @@ void PVDocumentProvider::readPropertiesLocked(OVPDFDocumentRef *documentRef)
     m_pageCount = quint64(documentRef->pageCount());
     m_allowsPrinting = documentRef->allowsPrinting();
     m_allowsCopying = documentRef->allowsCopying();
+}
+
+bool PVDocumentProvider::adoptTreePageCount(OVPDFDocumentRef *documentRef)
+{
+    if (!documentRef || !documentRef->pageCountIsTheTrees())
+        return false;
+    const quint64 treeCount = quint64(documentRef->pageCount());
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    if (!m_parsed || treeCount == m_pageCount)
+        return false;
+    PVLogWarning(QStringLiteral("The page tree of %1 holds %2 pages where it stated %3; showing the %2.")
+                     .arg(m_fileURL.fileName())
+                     .arg(treeCount)
+                     .arg(m_pageCount));
+    m_pageCount = treeCount;
+    return true;
+}
+
+void PVDocumentProvider::announceTreePageCount()
+{
+    {
+        std::unique_lock<std::shared_mutex> lock(m_pageInfoMutex);
+        m_pageInfoCache.clear();
+    }
+    if (PVDocument *owner = document()) {
+        owner->invalidatePageCount();
+        OVNotificationCenter::defaultCenter()->postNotificationWithValue(PVDocument::didChangePageCountNotification(),
+                                                                         QVariant::fromValue(quintptr(owner)));
+    }
 }
 
 void PVDocumentProvider::ensureDocumentIsParsed()

@@ -193,6 +193,12 @@ private:
     void closeDocumentRefLocked();
     void ensureDocumentIsParsed();
     void readPropertiesLocked(OVPDFDocumentRef *documentRef);
+    // Once the document's page tree was walked, its count replaces the one the file stated: true
+    // when that changed the count, which announceTreePageCount then tells (called with no lock of
+    // the provider held).
+    bool adoptTreePageCount(OVPDFDocumentRef *documentRef);
+    void announceTreePageCount();
+    PVPageRef requestPageRefNotingCount(quint64 pageNumber, OVError *error, bool *countChanged);
     void deferredReleasePage(quint64 pageNumber);
     void deferredTrimCheck();
 

@@ -210,6 +210,26 @@ TEST_F(DocumentAndProviderTest, APageTreeLoopGivesTheReachablePages)
     EXPECT_EQ(parser->pageObjectNumbers(), QList<qint64>({3, 4}));
 }
 
+// A long file is opened on the count its root states; when its first page shows that the tree
+// holds fewer, the document counts the tree's pages, says so once, and has nothing past them.
+TEST_F(DocumentAndProviderTest, APageTreeThatHoldsFewerPagesThanItStatesEndsWithTheTreesCount)
+{
+    auto document = PVDocument::documentWithDataArray({PDFFixtureBuilder::pageTreePDF(50, "102", "52", "50")});
+    QList<quintptr> told;
+    QObject observer;
+    OVNotificationCenter::defaultCenter()->addObserver(&observer, PVDocument::didChangePageCountNotification(),
+                                                       [&](const OVNotification &note) { told << note.value.value<quintptr>(); });
+    EXPECT_EQ(document->pageCount(), 102u);
+    ASSERT_TRUE(document->pageInfoForPage(0));
+    EXPECT_EQ(document->pageCount(), 100u);
+    EXPECT_EQ(told, QList<quintptr>{quintptr(document.get())});
+    EXPECT_EQ(document->rectBoxForPage(99), QRectF(0, 0, 199, 100));
+    EXPECT_FALSE(document->pageInfoForPage(100));
+    EXPECT_TRUE(document->renderImageForPage(101, QSize(50, 50), {}, std::nullopt, {}).isNull());
+    document->fillPageInfoCache();
+    EXPECT_EQ(told.size(), 1);
+}
+
 // A reader paging through a long manual keeps the text of the pages it asked for last, not of
 // every page it ever showed.
 TEST_F(DocumentAndProviderTest, KeptPageTextsAreTheLastAskedFor)

@@ -289,6 +289,42 @@ TEST_F(ReaderScreenTest, ThePrefetchRunsOncePerDocumentAndNotForAThousandPages)
     }
 }
 
+// The reader opens a long file on the count its root states; once the first page shows the tree
+// holds two pages fewer, the reader lays out the tree's pages only.
+TEST_F(ReaderScreenTest, AReaderShowsOnlyThePagesTheTreeHolds)
+{
+    setPhone(true);
+    std::shared_ptr<PVDocument> document(PVDocument::documentWithData(PDFFixtureBuilder::pageTreePDF(50, "102", "52", "50")));
+    auto reader = showReader(document, QSize(400, 600));
+    PVPageScrollViewController *controller = reader->pageTransitionController();
+    ASSERT_NE(controller, nullptr);
+    const auto laidOutPages = [controller] {
+        const PVPagingScrollView *paging = controller->pagingScrollView();
+        const QSizeF size = paging->contentSize();
+        const double length = paging->pageLength();
+        return length > 0 ? std::lround((paging->isHorizontal() ? size.width() : size.height()) / length) : -1L;
+    };
+    EXPECT_TRUE(TestWait::until([&] { return laidOutPages() == 100; })) << laidOutPages();
+    EXPECT_EQ(document->pageCount(), 100u);
+    // The last page is the tree's last; the two the root stated beyond it are not there to go to.
+    EXPECT_FALSE(reader->setPage(100, false));
+    ASSERT_TRUE(reader->setPage(99, false));
+    ASSERT_TRUE(TestWait::until([&] { return reader->pageViewForPage(99) && reader->pageViewForPage(99)->scrollView(); }));
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+        if ((mode == QLatin1String("day")) != themes->isDayMode())
+            themes->nextTheme();
+        TestWait::processEventsFor(50);
+        const QImage image = reader->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty())
+            image.save(QDir(folder).filePath(QStringLiteral("reader-tree-last-page-%1.png").arg(mode)));
+    }
+    if (!themes->isDayMode())
+        themes->nextTheme();
+    setPhone(false);
+}
+
 TEST_F(ReaderScreenTest, AMemoryWarningDropsThePagesOnlyOffScreen)
 {
     auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024));

@@ -129,6 +129,60 @@ TEST_F(PdfDocumentRefTest, BadInputFailsWithAnErrorAndWritesNothing)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
+// A long page tree is not walked when the file opens: its root's /Count stands for it while it is
+// plausible, and pages are found by going down the kids by their counts. Counts that lie (at the
+// root, or in a node the root agrees with), that are negative, huge or no number, and loops all
+// end with the pages the tree holds, in its order, once it is walked; nothing past them is a page.
+TEST_F(PdfDocumentRefTest, PageTreeCountsThatLieGiveWayToTheTree)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray root, first, second;
+        bool loops;
+        qint64 countAtOpen;
+        bool walkedAtOpen;
+        qint64 treeCount;
+        bool walkedAfterAllPages;
+    } cases[] = {
+        {"honest counts", "100", "50", "50", false, 100, false, 100, false},
+        {"root states more", "150", "50", "50", false, 100, true, 100, true},
+        {"root states fewer", "90", "50", "50", false, 100, true, 100, true},
+        {"negative root", "-5", "50", "50", false, 100, true, 100, true},
+        {"huge root", "999999999999", "50", "50", false, 100, true, 100, true},
+        {"root count no number", "/Many", "50", "50", false, 100, true, 100, true},
+        {"negative node", "100", "-50", "150", false, 100, true, 100, true},
+        // 102 pages fit the file's 104 objects; 110 would not, and is not believed.
+        {"a node states more, the root agrees", "102", "52", "50", false, 102, false, 100, true},
+        {"more pages than objects", "110", "60", "50", false, 100, true, 100, true},
+        {"nodes trade counts", "100", "60", "40", false, 100, false, 100, true},
+        {"loop back to the root", "100", "50", "50", true, 100, false, 99, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<OVPDFDocumentRef> document =
+            OVPDFDocumentRef::createWithData(PDFFixtureBuilder::pageTreePDF(50, c.root, c.first, c.second, c.loops));
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->pageCount(), c.countAtOpen);
+        EXPECT_EQ(document->pageCountIsTheTrees(), c.walkedAtOpen);
+        // Paged through as a reader does, from the first page on.
+        for (qint64 number = 1; number <= c.countAtOpen; ++number) {
+            const bool inTree = number <= c.treeCount;
+            EXPECT_EQ(document->page(number).isValid(), inTree) << "page " << number;
+            if (inTree) {
+                EXPECT_EQ(document->boxRect(number, OVPDFBox::Media), QRectF(0, 0, 100 + number - 1, 100)) << "page " << number;
+            }
+        }
+        EXPECT_EQ(document->pageCount(), c.treeCount);
+        EXPECT_EQ(document->pageCountIsTheTrees(), c.walkedAfterAllPages);
+        EXPECT_FALSE(document->page(c.treeCount + 1).isValid());
+        EXPECT_FALSE(document->page(0).isValid());
+        document->walkPageTree();
+        EXPECT_EQ(document->pageCount(), c.treeCount);
+        EXPECT_TRUE(document->pageCountIsTheTrees());
+    }
+}
+
 // A byte source read as libqpdf's input and as the rasteriser's device gives the same document
 // as the file.
 class PdfTestMemorySource : public OVPDFByteSource

@@ -56,6 +56,25 @@ QByteArray classicPDF(const QList<QByteArray> &bodies, const QByteArray &trailer
     return out;
 }
 
+QByteArray pageTreePDF(int perNode, const QByteArray &rootCount, const QByteArray &firstCount,
+                       const QByteArray &secondCount, bool secondLoops)
+{
+    // 1 catalog, 2 root, 3 and 4 the nodes, pages from 5 on.
+    QList<QByteArray> bodies{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count " + rootCount + " >>"};
+    for (int node = 0; node < 2; ++node) {
+        QByteArray kids;
+        for (int i = 0; i < perNode; ++i) {
+            const bool loop = secondLoops && node == 1 && i == perNode - 1;
+            kids += loop ? "2 0 R " : QByteArray::number(5 + node * perNode + i) + " 0 R ";
+        }
+        bodies << "<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " + (node == 0 ? firstCount : secondCount) + " >>";
+    }
+    for (int i = 0; i < 2 * perNode; ++i)
+        bodies << "<< /Type /Page /Parent " + QByteArray::number(3 + i / perNode) + " 0 R /MediaBox [0 0 "
+                      + QByteArray::number(100 + i) + " 100] >>";
+    return classicPDF(bodies);
+}
+
 bool writePaintedPDF(const QString &path, int count)
 {
     QPdfWriter writer(path);

@@ -28,6 +28,11 @@ QByteArray handMadePDF(const QList<HandPage> &pages, const QList<QByteArray> &ex
 // table; trailerExtra goes into the trailer, header starts the file.
 QByteArray classicPDF(const QList<QByteArray> &bodies, const QByteArray &trailerExtra = "/Root 1 0 R",
                       const QByteArray &header = "%PDF-1.7\n");
+// A page tree of two inner nodes under the root, perNode pages each (page i, 0-based, is 100 + i
+// points wide), whose /Count entries are the given texts (they may lie). With secondLoops the
+// second node lists the root as its last kid in place of its last page.
+QByteArray pageTreePDF(int perNode, const QByteArray &rootCount, const QByteArray &firstCount,
+                       const QByteArray &secondCount, bool secondLoops = false);
 // The object number the first of extraObjects gets for a given number of pages.
 int firstExtraObjectNumber(int pageCount);
 

@@ -15,6 +15,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/foundation/OVSharedInstance.h"
+#include "platform/logging/OVLog.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -778,12 +779,25 @@ void PVCache::stopCachingDocument(const PVDocumentRef &document)
 bool PVCache::settleForExit(int timeoutMs)
 {
     bool settled = true;
-    if (PVRenderQueue *queue = PVRenderQueue::sharedRenderQueueIfMade())
+    quint64 queued = 0;
+    quint64 running = 0;
+    if (PVRenderQueue *queue = PVRenderQueue::sharedRenderQueueIfMade()) {
+        queued = queue->numberOfQueuedJobs();
+        running = queue->numberOfRunningJobs();
         settled = queue->cancelAllJobsAndWait(timeoutMs);
+    }
+    qsizetype precaching = 0;
     if (PVCache *cache = OVSharedInstance<PVCache>::peek()) {
+        precaching = cache->m_precacheQueue->operations().size();
         cache->m_precacheQueue->cancelAllOperations();
         cache->waitForBackgroundWork();
     }
+    // What the exit found under way, for a look at the log after a quit.
+    if (queued + running > 0 || precaching > 0)
+        OVLog::info(QStringLiteral("Exit with page renders under way: %1 queued dropped, %2 running awaited, %3 precaches cancelled")
+                        .arg(queued)
+                        .arg(running)
+                        .arg(precaching));
     return settled;
 }
 

@@ -5,12 +5,14 @@
 #include "pdf/PVGlobals.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVSharedInstance.h"
+#include "platform/logging/OVLog.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QThreadPool>
 
 #include <cmath>
+#include <set>
 
 QString PVRenderQueuePriorityName(quint64 priority)
 {
@@ -147,6 +149,8 @@ struct PVRenderQueue::Shared
     // Finished jobs whose delegate is still to be told on the main queue: a delegate that goes
     // meanwhile must be taken off them too, or the news reaches a destroyed object.
     QList<PVRenderJobRef> finishing;
+    // The documents whose first render was logged.
+    std::set<std::weak_ptr<PVDocument>, std::owner_less<std::weak_ptr<PVDocument>>> announced;
 };
 
 namespace {
@@ -206,6 +210,7 @@ PVRenderJobRef PVRenderQueue::requestRenderedImage(const std::shared_ptr<PVDocum
                          .arg(clip.y())
                          .arg(clip.width())
                          .arg(clip.height()));
+    bool firstForDocument = false;
     {
         std::lock_guard guard(m_shared->lock);
         bool merged = false;
@@ -236,6 +241,14 @@ PVRenderJobRef PVRenderQueue::requestRenderedImage(const std::shared_ptr<PVDocum
             else
                 m_shared->lists[priority].append(job);
         }
+        std::erase_if(m_shared->announced, [](const std::weak_ptr<PVDocument> &seen) { return seen.expired(); });
+        firstForDocument = m_shared->announced.insert(document).second;
+    }
+    // One line per document, at once (not with the next batch of lines): the log then tells
+    // whether a quit or a crash came while the document's pages were being drawn.
+    if (firstForDocument) {
+        OVLog::info(QStringLiteral("Page renders queued for %1").arg(document->fileName()));
+        OVLog::flush();
     }
     dequeueJob();
     return job;

@@ -66,7 +66,10 @@ public:
     virtual bool isEncrypted(const OVPDFDocumentCore &core) = 0;
     virtual bool allowsPrinting(const OVPDFDocumentCore &core) = 0;
     virtual bool allowsCopying(const OVPDFDocumentCore &core) = 0;
+    // The count the page tree's root states until the tree is walked, the tree's count after.
     virtual qint64 pageCount(const OVPDFDocumentCore &core) = 0;
+    virtual bool pageTreeWalked(const OVPDFDocumentCore &core) = 0;
+    virtual void walkPageTree(const OVPDFDocumentCore &core) = 0;
     virtual OVPDFObject page(const std::shared_ptr<OVPDFDocumentCore> &core, qint64 pageNumber) = 0;
     virtual QRectF boxRect(const OVPDFDocumentCore &core, qint64 pageNumber, OVPDFBox box) = 0;
     virtual int rotationAngle(const OVPDFDocumentCore &core, qint64 pageNumber) = 0;

@@ -147,6 +147,17 @@ qint64 OVPDFDocumentRef::pageCount() const
     return m_core ? OVPDFBackend::loaded()->pageCount(*m_core) : 0;
 }
 
+bool OVPDFDocumentRef::pageCountIsTheTrees() const
+{
+    return m_core && OVPDFBackend::loaded()->pageTreeWalked(*m_core);
+}
+
+void OVPDFDocumentRef::walkPageTree() const
+{
+    if (m_core)
+        OVPDFBackend::loaded()->walkPageTree(*m_core);
+}
+
 OVPDFObject OVPDFDocumentRef::page(qint64 pageNumber) const
 {
     return m_core ? OVPDFBackend::loaded()->page(m_core, pageNumber) : OVPDFObject();

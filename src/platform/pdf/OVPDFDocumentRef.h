@@ -102,9 +102,17 @@ public:
     bool allowsPrinting() const;
     bool allowsCopying() const;
 
-    // 0 while locked or when the page tree is unreadable.
+    // 0 while locked or when the page tree is unreadable. A long page tree is not walked when the
+    // file opens: until it is, this is the count the tree's root states (when it is plausible and
+    // the root's kids add up to it; otherwise the tree is walked at once). A page looked for where
+    // the tree does not add up to its counts, or a copy of pages, walks the tree, and from then on
+    // this is the tree's count (pageCountIsTheTrees), which may differ from the stated one.
     qint64 pageCount() const;
-    // The page dictionary of a 1-based page number; invalid outside the document.
+    bool pageCountIsTheTrees() const;
+    // Walks the page tree now, once: from then on pageCount is the tree's.
+    void walkPageTree() const;
+    // The page dictionary of a 1-based page number; invalid outside the document (beyond the
+    // stated count too, and beyond the tree's once it is walked).
     OVPDFObject page(qint64 pageNumber) const;
     // A page's box in default user space: normalised, the crop, bleed, trim and art boxes
     // defaulting to the crop box and each cut to the media box (US Letter when there is none).

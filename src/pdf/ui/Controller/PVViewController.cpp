@@ -124,6 +124,18 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
     };
     OVNotificationCenter::defaultCenter()->addObserver(this, OVApplication::didEnterBackgroundNotification(), save);
     OVNotificationCenter::defaultCenter()->addObserver(this, OVApplication::willTerminateNotification(), save);
+    // A file whose page tree turns out to hold another number of pages than it stated is shown
+    // again with the tree's pages, so no page that is not there stays on screen.
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(
+        this, PVDocument::didChangePageCountNotification(), [this, alive](const OVNotification &note) {
+            if (alive.expired() || !m_document || note.value.value<quintptr>() != quintptr(m_document.get()))
+                return;
+            // Told while the reader lays out its first page, too: the reload follows that.
+            OVDispatch::async([this, alive] {
+                if (!alive.expired())
+                    reloadData();
+            });
+        });
     subscribeHUDNotifications();
 }
 

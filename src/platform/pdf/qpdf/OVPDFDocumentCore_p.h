@@ -12,6 +12,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -26,8 +28,25 @@ struct OVPDFDocumentCore
     mutable std::recursive_mutex mutex;
     QByteArray data;
     std::unique_ptr<QPDF> qpdf;
-    std::vector<QPDFObjectHandle> pages;
+    // Pages are found lazily: walking a long page tree resolves every page object, which is most
+    // of the open's cost. Until the tree is walked, pageCount is what the root's /Count states
+    // (once it proved plausible) and a page is found by going down /Kids by the kids' /Count;
+    // pages found so are kept in descended. When a descent meets a node whose kids do not add up
+    // to its /Count, or every page is needed, the tree is walked and pages holds the list: from
+    // then on the tree's count is the count. Every member below is touched with mutex held,
+    // except the two atomics, which may be read without it.
+    mutable std::vector<QPDFObjectHandle> pages;
+    mutable std::map<qint64, QPDFObjectHandle> descended;
+    mutable std::atomic<bool> pagesWalked = false;
+    mutable std::atomic<qint64> pageCount = 0;
 };
+
+// The core's page (1-based) as above, walking the tree when it must; an uninitialised handle
+// outside the document. Call with the core's mutex held.
+QPDFObjectHandle ovQpdfPage(const OVPDFDocumentCore &core, qint64 pageNumber);
+// Walks the whole page tree once (each node once, as libqpdf's own walk or, where that refuses
+// the tree, the pages it reaches) and makes its list the core's pages. Call with the mutex held.
+void ovQpdfWalkPages(const OVPDFDocumentCore &core);
 
 static_assert(sizeof(QPDFObjectHandle) <= sizeof(std::shared_ptr<void>)
                   && alignof(QPDFObjectHandle) <= alignof(std::shared_ptr<void>),

@@ -166,6 +166,95 @@ void ovQpdfReachablePages(QPDFObjectHandle node, std::vector<QPDFObjectHandle> &
         pages.push_back(node);
 }
 
+constexpr int kOVQpdfMaxTreeDepth = 64;
+// A tree that states no more pages than this is walked when the file opens: it costs little, and
+// its count is then the tree's from the start.
+constexpr qint64 kOVQpdfWalkedAtOpen = 64;
+
+// How many pages a kid of a page tree node stands for, as the walk above counts them: its /Count
+// for an inner node, 1 for a page, 0 for what the walk skips; -1 for an inner node without a
+// usable /Count.
+qint64 ovQpdfKidCount(QPDFObjectHandle kid)
+{
+    if (!kid.isDictionary())
+        return 0;
+    if (kid.getKey("/Kids").isArray()) {
+        QPDFObjectHandle count = kid.getKey("/Count");
+        if (!count.isInteger())
+            return -1;
+        const long long value = count.getIntValue();
+        return value < 0 ? -1 : qint64(value);
+    }
+    QPDFObjectHandle type = kid.getKey("/Type");
+    return !type.isName() || type.getName() == "/Page" ? 1 : 0;
+}
+
+// The page at index (0-based) below node, which states count pages, found by going down the kids
+// by their counts. Every node on the way must list kids that add up to its count and may be met
+// only once; otherwise an uninitialised handle, and the caller walks the tree.
+QPDFObjectHandle ovQpdfDescend(QPDFObjectHandle node, qint64 count, qint64 index)
+{
+    std::set<QPDFObjGen> path;
+    for (int depth = 0; depth <= kOVQpdfMaxTreeDepth; ++depth) {
+        if (!node.isDictionary() || (node.isIndirect() && !path.insert(node.getObjGen()).second))
+            return {};
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (!kids.isArray())
+            return {};
+        const int kidCount = kids.getArrayNItems();
+        qint64 sum = 0;
+        int target = -1;
+        qint64 targetIndex = 0;
+        for (int i = 0; i < kidCount; ++i) {
+            const qint64 kidPages = ovQpdfKidCount(kids.getArrayItem(i));
+            // Compared before adding, so no sum of hostile counts overflows.
+            if (kidPages < 0 || kidPages > count - sum)
+                return {};
+            if (target < 0 && index < sum + kidPages) {
+                target = i;
+                targetIndex = index - sum;
+            }
+            sum += kidPages;
+        }
+        if (sum != count || target < 0)
+            return {};
+        QPDFObjectHandle kid = kids.getArrayItem(target);
+        if (!kid.getKey("/Kids").isArray()) {
+            // A page of the path itself (a node listed as its own kid) is a loop.
+            if (kid.isIndirect() && path.count(kid.getObjGen()))
+                return {};
+            return kid;
+        }
+        node = kid;
+        count = ovQpdfKidCount(kid);
+        index = targetIndex;
+    }
+    return {};
+}
+
+// The root's /Count when it can stand for the tree until the tree is walked: an integer no
+// larger than the file's number of objects (each page is an object of its own), no larger than
+// what walking at once costs little for, and matched by the root's kids. -1 otherwise.
+qint64 ovQpdfPlausibleCount(QPDF &qpdf, QPDFObjectHandle root)
+{
+    QPDFObjectHandle count = root.getKey("/Count");
+    QPDFObjectHandle kids = root.getKey("/Kids");
+    if (!count.isInteger() || !kids.isArray())
+        return -1;
+    const long long value = count.getIntValue();
+    // The cross-reference table as read: libqpdf's object count resolves every object first.
+    if (value <= kOVQpdfWalkedAtOpen || value > qint64(qpdf.getXRefTable().size()))
+        return -1;
+    qint64 sum = 0;
+    for (int i = 0; i < kids.getArrayNItems(); ++i) {
+        const qint64 kidPages = ovQpdfKidCount(kids.getArrayItem(i));
+        if (kidPages < 0 || kidPages > value - sum)
+            return -1;
+        sum += kidPages;
+    }
+    return sum == value ? qint64(value) : -1;
+}
+
 QRectF ovQpdfRectFromArray(QPDFObjectHandle array, bool *ok)
 {
     *ok = false;
@@ -177,6 +266,51 @@ QRectF ovQpdfRectFromArray(QPDFObjectHandle array, bool *ok)
                   QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
 }
 
+}
+
+void ovQpdfWalkPages(const OVPDFDocumentCore &core)
+{
+    if (core.pagesWalked)
+        return;
+    core.pages.clear();
+    try {
+        core.pages = core.qpdf->getAllPages();
+    } catch (const std::exception &) {
+        // The pages it reaches, as other readers show them, rather than none.
+        core.pages.clear();
+        try {
+            std::set<QPDFObjGen> seen;
+            ovQpdfReachablePages(core.qpdf->getRoot().getKey("/Pages"), core.pages, seen, 0);
+        } catch (const std::exception &) {
+            core.pages.clear();
+        }
+    }
+    core.descended.clear();
+    core.pageCount = qint64(core.pages.size());
+    core.pagesWalked = true;
+}
+
+QPDFObjectHandle ovQpdfPage(const OVPDFDocumentCore &core, qint64 pageNumber)
+{
+    if (!core.pagesWalked && pageNumber >= 1 && pageNumber <= core.pageCount) {
+        if (auto found = core.descended.find(pageNumber); found != core.descended.end())
+            return found->second;
+        QPDFObjectHandle page;
+        try {
+            page = ovQpdfDescend(core.qpdf->getRoot().getKey("/Pages"), core.pageCount, pageNumber - 1);
+        } catch (const std::exception &) {
+            page = QPDFObjectHandle();
+        }
+        if (page.isInitialized()) {
+            core.descended.emplace(pageNumber, page);
+            return page;
+        }
+        // The tree does not add up where this page should be: the tree itself tells.
+        ovQpdfWalkPages(core);
+    }
+    if (!core.pagesWalked || pageNumber < 1 || pageNumber > qint64(core.pages.size()))
+        return {};
+    return core.pages[size_t(pageNumber - 1)];
 }
 
 std::shared_ptr<OVPDFDocumentCore> OVQpdfBackend::openDocument(const OVPDFDocumentInput &input, const QByteArray &password,
@@ -206,18 +340,16 @@ std::shared_ptr<OVPDFDocumentCore> OVQpdfBackend::openDocument(const OVPDFDocume
         ovQpdfOpenFail(error, QString::fromUtf8(exception.what()));
         return nullptr;
     }
+    qint64 stated = -1;
     try {
-        core->pages = core->qpdf->getAllPages();
+        stated = ovQpdfPlausibleCount(*core->qpdf, core->qpdf->getRoot().getKey("/Pages"));
     } catch (const std::exception &) {
-        // The pages it reaches, as other readers show them, rather than none.
-        core->pages.clear();
-        try {
-            std::set<QPDFObjGen> seen;
-            ovQpdfReachablePages(core->qpdf->getRoot().getKey("/Pages"), core->pages, seen, 0);
-        } catch (const std::exception &) {
-            core->pages.clear();
-        }
+        stated = -1;
     }
+    if (stated >= 0)
+        core->pageCount = stated;
+    else
+        ovQpdfWalkPages(*core);
     if (encryptionFilter)
         *encryptionFilter = ovQpdfEncryptionFilter(*core->qpdf);
     return core;
@@ -253,25 +385,34 @@ bool OVQpdfBackend::allowsCopying(const OVPDFDocumentCore &core)
 
 qint64 OVQpdfBackend::pageCount(const OVPDFDocumentCore &core)
 {
+    return core.pageCount;
+}
+
+bool OVQpdfBackend::pageTreeWalked(const OVPDFDocumentCore &core)
+{
+    return core.pagesWalked;
+}
+
+void OVQpdfBackend::walkPageTree(const OVPDFDocumentCore &core)
+{
     OV_QPDF_CORE_LOCK(core);
-    return qint64(core.pages.size());
+    ovQpdfWalkPages(core);
 }
 
 OVPDFObject OVQpdfBackend::page(const std::shared_ptr<OVPDFDocumentCore> &core, qint64 pageNumber)
 {
     OV_QPDF_CORE_LOCK(*core);
-    if (pageNumber < 1 || pageNumber > qint64(core->pages.size()))
-        return {};
-    return OVPDFObjectAccess::make(core, core->pages[size_t(pageNumber - 1)]);
+    return OVPDFObjectAccess::make(core, ovQpdfPage(*core, pageNumber));
 }
 
 QRectF OVQpdfBackend::boxRect(const OVPDFDocumentCore &core, qint64 pageNumber, OVPDFBox box)
 {
     OV_QPDF_CORE_LOCK(core);
-    if (pageNumber < 1 || pageNumber > qint64(core.pages.size()))
+    const QPDFObjectHandle handle = ovQpdfPage(core, pageNumber);
+    if (!handle.isInitialized())
         return {};
     try {
-        QPDFPageObjectHelper page(core.pages[size_t(pageNumber - 1)]);
+        QPDFPageObjectHelper page(handle);
         bool ok = false;
         QRectF media = ovQpdfRectFromArray(page.getAttribute("/MediaBox", false), &ok);
         if (!ok || media.isEmpty())
@@ -296,10 +437,11 @@ QRectF OVQpdfBackend::boxRect(const OVPDFDocumentCore &core, qint64 pageNumber, 
 int OVQpdfBackend::rotationAngle(const OVPDFDocumentCore &core, qint64 pageNumber)
 {
     OV_QPDF_CORE_LOCK(core);
-    if (pageNumber < 1 || pageNumber > qint64(core.pages.size()))
+    const QPDFObjectHandle handle = ovQpdfPage(core, pageNumber);
+    if (!handle.isInitialized())
         return 0;
     try {
-        QPDFPageObjectHelper page(core.pages[size_t(pageNumber - 1)]);
+        QPDFPageObjectHelper page(handle);
         long long angle = 0;
         if (!page.getAttribute("/Rotate", false).getValueAsInt(angle) || angle % 90 != 0)
             return 0;

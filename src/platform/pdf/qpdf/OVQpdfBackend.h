@@ -14,6 +14,8 @@ public:
     bool allowsPrinting(const OVPDFDocumentCore &core) override;
     bool allowsCopying(const OVPDFDocumentCore &core) override;
     qint64 pageCount(const OVPDFDocumentCore &core) override;
+    bool pageTreeWalked(const OVPDFDocumentCore &core) override;
+    void walkPageTree(const OVPDFDocumentCore &core) override;
     OVPDFObject page(const std::shared_ptr<OVPDFDocumentCore> &core, qint64 pageNumber) override;
     QRectF boxRect(const OVPDFDocumentCore &core, qint64 pageNumber, OVPDFBox box) override;
     int rotationAngle(const OVPDFDocumentCore &core, qint64 pageNumber) override;

@@ -50,6 +50,9 @@ bool OVQpdfBackend::writePages(const QList<std::pair<const OVPDFDocumentCore *, 
             const auto &[core, pageNumber] = pages.at(position);
             if (pageStarted)
                 pageStarted(position);
+            // A copy takes the pages as the whole tree has them (inherited attributes are pushed
+            // down the tree first), so the tree is walked.
+            ovQpdfWalkPages(*core);
             if (pageNumber < 1 || pageNumber > qint64(core->pages.size()))
                 return ovQpdfWritePagesFail(error, QStringLiteral("page %1 is not in the document").arg(pageNumber));
             QPDFObjectHandle page = core->pages[size_t(pageNumber - 1)];

@@ -110,8 +110,11 @@ bool OVQpdfBackend::writeUprightPages(const QList<const OVPDFDocumentCore *> &gi
 
     const QString partial = destinationPath.isEmpty() ? QString() : destinationPath + QStringLiteral(".part");
     try {
-        for (const OVPDFDocumentCore *core : cores)
+        // The pages go as the whole tree has them: the tree is walked.
+        for (const OVPDFDocumentCore *core : cores) {
+            ovQpdfWalkPages(*core);
             core->qpdf->pushInheritedAttributesToPage();
+        }
 
         QPDF overlay;
         std::vector<QPDFPageObjectHelper> overlayPages;

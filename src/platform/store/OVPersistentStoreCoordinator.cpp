@@ -106,6 +106,38 @@ int collate(void *arg, int la, const void *a, int lb, const void *b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// One attribute's value out of a row, in the form the attribute keeps (what normalizedValue
+// makes of the column). Most columns of a row are empty, and most others are stored in the
+// attribute's own form already: those are taken as they are. The slot may hold the value of an
+// earlier row.
+void readAttribute(OVSQLiteStatement *st, int column, const OVAttributeDescription &attribute, QVariant *slot)
+{
+    using Type = OVAttributeDescription::Type;
+    switch (st->columnType(column)) {
+    case SQLITE_NULL:
+        if (slot->isValid())
+            *slot = QVariant();
+        return;
+    case SQLITE_TEXT:
+        if (attribute.type() == Type::String || attribute.type() == Type::Decimal) {
+            *slot = st->column(column);
+            if (static_cast<const QString *>(slot->constData())->isNull())
+                *slot = QVariant();
+            return;
+        }
+        break;
+    case SQLITE_INTEGER:
+        if (attribute.type() == Type::Integer64) {
+            *slot = QVariant::fromValue<qint64>(st->columnInt64(column));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    *slot = attribute.normalizedValue(st->column(column));
+}
+
 QVariantMap readMetadata(sqlite3 *db, OVError *error)
 {
     QVariantMap meta;
@@ -495,7 +527,7 @@ bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int
         const int n = int(attrs.size());
         row->attributes.resize(n);
         for (int i = 0; i < n; ++i)
-            row->attributes[i] = attrs[size_t(i)].normalizedValue(st->column(firstColumn + 3 + i));
+            readAttribute(st, firstColumn + 3 + i, attrs[size_t(i)], &row->attributes[i]);
         const auto &rels = onlyEntity->relationships();
         row->toOne.fill(0, qsizetype(rels.size()));
         int c = firstColumn + 3 + n;
@@ -514,7 +546,10 @@ bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int
     row->attributes.resize(qsizetype(attrs.size()));
     for (size_t i = 0; i < attrs.size(); ++i) {
         const int c = cols.attributeColumn[qsizetype(i)];
-        row->attributes[qsizetype(i)] = c < 0 ? QVariant() : attrs[i].normalizedValue(st->column(firstColumn + 3 + c));
+        if (c < 0)
+            row->attributes[qsizetype(i)] = QVariant();
+        else
+            readAttribute(st, firstColumn + 3 + c, attrs[i], &row->attributes[qsizetype(i)]);
     }
     const auto &rels = row->entity->relationships();
     row->toOne.fill(0, qsizetype(rels.size()));
@@ -586,7 +621,11 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     // Reset when done, also on a failure: a statement left open would keep this connection on an
     // old snapshot.
     const auto finished = qScopeGuard([&st] { st.reset(); });
-    if (!st.isValid() || !st.bindAll(binds))
+    // The values stay as they are until the statement is reset above: bound without copies.
+    bool bound = st.isValid();
+    for (qsizetype i = 0; bound && i < binds.size(); ++i)
+        bound = st.bindKept(int(i + 1), binds[i]);
+    if (!bound)
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
     OVStoreRow row;

@@ -204,3 +204,43 @@ TEST_F(StorePredicateTest, OperatorsAgreeInFileAndMemory)
     ASSERT_EQ(members.size(), 1);
     EXPECT_EQ(members.first()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Ann"));
 }
+
+// A fetch of a shape seen before reuses its translation with the new values: where a value chose
+// the text (text that reads as a number or not, a prefix with or without an upper bound, nil, a
+// value of another type), each fetch still answers as memory does, and a window applies anew.
+TEST_F(StorePredicateTest, OneShapeWithOtherValuesAgreesInFileAndMemory)
+{
+    struct Case { const char *format; QVariant value; QStringList expected; };
+    const QDateTime day = QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC);
+    OVManagedObject *ann = context->fetchObjectsForEntityName(QStringLiteral("Member"), QStringLiteral("name == 'Ann'"), {}).first();
+    OVManagedObject *max = context->fetchObjectsForEntityName(QStringLiteral("Member"), QStringLiteral("name == 'Max'"), {}).first();
+    const QList<Case> cases{
+        {"seats == %@", QStringLiteral("abc"), {}},
+        {"seats == %@", QStringLiteral(" 150 "), {QStringLiteral("OS111")}},
+        {"seats == %@", QStringLiteral("no number"), {}},
+        {"seats == %@", 90, {QStringLiteral("lx40")}},
+        {"seats == %@", QVariant(), {}},
+        {"code BEGINSWITH %@", QStringLiteral("LX"), {QStringLiteral("LX318")}},
+        {"code BEGINSWITH %@", QString::fromUcs4(U"\U0010FFFF"), {}},
+        {"code BEGINSWITH %@", QStringLiteral("O"), {QStringLiteral("OS111"), bobby}},
+        {"code BEGINSWITH %@", QStringLiteral(""), {QStringLiteral("LX318"), QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
+        {"code BEGINSWITH %@", QStringLiteral("lx"), {QStringLiteral("lx40")}},
+        {"departure > %@", day, {QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
+        {"departure > %@", day.addDays(2), {bobby}},
+        {"captain == %@", QVariant::fromValue(ann), {QStringLiteral("lx40")}},
+        {"captain == %@", QVariant::fromValue(static_cast<OVManagedObject *>(nullptr)), {QStringLiteral("OS111"), bobby}},
+        {"captain == %@", QVariant::fromValue(max), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(codes(QString::fromUtf8(c.format), {c.value}), c.expected) << c.format << " " << c.value.toString().toStdString();
+
+    for (int limit : {1, 0, 3}) {
+        OVFetchRequest request(QStringLiteral("Flight"));
+        request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("seats > %d"), {10}));
+        request.setSortDescriptors({OVSortDescriptor(QStringLiteral("seats"), false)});
+        request.setFetchLimit(limit);
+        const auto found = context->executeFetchRequest(request);
+        ASSERT_EQ(found.size(), limit ? limit : 4) << limit;
+        EXPECT_EQ(found.first()->valueForKey(QStringLiteral("code")).toString(), QStringLiteral("LX318"));
+    }
+}

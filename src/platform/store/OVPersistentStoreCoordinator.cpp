@@ -12,6 +12,13 @@
 #include <QScopeGuard>
 #include <sqlite3.h>
 
+struct OVPersistentStoreCoordinator::FetchPlan
+{
+    OVPredicateSQL::Plan plan;
+    QString text;
+    std::shared_ptr<OVSQLiteStatement> statement;
+};
+
 namespace {
 OVError storeError(const QString &title, const QString &text, int code = 134030)
 {
@@ -356,6 +363,7 @@ bool OVPersistentStoreCoordinator::addMissingIndexes(OVError *error)
 bool OVPersistentStoreCoordinator::removeStore(OVError *error)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_fetchPlans.clear();
     m_statements.clear();
     if (!m_db)
         return true;
@@ -602,21 +610,57 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
         return OVError::fail(error, storeError(QStringLiteral("The fetch names an unknown entity."), request.entityName(), 134001));
     if (!m_db)
         return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
-    OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
-    if (!sql.setPredicate(request.predicate(), error) || !sql.setSort(request.sortDescriptors(), error))
-        return false;
     // When every row is of the entity itself, only its own columns are read (a table of a
     // hierarchy holds the columns of all its entities).
     const bool onlyEntity = entity->subentities().empty() || !request.includesSubentities();
-    QVariantList binds = sql.binds();
-    QString text = QStringLiteral("SELECT %1%2").arg(onlyEntity ? entityColumns(entity) : selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()),
-                                                     sql.fromWhereOrder());
-    if (applyWindow && (request.fetchLimit() > 0 || request.fetchOffset() > 0)) {
+    const bool windowed = applyWindow && (request.fetchLimit() > 0 || request.fetchOffset() > 0);
+    // A fetch of a shape translated before takes that translation, with its own values.
+    QString shape;
+    QVariantList constants;
+    const bool shaped = OVPredicateSQL::shapeOf(request.predicate(), request.sortDescriptors(), &shape, &constants);
+    if (shaped)
+        shape.prepend(QString::number(quintptr(entity), 16) + (request.includesSubentities() ? QLatin1Char('S') : QLatin1Char('s'))
+                      + (windowed ? QLatin1Char('W') : QLatin1Char('w')));
+    QVariantList binds;
+    QString text;
+    std::shared_ptr<OVSQLiteStatement> statement;
+    std::shared_ptr<FetchPlan> newPlan;
+    const auto known = shaped ? m_fetchPlans.constFind(shape) : m_fetchPlans.constEnd();
+    if (known != m_fetchPlans.constEnd() && known.value()->plan.holdsFor(constants)) {
+        const FetchPlan &plan = *known.value();
+        binds = plan.plan.bindsFor(constants);
+        text = plan.text;
+        if (plan.statement && !plan.statement->isBusy()) {
+            statement = plan.statement;
+            statement->reset();
+        }
+    } else {
+        OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
+        if (!sql.setPredicate(request.predicate(), error) || !sql.setSort(request.sortDescriptors(), error))
+            return false;
+        binds = sql.binds();
+        text = QStringLiteral("SELECT %1%2").arg(onlyEntity ? entityColumns(entity) : selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()),
+                                                 sql.fromWhereOrder());
+        if (windowed)
+            text += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(binds.size() + 1).arg(binds.size() + 2);
+        if (shaped && sql.isReusable()) {
+            newPlan = std::make_shared<FetchPlan>();
+            newPlan->plan = sql.plan();
+            newPlan->text = text;
+        }
+    }
+    if (windowed)
         binds << QVariant::fromValue<qint64>(request.fetchLimit() > 0 ? request.fetchLimit() : -1)
               << QVariant::fromValue<qint64>(request.fetchOffset());
-        text += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(binds.size() - 1).arg(binds.size());
+    if (!statement)
+        statement = fetchStatement(text);
+    if (newPlan && statement->isValid()) {
+        constexpr qsizetype kMaxFetchPlans = 256;
+        if (m_fetchPlans.size() >= kMaxFetchPlans)
+            m_fetchPlans.clear();
+        newPlan->statement = statement;
+        m_fetchPlans.insert(shape, newPlan);
     }
-    const std::shared_ptr<OVSQLiteStatement> statement = fetchStatement(text);
     OVSQLiteStatement &st = *statement;
     // Reset when done, also on a failure: a statement left open would keep this connection on an
     // old snapshot.

@@ -1,6 +1,9 @@
 #include "platform/store/OVPredicateParser_p.h"
 
 #include <QDateTime>
+#include <QHash>
+
+#include <mutex>
 
 OVPredicateParser::OVPredicateParser(const QString &format, const QVariantList &arguments)
     : m_format(format), m_arguments(arguments)
@@ -153,9 +156,9 @@ const OVPredicateParser::Token &OVPredicateParser::peek(int ahead) const
     return m_tokens[i];
 }
 
-OVPredicateParser::Token OVPredicateParser::next()
+const OVPredicateParser::Token &OVPredicateParser::next()
 {
-    Token t = peek();
+    const Token &t = peek();
     if (m_pos < m_tokens.size() - 1)
         ++m_pos;
     return t;
@@ -168,8 +171,29 @@ bool OVPredicateParser::isKeyword(const Token &t, const char *word) const
 
 OVPredicate OVPredicateParser::parse()
 {
-    if (!tokenize())
-        return {};
+    // A format's tokens don't depend on its arguments: the formats of a program repeat, and
+    // they are read once.
+    struct TokenCache
+    {
+        std::mutex mutex;
+        QHash<QString, QList<Token>> tokens;
+    };
+    static TokenCache *cache = new TokenCache;
+    {
+        std::lock_guard<std::mutex> lock(cache->mutex);
+        const auto it = cache->tokens.constFind(m_format);
+        if (it != cache->tokens.constEnd())
+            m_tokens = it.value();
+    }
+    if (m_tokens.isEmpty()) {
+        if (!tokenize())
+            return {};
+        constexpr qsizetype kMostFormats = 1024;
+        std::lock_guard<std::mutex> lock(cache->mutex);
+        if (cache->tokens.size() >= kMostFormats)
+            cache->tokens.clear();
+        cache->tokens.insert(m_format, m_tokens);
+    }
     if (peek().kind == Token::End) {
         fail(QStringLiteral("The condition is empty"));
         return {};
@@ -271,7 +295,7 @@ bool OVPredicateParser::takeArgument(QVariant *out)
 
 bool OVPredicateParser::parseExpression(OVExpression *out)
 {
-    const Token t = next();
+    const Token &t = next();
     switch (t.kind) {
     case Token::String:
     case Token::Number:
@@ -338,7 +362,7 @@ bool OVPredicateParser::parseExpression(OVExpression *out)
             if (!parseExpression(&e))
                 return false;
             items << e;
-            const Token sep = next();
+            const Token &sep = next();
             if (sep.kind == Token::RBrace)
                 break;
             if (sep.kind != Token::Comma)
@@ -395,7 +419,7 @@ OVPredicate OVPredicateParser::parseComparison()
     OVExpression left;
     if (!parseExpression(&left))
         return {};
-    const Token opToken = next();
+    const Token &opToken = next();
     using Op = OVPredicate::Operator;
     Op op = Op::Equal;
     bool negate = false;
@@ -415,7 +439,7 @@ OVPredicate OVPredicateParser::parseComparison()
         QString w = opToken.text.toUpper();
         if (w == QLatin1String("NOT")) {
             negate = true;
-            const Token again = next();
+            const Token &again = next();
             w = again.kind == Token::Identifier ? again.text.toUpper() : QString();
         }
         if (w == QLatin1String("BEGINSWITH")) op = Op::BeginsWith;

@@ -26,7 +26,7 @@ private:
 
     bool tokenize();
     const Token &peek(int ahead = 0) const;
-    Token next();
+    const Token &next();
     bool isKeyword(const Token &t, const char *word) const;
     bool fail(const QString &text);
     // Brackets, NOTs and lists nest at most this deep: the parser and the SQL built from the

@@ -8,8 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
-#include <functional>
-
 namespace {
 OVError sqlError(const QString &text)
 {
@@ -119,78 +117,94 @@ QVariantList OVPredicateSQL::Plan::bindsFor(const QVariantList &constants) const
     return binds;
 }
 
-void OVPredicateSQL::shapeOfValue(const QVariant &value, QString *key)
+namespace {
+bool predicateSQLShapeOfExpression(const OVExpression &e, QString *key, QVariantList *constants)
 {
-    *key += QLatin1Char('k');
-    *key += QString::number(value.typeId());
-    if (value.isNull())
-        *key += QLatin1Char('n');
+    switch (e.type()) {
+    case OVExpression::Type::Constant: {
+        const QVariant &value = e.constantValue();
+        *key += QLatin1Char('k');
+        *key += QString::number(value.typeId());
+        if (value.isNull())
+            *key += QLatin1Char('n');
+        constants->append(value);
+        return true;
+    }
+    case OVExpression::Type::KeyPath:
+        // With its length: no key path reads as the end of another and the start of more.
+        *key += QLatin1Char('p');
+        *key += QString::number(e.keyPath().size());
+        *key += QLatin1Char(':');
+        *key += e.keyPath();
+        return true;
+    case OVExpression::Type::EvaluatedObject:
+        *key += QLatin1Char('s');
+        return true;
+    case OVExpression::Type::Variable:
+    case OVExpression::Type::Aggregate:
+        return false;
+    }
+    return false;
+}
+
+bool predicateSQLShapeOf(const OVPredicate &p, QString *key, QVariantList *constants)
+{
+    using Type = OVPredicate::Type;
+    using Op = OVPredicate::Operator;
+    switch (p.type()) {
+    case Type::None: *key += QLatin1Char('N'); return true;
+    case Type::True: *key += QLatin1Char('T'); return true;
+    case Type::False: *key += QLatin1Char('F'); return true;
+    case Type::Comparison: {
+        const Op op = p.comparisonOperator();
+        if (p.modifier() != OVPredicate::Modifier::Direct || op == Op::In || op == Op::Between)
+            return false;
+        const OVExpression left = p.leftExpression();
+        const OVExpression right = p.rightExpression();
+        if (left.type() == OVExpression::Type::Constant && right.type() == OVExpression::Type::Constant)
+            return false;
+        *key += QLatin1Char('C');
+        *key += QString::number(int(op) * 64 + p.options());
+        if (!predicateSQLShapeOfExpression(left, key, constants) || !predicateSQLShapeOfExpression(right, key, constants))
+            return false;
+        *key += QLatin1Char(')');
+        return true;
+    }
+    case Type::Not: {
+        const QList<OVPredicate> parts = p.subpredicates();
+        if (parts.isEmpty())
+            return false;
+        *key += QLatin1Char('!');
+        return predicateSQLShapeOf(parts.first(), key, constants);
+    }
+    case Type::And:
+    case Type::Or: {
+        *key += p.type() == Type::And ? QLatin1Char('&') : QLatin1Char('|');
+        const QList<OVPredicate> parts = p.subpredicates();
+        for (const OVPredicate &sub : parts)
+            if (!predicateSQLShapeOf(sub, key, constants))
+                return false;
+        *key += QLatin1Char(')');
+        return true;
+    }
+    }
+    return false;
+}
 }
 
 bool OVPredicateSQL::shapeOf(const OVPredicate &predicate, const QList<OVSortDescriptor> &sort, QString *key, QVariantList *constants)
 {
-    using Type = OVPredicate::Type;
-    using Op = OVPredicate::Operator;
-    auto expression = [&](const OVExpression &e) {
-        switch (e.type()) {
-        case OVExpression::Type::Constant:
-            shapeOfValue(e.constantValue(), key);
-            constants->append(e.constantValue());
-            return true;
-        case OVExpression::Type::KeyPath:
-            *key += QLatin1Char('p') + e.keyPath() + QLatin1Char(';');
-            return true;
-        case OVExpression::Type::EvaluatedObject:
-            *key += QLatin1Char('s');
-            return true;
-        case OVExpression::Type::Variable:
-        case OVExpression::Type::Aggregate:
-            return false;
-        }
+    key->reserve(key->size() + 64);
+    if (!predicateSQLShapeOf(predicate, key, constants))
         return false;
-    };
-    std::function<bool(const OVPredicate &)> walk = [&](const OVPredicate &p) -> bool {
-        switch (p.type()) {
-        case Type::None: *key += QLatin1Char('N'); return true;
-        case Type::True: *key += QLatin1Char('T'); return true;
-        case Type::False: *key += QLatin1Char('F'); return true;
-        case Type::Comparison: {
-            const Op op = p.comparisonOperator();
-            if (p.modifier() != OVPredicate::Modifier::Direct || op == Op::In || op == Op::Between)
-                return false;
-            const OVExpression left = p.leftExpression();
-            const OVExpression right = p.rightExpression();
-            if (left.type() == OVExpression::Type::Constant && right.type() == OVExpression::Type::Constant)
-                return false;
-            *key += QLatin1Char('C') + QString::number(int(op)) + QLatin1Char(',') + QString::number(p.options());
-            if (!expression(left) || !expression(right))
-                return false;
-            *key += QLatin1Char(')');
-            return true;
-        }
-        case Type::Not: {
-            const QList<OVPredicate> parts = p.subpredicates();
-            if (parts.isEmpty())
-                return false;
-            *key += QLatin1Char('!');
-            return walk(parts.first());
-        }
-        case Type::And:
-        case Type::Or: {
-            *key += p.type() == Type::And ? QLatin1Char('&') : QLatin1Char('|');
-            for (const OVPredicate &sub : p.subpredicates())
-                if (!walk(sub))
-                    return false;
-            *key += QLatin1Char(')');
-            return true;
-        }
-        }
-        return false;
-    };
-    if (!walk(predicate))
-        return false;
-    for (const OVSortDescriptor &d : sort)
-        *key += QLatin1Char('/') + d.key() + (d.ascending() ? QLatin1Char('a') : QLatin1Char('d')) + (d.caseInsensitive() ? QLatin1Char('i') : QLatin1Char('c'));
+    for (const OVSortDescriptor &d : sort) {
+        *key += QLatin1Char('/');
+        *key += QString::number(d.key().size());
+        *key += QLatin1Char(':');
+        *key += d.key();
+        *key += d.ascending() ? QLatin1Char('a') : QLatin1Char('d');
+        *key += d.caseInsensitive() ? QLatin1Char('i') : QLatin1Char('c');
+    }
     return true;
 }
 

@@ -111,7 +111,6 @@ private:
     QString paramFrom(const Term &constant, BindRecipe::Kind kind, const QVariant &value,
                       OVAttributeDescription::Type type = OVAttributeDescription::Type::String);
     static int prefixForm(const QVariant &value);
-    static void shapeOfValue(const QVariant &value, QString *key);
     QString toOneJoin(Scope &scope, const QString &path, const QString &ownerAlias, const OVRelationshipDescription *rel);
     QString newAlias();
     bool resolveKeyPath(Scope &scope, const QStringList &parts, Term *term, OVError *error);

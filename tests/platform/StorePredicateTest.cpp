@@ -225,6 +225,8 @@ TEST_F(StorePredicateTest, OneShapeWithOtherValuesAgreesInFileAndMemory)
         {"code BEGINSWITH %@", QStringLiteral("O"), {QStringLiteral("OS111"), bobby}},
         {"code BEGINSWITH %@", QStringLiteral(""), {QStringLiteral("LX318"), QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
         {"code BEGINSWITH %@", QStringLiteral("lx"), {QStringLiteral("lx40")}},
+        {"code BEGINSWITH %@", QString(), {QStringLiteral("LX318"), QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
+        {"code == %@", QString(), {}},
         {"departure > %@", day, {QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
         {"departure > %@", day.addDays(2), {bobby}},
         {"captain == %@", QVariant::fromValue(ann), {QStringLiteral("lx40")}},

@@ -127,8 +127,11 @@ void readAttribute(OVSQLiteStatement *st, int column, const OVAttributeDescripti
         return;
     case SQLITE_TEXT:
         if (attribute.type() == Type::String || attribute.type() == Type::Decimal) {
-            *slot = st->column(column);
-            if (static_cast<const QString *>(slot->constData())->isNull())
+            // The file keeps text as UTF-8.
+            const char *text = st->columnText(column);
+            if (text)
+                *slot = QString::fromUtf8(text, st->columnBytes(column));
+            else if (slot->isValid())
                 *slot = QVariant();
             return;
         }
@@ -226,7 +229,9 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
     if (m_db)
         return OVError::fail(error, storeError(QStringLiteral("The store is already open."), m_path));
     const bool existed = QFileInfo(path).isFile();
-    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // The connection is used only under the coordinator's lock, which every context attached to
+    // it takes: SQLite's own lock on each call would only be taken again.
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const OVError e = storeErrorFor(m_db, QStringLiteral("The store file can't be opened."), dbMessage(m_db));
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -665,10 +670,14 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     // Reset when done, also on a failure: a statement left open would keep this connection on an
     // old snapshot.
     const auto finished = qScopeGuard([&st] { st.reset(); });
-    // The values stay as they are until the statement is reset above: bound without copies.
+    // The values stay as they are until the statement is reset above: bound without copies. A
+    // null text is bound as an empty one, as a condition's values always were.
     bool bound = st.isValid();
-    for (qsizetype i = 0; bound && i < binds.size(); ++i)
-        bound = st.bindKept(int(i + 1), binds[i]);
+    for (qsizetype i = 0; bound && i < binds.size(); ++i) {
+        const QVariant &value = binds[i];
+        const bool nullText = value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull();
+        bound = nullText ? st.bind(int(i + 1), value) : st.bindKept(int(i + 1), value);
+    }
     if (!bound)
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;

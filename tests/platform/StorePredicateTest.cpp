@@ -246,3 +246,53 @@ TEST_F(StorePredicateTest, OneShapeWithOtherValuesAgreesInFileAndMemory)
         EXPECT_EQ(found.first()->valueForKey(QStringLiteral("code")).toString(), QStringLiteral("LX318"));
     }
 }
+
+// A format is read once and its later uses take their own arguments: each parse equals the
+// predicate built by hand for those arguments (lists, nil, objects, nesting, lists of
+// placeholders), a format naming a variable keeps it, and too few arguments stay an error.
+TEST_F(StorePredicateTest, AFormatReadOnceServesEveryUseWithItsOwnArguments)
+{
+    const auto code = [](const QVariant &v) {
+        return OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::Equal, OVExpression::constant(v));
+    };
+    OVManagedObject *flight = context->fetchObjectsForEntityName(QStringLiteral("Flight")).first();
+    struct Use { QVariantList args; OVPredicate expected; };
+    struct Case { const char *format; QList<Use> uses; };
+    const QList<Case> cases{
+        {"code == %@", {{{QStringLiteral("A")}, code(QStringLiteral("A"))}, {{QVariant()}, code(QVariant())}, {{QStringLiteral("B")}, code(QStringLiteral("B"))}}},
+        {"code IN %@", {{{QStringList{QStringLiteral("a")}}, OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::In, OVExpression::constant(QVariantList{QStringLiteral("a")}))},
+                        {{QStringList{QStringLiteral("b"), QStringLiteral("c")}}, OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::In, OVExpression::constant(QVariantList{QStringLiteral("b"), QStringLiteral("c")}))}}},
+        {"NOT (code == %@) AND (captain == %@ OR seats > %@)",
+         {{{QStringLiteral("X"), QVariant::fromValue(flight), 5},
+           OVPredicate::andPredicate({OVPredicate::notPredicate(code(QStringLiteral("X"))),
+                                      OVPredicate::orPredicate({OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("captain")), Op::Equal, OVExpression::constant(QVariant::fromValue(flight))),
+                                                                OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("seats")), Op::Greater, OVExpression::constant(5))})})},
+          {{QStringLiteral("Y"), QVariant(), 7, QStringLiteral("extra")},
+           OVPredicate::andPredicate({OVPredicate::notPredicate(code(QStringLiteral("Y"))),
+                                      OVPredicate::orPredicate({OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("captain")), Op::Equal, OVExpression::constant(QVariant())),
+                                                                OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("seats")), Op::Greater, OVExpression::constant(7))})})}}},
+        {"code IN {%@, 'fixed', %@}",
+         {{{QStringLiteral("a"), QStringLiteral("b")}, OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::In,
+                                                                                OVExpression::aggregate({OVExpression::constant(QStringLiteral("a")), OVExpression::constant(QStringLiteral("fixed")), OVExpression::constant(QStringLiteral("b"))}))},
+          {{QStringLiteral("c"), QStringLiteral("d")}, OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::In,
+                                                                                OVExpression::aggregate({OVExpression::constant(QStringLiteral("c")), OVExpression::constant(QStringLiteral("fixed")), OVExpression::constant(QStringLiteral("d"))}))}}},
+        {"departure == $DATE AND code == %@",
+         {{{QStringLiteral("Z")}, OVPredicate::andPredicate({OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("departure")), Op::Equal, OVExpression::variable(QStringLiteral("DATE"))), code(QStringLiteral("Z"))})},
+          {{QStringLiteral("W")}, OVPredicate::andPredicate({OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("departure")), Op::Equal, OVExpression::variable(QStringLiteral("DATE"))), code(QStringLiteral("W"))})}}},
+    };
+    for (const Case &c : cases) {
+        for (const Use &use : c.uses) {
+            OVError error;
+            const OVPredicate parsed = OVPredicate::predicateWithFormat(QString::fromUtf8(c.format), use.args, &error);
+            EXPECT_EQ(parsed, use.expected) << c.format << " -> " << parsed.predicateFormat().toStdString() << " " << error.description().toStdString();
+        }
+    }
+    for (int round = 0; round < 2; ++round) {
+        OVError error;
+        EXPECT_TRUE(OVPredicate::predicateWithFormat(QStringLiteral("code == %@ AND seats == %@"), {QStringLiteral("A")}, &error).isNull());
+        EXPECT_TRUE(error.text().contains(QStringLiteral("fewer arguments"))) << error.text().toStdString();
+    }
+    // Used in a fetch, the second reading finds what the first did for its own value.
+    EXPECT_EQ(codes(QStringLiteral("code == %@"), {QStringLiteral("lx40")}), QStringList{QStringLiteral("lx40")});
+    EXPECT_EQ(codes(QStringLiteral("code == %@"), {QStringLiteral("OS111")}), QStringList{QStringLiteral("OS111")});
+}

@@ -621,11 +621,12 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     const bool windowed = applyWindow && (request.fetchLimit() > 0 || request.fetchOffset() > 0);
     // A fetch of a shape translated before takes that translation, with its own values.
     QString shape;
+    shape.reserve(96);
+    shape += QString::number(quintptr(entity), 16);
+    shape += request.includesSubentities() ? QLatin1Char('S') : QLatin1Char('s');
+    shape += windowed ? QLatin1Char('W') : QLatin1Char('w');
     QVariantList constants;
     const bool shaped = OVPredicateSQL::shapeOf(request.predicate(), request.sortDescriptors(), &shape, &constants);
-    if (shaped)
-        shape.prepend(QString::number(quintptr(entity), 16) + (request.includesSubentities() ? QLatin1Char('S') : QLatin1Char('s'))
-                      + (windowed ? QLatin1Char('W') : QLatin1Char('w')));
     QVariantList binds;
     QString text;
     std::shared_ptr<OVSQLiteStatement> statement;

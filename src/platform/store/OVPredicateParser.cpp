@@ -169,31 +169,129 @@ bool OVPredicateParser::isKeyword(const Token &t, const char *word) const
     return t.kind == Token::Identifier && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+// The marker of the placeholder at that index in a format read once for all its arguments.
+QString predicateParserMarker(int index)
+{
+    return QString(QChar(1)) + QChar(char16_t(index + 1));
+}
+
+OVExpression predicateParserFill(const OVExpression &e, const QVariantList &arguments)
+{
+    switch (e.type()) {
+    case OVExpression::Type::Variable: {
+        const QString &name = e.variableName();
+        if (name.size() != 2 || name[0] != QChar(1))
+            return e;
+        QVariant argument = arguments.value(int(name[1].unicode()) - 1);
+        // As a %@ argument is read.
+        if (argument.typeId() == QMetaType::QStringList) {
+            QVariantList list;
+            for (const QString &item : argument.toStringList())
+                list.append(item);
+            argument = list;
+        }
+        return OVExpression::constant(argument);
+    }
+    case OVExpression::Type::Aggregate: {
+        QList<OVExpression> items;
+        for (const OVExpression &item : e.collection())
+            items << predicateParserFill(item, arguments);
+        return OVExpression::aggregate(items);
+    }
+    default:
+        return e;
+    }
+}
+
+OVPredicate predicateParserFill(const OVPredicate &p, const QVariantList &arguments)
+{
+    switch (p.type()) {
+    case OVPredicate::Type::Comparison:
+        return OVPredicate::comparison(predicateParserFill(p.leftExpression(), arguments), p.comparisonOperator(),
+                                       predicateParserFill(p.rightExpression(), arguments), p.options(), p.modifier());
+    case OVPredicate::Type::Not:
+        return OVPredicate::notPredicate(predicateParserFill(p.subpredicates().first(), arguments));
+    case OVPredicate::Type::And:
+    case OVPredicate::Type::Or: {
+        QList<OVPredicate> parts;
+        for (const OVPredicate &part : p.subpredicates())
+            parts << predicateParserFill(part, arguments);
+        return p.type() == OVPredicate::Type::And ? OVPredicate::andPredicate(parts) : OVPredicate::orPredicate(parts);
+    }
+    default:
+        return p;
+    }
+}
+}
+
 OVPredicate OVPredicateParser::parse()
 {
-    // A format's tokens don't depend on its arguments: the formats of a program repeat, and
-    // they are read once.
-    struct TokenCache
+    // A format's tokens, and for most formats the condition itself, don't depend on its
+    // arguments: the formats of a program repeat, and each is read once. A format whose
+    // placeholders are all %@ (and that names no variable) is kept as a condition with a marker
+    // for each placeholder, which the arguments of each use replace.
+    struct FormatTemplate
+    {
+        OVPredicate predicate; // null: the format is read anew each time
+        int placeholders = 0;
+    };
+    struct FormatCache
     {
         std::mutex mutex;
         QHash<QString, QList<Token>> tokens;
+        QHash<QString, FormatTemplate> templates;
     };
-    static TokenCache *cache = new TokenCache;
+    static FormatCache *cache = new FormatCache;
+    constexpr qsizetype kMostFormats = 1024;
+    bool knownTemplate = false;
+    FormatTemplate known;
     {
         std::lock_guard<std::mutex> lock(cache->mutex);
         const auto it = cache->tokens.constFind(m_format);
         if (it != cache->tokens.constEnd())
             m_tokens = it.value();
+        const auto t = cache->templates.constFind(m_format);
+        if (t != cache->templates.constEnd()) {
+            knownTemplate = true;
+            known = t.value();
+        }
     }
     if (m_tokens.isEmpty()) {
         if (!tokenize())
             return {};
-        constexpr qsizetype kMostFormats = 1024;
         std::lock_guard<std::mutex> lock(cache->mutex);
         if (cache->tokens.size() >= kMostFormats)
             cache->tokens.clear();
         cache->tokens.insert(m_format, m_tokens);
     }
+    if (!knownTemplate) {
+        bool eligible = true;
+        for (const Token &t : std::as_const(m_tokens)) {
+            if (t.kind == Token::Variable || (t.kind == Token::Placeholder && t.text != QLatin1String("@")))
+                eligible = false;
+            if (t.kind == Token::Placeholder)
+                ++known.placeholders;
+        }
+        if (eligible && known.placeholders < 0xD000) {
+            OVPredicateParser reader(m_format, {});
+            reader.m_tokens = m_tokens;
+            reader.m_template = true;
+            known.predicate = reader.parseTokens();
+        }
+        std::lock_guard<std::mutex> lock(cache->mutex);
+        if (cache->templates.size() >= kMostFormats)
+            cache->templates.clear();
+        cache->templates.insert(m_format, known);
+    }
+    // Too few arguments are read as before, which says so.
+    if (!known.predicate.isNull() && m_arguments.size() >= known.placeholders)
+        return predicateParserFill(known.predicate, m_arguments);
+    return parseTokens();
+}
+
+OVPredicate OVPredicateParser::parseTokens()
+{
     if (peek().kind == Token::End) {
         fail(QStringLiteral("The condition is empty"));
         return {};
@@ -213,36 +311,40 @@ OVPredicate OVPredicateParser::parse()
 
 OVPredicate OVPredicateParser::parseOr()
 {
-    QList<OVPredicate> parts;
     OVPredicate first = parseAnd();
     if (first.isNull())
         return {};
-    parts << first;
+    // Most conditions are a single term: the list is made only for a second one.
+    QList<OVPredicate> parts;
     while (isKeyword(peek(), "OR") || (peek().kind == Token::Operator && peek().text == QLatin1String("||"))) {
         next();
         OVPredicate p = parseAnd();
         if (p.isNull())
             return {};
+        if (parts.isEmpty())
+            parts << first;
         parts << p;
     }
-    return parts.size() == 1 ? parts.first() : OVPredicate::orPredicate(parts);
+    return parts.isEmpty() ? first : OVPredicate::orPredicate(parts);
 }
 
 OVPredicate OVPredicateParser::parseAnd()
 {
-    QList<OVPredicate> parts;
     OVPredicate first = parseNot();
     if (first.isNull())
         return {};
-    parts << first;
+    // Most conditions are a single term: the list is made only for a second one.
+    QList<OVPredicate> parts;
     while (isKeyword(peek(), "AND") || (peek().kind == Token::Operator && peek().text == QLatin1String("&&"))) {
         next();
         OVPredicate p = parseNot();
         if (p.isNull())
             return {};
+        if (parts.isEmpty())
+            parts << first;
         parts << p;
     }
-    return parts.size() == 1 ? parts.first() : OVPredicate::andPredicate(parts);
+    return parts.isEmpty() ? first : OVPredicate::andPredicate(parts);
 }
 
 OVPredicate OVPredicateParser::parseNot()
@@ -305,6 +407,10 @@ bool OVPredicateParser::parseExpression(OVExpression *out)
         *out = OVExpression::variable(t.text);
         return true;
     case Token::Placeholder: {
+        if (m_template) {
+            *out = OVExpression::variable(predicateParserMarker(m_argumentIndex++));
+            return true;
+        }
         QVariant arg;
         if (!takeArgument(&arg))
             return false;

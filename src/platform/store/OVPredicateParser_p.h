@@ -25,6 +25,8 @@ private:
     };
 
     bool tokenize();
+    // The condition of the tokens read.
+    OVPredicate parseTokens();
     const Token &peek(int ahead = 0) const;
     const Token &next();
     bool isKeyword(const Token &t, const char *word) const;
@@ -49,4 +51,7 @@ private:
     int m_pos = 0;
     int m_depth = 0;
     QString m_error;
+    // Reading a format once for all its arguments: each %@ becomes a marker that the arguments
+    // of each use replace.
+    bool m_template = false;
 };

@@ -118,13 +118,29 @@ QVariantList OVPredicateSQL::Plan::bindsFor(const QVariantList &constants) const
 }
 
 namespace {
+// Appends the number without a text of its own in between.
+void predicateSQLAppendNumber(QString *key, qint64 n)
+{
+    char16_t digits[24];
+    int at = 24;
+    const bool negative = n < 0;
+    quint64 u = negative ? quint64(0) - quint64(n) : quint64(n);
+    do {
+        digits[--at] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative)
+        digits[--at] = u'-';
+    key->append(QStringView(digits + at, 24 - at));
+}
+
 bool predicateSQLShapeOfExpression(const OVExpression &e, QString *key, QVariantList *constants)
 {
     switch (e.type()) {
     case OVExpression::Type::Constant: {
         const QVariant &value = e.constantValue();
         *key += QLatin1Char('k');
-        *key += QString::number(value.typeId());
+        predicateSQLAppendNumber(key, value.typeId());
         if (value.isNull())
             *key += QLatin1Char('n');
         constants->append(value);
@@ -133,7 +149,7 @@ bool predicateSQLShapeOfExpression(const OVExpression &e, QString *key, QVariant
     case OVExpression::Type::KeyPath:
         // With its length: no key path reads as the end of another and the start of more.
         *key += QLatin1Char('p');
-        *key += QString::number(e.keyPath().size());
+        predicateSQLAppendNumber(key, e.keyPath().size());
         *key += QLatin1Char(':');
         *key += e.keyPath();
         return true;
@@ -164,7 +180,7 @@ bool predicateSQLShapeOf(const OVPredicate &p, QString *key, QVariantList *const
         if (left.type() == OVExpression::Type::Constant && right.type() == OVExpression::Type::Constant)
             return false;
         *key += QLatin1Char('C');
-        *key += QString::number(int(op) * 64 + p.options());
+        predicateSQLAppendNumber(key, int(op) * 64 + p.options());
         if (!predicateSQLShapeOfExpression(left, key, constants) || !predicateSQLShapeOfExpression(right, key, constants))
             return false;
         *key += QLatin1Char(')');
@@ -199,7 +215,7 @@ bool OVPredicateSQL::shapeOf(const OVPredicate &predicate, const QList<OVSortDes
         return false;
     for (const OVSortDescriptor &d : sort) {
         *key += QLatin1Char('/');
-        *key += QString::number(d.key().size());
+        predicateSQLAppendNumber(key, d.key().size());
         *key += QLatin1Char(':');
         *key += d.key();
         *key += d.ascending() ? QLatin1Char('a') : QLatin1Char('d');

@@ -734,7 +734,9 @@ bool OVPersistentStoreCoordinator::fetchValues(const OVFetchRequest &request, QL
     // No DISTINCT in SQL: repeats are dropped by the caller in row order, the first one kept, and
     // the window applies after that.
     const QString text = QStringLiteral("SELECT %1%2").arg(select.isEmpty() ? QStringLiteral("1") : select.join(QLatin1String(", ")), sql.fromWhereOrder());
-    OVSQLiteStatement st(m_db, text);
+    const std::shared_ptr<OVSQLiteStatement> statement = fetchStatement(text);
+    OVSQLiteStatement &st = *statement;
+    const auto finished = qScopeGuard([&st] { st.reset(); });
     if (!st.isValid() || !st.bindAll(binds))
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
@@ -782,7 +784,11 @@ bool OVPersistentStoreCoordinator::countRows(const OVFetchRequest &request, qint
     OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
     if (!sql.setPredicate(request.predicate(), error))
         return false;
-    OVSQLiteStatement st(m_db, QStringLiteral("SELECT COUNT(*)") + sql.fromWhere());
+    // Prepared once for the counts of one shape, and reset at once: a statement left open
+    // would keep this connection on an old snapshot.
+    const std::shared_ptr<OVSQLiteStatement> statement = fetchStatement(QStringLiteral("SELECT COUNT(*)") + sql.fromWhere());
+    OVSQLiteStatement &st = *statement;
+    const auto finished = qScopeGuard([&st] { st.reset(); });
     if (!st.isValid() || !st.bindAll(sql.binds()) || st.step() != SQLITE_ROW)
         return OVError::fail(error, storeError(QStringLiteral("The count can't be run."), st.errorText(), 134001));
     qint64 n = st.columnInt64(0);

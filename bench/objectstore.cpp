@@ -23,7 +23,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +37,14 @@ constexpr int kDocuments = 10000;
 constexpr int kMemoryDocuments = 100000;
 constexpr int kThreshold = kDocuments / 2; // about half the documents match the condition
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
 void exec(sqlite3 *db, const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// An upper-case UUID text, as a C program makes one.
+void plainCUuid(char out[37])
+{
+    snprintf(out, 37, "%08X-%04X-%04X-%04X-%04X%08X", unsigned(rand()), unsigned(rand() & 0xffff), unsigned((rand() & 0x0fff) | 0x4000),
+             unsigned((rand() & 0x3fff) | 0x8000), unsigned(rand() & 0xffff), unsigned(rand()));
+}
 
 // An empty store file with the store's tables.
 void createStoreFile(const QString &path)
@@ -67,6 +71,7 @@ struct StoreSide
     std::unique_ptr<OVManagedObjectContext> fill(int documents) const
     {
         auto c = context();
+        char hash[37];
         for (int i = 0; i < documents; ++i) {
             Document *d = Document::insertNewObjectInContext(c.get());
             d->setDisplayName(QStringLiteral("Document %1").arg(i));
@@ -74,7 +79,9 @@ struct StoreSide
             for (int v = 0; v < 2; ++v) {
                 DocumentVersion *version = DocumentVersion::insertNewObjectInContext(c.get());
                 version->setVersion(QString::number(v + 1));
-                version->setFileHash(uuid());
+                // The caller's data is made as the plain side makes it.
+                plainCUuid(hash);
+                version->setFileHash(QString::fromLatin1(hash));
                 version->setFileSize(QVariant::fromValue<qint64>(i + v));
                 d->addVersionsObject(version);
                 d->setLastVersion(version);
@@ -149,13 +156,6 @@ void plainCReadRow(sqlite3_stmt *st, PlainCRows *out)
         }
         }
     }
-}
-
-// An upper-case UUID text, as a C program makes one.
-void plainCUuid(char out[37])
-{
-    snprintf(out, 37, "%08X-%04X-%04X-%04X-%04X%08X", unsigned(rand()), unsigned(rand() & 0xffff), unsigned((rand() & 0x0fff) | 0x4000),
-             unsigned((rand() & 0x3fff) | 0x8000), unsigned(rand() & 0xffff), unsigned(rand()));
 }
 
 struct PlainSide

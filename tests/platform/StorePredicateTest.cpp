@@ -204,3 +204,95 @@ TEST_F(StorePredicateTest, OperatorsAgreeInFileAndMemory)
     ASSERT_EQ(members.size(), 1);
     EXPECT_EQ(members.first()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Ann"));
 }
+
+// A fetch of a shape seen before reuses its translation with the new values: where a value chose
+// the text (text that reads as a number or not, a prefix with or without an upper bound, nil, a
+// value of another type), each fetch still answers as memory does, and a window applies anew.
+TEST_F(StorePredicateTest, OneShapeWithOtherValuesAgreesInFileAndMemory)
+{
+    struct Case { const char *format; QVariant value; QStringList expected; };
+    const QDateTime day = QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC);
+    OVManagedObject *ann = context->fetchObjectsForEntityName(QStringLiteral("Member"), QStringLiteral("name == 'Ann'"), {}).first();
+    OVManagedObject *max = context->fetchObjectsForEntityName(QStringLiteral("Member"), QStringLiteral("name == 'Max'"), {}).first();
+    const QList<Case> cases{
+        {"seats == %@", QStringLiteral("abc"), {}},
+        {"seats == %@", QStringLiteral(" 150 "), {QStringLiteral("OS111")}},
+        {"seats == %@", QStringLiteral("no number"), {}},
+        {"seats == %@", 90, {QStringLiteral("lx40")}},
+        {"seats == %@", QVariant(), {}},
+        {"code BEGINSWITH %@", QStringLiteral("LX"), {QStringLiteral("LX318")}},
+        {"code BEGINSWITH %@", QString::fromUcs4(U"\U0010FFFF"), {}},
+        {"code BEGINSWITH %@", QStringLiteral("O"), {QStringLiteral("OS111"), bobby}},
+        {"code BEGINSWITH %@", QStringLiteral(""), {QStringLiteral("LX318"), QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
+        {"code BEGINSWITH %@", QStringLiteral("lx"), {QStringLiteral("lx40")}},
+        {"code BEGINSWITH %@", QString(), {QStringLiteral("LX318"), QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
+        {"code == %@", QString(), {}},
+        {"departure > %@", day, {QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
+        {"departure > %@", day.addDays(2), {bobby}},
+        {"captain == %@", QVariant::fromValue(ann), {QStringLiteral("lx40")}},
+        {"captain == %@", QVariant::fromValue(static_cast<OVManagedObject *>(nullptr)), {QStringLiteral("OS111"), bobby}},
+        {"captain == %@", QVariant::fromValue(max), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(codes(QString::fromUtf8(c.format), {c.value}), c.expected) << c.format << " " << c.value.toString().toStdString();
+
+    for (int limit : {1, 0, 3}) {
+        OVFetchRequest request(QStringLiteral("Flight"));
+        request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("seats > %d"), {10}));
+        request.setSortDescriptors({OVSortDescriptor(QStringLiteral("seats"), false)});
+        request.setFetchLimit(limit);
+        const auto found = context->executeFetchRequest(request);
+        ASSERT_EQ(found.size(), limit ? limit : 4) << limit;
+        EXPECT_EQ(found.first()->valueForKey(QStringLiteral("code")).toString(), QStringLiteral("LX318"));
+    }
+}
+
+// A format is read once and its later uses take their own arguments: each parse equals the
+// predicate built by hand for those arguments (lists, nil, objects, nesting, lists of
+// placeholders), a format naming a variable keeps it, and too few arguments stay an error.
+TEST_F(StorePredicateTest, AFormatReadOnceServesEveryUseWithItsOwnArguments)
+{
+    const auto code = [](const QVariant &v) {
+        return OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::Equal, OVExpression::constant(v));
+    };
+    OVManagedObject *flight = context->fetchObjectsForEntityName(QStringLiteral("Flight")).first();
+    struct Use { QVariantList args; OVPredicate expected; };
+    struct Case { const char *format; QList<Use> uses; };
+    const QList<Case> cases{
+        {"code == %@", {{{QStringLiteral("A")}, code(QStringLiteral("A"))}, {{QVariant()}, code(QVariant())}, {{QStringLiteral("B")}, code(QStringLiteral("B"))}}},
+        {"code IN %@", {{{QStringList{QStringLiteral("a")}}, OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::In, OVExpression::constant(QVariantList{QStringLiteral("a")}))},
+                        {{QStringList{QStringLiteral("b"), QStringLiteral("c")}}, OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::In, OVExpression::constant(QVariantList{QStringLiteral("b"), QStringLiteral("c")}))}}},
+        {"NOT (code == %@) AND (captain == %@ OR seats > %@)",
+         {{{QStringLiteral("X"), QVariant::fromValue(flight), 5},
+           OVPredicate::andPredicate({OVPredicate::notPredicate(code(QStringLiteral("X"))),
+                                      OVPredicate::orPredicate({OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("captain")), Op::Equal, OVExpression::constant(QVariant::fromValue(flight))),
+                                                                OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("seats")), Op::Greater, OVExpression::constant(5))})})},
+          {{QStringLiteral("Y"), QVariant(), 7, QStringLiteral("extra")},
+           OVPredicate::andPredicate({OVPredicate::notPredicate(code(QStringLiteral("Y"))),
+                                      OVPredicate::orPredicate({OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("captain")), Op::Equal, OVExpression::constant(QVariant())),
+                                                                OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("seats")), Op::Greater, OVExpression::constant(7))})})}}},
+        {"code IN {%@, 'fixed', %@}",
+         {{{QStringLiteral("a"), QStringLiteral("b")}, OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::In,
+                                                                                OVExpression::aggregate({OVExpression::constant(QStringLiteral("a")), OVExpression::constant(QStringLiteral("fixed")), OVExpression::constant(QStringLiteral("b"))}))},
+          {{QStringLiteral("c"), QStringLiteral("d")}, OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::In,
+                                                                                OVExpression::aggregate({OVExpression::constant(QStringLiteral("c")), OVExpression::constant(QStringLiteral("fixed")), OVExpression::constant(QStringLiteral("d"))}))}}},
+        {"departure == $DATE AND code == %@",
+         {{{QStringLiteral("Z")}, OVPredicate::andPredicate({OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("departure")), Op::Equal, OVExpression::variable(QStringLiteral("DATE"))), code(QStringLiteral("Z"))})},
+          {{QStringLiteral("W")}, OVPredicate::andPredicate({OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("departure")), Op::Equal, OVExpression::variable(QStringLiteral("DATE"))), code(QStringLiteral("W"))})}}},
+    };
+    for (const Case &c : cases) {
+        for (const Use &use : c.uses) {
+            OVError error;
+            const OVPredicate parsed = OVPredicate::predicateWithFormat(QString::fromUtf8(c.format), use.args, &error);
+            EXPECT_EQ(parsed, use.expected) << c.format << " -> " << parsed.predicateFormat().toStdString() << " " << error.description().toStdString();
+        }
+    }
+    for (int round = 0; round < 2; ++round) {
+        OVError error;
+        EXPECT_TRUE(OVPredicate::predicateWithFormat(QStringLiteral("code == %@ AND seats == %@"), {QStringLiteral("A")}, &error).isNull());
+        EXPECT_TRUE(error.text().contains(QStringLiteral("fewer arguments"))) << error.text().toStdString();
+    }
+    // Used in a fetch, the second reading finds what the first did for its own value.
+    EXPECT_EQ(codes(QStringLiteral("code == %@"), {QStringLiteral("lx40")}), QStringList{QStringLiteral("lx40")});
+    EXPECT_EQ(codes(QStringLiteral("code == %@"), {QStringLiteral("OS111")}), QStringList{QStringLiteral("OS111")});
+}

@@ -357,20 +357,21 @@ OVManagedObject::Values::Values(const QVector<QVariant> &values, qsizetype size)
     if (size <= 0)
         return;
     const qsizetype given = std::min(size, values.size());
-    // Packed here first, then moved into a block of just that size.
+    // Packed here first, then copied into a block of just that size, made once.
     QVarLengthArray<unsigned char, 512> packed;
+    QVarLengthArray<quint32, 4> present(qsizetype{wordsFor(quint32(size))});
+    std::fill(present.begin(), present.end(), 0u);
     unsigned char one[kPackedMaxBytes];
-    m_block = allocate(quint32(size), 0);
-    quint32 *b = bits();
     for (qsizetype i = 0; i < given; ++i) {
         const QVariant &v = values.at(i);
         if (!v.isValid())
             continue;
         const quint32 n = packValue(v, one);
         packed.append(one, n);
-        b[i / 32] |= quint32(1) << (i % 32);
+        present[i / 32] |= quint32(1) << (i % 32);
     }
-    resize(quint32(packed.size()));
+    m_block = allocate(quint32(size), quint32(packed.size()));
+    std::memcpy(bits(), present.constData(), size_t(present.size()) * sizeof(quint32));
     std::memcpy(bytes(), packed.constData(), size_t(packed.size()));
 }
 

@@ -12,6 +12,13 @@
 #include <QScopeGuard>
 #include <sqlite3.h>
 
+struct OVPersistentStoreCoordinator::FetchPlan
+{
+    OVPredicateSQL::Plan plan;
+    QString text;
+    std::shared_ptr<OVSQLiteStatement> statement;
+};
+
 namespace {
 OVError storeError(const QString &title, const QString &text, int code = 134030)
 {
@@ -106,6 +113,41 @@ int collate(void *arg, int la, const void *a, int lb, const void *b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// One attribute's value out of a row, in the form the attribute keeps (what normalizedValue
+// makes of the column). Most columns of a row are empty, and most others are stored in the
+// attribute's own form already: those are taken as they are. The slot may hold the value of an
+// earlier row.
+void readAttribute(OVSQLiteStatement *st, int column, const OVAttributeDescription &attribute, QVariant *slot)
+{
+    using Type = OVAttributeDescription::Type;
+    switch (st->columnType(column)) {
+    case SQLITE_NULL:
+        if (slot->isValid())
+            *slot = QVariant();
+        return;
+    case SQLITE_TEXT:
+        if (attribute.type() == Type::String || attribute.type() == Type::Decimal) {
+            // The file keeps text as UTF-8.
+            const char *text = st->columnText(column);
+            if (text)
+                *slot = QString::fromUtf8(text, st->columnBytes(column));
+            else if (slot->isValid())
+                *slot = QVariant();
+            return;
+        }
+        break;
+    case SQLITE_INTEGER:
+        if (attribute.type() == Type::Integer64) {
+            *slot = QVariant::fromValue<qint64>(st->columnInt64(column));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    *slot = attribute.normalizedValue(st->column(column));
+}
+
 QVariantMap readMetadata(sqlite3 *db, OVError *error)
 {
     QVariantMap meta;
@@ -187,7 +229,9 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
     if (m_db)
         return OVError::fail(error, storeError(QStringLiteral("The store is already open."), m_path));
     const bool existed = QFileInfo(path).isFile();
-    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // The connection is used only under the coordinator's lock, which every context attached to
+    // it takes: SQLite's own lock on each call would only be taken again.
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const OVError e = storeErrorFor(m_db, QStringLiteral("The store file can't be opened."), dbMessage(m_db));
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -324,6 +368,7 @@ bool OVPersistentStoreCoordinator::addMissingIndexes(OVError *error)
 bool OVPersistentStoreCoordinator::removeStore(OVError *error)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_fetchPlans.clear();
     m_statements.clear();
     if (!m_db)
         return true;
@@ -495,7 +540,7 @@ bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int
         const int n = int(attrs.size());
         row->attributes.resize(n);
         for (int i = 0; i < n; ++i)
-            row->attributes[i] = attrs[size_t(i)].normalizedValue(st->column(firstColumn + 3 + i));
+            readAttribute(st, firstColumn + 3 + i, attrs[size_t(i)], &row->attributes[i]);
         const auto &rels = onlyEntity->relationships();
         row->toOne.fill(0, qsizetype(rels.size()));
         int c = firstColumn + 3 + n;
@@ -514,7 +559,10 @@ bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int
     row->attributes.resize(qsizetype(attrs.size()));
     for (size_t i = 0; i < attrs.size(); ++i) {
         const int c = cols.attributeColumn[qsizetype(i)];
-        row->attributes[qsizetype(i)] = c < 0 ? QVariant() : attrs[i].normalizedValue(st->column(firstColumn + 3 + c));
+        if (c < 0)
+            row->attributes[qsizetype(i)] = QVariant();
+        else
+            readAttribute(st, firstColumn + 3 + c, attrs[i], &row->attributes[qsizetype(i)]);
     }
     const auto &rels = row->entity->relationships();
     row->toOne.fill(0, qsizetype(rels.size()));
@@ -567,26 +615,71 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
         return OVError::fail(error, storeError(QStringLiteral("The fetch names an unknown entity."), request.entityName(), 134001));
     if (!m_db)
         return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
-    OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
-    if (!sql.setPredicate(request.predicate(), error) || !sql.setSort(request.sortDescriptors(), error))
-        return false;
     // When every row is of the entity itself, only its own columns are read (a table of a
     // hierarchy holds the columns of all its entities).
     const bool onlyEntity = entity->subentities().empty() || !request.includesSubentities();
-    QVariantList binds = sql.binds();
-    QString text = QStringLiteral("SELECT %1%2").arg(onlyEntity ? entityColumns(entity) : selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()),
-                                                     sql.fromWhereOrder());
-    if (applyWindow && (request.fetchLimit() > 0 || request.fetchOffset() > 0)) {
+    const bool windowed = applyWindow && (request.fetchLimit() > 0 || request.fetchOffset() > 0);
+    // A fetch of a shape translated before takes that translation, with its own values.
+    QString shape;
+    shape.reserve(96);
+    shape += QString::number(quintptr(entity), 16);
+    shape += request.includesSubentities() ? QLatin1Char('S') : QLatin1Char('s');
+    shape += windowed ? QLatin1Char('W') : QLatin1Char('w');
+    QVariantList constants;
+    const bool shaped = OVPredicateSQL::shapeOf(request.predicate(), request.sortDescriptors(), &shape, &constants);
+    QVariantList binds;
+    QString text;
+    std::shared_ptr<OVSQLiteStatement> statement;
+    std::shared_ptr<FetchPlan> newPlan;
+    const auto known = shaped ? m_fetchPlans.constFind(shape) : m_fetchPlans.constEnd();
+    if (known != m_fetchPlans.constEnd() && known.value()->plan.holdsFor(constants)) {
+        const FetchPlan &plan = *known.value();
+        binds = plan.plan.bindsFor(constants);
+        text = plan.text;
+        if (plan.statement && !plan.statement->isBusy()) {
+            statement = plan.statement;
+            statement->reset();
+        }
+    } else {
+        OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
+        if (!sql.setPredicate(request.predicate(), error) || !sql.setSort(request.sortDescriptors(), error))
+            return false;
+        binds = sql.binds();
+        text = QStringLiteral("SELECT %1%2").arg(onlyEntity ? entityColumns(entity) : selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()),
+                                                 sql.fromWhereOrder());
+        if (windowed)
+            text += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(binds.size() + 1).arg(binds.size() + 2);
+        if (shaped && sql.isReusable()) {
+            newPlan = std::make_shared<FetchPlan>();
+            newPlan->plan = sql.plan();
+            newPlan->text = text;
+        }
+    }
+    if (windowed)
         binds << QVariant::fromValue<qint64>(request.fetchLimit() > 0 ? request.fetchLimit() : -1)
               << QVariant::fromValue<qint64>(request.fetchOffset());
-        text += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(binds.size() - 1).arg(binds.size());
+    if (!statement)
+        statement = fetchStatement(text);
+    if (newPlan && statement->isValid()) {
+        constexpr qsizetype kMaxFetchPlans = 256;
+        if (m_fetchPlans.size() >= kMaxFetchPlans)
+            m_fetchPlans.clear();
+        newPlan->statement = statement;
+        m_fetchPlans.insert(shape, newPlan);
     }
-    const std::shared_ptr<OVSQLiteStatement> statement = fetchStatement(text);
     OVSQLiteStatement &st = *statement;
     // Reset when done, also on a failure: a statement left open would keep this connection on an
     // old snapshot.
     const auto finished = qScopeGuard([&st] { st.reset(); });
-    if (!st.isValid() || !st.bindAll(binds))
+    // The values stay as they are until the statement is reset above: bound without copies. A
+    // null text is bound as an empty one, as a condition's values always were.
+    bool bound = st.isValid();
+    for (qsizetype i = 0; bound && i < binds.size(); ++i) {
+        const QVariant &value = binds[i];
+        const bool nullText = value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull();
+        bound = nullText ? st.bind(int(i + 1), value) : st.bindKept(int(i + 1), value);
+    }
+    if (!bound)
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
     OVStoreRow row;
@@ -641,7 +734,9 @@ bool OVPersistentStoreCoordinator::fetchValues(const OVFetchRequest &request, QL
     // No DISTINCT in SQL: repeats are dropped by the caller in row order, the first one kept, and
     // the window applies after that.
     const QString text = QStringLiteral("SELECT %1%2").arg(select.isEmpty() ? QStringLiteral("1") : select.join(QLatin1String(", ")), sql.fromWhereOrder());
-    OVSQLiteStatement st(m_db, text);
+    const std::shared_ptr<OVSQLiteStatement> statement = fetchStatement(text);
+    OVSQLiteStatement &st = *statement;
+    const auto finished = qScopeGuard([&st] { st.reset(); });
     if (!st.isValid() || !st.bindAll(binds))
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
@@ -689,7 +784,11 @@ bool OVPersistentStoreCoordinator::countRows(const OVFetchRequest &request, qint
     OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
     if (!sql.setPredicate(request.predicate(), error))
         return false;
-    OVSQLiteStatement st(m_db, QStringLiteral("SELECT COUNT(*)") + sql.fromWhere());
+    // Prepared once for the counts of one shape, and reset at once: a statement left open
+    // would keep this connection on an old snapshot.
+    const std::shared_ptr<OVSQLiteStatement> statement = fetchStatement(QStringLiteral("SELECT COUNT(*)") + sql.fromWhere());
+    OVSQLiteStatement &st = *statement;
+    const auto finished = qScopeGuard([&st] { st.reset(); });
     if (!st.isValid() || !st.bindAll(sql.binds()) || st.step() != SQLITE_ROW)
         return OVError::fail(error, storeError(QStringLiteral("The count can't be run."), st.errorText(), 134001));
     qint64 n = st.columnInt64(0);

@@ -111,6 +111,10 @@ private:
     QString m_path;
     QHash<QString, qint64> m_nextPk;
     QHash<QString, std::shared_ptr<OVSQLiteStatement>> m_statements;
+    // Translations of fetches by the shape of their condition, order and window: a fetch of a
+    // shape seen before binds its own values to that statement instead of translating again.
+    struct FetchPlan;
+    QHash<QString, std::shared_ptr<FetchPlan>> m_fetchPlans;
     QHash<const OVEntityDescription *, QString> m_insertSql;
     QHash<const OVEntityDescription *, QString> m_entityColumns;
     QHash<const OVEntityDescription *, QString> m_loadRowSql;

@@ -1,6 +1,9 @@
 #include "platform/store/OVPredicateParser_p.h"
 
 #include <QDateTime>
+#include <QHash>
+
+#include <mutex>
 
 OVPredicateParser::OVPredicateParser(const QString &format, const QVariantList &arguments)
     : m_format(format), m_arguments(arguments)
@@ -153,9 +156,9 @@ const OVPredicateParser::Token &OVPredicateParser::peek(int ahead) const
     return m_tokens[i];
 }
 
-OVPredicateParser::Token OVPredicateParser::next()
+const OVPredicateParser::Token &OVPredicateParser::next()
 {
-    Token t = peek();
+    const Token &t = peek();
     if (m_pos < m_tokens.size() - 1)
         ++m_pos;
     return t;
@@ -166,10 +169,129 @@ bool OVPredicateParser::isKeyword(const Token &t, const char *word) const
     return t.kind == Token::Identifier && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+// The marker of the placeholder at that index in a format read once for all its arguments.
+QString predicateParserMarker(int index)
+{
+    return QString(QChar(1)) + QChar(char16_t(index + 1));
+}
+
+OVExpression predicateParserFill(const OVExpression &e, const QVariantList &arguments)
+{
+    switch (e.type()) {
+    case OVExpression::Type::Variable: {
+        const QString &name = e.variableName();
+        if (name.size() != 2 || name[0] != QChar(1))
+            return e;
+        QVariant argument = arguments.value(int(name[1].unicode()) - 1);
+        // As a %@ argument is read.
+        if (argument.typeId() == QMetaType::QStringList) {
+            QVariantList list;
+            for (const QString &item : argument.toStringList())
+                list.append(item);
+            argument = list;
+        }
+        return OVExpression::constant(argument);
+    }
+    case OVExpression::Type::Aggregate: {
+        QList<OVExpression> items;
+        for (const OVExpression &item : e.collection())
+            items << predicateParserFill(item, arguments);
+        return OVExpression::aggregate(items);
+    }
+    default:
+        return e;
+    }
+}
+
+OVPredicate predicateParserFill(const OVPredicate &p, const QVariantList &arguments)
+{
+    switch (p.type()) {
+    case OVPredicate::Type::Comparison:
+        return OVPredicate::comparison(predicateParserFill(p.leftExpression(), arguments), p.comparisonOperator(),
+                                       predicateParserFill(p.rightExpression(), arguments), p.options(), p.modifier());
+    case OVPredicate::Type::Not:
+        return OVPredicate::notPredicate(predicateParserFill(p.subpredicates().first(), arguments));
+    case OVPredicate::Type::And:
+    case OVPredicate::Type::Or: {
+        QList<OVPredicate> parts;
+        for (const OVPredicate &part : p.subpredicates())
+            parts << predicateParserFill(part, arguments);
+        return p.type() == OVPredicate::Type::And ? OVPredicate::andPredicate(parts) : OVPredicate::orPredicate(parts);
+    }
+    default:
+        return p;
+    }
+}
+}
+
 OVPredicate OVPredicateParser::parse()
 {
-    if (!tokenize())
-        return {};
+    // A format's tokens, and for most formats the condition itself, don't depend on its
+    // arguments: the formats of a program repeat, and each is read once. A format whose
+    // placeholders are all %@ (and that names no variable) is kept as a condition with a marker
+    // for each placeholder, which the arguments of each use replace.
+    struct FormatTemplate
+    {
+        OVPredicate predicate; // null: the format is read anew each time
+        int placeholders = 0;
+    };
+    struct FormatCache
+    {
+        std::mutex mutex;
+        QHash<QString, QList<Token>> tokens;
+        QHash<QString, FormatTemplate> templates;
+    };
+    static FormatCache *cache = new FormatCache;
+    constexpr qsizetype kMostFormats = 1024;
+    bool knownTemplate = false;
+    FormatTemplate known;
+    {
+        std::lock_guard<std::mutex> lock(cache->mutex);
+        const auto it = cache->tokens.constFind(m_format);
+        if (it != cache->tokens.constEnd())
+            m_tokens = it.value();
+        const auto t = cache->templates.constFind(m_format);
+        if (t != cache->templates.constEnd()) {
+            knownTemplate = true;
+            known = t.value();
+        }
+    }
+    if (m_tokens.isEmpty()) {
+        if (!tokenize())
+            return {};
+        std::lock_guard<std::mutex> lock(cache->mutex);
+        if (cache->tokens.size() >= kMostFormats)
+            cache->tokens.clear();
+        cache->tokens.insert(m_format, m_tokens);
+    }
+    if (!knownTemplate) {
+        bool eligible = true;
+        for (const Token &t : std::as_const(m_tokens)) {
+            if (t.kind == Token::Variable || (t.kind == Token::Placeholder && t.text != QLatin1String("@")))
+                eligible = false;
+            if (t.kind == Token::Placeholder)
+                ++known.placeholders;
+        }
+        if (eligible && known.placeholders < 0xD000) {
+            OVPredicateParser reader(m_format, {});
+            reader.m_tokens = m_tokens;
+            reader.m_template = true;
+            known.predicate = reader.parseTokens();
+        }
+        std::lock_guard<std::mutex> lock(cache->mutex);
+        if (cache->templates.size() >= kMostFormats)
+            cache->templates.clear();
+        cache->templates.insert(m_format, known);
+    }
+    // Too few arguments are read as before, which says so.
+    if (!known.predicate.isNull() && m_arguments.size() >= known.placeholders)
+        return predicateParserFill(known.predicate, m_arguments);
+    return parseTokens();
+}
+
+OVPredicate OVPredicateParser::parseTokens()
+{
     if (peek().kind == Token::End) {
         fail(QStringLiteral("The condition is empty"));
         return {};
@@ -189,36 +311,40 @@ OVPredicate OVPredicateParser::parse()
 
 OVPredicate OVPredicateParser::parseOr()
 {
-    QList<OVPredicate> parts;
     OVPredicate first = parseAnd();
     if (first.isNull())
         return {};
-    parts << first;
+    // Most conditions are a single term: the list is made only for a second one.
+    QList<OVPredicate> parts;
     while (isKeyword(peek(), "OR") || (peek().kind == Token::Operator && peek().text == QLatin1String("||"))) {
         next();
         OVPredicate p = parseAnd();
         if (p.isNull())
             return {};
+        if (parts.isEmpty())
+            parts << first;
         parts << p;
     }
-    return parts.size() == 1 ? parts.first() : OVPredicate::orPredicate(parts);
+    return parts.isEmpty() ? first : OVPredicate::orPredicate(parts);
 }
 
 OVPredicate OVPredicateParser::parseAnd()
 {
-    QList<OVPredicate> parts;
     OVPredicate first = parseNot();
     if (first.isNull())
         return {};
-    parts << first;
+    // Most conditions are a single term: the list is made only for a second one.
+    QList<OVPredicate> parts;
     while (isKeyword(peek(), "AND") || (peek().kind == Token::Operator && peek().text == QLatin1String("&&"))) {
         next();
         OVPredicate p = parseNot();
         if (p.isNull())
             return {};
+        if (parts.isEmpty())
+            parts << first;
         parts << p;
     }
-    return parts.size() == 1 ? parts.first() : OVPredicate::andPredicate(parts);
+    return parts.isEmpty() ? first : OVPredicate::andPredicate(parts);
 }
 
 OVPredicate OVPredicateParser::parseNot()
@@ -271,7 +397,7 @@ bool OVPredicateParser::takeArgument(QVariant *out)
 
 bool OVPredicateParser::parseExpression(OVExpression *out)
 {
-    const Token t = next();
+    const Token &t = next();
     switch (t.kind) {
     case Token::String:
     case Token::Number:
@@ -281,6 +407,10 @@ bool OVPredicateParser::parseExpression(OVExpression *out)
         *out = OVExpression::variable(t.text);
         return true;
     case Token::Placeholder: {
+        if (m_template) {
+            *out = OVExpression::variable(predicateParserMarker(m_argumentIndex++));
+            return true;
+        }
         QVariant arg;
         if (!takeArgument(&arg))
             return false;
@@ -338,7 +468,7 @@ bool OVPredicateParser::parseExpression(OVExpression *out)
             if (!parseExpression(&e))
                 return false;
             items << e;
-            const Token sep = next();
+            const Token &sep = next();
             if (sep.kind == Token::RBrace)
                 break;
             if (sep.kind != Token::Comma)
@@ -395,7 +525,7 @@ OVPredicate OVPredicateParser::parseComparison()
     OVExpression left;
     if (!parseExpression(&left))
         return {};
-    const Token opToken = next();
+    const Token &opToken = next();
     using Op = OVPredicate::Operator;
     Op op = Op::Equal;
     bool negate = false;
@@ -415,7 +545,7 @@ OVPredicate OVPredicateParser::parseComparison()
         QString w = opToken.text.toUpper();
         if (w == QLatin1String("NOT")) {
             negate = true;
-            const Token again = next();
+            const Token &again = next();
             w = again.kind == Token::Identifier ? again.text.toUpper() : QString();
         }
         if (w == QLatin1String("BEGINSWITH")) op = Op::BeginsWith;

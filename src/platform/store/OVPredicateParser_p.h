@@ -25,8 +25,10 @@ private:
     };
 
     bool tokenize();
+    // The condition of the tokens read.
+    OVPredicate parseTokens();
     const Token &peek(int ahead = 0) const;
-    Token next();
+    const Token &next();
     bool isKeyword(const Token &t, const char *word) const;
     bool fail(const QString &text);
     // Brackets, NOTs and lists nest at most this deep: the parser and the SQL built from the
@@ -49,4 +51,7 @@ private:
     int m_pos = 0;
     int m_depth = 0;
     QString m_error;
+    // Reading a format once for all its arguments: each %@ becomes a marker that the arguments
+    // of each use replace.
+    bool m_template = false;
 };

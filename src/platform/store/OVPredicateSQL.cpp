@@ -25,7 +25,203 @@ OVPredicateSQL::OVPredicateSQL(const OVStoreLayout &layout, const OVEntityDescri
 QString OVPredicateSQL::param(const QVariant &value)
 {
     m_binds.append(OVSQLiteStatement::bindableValue(value));
-    return QStringLiteral("?%1").arg(m_binds.size());
+    BindRecipe recipe;
+    recipe.fixed = m_binds.last();
+    m_recipes.append(recipe);
+    return QLatin1Char('?') + QString::number(m_binds.size());
+}
+
+QString OVPredicateSQL::paramFrom(const Term &constant, BindRecipe::Kind kind, const QVariant &value, OVAttributeDescription::Type type)
+{
+    const QString text = param(value);
+    if (constant.kind != Term::Constant || constant.ordinal < 0) {
+        m_reusable = false;
+        return text;
+    }
+    BindRecipe &recipe = m_recipes.last();
+    recipe.kind = kind;
+    recipe.constant = constant.ordinal;
+    recipe.type = type;
+    recipe.fixed = QVariant();
+    return text;
+}
+
+int OVPredicateSQL::prefixForm(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return 0;
+    const QString prefix = value.toString();
+    if (prefix.isEmpty() || !prefix.isValidUtf16())
+        return 0;
+    return prefixUpperBound(prefix).isNull() ? 2 : 1;
+}
+
+bool OVPredicateSQL::Plan::holdsFor(const QVariantList &constants) const
+{
+    for (const ValueCheck &c : checks) {
+        if (c.constant < 0 || c.constant >= constants.size())
+            return false;
+        const QVariant &v = constants[c.constant];
+        int result = 0;
+        switch (c.kind) {
+        case ValueCheck::TextReadsAsNumber:
+        case ValueCheck::TextReadsAsFlag:
+            result = OVPredicate::numberFromText(v.toString(), c.kind == ValueCheck::TextReadsAsFlag).isValid() ? 1 : 0;
+            break;
+        case ValueCheck::PrefixForm:
+            result = prefixForm(v);
+            break;
+        }
+        if (result != c.result)
+            return false;
+    }
+    for (const BindRecipe &r : recipes)
+        if (r.kind != BindRecipe::Fixed && (r.constant < 0 || r.constant >= constants.size()))
+            return false;
+    return true;
+}
+
+QVariantList OVPredicateSQL::Plan::bindsFor(const QVariantList &constants) const
+{
+    QVariantList binds;
+    binds.reserve(recipes.size() + 2);
+    for (const BindRecipe &r : recipes) {
+        if (r.kind == BindRecipe::Fixed) {
+            binds.append(r.fixed);
+            continue;
+        }
+        const QVariant &v = constants[r.constant];
+        QVariant value;
+        switch (r.kind) {
+        case BindRecipe::Fixed:
+        case BindRecipe::Constant:
+            value = v;
+            break;
+        case BindRecipe::TextAsNumber:
+        case BindRecipe::TextAsFlag: {
+            const QVariant n = OVPredicate::numberFromText(v.toString(), r.kind == BindRecipe::TextAsFlag);
+            value = n.isValid() ? n : v;
+            break;
+        }
+        case BindRecipe::Normalized: {
+            const QVariant n = OVAttributeDescription::normalizedValue(r.type, v);
+            value = n.isValid() && r.type != OVAttributeDescription::Type::String ? n : v;
+            break;
+        }
+        case BindRecipe::PrefixUpperBound:
+            value = prefixUpperBound(v.toString());
+            break;
+        }
+        binds.append(OVSQLiteStatement::bindableValue(value));
+    }
+    return binds;
+}
+
+namespace {
+// Appends the number without a text of its own in between.
+void predicateSQLAppendNumber(QString *key, qint64 n)
+{
+    char16_t digits[24];
+    int at = 24;
+    const bool negative = n < 0;
+    quint64 u = negative ? quint64(0) - quint64(n) : quint64(n);
+    do {
+        digits[--at] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative)
+        digits[--at] = u'-';
+    key->append(QStringView(digits + at, 24 - at));
+}
+
+bool predicateSQLShapeOfExpression(const OVExpression &e, QString *key, QVariantList *constants)
+{
+    switch (e.type()) {
+    case OVExpression::Type::Constant: {
+        const QVariant &value = e.constantValue();
+        *key += QLatin1Char('k');
+        predicateSQLAppendNumber(key, value.typeId());
+        if (value.isNull())
+            *key += QLatin1Char('n');
+        constants->append(value);
+        return true;
+    }
+    case OVExpression::Type::KeyPath:
+        // With its length: no key path reads as the end of another and the start of more.
+        *key += QLatin1Char('p');
+        predicateSQLAppendNumber(key, e.keyPath().size());
+        *key += QLatin1Char(':');
+        *key += e.keyPath();
+        return true;
+    case OVExpression::Type::EvaluatedObject:
+        *key += QLatin1Char('s');
+        return true;
+    case OVExpression::Type::Variable:
+    case OVExpression::Type::Aggregate:
+        return false;
+    }
+    return false;
+}
+
+bool predicateSQLShapeOf(const OVPredicate &p, QString *key, QVariantList *constants)
+{
+    using Type = OVPredicate::Type;
+    using Op = OVPredicate::Operator;
+    switch (p.type()) {
+    case Type::None: *key += QLatin1Char('N'); return true;
+    case Type::True: *key += QLatin1Char('T'); return true;
+    case Type::False: *key += QLatin1Char('F'); return true;
+    case Type::Comparison: {
+        const Op op = p.comparisonOperator();
+        if (p.modifier() != OVPredicate::Modifier::Direct || op == Op::In || op == Op::Between)
+            return false;
+        const OVExpression left = p.leftExpression();
+        const OVExpression right = p.rightExpression();
+        if (left.type() == OVExpression::Type::Constant && right.type() == OVExpression::Type::Constant)
+            return false;
+        *key += QLatin1Char('C');
+        predicateSQLAppendNumber(key, int(op) * 64 + p.options());
+        if (!predicateSQLShapeOfExpression(left, key, constants) || !predicateSQLShapeOfExpression(right, key, constants))
+            return false;
+        *key += QLatin1Char(')');
+        return true;
+    }
+    case Type::Not: {
+        const QList<OVPredicate> parts = p.subpredicates();
+        if (parts.isEmpty())
+            return false;
+        *key += QLatin1Char('!');
+        return predicateSQLShapeOf(parts.first(), key, constants);
+    }
+    case Type::And:
+    case Type::Or: {
+        *key += p.type() == Type::And ? QLatin1Char('&') : QLatin1Char('|');
+        const QList<OVPredicate> parts = p.subpredicates();
+        for (const OVPredicate &sub : parts)
+            if (!predicateSQLShapeOf(sub, key, constants))
+                return false;
+        *key += QLatin1Char(')');
+        return true;
+    }
+    }
+    return false;
+}
+}
+
+bool OVPredicateSQL::shapeOf(const OVPredicate &predicate, const QList<OVSortDescriptor> &sort, QString *key, QVariantList *constants)
+{
+    key->reserve(key->size() + 64);
+    if (!predicateSQLShapeOf(predicate, key, constants))
+        return false;
+    for (const OVSortDescriptor &d : sort) {
+        *key += QLatin1Char('/');
+        predicateSQLAppendNumber(key, d.key().size());
+        *key += QLatin1Char(':');
+        *key += d.key();
+        *key += d.ascending() ? QLatin1Char('a') : QLatin1Char('d');
+        *key += d.caseInsensitive() ? QLatin1Char('i') : QLatin1Char('c');
+    }
+    return true;
 }
 
 QString OVPredicateSQL::newAlias()
@@ -170,6 +366,7 @@ bool OVPredicateSQL::term(Scope &scope, const OVExpression &e, Term *out, OVErro
     case OVExpression::Type::Constant:
         out->kind = Term::Constant;
         out->constant = e.constantValue();
+        out->ordinal = m_constants++;
         return true;
     case OVExpression::Type::EvaluatedObject:
         out->kind = Term::Object;
@@ -180,6 +377,7 @@ bool OVPredicateSQL::term(Scope &scope, const OVExpression &e, Term *out, OVErro
     case OVExpression::Type::Variable:
         return OVError::fail(error, sqlError(QStringLiteral("The variable $%1 has no value.").arg(e.variableName())));
     case OVExpression::Type::Aggregate: {
+        m_reusable = false;
         QVariantList list;
         for (const OVExpression &i : e.collection()) {
             if (i.type() != OVExpression::Type::Constant)
@@ -225,9 +423,15 @@ QString OVPredicateSQL::prefixUpperBound(const QString &prefix)
 bool OVPredicateSQL::isUnorderedText(const Term &constant, const Term &column)
 {
     // Text that reads as no number can't be compared with a number: never equal, never ordered.
-    return constant.kind == Term::Constant && constant.constant.typeId() == QMetaType::QString && column.kind != Term::Constant
-           && column.hasAttributeType && isNumericType(column.attributeType)
-           && !OVPredicate::numberFromText(constant.constant.toString(), column.attributeType == OVAttributeDescription::Type::Boolean).isValid();
+    if (!(constant.kind == Term::Constant && constant.constant.typeId() == QMetaType::QString && column.kind != Term::Constant
+          && column.hasAttributeType && isNumericType(column.attributeType)))
+        return false;
+    const bool flag = column.attributeType == OVAttributeDescription::Type::Boolean;
+    const bool reads = OVPredicate::numberFromText(constant.constant.toString(), flag).isValid();
+    if (constant.ordinal < 0)
+        m_reusable = false;
+    m_checks.append({flag ? ValueCheck::TextReadsAsFlag : ValueCheck::TextReadsAsNumber, constant.ordinal, reads ? 1 : 0});
+    return !reads;
 }
 
 QString OVPredicateSQL::constantSql(const Term &constant, const Term &other, bool *ok, OVError *error)
@@ -243,16 +447,17 @@ QString OVPredicateSQL::constantSql(const Term &constant, const Term &other, boo
     }
     if (other.hasAttributeType && isNumericType(other.attributeType) && v.typeId() == QMetaType::QString) {
         // Text against a number is read as a number, as conditions in memory read it.
-        const QVariant n = OVPredicate::numberFromText(v.toString(), other.attributeType == OVAttributeDescription::Type::Boolean);
-        return param(n.isValid() ? n : v);
+        const bool flag = other.attributeType == OVAttributeDescription::Type::Boolean;
+        const QVariant n = OVPredicate::numberFromText(v.toString(), flag);
+        return paramFrom(constant, flag ? BindRecipe::TextAsFlag : BindRecipe::TextAsNumber, n.isValid() ? n : v);
     }
     if (other.hasAttributeType && !isNilValue(v) && v.typeId() != QMetaType::QVariantList) {
         // Values take the form the column stores (dates as milliseconds, flags as 0 and 1).
         const QVariant n = OVAttributeDescription::normalizedValue(other.attributeType, v);
-        if (n.isValid() && other.attributeType != OVAttributeDescription::Type::String)
-            return param(n);
+        return paramFrom(constant, BindRecipe::Normalized, n.isValid() && other.attributeType != OVAttributeDescription::Type::String ? n : v,
+                         other.attributeType);
     }
-    return param(v);
+    return paramFrom(constant, BindRecipe::Constant, v);
 }
 
 void OVPredicateSQL::JsonList::appendText(const QString &text)
@@ -355,6 +560,8 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
     };
 
     if (op == Op::In || op == Op::Between) {
+        // Lists and their values shape the text.
+        m_reusable = false;
         if (r.kind != Term::Constant || r.constant.typeId() != QMetaType::QVariantList) {
             if (op == Op::In && r.kind == Term::Constant && r.constant.typeId() == QMetaType::QString) {
                 *out = QStringLiteral("COALESCE(ov_cmp(%1, %2, %3, %4), 0)").arg(opcode(Op::Contains)).arg(options)
@@ -415,6 +622,7 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
     }
 
     if (l.kind == Term::Constant && r.kind == Term::Constant) {
+        m_reusable = false;
         *out = OVPredicate::compareValues(l.constant, op, r.constant, options) ? QStringLiteral("1") : QStringLiteral("0");
         return true;
     }
@@ -471,12 +679,15 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
     if (op == Op::BeginsWith && !options && l.kind == Term::Value && l.hasAttributeType
         && l.attributeType == OVAttributeDescription::Type::String && r.kind == Term::Constant
         && r.constant.typeId() == QMetaType::QString) {
-        const QString prefix = r.constant.toString();
-        if (!prefix.isEmpty() && prefix.isValidUtf16()) {
-            const QString upper = prefixUpperBound(prefix);
-            const QString low = param(prefix);
-            *out = upper.isNull() ? QStringLiteral("(%1 >= %2 AND %3)").arg(a, low, viaFunction(op, a, b))
-                                  : QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(a, low, param(upper));
+        const int form = prefixForm(r.constant);
+        if (r.ordinal < 0)
+            m_reusable = false;
+        m_checks.append({ValueCheck::PrefixForm, r.ordinal, form});
+        if (form != 0) {
+            const QString prefix = r.constant.toString();
+            const QString low = paramFrom(r, BindRecipe::Constant, prefix);
+            *out = form == 2 ? QStringLiteral("(%1 >= %2 AND %3)").arg(a, low, viaFunction(op, a, b))
+                             : QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(a, low, paramFrom(r, BindRecipe::PrefixUpperBound, prefixUpperBound(prefix)));
             return true;
         }
     }
@@ -512,6 +723,8 @@ bool OVPredicateSQL::comparisonSql(Scope &scope, const OVPredicate &p, QString *
     if (!term(scope, p.leftExpression(), &l, error) || !term(scope, p.rightExpression(), &r, error))
         return false;
     using Op = OVPredicate::Operator;
+    if (r.kind == Term::ToMany || l.kind == Term::ToMany)
+        m_reusable = false; // the condition is translated again in parts
     if (r.kind == Term::ToMany) {
         // "value IN toManyKeyPath": some related object (or its value) equals the value.
         if (p.comparisonOperator() != Op::In || l.kind == Term::ToMany)

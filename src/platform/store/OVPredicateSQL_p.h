@@ -37,6 +37,41 @@ public:
     };
     bool resultColumn(const QString &keyPath, ResultColumn *out);
 
+    // What a translation takes to serve another condition of the same shape (below): each value
+    // to bind, made again from the new condition's constants, and the checks on constant values
+    // that chose the text, which must come out the same for the new constants.
+    struct BindRecipe
+    {
+        enum Kind { Fixed, Constant, TextAsNumber, TextAsFlag, Normalized, PrefixUpperBound };
+        Kind kind = Fixed;
+        int constant = -1;
+        OVAttributeDescription::Type type = OVAttributeDescription::Type::String;
+        QVariant fixed;
+    };
+    struct ValueCheck
+    {
+        enum Kind { TextReadsAsNumber, TextReadsAsFlag, PrefixForm };
+        Kind kind = TextReadsAsNumber;
+        int constant = -1;
+        int result = 0;
+    };
+    struct Plan
+    {
+        QList<BindRecipe> recipes;
+        QList<ValueCheck> checks;
+        bool holdsFor(const QVariantList &constants) const;
+        // The values to bind for the constants (for which the plan holds), in parameter order.
+        QVariantList bindsFor(const QVariantList &constants) const;
+    };
+    // The shape of a condition and an order: the same text for conditions that differ only in the
+    // values of their constants (of the same types), with those constants in the order the
+    // translation meets them. False for conditions whose text depends on their values in other
+    // ways (lists, IN, BETWEEN, variables, ANY/ALL/NONE, two constants compared).
+    static bool shapeOf(const OVPredicate &predicate, const QList<OVSortDescriptor> &sort, QString *key, QVariantList *constants);
+    // Whether this translation serves every condition of its shape for which plan() holds.
+    bool isReusable() const { return m_reusable; }
+    Plan plan() const { return {m_recipes, m_checks}; }
+
     // FROM ... JOIN ... WHERE ... [ORDER BY ...]
     QString fromWhereOrder() const;
     QString fromWhere() const;
@@ -66,9 +101,16 @@ private:
         QString ownerAlias;
         QStringList rest;
         QVariant constant;
+        // Constant: its place among the condition's constants (-1: made up on the way).
+        int ordinal = -1;
     };
 
+    // A value that is no constant of the condition (entity names).
     QString param(const QVariant &value);
+    // A value made from a constant of the condition, and how it was made.
+    QString paramFrom(const Term &constant, BindRecipe::Kind kind, const QVariant &value,
+                      OVAttributeDescription::Type type = OVAttributeDescription::Type::String);
+    static int prefixForm(const QVariant &value);
     QString toOneJoin(Scope &scope, const QString &path, const QString &ownerAlias, const OVRelationshipDescription *rel);
     QString newAlias();
     bool resolveKeyPath(Scope &scope, const QStringList &parts, Term *term, OVError *error);
@@ -92,7 +134,7 @@ private:
     // The least text above every text that begins with the prefix (code point order, which is the
     // order of the stored UTF-8 bytes); null when there is none.
     static QString prefixUpperBound(const QString &prefix);
-    static bool isUnorderedText(const Term &constant, const Term &column);
+    bool isUnorderedText(const Term &constant, const Term &column);
     bool predicateSql(Scope &scope, const OVPredicate &p, QString *out, OVError *error);
     bool comparisonSql(Scope &scope, const OVPredicate &p, QString *out, OVError *error);
     bool directComparison(Scope &scope, const Term &l, const OVPredicate &p, const Term &r, QString *out, OVError *error);
@@ -106,4 +148,8 @@ private:
     QString m_order;
     QVariantList m_binds;
     int m_aliasCounter = 0;
+    int m_constants = 0;
+    bool m_reusable = true;
+    QList<BindRecipe> m_recipes;
+    QList<ValueCheck> m_checks;
 };

@@ -29,6 +29,11 @@ public:
     QVariant column(int index) const;
     qint64 columnInt64(int index) const { return sqlite3_column_int64(m_stmt, index); }
     bool columnIsNull(int index) const { return sqlite3_column_type(m_stmt, index) == SQLITE_NULL; }
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int columnType(int index) const { return sqlite3_column_type(m_stmt, index); }
+    // A text column's UTF-8 bytes (valid until the next step or reset) and their number.
+    const char *columnText(int index) const { return reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index)); }
+    int columnBytes(int index) const { return sqlite3_column_bytes(m_stmt, index); }
     QString errorText() const;
 
     static QVariant bindableValue(const QVariant &value);

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QUrl>
 
 namespace {
@@ -626,4 +627,39 @@ TEST_F(ArincEFFTest, AFolderWrittenFromTheStoreWritesWhatTheContextThatReadItWro
         ASSERT_TRUE(written) << error.description().toStdString();
         EXPECT_TRUE(effSameBytes(readFile(path(QStringLiteral("stored.xml"))), expected));
     }
+}
+
+
+// The documents the stream writes without a tree are the bytes the tree writes, for texts with
+// every character the serialiser escapes or keeps, a NUL among them, and values left out.
+TEST_F(ArincEFFTest, DocumentsWrittenWithoutATreeAreTheTreesBytes)
+{
+    ArincEFF *eff = readFixture();
+    ASSERT_NE(eff, nullptr);
+    const QList<ArincDocument *> documents = eff->allArincDocuments();
+    ASSERT_FALSE(documents.isEmpty());
+    const QString tricky = QStringLiteral("a&b<c>d\"e'f\tg\nh\ri \u00e9 \u263a \U0001F600 &amp; ]]> \x01");
+    // dest.pdf: a document of the Destination folder with no comments or signatures.
+    ArincDocument *plain = documents.first();
+    ASSERT_EQ(plain->file(), QStringLiteral("dest.pdf"));
+    plain->setTitle(tricky);
+    plain->setStatus(tricky + QChar(0) + QStringLiteral("after the NUL"));
+    plain->setAuthorName(QStringLiteral(""));
+    plain->setPriority(QVariant(qlonglong(-7)));
+    plain->setMandatory(QVariant(true));
+    plain->setExpectedUpdateAt(QDateTime(QDate(1200, 1, 1), QTime(0, 0), Qt::UTC));
+    plain->setTimeToLive(QDateTime(QDate(2024, 3, 5), QTime(8, 0), QTimeZone(3600)));
+    auto *parameter = ArincParameter::insertNewObjectInContext(context.get());
+    parameter->setKey(tricky);
+    plain->addParametersObject(parameter);
+    auto *topic = ArincTopic::insertNewObjectInContext(context.get());
+    plain->setTopic(topic);
+    // A document with no values at all beside it.
+    plain->subFolder()->addDocumentsObject(ArincDocument::insertNewObjectInContext(context.get()));
+
+    OVError error;
+    ASSERT_TRUE(eff->writeToURL(QUrl::fromLocalFile(path(QStringLiteral("streamed.xml"))), &error)) << error.description().toStdString();
+    const QByteArray written = readFile(path(QStringLiteral("streamed.xml")));
+    EXPECT_TRUE(effSameBytes(written, effWrittenAsOneTree(eff)));
+    EXPECT_TRUE(written.contains("&#9;g&#10;h&#13;i"));
 }

@@ -411,8 +411,11 @@ void ArincEFF::prefetchPartsForWriting() const
 {
     OVManagedObjectContext *context = managedObjectContext();
     ArincSubFolder *root = subFolder();
-    if (!context || !root)
+    if (!context || !root || m_partsPrefetched)
         return;
+    // While the context holds unsaved changes the store reads nothing in one go; a later write
+    // walks again.
+    m_partsPrefetched = !context->hasChanges();
     QList<OVManagedObject *> documents;
     QList<ArincSubFolder *> folders{root};
     for (qsizetype i = 0; i < folders.size(); ++i) {

@@ -72,7 +72,8 @@ public:
     bool writeToURL(const QUrl &url, const TrailingContent &trailing, OVError *error = nullptr) const;
     // Reads the parts of a folder that lies in the store in a few queries (documents, their
     // topics, parameters, comments and signatures), instead of one query per part on first use
-    // while the folder is written. Parts already read stay as they are.
+    // while the folder is written. Parts already read stay as they are; once done for this
+    // object the walk is not made again (a part that became a fault since is read on first use).
     void prefetchPartsForWriting() const;
 
     // Documents of the folders below the root (eff_), sorted by file, unsaved changes included.
@@ -89,4 +90,7 @@ public:
     // false with the error when a part cannot be written.
     bool writeXMLIntoElement(OVXMLElement &element, OVError *error = nullptr) const;
     void writeAttributesIntoElement(OVXMLElement &element) const;
+
+private:
+    mutable bool m_partsPrefetched = false;
 };

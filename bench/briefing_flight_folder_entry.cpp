@@ -3,9 +3,9 @@
 // entry looked for and made in the model, saved, and eff.xml written again. The yardstick is
 // xmllint --c14n over the same eff.xml, which reads and writes the file and keeps no model.
 // Alongside, the longest time the window's event loop stood still during the save.
-// Release build, 15 cores under load (load average 7 to 10), 3 each: 4395 ms against xmllint's
-// 1182 ms on the written eff.xml of 38 MB, a ratio of about 3.7 (9.3 before the write went to
-// one pass), the window never still for more than 5 ms. What is left is mostly the store:
+// Release build, 15 cores under load (load average about 13), 3 each: 4387 ms against xmllint's
+// 1226 ms on the written eff.xml of 38 MB, a ratio of about 3.6 (9.3 before the write went to
+// one pass), the window never still for more than 6 ms. What is left is mostly the store:
 // reading the folder's 127,616 documents, their parameters and topics into the worker's context
 // (about 1.9 s), the save (0.4 s, the folder's ordered documents renumbered) and the model's
 // values read one by one while the file is written (0.8 s); the carried content costs 0.05 s.

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QUrl>
 
 namespace {
@@ -577,4 +578,88 @@ TEST_F(ArincEFFTest, AFaultAtTheEndOfALargeFolderStoresNothing)
     EXPECT_EQ(ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(huge.fileName()), context.get(), &error), nullptr);
     EXPECT_TRUE(error.text().contains(QLatin1String("larger than"))) << error.text().toStdString();
     EXPECT_EQ(context->insertedObjects(), QList<OVManagedObject *>{pending});
+}
+
+
+// A folder that lies in the store is read in a few queries before it is written (its documents'
+// comments, parameters, signatures and topics for all of them at once); what another context
+// writes from the store is byte for byte what the context that read the file writes, every
+// part with its own owner and in its own order.
+TEST_F(ArincEFFTest, AFolderWrittenFromTheStoreWritesWhatTheContextThatReadItWrote)
+{
+    QByteArray xml = readFile(TestPaths::dataFile(QStringLiteral("arinc/eff.xml")));
+    QByteArray more;
+    for (int d = 0; d < 12; ++d) {
+        const QByteArray n = QByteArray::number(d);
+        more += "<Document id=\"M" + n + "\" file=\"m" + n + ".pdf\"><Parameter key=\"k\" value=\"" + n + "\"/>";
+        if (d % 3 == 0)
+            more += "<ParameterFile file=\"p" + n + ".xml\"/><Signature timestamp=\"2024-03-05T06:00:00+0000\" type=\"s" + n
+                    + "\"><LegalSign><Cert>C" + n + "</Cert><Digest>D" + n + "</Digest></LegalSign></Signature>";
+        more += "<Topic name=\"T" + n + "\"/>";
+        for (int c = 0; c < d % 4; ++c) {
+            const QByteArray id = n + "-" + QByteArray::number(c);
+            more += "<CommentDocument id=\"c" + id + "\" type=\"text/plain\" file=\"c" + id + ".txt\"><Parameter key=\"by\" value=\"" + id
+                    + "\"/><Topic name=\"C" + id + "\"/></CommentDocument>";
+        }
+        more += "</Document>";
+    }
+    xml.replace("<SubFolder title=\"Destination\">", "<SubFolder title=\"Destination\">" + more);
+    OVError error;
+    ArincEFF *read = readText(xml, &error);
+    ASSERT_NE(read, nullptr) << error.description().toStdString();
+    ASSERT_TRUE(context->save(&error)) << error.description().toStdString();
+    ASSERT_TRUE(read->writeToURL(QUrl::fromLocalFile(path(QStringLiteral("read.xml"))), &error));
+    const QByteArray expected = readFile(path(QStringLiteral("read.xml")));
+    ASSERT_TRUE(expected.contains("<CommentDocument id=\"c11-2\""));
+
+    OVManagedObjectContext fresh(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    fresh.setPersistentStoreCoordinator(coordinator);
+    OVManagedObjectContext child(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    child.setParentContext(&fresh);
+    for (OVManagedObjectContext *other : {&fresh, &child}) {
+        SCOPED_TRACE(other == &fresh ? "beside" : "below");
+        bool written = false;
+        other->performBlockAndWait([&] {
+            auto *stored = dynamic_cast<ArincEFF *>(other->existingObjectWithID(read->objectID()));
+            ASSERT_NE(stored, nullptr);
+            written = stored->writeToURL(QUrl::fromLocalFile(path(QStringLiteral("stored.xml"))), &error);
+        });
+        ASSERT_TRUE(written) << error.description().toStdString();
+        EXPECT_TRUE(effSameBytes(readFile(path(QStringLiteral("stored.xml"))), expected));
+    }
+}
+
+
+// The documents the stream writes without a tree are the bytes the tree writes, for texts with
+// every character the serialiser escapes or keeps, a NUL among them, and values left out.
+TEST_F(ArincEFFTest, DocumentsWrittenWithoutATreeAreTheTreesBytes)
+{
+    ArincEFF *eff = readFixture();
+    ASSERT_NE(eff, nullptr);
+    const QList<ArincDocument *> documents = eff->allArincDocuments();
+    ASSERT_FALSE(documents.isEmpty());
+    const QString tricky = QStringLiteral("a&b<c>d\"e'f\tg\nh\ri \u00e9 \u263a \U0001F600 &amp; ]]> \x01");
+    // dest.pdf: a document of the Destination folder with no comments or signatures.
+    ArincDocument *plain = documents.first();
+    ASSERT_EQ(plain->file(), QStringLiteral("dest.pdf"));
+    plain->setTitle(tricky);
+    plain->setStatus(tricky + QChar(0) + QStringLiteral("after the NUL"));
+    plain->setAuthorName(QStringLiteral(""));
+    plain->setPriority(QVariant(qlonglong(-7)));
+    plain->setMandatory(QVariant(true));
+    plain->setExpectedUpdateAt(QDateTime(QDate(1200, 1, 1), QTime(0, 0), Qt::UTC));
+    plain->setTimeToLive(QDateTime(QDate(2024, 3, 5), QTime(8, 0), QTimeZone(3600)));
+    auto *parameter = ArincParameter::insertNewObjectInContext(context.get());
+    parameter->setKey(tricky);
+    plain->addParametersObject(parameter);
+    auto *topic = ArincTopic::insertNewObjectInContext(context.get());
+    plain->setTopic(topic);
+    // A document with no values at all beside it.
+    plain->subFolder()->addDocumentsObject(ArincDocument::insertNewObjectInContext(context.get()));
+
+    OVError error;
+    ASSERT_TRUE(eff->writeToURL(QUrl::fromLocalFile(path(QStringLiteral("streamed.xml"))), &error)) << error.description().toStdString();
+    const QByteArray written = readFile(path(QStringLiteral("streamed.xml")));
+    EXPECT_TRUE(effSameBytes(written, effWrittenAsOneTree(eff)));
+    EXPECT_TRUE(written.contains("&#9;g&#10;h&#13;i"));
 }

@@ -8,12 +8,15 @@
 #include "support/TestWait.h"
 
 #include <QDirIterator>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <atomic>
+#include <csignal>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <zlib.h>
@@ -106,6 +109,60 @@ bool writeZeroBomb(const QString &path, qint64 size)
     out.write(sizes);
     return out.flush();
 }
+
+// What a reader makes of EFUSUB's children outside the model's parts, in order: elements with
+// their namespaces, attributes and texts, comments, instructions and loose text, each as one
+// line; spelling (prefixes, references, quotes) does not show.
+QStringList carriedContentAsRead(const QByteArray &xml)
+{
+    QStringList lines;
+    QXmlStreamReader reader(xml);
+    QSet<QString> modelled;
+    int depth = 0;
+    bool inModelled = false;
+    QString folderURI;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            ++depth;
+            if (depth == 1)
+                folderURI = reader.namespaceUri().toString();
+            if (depth == 2) {
+                const QString name = reader.name().toString();
+                inModelled = reader.prefix().isEmpty() && reader.namespaceUri() == folderURI && !modelled.contains(name)
+                             && (name == QLatin1String("M633Header") || name == QLatin1String("M633SupplementaryHeader")
+                                 || name == QLatin1String("SubFolder"));
+                if (inModelled)
+                    modelled.insert(name);
+            }
+            if (depth >= 2 && !inModelled) {
+                QStringList attributes;
+                for (const QXmlStreamAttribute &attribute : reader.attributes())
+                    attributes << QStringLiteral("{%1}%2=%3").arg(attribute.namespaceUri(), attribute.name(), attribute.value());
+                attributes.sort();
+                lines << QStringLiteral("<{%1}%2 %3>").arg(reader.namespaceUri(), reader.name(), attributes.join(QLatin1Char(' ')));
+            }
+        } else if (reader.isEndElement()) {
+            if (depth >= 2 && !inModelled)
+                lines << QStringLiteral("</%1>").arg(reader.name());
+            if (--depth == 1)
+                inModelled = false;
+        } else if (depth >= 1 && !inModelled && !reader.isWhitespace()
+                   && (reader.isCharacters() || reader.isComment() || reader.isProcessingInstruction())) {
+            const QString text = reader.isProcessingInstruction()
+                                     ? reader.processingInstructionTarget().toString() + QLatin1Char(' ') + reader.processingInstructionData().toString()
+                                     : reader.text().toString();
+            if (!lines.isEmpty() && lines.last().startsWith(QLatin1String("text:")) && reader.isCharacters())
+                lines.last() += text;
+            else
+                lines << (reader.isCharacters() ? QStringLiteral("text:") : QStringLiteral("node:")) + text;
+        }
+    }
+    if (reader.hasError())
+        lines << QStringLiteral("error: ") + reader.errorString();
+    return lines;
+}
+
 
 } // namespace
 
@@ -637,4 +694,96 @@ TEST_F(BriefingPackageTest, RewritesKeepWhatTheModelDoesNotReadAndTheCrewsChange
         EXPECT_EQ(again->arincEFF()->allArincDocuments().size(), briefing->arincEFF()->allArincDocuments().size());
     }
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".model"))) << "nothing half-written stays";
+}
+
+
+// Every kind of content the model does not read comes back meaning what it meant, through two
+// rewrites, whether the file is carried from its bytes (UTF-8, no document type) or merged token
+// by token (a document type, another encoding); the model's own parts still read as before.
+TEST_F(BriefingPackageTest, CarriedContentKeepsItsEscapesNamespacesAndNodesThroughRewrites)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray prolog; // replaces the source's XML declaration
+        QByteArray extension;
+    };
+    const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const Case cases[] = {
+        {"escapes", utf8,
+         "<ops:Note ops:text=\"a &amp; b &lt; c &quot;q&quot; &apos;s&apos; &#10;line\t&#x263A; \xc3\xa9 &gt;\" plain='it&apos;s \"q\"'>"
+         "x &lt; y &amp; z &gt; w <![CDATA[<raw> & ]]> tail &#169;</ops:Note>"},
+        {"namespaces", utf8,
+         "<ext:Data xmlns:ext=\"urn:ext\"><ext:Item ops:ref=\"1\"/><Inner>folder's</Inner></ext:Data>"
+         "<ops:Block xmlns:ops=\"urn:other:ops\"><ops:In ops:a=\"b\"/></ops:Block>"
+         "<Plain xmlns=\"\">no namespace</Plain><Own>the folder's namespace</Own>"},
+        {"names of parts outside the model", utf8,
+         "<ops:SubFolder title=\"not a folder\"/><SubFolder xmlns=\"urn:other\" title=\"another namespace\"/>"
+         "<SubFolder title=\"a second root\"><Document id=\"X\" file=\"x.pdf\"/></SubFolder><M633Header timestamp=\"second\"/>"},
+        {"nodes", utf8, "<!-- remark, kept -->\n<?ops-tool v2 \"a\" > b?>loose &amp; text<ops:E/>"},
+        {"document type", utf8 + "\n<!DOCTYPE EFUSUB [<!ENTITY op \"Operator and co\">]>",
+         "<ops:By who=\"&op;\">&op; wrote this</ops:By>"},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "<ops:Latin v=\"caf\xe9\">na\xefve</ops:Latin>"},
+    };
+    const QByteArray fixture = flightFolderFiles().value(QStringLiteral("eff.xml"));
+    ASSERT_TRUE(fixture.startsWith(utf8));
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray source = fixture;
+        source.replace(0, utf8.size(), c.prolog);
+        source.replace("</EFUSUB>", c.extension + "</EFUSUB>");
+        const QStringList expected = carriedContentAsRead(source);
+        ASSERT_FALSE(expected.isEmpty());
+        ASSERT_FALSE(expected.last().startsWith(QLatin1String("error"))) << expected.last().toStdString();
+        QMap<QString, QByteArray> files = flightFolderFiles();
+        files.insert(QStringLiteral("eff.xml"), source);
+        Briefing *briefing = briefingWithFlightFolder(QStringLiteral("CARRY%1").arg(index++), files);
+        ASSERT_NE(briefing->arincEFF(), nullptr);
+        const QString folder = BriefingPackage::effWorkingFolderPath(briefing);
+        const int documents = int(briefing->arincEFF()->allArincDocuments().size());
+        briefing->arincEFF()->setTemplateReference(QStringLiteral("TPL-CREW"));
+        for (int rewrite = 0; rewrite < 2; ++rewrite) {
+            SCOPED_TRACE(rewrite);
+            ASSERT_TRUE(BriefingPackage::persistEFFIntoWorkingFolder(briefing));
+            const QByteArray written = FixtureBuilders::readFile(folder + QStringLiteral("/eff.xml"));
+            EXPECT_EQ(carriedContentAsRead(written), expected) << written.toStdString();
+            EXPECT_TRUE(written.contains("templateReference=\"TPL-CREW\""));
+            Briefing *again = insertBriefing(QStringLiteral("CARRY-READ%1-%2").arg(index).arg(rewrite));
+            ASSERT_TRUE(BriefingPackage::readEFFDataAtPath(again, folder));
+            EXPECT_EQ(int(again->arincEFF()->allArincDocuments().size()), documents);
+            EXPECT_EQ(again->arincEFF()->subFolder()->title(), QStringLiteral("Briefing"));
+        }
+        EXPECT_EQ(allPaths(folder).filter(QStringLiteral("eff.xml")), QStringList{QStringLiteral("eff.xml")});
+    }
+}
+
+// A rewrite the disk stops half-way (here the file-size limit) fails, and leaves the file that
+// was there whole, with nothing half-written beside it.
+TEST_F(BriefingPackageTest, ARewriteTheDiskStopsLeavesThePreviousFileWhole)
+{
+    QByteArray effXml = flightFolderFiles().value(QStringLiteral("eff.xml"));
+    effXml.replace("</EFUSUB>", "<ops:Extension>" + QByteArray(300000, 'x') + "</ops:Extension></EFUSUB>");
+    QMap<QString, QByteArray> files = flightFolderFiles();
+    files.insert(QStringLiteral("eff.xml"), effXml);
+    Briefing *briefing = briefingWithFlightFolder(QStringLiteral("STOPPED"), files);
+    ASSERT_NE(briefing->arincEFF(), nullptr);
+    const QString folder = BriefingPackage::effWorkingFolderPath(briefing);
+    ASSERT_TRUE(BriefingPackage::persistEFFIntoWorkingFolder(briefing));
+    const QByteArray before = FixtureBuilders::readFile(folder + QStringLiteral("/eff.xml"));
+    const QStringList paths = allPaths(folder);
+
+    briefing->arincEFF()->setTemplateReference(QStringLiteral("TPL-LOST"));
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit stopped{100000, limit.rlim_max};
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stopped), 0);
+    const bool written = BriefingPackage::persistEFFIntoWorkingFolder(briefing);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(FixtureBuilders::readFile(folder + QStringLiteral("/eff.xml")), before);
+    EXPECT_EQ(allPaths(folder), paths);
 }

@@ -40,30 +40,6 @@
 
 namespace {
 
-// Reads what writing eff.xml walks, one query per relationship for the whole folder instead of
-// several per document: a folder may hold a hundred thousand documents.
-void briefingHandlerJSPrefetchFolder(OVManagedObjectContext *context, ArincSubFolder *root)
-{
-    QList<ArincSubFolder *> folders;
-    for (QList<ArincSubFolder *> level = root ? QList<ArincSubFolder *>{root} : QList<ArincSubFolder *>{}; !level.isEmpty();) {
-        folders += level;
-        QList<OVManagedObject *> objects(level.begin(), level.end());
-        context->prefetchRelationship(objects, QStringLiteral("subFolders"));
-        context->prefetchRelationship(objects, QStringLiteral("documents"));
-        QList<ArincSubFolder *> next;
-        for (ArincSubFolder *folder : level)
-            next += folder->subFolders();
-        level = next;
-    }
-    QList<OVManagedObject *> documents;
-    for (ArincSubFolder *folder : folders)
-        for (ArincDocument *document : folder->documents())
-            documents << document;
-    context->fulfillObjects(documents);
-    for (const QString &key : {QStringLiteral("commentDocuments"), QStringLiteral("parameters"), QStringLiteral("signatures")})
-        context->prefetchRelationship(documents, key);
-}
-
 const QString kBriefingHandlerJSDone = QStringLiteral("resolvePromise('%1',null, null);");
 const QString kBriefingHandlerJSValue = QStringLiteral("resolvePromise('%1',%2, null);");
 
@@ -242,7 +218,7 @@ bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const Q
         writer->performBlock([this, writer, objectID, guard, id, fileName, topic, title, subfolder]() mutable {
             auto *written = dynamic_cast<Briefing *>(writer->existingObjectWithID(objectID));
             if (written && written->arincEFF())
-                briefingHandlerJSPrefetchFolder(writer.get(), written->arincEFF()->subFolder());
+                written->arincEFF()->prefetchPartsForWriting();
             const bool inserted = written && BriefingOperations::addEFFEntryWithFile(written, fileName, topic, title, subfolder);
             auto saved = std::make_shared<OVContextSaveInfo>();
             bool ok = true;

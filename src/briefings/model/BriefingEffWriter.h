@@ -7,16 +7,19 @@
 class ArincEFF;
 
 // Writes a briefing's flight folder to eff.xml from the model, carrying along what the model does
-// not read: every child of the root element EFUSUB other than M633Header,
-// M633SupplementaryHeader and SubFolder (an operator's extensions, comments and processing
-// instructions), taken from the eff.xml the folder was read from (as it came, or as the last
-// rewrite kept it), after the model's own children. So the server gets back all it sent plus the
-// crew's changes.
+// not read: every child of the root element EFUSUB other than the first unprefixed M633Header,
+// M633SupplementaryHeader and SubFolder of the folder's namespace (an operator's extensions,
+// parts of other namespaces, comments and processing instructions), taken from the eff.xml the
+// folder was read from (as it came, or as the last rewrite kept it), after the model's own
+// children. So the server gets back all it sent plus the crew's changes.
 //
-// The model's file is written beside the target first and merged by streaming, never held whole
-// in memory; the target is replaced only once the merge is complete (a failure leaves it as it
-// was). A source that is missing or does not parse carries nothing. Any thread; the flight
-// folder's context must be usable on it.
+// A UTF-8 source without a document type declaration (the usual one) is carried from its bytes as
+// spelt, in the one pass that writes the model's file: the carried elements get the root's
+// namespace declarations that they do not make themselves. Any other source is merged token by
+// token from the model's file written beside the target. Either way nothing is held whole in
+// memory, and the target is replaced only once the file is complete (a failure leaves it as it
+// was). A source that is missing or does not parse carries nothing (one that stops parsing, what
+// came before). Any thread; the flight folder's context must be usable on it.
 class BriefingEffWriter
 {
 public:

@@ -168,3 +168,57 @@ bool ArincDocument::writeXMLIntoElement(OVXMLElement &element, OVError *error) c
     }
     return true;
 }
+
+bool ArincDocument::appendXMLBytes(QByteArray &out) const
+{
+    if (!commentDocuments().isEmpty() || !signatures().isEmpty())
+        return false;
+    using C = ArincXMLCodec;
+    out += "<Document";
+    C::appendAlwaysAttributeBytes(out, "id", id());
+    C::appendAlwaysAttributeBytes(out, "type", type());
+    C::appendAlwaysAttributeBytes(out, "file", file());
+    C::appendAttributeBytes(out, "title", title());
+    C::appendAttributeBytes(out, "priority", C::intAttributeText(priority()));
+    C::appendAttributeBytes(out, "application", application());
+    C::appendAttributeBytes(out, "mandatory", C::booleanAttributeText(mandatory()));
+    C::appendAttributeBytes(out, "constraint", constraint());
+    C::appendAttributeBytes(out, "captainOnly", C::booleanAttributeText(captainOnly()));
+    C::appendAttributeBytes(out, "originalDateTime", C::dateTimeAttributeText(originalDateTime()));
+    C::appendAttributeBytes(out, "updateDateTime", C::dateTimeAttributeText(updateDateTime()));
+    C::appendAttributeBytes(out, "expectedUpdateAt", C::dateTimeAttributeText(expectedUpdateAt()));
+    C::appendAttributeBytes(out, "timeToLive", C::dateTimeAttributeText(timeToLive()));
+    C::appendAttributeBytes(out, "status", status());
+    C::appendAttributeBytes(out, "preliminary", C::booleanAttributeText(preliminary()));
+    C::appendAttributeBytes(out, "changed", changed());
+    C::appendAttributeBytes(out, "authorProfile", authorProfile());
+    C::appendAttributeBytes(out, "authorName", authorName());
+    C::appendAttributeBytes(out, "displayModel", displayModel());
+    C::appendAttributeBytes(out, "transferPending", C::booleanAttributeText(transferPending()));
+    ArincTopic *t = topic();
+    ArincParameterFile *parameterFileObject = parameterFile();
+    const QList<ArincParameter *> parameterList = parameters();
+    if (!t && !parameterFileObject && parameterList.isEmpty()) {
+        out += "/>";
+        return true;
+    }
+    out += '>';
+    if (t) {
+        out += "<Topic";
+        C::appendAlwaysAttributeBytes(out, "name", t->name());
+        out += "/>";
+    }
+    if (parameterFileObject) {
+        out += "<ParameterFile";
+        C::appendAlwaysAttributeBytes(out, "file", parameterFileObject->file());
+        out += "/>";
+    }
+    for (ArincParameter *parameter : parameterList) {
+        out += "<Parameter";
+        C::appendAlwaysAttributeBytes(out, "key", parameter->key());
+        C::appendAlwaysAttributeBytes(out, "value", parameter->value());
+        out += "/>";
+    }
+    out += "</Document>";
+    return true;
+}

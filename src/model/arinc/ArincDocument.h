@@ -99,6 +99,10 @@ public:
     // Fills an element made by the caller (attributes, then children, each made in place);
     // false with the error when a part cannot be written.
     bool writeXMLIntoElement(OVXMLElement &element, OVError *error = nullptr) const;
+    // The element named Document that writeXMLIntoElement fills, appended as the stream writer
+    // writes it, without a tree: a large folder is mostly such documents. False, with nothing
+    // appended, for a document with comments or signatures (those take the tree).
+    bool appendXMLBytes(QByteArray &out) const;
 
 private:
     // The attributes an update package carries, from priority to the pending transfer.

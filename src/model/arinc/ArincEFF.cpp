@@ -5,9 +5,15 @@
 #include "model/Briefing.h"
 #include "model/OVModelIdentifiers.h"
 #include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincLegalSign.h"
 #include "model/arinc/ArincM633Header.h"
 #include "model/arinc/ArincM633SupplementaryHeader.h"
+#include "model/arinc/ArincParameter.h"
+#include "model/arinc/ArincParameterFile.h"
+#include "model/arinc/ArincSignature.h"
+#include "model/arinc/ArincSimpleSign.h"
 #include "model/arinc/ArincSubFolder.h"
+#include "model/arinc/ArincTopic.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "platform/xml/OVXMLStreamReader.h"
@@ -331,11 +337,17 @@ ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectCo
 
 bool ArincEFF::writeToURL(const QUrl &url, OVError *error) const
 {
+    return writeToURL(url, TrailingContent(), error);
+}
+
+bool ArincEFF::writeToURL(const QUrl &url, const TrailingContent &trailing, OVError *error) const
+{
     const auto failure = [](const QString &text) {
         return OVError(OVError::appDomain(), 2, QStringLiteral("The flight folder cannot be written"), text);
     };
     if (!url.isLocalFile())
         return OVError::fail(error, failure(QStringLiteral("Only local files can be written: %1").arg(url.toString())));
+    prefetchPartsForWriting();
     // Each part is made in a small tree under a root that stands for EFUSUB, written, and freed
     // before the next; the root carries the folder's namespace, so the parts are written in it.
     OVXMLDocument document(OVXMLElement::elementWithName(QStringLiteral("EFUSUB")));
@@ -358,7 +370,7 @@ bool ArincEFF::writeToURL(const QUrl &url, OVError *error) const
     // A part that cannot be written fails the whole file; the file on disk stays as it was.
     OVError partError;
     bool written = true;
-    if (!header && !supplementary && !folder) {
+    if (!header && !supplementary && !folder && !trailing) {
         writer.writeElement(root);
     } else {
         writer.writeStartElement(root);
@@ -375,6 +387,13 @@ bool ArincEFF::writeToURL(const QUrl &url, OVError *error) const
             child = OVXMLElement();
             OVXMLStreamWriter::releaseChildren(root);
         }
+        // The writer hands all it holds to the file before the trailing content goes in.
+        if (written && trailing) {
+            OVError writeError;
+            if (!writer.finish(&writeError))
+                return OVError::fail(error, failure(QStringLiteral("%1: %2").arg(url.toLocalFile(), file.errorString())));
+            written = trailing(&file, &partError);
+        }
         writer.writeEndElement(root);
     }
     if (!written) {
@@ -386,6 +405,61 @@ bool ArincEFF::writeToURL(const QUrl &url, OVError *error) const
     if (!writer.finish(&writeError) || !file.commit())
         return OVError::fail(error, failure(QStringLiteral("%1: %2").arg(url.toLocalFile(), file.errorString())));
     return true;
+}
+
+void ArincEFF::prefetchPartsForWriting() const
+{
+    OVManagedObjectContext *context = managedObjectContext();
+    ArincSubFolder *root = subFolder();
+    if (!context || !root || m_partsPrefetched)
+        return;
+    // While the context holds unsaved changes the store reads nothing in one go; a later write
+    // walks again.
+    m_partsPrefetched = !context->hasChanges();
+    QList<OVManagedObject *> documents;
+    QList<ArincSubFolder *> folders{root};
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        folders += folders.at(i)->subFolders();
+        for (ArincDocument *document : folders.at(i)->documents())
+            documents.append(document);
+    }
+    context->fulfillObjects(documents);
+    context->prefetchRelationship(documents, QStringLiteral("commentDocuments"));
+    QList<OVManagedObject *> comments;
+    for (OVManagedObject *document : documents) {
+        for (ArincBaseDocument *comment : static_cast<ArincDocument *>(document)->commentDocuments())
+            comments.append(comment);
+    }
+    context->fulfillObjects(comments);
+    // Each kind of part in one go: their lists first, then the objects a list names.
+    QList<OVManagedObject *> parts;
+    QList<ArincSignature *> signatures;
+    for (const QList<OVManagedObject *> *owners : {&documents, &comments}) {
+        for (const QString &key : {QStringLiteral("parameters"), QStringLiteral("signatures")})
+            context->prefetchRelationship(*owners, key);
+        for (OVManagedObject *owner : *owners) {
+            auto *document = static_cast<ArincBaseDocument *>(owner);
+            if (ArincTopic *topic = document->topic())
+                parts.append(topic);
+            if (ArincParameterFile *parameterFile = document->parameterFile())
+                parts.append(parameterFile);
+            for (ArincParameter *parameter : document->parameters())
+                parts.append(parameter);
+            for (ArincSignature *signature : document->signatures()) {
+                parts.append(signature);
+                signatures.append(signature);
+            }
+        }
+    }
+    context->fulfillObjects(parts);
+    QList<OVManagedObject *> signs;
+    for (ArincSignature *signature : signatures) {
+        if (ArincLegalSign *legal = signature->legalSign())
+            signs.append(legal);
+        if (ArincSimpleSign *simple = signature->simpleSign())
+            signs.append(simple);
+    }
+    context->fulfillObjects(signs);
 }
 
 QList<ArincDocument *> ArincEFF::allArincDocuments() const

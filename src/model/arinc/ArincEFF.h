@@ -11,6 +11,10 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
+
+class QIODevice;
+
 class OVManagedObjectContext;
 class ArincM633Header;
 class ArincM633SupplementaryHeader;
@@ -61,6 +65,16 @@ public:
     // true when the whole file was written. The bytes are those of xmlElementWithName("EFUSUB")
     // in a document of version "1.0" and encoding "UTF-8".
     bool writeToURL(const QUrl &url, OVError *error = nullptr) const;
+    // What goes into EFUSUB after the folder's own parts, written straight into the file (bytes
+    // that keep it well-formed); false, with the error, fails the whole file.
+    using TrailingContent = std::function<bool(QIODevice *file, OVError *error)>;
+    // The same file with the trailing content before EFUSUB's end tag.
+    bool writeToURL(const QUrl &url, const TrailingContent &trailing, OVError *error = nullptr) const;
+    // Reads the parts of a folder that lies in the store in a few queries (documents, their
+    // topics, parameters, comments and signatures), instead of one query per part on first use
+    // while the folder is written. Parts already read stay as they are; once done for this
+    // object the walk is not made again (a part that became a fault since is read on first use).
+    void prefetchPartsForWriting() const;
 
     // Documents of the folders below the root (eff_), sorted by file, unsaved changes included.
     QList<ArincDocument *> allArincDocuments() const;
@@ -76,4 +90,7 @@ public:
     // false with the error when a part cannot be written.
     bool writeXMLIntoElement(OVXMLElement &element, OVError *error = nullptr) const;
     void writeAttributesIntoElement(OVXMLElement &element) const;
+
+private:
+    mutable bool m_partsPrefetched = false;
 };

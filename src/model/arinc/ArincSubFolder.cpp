@@ -215,11 +215,23 @@ bool ArincSubFolder::writeXMLToStream(OVXMLStreamWriter &writer, OVXMLElement &e
             return false;
         writer.writeAndReleaseChildren(element);
     }
+    QByteArray bytes;
     for (ArincDocument *document : documentList) {
+        // Most documents are written without a tree, in runs of bytes.
+        if (document->appendXMLBytes(bytes)) {
+            if (bytes.size() >= 64 * 1024) {
+                writer.writeRaw(bytes);
+                bytes.clear();
+            }
+            continue;
+        }
+        writer.writeRaw(bytes);
+        bytes.clear();
         if (!ArincXMLCodec::appendChild(element, QStringLiteral("Document"), document, error))
             return false;
         writer.writeAndReleaseChildren(element);
     }
+    writer.writeRaw(bytes);
     for (ArincSubFolder *folder : folderList) {
         OVXMLElement child = element.addChildElementWithName(QStringLiteral("SubFolder"));
         if (child.isNull())

@@ -458,6 +458,64 @@ void ArincXMLCodec::addAlwaysDateTimeAttribute(OVXMLElement &element, const QStr
     addAlwaysStringAttribute(element, name, text ? *text : value.isValid() ? XMLDateHelper::xmlDateTimeFromDate(value) : QString());
 }
 
+void ArincXMLCodec::appendAttributeBytes(QByteArray &out, QByteArrayView name, const QString &value)
+{
+    if (value.isNull())
+        return;
+    QByteArray text = value.toUtf8();
+    if (const qsizetype nul = text.indexOf('\0'); nul >= 0)
+        text.truncate(nul);
+    out += ' ';
+    out += name;
+    out += "=\"";
+    // The escapes of the tree's serialiser for an attribute of a document with an encoding:
+    // characters outside ASCII stay as they are.
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char *escape = nullptr;
+        switch (text.at(i)) {
+        case '\n': escape = "&#10;"; break;
+        case '\r': escape = "&#13;"; break;
+        case '\t': escape = "&#9;"; break;
+        case '"': escape = "&quot;"; break;
+        case '<': escape = "&lt;"; break;
+        case '>': escape = "&gt;"; break;
+        case '&': escape = "&amp;"; break;
+        default: continue;
+        }
+        out.append(text.constData() + plain, i - plain);
+        out += escape;
+        plain = i + 1;
+    }
+    out.append(text.constData() + plain, text.size() - plain);
+    out += '"';
+}
+
+void ArincXMLCodec::appendAlwaysAttributeBytes(QByteArray &out, QByteArrayView name, const QString &value)
+{
+    appendAttributeBytes(out, name, value.isNull() ? QStringLiteral("") : value);
+}
+
+QString ArincXMLCodec::intAttributeText(const QVariant &value)
+{
+    return !value.isValid() || value.isNull() ? QString() : QString::number(value.toLongLong());
+}
+
+QString ArincXMLCodec::booleanAttributeText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString ArincXMLCodec::dateTimeAttributeText(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QString();
+    const std::optional<QString> text = arincFastDateTimeText(value);
+    return text ? *text : XMLDateHelper::xmlDateTimeFromDate(value);
+}
+
 QList<OVXMLElement> ArincXMLCodec::childElements(const OVXMLElement &element, const QString &name)
 {
     QList<OVXMLElement> result;

@@ -2,6 +2,8 @@
 
 #include "platform/xml/OVXMLElement.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -84,6 +86,16 @@ public:
     // Helpers of the entity writers: an attribute written even without a value (then empty).
     static void addAlwaysStringAttribute(OVXMLElement &element, const QString &name, const QString &value);
     static void addAlwaysDateTimeAttribute(OVXMLElement &element, const QString &name, const QDateTime &value);
+
+    // Writers that skip the tree, for the bulk of a large folder: ` name="value"` appended as the
+    // tree's serialiser writes that attribute (the same escapes, the text cut at a NUL as the
+    // tree's C strings cut it); nothing for a null value, as the attribute writers above.
+    static void appendAttributeBytes(QByteArray &out, QByteArrayView name, const QString &value);
+    static void appendAlwaysAttributeBytes(QByteArray &out, QByteArrayView name, const QString &value);
+    // The texts the attribute writers above write; null for no value.
+    static QString intAttributeText(const QVariant &value);
+    static QString booleanAttributeText(const QVariant &value);
+    static QString dateTimeAttributeText(const QDateTime &value);
 
     // Conversions shared with the child-element readers.
     static int intFromText(const QString &text);

@@ -1194,7 +1194,8 @@ void OVManagedObjectContext::prefetchRelationship(const QList<OVManagedObject *>
     const int relIndex = entity->relationshipIndex(key);
     const OVRelationshipDescription *rel = relIndex < 0 ? nullptr : entity->relationships()[size_t(relIndex)];
     const OVRelationshipDescription *inverse = rel ? rel->inverseRelationship() : nullptr;
-    if (!rel || !rel->isToMany() || rel->isOrdered() || !inverse || inverse->isToMany())
+    const bool joined = rel && !inverse && !m_parent && m_coordinator && m_coordinator->hasStore();
+    if (!rel || !rel->isToMany() || rel->isOrdered() || (!joined && (!inverse || inverse->isToMany())))
         return;
     for (const OVManagedObjectContext *c = this; c; c = c->m_parent)
         if (c->hasPendingChanges(entity) || c->hasPendingChanges(rel->destinationEntity()))
@@ -1212,22 +1213,43 @@ void OVManagedObjectContext::prefetchRelationship(const QList<OVManagedObject *>
     }
     if (owners.isEmpty())
         return;
-    OVFetchRequest request(rel->destinationEntity()->name());
-    request.setPredicate(OVPredicate::comparison(OVExpression::keyPath(inverse->name()), OVPredicate::Operator::In,
-                                                 OVExpression::constant(QVariant(owners))));
-    request.setIncludesPendingChanges(false);
-    OVError error;
-    const QList<OVManagedObject *> related = fetchObjects(request, &error);
-    if (!error.title().isEmpty()) {
-        OVLog::warning(QStringLiteral("Relationship %1 can't be read in one go: %2").arg(rel->name(), error.description()));
-        return;
-    }
-    const int inverseIndex = rel->destinationEntity()->relationshipIndex(inverse->name());
-    for (OVManagedObject *m : related) {
-        OVManagedObject *owner = inverseIndex < 0 ? nullptr : toOneObject(m, inverseIndex);
-        auto it = members.find(owner);
-        if (it != members.end())
-            it->append(m);
+    if (joined) {
+        // The join table read for all the owners at once, each member made as its row comes.
+        QHash<qint64, OVManagedObject *> ownerByKey;
+        QList<qint64> keys;
+        for (auto it = members.cbegin(); it != members.cend(); ++it) {
+            ownerByKey.insert(it.key()->m_pk, it.key());
+            keys.append(it.key()->m_pk);
+        }
+        OVError error;
+        const bool read = m_coordinator->relatedRowsOfOwners(rel, keys, [&](qint64 ownerPk, OVStoreRow &row) {
+            const auto owner = members.find(ownerByKey.value(ownerPk));
+            OVManagedObject *m = owner == members.end() ? nullptr : objectForRow(row);
+            if (m && !m->m_deleted)
+                owner->append(m);
+        }, &error);
+        if (!read) {
+            OVLog::warning(QStringLiteral("Relationship %1 can't be read in one go: %2").arg(rel->name(), error.description()));
+            return;
+        }
+    } else {
+        OVFetchRequest request(rel->destinationEntity()->name());
+        request.setPredicate(OVPredicate::comparison(OVExpression::keyPath(inverse->name()), OVPredicate::Operator::In,
+                                                     OVExpression::constant(QVariant(owners))));
+        request.setIncludesPendingChanges(false);
+        OVError error;
+        const QList<OVManagedObject *> related = fetchObjects(request, &error);
+        if (!error.title().isEmpty()) {
+            OVLog::warning(QStringLiteral("Relationship %1 can't be read in one go: %2").arg(rel->name(), error.description()));
+            return;
+        }
+        const int inverseIndex = rel->destinationEntity()->relationshipIndex(inverse->name());
+        for (OVManagedObject *m : related) {
+            OVManagedObject *owner = inverseIndex < 0 ? nullptr : toOneObject(m, inverseIndex);
+            auto it = members.find(owner);
+            if (it != members.end())
+                it->append(m);
+        }
     }
     for (auto it = members.begin(); it != members.end(); ++it) {
         OVManagedObject::Relation &slot = it.key()->m_relations[relIndex];

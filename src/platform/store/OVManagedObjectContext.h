@@ -90,7 +90,8 @@ public:
     QList<OVManagedObject *> fetchObjectsForEntityName(const QString &entityName, const QString &format, const QVariantList &arguments, OVError *error = nullptr);
 
     // Reads the to-many relationship (key) of all the objects in one query, instead of one query
-    // per object on first use. Only for a to-many whose inverse is a to-one, for objects whose
+    // per object on first use. Only for a to-many whose inverse is a to-one, or one without an
+    // inverse in a context that reads from the store itself (no parent), for objects whose
     // relationship is not read yet; while this context or one it reads from holds unsaved changes
     // of either entity it does nothing (each object then reads its own on first use, as before).
     void prefetchRelationship(const QList<OVManagedObject *> &objects, const QString &key);

@@ -831,6 +831,42 @@ bool OVPersistentStoreCoordinator::relatedRows(const OVRelationshipDescription *
     return true;
 }
 
+bool OVPersistentStoreCoordinator::relatedRowsOfOwners(const OVRelationshipDescription *rel, const QList<qint64> &ownerPks,
+                                                       const std::function<void(qint64 ownerPk, OVStoreRow &row)> &sink, OVError *error)
+{
+    if (!m_db)
+        return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
+    if (rel->inverseRelationship() || !rel->isToMany())
+        return OVError::fail(error, storeError(QStringLiteral("Only a to-many without an inverse is read for many owners at once."), rel->name()));
+    if (ownerPks.isEmpty())
+        return true;
+    const OVEntityDescription *dest = rel->destinationEntity();
+    const QString sql = QStringLiteral("SELECT j.Z_SRC, %1 FROM %2 j JOIN %3 t0 ON t0.Z_PK = j.Z_DST "
+                                       "WHERE j.Z_SRC IN (SELECT value FROM json_each(?1)) ORDER BY j.Z_SRC, j.Z_POS, j.rowid")
+                            .arg(selectColumns(dest->tableName(), QStringLiteral("t0")), OVStoreLayout::quote(OVStoreLayout::joinTable(rel)),
+                                 OVStoreLayout::quote(dest->tableName()));
+    QByteArray owners = "[";
+    for (const qint64 pk : ownerPks) {
+        if (owners.size() > 1)
+            owners += ',';
+        owners += QByteArray::number(pk);
+    }
+    owners += ']';
+    OVSQLiteStatement &st = cachedStatement(sql);
+    st.bind(1, QVariant(QString::fromLatin1(owners)));
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        OVStoreRow row;
+        if (readRow(&st, &row, 1) && row.entity->isKindOfEntity(dest))
+            sink(st.columnInt64(0), row);
+    }
+    const QString text = st.errorText();
+    st.reset();
+    if (rc != SQLITE_DONE)
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), text));
+    return true;
+}
+
 OVSQLiteStatement &OVPersistentStoreCoordinator::cachedStatement(const QString &sql)
 {
     // Prepared once per store: rows read one by one (faults, related objects) and saves repeat a

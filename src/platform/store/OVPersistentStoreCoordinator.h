@@ -74,6 +74,11 @@ public:
     bool fetchValues(const OVFetchRequest &request, QList<QVariantMap> *rows, bool *supported, OVError *error);
     bool countRows(const OVFetchRequest &request, qint64 *count, OVError *error);
     bool relatedRows(const OVRelationshipDescription *relationship, qint64 ownerPk, QList<OVStoreRow> *rows, OVError *error);
+    // The rows of a to-many without an inverse (kept in its join table) for many owners in one
+    // query, each handed to the sink with its owner's key; an owner's rows come in the order
+    // relatedRows gives them.
+    bool relatedRowsOfOwners(const OVRelationshipDescription *relationship, const QList<qint64> &ownerPks,
+                             const std::function<void(qint64 ownerPk, OVStoreRow &row)> &sink, OVError *error);
     bool saveChanges(const OVStoreChanges &changes, OVStoreSaveResult *result, OVError *error);
 
     // Registers the SQL functions and collations that conditions and sorting use.

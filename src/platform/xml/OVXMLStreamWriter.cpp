@@ -105,6 +105,11 @@ void OVXMLStreamWriter::writeElement(const OVXMLElement &element)
     xmlSaveTree(m_save, element.xmlNode());
 }
 
+void OVXMLStreamWriter::writeRaw(QByteArrayView bytes)
+{
+    append(bytes.toByteArray());
+}
+
 void OVXMLStreamWriter::writeAndReleaseChildren(const OVXMLElement &element)
 {
     xmlNodePtr node = element.xmlNode();

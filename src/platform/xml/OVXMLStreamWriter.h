@@ -4,6 +4,7 @@
 #include "platform/xml/OVXMLElement.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 struct _xmlSaveCtxt;
 class QIODevice;
@@ -29,6 +30,8 @@ public:
     void writeEndElement(const OVXMLElement &element);
     // The element with everything in it.
     void writeElement(const OVXMLElement &element);
+    // Bytes the caller serialised itself, as this writer would have (well-formed where they go).
+    void writeRaw(QByteArrayView bytes);
     // Writes the element's children in order, then frees them: handles to them must be gone.
     void writeAndReleaseChildren(const OVXMLElement &element);
     // Frees the element's children without writing them (handles to them must be gone).

@@ -102,8 +102,9 @@ OVFetchedResultsController *OVDocumentGridFilterManager::fetchedResultsControlle
 
 void OVDocumentGridFilterManager::resetFetchedResultsController()
 {
-    if (OVFetchedResultsController *current = fetchedResultsController())
-        current->setDelegate(nullptr);
+    // The one there is stops reporting; none is made only to be dropped.
+    if (m_controller)
+        m_controller->setDelegate(nullptr);
     m_controller.reset();
     fetchedResultsController();
 }

@@ -122,8 +122,10 @@ OVFetchedResultsController *OVDocumentGridFilterManager::fetchedResultsControlle
 
 QString OVDocumentGridFilterManager::folded(const QString &text, int options)
 {
-    // Titles come back at every fetch: folded once while they stay the same.
-    QHash<QString, QString> &cache = m_foldCache[options];
+    // Titles come back at every fetch, of every grid: folded once while they stay the same
+    // (main thread only, as the managers are).
+    static QHash<int, QHash<QString, QString>> foldCache;
+    QHash<QString, QString> &cache = foldCache[options];
     if (const auto found = cache.constFind(text); found != cache.constEnd())
         return *found;
     if (cache.size() > 100000)

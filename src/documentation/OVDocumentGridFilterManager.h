@@ -4,7 +4,6 @@
 #include "platform/store/OVPredicate.h"
 #include "platform/store/OVSortDescriptor.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -86,7 +85,7 @@ public:
 
 private:
     void collectSubfolders(Folder *folder, int depth, QSet<Folder *> &visited, QList<Folder *> &out);
-    QString folded(const QString &text, int options);
+    static QString folded(const QString &text, int options);
     void keepTitleMatches(const QString &searchString);
     void sortByText(const OVSortDescriptor &descriptor);
 
@@ -102,5 +101,4 @@ private:
     QList<Document *> m_listed;
     bool m_buildingListing = false;
     mutable QString m_listingTitleSearch;
-    QHash<int, QHash<QString, QString>> m_foldCache;
 };

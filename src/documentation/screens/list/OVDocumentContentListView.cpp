@@ -303,6 +303,7 @@ void OVDocumentContentListView::resetMarks()
     m_iconBadgeImageView->hide();
     m_favoriteImageView->hide();
     m_confirmButton->hide();
+    m_confirmationAsked = false;
     m_borderLayer->setGeometry(0, 0, 0, m_borderLayer->height());
     while (QLayoutItem *item = m_metaLayout->takeAt(0)) {
         delete item->widget();
@@ -336,16 +337,8 @@ void OVDocumentContentListView::refreshContent(std::function<void()> completion)
                                                               m_lastVersionInfoTextLabel, m_revisionLabel})
             setListRowAlpha(view, alpha);
 
-        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
-            // Styled again only when its look changes: a style sheet set anew re-polishes it.
-            const ConfirmButtonLook look{theme, isConfirmationOverdue(document), m_confirmButton->isEnabled()};
-            if (!(look == m_confirmButtonLook)) {
-                theme->customizeConfirmButton(m_confirmButton, look.overdue);
-                m_confirmButtonLook = look;
-            }
-        }
-        m_confirmButton->setVisible(document->needsToBeConfirmed().toBool());
         m_confirmButton->setEnabled(downloaded);
+        m_confirmationAsked = document->needsToBeConfirmed().toBool();
 
         m_iconBadgeImageView->setVisible(document->isNew());
 
@@ -357,10 +350,20 @@ void OVDocumentContentListView::refreshContent(std::function<void()> completion)
         m_confirmButton->setText(OVDocumentGridViewCell::confirmButtonTitle());
         const auto &lookUp = OVAppCoreServices::current().moduleByName;
         OVModule *confirmation = lookUp ? lookUp(QStringLiteral("moduleConfirmation")) : nullptr;
-        if (confirmation && !confirmation->isEnabled())
-            m_confirmButton->hide();
-        if (m_currentConfiguration.isDocumentDownloadViewController.value_or(false))
-            m_confirmButton->hide();
+        const bool confirmable = m_confirmationAsked && !(confirmation && !confirmation->isEnabled())
+            && !m_currentConfiguration.isDocumentDownloadViewController.value_or(false);
+        // Styled where it shows, and again only when its look changes: a style sheet set anew
+        // polishes the button again, which costs more than the rest of the row.
+        OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+        if (confirmable && theme) {
+            const ConfirmButtonLook look{theme, isConfirmationOverdue(document), downloaded};
+            if (!(look == m_confirmButtonLook)) {
+                theme->customizeConfirmButton(m_confirmButton, look.overdue);
+                m_confirmButtonLook = look;
+            }
+        }
+        if (m_confirmButton->isHidden() == confirmable)
+            m_confirmButton->setVisible(confirmable);
         if (!m_hintFontSet) {
             QFont hint(QStringLiteral("HelveticaNeue-CondensedBlack"));
             hint.setPixelSize(8);
@@ -462,7 +465,7 @@ void OVDocumentContentListView::addTimestampItem(Document *document, const QStri
     small.setPixelSize(12);
     label->setFont(small);
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
-    const bool coloured = type == QLatin1String("confirmedBy") && !m_confirmButton->isHidden();
+    const bool coloured = type == QLatin1String("confirmedBy") && m_confirmationAsked;
     QColor tint;
     if (coloured && theme)
         tint = theme->colorForName(isConfirmationOverdue(document) ? QStringLiteral("errorColor") : QStringLiteral("confirmButtonTintColor"));

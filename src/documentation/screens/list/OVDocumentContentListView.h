@@ -129,4 +129,6 @@ private:
     };
     ConfirmButtonLook m_confirmButtonLook;
     bool m_hintFontSet = false;
+    // The document shown asks for a read confirmation (its confirm line is coloured).
+    bool m_confirmationAsked = false;
 };

@@ -5,6 +5,7 @@
 #include "documentation/OVDocumentViewMode.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
+#include "model/DocumentVersion.h"
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
 #include "module/OVModule.h"
@@ -141,14 +142,11 @@ void OVDocumentGridFilterManager::keepTitleMatches(const QString &searchString)
     // version's information text and its revision; a missing text matches nothing.
     const int options = OVStringComparison::CaseInsensitive | OVStringComparison::DiacriticInsensitive;
     const QString part = OVStringComparison::fold(searchString, options);
-    auto holds = [&](const QVariant &value) {
-        return value.isValid() && !value.isNull() && folded(value.toString(), options).contains(part);
-    };
+    auto holds = [&](const QString &text) { return !text.isEmpty() && folded(text, options).contains(part); };
     QList<Document *> kept;
     for (Document *document : std::as_const(m_listed)) {
-        if (holds(document->valueForKey(QStringLiteral("displayName")))
-            || holds(document->valueForKeyPath(QStringLiteral("lastVersion.versionInfoText")))
-            || holds(document->valueForKeyPath(QStringLiteral("lastVersion.revisionNumber"))))
+        const DocumentVersion *last = document->lastVersion();
+        if (holds(document->displayName()) || (last && (holds(last->versionInfoText()) || holds(last->revisionNumber()))))
             kept.append(document);
     }
     m_listed = kept;
@@ -166,10 +164,13 @@ void OVDocumentGridFilterManager::sortByText(const OVSortDescriptor &descriptor)
     };
     QList<Entry> entries;
     entries.reserve(m_listed.size());
+    const QString &key = descriptor.key();
+    const bool path = key.contains(QLatin1Char('.'));
     for (Document *document : std::as_const(m_listed)) {
-        const QVariant value = document->valueForKeyPath(descriptor.key());
+        const QVariant value = path ? document->valueForKeyPath(key) : document->valueForKey(key);
         const bool hasValue = value.isValid() && !value.isNull();
-        entries.append({document, hasValue, hasValue ? folded(value.toString(), OVStringComparison::CaseInsensitive) : QString()});
+        // Folded here: a case fold costs no more than looking it up.
+        entries.append({document, hasValue, hasValue ? OVStringComparison::fold(value.toString(), OVStringComparison::CaseInsensitive) : QString()});
     }
     const bool ascending = descriptor.ascending();
     std::stable_sort(entries.begin(), entries.end(), [ascending](const Entry &a, const Entry &b) {

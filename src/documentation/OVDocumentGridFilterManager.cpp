@@ -5,6 +5,7 @@
 #include "documentation/OVDocumentViewMode.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
+#include "model/DocumentVersion.h"
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
 #include "module/OVModule.h"
@@ -15,9 +16,11 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVManagedObjectModel.h"
 #include "platform/store/OVRelationshipDescription.h"
+#include "platform/store/OVStringComparison.h"
 #include "preferences/OVPreferences.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -80,7 +83,17 @@ OVFetchedResultsController *OVDocumentGridFilterManager::fetchedResultsControlle
     if (m_controller)
         return m_controller.get();
     const QString search = m_searchActive ? m_searchText : QString();
+    // A title search and a sort by one text column are done here, over the fetched documents,
+    // with each text folded once: in the store each comparison folds both of its texts again.
+    m_buildingListing = true;
+    m_listingTitleSearch.clear();
     std::optional<OVFetchRequest> request = fetchRequestWithSearchString(search);
+    m_buildingListing = false;
+    std::optional<OVSortDescriptor> textSort;
+    if (request && request->sortDescriptors().size() == 1 && request->sortDescriptors().first().caseInsensitive()) {
+        textSort = request->sortDescriptors().first();
+        request->setSortDescriptors({});
+    }
     if (!request) {
         OVLog::error(QStringLiteral("Failed to initialize FetchedResultsController: there is no object context"));
         return nullptr;
@@ -97,24 +110,104 @@ OVFetchedResultsController *OVDocumentGridFilterManager::fetchedResultsControlle
         controller->performFetch();
     }
     m_controller = std::move(controller);
+    m_listed.clear();
+    for (OVManagedObject *object : m_controller->fetchedObjects())
+        if (auto *document = dynamic_cast<Document *>(object))
+            m_listed.append(document);
+    if (!m_listingTitleSearch.isEmpty())
+        keepTitleMatches(m_listingTitleSearch);
+    if (textSort)
+        sortByText(*textSort);
     return m_controller.get();
+}
+
+QString OVDocumentGridFilterManager::folded(const QString &text, int options)
+{
+    // Titles come back at every fetch, of every grid: folded once while they stay the same
+    // (main thread only, as the managers are).
+    static QHash<int, QHash<QString, QString>> foldCache;
+    QHash<QString, QString> &cache = foldCache[options];
+    if (const auto found = cache.constFind(text); found != cache.constEnd())
+        return *found;
+    if (cache.size() > 100000)
+        cache.clear();
+    const QString result = OVStringComparison::fold(text, options);
+    cache.insert(text, result);
+    return result;
+}
+
+void OVDocumentGridFilterManager::keepTitleMatches(const QString &searchString)
+{
+    // What the title alternative of searchPredicate() asks, CONTAINS[cd] on the name, the last
+    // version's information text and its revision; a missing text matches nothing.
+    const int options = OVStringComparison::CaseInsensitive | OVStringComparison::DiacriticInsensitive;
+    const QString part = OVStringComparison::fold(searchString, options);
+    auto holds = [&](const QString &text) { return !text.isEmpty() && folded(text, options).contains(part); };
+    QList<Document *> kept;
+    for (Document *document : std::as_const(m_listed)) {
+        const DocumentVersion *last = document->lastVersion();
+        if (holds(document->displayName()) || (last && (holds(last->versionInfoText()) || holds(last->revisionNumber()))))
+            kept.append(document);
+    }
+    m_listed = kept;
+}
+
+void OVDocumentGridFilterManager::sortByText(const OVSortDescriptor &descriptor)
+{
+    // As the store orders a text column: no value first (last when descending), then the texts
+    // case-folded, compared by code unit; equal ones keep the fetch order.
+    struct Entry
+    {
+        Document *document;
+        bool hasValue;
+        QString key;
+    };
+    QList<Entry> entries;
+    entries.reserve(m_listed.size());
+    const QString &key = descriptor.key();
+    const bool path = key.contains(QLatin1Char('.'));
+    for (Document *document : std::as_const(m_listed)) {
+        const QVariant value = path ? document->valueForKeyPath(key) : document->valueForKey(key);
+        const bool hasValue = value.isValid() && !value.isNull();
+        // Folded here: a case fold costs no more than looking it up.
+        entries.append({document, hasValue, hasValue ? OVStringComparison::fold(value.toString(), OVStringComparison::CaseInsensitive) : QString()});
+    }
+    const bool ascending = descriptor.ascending();
+    std::stable_sort(entries.begin(), entries.end(), [ascending](const Entry &a, const Entry &b) {
+        int order = 0;
+        if (a.hasValue != b.hasValue)
+            order = a.hasValue ? 1 : -1;
+        else
+            order = QString::compare(a.key, b.key, Qt::CaseSensitive);
+        return ascending ? order < 0 : order > 0;
+    });
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        m_listed[i] = entries.at(i).document;
 }
 
 void OVDocumentGridFilterManager::resetFetchedResultsController()
 {
-    if (OVFetchedResultsController *current = fetchedResultsController())
-        current->setDelegate(nullptr);
+    // The one there is stops reporting; the new one fetches when it is first asked for, so that
+    // resets in a row (the search's, then the grid's) fetch once.
+    if (m_controller)
+        m_controller->setDelegate(nullptr);
     m_controller.reset();
-    fetchedResultsController();
+    m_listed.clear();
 }
 
 QList<Document *> OVDocumentGridFilterManager::fetchedDocuments()
 {
+    if (!fetchedResultsController())
+        return {};
+    // Only what the controller still holds: a document deleted since the fetch is not listed
+    // (and not looked at: it may be gone), until the store's change resets the controller.
+    const QList<OVManagedObject *> held = m_controller->fetchedObjects();
+    const QSet<const OVManagedObject *> live(held.cbegin(), held.cend());
     QList<Document *> documents;
-    if (OVFetchedResultsController *controller = fetchedResultsController())
-        for (OVManagedObject *object : controller->fetchedObjects())
-            if (auto *document = dynamic_cast<Document *>(object))
-                documents.append(document);
+    documents.reserve(m_listed.size());
+    for (Document *document : std::as_const(m_listed))
+        if (live.contains(static_cast<const OVManagedObject *>(document)))
+            documents.append(document);
     return documents;
 }
 
@@ -324,13 +417,20 @@ OVPredicate OVDocumentGridFilterManager::searchPredicate(const OVPredicate &base
                        "(lastVersion.revisionNumber contains [cd] %@)"),
         {searchString, searchString, searchString});
     QList<OVPredicate> alternatives;
+    bool titlesOnly = true;
     if (OVPreferences::sharedInstance()->isFTSEnabled() && viewMode() != DocumentViewModeNonSearchableDocuments) {
+        titlesOnly = m_scopeIndex == ScopeTitles;
         if (m_scopeIndex == ScopeTitles)
             alternatives << titles;
         else if (m_scopeIndex == ScopeAll)
             alternatives << gridFilterFormat(QStringLiteral("(lastVersion.searchResult == [c]%@)"), {searchString});
     } else {
         alternatives << titles;
+    }
+    if (m_buildingListing && titlesOnly) {
+        // The listing keeps the title matches itself (fetchedResultsController()).
+        m_listingTitleSearch = searchString;
+        return basePredicate;
     }
     if (basePredicate.isNull())
         return OVPredicate::orPredicate(alternatives);

@@ -51,9 +51,10 @@ public:
     // Made and fetched on first use; none without a main context. A failed fetch leaves a
     // controller that lists nothing (the failure is logged).
     OVFetchedResultsController *fetchedResultsController();
-    // A freshly fetched controller in place of the current one.
+    // A freshly fetched controller in place of the current one (fetched at its first use).
     void resetFetchedResultsController();
-    // The documents of the current controller, in its order.
+    // The documents of the current controller, in the order of the sort column (a title search
+    // and a sort by a text column are applied to the fetched documents here).
     QList<Document *> fetchedDocuments();
 
     // The steps of the request; a subclass (the download list) replaces the first two.
@@ -84,6 +85,9 @@ public:
 
 private:
     void collectSubfolders(Folder *folder, int depth, QSet<Folder *> &visited, QList<Folder *> &out);
+    static QString folded(const QString &text, int options);
+    void keepTitleMatches(const QString &searchString);
+    void sortByText(const OVSortDescriptor &descriptor);
 
     std::shared_ptr<OVDocumentViewControllerConfigurator> m_configurator;
     std::unique_ptr<OVFetchedResultsController> m_controller;
@@ -93,4 +97,8 @@ private:
     bool m_searchActive = false;
     QString m_searchText;
     int m_scopeIndex = ScopeTitles;
+    // The listing of the current controller, and how it was made from the fetch.
+    QList<Document *> m_listed;
+    bool m_buildingListing = false;
+    mutable QString m_listingTitleSearch;
 };

@@ -187,6 +187,51 @@ TEST_F(DocumentDownloadTest, HashCaseIsIgnoredAndAnOlderValidVersionLeavesTheNew
     EXPECT_TRUE(documents->postedConfirmations().isEmpty());
 }
 
+TEST_F(DocumentDownloadTest, TheVersionsTheDeviceKeepsAreChosenInTheSameRunNewestFirst)
+{
+    // d-1: v-1a (expired), v-1b (valid to December), v-1c (newest, valid from 25 February).
+    const struct
+    {
+        QVariant keep;
+        const char *downloaded; // already on the device
+        int day;                // of February 2026; 0 keeps 1 March
+        QStringList expected;
+    } cases[] = {
+        {QVariant(), "", 0, {"v-1c", "v-2a"}},
+        {qint64(1), "", 0, {"v-1c", "v-2a"}},
+        {qint64(0), "", 0, {"v-1c", "v-2a"}},
+        {qint64(2), "", 0, {"v-1c", "v-1b", "v-2a"}},
+        {qint64(3), "", 0, {"v-1c", "v-1b", "v-1a", "v-2a"}},
+        {qint64(9), "", 0, {"v-1c", "v-1b", "v-1a", "v-2a"}},
+        {qint64(3), "v-1b", 0, {"v-1c", "v-1a", "v-2a"}},
+        // Before v-1c is valid: the valid v-1b first, then the newest, each once.
+        {qint64(2), "", 10, {"v-1b", "v-1c", "v-2a"}},
+        {qint64(3), "", 10, {"v-1b", "v-1c", "v-1a", "v-2a"}},
+    };
+    OVDocumentSynchronizer synchronizer;
+    ASSERT_FALSE(fetchMetadata(synchronizer).has_value());
+    OVManagedObjectContext *context = synchronizer.childManagedObjectContext();
+    const QDateTime march = now;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keep.toString().toStdString() + " downloaded " + c.downloaded + " day " + std::to_string(c.day));
+        OVPreferences::sharedInstance()->setVersionCountToStore(c.keep);
+        now = c.day ? QDateTime(QDate(2026, 2, c.day), QTime(12, 0), Qt::UTC) : march;
+        QStringList chosen;
+        context->performBlockAndWait([&] {
+            for (const char *id : {"v-1a", "v-1b", "v-1c"}) {
+                DocumentVersion *v = CoreDataHelper::versionByOVUIID(QString::fromLatin1(id), context);
+                v->setIsDownloaded(QString::fromLatin1(id) == QString::fromLatin1(c.downloaded));
+            }
+            const QList<Document *> given = {CoreDataHelper::documentById(QStringLiteral("d-1"), context),
+                                             CoreDataHelper::documentById(QStringLiteral("d-2"), context)};
+            for (DocumentVersion *v : OVDocumentSynchronizer::versionsToDownloadFromDocuments(given))
+                chosen << v->ovUIID();
+        });
+        EXPECT_EQ(chosen.join(QLatin1Char(' ')).toStdString(), c.expected.join(QLatin1Char(' ')).toStdString());
+    }
+    now = march;
+}
+
 TEST_F(DocumentDownloadTest, VersionWithoutAUsableHashKeepsNoFile)
 {
     for (const char *hash : {"", "../../escape", "abc", "zz345678901234567890123456789012"}) {

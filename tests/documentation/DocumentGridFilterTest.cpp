@@ -399,4 +399,77 @@ TEST_F(DocumentGridFilterTest, SortColumnAndOrderAndAHostileColumnFallsBack)
     EXPECT_EQ(order, sorted);
 }
 
+TEST_F(DocumentGridFilterTest, TheListingSortsAndSearchesTitlesAsTheStoreWould)
+{
+    // Names in mixed case, with diacritics, equal when folded, empty and missing; a word in the
+    // information text or the revision only; a document without a last version.
+    const struct
+    {
+        const char *id;
+        const char *name; // null: none
+        const char *info;
+        const char *revision;
+    } extra[] = {
+        {"x-1", "hydraulic Pumps", "", "1"},    {"x-2", "Hydraulik Überblick", "", "2"}, {"x-3", "ÉLECTRICITÉ", "", "3"},
+        {"x-4", "electricite", "", "4"},        {"x-5", "HYDRAULIC pumps", "", "5"},     {"x-6", "", "hydraulic annex", "6"},
+        {"x-7", nullptr, "", "Hydraulic-7"},    {"x-8", "Zulu", nullptr, nullptr},       {"x-9", "apple", "", "9"},
+    };
+    Folder *folder = addFolder(QStringLiteral("x-folder"), nullptr);
+    for (const auto &e : extra) {
+        Document *document = addDocument(QString::fromLatin1(e.id), folder);
+        document->setDisplayName(e.name ? QString::fromUtf8(e.name) : QString());
+        if (!e.info)
+            continue;
+        DocumentVersion *version = DocumentVersion::insertNewObjectInContext(context());
+        version->setVersion(QStringLiteral("1"));
+        version->setVersionInfoText(QString::fromUtf8(e.info));
+        version->setRevisionNumber(QString::fromUtf8(e.revision));
+        version->setDocument(document);
+        document->addVersionsObject(version);
+        document->setLastVersion(version);
+    }
+    ASSERT_TRUE(context()->save());
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    auto configurator = std::make_shared<GridFilterTestConfigurator>(OVDocumentModuleKind::documentation);
+    configurator->mode = 1;
+    OVDocumentGridFilterManager filter(configurator);
+    const QString search[] = {QString(), QStringLiteral("hydraul"), QStringLiteral("ÜBER"), QStringLiteral("electricité"),
+                              QStringLiteral("nothing at all")};
+    for (const char *column : {"displayName", "fileName", "lastVersion.revisionNumber"}) {
+        for (const qint64 order : {qint64(1), qint64(0)}) {
+            for (const QString &text : search) {
+                SCOPED_TRACE(std::string(column) + (order ? " ascending " : " descending ") + text.toStdString());
+                preferences->setDocumentationSortColumn(QString::fromLatin1(column));
+                preferences->setDocumentationSortOrder(order);
+                filter.setSearchActive(!text.isEmpty());
+                filter.setSearchText(text);
+                filter.resetFetchedResultsController();
+                QStringList listed;
+                for (Document *document : filter.fetchedDocuments())
+                    listed << document->fileID();
+                // The store's own answer to the same request: its filter, its collation.
+                const std::optional<OVFetchRequest> request = filter.fetchRequestWithSearchString(text);
+                ASSERT_TRUE(request.has_value());
+                QStringList stored;
+                for (OVManagedObject *object : context()->executeFetchRequest(*request))
+                    stored << static_cast<Document *>(object)->fileID();
+                // Equal sort keys may come in either order: compare the keys, then the members.
+                auto keys = [&](const QStringList &ids) {
+                    QStringList out;
+                    for (const QString &id : ids) {
+                        const QVariant value = CoreDataHelper::documentById(id, context())->valueForKeyPath(QString::fromLatin1(column));
+                        out << (value.isNull() || !value.isValid() ? QStringLiteral("<none>") : value.toString().toCaseFolded());
+                    }
+                    return out;
+                };
+                EXPECT_EQ(keys(listed).join(QLatin1Char('|')).toStdString(), keys(stored).join(QLatin1Char('|')).toStdString());
+                QStringList a = listed, b = stored;
+                a.sort();
+                b.sort();
+                EXPECT_EQ(a.join(QLatin1Char(' ')).toStdString(), b.join(QLatin1Char(' ')).toStdString());
+            }
+        }
+    }
+}
+
 } // namespace

@@ -8,15 +8,20 @@
 #include "documentation/screens/search/OVDocumentGridSearch.h"
 #include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "pdf/ui/Controller/PVViewController.h"
 #include "preferences/OVPreferences.h"
 #include "support/AssembledApp.h"
 #include "ui/OVCollectionView.h"
 #include "ui/OVCollectionViewCell.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVSegmentedControl.h"
+#include "ui/OVTableView.h"
+#include "viewers/OVPDFDocument.h"
 #include "viewers/screens/OVXMLDocumentSplitViewController.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +52,15 @@ protected:
             if (grid->documents().at(i)->displayName() == title)
                 return grid->collectionView()->cellForItem(i);
         return nullptr;
+    }
+    // A tile's or row's (i).
+    static QToolButton *infoButtonOf(QWidget *item)
+    {
+        QToolButton *info = nullptr;
+        for (QToolButton *button : item->findChildren<QToolButton *>())
+            if (button->isVisible() && (button->objectName() == QLatin1String("infoButton") || button->objectName() == QLatin1String("infoAccessory")))
+                info = button;
+        return info;
     }
     // The stack's way back, as a finger takes it.
     static bool tapBack(OVNavigationController *navigation)
@@ -105,10 +119,7 @@ TEST_F(DocumentationRoad, AfterTheFirstRunTheCrewSearchesInsideReadsVersionsAndF
     ASSERT_NE(navigation, nullptr);
     QWidget *item = itemFor(grid, manual);
     ASSERT_NE(item, nullptr);
-    QToolButton *info = nullptr;
-    for (QToolButton *button : item->findChildren<QToolButton *>())
-        if (button->isVisible() && (button->objectName() == QLatin1String("infoButton") || button->objectName() == QLatin1String("infoAccessory")))
-            info = button;
+    QToolButton *info = infoButtonOf(item);
     ASSERT_NE(info, nullptr);
     click(info);
     ASSERT_TRUE(waitFor([&] { return qobject_cast<DetailDocumentViewController *>(navigation->topViewController()) != nullptr; }));
@@ -150,6 +161,69 @@ TEST_F(DocumentationRoad, AfterTheFirstRunTheCrewSearchesInsideReadsVersionsAndF
         })) << t.tab << ": " << (tabSplit ? listed(tabSplit->documentGridViewController()).join(',').toStdString() : std::string());
         grab(QStringLiteral("documentation-road-%1").arg(QString::fromLatin1(t.tab).toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
     }
+}
+
+TEST_F(DocumentationRoad, AfterTheFirstRunBothRevisionsOfTheManualOpenFromItsVersionsScreen)
+{
+    // The demo operator keeps two revisions on the device ("MaxLocalDocumentRevisionCount" 2).
+    publishDemoContent();
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+    ASSERT_NE(startApp(), nullptr);
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    OVDocumentSplitViewController *split = frontSplit();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    const QString manual = QStringLiteral("Operations Manual Part A");
+    ASSERT_TRUE(waitFor([&] { return listed(grid).contains(manual); }));
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    ASSERT_NE(navigation, nullptr);
+    QWidget *item = itemFor(grid, manual);
+    ASSERT_NE(item, nullptr);
+    QToolButton *info = infoButtonOf(item);
+    ASSERT_NE(info, nullptr);
+    click(info);
+    DetailDocumentViewController *versions = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (versions = qobject_cast<DetailDocumentViewController *>(navigation->topViewController())); }));
+    ASSERT_EQ(versions->sortedDocumentVersionsArray().size(), 2);
+    EXPECT_EQ(versions->versionsHeaderTitle(), QStringLiteral("2 Revisions"));
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        grab(day ? QStringLiteral("documentation-road-two-revisions-day") : QStringLiteral("documentation-road-two-revisions-night"));
+    }
+
+    // Each revision's row opens that revision's own file in the reader, and Back returns.
+    QStringList opened;
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        DocumentVersion *version = versions->getVersionAtIndex(row);
+        ASSERT_NE(version, nullptr);
+        // Tapped where it is painted, once the table has laid out its rows again.
+        OVTableView *table = versions->tableView();
+        QWidget *cell = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            cell = table->cellForRowAtIndexPath(OVIndexPath(1, row));
+            return cell && cell->isVisible()
+                && table->indexPathForRowAtPoint(cell->mapTo(table->viewport(), cell->rect().center())) == OVIndexPath(1, row);
+        }));
+        click(cell);
+        PVViewController *reader = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (reader = qobject_cast<PVViewController *>(navigation->topViewController())); }, 20000))
+            << "revision " << version->revisionNumber().toStdString() << " is not on the device";
+        auto *pdf = dynamic_cast<OVPDFDocument *>(reader->document().get());
+        ASSERT_NE(pdf, nullptr);
+        EXPECT_EQ(pdf->version(), version);
+        EXPECT_EQ(pdf->fileURL().toLocalFile(), version->filePath());
+        EXPECT_TRUE(QFileInfo(version->filePath()).isFile());
+        EXPECT_GT(pdf->pageCount(), 0u);
+        opened << version->revisionNumber();
+        ASSERT_TRUE(tapBack(navigation));
+        ASSERT_TRUE(waitFor([&] { return navigation->topViewController() == versions; }));
+    }
+    opened.sort();
+    EXPECT_EQ(opened, QStringList({QStringLiteral("Rev 1"), QStringLiteral("Rev 2")}));
 }
 
 } // namespace

@@ -450,7 +450,11 @@ void OVDocumentGridViewController::reloadCollectionView()
     if (m_reloadQueued)
         return;
     m_reloadQueued = true;
-    QTimer::singleShot(0, this, [this] { reloadNow(); });
+    // A reload run meanwhile (reloadNow) has listed what this one would.
+    QTimer::singleShot(0, this, [this] {
+        if (m_reloadQueued)
+            reloadNow();
+    });
 }
 
 void OVDocumentGridViewController::reloadNow()

@@ -72,7 +72,8 @@ public:
     void setDownloadManager(const std::shared_ptr<OVDownloadManager> &manager);
 
     // Per document its newest version and, when that is not valid yet, the valid one missing on
-    // the device.
+    // the device; then the older of the newest versionCountToStore versions missing on the
+    // device, newest first.
     static QList<DocumentVersion *> versionsToDownloadFromDocuments(const QList<Document *> &documents);
     void downloadWithVersions(const QList<DocumentVersion *> &versions) { download(versions); }
     void confirmDownloadsWithCompletionHandler(ErrorCompletion completion) { confirmDownloads(std::move(completion)); }

@@ -67,6 +67,13 @@ QString ovDocSyncFileMD5(const QString &path, qint64 *bytes)
     return QString::fromLatin1(digest.toHex()).toUpper();
 }
 
+// How many of a document's newest versions stay on the device (1 when unset).
+qint64 ovDocSyncVersionCountToStore()
+{
+    const QVariant value = OVPreferences::sharedInstance()->versionCountToStore();
+    return value.isValid() && !value.isNull() ? qMax<qint64>(1, value.toLongLong()) : 1;
+}
+
 QString ovDocSyncOr(const QString &text, const char *fallback)
 {
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
@@ -119,6 +126,7 @@ QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version
 QList<DocumentVersion *> OVDocumentSynchronizer::versionsToDownloadFromDocuments(const QList<Document *> &documents)
 {
     QList<DocumentVersion *> result;
+    const qint64 keep = ovDocSyncVersionCountToStore();
     for (Document *document : documents) {
         if (!document)
             continue;
@@ -126,8 +134,18 @@ QList<DocumentVersion *> OVDocumentSynchronizer::versionsToDownloadFromDocuments
         DocumentVersion *valid = document->lastValidVersion();
         if (valid && last != valid && !valid->isDownloaded().toBool())
             result.append(valid);
-        if (last)
-            result.append(last);
+        if (!last)
+            continue;
+        result.append(last);
+        // The older versions the device keeps come in the same run, after the newest, newest
+        // first: those the clean-up would leave on the device once they were there.
+        const QList<DocumentVersion *> sorted = document->versionsSortedByVersion();
+        const qsizetype oldestKept = qMax<qsizetype>(0, sorted.size() - keep);
+        for (qsizetype i = sorted.size() - 1; i >= oldestKept; --i) {
+            DocumentVersion *older = sorted.at(i);
+            if (older != last && older != valid && !older->isDownloaded().toBool())
+                result.append(older);
+        }
     }
     return result;
 }

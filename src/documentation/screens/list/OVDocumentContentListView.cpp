@@ -24,6 +24,7 @@
 #include "ui/OVUIUtilities.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,7 +83,7 @@ QString listRowUtcDateText(const QDateTime &date)
     return date.isValid() ? OVDateFormatter::utcDateFormatter().format(date) : QString();
 }
 
-QPixmap newBadgePixmap()
+QPixmap makeNewBadgePixmap()
 {
     const QIcon shipped = OVUIUtilities::iconImageWithName(QStringLiteral("NewGreen20"));
     if (!shipped.isNull())
@@ -95,6 +96,28 @@ QPixmap newBadgePixmap()
     painter.setPen(Qt::white);
     painter.drawEllipse(QRectF(1, 1, 12, 12));
     return dot;
+}
+
+// The badge is the same for every row: drawn once.
+const QPixmap &newBadgePixmap()
+{
+    static const QPixmap badge = makeNewBadgePixmap();
+    return badge;
+}
+
+// A row's small icon, tinted when a colour is given: drawn once per icon and colour for every
+// row (a scrolled list configures a row for each document that comes into view).
+QPixmap listRowSmallPixmap(const QString &name, const QColor &tint)
+{
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name + QLatin1Char('|') + (tint.isValid() ? QString::number(tint.rgba(), 16) : QString())
+        + QLatin1Char('|') + QString::number(qGuiApp->devicePixelRatio());
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd())
+        return *found;
+    const QIcon icon = listRowIcon(name);
+    const QPixmap pixmap = tint.isValid() ? OVTemplateImage::tinted(icon, tint).pixmap(14, 14) : icon.pixmap(14, 14);
+    drawn.insert(key, pixmap);
+    return pixmap;
 }
 
 } // namespace
@@ -280,6 +303,7 @@ void OVDocumentContentListView::resetMarks()
     m_iconBadgeImageView->hide();
     m_favoriteImageView->hide();
     m_confirmButton->hide();
+    m_confirmationAsked = false;
     m_borderLayer->setGeometry(0, 0, 0, m_borderLayer->height());
     while (QLayoutItem *item = m_metaLayout->takeAt(0)) {
         delete item->widget();
@@ -304,8 +328,8 @@ void OVDocumentContentListView::refreshContent(std::function<void()> completion)
     } else {
         m_displayNameLabel->setText(document->displayName());
         m_lastVersionInfoTextLabel->setText(version->versionInfoText());
-        m_iconBadgeImageView->setPixmap(newBadgePixmap());
-        m_revisionTagImageView->setPixmap(listRowIcon(QStringLiteral("revisiontagIcon")).pixmap(14, 14));
+        if (m_iconBadgeImageView->pixmap().cacheKey() != newBadgePixmap().cacheKey())
+            m_iconBadgeImageView->setPixmap(newBadgePixmap());
         m_revisionLabel->setText(version->revisionNumber());
 
         const qreal alpha = downloaded ? 1.0 : 0.5;
@@ -313,32 +337,41 @@ void OVDocumentContentListView::refreshContent(std::function<void()> completion)
                                                               m_lastVersionInfoTextLabel, m_revisionLabel})
             setListRowAlpha(view, alpha);
 
-        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
-            theme->customizeConfirmButton(m_confirmButton, isConfirmationOverdue(document));
-        m_confirmButton->setVisible(document->needsToBeConfirmed().toBool());
         m_confirmButton->setEnabled(downloaded);
+        m_confirmationAsked = document->needsToBeConfirmed().toBool();
 
         m_iconBadgeImageView->setVisible(document->isNew());
 
-        m_favoriteImageView->setPixmap(listRowIcon(QStringLiteral("favoritesSmallIcon")).pixmap(14, 14));
-        m_favoriteImageView->hide();
-        if (Favorite *favorite = document->favorite(); favorite && favorite->isFavorite().toBool())
-            m_favoriteImageView->show();
+        const Favorite *favorite = document->favorite();
+        m_favoriteImageView->setVisible(favorite && favorite->isFavorite().toBool());
 
         rebuildTimestampItems();
 
         m_confirmButton->setText(OVDocumentGridViewCell::confirmButtonTitle());
         const auto &lookUp = OVAppCoreServices::current().moduleByName;
         OVModule *confirmation = lookUp ? lookUp(QStringLiteral("moduleConfirmation")) : nullptr;
-        if (confirmation && !confirmation->isEnabled())
-            m_confirmButton->hide();
-        if (m_currentConfiguration.isDocumentDownloadViewController.value_or(false))
-            m_confirmButton->hide();
-        QFont hint(QStringLiteral("HelveticaNeue-CondensedBlack"));
-        hint.setPixelSize(8);
-        m_downloadProgressView->setHintTextFont(hint);
+        const bool confirmable = m_confirmationAsked && !(confirmation && !confirmation->isEnabled())
+            && !m_currentConfiguration.isDocumentDownloadViewController.value_or(false);
+        // Styled where it shows, and again only when its look changes: a style sheet set anew
+        // polishes the button again, which costs more than the rest of the row.
+        OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+        if (confirmable && theme) {
+            const ConfirmButtonLook look{theme, isConfirmationOverdue(document), downloaded};
+            if (!(look == m_confirmButtonLook)) {
+                theme->customizeConfirmButton(m_confirmButton, look.overdue);
+                m_confirmButtonLook = look;
+            }
+        }
+        if (m_confirmButton->isHidden() == confirmable)
+            m_confirmButton->setVisible(confirmable);
+        if (!m_hintFontSet) {
+            QFont hint(QStringLiteral("HelveticaNeue-CondensedBlack"));
+            hint.setPixelSize(8);
+            m_downloadProgressView->setHintTextFont(hint);
+            m_hintFontSet = true;
+        }
     }
-    applyTheme();
+    applyRowTheme();
     if (completion)
         completion();
 }
@@ -432,7 +465,7 @@ void OVDocumentContentListView::addTimestampItem(Document *document, const QStri
     small.setPixelSize(12);
     label->setFont(small);
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
-    const bool coloured = type == QLatin1String("confirmedBy") && !m_confirmButton->isHidden();
+    const bool coloured = type == QLatin1String("confirmedBy") && m_confirmationAsked;
     QColor tint;
     if (coloured && theme)
         tint = theme->colorForName(isConfirmationOverdue(document) ? QStringLiteral("errorColor") : QStringLiteral("confirmButtonTintColor"));
@@ -457,19 +490,34 @@ void OVDocumentContentListView::addTimestampItem(Document *document, const QStri
 
 void OVDocumentContentListView::applyTheme()
 {
+    m_themedWith = nullptr;
+    m_confirmButtonLook = {};
+    applyRowTheme();
+}
+
+void OVDocumentContentListView::applyRowTheme()
+{
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
-    if (!theme)
+    if (!theme) {
+        if (m_themedWith)
+            return;
+        m_favoriteImageView->setPixmap(listRowSmallPixmap(QStringLiteral("favoritesSmallIcon"), QColor()));
+        m_revisionTagImageView->setPixmap(listRowSmallPixmap(QStringLiteral("revisiontagIcon"), QColor()));
         return;
-    theme->customizeLabel(m_displayNameLabel);
-    theme->customizeLabel(m_lastVersionInfoTextLabel);
-    theme->customizeLabel(m_revisionLabel);
-    theme->customizeUIImageView(m_iconImageView);
-    const QColor star = theme->colorForName(QStringLiteral("cellFavoriteIconColor"));
-    if (star.isValid())
-        m_favoriteImageView->setPixmap(OVTemplateImage::tinted(listRowIcon(QStringLiteral("favoritesSmallIcon")), star).pixmap(14, 14));
-    const QColor text = theme->colorForName(QStringLiteral("textColor"));
-    m_revisionTagImageView->setPixmap(OVTemplateImage::tinted(listRowIcon(QStringLiteral("revisiontagIcon")), text).pixmap(14, 14));
-    m_downloadProgressView->setColors(theme->colorForName(QStringLiteral("confirmButtonTintColor")), QColor());
+    }
+    // What depends on the theme alone is set once per theme (a theme change applies it anew).
+    if (m_themedWith != theme) {
+        m_themedWith = theme;
+        theme->customizeLabel(m_displayNameLabel);
+        theme->customizeLabel(m_lastVersionInfoTextLabel);
+        theme->customizeLabel(m_revisionLabel);
+        theme->customizeUIImageView(m_iconImageView);
+        const QColor star = theme->colorForName(QStringLiteral("cellFavoriteIconColor"));
+        m_favoriteImageView->setPixmap(listRowSmallPixmap(QStringLiteral("favoritesSmallIcon"), star));
+        const QColor text = theme->colorForName(QStringLiteral("textColor"));
+        m_revisionTagImageView->setPixmap(listRowSmallPixmap(QStringLiteral("revisiontagIcon"), text));
+        m_downloadProgressView->setColors(theme->colorForName(QStringLiteral("confirmButtonTintColor")), QColor());
+    }
 
     if (!m_borderLayer)
         return;

@@ -86,6 +86,9 @@ private:
     void enqueueRefreshAfterDownload();
     static void processPendingRefreshes();
     static void finishPendingRefresh(OVDocumentContentListView *view);
+    // The theme's look of the row: what depends on the theme alone only when the theme is not
+    // the one last applied, then the priority stripe of the document shown.
+    void applyRowTheme();
     OVSynchronizeModule *documentsModule() const;
     double currentItemProgress() const;
     static qreal rowAlpha(Document *document);
@@ -114,4 +117,18 @@ private:
     QPointer<OVSynchronizeModule> m_documentsModule;
     int m_refreshCount = 0;
     int m_observerToken = 0;
+    // The theme applied last (null: none yet, or applied anew at the next refresh).
+    const void *m_themedWith = nullptr;
+    // What the confirm button was last styled for.
+    struct ConfirmButtonLook
+    {
+        const void *theme = nullptr;
+        bool overdue = false;
+        bool enabled = false;
+        bool operator==(const ConfirmButtonLook &other) const = default;
+    };
+    ConfirmButtonLook m_confirmButtonLook;
+    bool m_hintFontSet = false;
+    // The document shown asks for a read confirmation (its confirm line is coloured).
+    bool m_confirmationAsked = false;
 };

@@ -91,7 +91,7 @@ void OVConfirmationsSynchronizer::synchronize()
 void OVConfirmationsSynchronizer::uploadInChildContext()
 {
     OVManagedObjectContext *context = childManagedObjectContext();
-    QPointer<OVConfirmationsSynchronizer> self(this);
+    OVSynchronizerGuard<OVConfirmationsSynchronizer> self(this);
     context->performBlock([self] {
         if (!self)
             return;
@@ -109,7 +109,7 @@ void OVConfirmationsSynchronizer::uploadInChildContext()
 void OVConfirmationsSynchronizer::finish()
 {
     if (!OVDispatch::isMainThread()) {
-        QPointer<OVConfirmationsSynchronizer> self(this);
+        OVSynchronizerGuard<OVConfirmationsSynchronizer> self(this);
         OVDispatch::async([self] {
             if (self)
                 self->finish();
@@ -157,7 +157,7 @@ std::optional<OVURLRequest> OVConfirmationsSynchronizer::confirmationRequest(Doc
 void OVConfirmationsSynchronizer::uploadReadConfirmations(UploadCompletion completion)
 {
     OVManagedObjectContext *context = childManagedObjectContext();
-    QPointer<OVConfirmationsSynchronizer> self(this);
+    OVSynchronizerGuard<OVConfirmationsSynchronizer> self(this);
     auto done = [completion](const std::optional<OVError> &error) {
         OVDispatch::async([completion, error] {
             OVPersistency::sharedPersistency()->saveContext();
@@ -225,7 +225,7 @@ void OVConfirmationsSynchronizer::takeAnswer(const OVManagedObjectID &versionID,
 {
     const ConfirmationAnswer taken = readConfirmationAnswer(answer, versionName);
     OVManagedObjectContext *context = childManagedObjectContext();
-    QPointer<OVConfirmationsSynchronizer> self(this);
+    OVSynchronizerGuard<OVConfirmationsSynchronizer> self(this);
     context->performBlockAndWait([&] {
         auto *version = static_cast<DocumentVersion *>(context->existingObjectWithID(versionID));
         if (!version)

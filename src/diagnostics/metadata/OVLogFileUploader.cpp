@@ -162,7 +162,7 @@ void OVLogFileUploader::transferLogFilesWithCompletionHandler(UploadCompletion c
         run->end();
         return;
     }
-    QPointer<OVLogFileUploader> self(this);
+    OVSynchronizerGuard<OVLogFileUploader> self(this);
     childManagedObjectContext()->performBlock([self, run] {
         if (!self) {
             run->record(ovLogFileUploaderError(OVLocalizedString("The upload was cancelled.")));
@@ -184,7 +184,7 @@ void OVLogFileUploader::uploadLogFiles(const std::shared_ptr<Run> &run)
         run->record(error);
         run->end();
     });
-    QPointer<OVLogFileUploader> self(this);
+    OVSynchronizerGuard<OVLogFileUploader> self(this);
     int queued = 0;
     OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
     for (const QString &path : OVLoggerProvider::sortedLogFilePaths()) {

@@ -130,7 +130,7 @@ std::shared_ptr<OVDataUploadOperation> OVEFormsSynchronizer::uploadOperation(ERe
         QMutexLocker locker(&m_mutex);
         m_currentEFormUploadQueue.append(id);
     }
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     return manager->createUploadOperationWithRequest(*request, request->httpBody(), {}, {}, [guard, report, id](const OVResponse &answer) {
         if (!guard)
             return;
@@ -221,7 +221,7 @@ void OVEFormsSynchronizer::linkStoredFile(EReport *report)
         return;
     }
     // The second call runs in a manager of its own; only a cancellation ends it with an error.
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     auto manager = std::make_shared<OVDataTransferManager>([guard, report](const std::optional<OVError> &error) {
         if (!guard || !error)
             return;
@@ -276,7 +276,7 @@ std::optional<OVError> OVEFormsSynchronizer::linkedFileAnswerError(const OVRespo
 
 void OVEFormsSynchronizer::handleLinkedFileResponse(const OVResponse &answer, EReport *report)
 {
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     if (const std::optional<OVError> error = linkedFileAnswerError(answer, report->displayName())) {
         setError(error);
         finishItem(report, error);

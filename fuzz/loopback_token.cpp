@@ -2,8 +2,8 @@
 // itself: a flow is started with a fixed nonce, a stand-in browser delivers the provider's redirect
 // with the right state to the flow's listener on 127.0.0.1, and a small HTTP server on 127.0.0.1
 // answers the exchange with the input. The first byte chooses the status (even 200, odd 400); the
-// rest is the body. The flow always ends with exactly one callback: tokens whose identity token
-// names the nonce, or an error.
+// rest is the body. The flow always ends with exactly one callback: tokens with an access token
+// and an identity token that names the nonce, or an error.
 #include "support/FuzzSupport.h"
 
 #include "authentication/OVOAuthLoopbackFlow.h"
@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         request, [&callbacks, &tokens](const std::optional<OVOAuthAuthState> &state, const std::optional<OVError> &error) {
             ++callbacks;
             tokens = state.has_value();
-            if (state.has_value() == error.has_value())
+            // Tokens without an access token would be a failed sign-in reported as success.
+            if (state.has_value() == error.has_value() || (state && state->accessToken.isEmpty()))
                 std::abort();
         });
     if (!loopbackTokenWait([&] { return callbacks > 0; }, 20000))

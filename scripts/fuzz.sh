@@ -38,7 +38,7 @@ mkdir -p "$WORK" "$FINDINGS" "$ROOT/fuzz/crashes/$TARGET"
 # Targets that read XML share one dictionary of its tokens, those that read JSON another.
 case "$TARGET" in
   xml_document|arinc_eff|arinc_mapping|arinc_xml_codec|menu_xml|xml_parser|soap_reply|applications_catalogue|epub_media_overlay|html_text|server_stylesheet|htmlzip_manifest|briefing_transfer_table) DICT_NAME=xml ;;
-  identity_answers|synchronizer_metadata|system_file_metadata|news_metadata|weblinks_metadata|peerstore_record_codec|status_messages|epub_bookmark_list|peersession_announcement) DICT_NAME=json ;;
+  identity_answers|synchronizer_metadata|system_file_metadata|news_metadata|weblinks_metadata|peerstore_record_codec|status_messages|epub_bookmark_list|peersession_announcement|eforms_upload_answers|briefing_upload_answers|log_upload_answers|confirmation_upload_answers) DICT_NAME=json ;;
   *) DICT_NAME="$TARGET" ;;
 esac
 DICT=()

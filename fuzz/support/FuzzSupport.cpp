@@ -1,6 +1,7 @@
 #include "support/FuzzSupport.h"
 
 #include "model/OVDatastoreModel.h"
+#include "network/OVResponse.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
@@ -135,6 +136,43 @@ std::unique_ptr<OVManagedObjectContext> makeStoreContext()
     auto context = std::make_unique<OVManagedObjectContext>(OVManagedObjectContext::MainQueueConcurrencyType);
     context->setPersistentStoreCoordinator(coordinator);
     return context;
+}
+
+namespace {
+
+constexpr int answerStatuses[] = {200, 201, 204, 302, 400, 401, 403, 404, 409, 500, 503};
+constexpr int answerStatusCount = int(sizeof(answerStatuses) / sizeof(answerStatuses[0]));
+
+int answerStatusIndex(const QByteArray &input)
+{
+    return input.isEmpty() ? 0 : (static_cast<unsigned char>(input.at(0)) & 0x3f) % (answerStatusCount + 1);
+}
+
+}
+
+OVResponse serverAnswer(const QByteArray &input)
+{
+    const unsigned char flags = input.isEmpty() ? 0 : static_cast<unsigned char>(input.at(0));
+    const QByteArray rest = input.mid(1);
+    const QUrl address(QStringLiteral("https://127.0.0.1/service/answer"));
+    const int index = answerStatusIndex(input);
+    if (index == answerStatusCount) {
+        return OVResponse(OVURLRequest(address), std::nullopt, std::nullopt,
+                          OVError(QStringLiteral("NSURLErrorDomain"), -1005, QStringLiteral("Error"),
+                                  QStringLiteral("The network connection was lost.")));
+    }
+    const QString type = (flags & 0x40) ? QStringLiteral("text/xml; charset=utf-8") : QStringLiteral("application/json");
+    const OVURLResponse head(address, answerStatuses[index],
+                             {{QStringLiteral("Content-Type"), type},
+                              {QStringLiteral("Content-Length"), QString::number(rest.size())}});
+    const std::optional<QByteArray> body = (flags & 0x80) && rest.isEmpty() ? std::nullopt : std::optional<QByteArray>(rest);
+    return OVResponse(OVURLRequest(address), head, body, std::nullopt);
+}
+
+bool answerIsSuccess(const QByteArray &input)
+{
+    const int index = answerStatusIndex(input);
+    return index < answerStatusCount && answerStatuses[index] >= 200 && answerStatuses[index] <= 299;
 }
 
 bool writeFile(const QString &filePath, const QByteArray &data)

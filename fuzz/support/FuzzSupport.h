@@ -4,6 +4,7 @@
 #include <QString>
 
 class OVManagedObjectContext;
+class OVResponse;
 
 #include <cstddef>
 #include <memory>
@@ -44,6 +45,15 @@ QString managedConfigurationPath();
 // file is made on first use). A context keeps every object it ever held until it goes away, so a
 // target takes a new one for each input.
 std::unique_ptr<OVManagedObjectContext> makeStoreContext();
+
+// A server's answer to a request, as a transfer hands it to its completion before validating it.
+// The first byte of the input picks the HTTP status (200, 201, 204, 302, 400, 401, 403, 404, 409,
+// 500, 503) or, for 11, a transport failure with no answer; with 0x40 the answer says it is XML
+// (otherwise JSON); with 0x80 an empty rest is no body at all rather than an empty one. The rest
+// of the input is the body.
+OVResponse serverAnswer(const QByteArray &input);
+// Whether the status serverAnswer() picked for the input is a success (2xx).
+bool answerIsSuccess(const QByteArray &input);
 
 // Writes the bytes to the file, replacing it; false when it cannot be written.
 bool writeFile(const QString &filePath, const QByteArray &data);

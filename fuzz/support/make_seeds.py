@@ -376,6 +376,39 @@ def epub_reader_seeds():
     put_script('click-overflow', 3, '/clientX=99999999999&clientY=1')
 
 
+def upload_answer_seeds():
+    # The answers to uploads and confirmations (FuzzSupport::serverAnswer): a byte for the status
+    # (its index; 0x40 XML, 0x80 an empty rest is no body, 11 a lost connection), then the body.
+    answers = {
+        'guid': (0, '{"guid":"3f2a9c1e-7b44-4d21-9a0e-5c1f0e2d8b77"}'),
+        'guid-created': (1, '{"guid":"b1","revision":"2"}'),
+        'guid-empty': (0, '{"guid":""}'),
+        'guid-number': (0, '{"guid":42}'),
+        'guid-query': (0, '{"guid":"a&briefingversionguid=evil#x/../y?z=%41+b"}'),
+        'guid-unicode': (0, r'{"guid":"\u00e9t\u00e9-\ud83d\ude00-\u0000"}'),
+        'guid-lone-surrogate': (0, r'{"guid":"\ud800"}'),
+        'guid-twice': (0, '{"guid":"first","guid":"second"}'),
+        'record-list': (0, '[{"id":7,"read":true}]'),
+        'true': (0, 'true'),
+        'empty-body': (0, ''),
+        'no-body': (0x80, ''),
+        'no-content': (0x82, ''),
+        'redirect': (3, '<html>moved</html>'),
+        'refused-json': (4, '{"error":"invalid_request","error_description":"bad file"}'),
+        'server-code-xml': (0x49, '<?xml version="1.0"?><Error><ErrorCode>905</ErrorCode></Error>'),
+        'server-code-in-200': (0x40, '<Response><ErrorCode>931</ErrorCode></Response>'),
+        'already-finalised': (8, 'Briefing is already finalised [110209]'),
+        'finalised-second': (8, 'Conflict [110208], see [110209]'),
+        'lost': (11, ''),
+        'nested': (0, '[' * 20000 + ']' * 20000),
+        'not-utf8': (0, b'{"guid":"\xff\xfe"}'.decode('latin-1')),
+    }
+    for target in ('eforms_upload_answers', 'briefing_upload_answers', 'log_upload_answers',
+                   'confirmation_upload_answers'):
+        for name, (status, body) in answers.items():
+            put(target, name, bytes([status]) + body.encode('latin-1' if name == 'not-utf8' else 'utf-8'))
+
+
 if __name__ == '__main__':
     plist_seeds()
     xml_seeds()
@@ -393,3 +426,4 @@ if __name__ == '__main__':
     http_seeds()
     applications_seeds()
     epub_reader_seeds()
+    upload_answer_seeds()

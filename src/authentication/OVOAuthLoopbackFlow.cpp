@@ -283,14 +283,18 @@ void OVOAuthLoopbackFlow::tokenAnswered(const std::optional<QByteArray> &data, i
     state.accessToken = answer.value(QStringLiteral("access_token")).toString();
     state.refreshToken = answer.value(QStringLiteral("refresh_token")).toString();
     state.idToken = answer.value(QStringLiteral("id_token")).toString();
-    if (!state.accessToken.isEmpty()) {
-        // The identity token must name this request's nonce: a token minted for another sign-in
-        // (replayed or injected) is not taken.
-        const std::optional<QVariantMap> claims = OVAuthenticationController::decodeWithJwtToken(state.idToken);
-        if (!claims || claims->value(QStringLiteral("nonce")).toString() != m_request.nonce) {
-            finish(std::nullopt, loopbackFlowError(OVLocalizedString("The identity token does not belong to this sign-in.")));
-            return;
-        }
+    // A 200 without an access token (an empty object, a list, only a refresh token) signed nobody
+    // in: it is the sign-in's failure, not a success with empty tokens.
+    if (state.accessToken.isEmpty()) {
+        finish(std::nullopt, loopbackFlowError(OVLocalizedString("No access token received")));
+        return;
+    }
+    // The identity token must name this request's nonce: a token minted for another sign-in
+    // (replayed or injected) is not taken.
+    const std::optional<QVariantMap> claims = OVAuthenticationController::decodeWithJwtToken(state.idToken);
+    if (!claims || claims->value(QStringLiteral("nonce")).toString() != m_request.nonce) {
+        finish(std::nullopt, loopbackFlowError(OVLocalizedString("The identity token does not belong to this sign-in.")));
+        return;
     }
     finish(state, std::nullopt);
 }

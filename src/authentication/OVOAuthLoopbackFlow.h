@@ -21,8 +21,9 @@ class QTcpSocket;
 // 400 and the flow keeps waiting for the real one; only the loopback address is listened on.
 //
 // The browser is opened through an injectable opener (tests drive the provider's pages with an
-// HTTP client instead). The callback runs once, on the main thread: with the tokens, or with an
-// error; a cancel reports the code cancelledErrorCode. Main thread only.
+// HTTP client instead). The callback runs once, on the main thread: with the tokens (an access
+// token always among them: an answer without one is an error), or with an error; a cancel reports
+// the code cancelledErrorCode. Main thread only.
 class OVOAuthLoopbackFlow : public QObject, public OVAuthorizationFlowSession, public std::enable_shared_from_this<OVOAuthLoopbackFlow>
 {
     Q_OBJECT

@@ -91,7 +91,7 @@ void OVConfirmationsSynchronizer::synchronize()
 void OVConfirmationsSynchronizer::uploadInChildContext()
 {
     OVManagedObjectContext *context = childManagedObjectContext();
-    QPointer<OVConfirmationsSynchronizer> self(this);
+    OVSynchronizerGuard<OVConfirmationsSynchronizer> self(this);
     context->performBlock([self] {
         if (!self)
             return;
@@ -109,7 +109,7 @@ void OVConfirmationsSynchronizer::uploadInChildContext()
 void OVConfirmationsSynchronizer::finish()
 {
     if (!OVDispatch::isMainThread()) {
-        QPointer<OVConfirmationsSynchronizer> self(this);
+        OVSynchronizerGuard<OVConfirmationsSynchronizer> self(this);
         OVDispatch::async([self] {
             if (self)
                 self->finish();
@@ -157,7 +157,7 @@ std::optional<OVURLRequest> OVConfirmationsSynchronizer::confirmationRequest(Doc
 void OVConfirmationsSynchronizer::uploadReadConfirmations(UploadCompletion completion)
 {
     OVManagedObjectContext *context = childManagedObjectContext();
-    QPointer<OVConfirmationsSynchronizer> self(this);
+    OVSynchronizerGuard<OVConfirmationsSynchronizer> self(this);
     auto done = [completion](const std::optional<OVError> &error) {
         OVDispatch::async([completion, error] {
             OVPersistency::sharedPersistency()->saveContext();
@@ -204,33 +204,38 @@ void OVConfirmationsSynchronizer::uploadReadConfirmations(UploadCompletion compl
         manager->cancelAll();
 }
 
+OVConfirmationsSynchronizer::ConfirmationAnswer OVConfirmationsSynchronizer::readConfirmationAnswer(const OVResponse &answer,
+                                                                                                      const QString &versionName)
+{
+    OVResponse response = answer;
+    if (const std::optional<OVError> refused = response.validate()) {
+        return {false, ovConfirmationsUploadError(QStringLiteral("Version ") + versionName
+                                                  + QStringLiteral(" could not be uploaded. Error: ") + refused->description())};
+    }
+    const std::optional<QByteArray> body = response.data();
+    if (!body) {
+        return {false, ovConfirmationsUploadError(QStringLiteral("Version ") + versionName
+                                                  + QStringLiteral(" could not be uploaded. Did not find TRUE in body"))};
+    }
+    return {ovConfirmationsIsRecord(*body), std::nullopt};
+}
+
 void OVConfirmationsSynchronizer::takeAnswer(const OVManagedObjectID &versionID, const QString &versionName,
                                              const OVResponse &answer)
 {
-    OVResponse response = answer;
-    const std::optional<OVError> refused = response.validate();
-    const std::optional<QByteArray> body = response.data();
+    const ConfirmationAnswer taken = readConfirmationAnswer(answer, versionName);
     OVManagedObjectContext *context = childManagedObjectContext();
-    QPointer<OVConfirmationsSynchronizer> self(this);
+    OVSynchronizerGuard<OVConfirmationsSynchronizer> self(this);
     context->performBlockAndWait([&] {
         auto *version = static_cast<DocumentVersion *>(context->existingObjectWithID(versionID));
         if (!version)
             return;
-        if (refused) {
-            const QString text = QStringLiteral("Version ") + versionName + QStringLiteral(" could not be uploaded. Error: ")
-                + refused->description();
-            OVLog::error(text);
-            setError(ovConfirmationsUploadError(text));
+        if (taken.error) {
+            OVLog::error(taken.error->text());
+            setError(taken.error);
             return;
         }
-        if (!body) {
-            const QString text = QStringLiteral("Version ") + versionName
-                + QStringLiteral(" could not be uploaded. Did not find TRUE in body");
-            OVLog::error(text);
-            setError(ovConfirmationsUploadError(text));
-            return;
-        }
-        if (ovConfirmationsIsRecord(*body)) {
+        if (taken.confirmed) {
             version->setConfirmationDate(version->localConfirmationDate());
             version->setConfirmationPending(false);
         }

@@ -43,6 +43,16 @@ public:
     // One version's post; none when it cannot be made (no token, no document, no server).
     virtual std::optional<OVURLRequest> confirmationRequest(DocumentVersion *version) const;
 
+    // How the answer to one version's post is taken: an error when it does not validate or has no
+    // body (the version stays pending and the run reports it); confirmed only for a JSON object or
+    // list; any other body leaves the version pending without an error.
+    struct ConfirmationAnswer
+    {
+        bool confirmed = false;
+        std::optional<OVError> error;
+    };
+    static ConfirmationAnswer readConfirmationAnswer(const OVResponse &response, const QString &versionName);
+
 protected:
     virtual void uploadInChildContext();
     virtual void reportCancelled();

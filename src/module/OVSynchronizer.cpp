@@ -136,6 +136,8 @@ void OVSynchronizer::removeStoredMetadata() const
 
 OVSynchronizer::~OVSynchronizer()
 {
+    // The subclass has gone: what its guards still hold is let go before the queue runs out.
+    m_ending.store(true, std::memory_order_release);
     settleChildContext();
 }
 

@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -132,6 +134,10 @@ public:
     // readable time, or anything that is not a list, comes back unchanged.
     static nlohmann::json sortVersionsByCreatedAt(const nlohmann::json &versions);
 
+    // True from the start of this base's destructor: the subclass's own destructor has ended and
+    // only the base is left. Any thread.
+    bool isEnding() const { return m_ending.load(std::memory_order_acquire); }
+
 private:
     void runLocked(ProgressHandler progress, Completion completion, const QDateTime &started);
     void check(std::optional<OVURLRequest> request, CheckCompletion completion);
@@ -140,4 +146,29 @@ private:
     std::unique_ptr<OVManagedObjectContext> m_childContext;
     std::optional<QUrl> m_url;
     std::shared_ptr<OVDataTransferManager> m_dataTransferManager;
+    std::atomic<bool> m_ending{false};
+};
+
+// A synchronizer as its completions and child-context blocks hold it, in place of a QPointer of
+// the subclass: empty once the synchronizer is gone, and already once the subclass's destructor
+// has ended. Work still queued then (the base's destructor lets the child context's queue run
+// out) finds no synchronizer, instead of calling into a subclass whose members have gone. The
+// subclass is reached only while it is whole.
+template <typename Synchronizer>
+class OVSynchronizerGuard
+{
+public:
+    OVSynchronizerGuard() = default;
+    explicit OVSynchronizerGuard(Synchronizer *synchronizer) : m_synchronizer(synchronizer) {}
+
+    Synchronizer *data() const
+    {
+        OVSynchronizer *base = m_synchronizer.data();
+        return base && !base->isEnding() ? static_cast<Synchronizer *>(base) : nullptr;
+    }
+    Synchronizer *operator->() const { return data(); }
+    operator Synchronizer *() const { return data(); }
+
+private:
+    QPointer<OVSynchronizer> m_synchronizer;
 };

@@ -180,7 +180,7 @@ void OVNewsSynchronizer::synchronize()
         synchronizeWithFirstGenerationServer(run);
         return;
     }
-    QPointer<OVNewsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVNewsSynchronizer> guard(this);
     fetchMetadataWithProgressHandler({}, [guard, run](const std::optional<OVError> &error) {
         OVDispatch::async([guard, run, error] {
             if (guard)
@@ -229,7 +229,7 @@ void OVNewsSynchronizer::metadataSynchronized(quint64 run, const std::optional<O
 void OVNewsSynchronizer::downloadPendingNews(quint64 run)
 {
     OVManagedObjectContext *context = childManagedObjectContext();
-    QPointer<OVNewsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVNewsSynchronizer> guard(this);
     context->performBlock([guard, run, context] {
         if (!guard || guard->isStopped(run)) {
             OVDispatch::async([guard, run] {
@@ -279,7 +279,7 @@ void OVNewsSynchronizer::synchronizeWithFirstGenerationServer(quint64 run)
                 OVPersistency::sharedPersistency()->saveContext();
         });
     }
-    QPointer<OVNewsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVNewsSynchronizer> guard(this);
     auto manager = std::make_shared<OVRequestManager>();
     {
         QMutexLocker locker(&m_mutex);
@@ -392,7 +392,7 @@ qsizetype OVNewsSynchronizer::runningDownloads() const
 void OVNewsSynchronizer::downloadWithNewsArray(const QList<OVNews *> &news)
 {
     const quint64 run = m_run.load();
-    QPointer<OVNewsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVNewsSynchronizer> guard(this);
     auto manager = std::make_shared<OVDownloadManager>([guard, run](const std::optional<OVError> &error) {
         if (guard)
             guard->noteError(run, error);
@@ -445,7 +445,7 @@ std::shared_ptr<OVDownloadOperation> OVNewsSynchronizer::downloadOperation(quint
     request.setUrl(*address);
     // The file in place stays until the new one has arrived and matched its hash.
     const QString temporary = target + QStringLiteral(".download");
-    QPointer<OVNewsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVNewsSynchronizer> guard(this);
     auto operation = manager->makeDownloadOperation(
         request, QUrl::fromLocalFile(temporary),
         [guard, run, title] {
@@ -496,7 +496,7 @@ void OVNewsSynchronizer::finishDownload(quint64 run, const OVDownloadResult &res
         completion(OVUtilities::errorWithText(OVLocalizedString("The news entry of a finished download is gone")));
         return;
     }
-    QPointer<OVNewsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVNewsSynchronizer> guard(this);
     context->performBlock([guard, run, result, news, temporary, completion] {
         auto fail = [&](const QString &message) {
             OVLog::error(message);

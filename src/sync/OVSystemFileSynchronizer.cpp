@@ -215,7 +215,7 @@ void OVSystemFileSynchronizer::synchronize()
         downloadAssetsArchive();
         return;
     }
-    QPointer<OVSystemFileSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSystemFileSynchronizer> guard(this);
     fetchMetadataWithProgressHandler({}, [guard](const std::optional<OVError> &error) {
         if (!guard)
             return;
@@ -521,7 +521,7 @@ void OVSystemFileSynchronizer::downloadSystemFiles(PassCompletion completion)
         completion(std::nullopt);
         return;
     }
-    QPointer<OVSystemFileSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSystemFileSynchronizer> guard(this);
     auto manager = std::make_shared<OVDownloadManager>();
     manager->setCompletionHandler([guard, completion](const std::optional<OVError> &error) {
         if (guard)
@@ -645,7 +645,7 @@ void OVSystemFileSynchronizer::downloadPassEnded(const std::optional<OVError> &m
         completion(error());
         return;
     }
-    QPointer<OVSystemFileSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSystemFileSynchronizer> guard(this);
     processResources([guard, managerError, completion](const std::optional<OVError> &resourceError) {
         if (guard && resourceError)
             guard->setError(resourceError);
@@ -657,7 +657,7 @@ void OVSystemFileSynchronizer::passEnded(const std::optional<OVError> &passError
 {
     if (passError)
         setError(passError);
-    QPointer<OVSystemFileSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSystemFileSynchronizer> guard(this);
     extractWeatherTileSets([guard] {
         if (guard && guard->syncState() != OVSyncStateCancelled)
             guard->finishSynchronization();
@@ -675,7 +675,7 @@ QString OVSystemFileSynchronizer::baseFolder()
 
 void OVSystemFileSynchronizer::processResources(PassCompletion completion)
 {
-    QPointer<OVSystemFileSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSystemFileSynchronizer> guard(this);
     OVDispatch::async([guard, completion] {
         if (!guard) {
             completion(std::nullopt);
@@ -749,7 +749,7 @@ void OVSystemFileSynchronizer::processResources(PassCompletion completion)
 
 void OVSystemFileSynchronizer::extractWeatherTileSets(std::function<void()> completion)
 {
-    QPointer<OVSystemFileSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSystemFileSynchronizer> guard(this);
     OVDispatch::async([guard, completion] {
         if (!guard) {
             completion();
@@ -890,7 +890,7 @@ void OVSystemFileSynchronizer::downloadAssetsArchive()
     const QString resources = OVPathUtilities::orvantaResourcesFolderPath();
     QDir().mkpath(resources);
     const QString destination = QDir(resources).filePath(resourceAssetsFile());
-    QPointer<OVSystemFileSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSystemFileSynchronizer> guard(this);
     auto manager = std::make_shared<OVDownloadManager>();
     setAssetFileDownloadManager(manager);
     manager->createDownloadOperation(*request, QUrl::fromLocalFile(destination), OVDownloadOperation::StartedBlock(),

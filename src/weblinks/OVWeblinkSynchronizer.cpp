@@ -106,7 +106,7 @@ void OVWeblinkSynchronizer::synchronize()
         m_webLinkDownloader->startDownload();
         return;
     }
-    QPointer<OVWeblinkSynchronizer> guard(this);
+    OVSynchronizerGuard<OVWeblinkSynchronizer> guard(this);
     fetchMetadataWithProgressHandler({}, [guard](const std::optional<OVError> &error) {
         OVDispatch::async([guard, error] {
             if (!guard)
@@ -267,7 +267,7 @@ void OVWeblinkSynchronizer::fetchMetadataWithProgressHandler(ProgressHandler pro
         return;
     }
     m_checkedNewContent = -1;
-    QPointer<OVWeblinkSynchronizer> guard(this);
+    OVSynchronizerGuard<OVWeblinkSynchronizer> guard(this);
     checkAllChanges([guard, completion](ChangeCheck result, const std::optional<OVError> &error) {
         if (guard && result != ChangeCheck::Failed)
             guard->m_checkedNewContent = result == ChangeCheck::Changed ? 1 : 0;

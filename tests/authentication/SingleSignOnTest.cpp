@@ -235,7 +235,7 @@ TEST_F(SingleSignOnTest, AFaultyProviderNeverSignsIn)
         {"sign-in denied", [](OperatorServer &s) { s.identityProvider().denyAuthorization(QStringLiteral("access_denied")); },
          QStringLiteral("Authentication failedaccess_denied")},
         {"no access token", [](OperatorServer &s) { s.identityProvider().omitAccessTokenFromCodeGrant(true); },
-         QStringLiteral("No access token received")},
+         QStringLiteral("Authentication failedNo access token received")},
         {"identity token of another sign-in", [](OperatorServer &s) { s.identityProvider().forceNonce(QStringLiteral("replayed")); },
          QStringLiteral("Authentication failedThe identity token does not belong to this sign-in.")},
         // Last: its answer stays in place.

@@ -2,7 +2,11 @@
 #include "sync/SyncFixture.h"
 #include "sync/SynchronizerTestNews.h"
 
+#include "platform/store/OVManagedObjectContext.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 #include <atomic>
 #include <nlohmann/json.hpp>
 
@@ -181,6 +185,51 @@ TEST_F(SynchronizerTest, ConfirmationRequestHoldsOnlyTheGivenMembers)
 
     preferences()->setAccessToken(QString());
     EXPECT_FALSE(OVSynchronizer::confirmationRequest(std::nullopt, {}, QStringLiteral("id"), {}, {}).has_value());
+}
+
+// Its destructor lets its own work end, then queues one block more on the child context, as an
+// answer that arrives on a transfer thread at that moment does. The block runs from the base's
+// destructor.
+class LateBlockSynchronizer : public SynchronizerTestNews
+{
+public:
+    using Late = std::function<void(LateBlockSynchronizer *whole)>;
+    explicit LateBlockSynchronizer(Late late) : m_late(std::move(late)) {}
+    ~LateBlockSynchronizer() override
+    {
+        settleChildContext();
+        // The queue is held until the base's destructor has begun, so the late block surely runs
+        // from there (as it does when the answer comes just after this destructor's own settle).
+        const OVSynchronizer *base = this;
+        childManagedObjectContext()->performBlock([base] {
+            QDeadlineTimer deadline(5000);
+            while (!base->isEnding() && !deadline.hasExpired())
+                QThread::msleep(1);
+        });
+        OVSynchronizerGuard<LateBlockSynchronizer> guard(this);
+        childManagedObjectContext()->performBlock([guard, late = m_late] { late(guard.data()); });
+    }
+
+private:
+    Late m_late;
+};
+
+TEST_F(SynchronizerTest, WorkQueuedAfterTheSubclassEndedFindsNoSynchronizer)
+{
+    int lateRuns = 0;
+    bool lateFoundOne = true;
+    {
+        LateBlockSynchronizer synchronizer([&](LateBlockSynchronizer *whole) {
+            ++lateRuns;
+            lateFoundOne = whole != nullptr;
+        });
+        const OVSynchronizerGuard<LateBlockSynchronizer> guard(&synchronizer);
+        LateBlockSynchronizer *found = nullptr;
+        synchronizer.childManagedObjectContext()->performBlockAndWait([&] { found = guard.data(); });
+        EXPECT_EQ(found, &synchronizer);
+    }
+    EXPECT_EQ(lateRuns, 1);
+    EXPECT_FALSE(lateFoundOne);
 }
 
 TEST(SynchronizerVersionsTest, SortsStablyByCreationTimeWithUnreadableTimesFirst)

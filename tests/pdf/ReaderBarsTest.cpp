@@ -291,6 +291,40 @@ TEST_F(ReaderBarsTest, AReaderInsideAnotherStackScreenLeavesTheBarAloneUnlessItU
     EXPECT_FALSE(navigation->isTranslucent());
 }
 
+namespace {
+
+// Notes, at each hide of the watched reader, which stack it still takes as its own.
+class BarsHideWatch : public QObject
+{
+public:
+    explicit BarsHideWatch(PVViewController *reader) : m_reader(reader) { reader->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_reader && event->type() == QEvent::Hide)
+            stacks.append(m_reader->internalNavigationController());
+        return false;
+    }
+    QList<OVNavigationController *> stacks;
+
+private:
+    PVViewController *m_reader;
+};
+
+} // namespace
+
+TEST_F(ReaderBarsTest, AStackClosedWithTheReaderOnTopHidesItWithoutReachingIntoTheStack)
+{
+    makeReader();
+    push(reader);
+    ASSERT_EQ(reader->internalNavigationController(), navigation.get());
+    BarsHideWatch watch(reader);
+    // The window goes: its children hide while only a widget is left of the stack.
+    navigation.reset();
+    EXPECT_TRUE(reader.isNull());
+    ASSERT_FALSE(watch.stacks.isEmpty());
+    EXPECT_EQ(watch.stacks, QList<OVNavigationController *>(watch.stacks.size(), nullptr));
+}
+
 TEST_F(ReaderBarsTest, AHoldOnAToolbarButtonOrABorderedItemInTheNavigationBarIsALongPressTheReleaseNoTap)
 {
     makeReader();

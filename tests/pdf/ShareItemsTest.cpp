@@ -247,7 +247,9 @@ protected:
         const QString output = appHome().path(QStringLiteral("printed-%1.pdf").arg(++m_prints));
         item->setOutputFileName(output);
         bool finished = false;
-        QObject::connect(item, &PVPrintBarButtonItem::printingFinished, item, [&finished](bool) { finished = true; });
+        // Only for this print: the next one's end must not write into this call's frame.
+        QObject context;
+        QObject::connect(item, &PVPrintBarButtonItem::printingFinished, &context, [&finished](bool) { finished = true; });
         item->action(reader);
         if (!sheetChoice.isEmpty())
             tapSheetButton(sheetChoice);

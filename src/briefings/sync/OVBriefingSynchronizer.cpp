@@ -218,7 +218,7 @@ void OVBriefingSynchronizer::sendBriefingRequest(const std::optional<OVURLReques
     }
     auto manager = std::make_shared<OVRequestManager>();
     m_requestManager = manager;
-    QPointer<OVBriefingSynchronizer> guard(this);
+    OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     manager->addWithRequest(*request, [guard, handler](const OVResponse &response) {
         if (!guard)
             return;
@@ -252,7 +252,7 @@ void OVBriefingSynchronizer::readBriefingMetaDataWithCompletionHandler(Handler c
     setError(std::nullopt);
     // Taken before anything is asked, so that nothing the server changes meanwhile is skipped.
     const QDateTime started = OVClock::now();
-    QPointer<OVBriefingSynchronizer> guard(this);
+    OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     fetchDefinitions([guard, completion, started](const std::optional<OVError> &definitionsError) {
         if (!guard) {
             completion(OVUtilities::errorWithText(OVLocalizedString("Cancelled")));
@@ -282,7 +282,7 @@ void OVBriefingSynchronizer::readBriefingMetaDataWithCompletionHandler(Handler c
 
 void OVBriefingSynchronizer::fetchDefinitions(Handler handler)
 {
-    QPointer<OVBriefingSynchronizer> guard(this);
+    OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     sendBriefingRequest(definitionsRequest(), [guard, handler](const std::optional<nlohmann::json> &json) {
         if (!guard || !json) {
             handler(std::nullopt);
@@ -330,7 +330,7 @@ void OVBriefingSynchronizer::applyDefinitions(const nlohmann::json &definitions,
                                               const QHash<QString, nlohmann::json> &chosen, Handler handler)
 {
     OVManagedObjectContext *child = childManagedObjectContext();
-    QPointer<OVBriefingSynchronizer> guard(this);
+    OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     child->performBlock([guard, child, definitions, chosen, handler] {
         if (!guard) {
             handler(std::nullopt);
@@ -436,7 +436,7 @@ void OVBriefingSynchronizer::fetchBriefings(Handler handler)
         handler(std::nullopt);
         return;
     }
-    QPointer<OVBriefingSynchronizer> guard(this);
+    OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     sendBriefingRequest(baseRequest(), [guard, handler](const std::optional<nlohmann::json> &json) {
         if (!guard || guard->isCancelled()) {
             handler(std::nullopt);
@@ -703,7 +703,7 @@ void OVBriefingSynchronizer::confirmDownloadsWithManagedObjectContext(OVManagedO
         completion = [](const std::optional<OVError> &) {};
     auto manager = std::make_shared<OVDataTransferManager>();
     m_confirmationManager = manager;
-    QPointer<OVBriefingSynchronizer> guard(this);
+    OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     manager->setCompletionHandler([guard, completion](const std::optional<OVError> &error) {
         if (guard)
             guard->setWarning(error);

@@ -162,7 +162,7 @@ void OVLogFileUploader::transferLogFilesWithCompletionHandler(UploadCompletion c
         run->end();
         return;
     }
-    QPointer<OVLogFileUploader> self(this);
+    OVSynchronizerGuard<OVLogFileUploader> self(this);
     childManagedObjectContext()->performBlock([self, run] {
         if (!self) {
             run->record(ovLogFileUploaderError(OVLocalizedString("The upload was cancelled.")));
@@ -184,7 +184,7 @@ void OVLogFileUploader::uploadLogFiles(const std::shared_ptr<Run> &run)
         run->record(error);
         run->end();
     });
-    QPointer<OVLogFileUploader> self(this);
+    OVSynchronizerGuard<OVLogFileUploader> self(this);
     int queued = 0;
     OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
     for (const QString &path : OVLoggerProvider::sortedLogFilePaths()) {
@@ -203,9 +203,8 @@ void OVLogFileUploader::uploadLogFiles(const std::shared_ptr<Run> &run)
                     run->record(response.error());
                     return;
                 }
-                const QJsonDocument answer = QJsonDocument::fromJson(response.data().value_or(QByteArray()));
-                const QJsonValue guid = answer.object().value(QStringLiteral("guid"));
-                if (!guid.isString() || guid.toString().isEmpty()) {
+                const QString fileGuid = storedFileGuid(response.data());
+                if (fileGuid.isEmpty()) {
                     run->record(ovLogFileUploaderError(
                         OVLocalizedString("The server did not confirm the upload of ") + QFileInfo(path).fileName()));
                     return;
@@ -217,7 +216,6 @@ void OVLogFileUploader::uploadLogFiles(const std::shared_ptr<Run> &run)
                     run->end();
                     return;
                 }
-                const QString fileGuid = guid.toString();
                 self->childManagedObjectContext()->performBlock([self, run, path, fileGuid] {
                     if (!self) {
                         run->record(ovLogFileUploaderError(OVLocalizedString("The upload was cancelled.")));
@@ -237,6 +235,12 @@ void OVLogFileUploader::uploadLogFiles(const std::shared_ptr<Run> &run)
         run->end();
     }
     run->end();
+}
+
+QString OVLogFileUploader::storedFileGuid(const std::optional<QByteArray> &body)
+{
+    const QJsonValue guid = QJsonDocument::fromJson(body.value_or(QByteArray())).object().value(QStringLiteral("guid"));
+    return guid.isString() ? guid.toString() : QString();
 }
 
 void OVLogFileUploader::linkDebugFile(const std::shared_ptr<Run> &run, const QString &filePath, const QString &fileGuid)

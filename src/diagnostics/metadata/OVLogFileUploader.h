@@ -35,6 +35,9 @@ public:
     static QString mimeTypeForFileName(const QString &fileName);
     // "<user>_<yyMMddHHmmss of the time in UTC>_<last path component>".
     static QString linkedFileName(const QString &user, const QDateTime &time, const QString &filePath);
+    // The guid that the "file-upload" answer (already validated) names for the stored file; empty
+    // when the body is no JSON object with a non-empty string "guid": the file is then not linked.
+    static QString storedFileGuid(const std::optional<QByteArray> &body);
     // The registration request; none without a service URL.
     std::optional<OVURLRequest> linkedFileRequest(const QString &filePath, const QString &fileGuid) const;
 

@@ -65,7 +65,7 @@ void OVDocumentSynchronizer::updateDocumentConfirmations(ErrorCompletion complet
         QMutexLocker locker(&m_managersMutex);
         m_readConfirmationManager = manager;
     }
-    QPointer<OVDocumentSynchronizer> guard(this);
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     manager->addWithRequest(*request, [guard, completion](const OVResponse &answer) {
         auto done = [completion](const std::optional<OVError> &error) {
             if (completion)
@@ -100,10 +100,15 @@ void OVDocumentSynchronizer::updateDocumentConfirmations(ErrorCompletion complet
 
 std::optional<QList<QJsonObject>> OVDocumentSynchronizer::readConfirmations(const QByteArray &body, bool *notJSON)
 {
-    const nlohmann::json document = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    // Nesting deeper than any answer of the service's is refused before it is built: each record is
+    // copied out by writing it again, a walk as deep as the record.
+    const bool nestedTooDeeply = !OVUtilities::jsonNestingWithin(body, metadataDepthLimit);
+    const nlohmann::json document =
+        nestedTooDeeply ? nlohmann::json(nlohmann::json::value_t::discarded) : nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (document.is_discarded()) {
         setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Confirmation Error"),
-                                             OVLocalizedString("The confirmations are not valid JSON")));
+                                             nestedTooDeeply ? OVLocalizedString("The confirmations are nested too deeply")
+                                                             : OVLocalizedString("The confirmations are not valid JSON")));
         if (notJSON)
             *notJSON = true;
         return std::nullopt;
@@ -174,7 +179,7 @@ void OVDocumentSynchronizer::sendPendingReadConfirmations(ErrorCompletion comple
 {
     const std::optional<QUrl> address = readConfirmationsURL();
     OVManagedObjectContext *context = childManagedObjectContext();
-    QPointer<OVDocumentSynchronizer> guard(this);
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     context->performBlock([guard, context, address, completion] {
         QList<OVURLRequest> requests;
         if (guard && address) {

@@ -180,7 +180,7 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVers
 
 void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
 {
-    QPointer<OVDocumentSynchronizer> guard(this);
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     auto manager = std::make_shared<OVDownloadManager>([guard](const std::optional<OVError> &error) {
         if (guard)
             guard->downloadBatchFinished(error);
@@ -338,7 +338,7 @@ void OVDocumentSynchronizer::downloadBatchFinished(const std::optional<OVError> 
     // New bytes that did not arrive are asked for again with the next run's metadata.
     if (hasRepublishedVersions())
         resetReleaseID();
-    QPointer<OVDocumentSynchronizer> guard(this);
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     OVDispatch::async([guard] {
         if (!guard)
             return;
@@ -371,7 +371,7 @@ void OVDocumentSynchronizer::saveRecordedDownloads(std::function<void()> next)
         next();
         return;
     }
-    QPointer<OVDocumentSynchronizer> guard(this);
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     context->performBlock([guard, next = std::move(next)] {
         if (guard)
             guard->m_downloadSaves.flush();
@@ -398,7 +398,7 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
         completion(OVUtilities::errorWithText(QStringLiteral("[DocSync] finishDownload missing managedObjectContext")));
         return;
     }
-    QPointer<OVDocumentSynchronizer> guard(this);
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     context->performBlock([guard, versionID, context, downloadResult, temporary, destination, completion]() {
         // Found by identity when the block runs: a sign-out in between deletes every version.
         DocumentVersion *version = ovDocSyncLiveVersion(context, versionID);
@@ -511,7 +511,7 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::downloadConfirmationRequest(
 
 void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
 {
-    QPointer<OVDocumentSynchronizer> guard(this);
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     // Called once: a batch stopped before its first request ends both here and in its manager.
     auto called = std::make_shared<std::atomic_bool>(false);
     const ErrorCompletion completion = [given, called](const std::optional<OVError> &error) {
@@ -579,7 +579,7 @@ bool OVDocumentSynchronizer::sendDownloadConfirmation(const std::shared_ptr<OVDo
         if (token.isEmpty())
             continue;
         request->setValue(QStringLiteral("Bearer ") + token, QStringLiteral("Authorization"));
-        QPointer<OVDocumentSynchronizer> guard(this);
+        OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
         manager->addWithRequest(*request, [guard, batch, index](const OVResponse &response) {
             if (guard)
                 guard->handleConfirmationAnswer(batch, index, response);
@@ -605,7 +605,7 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDo
 {
     Document *document = batch->documents.at(index);
     const quint64 count = quint64(batch->documents.size());
-    QPointer<OVDocumentSynchronizer> guard(this);
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     // The service answers a confirmation with the record it stored: any body that reads as JSON
     // confirms. Anything else leaves the document to be sent again.
     const std::optional<QByteArray> &body = answer.data();

@@ -212,7 +212,7 @@ qsizetype OVEFormsSynchronizer::runningDownloads() const
 
 void OVEFormsSynchronizer::transferEForms()
 {
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     auto manager = std::make_shared<OVDataTransferManager>([guard](const std::optional<OVError> &error) {
         if (guard)
             guard->transferRunFinished(error);
@@ -260,7 +260,7 @@ void OVEFormsSynchronizer::transferRunFinished(const std::optional<OVError> &err
 {
     if (error || !this->error())
         setError(error);
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     auto end = [guard] {
         if (!guard)
             return;
@@ -308,7 +308,7 @@ void OVEFormsSynchronizer::sendFinish()
 {
     if (m_finishSent.exchange(true))
         return;
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     OVDispatch::async([guard] {
         if (guard && guard->m_downloadDelegate)
             guard->m_downloadDelegate->didFinishDownload();

@@ -67,6 +67,13 @@ public:
     // Where a template's file is received before its MD5 check puts it at localURL_().
     static QString temporaryFilePath(const EReport *report);
 
+    // The answers to an outbox eForm's two calls, as the upload reads them. The "file-upload"
+    // answer (already validated) names the stored archive: its "guid", empty when the body is no
+    // JSON object with a non-empty string there. The "eforms/linked-file" answer confirms the link
+    // only when it validates and has a body; otherwise its error, which names the form.
+    static QString storedFileGuid(const std::optional<QByteArray> &body);
+    static std::optional<OVError> linkedFileAnswerError(const OVResponse &answer, const QString &formName);
+
 protected:
     virtual EReport *eReportForDefinition(const QJsonObject &dictionary);
     virtual void deleteRemovedDefinitions();

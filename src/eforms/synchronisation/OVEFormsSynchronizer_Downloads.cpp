@@ -73,7 +73,7 @@ std::shared_ptr<OVDownloadOperation> OVEFormsSynchronizer::downloadOperation(ERe
     if (!request || temporary.isEmpty() || !manager || id.isEmpty())
         return nullptr;
     QDir().mkpath(OVPathUtilities::orvantaEReportsFolderPath());
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     auto operation = manager->makeDownloadOperation(
         *request, QUrl::fromLocalFile(temporary),
         [guard, report] {
@@ -194,7 +194,7 @@ std::optional<OVURLRequest> OVEFormsSynchronizer::confirmationRequest(EReport *r
 
 void OVEFormsSynchronizer::confirmDownloads(ErrorCompletion completion)
 {
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     auto manager = std::make_shared<OVDataTransferManager>([guard, completion](const std::optional<OVError> &error) {
         // A refusal recorded during the round stays; only a failed round replaces it.
         if (guard && error)
@@ -244,7 +244,7 @@ void OVEFormsSynchronizer::handleConfirmationAnswer(EReport *report, const OVRes
     OVResponse response = answer;
     const std::optional<OVError> invalid = response.validate();
     const std::optional<QByteArray> body = response.data();
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     context->performBlockAndWait([&] {
         const QString name = report->displayName();
         if (invalid) {

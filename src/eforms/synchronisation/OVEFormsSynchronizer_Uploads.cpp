@@ -130,7 +130,7 @@ std::shared_ptr<OVDataUploadOperation> OVEFormsSynchronizer::uploadOperation(ERe
         QMutexLocker locker(&m_mutex);
         m_currentEFormUploadQueue.append(id);
     }
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     return manager->createUploadOperationWithRequest(*request, request->httpBody(), {}, {}, [guard, report, id](const OVResponse &answer) {
         if (!guard)
             return;
@@ -184,12 +184,19 @@ std::optional<OVURLRequest> OVEFormsSynchronizer::fileUploadRequest(EReport *rep
     return request;
 }
 
-void OVEFormsSynchronizer::handleFileUploadResponse(const OVResponse &response, EReport *report)
+QString OVEFormsSynchronizer::storedFileGuid(const std::optional<QByteArray> &body)
 {
-    const std::optional<QByteArray> body = response.data();
     const nlohmann::json answer = body ? nlohmann::json::parse(body->constBegin(), body->constEnd(), nullptr, false) : nlohmann::json();
     const auto guidIt = answer.is_object() ? answer.find("guid") : answer.end();
-    if (!answer.is_object() || guidIt == answer.end() || !guidIt->is_string() || guidIt->get<std::string>().empty()) {
+    if (!answer.is_object() || guidIt == answer.end() || !guidIt->is_string())
+        return QString();
+    return QString::fromStdString(guidIt->get<std::string>());
+}
+
+void OVEFormsSynchronizer::handleFileUploadResponse(const OVResponse &response, EReport *report)
+{
+    const QString fileGuid = storedFileGuid(response.data());
+    if (fileGuid.isEmpty()) {
         const OVError error = eFormsUploadError(OVLocalizedString("The server did not name the stored file of eForm %1.").arg(report->displayName()));
         OVLog::error(error.description());
         if (!this->error())
@@ -198,7 +205,7 @@ void OVEFormsSynchronizer::handleFileUploadResponse(const OVResponse &response, 
         dequeueUpload(report);
         return;
     }
-    report->setFileGuid(QString::fromStdString(guidIt->get<std::string>()));
+    report->setFileGuid(fileGuid);
     CoreDataHelper::saveContext(report->managedObjectContext());
     // On disk before the second call goes out: a stop from here on never sends the file twice.
     if (!eFormsRememberUpload(report->zipFilePath(), report->fileGuid()))
@@ -214,7 +221,7 @@ void OVEFormsSynchronizer::linkStoredFile(EReport *report)
         return;
     }
     // The second call runs in a manager of its own; only a cancellation ends it with an error.
-    QPointer<OVEFormsSynchronizer> guard(this);
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     auto manager = std::make_shared<OVDataTransferManager>([guard, report](const std::optional<OVError> &error) {
         if (!guard || !error)
             return;
@@ -252,24 +259,25 @@ std::optional<OVURLRequest> OVEFormsSynchronizer::linkedFileRequest(EReport *rep
     return request;
 }
 
-void OVEFormsSynchronizer::handleLinkedFileResponse(const OVResponse &answer, EReport *report)
+std::optional<OVError> OVEFormsSynchronizer::linkedFileAnswerError(const OVResponse &answer, const QString &formName)
 {
     OVResponse response = answer;
-    QPointer<OVEFormsSynchronizer> guard(this);
-    if (const std::optional<OVError> error = response.validate()) {
-        setError(error);
-        finishItem(report, error);
-        childManagedObjectContext()->performBlock([guard, report] {
-            if (guard)
-                guard->dequeueUpload(report);
-        });
-        return;
-    }
+    if (const std::optional<OVError> error = response.validate())
+        return error;
     const std::optional<QByteArray> body = response.data();
     if (!body || body->isEmpty()) {
         // Without an answer the link is not known to have been made: the eForm is sent again.
-        const OVError error = eFormsUploadError(OVLocalizedString("The server did not confirm eForm %1.").arg(report->displayName()));
+        const OVError error = eFormsUploadError(OVLocalizedString("The server did not confirm eForm %1.").arg(formName));
         OVLog::error(error.description());
+        return error;
+    }
+    return std::nullopt;
+}
+
+void OVEFormsSynchronizer::handleLinkedFileResponse(const OVResponse &answer, EReport *report)
+{
+    OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
+    if (const std::optional<OVError> error = linkedFileAnswerError(answer, report->displayName())) {
         setError(error);
         finishItem(report, error);
         childManagedObjectContext()->performBlock([guard, report] {

@@ -184,8 +184,9 @@ void PVFreeTextAnnotationView::resizeEvent(QResizeEvent *event)
 
 bool PVFreeTextAnnotationView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Losing the focus to anything but its own menu ends the round.
-    if (watched == m_textView && event->type() == QEvent::FocusOut
+    // Losing the focus to anything but its own menu ends the round. A text view being destroyed
+    // (it loses the focus on the way) is only a widget by then, and is not looked at as an editor.
+    if (event->type() == QEvent::FocusOut && qobject_cast<QTextEdit *>(watched) && watched == m_textView
         && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
         QMetaObject::invokeMethod(this, &PVFreeTextAnnotationView::textViewDidEndEditing, Qt::QueuedConnection);
     return PVHostingAnnotationView::eventFilter(watched, event);

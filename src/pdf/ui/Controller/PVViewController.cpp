@@ -1091,9 +1091,9 @@ void PVViewController::updateNavigationBarStyle()
     // The tint goes only to the reader's own bars: the colours of the navigation bar it sits in
     // belong to the shell and its theme. That bar takes the reader's style and translucency while
     // the reader shows (put back as it leaves).
-    if (m_internalNavigationController) {
-        m_internalNavigationController->setBarStyle(int(m_navigationBarStyle));
-        m_internalNavigationController->setTranslucent(m_transparentHUD);
+    if (OVNavigationController *navigation = internalNavigationController()) {
+        navigation->setBarStyle(int(m_navigationBarStyle));
+        navigation->setTranslucent(m_transparentHUD);
     }
     for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar})
         if (toolbar)

@@ -505,7 +505,12 @@ public:
     void searchForString(const QString &text, bool animated);
     // The navigation controller whose bar the reader manages while it is on screen: the one that
     // holds it (none for a reader inside another stack screen unless it uses that screen's bar).
-    OVNavigationController *internalNavigationController() const { return m_internalNavigationController; }
+    // None once that controller is being destroyed (its children hide on the way, and the reader
+    // with them): only a widget remains of it by then.
+    OVNavigationController *internalNavigationController() const
+    {
+        return qobject_cast<OVNavigationController *>(m_internalNavigationController.data());
+    }
     // Puts that bar's look back as it was before the reader first came, when the reader leaves the
     // stack or a screen is pushed over it (true by default).
     bool shouldRestoreNavigationBarStyle() const { return m_shouldRestoreNavigationBarStyle; }
@@ -818,7 +823,9 @@ private:
     double m_minLeftToolbarWidth = 0;
     double m_minRightToolbarWidth = 0;
     bool m_useParentNavigationBar = false;
-    QPointer<OVNavigationController> m_internalNavigationController;
+    // Kept as a widget and cast on use: a pointer of the controller's own type would be formed
+    // from a widget whose controller part has already gone.
+    QPointer<QWidget> m_internalNavigationController;
     std::unique_ptr<PVNavigationAppearanceSnapshot> m_navigationAppearanceSnapshot;
     bool m_shouldRestoreNavigationBarStyle = true;
     UpdateSettingsForRotationBlock m_updateSettingsForRotationBlock;

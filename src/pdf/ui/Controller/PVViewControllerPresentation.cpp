@@ -71,9 +71,11 @@ void PVViewController::prepareNavigationBarForAppearance()
 
 void PVViewController::restoreNavigationBarOnDisappearance()
 {
-    OVNavigationController *navigation = m_internalNavigationController;
-    if (!navigation)
+    OVNavigationController *navigation = internalNavigationController();
+    if (!navigation) {
+        m_internalNavigationController = nullptr;
         return;
+    }
     // Only when a screen was pushed over the reader or the reader left the stack, not when the
     // tab or window holding it merely went out of sight.
     QWidget *top = navigation->topViewController();

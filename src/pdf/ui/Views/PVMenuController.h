@@ -37,7 +37,7 @@ public:
     bool isMenuVisible() const;
     // Where the bar lies, in the target view's coordinates (null while hidden).
     QRectF menuFrame() const;
-    QFrame *menuBar() const { return m_bar; }
+    QFrame *menuBar() const { return qobject_cast<QFrame *>(m_bar.data()); }
     // The item of the identifier among the items shown, else none.
     PVMenuItemRef itemWithIdentifier(const QString &identifier) const;
     // Whether the last press closed the menu (a tap that only closes the menu does nothing else);
@@ -60,7 +60,8 @@ private:
     QRectF m_targetRect;
     QPointer<QWidget> m_targetView;
     PVMenuItemList m_items;
-    QPointer<QFrame> m_bar;
+    // A widget pointer: the bar is reached by events while it is destroyed, when it is no frame any more.
+    QPointer<QWidget> m_bar;
     QHBoxLayout *m_layout = nullptr;
     bool m_visible = false;
     bool m_closedByPress = false;

@@ -62,6 +62,24 @@ protected:
                 info = button;
         return info;
     }
+    // The demo operator's content, the first sign-in and run by clicks, the Documentation tab in
+    // the all-documents view: the grid that lists the manual.
+    OVDocumentGridViewController *documentationAfterTheFirstRun()
+    {
+        publishDemoContent();
+        OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+        if (!startApp())
+            return nullptr;
+        OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+        OVPreferences::sharedInstance()->setNoticesLastViewMode(DocumentViewModeAllDocuments);
+        OVPreferences::sharedInstance()->setMemoLastViewMode(DocumentViewModeAllDocuments);
+        EXPECT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+        EXPECT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+        if (!openTab(QStringLiteral("Documentation")) || !frontSplit())
+            return nullptr;
+        OVDocumentGridViewController *grid = frontSplit()->documentGridViewController();
+        return waitFor([&] { return listed(grid).contains(QStringLiteral("Operations Manual Part A")); }) ? grid : nullptr;
+    }
     // The stack's way back, as a finger takes it.
     static bool tapBack(OVNavigationController *navigation)
     {
@@ -76,19 +94,9 @@ protected:
 
 TEST_F(DocumentationRoad, AfterTheFirstRunTheCrewSearchesInsideReadsVersionsAndFindsNoticesAndMemos)
 {
-    publishDemoContent();
-    OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
-    ASSERT_NE(startApp(), nullptr);
-    OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
-    OVPreferences::sharedInstance()->setNoticesLastViewMode(DocumentViewModeAllDocuments);
-    OVPreferences::sharedInstance()->setMemoLastViewMode(DocumentViewModeAllDocuments);
-    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
-    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
-    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    OVDocumentGridViewController *grid = documentationAfterTheFirstRun();
+    ASSERT_NE(grid, nullptr);
     OVDocumentSplitViewController *split = frontSplit();
-    ASSERT_NE(split, nullptr);
-    OVDocumentGridViewController *grid = split->documentGridViewController();
-    ASSERT_TRUE(waitFor([&] { return listed(grid).contains(QStringLiteral("Operations Manual Part A")); }));
     EXPECT_FALSE(listed(grid).contains(QStringLiteral("Winter Operations and De-icing"))) << "a notice, on its own tab";
 
     // A word inside the manual: nothing in "Titles", the manual in "All" once the index has it.
@@ -166,18 +174,10 @@ TEST_F(DocumentationRoad, AfterTheFirstRunTheCrewSearchesInsideReadsVersionsAndF
 TEST_F(DocumentationRoad, AfterTheFirstRunBothRevisionsOfTheManualOpenFromItsVersionsScreen)
 {
     // The demo operator keeps two revisions on the device ("MaxLocalDocumentRevisionCount" 2).
-    publishDemoContent();
-    OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
-    ASSERT_NE(startApp(), nullptr);
-    OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
-    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
-    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
-    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    OVDocumentGridViewController *grid = documentationAfterTheFirstRun();
+    ASSERT_NE(grid, nullptr);
     OVDocumentSplitViewController *split = frontSplit();
-    ASSERT_NE(split, nullptr);
-    OVDocumentGridViewController *grid = split->documentGridViewController();
     const QString manual = QStringLiteral("Operations Manual Part A");
-    ASSERT_TRUE(waitFor([&] { return listed(grid).contains(manual); }));
     OVNavigationController *navigation = split->splitViewNavigationController();
     ASSERT_NE(navigation, nullptr);
     QWidget *item = itemFor(grid, manual);

@@ -10,6 +10,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVMigrationManager.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
+#include "preferences/OVPreferences.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -418,15 +419,58 @@ void OVPersistency::openStoreAhead()
     });
 }
 
+void OVPersistency::createStoreAhead()
+{
+    if (m_coordinator || m_openAheadThread.joinable())
+        return;
+    OVPreferences::sharedInstance();
+    const QString folder = databaseStoreURL().toLocalFile();
+    const QString path = storeFilePath();
+    if (QFileInfo::exists(path)) {
+        openStoreAhead();
+        return;
+    }
+    if (groupStoreAwaitsCopy(folder, path))
+        return;
+    std::shared_ptr<OVManagedObjectModel> model = m_model;
+    m_openAheadPath = path;
+    m_madeAhead = true;
+    m_openAheadThread = std::thread([this, folder, path, model] {
+        if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
+            return;
+        auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(model ? model : OVDatastoreModel::currentModel());
+        if (coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false, nullptr)) {
+            m_openedAhead = std::move(coordinator);
+            return;
+        }
+        // Whatever a failed making left goes, so the opening starts from nothing as it would have.
+        coordinator.reset();
+        OVMigrationManager::removeStoreFiles(path, nullptr);
+    });
+}
+
+bool OVPersistency::groupStoreAwaitsCopy(const QString &folder, const QString &path) const
+{
+    const QString group = OVUserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("appGroupName"));
+    const QString databaseStore = QDir(m_databaseFolder).filePath(QString::fromLatin1(kStoreFileName));
+    return !group.isEmpty() && folder != m_databaseFolder && QFileInfo(databaseStore).isFile() && !QFileInfo::exists(path);
+}
+
 std::shared_ptr<OVPersistentStoreCoordinator> OVPersistency::takeStoreOpenedAhead(const QString &path)
 {
     if (!m_openAheadThread.joinable())
         return nullptr;
     m_openAheadThread.join();
     auto coordinator = std::exchange(m_openedAhead, nullptr);
-    if (!coordinator || m_openAheadPath != path || coordinator->managedObjectModel() != managedObjectModel())
-        return nullptr;
-    return coordinator;
+    const bool madeAhead = std::exchange(m_madeAhead, false);
+    if (coordinator && m_openAheadPath == path && coordinator->managedObjectModel() == managedObjectModel())
+        return coordinator;
+    coordinator.reset();
+    if (madeAhead) {
+        OVLog::info(QStringLiteral("The store made ahead is not the one to open; it is removed"));
+        OVMigrationManager::removeStoreFiles(m_openAheadPath, nullptr);
+    }
+    return nullptr;
 }
 
 void OVPersistency::openWithRecovery()
@@ -435,20 +479,22 @@ void OVPersistency::openWithRecovery()
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
         OVLog::error(QStringLiteral("Failed to create database directory at %1").arg(folder));
     const QString path = storeFilePath();
-    const QString group = OVUserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("appGroupName"));
-    const QString databaseStore = QDir(m_databaseFolder).filePath(QString::fromLatin1(kStoreFileName));
-    if (!group.isEmpty() && folder != m_databaseFolder && QFileInfo(databaseStore).isFile() && !QFileInfo::exists(path)) {
-        for (const QString &suffix : {QString(), QStringLiteral("-shm"), QStringLiteral("-wal")}) {
-            if (QFileInfo(databaseStore + suffix).isFile() && !QFile::copy(databaseStore + suffix, path + suffix))
-                OVLog::error(QStringLiteral("Copying %1 into the group container failed").arg(QFileInfo(databaseStore + suffix).fileName()));
-        }
-    }
     const bool storeInDatabaseFolder = folder == m_databaseFolder;
+    // A store opened or made ahead is taken first: one made ahead where the place is still the
+    // same needed no copy from the Database folder, and one that is not taken is gone before the
+    // copy looks at the Database folder.
     if (auto coordinator = takeStoreOpenedAhead(path)) {
         m_coordinator = coordinator;
         m_outcome = OpeningOutcome::Opened;
         m_routineBackupDue.store(storeInDatabaseFolder);
         return;
+    }
+    if (groupStoreAwaitsCopy(folder, path)) {
+        const QString databaseStore = QDir(m_databaseFolder).filePath(QString::fromLatin1(kStoreFileName));
+        for (const QString &suffix : {QString(), QStringLiteral("-shm"), QStringLiteral("-wal")}) {
+            if (QFileInfo(databaseStore + suffix).isFile() && !QFile::copy(databaseStore + suffix, path + suffix))
+                OVLog::error(QStringLiteral("Copying %1 into the group container failed").arg(QFileInfo(databaseStore + suffix).fileName()));
+        }
     }
     // A store of an older model is migrated as it opens: the copy to go back to is taken first.
     // The routine copy of an ordinary opening is made later, off the GUI thread.

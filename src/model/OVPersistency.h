@@ -47,6 +47,13 @@ public:
     // would go without a migration or a recovery: a first launch, a store of another model or a
     // failure leave the file to the ordinary opening, which then does all of it as before.
     void openStoreAhead();
+    // Once start-up may read the settings: they are read (their creation merges every
+    // configuration source, the managed one included), so the store's place is decided. A store
+    // file already there is opened ahead as above; one not there yet (a first launch) is made on
+    // a worker while start-up goes on, unless the opening must first copy the Database folder's
+    // store into the group container. A store made ahead that the opening does not take (its
+    // place changed after all) is removed, so that no empty store is left behind.
+    void createStoreAhead();
     // The main context (GUI thread), created with the stack on first use.
     OVManagedObjectContext *managedObjectContext();
     void setManagedObjectContext(OVManagedObjectContext *context);
@@ -111,6 +118,9 @@ private:
     // none was (and then nothing of one stays open).
     std::shared_ptr<OVPersistentStoreCoordinator> takeStoreOpenedAhead(const QString &path);
     void openWithRecovery();
+    // The opening must first copy the Database folder's store into the group container (the
+    // group is set, its container has no store yet and the Database folder has one).
+    bool groupStoreAwaitsCopy(const QString &folder, const QString &path) const;
     QString backupStampPath() const;
 
     QString m_databaseFolder;
@@ -127,6 +137,8 @@ private:
     std::atomic<bool> m_routineBackupDue{false};
     std::thread m_openAheadThread;
     QString m_openAheadPath;
+    // The store at m_openAheadPath was made by the worker, not found there.
+    bool m_madeAhead = false;
     std::shared_ptr<OVPersistentStoreCoordinator> m_openedAhead;
     std::thread m_backupThread;
     std::atomic<bool> m_backupCancel{false};

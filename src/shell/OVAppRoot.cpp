@@ -16,6 +16,7 @@
 #include "eforms/OVEFormsSyncHooks.h"
 #include "epub/screens/OVBookReader.h"
 #include "home/screens/OVHomeContextMenuHandlers.h"
+#include "model/OVPersistency.h"
 #include "module/OVModule.h"
 #include "module/OVSyncState.h"
 #include "network/OVLogger.h"
@@ -129,6 +130,9 @@ void OVAppRoot::start(const OVLaunchRequest &launch)
     OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
     OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
     delegate->didFinishLaunching();
+    // The settings are read from here on, so the store's place is known: a first launch's store
+    // is made on a worker while the scene is built.
+    OVPersistency::sharedPersistency()->createStoreAhead();
     OVStartUpSteps::mark("delegate");
 
     // The window shows the splash at once; start-up runs queued behind it, then the first link

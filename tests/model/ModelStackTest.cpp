@@ -13,11 +13,13 @@
 #include "model/OVDatastoreModel.h"
 #include "model/OVPersistency.h"
 #include "model/arinc/ArincSubFolder.h"
+#include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
 #include "platform/xml/OVXMLElement.h"
 #include "support/TestAppHome.h"
+#include "support/TestWait.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -513,6 +515,77 @@ TEST_F(ModelStackTest, GroupContainerTakesACopyOfTheStoreOnce)
     // A group name that isn't a single safe folder name keeps the store in the Database folder.
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("../escape"), QStringLiteral("appGroupName"));
     EXPECT_EQ(newStack()->databaseStoreURL().toLocalFile(), databaseFolder());
+}
+
+// A first launch's store is made on a worker once the settings are read, in the place they give
+// (the global configuration file may name the group); the Database folder then gets none.
+TEST_F(ModelStackTest, AFirstLaunchsStoreIsMadeAheadWhereTheSettingsPutIt)
+{
+    home.useOwnResources();
+    struct Case
+    {
+        const char *name;
+        QString group; // what the global configuration file names, if anything
+    };
+    const Case cases[] = {{"no group", {}}, {"the global file's group", QStringLiteral("group.orvanta.crew")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestAppHome::runResetHooks();
+        QDir(home.dataHomePath()).removeRecursively();
+        QDir(databaseFolder()).removeRecursively();
+        QVariantMap global;
+        if (!c.group.isEmpty())
+            global.insert(QStringLiteral("appGroupName"), c.group);
+        ASSERT_TRUE(OVPropertyList::writeFile(global, QDir(home.resourcesPath()).filePath(QStringLiteral("OrvantaGlobal.plist"))));
+
+        auto stack = newStack();
+        stack->createStoreAhead();
+        const QString store = stack->storeFilePath();
+        EXPECT_EQ(QFileInfo(store).absolutePath() == databaseFolder(), c.group.isEmpty()) << store.toStdString();
+        ASSERT_TRUE(TestWait::until([&] { return QFileInfo::exists(store); })) << "made before anyone asked for the store";
+        OVManagedObjectContext *context = stack->managedObjectContext();
+        ASSERT_TRUE(context);
+        EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::Opened);
+        EXPECT_EQ(stack->persistentStoreCoordinator()->storePath(), store);
+        Document::insertNewObjectInContext(context);
+        ASSERT_TRUE(context->save());
+        EXPECT_EQ(documentsInStoreFile(store), 1);
+        if (!c.group.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"))));
+        else
+            EXPECT_EQ(stack->backUpStore(), OVPersistency::BackupResult::Made) << "a made store lets the routine copy run";
+    }
+}
+
+// Making a store ahead never stands in for the copy the group container takes of the Database
+// folder's store, and a store made for a place the settings then moved is not left behind.
+TEST_F(ModelStackTest, AStoreMadeAheadNeverReplacesTheGroupsCopyNorStaysBehind)
+{
+    const QString databaseStore = QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
+    {
+        // Made ahead in the Database folder, then the group is set before the store opens.
+        auto stack = newStack();
+        stack->createStoreAhead();
+        ASSERT_TRUE(TestWait::until([&] { return QFileInfo::exists(databaseStore); }));
+        OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("group.orvanta.crew"), QStringLiteral("appGroupName"));
+        ASSERT_TRUE(stack->managedObjectContext());
+        EXPECT_TRUE(stack->persistentStoreCoordinator()->storePath().contains(QStringLiteral("/group.orvanta.crew/")));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            EXPECT_FALSE(QFileInfo::exists(databaseStore + QLatin1String(suffix))) << suffix;
+    }
+    QDir(QFileInfo(newStack()->storeFilePath()).absolutePath()).removeRecursively();
+
+    // The Database folder has a store and the group container none: the opening copies it.
+    OVUserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("appGroupName"));
+    {
+        auto stack = newStack();
+        Document::insertNewObjectInContext(stack->managedObjectContext());
+        ASSERT_TRUE(stack->managedObjectContext()->save());
+    }
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("group.orvanta.crew"), QStringLiteral("appGroupName"));
+    auto stack = newStack();
+    stack->createStoreAhead();
+    EXPECT_EQ(stack->managedObjectContext()->countForFetchRequest(Document::fetchRequest()), 1);
 }
 
 // Store files carry the hash of the model that wrote them: the hash is the SHA-256 of the model's

@@ -37,6 +37,7 @@
 #include "ui/OVBrightnessPopUpViewController.h"
 #include "ui/OVHelpButtonAppearance.h"
 #include "ui/OVHelpManager.h"
+#include "ui/OVKeptDrawing.h"
 #include "ui/OVLayoutConstraint.h"
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVRoundedView.h"
@@ -57,7 +58,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -1056,15 +1056,8 @@ QImage OVHomeViewController::appLogoImage() const
     const QString vector = OVBundle::pathForResource(QStringLiteral("icons/OrvantaLogoNew_%1.svg")
                                                          .arg(theme && theme->name() == QStringLiteral("day") ? QStringLiteral("day")
                                                                                                                 : QStringLiteral("night")));
-    QSvgRenderer renderer(vector);
-    if (!renderer.isValid())
-        return {};
-    const QSize size = renderer.defaultSize().scaled(kHomeLogoWidth * 2, kHomeLogoHeight * 2, Qt::KeepAspectRatio);
-    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    return image;
+    // Drawing it (text in it) is dear: a later start reads the drawing kept by the first.
+    return OVKeptDrawing::svgImage(vector, QSize(kHomeLogoWidth * 2, kHomeLogoHeight * 2), OVKeptDrawing::appFolder());
 }
 
 QImage OVHomeViewController::resizedImage(const QImage &image, int width, int height)

@@ -14,6 +14,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVSynchronizationManager.h"
 #include "sync/screens/OVSynchronizePanelServices.h"
@@ -22,6 +23,7 @@
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVAlertAction.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVKeptDrawing.h"
 #include "ui/OVLayoutConstraint.h"
 #include "ui/OVPageControl.h"
 #include "ui/OVThemeManager.h"
@@ -75,18 +77,11 @@ QImage synchronizePanelShippedImage(const QString &name)
     const auto known = drawn.constFind(svg);
     if (known != drawn.cend())
         return *known;
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
-        return {};
-    const QSize size = renderer.defaultSize().scaled(kSynchronizePanelLogoHeight * 8, kSynchronizePanelLogoHeight * 2,
-                                                     Qt::KeepAspectRatio);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        renderer.render(&painter);
-    }
-    drawn.insert(svg, image);
+    // Kept in the caches folder too: a later start reads the drawing instead of drawing it again.
+    const QImage image = OVKeptDrawing::svgImage(svg, QSize(kSynchronizePanelLogoHeight * 8, kSynchronizePanelLogoHeight * 2),
+                                                 OVKeptDrawing::appFolder());
+    if (!image.isNull())
+        drawn.insert(svg, image);
     return image;
 }
 

@@ -1,0 +1,105 @@
+#include "ui/OVKeptDrawing.h"
+
+#include "core/OVPathUtilities.h"
+#include "platform/logging/OVLog.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cstring>
+
+namespace {
+// Larger than any drawing the app keeps: a header asking for more is not one of them.
+constexpr qint32 kKeptDrawingLargestSide = 8192;
+}
+
+QString OVKeptDrawing::appFolder()
+{
+    return QDir(OVPathUtilities::applicationCachesFolderPath()).filePath(QStringLiteral("Drawings"));
+}
+
+QString OVKeptDrawing::keptPath(const QString &svgPath, const QSize &box, const QString &folder)
+{
+    const QFileInfo file(svgPath);
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(QStringLiteral("%1|%2|%3|%4x%5|%6")
+                    .arg(file.absoluteFilePath())
+                    .arg(file.size())
+                    .arg(file.lastModified().toMSecsSinceEpoch())
+                    .arg(box.width())
+                    .arg(box.height())
+                    .arg(QLatin1String(qVersion()))
+                    .toUtf8());
+    return QDir(folder).filePath(QString::fromLatin1(key.result().toHex().left(32)) + QStringLiteral(".argb32"));
+}
+
+QImage OVKeptDrawing::read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    qint32 size[2] = {0, 0};
+    if (bytes.size() < qsizetype(sizeof size))
+        return {};
+    std::memcpy(size, bytes.constData(), sizeof size);
+    if (size[0] <= 0 || size[1] <= 0 || size[0] > kKeptDrawingLargestSide || size[1] > kKeptDrawingLargestSide
+        || bytes.size() != qsizetype(sizeof size) + qsizetype(size[0]) * size[1] * 4)
+        return {};
+    QImage image(size[0], size[1], QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    const char *pixels = bytes.constData() + sizeof size;
+    const size_t line = size_t(size[0]) * 4;
+    for (int y = 0; y < size[1]; ++y)
+        std::memcpy(image.scanLine(y), pixels + qsizetype(y) * qsizetype(line), line);
+    return image;
+}
+
+bool OVKeptDrawing::keep(const QString &path, const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    const qint32 size[2] = {pixels.width(), pixels.height()};
+    const qint64 line = qint64(pixels.width()) * 4;
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(reinterpret_cast<const char *>(size), sizeof size) == qint64(sizeof size);
+    for (int y = 0; written && y < pixels.height(); ++y)
+        written = file.write(reinterpret_cast<const char *>(pixels.constScanLine(y)), line) == line;
+    file.close();
+    if (written && (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(part, path))
+        return true;
+    QFile::remove(part);
+    OVLog::warning(QStringLiteral("A drawing could not be kept in %1").arg(path));
+    return false;
+}
+
+QImage OVKeptDrawing::svgImage(const QString &svgPath, const QSize &box, const QString &folder)
+{
+    const QString kept = keptPath(svgPath, box, folder);
+    QImage image = read(kept);
+    if (!image.isNull())
+        return image;
+    QSvgRenderer renderer(svgPath);
+    if (!renderer.isValid())
+        return {};
+    const QSize size = renderer.defaultSize().scaled(box, Qt::KeepAspectRatio);
+    if (size.isEmpty())
+        return {};
+    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    keep(kept, image);
+    return image;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Drawings of SVG files kept on disk: a file that takes long to draw (a logo with text in it) is
+// drawn once and later starts read the pixels back instead of drawing it again. A drawing is
+// kept under a name made of the file's path, size and time, the box it fits and the Qt version,
+// so a changed file or another Qt draws anew. Any thread; one caller per folder at a time.
+namespace OVKeptDrawing {
+
+// The SVG file drawn to fit box in its own proportions, transparent around it: the kept drawing
+// in folder when a whole one is there, else drawn now and kept. Null when the file is no image.
+QImage svgImage(const QString &svgPath, const QSize &box, const QString &folder);
+
+// The app's folder of kept drawings, in its caches folder.
+QString appFolder();
+
+// Where svgImage keeps the drawing of that file in that box.
+QString keptPath(const QString &svgPath, const QSize &box, const QString &folder);
+
+// The kept form: the width and height (two 32-bit numbers in the machine's order), then the
+// premultiplied pixels as they are, so reading decodes nothing. A file of another length (cut
+// off, or written by another machine) reads as null.
+QImage read(const QString &path);
+// Writes beside the name and then moves the file into place, so a reader never meets half a
+// drawing under it. No sync to disk: it is a cache, and a torn file reads as null.
+bool keep(const QString &path, const QImage &image);
+
+}

@@ -330,9 +330,14 @@ public:
     static void setTextSearchFactory(TextSearchFactory factory);
     // The page's text, scanned once and kept while it is among the kMaxKeptTextParsers pages
     // asked for last (the pages shown and their neighbours; the least recently asked goes
-    // first); null when the page cannot be had.
+    // first) and the kept pages hold at most kMaxKeptTextParserGlyphs glyphs between them (a
+    // page's text costs memory by its glyphs: an index page holds three times what a page of
+    // prose does), though never fewer than kMinKeptTextParsers pages; null when the page cannot
+    // be had.
     std::shared_ptr<PVTextParser> textParserForPage(quint64 page);
     static constexpr qsizetype kMaxKeptTextParsers = 16;
+    static constexpr qsizetype kMinKeptTextParsers = 4;
+    static constexpr quint64 kMaxKeptTextParserGlyphs = 32'000;
     // Drops the kept page texts (a long search does so every few pages to bound memory).
     void clearAllTextParsers();
     // Page text a subclass supplies without parsing the page; none by default.
@@ -416,6 +421,8 @@ private:
     std::mutex m_textParserLock;
     QHash<quint64, std::shared_ptr<PVTextParser>> m_textParsers;
     QList<quint64> m_textParserUse;  // the kept pages, least recently asked for first
+    QHash<quint64, quint64> m_textParserGlyphs;  // the glyphs of each kept page
+    quint64 m_keptTextParserGlyphs = 0;
     mutable std::mutex m_overrideClassNamesLock;
     PVOverrideClassNames m_overrideClassNames;
 };

@@ -121,6 +121,7 @@ std::shared_ptr<OVPDFDocumentRef> PVDocumentProvider::requestDocumentRefWithOwne
             PVLogWarning(QStringLiteral("Skipping document creation because it failed earlier."));
         } else if (std::shared_ptr<OVPDFDocumentRef> opened = openDocumentRef()) {
             m_documentRef = opened;
+            m_documentRefOpenCount.fetch_add(1);
             globalLock->registerDocumentProvider(shared_from_this());
             pvDocumentProviderOpenCount.fetch_add(1);
             std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
@@ -210,6 +211,14 @@ void PVDocumentProvider::iterateOverPageRef(
 void PVDocumentProvider::closeDocumentRefLocked()
 {
     m_documentRef.reset();
+    // The document's kept page texts hold the parse just closed: they go with it, or it would
+    // stay beside the new one until they age out.
+    if (m_reopenDue) {
+        if (PVDocument *owner = document())
+            owner->clearAllTextParsers();
+    }
+    m_reopenDue = false;
+    m_pagesSinceOpen.clear();
     m_documentCreationFailed = false;
     m_documentRefIsUnlocked = false;
     pvDocumentProviderOpenCount.fetch_sub(1);
@@ -308,11 +317,26 @@ PVPageRef PVDocumentProvider::requestPageRefNotingCount(quint64 pageNumber, OVEr
         } else {
             result = PVPageRef{page, real};
             m_openPages.insert(real, PVPageTracker{result, real, 1});
+            notePageHandedOutLocked(real);
         }
     }
     if (justOpened && result.isNull())
         releaseDocumentRef(requested, this);
     return result;
+}
+
+void PVDocumentProvider::notePageHandedOutLocked(quint64 realPage)
+{
+    m_pagesSinceOpen.insert(realPage);
+    // The page just handed out holds the document, so this only marks it for closing when the
+    // last holder lets go.
+    if (m_pagesSinceOpen.size() >= kReopenAfterPages && !m_reopenDue) {
+        m_reopenDue = true;
+        PVLogVerbose(QStringLiteral("%1 is opened afresh once nothing holds it (%2 pages since it was opened).")
+                         .arg(m_fileURL.fileName())
+                         .arg(m_pagesSinceOpen.size()));
+        flushDocumentReference();
+    }
 }
 
 void PVDocumentProvider::releasePageRef(const PVPageRef &pageRef)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -62,6 +63,12 @@ class PVDocumentProvider : public PVOpenDocumentReference, public std::enable_sh
 {
 public:
     static constexpr int kErrorPageRef = 210;
+    // The platform document keeps every object it resolved for the pages asked of it (on a
+    // manual's index pages, about a megabyte a page), so once this many pages were handed out
+    // it is closed as soon as nothing holds it (no page, render or scan in flight), and the next
+    // page opens it afresh: what the reader shows is read from the file as it stands, as after
+    // a save.
+    static constexpr qsizetype kReopenAfterPages = 50;
 
     static std::shared_ptr<PVDocumentProvider> createWithFileURL(const QUrl &fileURL, PVDocument *document);
     static std::shared_ptr<PVDocumentProvider> createWithData(const QByteArray &data, PVDocument *document);
@@ -86,6 +93,8 @@ public:
     void setNeedsFlushing(bool flag) { m_needsFlushing.store(flag); }
     // The number of platform documents open in the process.
     static int openDocumentCount();
+    // How often this provider opened its platform document.
+    int documentRefOpenCount() const { return m_documentRefOpenCount.load(); }
 
     // ---- Pages ----
     // A capped, 1-based page number; null (error 210) when the document or the page is missing.
@@ -201,6 +210,7 @@ private:
     PVPageRef requestPageRefNotingCount(quint64 pageNumber, OVError *error, bool *countChanged);
     void deferredReleasePage(quint64 pageNumber);
     void deferredTrimCheck();
+    void notePageHandedOutLocked(quint64 realPage);
 
     mutable std::recursive_mutex m_documentLock;
     mutable std::shared_mutex m_pageInfoMutex;
@@ -209,6 +219,10 @@ private:
     bool m_documentCreationFailed = false;
     bool m_documentRefIsUnlocked = false;
     QHash<quint64, PVPageTracker> m_openPages;
+    // The pages handed out since the platform document was opened.
+    QSet<quint64> m_pagesSinceOpen;
+    bool m_reopenDue = false;
+    std::atomic<int> m_documentRefOpenCount{0};
     QHash<quint64, std::shared_ptr<const PVPageInfo>> m_pageInfoCache;
     QList<const void *> m_ownerArray;
     bool m_allowsPrinting = false;

@@ -217,9 +217,7 @@ bool PVDocument::saveChangedAnnotationsWithError(OVError *error)
     // annotations) stay, so nothing the crew drew is lost and the next save tries again.
     if (success) {
         destroyDocumentProviders();
-        std::lock_guard guard(m_textParserLock);
-        m_textParsers.clear();
-        m_textParserUse.clear();
+        clearAllTextParsers();
     }
     const std::shared_ptr<bool> alive = m_alive;
     auto report = [this, alive, success, saved, lastError] {
@@ -445,9 +443,17 @@ std::shared_ptr<PVTextParser> PVDocument::textParserForPage(quint64 page)
         return it.value();
     m_textParsers.insert(page, parser);
     m_textParserUse.append(page);
-    // Every page a reader pages through would stay otherwise: about a megabyte each.
-    while (m_textParserUse.size() > kMaxKeptTextParsers)
-        m_textParsers.remove(m_textParserUse.takeFirst());
+    const quint64 glyphs = parser->glyphCount();
+    m_textParserGlyphs.insert(page, glyphs);
+    m_keptTextParserGlyphs += glyphs;
+    // Every page a reader pages through would stay otherwise: about a megabyte each, three on a
+    // dense page.
+    while (m_textParserUse.size() > kMaxKeptTextParsers
+           || (m_textParserUse.size() > kMinKeptTextParsers && m_keptTextParserGlyphs > kMaxKeptTextParserGlyphs)) {
+        const quint64 oldest = m_textParserUse.takeFirst();
+        m_textParsers.remove(oldest);
+        m_keptTextParserGlyphs -= m_textParserGlyphs.take(oldest);
+    }
     return parser;
 }
 
@@ -456,6 +462,8 @@ void PVDocument::clearAllTextParsers()
     std::lock_guard guard(m_textParserLock);
     m_textParsers.clear();
     m_textParserUse.clear();
+    m_textParserGlyphs.clear();
+    m_keptTextParserGlyphs = 0;
 }
 
 // ---- Warming and geometry ---------------------------------------------------------------------------

@@ -8,8 +8,11 @@
 
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
+#include "pdf/TextParser/PVTextParser.h"
 
+#include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
+#include "support/TestWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +21,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -465,4 +472,79 @@ TEST_F(AnnotationRoundTripTest, AHighlightAppearanceKeepsTheWordsUnderItReadable
     const QString renamed = write("highlighted-unknown.pdf", bytes);
     EXPECT_GT(roundTripInkIn(renamed, words), roundTripInkIn(plain, words) + 500);
     EXPECT_GT(roundTripInkIn(renamed, words, {}, 100), letters * 3 / 4);
+}
+
+// Paging on far has the file opened afresh behind the reader's back, also while another thread
+// renders and across a save made meanwhile: every page draws as it did before, and the mark not
+// yet saved, the one saved and the file's text all stay.
+TEST_F(AnnotationRoundTripTest, PagingFarOpensTheFileAfreshAndKeepsPagesAndMarks)
+{
+    const int count = int(PVDocumentProvider::kReopenAfterPages) * 3;
+    QList<PDFFixtureBuilder::HandPage> pages(count);
+    for (int i = 0; i < count; ++i)
+        pages[i].content = "0 0 0 rg " + QByteArray::number(20 + i * 3) + " 300 40 40 re f BT /F1 24 Tf 72 712 Td (Page "
+                           + QByteArray::number(i + 1) + ") Tj ET";
+    const QString path = write("long.pdf", PDFFixtureBuilder::handMadePDF(pages));
+    auto document = open(path);
+    const std::shared_ptr<PVDocumentProvider> provider = document->documentProviders().value(0);
+    ASSERT_TRUE(provider);
+    const QSize size(153, 198);
+    const auto draw = [&](quint64 page) { return document->renderImageForPage(page, size, {}, std::nullopt, {}); };
+    const auto redIn = [](const QImage &image) {
+        qsizetype red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += qRed(image.pixel(x, y)) > 180 && qGreen(image.pixel(x, y)) < 100;
+        return red;
+    };
+
+    auto unsaved = square(300);
+    unsaved->setColor(Qt::red);
+    unsaved->setFillColor(Qt::red);
+    ASSERT_TRUE(annotations(document)->addAnnotations({unsaved}, 0));
+    const QImage first = draw(0);
+    const QImage second = draw(1);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_GT(redIn(first), 30);
+
+    // Page 2 drawn again and again from another thread while this one pages on.
+    std::atomic<bool> paging{true};
+    std::atomic<int> drawn{0}, wrong{0};
+    std::thread other([&] {
+        while (paging.load()) {
+            wrong += draw(1) != second;
+            ++drawn;
+            std::this_thread::yield();
+        }
+    });
+    bool saved = false;
+    for (int page = 2; page < count; ++page) {
+        EXPECT_FALSE(draw(quint64(page)).isNull()) << page;
+        EXPECT_TRUE(document->textParserForPage(quint64(page))) << page;
+        if (page == count / 2) {
+            auto kept = square(100);
+            kept->setColor(Qt::red);
+            kept->setFillColor(Qt::red);
+            ASSERT_TRUE(annotations(document)->addAnnotations({kept}, 5));
+            OVError error;
+            saved = provider->saveChangedAnnotationsWithError(&error);
+            EXPECT_TRUE(saved) << error.description().toStdString();
+        }
+    }
+    paging = false;
+    other.join();
+    EXPECT_GT(drawn.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+
+    EXPECT_TRUE(draw(0) == first);
+    EXPECT_TRUE(draw(1) == second);
+    EXPECT_GT(redIn(draw(5)), 30);
+    // Opened at the start, after the save, and afresh at least once more by the paging.
+    EXPECT_GE(provider->documentRefOpenCount(), 3);
+    const std::shared_ptr<PVTextParser> text = document->textParserForPage(3);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().contains("Page 4"));
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(roundTripQpdfCheck(path));
 }

@@ -253,6 +253,51 @@ TEST_F(DocumentAndProviderTest, KeptPageTextsAreTheLastAskedFor)
     EXPECT_EQ(document->textParserForPage(39), parsers.last().lock());
 }
 
+// Page texts cost memory by their glyphs (an index page holds three times what a page of prose
+// does), so dense pages are kept fewer at a time, though never fewer than the pages around the
+// one shown.
+TEST_F(DocumentAndProviderTest, KeptPageTextsAreBoundedByTheirGlyphs)
+{
+    struct Case
+    {
+        const char *name;
+        int glyphsPerPage;
+    };
+    const QList<Case> cases{{"sparse", 5},
+                            {"eight fill the budget", int(PVDocument::kMaxKeptTextParserGlyphs / 8)},
+                            {"one exceeds it", int(PVDocument::kMaxKeptTextParserGlyphs) + 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Lines of 1000 glyphs at 1 pt, all inside the page.
+        QByteArray content = "BT /F1 1 Tf 1.2 TL 5 780 Td";
+        for (int left = c.glyphsPerPage; left > 0; left -= 1000)
+            content += " (" + QByteArray(std::min(left, 1000), 'a') + ") Tj T*";
+        content += " ET";
+        QList<PDFFixtureBuilder::HandPage> pages(24);
+        for (PDFFixtureBuilder::HandPage &page : pages)
+            page.content = content;
+        auto document = PVDocument::documentWithDataArray({PDFFixtureBuilder::handMadePDF(pages)});
+        QList<std::weak_ptr<PVTextParser>> parsers;
+        quint64 glyphs = 0;
+        for (quint64 page = 0; page < 24; ++page) {
+            const std::shared_ptr<PVTextParser> parser = document->textParserForPage(page);
+            ASSERT_TRUE(parser);
+            glyphs = parser->glyphCount();
+            parsers << parser;
+        }
+        ASSERT_GE(glyphs, quint64(c.glyphsPerPage) * 9 / 10);
+        const qsizetype expected = std::clamp(qsizetype(PVDocument::kMaxKeptTextParserGlyphs / glyphs),
+                                              PVDocument::kMinKeptTextParsers, PVDocument::kMaxKeptTextParsers);
+        qsizetype alive = 0;
+        for (const auto &parser : std::as_const(parsers))
+            alive += !parser.expired();
+        EXPECT_EQ(alive, expected);
+        // The kept ones are the last asked for.
+        for (qsizetype i = 0; i < parsers.size(); ++i)
+            EXPECT_EQ(parsers.at(i).expired(), i < parsers.size() - expected) << i;
+    }
+}
+
 TEST_F(DocumentAndProviderTest, PageRangesFilterAndTranslate)
 {
     auto document = PVDocument::documentWithDataArray({pagesPDF(3), pagesPDF(3)});

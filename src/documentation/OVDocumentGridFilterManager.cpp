@@ -45,6 +45,26 @@ private:
     std::optional<QDateTime> m_previous;
 };
 
+// A text case-folded as OVStringComparison::fold does, without its work for plain ASCII (where
+// folding only lowers A to Z) and without a copy where nothing changes.
+QString gridFilterCaseFolded(const QString &text)
+{
+    bool upper = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return OVStringComparison::fold(text, OVStringComparison::CaseInsensitive);
+        upper = upper || (u >= u'A' && u <= u'Z');
+    }
+    if (!upper)
+        return text;
+    QString out = text;
+    for (QChar &c : out)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+    return out;
+}
+
 bool gridFilterSameRequest(const OVFetchRequest &a, const OVFetchRequest &b)
 {
     return a.entityName() == b.entityName() && a.predicate() == b.predicate() && a.sortDescriptors() == b.sortDescriptors()
@@ -288,8 +308,7 @@ void OVDocumentGridFilterManager::sortByText(const OVSortDescriptor &descriptor)
     for (Document *document : std::as_const(m_listed)) {
         const QVariant value = path ? document->valueForKeyPath(key) : document->valueForKey(key);
         const bool hasValue = value.isValid() && !value.isNull();
-        // Folded here: a case fold costs no more than looking it up.
-        entries.append({document, hasValue, hasValue ? OVStringComparison::fold(value.toString(), OVStringComparison::CaseInsensitive) : QString()});
+        entries.append({document, hasValue, hasValue ? gridFilterCaseFolded(value.toString()) : QString()});
     }
     const bool ascending = descriptor.ascending();
     std::stable_sort(entries.begin(), entries.end(), [ascending](const Entry &a, const Entry &b) {

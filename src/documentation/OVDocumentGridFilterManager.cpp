@@ -15,6 +15,7 @@
 #include "platform/store/OVFetchedResultsController.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVManagedObjectModel.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
 #include "platform/store/OVRelationshipDescription.h"
 #include "platform/store/OVStringComparison.h"
 #include "preferences/OVPreferences.h"
@@ -23,6 +24,52 @@
 #include <algorithm>
 
 namespace {
+
+// The time requests are built at: the clock's, or the time of a listing built again to compare.
+std::optional<QDateTime> gridFilterPinnedNow;
+
+QDateTime gridFilterNow()
+{
+    return gridFilterPinnedNow ? *gridFilterPinnedNow : OVClock::now();
+}
+
+class GridFilterTimePin
+{
+public:
+    explicit GridFilterTimePin(const QDateTime &time) : m_previous(gridFilterPinnedNow) { gridFilterPinnedNow = time; }
+    ~GridFilterTimePin() { gridFilterPinnedNow = m_previous; }
+    GridFilterTimePin(const GridFilterTimePin &) = delete;
+    GridFilterTimePin &operator=(const GridFilterTimePin &) = delete;
+
+private:
+    std::optional<QDateTime> m_previous;
+};
+
+// A text case-folded as OVStringComparison::fold does, without its work for plain ASCII (where
+// folding only lowers A to Z) and without a copy where nothing changes.
+QString gridFilterCaseFolded(const QString &text)
+{
+    bool upper = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return OVStringComparison::fold(text, OVStringComparison::CaseInsensitive);
+        upper = upper || (u >= u'A' && u <= u'Z');
+    }
+    if (!upper)
+        return text;
+    QString out = text;
+    for (QChar &c : out)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+    return out;
+}
+
+bool gridFilterSameRequest(const OVFetchRequest &a, const OVFetchRequest &b)
+{
+    return a.entityName() == b.entityName() && a.predicate() == b.predicate() && a.sortDescriptors() == b.sortDescriptors()
+        && a.fetchLimit() == b.fetchLimit() && a.fetchOffset() == b.fetchOffset() && a.includesSubentities() == b.includesSubentities();
+}
 
 OVPredicate gridFilterFormat(const QString &format, const QVariantList &arguments = {})
 {
@@ -78,46 +125,127 @@ qint64 OVDocumentGridFilterManager::viewMode() const
     return m_configurator ? m_configurator->lastViewMode() : qint64(DocumentViewModeFolderView);
 }
 
-OVFetchedResultsController *OVDocumentGridFilterManager::fetchedResultsController()
+std::optional<OVFetchRequest> OVDocumentGridFilterManager::listingRequestAt(const QDateTime &now)
 {
-    if (m_controller)
-        return m_controller.get();
+    const GridFilterTimePin pin(now);
     const QString search = m_searchActive ? m_searchText : QString();
-    // A title search and a sort by one text column are done here, over the fetched documents,
-    // with each text folded once: in the store each comparison folds both of its texts again.
     m_buildingListing = true;
     m_listingTitleSearch.clear();
     std::optional<OVFetchRequest> request = fetchRequestWithSearchString(search);
     m_buildingListing = false;
-    std::optional<OVSortDescriptor> textSort;
-    if (request && request->sortDescriptors().size() == 1 && request->sortDescriptors().first().caseInsensitive()) {
-        textSort = request->sortDescriptors().first();
-        request->setSortDescriptors({});
+    return request;
+}
+
+QPair<qint64, qint64> OVDocumentGridFilterManager::storeChangeStamp() const
+{
+    const std::shared_ptr<OVPersistentStoreCoordinator> coordinator = m_context ? m_context->persistentStoreCoordinator() : nullptr;
+    return coordinator ? coordinator->changeStamp() : QPair<qint64, qint64>(0, 0);
+}
+
+bool OVDocumentGridFilterManager::keptListingAnswers(const QDateTime &now)
+{
+    if (!m_kept || !m_context || m_kept->controller->managedObjectContext() != m_context || now < m_kept->madeAt)
+        return false;
+    // Unsaved changes are not in the store's answer; saved ones (here or elsewhere) move the stamp.
+    if (m_context->hasChanges() || storeChangeStamp() != m_kept->storeStamp)
+        return false;
+    // The same inputs (mode, folder, module, sort, search scope...): the request as it would be
+    // built at the listing's time is the one the listing answered.
+    const QString titleSearch = m_listingTitleSearch;
+    const std::optional<OVFetchRequest> then = listingRequestAt(m_kept->madeAt);
+    m_listingTitleSearch = titleSearch;
+    if (!then || !gridFilterSameRequest(*then, m_kept->request))
+        return false;
+    // What the clock moves: a document whose validity or expiry date lies between then and now
+    // may have come in or gone out (the listings that depend on the clock otherwise are not kept).
+    if (now > m_kept->madeAt) {
+        if (!m_kept->movesKnown) {
+            // Over every document, listed or not (one not yet valid is not listed).
+            for (const QString &key : {QStringLiteral("validityDate"), QStringLiteral("expirationDate")}) {
+                OVFetchRequest first(Document::entityName());
+                first.setPredicate(gridFilterFormat(QStringLiteral("%1 >= %@").arg(key), {m_kept->madeAt}));
+                first.setSortDescriptors({OVSortDescriptor(key, true)});
+                first.setFetchLimit(1);
+                OVError error;
+                const QList<OVManagedObject *> found = m_context->executeFetchRequest(first, &error);
+                if (!error.domain().isEmpty())
+                    return false;
+                const QDateTime date = found.isEmpty() ? QDateTime() : found.first()->valueForKey(key).toDateTime();
+                if (!found.isEmpty() && !date.isValid())
+                    return false;
+                if (date.isValid() && (!m_kept->movesAt.isValid() || date < m_kept->movesAt))
+                    m_kept->movesAt = date;
+            }
+            m_kept->movesKnown = true;
+        }
+        if (m_kept->movesAt.isValid() && now >= m_kept->movesAt)
+            return false;
     }
+    for (Document *document : std::as_const(m_kept->documents))
+        if (!m_context->holdsObject(document))
+            return false;
+    return true;
+}
+
+OVFetchedResultsController *OVDocumentGridFilterManager::fetchedResultsController()
+{
+    if (m_controller)
+        return m_controller.get();
+    // A title search and a sort by one text column are done here, over the fetched documents,
+    // with each text folded once: in the store each comparison folds both of its texts again.
+    const QDateTime now = OVClock::now();
+    std::optional<OVFetchRequest> request = listingRequestAt(now);
     if (!request) {
         OVLog::error(QStringLiteral("Failed to initialize FetchedResultsController: there is no object context"));
         return nullptr;
     }
-    auto controller = std::make_unique<OVFetchedResultsController>(*request, m_context);
-    controller->setDelegate(m_delegate);
-    OVError error;
-    if (!controller->performFetch(&error)) {
-        OVLog::error(QStringLiteral("Failed to initialize FetchedResultsController: ") + error.description());
-        // The screen shows an empty list and still follows the store.
-        OVFetchRequest empty = *request;
-        empty.setPredicate(OVPredicate::falsePredicate());
-        controller->setFetchRequest(empty);
-        controller->performFetch();
+    if (keptListingAnswers(now)) {
+        m_current = std::move(*m_kept);
+        m_kept.reset();
+        m_controller = std::move(m_current.controller);
+        m_controller->setDelegate(m_delegate);
+    } else {
+        m_kept.reset();
+        m_current = Listing();
+        m_current.request = *request;
+        m_current.madeAt = now;
+        m_current.storeStamp = storeChangeStamp();
+        // Kept for a title search: listings made of the store alone, whose only use of the clock
+        // is the validity and expiry dates (not the newest documents nor the recent downloads).
+        const qint64 mode = viewMode();
+        const QString search = m_searchActive ? m_searchText : QString();
+        m_current.keepable = !m_context->hasChanges() && (search.isEmpty() || !m_listingTitleSearch.isEmpty())
+                          && mode != DocumentViewModeNewestDocuments && mode != DocumentViewModeRecentDownloads;
+        std::optional<OVSortDescriptor> textSort;
+        if (request->sortDescriptors().size() == 1 && request->sortDescriptors().first().caseInsensitive()) {
+            textSort = request->sortDescriptors().first();
+            request->setSortDescriptors({});
+        }
+        auto controller = std::make_unique<OVFetchedResultsController>(*request, m_context);
+        controller->setDelegate(m_delegate);
+        OVError error;
+        if (!controller->performFetch(&error)) {
+            OVLog::error(QStringLiteral("Failed to initialize FetchedResultsController: ") + error.description());
+            // The screen shows an empty list and still follows the store.
+            OVFetchRequest empty = *request;
+            empty.setPredicate(OVPredicate::falsePredicate());
+            controller->setFetchRequest(empty);
+            controller->performFetch();
+            m_current.keepable = false;
+        }
+        m_controller = std::move(controller);
+        m_listed.clear();
+        for (OVManagedObject *object : m_controller->fetchedObjects())
+            if (auto *document = dynamic_cast<Document *>(object))
+                m_listed.append(document);
+        // Sorted whole, then searched: the matches keep the order they have in the whole listing.
+        if (textSort)
+            sortByText(*textSort);
+        m_current.documents = m_listed;
     }
-    m_controller = std::move(controller);
-    m_listed.clear();
-    for (OVManagedObject *object : m_controller->fetchedObjects())
-        if (auto *document = dynamic_cast<Document *>(object))
-            m_listed.append(document);
+    m_listed = m_current.documents;
     if (!m_listingTitleSearch.isEmpty())
         keepTitleMatches(m_listingTitleSearch);
-    if (textSort)
-        sortByText(*textSort);
     return m_controller.get();
 }
 
@@ -139,15 +267,26 @@ QString OVDocumentGridFilterManager::folded(const QString &text, int options)
 void OVDocumentGridFilterManager::keepTitleMatches(const QString &searchString)
 {
     // What the title alternative of searchPredicate() asks, CONTAINS[cd] on the name, the last
-    // version's information text and its revision; a missing text matches nothing.
+    // version's information text and its revision; a missing text matches nothing. The texts of
+    // a listing are folded once, for every search over it.
     const int options = OVStringComparison::CaseInsensitive | OVStringComparison::DiacriticInsensitive;
     const QString part = OVStringComparison::fold(searchString, options);
-    auto holds = [&](const QString &text) { return !text.isEmpty() && folded(text, options).contains(part); };
+    QList<std::array<std::optional<QString>, 3>> &texts = m_current.titleTexts;
+    if (texts.size() != m_current.documents.size()) {
+        texts.clear();
+        texts.reserve(m_current.documents.size());
+        auto foldedOrNone = [&](const QString &text) { return text.isEmpty() ? std::optional<QString>() : folded(text, options); };
+        for (Document *document : std::as_const(m_current.documents)) {
+            const DocumentVersion *last = document->lastVersion();
+            texts.append({foldedOrNone(document->displayName()), last ? foldedOrNone(last->versionInfoText()) : std::nullopt,
+                          last ? foldedOrNone(last->revisionNumber()) : std::nullopt});
+        }
+    }
     QList<Document *> kept;
-    for (Document *document : std::as_const(m_listed)) {
-        const DocumentVersion *last = document->lastVersion();
-        if (holds(document->displayName()) || (last && (holds(last->versionInfoText()) || holds(last->revisionNumber()))))
-            kept.append(document);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const auto &document = texts.at(i);
+        if (std::any_of(document.cbegin(), document.cend(), [&](const std::optional<QString> &text) { return text && text->contains(part); }))
+            kept.append(m_current.documents.at(i));
     }
     m_listed = kept;
 }
@@ -169,8 +308,7 @@ void OVDocumentGridFilterManager::sortByText(const OVSortDescriptor &descriptor)
     for (Document *document : std::as_const(m_listed)) {
         const QVariant value = path ? document->valueForKeyPath(key) : document->valueForKey(key);
         const bool hasValue = value.isValid() && !value.isNull();
-        // Folded here: a case fold costs no more than looking it up.
-        entries.append({document, hasValue, hasValue ? OVStringComparison::fold(value.toString(), OVStringComparison::CaseInsensitive) : QString()});
+        entries.append({document, hasValue, hasValue ? gridFilterCaseFolded(value.toString()) : QString()});
     }
     const bool ascending = descriptor.ascending();
     std::stable_sort(entries.begin(), entries.end(), [ascending](const Entry &a, const Entry &b) {
@@ -191,6 +329,12 @@ void OVDocumentGridFilterManager::resetFetchedResultsController()
     // resets in a row (the search's, then the grid's) fetch once.
     if (m_controller)
         m_controller->setDelegate(nullptr);
+    // A whole listing may serve the next fetch (a title search over it, or the end of one).
+    if (m_controller && m_current.keepable) {
+        m_current.controller = std::move(m_controller);
+        m_kept = std::move(m_current);
+    }
+    m_current = Listing();
     m_controller.reset();
     m_listed.clear();
 }
@@ -255,7 +399,7 @@ QList<OVSortDescriptor> OVDocumentGridFilterManager::fetchSortDescriptors()
 
 OVPredicate OVDocumentGridFilterManager::validityPredicate()
 {
-    const QDateTime now = OVClock::now();
+    const QDateTime now = gridFilterNow();
     return gridFilterFormat(
         QStringLiteral("( (expirationDate >= %@) OR (expirationDate == nil) ) AND ( (validityDate <= %@) OR (validityDate == nil) )"),
         {now, now});
@@ -275,7 +419,7 @@ OVPredicate OVDocumentGridFilterManager::fetchPredicateWithSearchString(const QS
     const OVPredicate menu = gridFilterFormat(QStringLiteral("(showInMenu == nil) || (showInMenu == %@)"), {1});
     const OVPredicate notices = noticesFolderPredicate();
     const OVPredicate memo = memoFolderPredicate();
-    const QDateTime now = OVClock::now();
+    const QDateTime now = gridFilterNow();
     const qint64 mode = viewMode();
     OVPredicate modePredicate;
     switch (mode) {
@@ -401,7 +545,7 @@ OVPredicate OVDocumentGridFilterManager::newestDocumentsPredicate(const OVPredic
 OVPredicate OVDocumentGridFilterManager::recentDownloadsPredicate() const
 {
     const qint64 hours = OVPreferences::sharedInstance()->documentationRecentDownloadsInterval();
-    const QDateTime start = OVClock::now().addSecs(-hours * 3600);
+    const QDateTime start = gridFilterNow().addSecs(-hours * 3600);
     const OVPredicate recent = gridFilterFormat(QStringLiteral("(lastVersion.lastSyncDate >= %@)"), {start});
     if (m_configurator && m_configurator->moduleKind() == OVDocumentModuleKind::confirmation)
         return OVPredicate::andPredicate({recent, unconfirmedDocumentsPredicate(validityPredicate())});

@@ -4,9 +4,12 @@
 #include "platform/store/OVPredicate.h"
 #include "platform/store/OVSortDescriptor.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -88,6 +91,11 @@ private:
     static QString folded(const QString &text, int options);
     void keepTitleMatches(const QString &searchString);
     void sortByText(const OVSortDescriptor &descriptor);
+    // The request of the listing, built as it would have been at the given time.
+    std::optional<OVFetchRequest> listingRequestAt(const QDateTime &now);
+    // Whether the kept whole listing still answers the request built now (see Listing).
+    bool keptListingAnswers(const QDateTime &now);
+    QPair<qint64, qint64> storeChangeStamp() const;
 
     std::shared_ptr<OVDocumentViewControllerConfigurator> m_configurator;
     std::unique_ptr<OVFetchedResultsController> m_controller;
@@ -99,6 +107,28 @@ private:
     int m_scopeIndex = ScopeTitles;
     // The listing of the current controller, and how it was made from the fetch.
     QList<Document *> m_listed;
+    // A whole listing (sorted, no title search applied) and what it answered: the request built
+    // at its time, that time, and the store as it stood. A title search over the same documents
+    // keeps its matches instead of fetching again, as long as the store, the context and every
+    // validity date that could move a document in or out between then and now stay as they were.
+    struct Listing
+    {
+        std::unique_ptr<OVFetchedResultsController> controller;
+        OVFetchRequest request;
+        QDateTime madeAt;
+        QPair<qint64, qint64> storeStamp;
+        QList<Document *> documents;
+        bool keepable = false;
+        // The documents' searched texts (name, information, revision) folded, once asked for;
+        // none where the text is missing.
+        QList<std::array<std::optional<QString>, 3>> titleTexts;
+        // The first validity or expiry date at or after the listing's time (none: no date moves
+        // it), once asked for.
+        bool movesKnown = false;
+        QDateTime movesAt;
+    };
+    Listing m_current;
+    std::optional<Listing> m_kept;
     bool m_buildingListing = false;
     mutable QString m_listingTitleSearch;
 };

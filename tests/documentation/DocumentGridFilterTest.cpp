@@ -11,6 +11,7 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/store/OVFetchedResultsController.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
 
@@ -470,6 +471,70 @@ TEST_F(DocumentGridFilterTest, TheListingSortsAndSearchesTitlesAsTheStoreWould)
             }
         }
     }
+}
+
+TEST_F(DocumentGridFilterTest, ATitleSearchListsWhatTheStoreAnswersNowAfterTheClockOrTheStoreMoved)
+{
+    // A title search may keep the matches of the listing before it instead of fetching again:
+    // after each step the listing (in order) must still be the store's answer at the current time.
+    Document *lasting = addDocument(QStringLiteral("lasting"), library);
+    lasting->setExpirationDate(now.addDays(2));
+    ASSERT_TRUE(context()->save());
+    // A second connection to the same file, as another process would have.
+    auto other = std::make_shared<OVPersistentStoreCoordinator>(OVPersistency::sharedPersistency()->managedObjectModel());
+    ASSERT_TRUE(other->addSQLiteStore(OVPersistency::sharedPersistency()->persistentStoreCoordinator()->storePath(),
+                                      OVPersistentStoreCoordinator::JournalMode::WAL, false));
+    OVManagedObjectContext otherContext;
+    otherContext.setPersistentStoreCoordinator(other);
+    auto rename = [](OVManagedObjectContext *in, const char *id, const char *name, bool save) {
+        CoreDataHelper::documentById(QString::fromLatin1(id), in)->setDisplayName(QString::fromLatin1(name));
+        if (save)
+            ASSERT_TRUE(in->save());
+    };
+    const struct
+    {
+        const char *step;
+        const char *search;
+        std::function<void()> change;
+    } steps[] = {
+        {"nothing changed", "title", [] {}},
+        {"a narrower word", "title f", [] {}},
+        {"the clock passes a validity date", "title", [this] { now = now.addDays(1).addSecs(1); }},
+        {"the clock passes an expiry date", "title", [this] { now = now.addDays(1); }},
+        {"a rename saved here", "title", [&] { rename(context(), "plain", "Other", true); }},
+        {"a rename not saved yet", "title", [&] { rename(context(), "deep", "Other too", false); }},
+        {"the rename saved", "title", [&] { ASSERT_TRUE(context()->save()); }},
+        {"a rename saved by another connection", "title", [&] { rename(&otherContext, "shown", "Elsewhere", true); }},
+        {"the order turned", "title", [] { OVPreferences::sharedInstance()->setDocumentationSortOrder(0); }},
+        {"a document deleted", "title", [&] {
+             context()->deleteObject(CoreDataHelper::documentById(QStringLiteral("missing"), context()));
+             ASSERT_TRUE(context()->save());
+         }},
+        {"the search ended", "", [] {}},
+    };
+    auto configurator = std::make_shared<GridFilterTestConfigurator>(OVDocumentModuleKind::documentation);
+    configurator->mode = 1;
+    OVDocumentGridFilterManager filter(configurator);
+    filter.fetchedDocuments();
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.change();
+        const QString text = QString::fromLatin1(step.search);
+        filter.setSearchActive(!text.isEmpty());
+        filter.setSearchText(text);
+        filter.resetFetchedResultsController();
+        QStringList listed;
+        for (Document *document : filter.fetchedDocuments())
+            listed << document->fileID();
+        const std::optional<OVFetchRequest> request = filter.fetchRequestWithSearchString(text);
+        ASSERT_TRUE(request.has_value());
+        QStringList stored;
+        for (OVManagedObject *object : context()->executeFetchRequest(*request))
+            stored << static_cast<Document *>(object)->fileID();
+        EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), stored.join(QLatin1Char(' ')).toStdString());
+    }
+    // The other connection's rename did reach the store.
+    EXPECT_EQ(context()->executeFetchRequest(*filter.fetchRequestWithSearchString(QStringLiteral("Elsewhere"))).size(), 1);
 }
 
 } // namespace

@@ -1151,3 +1151,16 @@ bool OVPersistentStoreCoordinator::saveChanges(const OVStoreChanges &changes, OV
     }
     return true;
 }
+
+QPair<qint64, qint64> OVPersistentStoreCoordinator::changeStamp()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!m_db)
+        return {0, 0};
+    // Rows written through this connection, and the file's version as other connections leave it
+    // (asked inside a read of its own, so that a commit elsewhere is seen).
+    OVSQLiteStatement &st = cachedStatement(QStringLiteral("PRAGMA data_version"));
+    const auto finished = qScopeGuard([&st] { st.reset(); });
+    const qint64 dataVersion = st.isValid() && st.step() == SQLITE_ROW ? st.columnInt64(0) : -1;
+    return {qint64(sqlite3_total_changes64(m_db)), dataVersion};
+}

@@ -3,6 +3,7 @@
 #include "platform/store/OVManagedObjectModel.h"
 #include "platform/foundation/OVError.h"
 
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <QVariantMap>
@@ -80,6 +81,9 @@ public:
     bool relatedRowsOfOwners(const OVRelationshipDescription *relationship, const QList<qint64> &ownerPks,
                              const std::function<void(qint64 ownerPk, OVStoreRow &row)> &sink, OVError *error);
     bool saveChanges(const OVStoreChanges &changes, OVStoreSaveResult *result, OVError *error);
+    // Moves on whenever the file's rows may have changed since it was last asked: a write through
+    // this connection or a commit by another one. Equal stamps mean the same rows (0: no store).
+    QPair<qint64, qint64> changeStamp();
 
     // Registers the SQL functions and collations that conditions and sorting use.
     static void registerFunctions(sqlite3 *db);

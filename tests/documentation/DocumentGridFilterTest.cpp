@@ -488,8 +488,9 @@ TEST_F(DocumentGridFilterTest, ATitleSearchListsWhatTheStoreAnswersNowAfterTheCl
     otherContext.setPersistentStoreCoordinator(other);
     auto rename = [](OVManagedObjectContext *in, const char *id, const char *name, bool save) {
         CoreDataHelper::documentById(QString::fromLatin1(id), in)->setDisplayName(QString::fromLatin1(name));
-        if (save)
+        if (save) {
             ASSERT_TRUE(in->save());
+        }
     };
     const struct
     {

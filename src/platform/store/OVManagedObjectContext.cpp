@@ -1390,7 +1390,7 @@ void OVManagedObjectContext::collectToManyWrites(OVManagedObject *o, OVStoreChan
             if (!rel->isOrdered())
                 continue;
             for (qsizetype i = 0; i < members.size(); ++i)
-                changes->orders.append({rel->destinationEntity()->tableName(), OVStoreLayout::orderColumn(inv), members[i], i});
+                changes->orders.append({rel->destinationEntity()->tableName(), OVStoreLayout::orderColumn(inv), members[i], i, inv->name(), o->m_pk});
         } else if (!(o->m_inserted && members.isEmpty())) {
             changes->joins.append({OVStoreLayout::joinTable(rel), o->m_pk, members});
         }

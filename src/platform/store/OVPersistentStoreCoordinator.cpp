@@ -1103,10 +1103,46 @@ bool OVPersistentStoreCoordinator::writeOrdersAndJoins(const OVStoreChanges &cha
         st.reset();
         return ok;
     };
-    for (const OVStoreChanges::Order &o : changes.orders) {
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE Z_PK = ?2").arg(OVStoreLayout::quote(o.table), OVStoreLayout::quote(o.column));
-        if (!run(cachedStatement(sql), {QVariant::fromValue<qint64>(o.position), QVariant::fromValue<qint64>(o.pk)}))
-            return false;
+    // An ordered list is written list by list. A long one is compared with the positions the file
+    // holds for it now, inside this transaction, and only the members whose position differs are
+    // written: appending one document to a folder of a hundred thousand writes one row, and the
+    // file ends up as if every position had been written.
+    constexpr qsizetype kOrderReadFrom = 32;
+    const QList<OVStoreChanges::Order> &orders = changes.orders;
+    for (qsizetype begin = 0; begin < orders.size();) {
+        const OVStoreChanges::Order &first = orders[begin];
+        qsizetype end = begin + 1;
+        while (end < orders.size() && orders[end].owner == first.owner && orders[end].table == first.table && orders[end].column == first.column
+               && orders[end].ownerColumn == first.ownerColumn)
+            ++end;
+        const QString table = OVStoreLayout::quote(first.table);
+        const QString column = OVStoreLayout::quote(first.column);
+        QHash<qint64, qint64> stored;
+        if (end - begin >= kOrderReadFrom && !first.ownerColumn.isEmpty()) {
+            OVSQLiteStatement &read = cachedStatement(QStringLiteral("SELECT Z_PK, %1 FROM %2 WHERE %3 = ?1 AND typeof(%1) = 'integer'")
+                                                          .arg(column, table, OVStoreLayout::quote(first.ownerColumn)));
+            read.bind(1, QVariant::fromValue<qint64>(first.owner));
+            stored.reserve(end - begin);
+            int rc;
+            while ((rc = read.step()) == SQLITE_ROW)
+                stored.insert(read.columnInt64(0), read.columnInt64(1));
+            if (rc != SQLITE_DONE) {
+                *failure = read.errorText();
+                read.reset();
+                return false;
+            }
+            read.reset();
+        }
+        OVSQLiteStatement &update = cachedStatement(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE Z_PK = ?2").arg(table, column));
+        for (qsizetype i = begin; i < end; ++i) {
+            const OVStoreChanges::Order &o = orders[i];
+            const auto held = stored.constFind(o.pk);
+            if (held != stored.cend() && *held == o.position)
+                continue;
+            if (!run(update, {QVariant::fromValue<qint64>(o.position), QVariant::fromValue<qint64>(o.pk)}))
+                return false;
+        }
+        begin = end;
     }
     for (const OVStoreChanges::Join &j : changes.joins) {
         const QString table = OVStoreLayout::quote(j.table);

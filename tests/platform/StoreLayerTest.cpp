@@ -7,6 +7,7 @@
 #include "support/TestAppHome.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -756,5 +757,75 @@ TEST_F(StoreLayerTest, ALongOrderedListKeepsEveryPlaceThroughEditsAndAnotherSave
         sqlite3_finalize(st);
         sqlite3_close(db);
         EXPECT_EQ(stored, expected);
+    }
+}
+
+// Reading a to-many for many owners at once settles the owners the file names no member for
+// without reading them: whether none, a few or most owners hold members, each owner ends up with
+// the members a read of its own gives.
+TEST_F(StoreLayerTest, ARelationshipReadForManyOwnersGivesEachItsOwnMembersWhetherFewOrMostHoldAny)
+{
+    auto model = std::make_shared<OVManagedObjectModel>(QStringLiteral("1"));
+    model->addEntity(QStringLiteral("Owner"))
+        .addAttribute(QStringLiteral("title"), Type::String)
+        .addRelationship(QStringLiteral("notes"), Kind::ToMany, QStringLiteral("Note"), QStringLiteral("owner"), Rule::Cascade)
+        .addRelationship(QStringLiteral("tags"), Kind::ToMany, QStringLiteral("Tag"), {}, Rule::NoAction);
+    model->addEntity(QStringLiteral("Note"))
+        .addAttribute(QStringLiteral("title"), Type::String)
+        .addRelationship(QStringLiteral("owner"), Kind::ToOne, QStringLiteral("Owner"), QStringLiteral("notes"));
+    model->addEntity(QStringLiteral("Tag")).addAttribute(QStringLiteral("title"), Type::String);
+    OVError modelError;
+    ASSERT_TRUE(model->finalize(&modelError)) << modelError.description().toStdString();
+    constexpr int kOwners = 12;
+    const struct
+    {
+        const char *name;
+        QList<int> membersOf;  // members per owner, by owner
+    } cases[] = {
+        {"none", QList<int>(kOwners, 0)},
+        {"a few", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0}},
+        {"most", {1, 1, 1, 1, 1, 0, 1, 1, 3, 1, 1, 1}},
+    };
+    for (const auto &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        QTemporaryDir caseDir;
+        const QString file = caseDir.filePath(QStringLiteral("store.sqlite"));
+        Stack stack(file, model);
+        for (int o = 0; o < kOwners; ++o) {
+            OVManagedObject *owner = stack.insert("Owner");
+            owner->setValueForKey(QStringLiteral("O%1").arg(o), QStringLiteral("title"));
+            for (int m = 0; m < tc.membersOf[o]; ++m) {
+                OVManagedObject *note = stack.insert("Note");
+                note->setValueForKey(QStringLiteral("N%1.%2").arg(o).arg(m), QStringLiteral("title"));
+                note->setObjectForKey(owner, QStringLiteral("owner"));
+                OVManagedObject *tag = stack.insert("Tag");
+                tag->setValueForKey(QStringLiteral("T%1.%2").arg(o).arg(m), QStringLiteral("title"));
+                owner->addObjectForKey(tag, QStringLiteral("tags"));
+            }
+        }
+        OVError error;
+        ASSERT_TRUE(stack.main->save(&error)) << error.description().toStdString();
+        auto membersByOwner = [&](bool together) {
+            OVManagedObjectContext context(OVManagedObjectContext::MainQueueConcurrencyType);
+            context.setPersistentStoreCoordinator(stack.coordinator);
+            OVFetchRequest request(QStringLiteral("Owner"));
+            OVError fetchError;
+            const QList<OVManagedObject *> owners = context.executeFetchRequest(request, &fetchError);
+            if (together) {
+                context.prefetchRelationship(owners, QStringLiteral("notes"));
+                context.prefetchRelationship(owners, QStringLiteral("tags"));
+            }
+            QMap<QString, QStringList> out;
+            for (OVManagedObject *owner : owners) {
+                QStringList names = titles(owner->objectsForKey(QStringLiteral("notes"))) + titles(owner->objectsForKey(QStringLiteral("tags")));
+                names.sort();
+                out.insert(owner->valueForKey(QStringLiteral("title")).toString(), names);
+            }
+            return out;
+        };
+        const QMap<QString, QStringList> alone = membersByOwner(false);
+        ASSERT_EQ(alone.size(), kOwners);
+        EXPECT_EQ(alone.value(QStringLiteral("O3")).size(), tc.membersOf[3] * 2);
+        EXPECT_EQ(membersByOwner(true), alone);
     }
 }

@@ -867,6 +867,35 @@ bool OVPersistentStoreCoordinator::relatedRowsOfOwners(const OVRelationshipDescr
     return true;
 }
 
+bool OVPersistentStoreCoordinator::ownersHoldingRelated(const OVRelationshipDescription *rel, qsizetype limit, QSet<qint64> *owners,
+                                                        bool *complete, OVError *error)
+{
+    *complete = false;
+    if (!m_db)
+        return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
+    if (!rel->isToMany())
+        return OVError::fail(error, storeError(QStringLiteral("Only a to-many has rows that name their owners."), rel->name()));
+    // Both read an index of the owner's column, and stop at the limit.
+    QString sql;
+    if (const OVRelationshipDescription *inv = rel->inverseRelationship()) {
+        sql = QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL LIMIT ?1")
+                  .arg(OVStoreLayout::quote(inv->name()), OVStoreLayout::quote(rel->destinationEntity()->tableName()));
+    } else {
+        sql = QStringLiteral("SELECT DISTINCT Z_SRC FROM %1 LIMIT ?1").arg(OVStoreLayout::quote(OVStoreLayout::joinTable(rel)));
+    }
+    OVSQLiteStatement &st = cachedStatement(sql);
+    st.bind(1, QVariant::fromValue<qint64>(qint64(limit) + 1));
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+        owners->insert(st.columnInt64(0));
+    const QString text = st.errorText();
+    st.reset();
+    if (rc != SQLITE_DONE)
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), text));
+    *complete = owners->size() <= limit;
+    return true;
+}
+
 OVSQLiteStatement &OVPersistentStoreCoordinator::cachedStatement(const QString &sql)
 {
     // Prepared once per store: rows read one by one (faults, related objects) and saves repeat a

@@ -3,6 +3,7 @@
 #include "platform/store/OVManagedObjectModel.h"
 #include "platform/foundation/OVError.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <QVariantMap>
@@ -79,6 +80,11 @@ public:
     // relatedRows gives them.
     bool relatedRowsOfOwners(const OVRelationshipDescription *relationship, const QList<qint64> &ownerPks,
                              const std::function<void(qint64 ownerPk, OVStoreRow &row)> &sink, OVError *error);
+    // The owners' keys that a to-many's rows name in the file, at most `limit` of them: rows of
+    // sibling entities that share the owner's column count too, so the set may hold more than the
+    // relationship's owners but never misses one. *complete is false when the limit cut it short.
+    bool ownersHoldingRelated(const OVRelationshipDescription *relationship, qsizetype limit, QSet<qint64> *owners, bool *complete,
+                              OVError *error);
     bool saveChanges(const OVStoreChanges &changes, OVStoreSaveResult *result, OVError *error);
 
     // Registers the SQL functions and collations that conditions and sorting use.

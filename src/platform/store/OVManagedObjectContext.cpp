@@ -418,6 +418,26 @@ QVariant OVManagedObjectContext::valueForKey(const OVManagedObject *o, const QSt
     return list;
 }
 
+void OVManagedObjectContext::valuesAtAttributeIndexes(const OVManagedObject *o, const QList<int> &indexes, QVariant *values) const
+{
+    // One lock and one fault check for all of them; the index stands for the name's lookup.
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const qsizetype count = qsizetype(o->m_entity->attributes().size());
+    bool filled = false;
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const int a = indexes[i];
+        if (a < 0 || a >= count) {
+            values[i] = QVariant();
+            continue;
+        }
+        if (!filled) {
+            fulfill(o);
+            filled = true;
+        }
+        values[i] = o->m_attributes[a];
+    }
+}
+
 void OVManagedObjectContext::touchValueForKey(OVManagedObject *o, const QString &key)
 {
     std::lock_guard<std::recursive_mutex> g(lock());

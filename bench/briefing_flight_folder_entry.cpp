@@ -6,11 +6,11 @@
 // Release build, 15 cores (load average about 5), 3 each: 2706 ms against xmllint's 1013 ms on
 // the written eff.xml of 38 MB, a ratio of about 2.7 (3.6 before, 9.3 before the write went to
 // one pass), the window never still for more than 5 ms. Per save, the worker reads the folder's
-// 127,616 documents, their parameters and topics into its context (about 1.7 s; documents and
-// signatures without comments are settled from the store's index alone), saves (under 0.1 s: of
-// the folder's ordered documents only the positions that moved are written) and writes the file
-// (about 0.8 s). The worker's context, a whole folder of objects, is freed off the window after
-// the answer.
+// 127,616 documents, their parameters and topics into its context (about 1.7 s; the comment
+// documents and signatures that no document has are settled from the store's index alone),
+// saves (under 0.1 s: of the folder's ordered documents only the positions that moved are
+// written) and writes the file (about 0.8 s). The worker's context, a whole folder of objects,
+// is freed off the window after the answer.
 #include "briefings/bridge/OVBriefingOrvantaHandlerJS20.h"
 #include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"

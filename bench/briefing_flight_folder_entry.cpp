@@ -3,12 +3,14 @@
 // entry looked for and made in the model, saved, and eff.xml written again. The yardstick is
 // xmllint --c14n over the same eff.xml, which reads and writes the file and keeps no model.
 // Alongside, the longest time the window's event loop stood still during the save.
-// Release build, 15 cores under load (load average about 13), 3 each: 4387 ms against xmllint's
-// 1226 ms on the written eff.xml of 38 MB, a ratio of about 3.6 (9.3 before the write went to
-// one pass), the window never still for more than 6 ms. What is left is mostly the store:
-// reading the folder's 127,616 documents, their parameters and topics into the worker's context
-// (about 1.9 s), the save (0.4 s, the folder's ordered documents renumbered) and the model's
-// values read one by one while the file is written (0.8 s); the carried content costs 0.05 s.
+// Release build, 15 cores (load average about 5), 3 each: 2706 ms against xmllint's 1013 ms on
+// the written eff.xml of 38 MB, a ratio of about 2.7 (3.6 before, 9.3 before the write went to
+// one pass), the window never still for more than 5 ms. Per save, the worker reads the folder's
+// 127,616 documents, their parameters and topics into its context (about 1.7 s; the comment
+// documents and signatures that no document has are settled from the store's index alone),
+// saves (under 0.1 s: of the folder's ordered documents only the positions that moved are
+// written) and writes the file (about 0.8 s). The worker's context, a whole folder of objects,
+// is freed off the window after the answer.
 #include "briefings/bridge/OVBriefingOrvantaHandlerJS20.h"
 #include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"

@@ -7,7 +7,10 @@
 #include "support/TestAppHome.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -660,4 +663,169 @@ TEST_F(StoreLayerTest, AFaultFilledFromAContextAboveTakesItsUnsavedValuesAndKeys
     EXPECT_EQ(libraries.first()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Child"));
     EXPECT_EQ(titles({libraries.first()->objectForKey(QStringLiteral("featured"))}), QStringList{QStringLiteral("Second")});
     EXPECT_EQ(reopened.fetch("Book").size(), 2);
+}
+
+// A long ordered list is saved by writing only the positions that differ from the file's. The
+// file must still hold each member at its place, numbered from 0 without gaps, whatever the edit
+// and also when another store connection reordered the list after this context read it.
+TEST_F(StoreLayerTest, ALongOrderedListKeepsEveryPlaceThroughEditsAndAnotherSaveInBetween)
+{
+    using Edit = std::function<void(QStringList *expected, OVManagedObject *library, OVManagedObjectContext *context)>;
+    auto newBook = [](OVManagedObjectContext *context) {
+        OVManagedObject *book = context->insertNewObjectForEntityForName(QStringLiteral("Book"));
+        book->setValueForKey(QStringLiteral("New"), QStringLiteral("title"));
+        return book;
+    };
+    const struct
+    {
+        const char *name;
+        bool reversedByAnotherConnection;
+        Edit edit;
+    } cases[] = {
+        {"append", false, [&](QStringList *e, OVManagedObject *l, OVManagedObjectContext *c) {
+             l->addObjectForKey(newBook(c), QStringLiteral("books"));
+             e->append(QStringLiteral("New"));
+         }},
+        {"insert in the middle", false, [&](QStringList *e, OVManagedObject *l, OVManagedObjectContext *c) {
+             l->insertObjectForKey(newBook(c), 20, QStringLiteral("books"));
+             e->insert(20, QStringLiteral("New"));
+         }},
+        {"remove", false, [&](QStringList *e, OVManagedObject *l, OVManagedObjectContext *) {
+             l->removeObjectForKey(l->objectsForKey(QStringLiteral("books")).at(10), QStringLiteral("books"));
+             e->removeAt(10);
+         }},
+        {"last to first", false, [&](QStringList *e, OVManagedObject *l, OVManagedObjectContext *) {
+             l->insertObjectForKey(l->objectsForKey(QStringLiteral("books")).last(), 0, QStringLiteral("books"));
+             e->prepend(e->takeLast());
+         }},
+        {"append over another's reorder", true, [&](QStringList *e, OVManagedObject *l, OVManagedObjectContext *c) {
+             l->addObjectForKey(newBook(c), QStringLiteral("books"));
+             e->append(QStringLiteral("New"));
+         }},
+    };
+    for (const auto &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        QTemporaryDir caseDir;
+        const QString file = caseDir.filePath(QStringLiteral("store.sqlite"));
+        QStringList expected;
+        {
+            Stack stack(file);
+            OVManagedObject *library = stack.insert("Library");
+            for (int i = 0; i < 40; ++i) {
+                OVManagedObject *book = stack.insert("Book");
+                expected << QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0'));
+                book->setValueForKey(expected.last(), QStringLiteral("title"));
+                library->addObjectForKey(book, QStringLiteral("books"));
+            }
+            OVError error;
+            ASSERT_TRUE(stack.main->save(&error)) << error.description().toStdString();
+            // A context that read the list, as the file held it then.
+            OVManagedObjectContext reader(OVManagedObjectContext::MainQueueConcurrencyType);
+            reader.setPersistentStoreCoordinator(stack.coordinator);
+            OVFetchRequest request(QStringLiteral("Library"));
+            OVManagedObject *read = reader.executeFetchRequest(request, &error).value(0);
+            ASSERT_NE(read, nullptr);
+            ASSERT_EQ(titles(read->objectsForKey(QStringLiteral("books"))), expected);
+            if (tc.reversedByAnotherConnection) {
+                Stack other(file);
+                OVManagedObject *theirs = other.fetch("Library").value(0);
+                ASSERT_NE(theirs, nullptr);
+                QList<OVManagedObject *> reversed = theirs->objectsForKey(QStringLiteral("books"));
+                std::reverse(reversed.begin(), reversed.end());
+                theirs->setObjectsForKey(reversed, QStringLiteral("books"));
+                ASSERT_TRUE(other.main->save(&error)) << error.description().toStdString();
+            }
+            tc.edit(&expected, read, &reader);
+            ASSERT_TRUE(reader.save(&error)) << error.description().toStdString();
+        }
+        Stack reopened(file);
+        OVManagedObject *library = reopened.fetch("Library").value(0);
+        ASSERT_NE(library, nullptr);
+        EXPECT_EQ(titles(library->objectsForKey(QStringLiteral("books"))), expected);
+        // The file's own numbers: 0, 1, 2, ... in the list's order.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT title, Z_ORD_library FROM Item WHERE library IS NOT NULL ORDER BY Z_ORD_library", -1, &st, nullptr),
+                  SQLITE_OK);
+        QStringList stored;
+        int position = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            EXPECT_EQ(sqlite3_column_int(st, 1), position++);
+            stored << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        EXPECT_EQ(stored, expected);
+    }
+}
+
+// Reading a to-many for many owners at once settles the owners the file names no member for
+// without reading them: whether none, a few or most owners hold members, each owner ends up with
+// the members a read of its own gives.
+TEST_F(StoreLayerTest, ARelationshipReadForManyOwnersGivesEachItsOwnMembersWhetherFewOrMostHoldAny)
+{
+    auto model = std::make_shared<OVManagedObjectModel>(QStringLiteral("1"));
+    model->addEntity(QStringLiteral("Owner"))
+        .addAttribute(QStringLiteral("title"), Type::String)
+        .addRelationship(QStringLiteral("notes"), Kind::ToMany, QStringLiteral("Note"), QStringLiteral("owner"), Rule::Cascade)
+        .addRelationship(QStringLiteral("tags"), Kind::ToMany, QStringLiteral("Tag"), {}, Rule::NoAction);
+    model->addEntity(QStringLiteral("Note"))
+        .addAttribute(QStringLiteral("title"), Type::String)
+        .addRelationship(QStringLiteral("owner"), Kind::ToOne, QStringLiteral("Owner"), QStringLiteral("notes"));
+    model->addEntity(QStringLiteral("Tag")).addAttribute(QStringLiteral("title"), Type::String);
+    OVError modelError;
+    ASSERT_TRUE(model->finalize(&modelError)) << modelError.description().toStdString();
+    constexpr int kOwners = 12;
+    const struct
+    {
+        const char *name;
+        QList<int> membersOf;  // members per owner, by owner
+    } cases[] = {
+        {"none", QList<int>(kOwners, 0)},
+        {"a few", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0}},
+        {"most", {1, 1, 1, 1, 1, 0, 1, 1, 3, 1, 1, 1}},
+    };
+    for (const auto &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        QTemporaryDir caseDir;
+        const QString file = caseDir.filePath(QStringLiteral("store.sqlite"));
+        Stack stack(file, model);
+        for (int o = 0; o < kOwners; ++o) {
+            OVManagedObject *owner = stack.insert("Owner");
+            owner->setValueForKey(QStringLiteral("O%1").arg(o), QStringLiteral("title"));
+            for (int m = 0; m < tc.membersOf[o]; ++m) {
+                OVManagedObject *note = stack.insert("Note");
+                note->setValueForKey(QStringLiteral("N%1.%2").arg(o).arg(m), QStringLiteral("title"));
+                note->setObjectForKey(owner, QStringLiteral("owner"));
+                OVManagedObject *tag = stack.insert("Tag");
+                tag->setValueForKey(QStringLiteral("T%1.%2").arg(o).arg(m), QStringLiteral("title"));
+                owner->addObjectForKey(tag, QStringLiteral("tags"));
+            }
+        }
+        OVError error;
+        ASSERT_TRUE(stack.main->save(&error)) << error.description().toStdString();
+        auto membersByOwner = [&](bool together) {
+            OVManagedObjectContext context(OVManagedObjectContext::MainQueueConcurrencyType);
+            context.setPersistentStoreCoordinator(stack.coordinator);
+            OVFetchRequest request(QStringLiteral("Owner"));
+            OVError fetchError;
+            const QList<OVManagedObject *> owners = context.executeFetchRequest(request, &fetchError);
+            if (together) {
+                context.prefetchRelationship(owners, QStringLiteral("notes"));
+                context.prefetchRelationship(owners, QStringLiteral("tags"));
+            }
+            QMap<QString, QStringList> out;
+            for (OVManagedObject *owner : owners) {
+                QStringList names = titles(owner->objectsForKey(QStringLiteral("notes"))) + titles(owner->objectsForKey(QStringLiteral("tags")));
+                names.sort();
+                out.insert(owner->valueForKey(QStringLiteral("title")).toString(), names);
+            }
+            return out;
+        };
+        const QMap<QString, QStringList> alone = membersByOwner(false);
+        ASSERT_EQ(alone.size(), kOwners);
+        EXPECT_EQ(alone.value(QStringLiteral("O3")).size(), tc.membersOf[3] * 2);
+        EXPECT_EQ(membersByOwner(true), alone);
+    }
 }

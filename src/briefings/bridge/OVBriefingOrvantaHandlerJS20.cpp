@@ -233,8 +233,8 @@ bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const Q
                     OVLog::warning(QStringLiteral("Briefing page bridge: the new flight-folder entry could not be saved: %1").arg(saveError.text()));
                 ok = ok && BriefingOperations::persistEFFIntoTempFolder(written);
             }
-            // The context goes on the main thread, never inside its own queue.
-            OVDispatch::async([this, writer = std::move(writer), guard, id, inserted, ok, saved] {
+            // The context never ends inside its own queue.
+            OVDispatch::async([this, writer = std::move(writer), guard, id, inserted, ok, saved]() mutable {
                 if (!guard)
                     return;
                 if (inserted) {
@@ -244,6 +244,11 @@ bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const Q
                 if (!ok)
                     OVLog::warning(QStringLiteral("Briefing page bridge: the flight folder could not be written with the new entry"));
                 evaluate(kBriefingHandlerJSDone.arg(id));
+                // Freeing a whole folder's objects takes a while (0.3 s for 127,616 documents):
+                // not on the window. The context leaves the main thread's events first, so that
+                // it may end on a worker.
+                writer->moveToThread(nullptr);
+                OVDispatch::asyncGlobal([writer = std::move(writer)]() mutable { writer.reset(); });
             });
         });
     } else if (name == QLatin1String("getWebControlSize")) {

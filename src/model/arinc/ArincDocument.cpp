@@ -10,7 +10,10 @@
 #include "model/arinc/ArincSignature.h"
 #include "model/arinc/ArincSubFolder.h"
 #include "model/arinc/ArincTopic.h"
+#include "platform/store/OVEntityDescription.h"
 #include "platform/store/OVManagedObjectContext.h"
+
+#include <iterator>
 
 ArincDocument *ArincDocument::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -169,32 +172,54 @@ bool ArincDocument::writeXMLIntoElement(OVXMLElement &element, OVError *error) c
     return true;
 }
 
-bool ArincDocument::appendXMLBytes(QByteArray &out) const
+namespace {
+// The attributes a Document element carries, in the order they are written.
+constexpr const char *kArincDocumentXMLAttributes[] = {
+    "id", "type", "file", "title", "priority", "application", "mandatory", "constraint", "captainOnly", "originalDateTime",
+    "updateDateTime", "expectedUpdateAt", "timeToLive", "status", "preliminary", "changed", "authorProfile", "authorName",
+    "displayModel", "transferPending"};
+}
+
+QList<int> ArincDocument::xmlAttributeIndexes(const OVEntityDescription *entity)
+{
+    QList<int> indexes;
+    for (const char *name : kArincDocumentXMLAttributes)
+        indexes.append(entity ? entity->attributeIndex(QString::fromLatin1(name)) : -1);
+    return indexes;
+}
+
+bool ArincDocument::appendXMLBytes(QByteArray &out, const QList<int> &attributeIndexes) const
 {
     if (!commentDocuments().isEmpty() || !signatures().isEmpty())
         return false;
     using C = ArincXMLCodec;
+    constexpr qsizetype kCount = std::size(kArincDocumentXMLAttributes);
+    if (attributeIndexes.size() != kCount)
+        return false;
+    // All the values in one read, each taken as its accessor takes it.
+    QVariant v[kCount];
+    valuesAtAttributeIndexes(attributeIndexes, v);
     out += "<Document";
-    C::appendAlwaysAttributeBytes(out, "id", id());
-    C::appendAlwaysAttributeBytes(out, "type", type());
-    C::appendAlwaysAttributeBytes(out, "file", file());
-    C::appendAttributeBytes(out, "title", title());
-    C::appendAttributeBytes(out, "priority", C::intAttributeText(priority()));
-    C::appendAttributeBytes(out, "application", application());
-    C::appendAttributeBytes(out, "mandatory", C::booleanAttributeText(mandatory()));
-    C::appendAttributeBytes(out, "constraint", constraint());
-    C::appendAttributeBytes(out, "captainOnly", C::booleanAttributeText(captainOnly()));
-    C::appendAttributeBytes(out, "originalDateTime", C::dateTimeAttributeText(originalDateTime()));
-    C::appendAttributeBytes(out, "updateDateTime", C::dateTimeAttributeText(updateDateTime()));
-    C::appendAttributeBytes(out, "expectedUpdateAt", C::dateTimeAttributeText(expectedUpdateAt()));
-    C::appendAttributeBytes(out, "timeToLive", C::dateTimeAttributeText(timeToLive()));
-    C::appendAttributeBytes(out, "status", status());
-    C::appendAttributeBytes(out, "preliminary", C::booleanAttributeText(preliminary()));
-    C::appendAttributeBytes(out, "changed", changed());
-    C::appendAttributeBytes(out, "authorProfile", authorProfile());
-    C::appendAttributeBytes(out, "authorName", authorName());
-    C::appendAttributeBytes(out, "displayModel", displayModel());
-    C::appendAttributeBytes(out, "transferPending", C::booleanAttributeText(transferPending()));
+    C::appendAlwaysAttributeBytes(out, "id", v[0].toString());
+    C::appendAlwaysAttributeBytes(out, "type", v[1].toString());
+    C::appendAlwaysAttributeBytes(out, "file", v[2].toString());
+    C::appendAttributeBytes(out, "title", v[3].toString());
+    C::appendAttributeBytes(out, "priority", C::intAttributeText(v[4]));
+    C::appendAttributeBytes(out, "application", v[5].toString());
+    C::appendAttributeBytes(out, "mandatory", C::booleanAttributeText(v[6]));
+    C::appendAttributeBytes(out, "constraint", v[7].toString());
+    C::appendAttributeBytes(out, "captainOnly", C::booleanAttributeText(v[8]));
+    C::appendAttributeBytes(out, "originalDateTime", C::dateTimeAttributeText(v[9].toDateTime()));
+    C::appendAttributeBytes(out, "updateDateTime", C::dateTimeAttributeText(v[10].toDateTime()));
+    C::appendAttributeBytes(out, "expectedUpdateAt", C::dateTimeAttributeText(v[11].toDateTime()));
+    C::appendAttributeBytes(out, "timeToLive", C::dateTimeAttributeText(v[12].toDateTime()));
+    C::appendAttributeBytes(out, "status", v[13].toString());
+    C::appendAttributeBytes(out, "preliminary", C::booleanAttributeText(v[14]));
+    C::appendAttributeBytes(out, "changed", v[15].toString());
+    C::appendAttributeBytes(out, "authorProfile", v[16].toString());
+    C::appendAttributeBytes(out, "authorName", v[17].toString());
+    C::appendAttributeBytes(out, "displayModel", v[18].toString());
+    C::appendAttributeBytes(out, "transferPending", C::booleanAttributeText(v[19]));
     ArincTopic *t = topic();
     ArincParameterFile *parameterFileObject = parameterFile();
     const QList<ArincParameter *> parameterList = parameters();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+class OVEntityDescription;
 class OVManagedObjectContext;
 class ArincBaseDocument;
 class ArincSubFolder;
@@ -102,7 +103,9 @@ public:
     // The element named Document that writeXMLIntoElement fills, appended as the stream writer
     // writes it, without a tree: a large folder is mostly such documents. False, with nothing
     // appended, for a document with comments or signatures (those take the tree).
-    bool appendXMLBytes(QByteArray &out) const;
+    // attributeIndexes: xmlAttributeIndexes of the document's entity, found once for many.
+    bool appendXMLBytes(QByteArray &out, const QList<int> &attributeIndexes) const;
+    static QList<int> xmlAttributeIndexes(const OVEntityDescription *entity);
 
 private:
     // The attributes an update package carries, from priority to the pending transfer.

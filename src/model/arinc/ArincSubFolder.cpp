@@ -216,9 +216,15 @@ bool ArincSubFolder::writeXMLToStream(OVXMLStreamWriter &writer, OVXMLElement &e
         writer.writeAndReleaseChildren(element);
     }
     QByteArray bytes;
+    const OVEntityDescription *indexedEntity = nullptr;
+    QList<int> attributeIndexes;
     for (ArincDocument *document : documentList) {
+        if (document->entity() != indexedEntity) {
+            indexedEntity = document->entity();
+            attributeIndexes = ArincDocument::xmlAttributeIndexes(indexedEntity);
+        }
         // Most documents are written without a tree, in runs of bytes.
-        if (document->appendXMLBytes(bytes)) {
+        if (document->appendXMLBytes(bytes, attributeIndexes)) {
             if (bytes.size() >= 64 * 1024) {
                 writer.writeRaw(bytes);
                 bytes.clear();

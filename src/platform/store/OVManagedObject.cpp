@@ -545,6 +545,16 @@ QVariant OVManagedObject::valueForKey(const QString &key) const
     return m_context ? m_context->valueForKey(this, key) : QVariant();
 }
 
+void OVManagedObject::valuesAtAttributeIndexes(const QList<int> &indexes, QVariant *values) const
+{
+    if (m_context) {
+        m_context->valuesAtAttributeIndexes(this, indexes, values);
+        return;
+    }
+    for (qsizetype i = 0; i < indexes.size(); ++i)
+        values[i] = QVariant();
+}
+
 void OVManagedObject::setValueForKey(const QVariant &value, const QString &key)
 {
     if (m_context)

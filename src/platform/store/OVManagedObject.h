@@ -77,6 +77,9 @@ public:
 
 protected:
     QString stringValue(const QString &key) const { return valueForKey(key).toString(); }
+    // The values of several attributes at once, by their index in the entity (attributeIndex),
+    // each as valueForKey gives it: for code that reads many objects of one entity.
+    void valuesAtAttributeIndexes(const QList<int> &indexes, QVariant *values) const;
     QDateTime dateValue(const QString &key) const { return valueForKey(key).toDateTime(); }
     bool boolValue(const QString &key) const { return valueForKey(key).toBool(); }
     qint64 int64Value(const QString &key) const { return valueForKey(key).toLongLong(); }

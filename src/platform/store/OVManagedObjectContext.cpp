@@ -418,6 +418,26 @@ QVariant OVManagedObjectContext::valueForKey(const OVManagedObject *o, const QSt
     return list;
 }
 
+void OVManagedObjectContext::valuesAtAttributeIndexes(const OVManagedObject *o, const QList<int> &indexes, QVariant *values) const
+{
+    // One lock and one fault check for all of them; the index stands for the name's lookup.
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const qsizetype count = qsizetype(o->m_entity->attributes().size());
+    bool filled = false;
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const int a = indexes[i];
+        if (a < 0 || a >= count) {
+            values[i] = QVariant();
+            continue;
+        }
+        if (!filled) {
+            fulfill(o);
+            filled = true;
+        }
+        values[i] = o->m_attributes[a];
+    }
+}
+
 void OVManagedObjectContext::touchValueForKey(OVManagedObject *o, const QString &key)
 {
     std::lock_guard<std::recursive_mutex> g(lock());
@@ -1200,14 +1220,40 @@ void OVManagedObjectContext::prefetchRelationship(const QList<OVManagedObject *>
     for (const OVManagedObjectContext *c = this; c; c = c->m_parent)
         if (c->hasPendingChanges(entity) || c->hasPendingChanges(rel->destinationEntity()))
             return;
-    QHash<OVManagedObject *, QList<OVManagedObject *>> members;
-    QVariantList owners;
+    auto settle = [relIndex](OVManagedObject *owner, const QList<OVManagedObject *> &list) {
+        OVManagedObject::Relation &slot = owner->m_relations[relIndex];
+        slot.loaded = true;
+        if (slot.members || !list.isEmpty()) {
+            slot.many() = list;
+            slot.settleBaseline();
+        }
+    };
+    QList<OVManagedObject *> candidates;
     for (OVManagedObject *o : objects) {
         if (o->m_context != this || o->m_entity != entity || o->m_inserted || o->m_deleted || o->m_relations[relIndex].loaded)
             continue;
         fulfill(o);
-        if (o->m_inaccessible)
+        if (!o->m_inaccessible)
+            candidates.append(o);
+    }
+    // Most owners of a large set have no members at all (a folder's documents without comments or
+    // signatures): the owners the file names are read from the index first, and the others are
+    // settled empty without a query of their own. When most owners have members the list is
+    // cut short and every owner is read as before.
+    QSet<qint64> holding;
+    bool complete = false;
+    if (candidates.size() > 1 && m_coordinator && m_coordinator->hasStore()) {
+        OVError error;
+        if (!m_coordinator->ownersHoldingRelated(rel, candidates.size() / 2, &holding, &complete, &error))
+            complete = false;
+    }
+    QHash<OVManagedObject *, QList<OVManagedObject *>> members;
+    QVariantList owners;
+    for (OVManagedObject *o : std::as_const(candidates)) {
+        if (complete && !holding.contains(o->m_pk)) {
+            settle(o, {});
             continue;
+        }
         members.insert(o, {});
         owners.append(QVariant::fromValue(o));
     }
@@ -1251,14 +1297,8 @@ void OVManagedObjectContext::prefetchRelationship(const QList<OVManagedObject *>
                 it->append(m);
         }
     }
-    for (auto it = members.begin(); it != members.end(); ++it) {
-        OVManagedObject::Relation &slot = it.key()->m_relations[relIndex];
-        slot.loaded = true;
-        if (slot.members || !it.value().isEmpty()) {
-            slot.many() = it.value();
-            slot.settleBaseline();
-        }
-    }
+    for (auto it = members.begin(); it != members.end(); ++it)
+        settle(it.key(), it.value());
 }
 
 bool OVManagedObjectContext::sourceHoldsValues(const OVManagedObjectID &id) const
@@ -1390,7 +1430,7 @@ void OVManagedObjectContext::collectToManyWrites(OVManagedObject *o, OVStoreChan
             if (!rel->isOrdered())
                 continue;
             for (qsizetype i = 0; i < members.size(); ++i)
-                changes->orders.append({rel->destinationEntity()->tableName(), OVStoreLayout::orderColumn(inv), members[i], i});
+                changes->orders.append({rel->destinationEntity()->tableName(), OVStoreLayout::orderColumn(inv), members[i], i, inv->name(), o->m_pk});
         } else if (!(o->m_inserted && members.isEmpty())) {
             changes->joins.append({OVStoreLayout::joinTable(rel), o->m_pk, members});
         }

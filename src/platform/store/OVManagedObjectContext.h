@@ -169,6 +169,7 @@ private:
 
     // Accessors of OVManagedObject.
     QVariant valueForKey(const OVManagedObject *object, const QString &key) const;
+    void valuesAtAttributeIndexes(const OVManagedObject *object, const QList<int> &indexes, QVariant *values) const;
     void setValueForKey(OVManagedObject *object, const QVariant &value, const QString &key);
     OVManagedObject *objectForKey(const OVManagedObject *object, const QString &key) const;
     void setObjectForKey(OVManagedObject *object, OVManagedObject *target, const QString &key);

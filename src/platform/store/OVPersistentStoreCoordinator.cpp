@@ -867,6 +867,35 @@ bool OVPersistentStoreCoordinator::relatedRowsOfOwners(const OVRelationshipDescr
     return true;
 }
 
+bool OVPersistentStoreCoordinator::ownersHoldingRelated(const OVRelationshipDescription *rel, qsizetype limit, QSet<qint64> *owners,
+                                                        bool *complete, OVError *error)
+{
+    *complete = false;
+    if (!m_db)
+        return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
+    if (!rel->isToMany())
+        return OVError::fail(error, storeError(QStringLiteral("Only a to-many has rows that name their owners."), rel->name()));
+    // Both read an index of the owner's column, and stop at the limit.
+    QString sql;
+    if (const OVRelationshipDescription *inv = rel->inverseRelationship()) {
+        sql = QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL LIMIT ?1")
+                  .arg(OVStoreLayout::quote(inv->name()), OVStoreLayout::quote(rel->destinationEntity()->tableName()));
+    } else {
+        sql = QStringLiteral("SELECT DISTINCT Z_SRC FROM %1 LIMIT ?1").arg(OVStoreLayout::quote(OVStoreLayout::joinTable(rel)));
+    }
+    OVSQLiteStatement &st = cachedStatement(sql);
+    st.bind(1, QVariant::fromValue<qint64>(qint64(limit) + 1));
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+        owners->insert(st.columnInt64(0));
+    const QString text = st.errorText();
+    st.reset();
+    if (rc != SQLITE_DONE)
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), text));
+    *complete = owners->size() <= limit;
+    return true;
+}
+
 OVSQLiteStatement &OVPersistentStoreCoordinator::cachedStatement(const QString &sql)
 {
     // Prepared once per store: rows read one by one (faults, related objects) and saves repeat a
@@ -1103,10 +1132,46 @@ bool OVPersistentStoreCoordinator::writeOrdersAndJoins(const OVStoreChanges &cha
         st.reset();
         return ok;
     };
-    for (const OVStoreChanges::Order &o : changes.orders) {
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE Z_PK = ?2").arg(OVStoreLayout::quote(o.table), OVStoreLayout::quote(o.column));
-        if (!run(cachedStatement(sql), {QVariant::fromValue<qint64>(o.position), QVariant::fromValue<qint64>(o.pk)}))
-            return false;
+    // An ordered list is written list by list. A long one is compared with the positions the file
+    // holds for it now, inside this transaction, and only the members whose position differs are
+    // written: appending one document to a folder of a hundred thousand writes one row, and the
+    // file ends up as if every position had been written.
+    constexpr qsizetype kOrderReadFrom = 32;
+    const QList<OVStoreChanges::Order> &orders = changes.orders;
+    for (qsizetype begin = 0; begin < orders.size();) {
+        const OVStoreChanges::Order &first = orders[begin];
+        qsizetype end = begin + 1;
+        while (end < orders.size() && orders[end].owner == first.owner && orders[end].table == first.table && orders[end].column == first.column
+               && orders[end].ownerColumn == first.ownerColumn)
+            ++end;
+        const QString table = OVStoreLayout::quote(first.table);
+        const QString column = OVStoreLayout::quote(first.column);
+        QHash<qint64, qint64> stored;
+        if (end - begin >= kOrderReadFrom && !first.ownerColumn.isEmpty()) {
+            OVSQLiteStatement &read = cachedStatement(QStringLiteral("SELECT Z_PK, %1 FROM %2 WHERE %3 = ?1 AND typeof(%1) = 'integer'")
+                                                          .arg(column, table, OVStoreLayout::quote(first.ownerColumn)));
+            read.bind(1, QVariant::fromValue<qint64>(first.owner));
+            stored.reserve(end - begin);
+            int rc;
+            while ((rc = read.step()) == SQLITE_ROW)
+                stored.insert(read.columnInt64(0), read.columnInt64(1));
+            if (rc != SQLITE_DONE) {
+                *failure = read.errorText();
+                read.reset();
+                return false;
+            }
+            read.reset();
+        }
+        OVSQLiteStatement &update = cachedStatement(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE Z_PK = ?2").arg(table, column));
+        for (qsizetype i = begin; i < end; ++i) {
+            const OVStoreChanges::Order &o = orders[i];
+            const auto held = stored.constFind(o.pk);
+            if (held != stored.cend() && *held == o.position)
+                continue;
+            if (!run(update, {QVariant::fromValue<qint64>(o.position), QVariant::fromValue<qint64>(o.pk)}))
+                return false;
+        }
+        begin = end;
     }
     for (const OVStoreChanges::Join &j : changes.joins) {
         const QString table = OVStoreLayout::quote(j.table);

@@ -4,6 +4,7 @@
 #include "platform/foundation/OVError.h"
 
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <QVariantMap>
@@ -80,6 +81,11 @@ public:
     // relatedRows gives them.
     bool relatedRowsOfOwners(const OVRelationshipDescription *relationship, const QList<qint64> &ownerPks,
                              const std::function<void(qint64 ownerPk, OVStoreRow &row)> &sink, OVError *error);
+    // The owners' keys that a to-many's rows name in the file, at most `limit` of them: rows of
+    // sibling entities that share the owner's column count too, so the set may hold more than the
+    // relationship's owners but never misses one. *complete is false when the limit cut it short.
+    bool ownersHoldingRelated(const OVRelationshipDescription *relationship, qsizetype limit, QSet<qint64> *owners, bool *complete,
+                              OVError *error);
     bool saveChanges(const OVStoreChanges &changes, OVStoreSaveResult *result, OVError *error);
     // Moves on whenever the file's rows may have changed since it was last asked: a write through
     // this connection or a commit by another one. Equal stamps mean the same rows (0: no store).

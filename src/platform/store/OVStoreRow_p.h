@@ -48,6 +48,10 @@ struct OVStoreChanges
         QString column;
         qint64 pk = 0;
         qint64 position = 0;
+        // The member's column that names the owner, and the owner: the members of one list come
+        // one after the other.
+        QString ownerColumn;
+        qint64 owner = 0;
     };
     struct Join
     {

@@ -160,6 +160,24 @@ protected:
         ids.sort();
         return ids;
     }
+    // A search through the filter: the ids it lists, in order, and the store's own answer to the
+    // same request (its filter, its collation), in the store's order.
+    std::pair<QStringList, QStringList> listedAndStored(OVDocumentGridFilterManager &filter, const QString &text)
+    {
+        filter.setSearchActive(!text.isEmpty());
+        filter.setSearchText(text);
+        filter.resetFetchedResultsController();
+        QStringList listed;
+        for (Document *document : filter.fetchedDocuments())
+            listed << document->fileID();
+        QStringList stored;
+        const std::optional<OVFetchRequest> request = filter.fetchRequestWithSearchString(text);
+        EXPECT_TRUE(request.has_value());
+        if (request)
+            for (OVManagedObject *object : context()->executeFetchRequest(*request))
+                stored << static_cast<Document *>(object)->fileID();
+        return {listed, stored};
+    }
     static QStringList ids(const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0), Qt::UTC);
@@ -442,18 +460,7 @@ TEST_F(DocumentGridFilterTest, TheListingSortsAndSearchesTitlesAsTheStoreWould)
                 SCOPED_TRACE(std::string(column) + (order ? " ascending " : " descending ") + text.toStdString());
                 preferences->setDocumentationSortColumn(QString::fromLatin1(column));
                 preferences->setDocumentationSortOrder(order);
-                filter.setSearchActive(!text.isEmpty());
-                filter.setSearchText(text);
-                filter.resetFetchedResultsController();
-                QStringList listed;
-                for (Document *document : filter.fetchedDocuments())
-                    listed << document->fileID();
-                // The store's own answer to the same request: its filter, its collation.
-                const std::optional<OVFetchRequest> request = filter.fetchRequestWithSearchString(text);
-                ASSERT_TRUE(request.has_value());
-                QStringList stored;
-                for (OVManagedObject *object : context()->executeFetchRequest(*request))
-                    stored << static_cast<Document *>(object)->fileID();
+                const auto [listed, stored] = listedAndStored(filter, text);
                 // Equal sort keys may come in either order: compare the keys, then the members.
                 auto keys = [&](const QStringList &ids) {
                     QStringList out;
@@ -521,17 +528,7 @@ TEST_F(DocumentGridFilterTest, ATitleSearchListsWhatTheStoreAnswersNowAfterTheCl
         SCOPED_TRACE(step.step);
         step.change();
         const QString text = QString::fromLatin1(step.search);
-        filter.setSearchActive(!text.isEmpty());
-        filter.setSearchText(text);
-        filter.resetFetchedResultsController();
-        QStringList listed;
-        for (Document *document : filter.fetchedDocuments())
-            listed << document->fileID();
-        const std::optional<OVFetchRequest> request = filter.fetchRequestWithSearchString(text);
-        ASSERT_TRUE(request.has_value());
-        QStringList stored;
-        for (OVManagedObject *object : context()->executeFetchRequest(*request))
-            stored << static_cast<Document *>(object)->fileID();
+        const auto [listed, stored] = listedAndStored(filter, text);
         EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), stored.join(QLatin1Char(' ')).toStdString());
     }
     // The other connection's rename did reach the store.

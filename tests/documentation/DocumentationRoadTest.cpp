@@ -80,6 +80,19 @@ protected:
         OVDocumentGridViewController *grid = frontSplit()->documentGridViewController();
         return waitFor([&] { return listed(grid).contains(QStringLiteral("Operations Manual Part A")); }) ? grid : nullptr;
     }
+    // The versions screen of a listed document, by a tap on its (i).
+    static DetailDocumentViewController *openVersions(OVDocumentGridViewController *grid, OVNavigationController *navigation,
+                                                      const QString &title)
+    {
+        QWidget *item = itemFor(grid, title);
+        QToolButton *info = item ? infoButtonOf(item) : nullptr;
+        if (!info)
+            return nullptr;
+        click(info);
+        DetailDocumentViewController *versions = nullptr;
+        waitFor([&] { return (versions = qobject_cast<DetailDocumentViewController *>(navigation->topViewController())); });
+        return versions;
+    }
     // The stack's way back, as a finger takes it.
     static bool tapBack(OVNavigationController *navigation)
     {
@@ -125,12 +138,7 @@ TEST_F(DocumentationRoad, AfterTheFirstRunTheCrewSearchesInsideReadsVersionsAndF
     // The manual's versions, titled, and the way back.
     OVNavigationController *navigation = split->splitViewNavigationController();
     ASSERT_NE(navigation, nullptr);
-    QWidget *item = itemFor(grid, manual);
-    ASSERT_NE(item, nullptr);
-    QToolButton *info = infoButtonOf(item);
-    ASSERT_NE(info, nullptr);
-    click(info);
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<DetailDocumentViewController *>(navigation->topViewController()) != nullptr; }));
+    ASSERT_NE(openVersions(grid, navigation, manual), nullptr);
     EXPECT_EQ(navigation->titleLabel()->text(), manual);
     EXPECT_TRUE(navigation->navigationBar()->isVisible());
     grab(QStringLiteral("documentation-road-versions"));
@@ -180,13 +188,8 @@ TEST_F(DocumentationRoad, AfterTheFirstRunBothRevisionsOfTheManualOpenFromItsVer
     const QString manual = QStringLiteral("Operations Manual Part A");
     OVNavigationController *navigation = split->splitViewNavigationController();
     ASSERT_NE(navigation, nullptr);
-    QWidget *item = itemFor(grid, manual);
-    ASSERT_NE(item, nullptr);
-    QToolButton *info = infoButtonOf(item);
-    ASSERT_NE(info, nullptr);
-    click(info);
-    DetailDocumentViewController *versions = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (versions = qobject_cast<DetailDocumentViewController *>(navigation->topViewController())); }));
+    DetailDocumentViewController *versions = openVersions(grid, navigation, manual);
+    ASSERT_NE(versions, nullptr);
     ASSERT_EQ(versions->sortedDocumentVersionsArray().size(), 2);
     EXPECT_EQ(versions->versionsHeaderTitle(), QStringLiteral("2 Revisions"));
     for (const bool day : {true, false}) {

@@ -395,6 +395,12 @@ TEST_F(DocumentListRowTest, ScreenshotsOfTheRowStatesInBothThemes)
     fresh->favorite()->setIsFavorite(1);
     Document *missing = document(QStringLiteral("Not downloaded"), false);
     missing->setPriority(1);
+    missing->lastVersion()->setModifiedDate(now.addDays(-30));
+    Document *missingNew = document(QStringLiteral("Not downloaded, new"), false);
+    missingNew->setMarkedByUserAsOld(2);
+    missingNew->favorite()->setIsFavorite(1);
+    missingNew->setConfirmationRequired(1);
+    missingNew->setConfirmBy(now.addDays(4));
     Document *overdue = document(QStringLiteral("Overdue notice"));
     overdue->setConfirmationRequired(1);
     overdue->setConfirmBy(now.addDays(-1));
@@ -403,12 +409,12 @@ TEST_F(DocumentListRowTest, ScreenshotsOfTheRowStatesInBothThemes)
     auto *layout = new QVBoxLayout(&list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    for (Document *d : {plain, fresh, missing, overdue}) {
+    for (Document *d : {plain, fresh, missing, missingNew, overdue}) {
         OVDocumentViewListCell *cell = row(d);
         cell->setParent(&list);
         layout->addWidget(cell);
     }
-    list.resize(700, 4 * 73);
+    list.resize(700, 5 * 73);
     list.show();
     const QString folder = qEnvironmentVariable("DOCUMENTATION_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
     QDir().mkpath(folder);

@@ -395,6 +395,12 @@ TEST_F(DocumentListRowTest, ScreenshotsOfTheRowStatesInBothThemes)
     fresh->favorite()->setIsFavorite(1);
     Document *missing = document(QStringLiteral("Not downloaded"), false);
     missing->setPriority(1);
+    missing->lastVersion()->setModifiedDate(now.addDays(-30));
+    Document *missingNew = document(QStringLiteral("Not downloaded, new"), false);
+    missingNew->setMarkedByUserAsOld(2);
+    missingNew->favorite()->setIsFavorite(1);
+    missingNew->setConfirmationRequired(1);
+    missingNew->setConfirmBy(now.addDays(4));
     Document *overdue = document(QStringLiteral("Overdue notice"));
     overdue->setConfirmationRequired(1);
     overdue->setConfirmBy(now.addDays(-1));
@@ -403,12 +409,12 @@ TEST_F(DocumentListRowTest, ScreenshotsOfTheRowStatesInBothThemes)
     auto *layout = new QVBoxLayout(&list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    for (Document *d : {plain, fresh, missing, overdue}) {
+    for (Document *d : {plain, fresh, missing, missingNew, overdue}) {
         OVDocumentViewListCell *cell = row(d);
         cell->setParent(&list);
         layout->addWidget(cell);
     }
-    list.resize(700, 4 * 73);
+    list.resize(700, 5 * 73);
     list.show();
     const QString folder = qEnvironmentVariable("DOCUMENTATION_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
     QDir().mkpath(folder);
@@ -416,7 +422,37 @@ TEST_F(DocumentListRowTest, ScreenshotsOfTheRowStatesInBothThemes)
     for (int theme = 0; theme < 2; ++theme) {
         TestWait::processEventsFor(200);
         const QImage image = list.grab().toImage();
-        EXPECT_EQ(image.pixelColor(690, 5), themes->currentTheme()->colorForName(QStringLiteral("tableDocumentBackgroundColor")));
+        const QColor background = themes->currentTheme()->colorForName(QStringLiteral("tableDocumentBackgroundColor"));
+        EXPECT_EQ(image.pixelColor(690, 5), background);
+        // A row not downloaded is drawn at half strength, its "new" badge (inside the dimmed
+        // icon) at a quarter; a downloaded row at full strength.
+        auto strongest = [&](const QWidget *view) {
+            const QRect area(view->mapTo(&list, QPoint()), view->size());
+            int most = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    most = std::max(most, std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
+                                              + std::abs(pixel.blue() - background.blue()));
+                }
+            }
+            return double(most);
+        };
+        OVDocumentContentListView *full = rows[1]->contentView();
+        OVDocumentContentListView *dimmed = rows[3]->contentView();
+        const std::pair<const QWidget *, const QWidget *> marks[] = {
+            {full->displayNameLabel(), dimmed->displayNameLabel()},
+            {full->lastVersionInfoTextLabel(), dimmed->lastVersionInfoTextLabel()},
+            {full->favoriteImageView(), dimmed->favoriteImageView()},
+            {full->metaStackView()->findChild<QWidget *>(QStringLiteral("timestamp-downloaded")),
+             dimmed->metaStackView()->findChild<QWidget *>(QStringLiteral("timestamp-downloaded"))},
+        };
+        for (const auto &[shown, faded] : marks) {
+            ASSERT_TRUE(shown && faded);
+            EXPECT_NEAR(strongest(faded) / strongest(shown), 0.5, 0.08) << shown->objectName().toStdString();
+        }
+        EXPECT_NEAR(strongest(dimmed->iconBadgeImageView()) / strongest(full->iconBadgeImageView()), 0.25, 0.08);
+        EXPECT_NEAR(strongest(dimmed->revisionTagImageView()) / strongest(full->revisionTagImageView()), 1.0, 0.05) << "the tag stays";
         EXPECT_TRUE(image.save(QStringLiteral("%1/list-%2.png").arg(folder, themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night"))));
         themes->nextTheme();
     }

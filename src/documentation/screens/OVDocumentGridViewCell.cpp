@@ -28,6 +28,13 @@
 #include <QToolButton>
 
 namespace {
+// The tiles' info button icon: looked up once for every tile the grid makes.
+const QIcon &gridCellInfoIcon()
+{
+    static const QIcon icon = OVUIUtilities::iconImageWithName(QStringLiteral("info.circle"));
+    return icon;
+}
+
 std::function<OVSynchronizeModule *()> &gridCellProgressSource()
 {
     static std::function<OVSynchronizeModule *()> source;
@@ -135,7 +142,7 @@ OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : OVCollectionVi
     });
     m_infoButton = new QToolButton(this);
     m_infoButton->setObjectName(QStringLiteral("infoButton"));
-    m_infoButton->setIcon(OVUIUtilities::iconImageWithName(QStringLiteral("info.circle")));
+    m_infoButton->setIcon(gridCellInfoIcon());
     m_infoButton->setAutoRaise(true);
     connect(m_infoButton, &QToolButton::clicked, this, [this] {
         if (Document *document = m_document.live(); m_delegate && document && m_index >= 0)

@@ -59,6 +59,15 @@
 
 namespace {
 constexpr qreal gridInset = 10;
+
+// The rows' info accessory icon: looked up once for every row the list makes (one icon, drawn
+// once per size for all of them).
+const QIcon &gridRowInfoIcon()
+{
+    static const QIcon icon = OVUIUtilities::iconImageWithName(QStringLiteral("info.circle"));
+    return icon;
+}
+
 constexpr qreal gridSpacing = 10;
 constexpr qreal gridMinimumRowHeight = 172;
 
@@ -208,7 +217,7 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
         // The info accessory opens the versions of the row's document, whichever it shows now.
         auto *info = new QToolButton;
         info->setObjectName(QStringLiteral("infoAccessory"));
-        info->setIcon(OVUIUtilities::iconImageWithName(QStringLiteral("info.circle")));
+        info->setIcon(gridRowInfoIcon());
         info->setAutoRaise(true);
         info->setMinimumSize(44, 44);
         QPointer<OVDocumentGridViewController> self(this);

@@ -25,7 +25,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -60,22 +59,55 @@ QIcon listRowIcon(const QString &name)
     return kit.isNull() ? OVUIUtilities::iconImageWithName(name) : kit;
 }
 
+// A row's label drawn at an opacity of its own: its painter starts with the opacity, times that
+// of the dimmed labels it sits in (the "new" badge sits in the icon). Drawing with the painter
+// costs nothing more than drawing opaque; a graphics effect per label would draw each one
+// offscreen first, on every paint of every row.
+class ListRowDimmableLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity)
+    {
+        if (qFuzzyCompare(opacity, m_opacity))
+            return;
+        m_opacity = opacity;
+        update();
+        for (QWidget *child : findChildren<QWidget *>())
+            child->update();
+    }
+
+protected:
+    void initPainter(QPainter *painter) const override
+    {
+        QLabel::initPainter(painter);
+        qreal opacity = m_opacity;
+        for (const QWidget *view = parentWidget(); view; view = view->parentWidget()) {
+            if (const auto *label = dynamic_cast<const ListRowDimmableLabel *>(view))
+                opacity *= label->m_opacity;
+        }
+        if (opacity < 1.0)
+            painter->setOpacity(opacity);
+    }
+
+private:
+    qreal m_opacity = 1.0;
+};
+
+// Dims a row's label, or a row's item of labels (a timestamp: its icon and its text).
 void setListRowAlpha(QWidget *view, qreal alpha)
 {
     if (!view)
         return;
     view->setProperty("ovAlpha", alpha);
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
-    if (qFuzzyCompare(alpha, 1.0)) {
-        if (effect)
-            view->setGraphicsEffect(nullptr);
+    if (auto *label = dynamic_cast<ListRowDimmableLabel *>(view)) {
+        label->setOpacity(alpha);
         return;
     }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(view);
-        view->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    for (ListRowDimmableLabel *label : view->findChildren<ListRowDimmableLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        label->setOpacity(alpha);
 }
 
 QString listRowUtcDateText(const QDateTime &date)
@@ -170,11 +202,11 @@ void OVDocumentContentListView::loadContentFromLayout()
     row->setContentsMargins(cListRowStripeWidth + 8, 8, 12, 8);
     row->setSpacing(12);
 
-    m_iconImageView = new QLabel(m_containerView);
+    m_iconImageView = new ListRowDimmableLabel(m_containerView);
     m_iconImageView->setObjectName(QStringLiteral("iconImageView"));
     m_iconImageView->setFixedSize(cListRowIconSize, cListRowIconSize);
     m_iconImageView->setScaledContents(true);
-    m_iconBadgeImageView = new QLabel(m_iconImageView);
+    m_iconBadgeImageView = new ListRowDimmableLabel(m_iconImageView);
     m_iconBadgeImageView->setObjectName(QStringLiteral("iconBadgeImageView"));
     m_iconBadgeImageView->setGeometry(cListRowIconSize - 14, 0, 14, 14);
     m_iconBadgeImageView->hide();
@@ -187,13 +219,13 @@ void OVDocumentContentListView::loadContentFromLayout()
     main->setSpacing(2);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
-    m_displayNameLabel = new QLabel(m_mainStackView);
+    m_displayNameLabel = new ListRowDimmableLabel(m_mainStackView);
     m_displayNameLabel->setObjectName(QStringLiteral("displayNameLabel"));
     QFont nameFont = m_displayNameLabel->font();
     nameFont.setPixelSize(15);
     nameFont.setBold(true);
     m_displayNameLabel->setFont(nameFont);
-    m_favoriteImageView = new QLabel(m_mainStackView);
+    m_favoriteImageView = new ListRowDimmableLabel(m_mainStackView);
     m_favoriteImageView->setObjectName(QStringLiteral("favoriteImageView"));
     m_favoriteImageView->setFixedSize(14, 14);
     m_favoriteImageView->hide();
@@ -201,7 +233,7 @@ void OVDocumentContentListView::loadContentFromLayout()
     nameRow->addWidget(m_favoriteImageView);
     nameRow->addStretch(1);
     main->addLayout(nameRow);
-    m_lastVersionInfoTextLabel = new QLabel(m_mainStackView);
+    m_lastVersionInfoTextLabel = new ListRowDimmableLabel(m_mainStackView);
     m_lastVersionInfoTextLabel->setObjectName(QStringLiteral("lastVersionInfoTextLabel"));
     main->addWidget(m_lastVersionInfoTextLabel);
     m_metaStackView = new QWidget(m_mainStackView);
@@ -216,7 +248,7 @@ void OVDocumentContentListView::loadContentFromLayout()
     m_revisionTagImageView = new QLabel(m_containerView);
     m_revisionTagImageView->setObjectName(QStringLiteral("revisionTagImageView"));
     m_revisionTagImageView->setFixedSize(14, 14);
-    m_revisionLabel = new QLabel(m_containerView);
+    m_revisionLabel = new ListRowDimmableLabel(m_containerView);
     m_revisionLabel->setObjectName(QStringLiteral("revisionLabel"));
     row->addWidget(m_revisionTagImageView, 0, Qt::AlignVCenter);
     row->addWidget(m_revisionLabel, 0, Qt::AlignVCenter);
@@ -458,9 +490,9 @@ void OVDocumentContentListView::addTimestampItem(Document *document, const QStri
     if (icon.isNull() && !prefixFormat.isEmpty())
         text = OVLocalizedString(prefixFormat).replace(QStringLiteral("%@"), text);
 
-    auto *imageView = new QLabel;
+    auto *imageView = new ListRowDimmableLabel;
     imageView->setFixedSize(14, 14);
-    auto *label = new QLabel;
+    auto *label = new ListRowDimmableLabel;
     QFont small = label->font();
     small.setPixelSize(12);
     label->setFont(small);

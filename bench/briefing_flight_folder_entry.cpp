@@ -19,6 +19,7 @@
 #include "model/BriefingSection.h"
 #include "platform/web/OVWebView.h"
 #include "support/BenchAppHome.h"
+#include "support/BenchFlightFolder.h"
 #include "support/BenchStore.h"
 
 #include <QCoreApplication>
@@ -51,13 +52,6 @@ protected:
     }
 };
 
-bool flightFolderEntryBenchWrite(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QByteArray flightFolderEntryBenchEff()
 {
     QByteArray documents;
@@ -70,13 +64,7 @@ QByteArray flightFolderEntryBenchEff()
                          .arg(i)
                          .arg(i % 64)
                          .toUtf8();
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<EFUSUB xmlns=\"http://aeec.aviation-ia.net/633\" fullPackage=\"1\">"
-           "<M633Header timestamp=\"2024-03-05T06:15:00+0000\" versionNumber=\"1\"/>"
-           "<M633SupplementaryHeader><Aircraft aircraftRegistration=\"D-AXYZ\"/>"
-           "<Flight scheduledTimeOfDeparture=\"2024-03-05T08:30:00+0000\" flightNumber=\"XY1\"/></M633SupplementaryHeader>"
-           "<SubFolder title=\"Root\"><SubFolder title=\"Forms\">"
-           + documents + "</SubFolder></SubFolder></EFUSUB>";
+    return benchFlightFolderXML("<SubFolder title=\"Forms\">" + documents + "</SubFolder>");
 }
 
 // A briefing over that flight folder, read into the store, its temporary folder made.
@@ -100,7 +88,7 @@ struct FlightFolderEntryBenchHome
         briefing->setDisplayName(QStringLiteral("XY1 FRA-JFK"));
         briefing->setState(BriefingState::ActiveMaster);
         const QString eff = BriefingPackage::effWorkingFolderPath(briefing);
-        if (!flightFolderEntryBenchWrite(QDir(eff).filePath(QStringLiteral("eff.xml")), flightFolderEntryBenchEff())
+        if (!benchWriteFile(QDir(eff).filePath(QStringLiteral("eff.xml")), flightFolderEntryBenchEff())
             || !BriefingPackage::readEFFDataAtPath(briefing, eff)) {
             error = QStringLiteral("the flight folder was not read");
             return;

@@ -12,6 +12,7 @@
 #include "briefings/model/BriefingPackage.h"
 #include "platform/files/OVZipArchive.h"
 #include "support/BenchAppHome.h"
+#include "support/BenchFlightFolder.h"
 #include "support/BenchPeerDevice.h"
 #include "support/BenchSocat.h"
 #include "support/TestWait.h"
@@ -43,18 +44,11 @@ QString benchBriefingPackage(const QString &folder, qint64 size)
 {
     const QString eff = folder + QStringLiteral("/eff");
     QDir().mkpath(eff);
-    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                           "<EFUSUB xmlns=\"http://aeec.aviation-ia.net/633\" fullPackage=\"1\">"
-                           "<M633Header timestamp=\"2024-03-05T06:15:00+0000\" versionNumber=\"1\"/>"
-                           "<M633SupplementaryHeader><Aircraft aircraftRegistration=\"D-AXYZ\"/>"
-                           "<Flight scheduledTimeOfDeparture=\"2024-03-05T08:30:00+0000\" flightNumber=\"XY1\"/></M633SupplementaryHeader>"
-                           "<SubFolder title=\"Root\"><Document id=\"D1\" type=\"application/octet-stream\" file=\"charts.bin\" "
-                           "title=\"Charts\" updateDateTime=\"2024-03-05T05:30:00+0000\" originalDateTime=\"2024-03-05T05:00:00+0000\">"
-                           "<Topic name=\"MET\"/></Document></SubFolder></EFUSUB>";
-    QFile effXml(eff + QStringLiteral("/eff.xml"));
-    if (!effXml.open(QIODevice::WriteOnly) || effXml.write(xml) != xml.size())
+    const QByteArray xml = benchFlightFolderXML("<Document id=\"D1\" type=\"application/octet-stream\" file=\"charts.bin\" "
+                                                "title=\"Charts\" updateDateTime=\"2024-03-05T05:30:00+0000\" "
+                                                "originalDateTime=\"2024-03-05T05:00:00+0000\"><Topic name=\"MET\"/></Document>");
+    if (!benchWriteFile(eff + QStringLiteral("/eff.xml"), xml))
         return {};
-    effXml.close();
     QFile charts(eff + QStringLiteral("/charts.bin"));
     if (!charts.open(QIODevice::WriteOnly))
         return {};

@@ -20,6 +20,7 @@
 #include "platform/files/OVZipArchive.h"
 #include "preferences/OVPreferences.h"
 #include "support/BenchAppHome.h"
+#include "support/BenchFlightFolder.h"
 #include "support/BenchStore.h"
 
 #include <QCoreApplication>
@@ -37,13 +38,6 @@ namespace {
 
 constexpr int kBriefingPageBenchDocuments = 40;
 constexpr int kBriefingPageBenchDocumentSize = 52 * 1024; // 40 of them: about 2 MB of section XML
-
-bool briefingPageBenchWrite(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray briefingPageBenchMapping()
 {
@@ -83,13 +77,7 @@ QByteArray briefingPageBenchFlightFolder()
                                     "<Topic name=\"MET\"/></Document>")
                          .arg(i)
                          .toUtf8();
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<EFUSUB xmlns=\"http://aeec.aviation-ia.net/633\" fullPackage=\"1\">"
-           "<M633Header timestamp=\"2024-03-05T06:15:00+0000\" versionNumber=\"1\"/>"
-           "<M633SupplementaryHeader><Aircraft aircraftRegistration=\"D-AXYZ\"/>"
-           "<Flight scheduledTimeOfDeparture=\"2024-03-05T08:30:00+0000\" flightNumber=\"XY1\"/></M633SupplementaryHeader>"
-           "<SubFolder title=\"Root\"><SubFolder title=\"Briefing\">"
-           + documents + "</SubFolder></SubFolder></EFUSUB>";
+    return benchFlightFolderXML("<SubFolder title=\"Briefing\">" + documents + "</SubFolder>");
 }
 
 // A briefing whose "Weather" section is a page of about 2 MB, its files written as the sections
@@ -119,8 +107,8 @@ struct BriefingPageBenchHome
         definition->setServerPath(QStringLiteral("definition.zip"));
         definition->setDisplayName(QStringLiteral("Standard"));
         const QString definitionFiles = home.filePath(QStringLiteral("definition"));
-        briefingPageBenchWrite(QDir(definitionFiles).filePath(QStringLiteral("mapping.xml")), briefingPageBenchMapping());
-        briefingPageBenchWrite(QDir(definitionFiles).filePath(QStringLiteral("weather.xsl")), briefingPageBenchStylesheet());
+        benchWriteFile(QDir(definitionFiles).filePath(QStringLiteral("mapping.xml")), briefingPageBenchMapping());
+        benchWriteFile(QDir(definitionFiles).filePath(QStringLiteral("weather.xsl")), briefingPageBenchStylesheet());
         const QString definitionPackage = BriefingDefinitionOperations::localPath(definition);
         QDir().mkpath(QFileInfo(definitionPackage).absolutePath());
         if (!OVZipArchive::zipFolder(definitionFiles, definitionPackage)) {
@@ -138,12 +126,12 @@ struct BriefingPageBenchHome
         briefing->setDisplayName(QStringLiteral("XY1 FRA-JFK"));
         briefing->setState(BriefingState::ActiveMaster);
         const QString eff = BriefingPackage::effWorkingFolderPath(briefing);
-        briefingPageBenchWrite(QDir(eff).filePath(QStringLiteral("eff.xml")), briefingPageBenchFlightFolder());
+        benchWriteFile(QDir(eff).filePath(QStringLiteral("eff.xml")), briefingPageBenchFlightFolder());
         for (int i = 0; i < kBriefingPageBenchDocuments; ++i) {
             QByteArray text;
             while (text.size() < kBriefingPageBenchDocumentSize)
                 text += "EDDF 050620Z 27010KT 9999 FEW030 SCT100 12/04 Q1018 NOSIG RMK line " + QByteArray::number(text.size()) + "\n";
-            briefingPageBenchWrite(QDir(eff).filePath(QStringLiteral("met%1.txt").arg(i)), text);
+            benchWriteFile(QDir(eff).filePath(QStringLiteral("met%1.txt").arg(i)), text);
         }
         if (!BriefingPackage::readEFFDataAtPath(briefing, eff)) {
             error = QStringLiteral("the flight folder was not read");

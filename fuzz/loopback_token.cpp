@@ -9,7 +9,6 @@
 #include "authentication/OVOAuthLoopbackFlow.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,17 +19,6 @@
 namespace {
 
 QByteArray loopbackTokenAnswer;
-
-bool loopbackTokenWait(const std::function<bool()> &condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // The token endpoint: reads the request up to its body's length, then answers and closes.
 QTcpServer *loopbackTokenServer()
@@ -119,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (state.has_value() == error.has_value() || (state && state->accessToken.isEmpty()))
                 std::abort();
         });
-    if (!loopbackTokenWait([&] { return callbacks > 0; }, 20000))
+    if (!FuzzSupport::waitFor([&] { return callbacks > 0; }, 20000))
         std::abort();
     // A flow that ended answers nothing more, not even a cancel.
     if (flow)

@@ -13,7 +13,6 @@
 #include "platform/peerstore/OVPeerStoreFrame.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -50,17 +49,6 @@ std::unique_ptr<PeerSessionFramesDevice> makePeerSessionFramesDevice(const QStri
     configuration.greetingTimeoutMs = 3000;
     device->session = std::make_unique<OVPeerSession>(device->identity, name, configuration);
     return device;
-}
-
-bool peerSessionFramesWait(const std::function<bool()> &condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 void setUpPeerSessionFrames()
@@ -128,13 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QObject::connect(&socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors),
                      [&socket](const QList<QSslError> &) { socket.ignoreSslErrors(); });
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), peerSessionFramesListener->session->listenPort());
-    if (!peerSessionFramesWait([&] { return socket.isEncrypted(); }, 10000))
+    if (!FuzzSupport::waitFor([&] { return socket.isEncrypted(); }, 10000))
         std::abort();
     if (accepted) {
         socket.write(peerSessionFramesFrame(0, OVPeerSessionLink::Hello, R"({"name":"stranger"})"));
         OVPeerStoreFrameReader reader(1024 * 1024);
         bool acceptedByListener = false;
-        peerSessionFramesWait([&] {
+        FuzzSupport::waitFor([&] {
             reader.append(socket.readAll());
             OVPeerStoreFrame frame;
             while (reader.next(&frame) == OVPeerStoreFrameReader::Status::Frame)
@@ -144,17 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!acceptedByListener)
             std::abort();
         socket.write(peerSessionFramesFrame(1, OVPeerSessionLink::Ready, {}));
-        if (!peerSessionFramesWait([] { return !peerSessionFramesListener->session->connectedPeers().isEmpty(); }, 10000))
+        if (!FuzzSupport::waitFor([] { return !peerSessionFramesListener->session->connectedPeers().isEmpty(); }, 10000))
             std::abort();
     }
     // The input's bytes, then the stream's end: the listener reads all it was sent, then hears
     // the close.
     socket.write(bytes);
-    peerSessionFramesWait([&] { return socket.bytesToWrite() == 0 || socket.state() == QAbstractSocket::UnconnectedState; }, 10000);
+    FuzzSupport::waitFor([&] { return socket.bytesToWrite() == 0 || socket.state() == QAbstractSocket::UnconnectedState; }, 10000);
     socket.disconnectFromHost();
-    if (!peerSessionFramesWait([] { return peerSessionFramesListener->session->connectedPeers().isEmpty(); }, 10000))
+    if (!FuzzSupport::waitFor([] { return peerSessionFramesListener->session->connectedPeers().isEmpty(); }, 10000))
         std::abort();
-    peerSessionFramesWait([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 10000);
+    FuzzSupport::waitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 10000);
     FuzzSupport::settle();
     return 0;
 }

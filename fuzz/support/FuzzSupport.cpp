@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -173,6 +174,17 @@ bool answerIsSuccess(const QByteArray &input)
 {
     const int index = answerStatusIndex(input);
     return index < answerStatusCount && answerStatuses[index] >= 200 && answerStatuses[index] <= 299;
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 bool writeFile(const QString &filePath, const QByteArray &data)

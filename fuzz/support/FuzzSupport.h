@@ -9,6 +9,7 @@ class OVResponse;
 #include <cstddef>
 #include <memory>
 #include <cstdint>
+#include <functional>
 
 // What every fuzz target shares. Targets run in one process for many inputs, on the main thread,
 // in an app home of their own that is never the user's: a temporary folder with the XDG folders,
@@ -54,6 +55,9 @@ std::unique_ptr<OVManagedObjectContext> makeStoreContext();
 OVResponse serverAnswer(const QByteArray &input);
 // Whether the status serverAnswer() picked for the input is a success (2xx).
 bool answerIsSuccess(const QByteArray &input);
+
+// Turns the event loop until the condition holds; false when the time ran out first.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs);
 
 // Writes the bytes to the file, replacing it; false when it cannot be written.
 bool writeFile(const QString &filePath, const QByteArray &data);

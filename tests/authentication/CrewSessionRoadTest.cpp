@@ -88,15 +88,9 @@ TEST_F(CrewSessionRoad, TheRunScriptsRoadSignsInAndSynchronisesASecondGeneration
     publishDemoContent();
     const QString configHome = appHome().path(QStringLiteral("run-config"));
     QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ORVANTA_RUN_NO_BUILD"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("ORVANTA_BUILD_DIR"), QFileInfo(TestPaths::appBinary()).absoluteDir().absoluteFilePath(QStringLiteral("..")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ORVANTA_SECRET_BACKEND"), QStringLiteral("file"));
-    environment.insert(QStringLiteral("ORVANTA_LOG_QUIET"), QStringLiteral("1"));
+    QProcessEnvironment environment = TestPaths::runScriptEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), appHome().path(QStringLiteral("run-data")));
-    environment.remove(QStringLiteral("ORVANTA_MANAGED_CONFIGURATION"));
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral("bash"), {QDir(TestPaths::sourceRoot()).filePath(QStringLiteral("scripts/run.sh")), QStringLiteral("--server"),

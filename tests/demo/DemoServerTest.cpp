@@ -577,13 +577,7 @@ struct RunScriptResult
 RunScriptResult runScript(const QStringList &arguments, const QMap<QString, QString> &variables)
 {
     QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ORVANTA_RUN_NO_BUILD"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("ORVANTA_BUILD_DIR"), QFileInfo(TestPaths::appBinary()).absoluteDir().absoluteFilePath(QStringLiteral("..")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ORVANTA_SECRET_BACKEND"), QStringLiteral("file"));
-    environment.insert(QStringLiteral("ORVANTA_LOG_QUIET"), QStringLiteral("1"));
-    environment.remove(QStringLiteral("ORVANTA_MANAGED_CONFIGURATION"));
+    QProcessEnvironment environment = TestPaths::runScriptEnvironment();
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
         environment.insert(it.key(), it.value());
     run.setProcessEnvironment(environment);

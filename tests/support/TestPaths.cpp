@@ -43,3 +43,15 @@ void TestPaths::stopApp(QProcess &process)
         process.kill();
     process.waitForFinished(10000);
 }
+
+QProcessEnvironment TestPaths::runScriptEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_RUN_NO_BUILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ORVANTA_BUILD_DIR"), QFileInfo(TestPaths::appBinary()).absoluteDir().absoluteFilePath(QStringLiteral("..")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANTA_SECRET_BACKEND"), QStringLiteral("file"));
+    environment.insert(QStringLiteral("ORVANTA_LOG_QUIET"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("ORVANTA_MANAGED_CONFIGURATION"));
+    return environment;
+}

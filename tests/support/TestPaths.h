@@ -18,6 +18,9 @@ QString sourceRoot();
 // The environment an app process of a test runs in: this process's, offscreen, with the web
 // engine's sandbox off as in CTest.
 QProcessEnvironment appEnvironment();
+// The environment scripts/run.sh runs in from a test: this build's binaries (no build of its own),
+// offscreen, the file secret store, a quiet log and no managed configuration of the test's.
+QProcessEnvironment runScriptEnvironment();
 // Ends an app process a test started: asked to terminate, killed when it does not.
 void stopApp(QProcess &process);
 }

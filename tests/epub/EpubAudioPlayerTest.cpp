@@ -64,6 +64,14 @@ protected:
             QTimer::singleShot(0, player.get(), [this, href, mark] { player->playMediaOverlay(href, mark); });
         };
     }
+    // The media overlay of the first chapter (the one that holds "#c1s1").
+    BRSmilFile *firstChaptersOverlay()
+    {
+        for (BRSmilFile &file : book->smils.smils)
+            if (file.parContainingFragment(QStringLiteral("#c1s1")))
+                return &file;
+        return nullptr;
+    }
     QString firstId() const { return center->index == 0 ? QStringLiteral("c1s1") : QStringLiteral("c2s1"); }
     EpubFakeAudioBackend *backend() const { return audio.made.isEmpty() ? nullptr : audio.made.last(); }
     // Moves the clock on in small steps, as playback would pass, until the condition holds.
@@ -397,10 +405,7 @@ QStringList epubAudioWalk(BookReaderAudioPlayer &player)
 TEST_F(EpubAudioPlayer, EveryStepMovesOnThroughIdsThatHoldEachOtherAndRepeatedTargets)
 {
     open();
-    BRSmilFile *overlay = nullptr;
-    for (BRSmilFile &file : book->smils.smils)
-        if (file.parContainingFragment(QStringLiteral("#c1s1")))
-            overlay = &file;
+    BRSmilFile *overlay = firstChaptersOverlay();
     ASSERT_NE(overlay, nullptr);
     const struct
     {
@@ -430,10 +435,7 @@ TEST_F(EpubAudioPlayer, EveryStepMovesOnThroughIdsThatHoldEachOtherAndRepeatedTa
 TEST_F(EpubAudioPlayer, TheWalkHandsOutOnlyClips)
 {
     open();
-    BRSmilFile *overlay = nullptr;
-    for (BRSmilFile &file : book->smils.smils)
-        if (file.parContainingFragment(QStringLiteral("#c1s1")))
-            overlay = &file;
+    BRSmilFile *overlay = firstChaptersOverlay();
     ASSERT_NE(overlay, nullptr);
     const auto element = [](const QString &name, QList<BRSmilElementRef> children = {}) {
         auto made = std::make_shared<BRSmilElement>(name, QMap<QString, QString>{{QStringLiteral("src"), QStringLiteral("ch1.xhtml#loose")}});

@@ -87,6 +87,15 @@ protected:
                 return table->item(i);
         return nullptr;
     }
+    // The flight's row tapped once it is listed: the sections of the briefing screen it opens.
+    OVBriefingSectionsViewController *openSectionsOfTheFlight()
+    {
+        if (!TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }))
+            return nullptr;
+        tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
+        auto *briefingScreen = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
+        return briefingScreen ? qobject_cast<OVBriefingSectionsViewController *>(briefingScreen->contentsViewController()) : nullptr;
+    }
     static void tapRow(QListWidget *table, QListWidgetItem *item)
     {
         table->scrollToItem(item);
@@ -309,11 +318,7 @@ TEST_F(BriefingListScreenTest, AWebSectionWhosePageCannotBeMadeSaysSo)
 <xsl:template match="/"><html><body><xsl:call-template name="loop"/></body></html></xsl:template></xsl:stylesheet>)")},
     };
     showTab();
-    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
-    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
-    auto *briefingScreen = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
-    ASSERT_TRUE(briefingScreen);
-    auto *sections = qobject_cast<OVBriefingSectionsViewController *>(briefingScreen->contentsViewController());
+    OVBriefingSectionsViewController *sections = openSectionsOfTheFlight();
     ASSERT_TRUE(sections);
     const QString stylesheet = QDir(BriefingPackage::temporaryFolderPath(briefing)).filePath(QStringLiteral("weather.xsl"));
     for (const Case &c : cases) {
@@ -351,11 +356,7 @@ TEST_F(BriefingListScreenTest, APageThatSetsItsOwnColoursKeepsThemAtNight)
     if (OVThemeManager::sharedThemeManager()->isDayMode())
         OVThemeManager::sharedThemeManager()->nextTheme();
     showTab();
-    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
-    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
-    auto *briefingScreen = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
-    ASSERT_TRUE(briefingScreen);
-    auto *sections = qobject_cast<OVBriefingSectionsViewController *>(briefingScreen->contentsViewController());
+    OVBriefingSectionsViewController *sections = openSectionsOfTheFlight();
     ASSERT_TRUE(sections);
     const QString stylesheet = QDir(BriefingPackage::temporaryFolderPath(briefing)).filePath(QStringLiteral("weather.xsl"));
     for (const Case &c : cases) {
@@ -396,11 +397,7 @@ TEST_F(BriefingListScreenTest, APageThatSetsItsOwnColoursKeepsThemAtNight)
 TEST_F(BriefingListScreenTest, GroupsFoldAndASectionTakesTheCrewsNote)
 {
     showTab();
-    ASSERT_TRUE(TestWait::until([this] { return rowTitled(list(), QStringLiteral("XY123 FRA-JFK")) != nullptr; }));
-    tapRow(list(), rowTitled(list(), QStringLiteral("XY123 FRA-JFK")));
-    auto *briefingScreen = qobject_cast<OVBriefingSplitViewController *>(tab->topViewController());
-    ASSERT_TRUE(briefingScreen);
-    auto *sections = qobject_cast<OVBriefingSectionsViewController *>(briefingScreen->contentsViewController());
+    OVBriefingSectionsViewController *sections = openSectionsOfTheFlight();
     ASSERT_TRUE(sections);
     BriefingSection *notams = sectionNamed(briefing, QStringLiteral("Notams"));
     ASSERT_TRUE(notams);

@@ -18,6 +18,7 @@
 #include "model/Briefing.h"
 #include "model/BriefingSection.h"
 #include "platform/web/OVWebView.h"
+#include "support/RecordingBriefingBridge.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchFlightFolder.h"
 #include "support/BenchStore.h"
@@ -38,19 +39,6 @@
 namespace {
 
 constexpr int kFlightFolderEntryBenchDocuments = 127616;
-
-class FlightFolderEntryBenchBridge : public OVBriefingOrvantaHandlerJS20
-{
-public:
-    QStringList replies;
-
-protected:
-    void evaluate(const QString &script, bool queued) override
-    {
-        replies.append(script);
-        OVBriefingOrvantaHandlerJS20::evaluate(script, queued);
-    }
-};
 
 QByteArray flightFolderEntryBenchEff()
 {
@@ -122,7 +110,7 @@ void BM_PageSaveAddsAFlightFolderEntry(benchmark::State &state)
     BriefingSection *section = BriefingSection::insertNewObjectInContext(home.context.get());
     section->setBriefing(briefing);
     home.context->save();
-    FlightFolderEntryBenchBridge bridge;
+    RecordingBriefingBridge bridge;
     bridge.setBriefingSection(section);
 
     QElapsedTimer loop;

@@ -16,6 +16,7 @@
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/web/OVWebView.h"
 #include "store/OVPeerStoreManager.h"
+#include "support/RecordingBriefingBridge.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
 
@@ -28,26 +29,6 @@
 #include <QWidget>
 
 namespace {
-
-class RecordingBriefingBridge : public OVBriefingOrvantaHandlerJS20
-{
-public:
-    QStringList replies;
-    int rebuilds = 0;
-
-    void recreateSectionFile() override
-    {
-        ++rebuilds;
-        OVBriefingOrvantaHandlerJS20::recreateSectionFile();
-    }
-
-protected:
-    void evaluate(const QString &script, bool queued) override
-    {
-        replies.append(script);
-        OVBriefingOrvantaHandlerJS20::evaluate(script, queued);
-    }
-};
 
 class RecordingActionManager : public OVBriefingActionManagerProtocol
 {

@@ -12,6 +12,7 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "preferences/OVPreferences.h"
+#include "support/RecordingBriefingBridge.h"
 #include "support/TestSignIn.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorBriefingService.h"
@@ -26,19 +27,6 @@
 #include <QTimeZone>
 
 namespace {
-
-class UploadRecordingBriefingBridge : public OVBriefingOrvantaHandlerJS20
-{
-public:
-    QStringList replies;
-
-protected:
-    void evaluate(const QString &script, bool queued) override
-    {
-        replies.append(script);
-        OVBriefingOrvantaHandlerJS20::evaluate(script, queued);
-    }
-};
 
 } // namespace
 
@@ -58,7 +46,7 @@ protected:
         ASSERT_TRUE(context->save());
         temporary = BriefingPackage::temporaryFolderPath(briefing);
         ASSERT_FALSE(temporary.isEmpty());
-        bridge = std::make_unique<UploadRecordingBriefingBridge>();
+        bridge = std::make_unique<RecordingBriefingBridge>();
         bridge->setBriefingSection(section);
     }
     void TearDown() override
@@ -135,7 +123,7 @@ protected:
     Briefing *briefing = nullptr;
     BriefingSection *section = nullptr;
     QString temporary;
-    std::unique_ptr<UploadRecordingBriefingBridge> bridge;
+    std::unique_ptr<RecordingBriefingBridge> bridge;
 };
 
 TEST_F(BriefingPageUploadTest, RefusalsStopBeforeAnythingIsShownOrSent)

@@ -10,6 +10,7 @@
 #include "authentication/screens/OVPasscodeGateViewController.h"
 #include "authentication/screens/OVSignInScreenServices.h"
 #include "authentication/screens/OVUserInfoViewController.h"
+#include "support/TestScreens.h"
 #include "support/TestLayout.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/keychain/OVSecretStore.h"
@@ -143,14 +144,7 @@ protected:
     void TearDown() override
     {
         closeAlerts();
-        // Closing one window may delete others (sheets delete themselves with their alerts).
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            windows << widget;
-        for (const QPointer<QWidget> &widget : std::as_const(windows)) {
-            if (widget)
-                widget->close();
-        }
+        TestScreens::closeTopLevelWindows(false);
         TestWait::processEventsFor(20);
         OVSignInScreens::uninstall();
         OVOAuthLoopbackFlow::setBrowserOpener(nullptr);

@@ -26,6 +26,7 @@
 #include "shell/MainWindowViewControllerFactory.h"
 #include "shell/OVTabBar.h"
 #include "shell/OVTabBarController.h"
+#include "support/TestScreens.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
@@ -180,13 +181,7 @@ protected:
     }
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            windows << widget;
-        for (const QPointer<QWidget> &widget : std::as_const(windows)) {
-            if (widget)
-                widget->close();
-        }
+        TestScreens::closeTopLevelWindows(false);
         TestWait::processEventsFor(50);
         OVAlertPresenter::setCurrent(nullptr);
         m_server.reset();

@@ -20,6 +20,7 @@
 #include "store/OVPeerStoreManager.h"
 #include "sync/OVSynchronizationManager.h"
 #include "sync/screens/OVSynchronizeViewController.h"
+#include "support/TestScreens.h"
 #include "support/TestLayout.h"
 #include "support/TransferPeerProcess.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
@@ -71,13 +72,7 @@ protected:
     {
         m_home.reset();
         m_navigation.reset();
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            windows << widget;
-        for (const QPointer<QWidget> &widget : std::as_const(windows)) {
-            if (widget && widget->isVisible())
-                widget->close();
-        }
+        TestScreens::closeTopLevelWindows(true);
         m_scene.reset();
         TestWait::processEventsFor(30);
         OVSignInScreens::uninstall();

@@ -10,6 +10,7 @@
 #include "shell/OVTabBar.h"
 #include "shell/OVTabBarController.h"
 #include "shell/SceneDelegate.h"
+#include "support/TestScreens.h"
 #include "support/TestWait.h"
 #include "support/operator/DemoDataSet.h"
 #include "support/operator/OperatorFirstGenService.h"
@@ -70,13 +71,7 @@ void AssembledAppFixture::TearDown()
             alert->close();
     }
     quitApp();
-    QList<QPointer<QWidget>> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        windows << widget;
-    for (const QPointer<QWidget> &widget : std::as_const(windows)) {
-        if (widget && widget->isVisible())
-            widget->close();
-    }
+    TestScreens::closeTopLevelWindows(true);
     TestWait::processEventsFor(30);
     m_demo.reset();
     m_server.reset();

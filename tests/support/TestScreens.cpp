@@ -20,6 +20,17 @@
 
 namespace TestScreens {
 
+void closeTopLevelWindows(bool visibleOnly)
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows << widget;
+    for (const QPointer<QWidget> &widget : std::as_const(windows)) {
+        if (widget && (!visibleOnly || widget->isVisible()))
+            widget->close();
+    }
+}
+
 bool PaintCounter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint)

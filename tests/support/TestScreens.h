@@ -25,6 +25,9 @@ public:
 };
 
 // The visible alert whose title is title, or whose message contains text; null when none shows.
+// Closes the application's top-level windows (only the visible ones when asked), each once even
+// where closing one deletes others (sheets delete themselves with their alerts).
+void closeTopLevelWindows(bool visibleOnly);
 OVAlertController *alertTitled(const QString &title);
 OVAlertController *alertWithMessage(const QString &text);
 // Clicks the alert's button with this title; a test failure when it has none.

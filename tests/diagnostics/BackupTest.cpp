@@ -167,7 +167,10 @@ TEST_F(BackupTest, ABackupKilledWhileWritingLeavesThePreviousArchiveWhole)
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
         out += child.readAllStandardOutput();
-        if (!out.contains("done "))
+        // The kill came while a run was writing when the last run the child began did not end.
+        const qsizetype lastStart = out.lastIndexOf("start ");
+        const int lastRun = out.mid(lastStart + 6, out.indexOf('\n', lastStart) - lastStart - 6).toInt();
+        if (!out.contains("done " + QByteArray::number(lastRun) + "\n"))
             ++killedWhileWriting;
         // Whatever the moment of the kill: a whole archive of the folder, the previous one when
         // no run completed.

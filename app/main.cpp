@@ -36,8 +36,9 @@ int runApp(int argc, char *argv[])
     std::jthread homeTightener([home] { OVPrivateFiles::tightenTree(home); });
 
     // The system's font configuration takes long to read and only the first text laid out needs
-    // it: a worker reads it while the application object is built.
-    std::jthread fontConfigurationLoader(OVFontConfigurationLoader::load);
+    // it: a worker reads it while the application object is built, the delegate launches and the
+    // scene is made, which waits for it before its first text (OVAppRoot::installScreenSeams).
+    OVFontConfigurationLoader::startLoading();
 
     // The web engine, loaded later with the on-demand module, shares its GL contexts with the
     // app's windows; this must be said before the application object exists.
@@ -76,10 +77,6 @@ int runApp(int argc, char *argv[])
     // The app itself: every seam the floors wait for, the delegate's launch, the scene with its
     // window, then the launch's links and files. Later requests come from the running instance's
     // socket.
-    // The window's first text is laid out from here on: the font configuration is read by now,
-    // or almost. Waiting for the worker costs less than reading it a second time here.
-    fontConfigurationLoader.join();
-    OVStartUpSteps::mark("fonts");
     OVAppRoot root;
     root.start(launch);
     QObject::connect(&instance, &OVSingleInstance::urlReceived, &root, &OVAppRoot::openLink);

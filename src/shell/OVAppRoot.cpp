@@ -23,6 +23,7 @@
 #include "network/OVRequestBuilder.h"
 #include "news/OVNewsSyncHooks.h"
 #include "pdf/Cache/PVCache.h"
+#include "platform/application/OVFontConfigurationLoader.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVOperationQueue.h"
@@ -96,6 +97,11 @@ void OVAppRoot::installSeams()
 
 void OVAppRoot::installScreenSeams()
 {
+    // The app's first text is laid out from here on (the look's fonts): the font configuration
+    // that main has read on a worker is read by now, or almost, and waiting for it costs less than
+    // reading it a second time here.
+    OVFontConfigurationLoader::waitUntilLoaded();
+    OVStartUpSteps::mark("fonts");
     // The app's look (style, tap-sized controls, body text size) before the first widget.
     OVAppStyle::install();
     OVCustomTabGroupAction::installKitPresenters();

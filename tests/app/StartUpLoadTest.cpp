@@ -252,7 +252,7 @@ TEST_F(StartUpLoad, ThePDFBackendLoadsWhenTheFirstPDFIsRead)
 TEST_F(StartUpLoad, QuitAfterStartSaysWhenItPaintedAndTheStepsInOrderWhenAsked)
 {
     const QStringList expectedSteps = {
-        QStringLiteral("main"), QStringLiteral("application"), QStringLiteral("fonts"), QStringLiteral("delegate"),
+        QStringLiteral("main"), QStringLiteral("application"), QStringLiteral("delegate"), QStringLiteral("fonts"),
         QStringLiteral("scene"), QStringLiteral("start-up-step"), QStringLiteral("store"), QStringLiteral("modules"),
         QStringLiteral("core"), QStringLiteral("tabs-bound"), QStringLiteral("shown"), QStringLiteral("start-up-done"),
         QStringLiteral("first-paint"),

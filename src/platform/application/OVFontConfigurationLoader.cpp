@@ -1,8 +1,23 @@
 #include "platform/application/OVFontConfigurationLoader.h"
 
+#include "platform/foundation/OVMainThread.h"
+
 #include <dlfcn.h>
+#include <thread>
 
 namespace OVFontConfigurationLoader {
+
+namespace {
+
+// Made on the first start, joined by the first wait (or, where nobody waits, at the end of the
+// process).
+std::jthread &loaderThread()
+{
+    static std::jthread thread;
+    return thread;
+}
+
+}
 
 void load()
 {
@@ -15,6 +30,22 @@ void load()
     if (auto current = reinterpret_cast<CurrentConfiguration>(dlsym(library, "FcConfigGetCurrent")))
         current();
     dlclose(library);
+}
+
+void startLoading()
+{
+    OV_ASSERT_MAIN_THREAD();
+    std::jthread &thread = loaderThread();
+    if (!thread.joinable())
+        thread = std::jthread(load);
+}
+
+void waitUntilLoaded()
+{
+    OV_ASSERT_MAIN_THREAD();
+    std::jthread &thread = loaderThread();
+    if (thread.joinable())
+        thread.join();
 }
 
 }

@@ -4,18 +4,19 @@
 #include "authentication/OVBiometricAuthenticationHelper.h"
 #include "authentication/OVOAuthLoopbackFlow.h"
 #include "authentication/screens/OVBrowserAuthorizationFlowPresenter.h"
-#include "authentication/screens/OVSignInScreens.h"
-#include "core/OVAppCoreServices.h"
 #include "authentication/screens/OVLoginViewController.h"
 #include "authentication/screens/OVPasscodeGateViewController.h"
+#include "authentication/screens/OVSignInScreens.h"
 #include "authentication/screens/OVSignInScreenServices.h"
 #include "authentication/screens/OVUserInfoViewController.h"
-#include "support/TestScreens.h"
-#include "support/TestLayout.h"
+#include "core/OVAppCoreServices.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/keychain/OVSecretStore.h"
+#include "support/TestLayout.h"
+#include "support/TestScreens.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVRoundedView.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 
 #include <QApplication>
@@ -193,9 +194,12 @@ TEST_F(SignInScreensTest, ATypedLoginSignsInAndClosesTheForm)
     useFirstGeneration();
     preferences()->setSignedInUser(QString());
     LoginResult &result = loginResult();
+    const TestScreens::AppFontInForce appFont;
     OVLoginViewController *screen = openLogin(result.completion());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Login"));
+    // The title stands out from the form's text, whatever unit the application's font is set in.
+    EXPECT_GT(OVThemeFonts::pixelSizeOf(screen->titleLabel()->font()), OVThemeFonts::pixelSizeOf(screen->loginButton()->font()));
     EXPECT_EQ(screen->loginButton()->text(), QStringLiteral("Login"));
     EXPECT_FALSE(screen->serverURLTextField()->isEnabled());
     EXPECT_FALSE(screen->loginButton()->isEnabled());

@@ -4,6 +4,7 @@
 #include "support/TestWait.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVThemeFonts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,6 +20,16 @@
 #include <memory>
 
 namespace TestScreens {
+
+AppFontInForce::AppFontInForce() : m_before(QApplication::font())
+{
+    OVThemeFonts::configureApplicationFont();
+}
+
+AppFontInForce::~AppFontInForce()
+{
+    QApplication::setFont(m_before);
+}
 
 void closeTopLevelWindows(bool visibleOnly)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -22,6 +23,20 @@ class PaintCounter : public QObject
 public:
     int paints = 0;
     bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// The application's font as the app sets it (the theme's family, a size in pixels) while it
+// lives; the font before it afterwards.
+class AppFontInForce
+{
+public:
+    AppFontInForce();
+    ~AppFontInForce();
+    AppFontInForce(const AppFontInForce &) = delete;
+    AppFontInForce &operator=(const AppFontInForce &) = delete;
+
+private:
+    QFont m_before;
 };
 
 // The visible alert whose title is title, or whose message contains text; null when none shows.

@@ -7,6 +7,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "shell/OVSynchronizeShellHooks.h"
+#include "support/TestScreens.h"
 #include "sync/screens/OVEnvironmentVarsInformationView.h"
 #include "sync/screens/OVSynchronizePanelServices.h"
 #include "sync/screens/OVSynchronizeStateView.h"
@@ -15,6 +16,7 @@
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVPageControl.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 
 #include <QApplication>
@@ -379,6 +381,13 @@ TEST_F(SyncScreensTest, StateViewIndicatorAndCancelFollowTheModule)
     TestWait::processEventsFor(20);
     EXPECT_EQ(view.primaryLogLabel()->text(), QStringLiteral("updating system information.."));
     EXPECT_TRUE(view.secondaryLogLabel()->text().isEmpty());
+}
+
+TEST_F(SyncScreensTest, StateViewsSecondLineIsTheSmallerInTheAppsFont)
+{
+    const TestScreens::AppFontInForce appFont;
+    OVSynchronizeStateView view;
+    EXPECT_LT(OVThemeFonts::pixelSizeOf(view.secondaryLogLabel()->font()), OVThemeFonts::pixelSizeOf(view.primaryLogLabel()->font()));
 }
 
 class EnvironmentViewTest : public SyncScreensTest

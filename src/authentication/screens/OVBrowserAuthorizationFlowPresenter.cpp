@@ -7,6 +7,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVActivityIndicator.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 
@@ -41,7 +42,7 @@ OVAuthorizationWaitViewController::OVAuthorizationWaitViewController(std::weak_p
     m_titleLabel = new QLabel(OVLocalizedString("Sign in with your browser"), this);
     QFont title = m_titleLabel->font();
     title.setBold(true);
-    title.setPointSizeF(title.pointSizeF() * 1.2);
+    title = OVThemeFonts::scaledFont(title, 1.2);
     m_titleLabel->setFont(title);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel = new QLabel(OVLocalizedString("The sign-in page of your organisation has opened in your browser. "

@@ -16,6 +16,7 @@
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVAlertAction.h"
 #include "ui/OVRoundedView.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 
@@ -111,7 +112,7 @@ OVLoginViewController::OVLoginViewController(QWidget *parent)
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QFont titleFont = m_titleLabel->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    titleFont = OVThemeFonts::scaledFont(titleFont, 1.15);
     m_titleLabel->setFont(titleFont);
     m_cancelButton = new QToolButton(m_header);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));

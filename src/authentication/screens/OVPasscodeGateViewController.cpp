@@ -6,6 +6,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 
@@ -87,7 +88,7 @@ OVPasscodeGateViewController::OVPasscodeGateViewController(QWidget *window) : QW
     m_titleLabel = gateLabel(OVLocalizedString("Orvanta Authentication"), m_card, false);
     QFont title = m_titleLabel->font();
     title.setBold(true);
-    title.setPointSizeF(title.pointSizeF() * 1.25);
+    title = OVThemeFonts::scaledFont(title, 1.25);
     m_titleLabel->setFont(title);
     cardLayout->addWidget(m_logo);
     cardLayout->addWidget(m_titleLabel);

@@ -14,6 +14,7 @@
 #include "preferences/OVPreferences.h"
 #include "ui/OVAlertAction.h"
 #include "ui/OVRoundedView.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 
@@ -93,14 +94,14 @@ OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(pa
     m_lastSyncStatusLabel->setObjectName(QStringLiteral("lastSyncStatusLabel"));
     for (QLabel *label : {m_lastUpdatedLabel, m_lastSyncStatusLabel}) {
         QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * 0.9);
+        font = OVThemeFonts::scaledFont(font, 0.9);
         label->setFont(font);
     }
     m_logoutButton = new QPushButton(OVLocalizedString("Logout"), m_userInfoRoundedView);
     m_logoutButton->setObjectName(QStringLiteral("logoutButton"));
     m_logoutButton->setCursor(Qt::PointingHandCursor);
     QFont logoutFont = m_logoutButton->font();
-    logoutFont.setPointSizeF(logoutFont.pointSizeF() * 0.9);
+    logoutFont = OVThemeFonts::scaledFont(logoutFont, 0.9);
     m_logoutButton->setFont(logoutFont);
 
     grid->addWidget(m_usernameLabel, 0, 0, Qt::AlignVCenter);

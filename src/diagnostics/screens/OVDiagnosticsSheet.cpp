@@ -3,6 +3,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVTemplateImage.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -30,7 +31,7 @@ OVDiagnosticsSheet::OVDiagnosticsSheet(const QString &title, QWidget *parent)
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QFont titleFont = m_titleLabel->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont = OVThemeFonts::scaledFont(titleFont, 1.2);
     m_titleLabel->setFont(titleFont);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setAutoRaise(true);

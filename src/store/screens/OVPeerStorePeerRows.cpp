@@ -1,5 +1,6 @@
 #include "store/screens/OVPeerStorePeerRows.h"
 
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 
 #include <QLabel>
@@ -59,7 +60,7 @@ QLabel *OVPeerStorePeerRows::createTitleLabel(const QString &deviceName, QWidget
     title->setObjectName(QStringLiteral("textLabel"));
     title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    titleFont = OVThemeFonts::scaledFont(titleFont, 1.15);
     title->setFont(titleFont);
     return title;
 }

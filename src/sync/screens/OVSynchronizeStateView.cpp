@@ -1,11 +1,12 @@
 #include "sync/screens/OVSynchronizeStateView.h"
 
 #include "core/OVLocalized.h"
-#include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
+#include "module/OVSyncState.h"
 #include "platform/foundation/OVMainThread.h"
 #include "sync/OVSynchronizationManager.h"
 #include "ui/OVActivityIndicator.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 
 #include <QGridLayout>
@@ -58,7 +59,7 @@ OVSynchronizeStateView::OVSynchronizeStateView(QWidget *parent)
     m_primaryLogLabel->setObjectName(QStringLiteral("primaryLogLabel"));
     m_secondaryLogLabel->setObjectName(QStringLiteral("secondaryLogLabel"));
     QFont small = m_secondaryLogLabel->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    small = OVThemeFonts::scaledFont(small, 0.85);
     m_secondaryLogLabel->setFont(small);
 
     auto *grid = new QGridLayout(m_view);

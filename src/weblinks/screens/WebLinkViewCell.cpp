@@ -4,6 +4,7 @@
 #include "model/LinkListItem.h"
 #include "platform/icu/OVICUDateFormat.h"
 #include "ui/OVTemplateImage.h"
+#include "ui/OVThemeFonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +23,7 @@ WebLinkViewCell::WebLinkViewCell(const QString &reuseIdentifier, QWidget *parent
     // never takes the name's room (and may be cut at its end).
     m_lblLinkEntryID = makeLabel("lblLinkEntryID");
     QFont small = m_lblLinkEntryID->font();
-    small.setPointSizeF(small.pointSizeF() > 0 ? small.pointSizeF() * 0.8 : small.pointSizeF());
+    small = OVThemeFonts::scaledFont(small, 0.8);
     m_lblLinkEntryID->setFont(small);
     m_lblLinkEntryID->setProperty("ovMayElide", true);
     m_lblLinkEntryID->setMinimumWidth(0);

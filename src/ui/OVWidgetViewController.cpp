@@ -18,11 +18,14 @@ OVWidgetViewController::~OVWidgetViewController()
 void OVWidgetViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    updateColorScheme();
+    if (m_appliedLook != OVThemeManager::lookGeneration() || m_appliedPixelRatio != devicePixelRatioF())
+        updateColorScheme();
 }
 
 void OVWidgetViewController::updateColorScheme()
 {
+    m_appliedLook = OVThemeManager::lookGeneration();
+    m_appliedPixelRatio = devicePixelRatioF();
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         theme->customizeView(this);
     applyBackgroundColor(this, themeColor("newsTickerBackgroundColor"));

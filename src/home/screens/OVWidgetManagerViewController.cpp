@@ -105,7 +105,8 @@ void OVWidgetManagerViewController::showEvent(QShowEvent *event)
     loadViewIfNeeded();
     QWidget::showEvent(event);
     setupScrollView();
-    updateColorScheme();
+    if (m_appliedLook != OVThemeManager::lookGeneration() || m_appliedPixelRatio != devicePixelRatioF())
+        updateColorScheme();
 }
 
 void OVWidgetManagerViewController::resizeEvent(QResizeEvent *event)
@@ -251,6 +252,8 @@ void OVWidgetManagerViewController::dismiss()
 
 void OVWidgetManagerViewController::updateColorScheme()
 {
+    m_appliedLook = OVThemeManager::lookGeneration();
+    m_appliedPixelRatio = devicePixelRatioF();
     const QColor background = OVWidgetViewController::themeColor("newsTickerBackgroundColor");
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (theme) {

@@ -66,6 +66,10 @@ private:
     OVPageControl *m_pageControl;
     QList<QPointer<OVWidgetViewController>> m_widgetControllers;
     bool m_loaded = false;
+    // The look and the pixel density the colours were last applied for: shown again with both
+    // unchanged, the strip keeps them.
+    quint64 m_appliedLook = 0;
+    qreal m_appliedPixelRatio = 0;
     bool m_settingPage = false;
     // A press on the strip: where, at which offset, and whether it turned into a drag.
     bool m_tracking = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OVAppliedLook.h"
 #include "ui/OVWidgetViewControllerProtocol.h"
 
 #include <QColor>
@@ -34,7 +35,5 @@ protected:
 private:
     WidgetViewControllerDelegate *m_delegate = nullptr;
     qint64 m_sortID = 0;
-    // The look and the pixel density the colours were last applied for.
-    quint64 m_appliedLook = 0;
-    qreal m_appliedPixelRatio = 0;
+    OVAppliedLook m_appliedLook;
 };

@@ -105,7 +105,7 @@ void OVWidgetManagerViewController::showEvent(QShowEvent *event)
     loadViewIfNeeded();
     QWidget::showEvent(event);
     setupScrollView();
-    if (m_appliedLook != OVThemeManager::lookGeneration() || m_appliedPixelRatio != devicePixelRatioF())
+    if (!m_appliedLook.isCurrentFor(this))
         updateColorScheme();
 }
 
@@ -252,8 +252,7 @@ void OVWidgetManagerViewController::dismiss()
 
 void OVWidgetManagerViewController::updateColorScheme()
 {
-    m_appliedLook = OVThemeManager::lookGeneration();
-    m_appliedPixelRatio = devicePixelRatioF();
+    m_appliedLook.markApplied(this);
     const QColor background = OVWidgetViewController::themeColor("newsTickerBackgroundColor");
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (theme) {

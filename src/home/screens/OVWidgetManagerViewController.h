@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OVAppliedLook.h"
 #include "ui/WidgetViewControllerDelegate.h"
 
 #include <QList>
@@ -66,10 +67,8 @@ private:
     OVPageControl *m_pageControl;
     QList<QPointer<OVWidgetViewController>> m_widgetControllers;
     bool m_loaded = false;
-    // The look and the pixel density the colours were last applied for: shown again with both
-    // unchanged, the strip keeps them.
-    quint64 m_appliedLook = 0;
-    qreal m_appliedPixelRatio = 0;
+    // Shown again with the look it applied unchanged, the strip keeps its colours.
+    OVAppliedLook m_appliedLook;
     bool m_settingPage = false;
     // A press on the strip: where, at which offset, and whether it turned into a drag.
     bool m_tracking = false;

@@ -1,12 +1,61 @@
 #include "ui/OVSvgIconEngine.h"
 
+#include "platform/foundation/OVFirstPaintGate.h"
+#include "ui/OVKeptDrawing.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <utility>
+
+namespace {
+
+// Drawings made on the way to the first screen wait to be written until it has painted, or until
+// the app quits when that comes first (a start that ends at its first paint keeps them too).
+// GUI thread.
+struct PendingDrawings
+{
+    QList<std::pair<QString, QImage>> drawings;
+    QPointer<QCoreApplication> waitingIn; // the application whose first paint or quit writes them
+    bool painted = false;
+
+    void add(const QString &kept, const QImage &image)
+    {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application || painted) {
+            OVKeptDrawing::keep(kept, image);
+            return;
+        }
+        drawings.append({kept, image});
+        if (waitingIn == application)
+            return;
+        waitingIn = application;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application, [this] { writeAll(); });
+        OVFirstPaintGate::runAfterFirstPaint(application, [this] {
+            painted = true;
+            writeAll();
+        });
+    }
+
+    void writeAll()
+    {
+        for (const auto &[kept, image] : std::exchange(drawings, {}))
+            OVKeptDrawing::keep(kept, image);
+    }
+};
+
+PendingDrawings &pendingDrawings()
+{
+    static PendingDrawings pending;
+    return pending;
+}
+
+}
 
 // What the copies of one icon share: the file, read on first use.
 struct OVSvgIconEngine::Source
@@ -28,6 +77,29 @@ struct OVSvgIconEngine::Source
         }
         return renderer.get();
     }
+
+    // The file drawn to fit box in its own proportions: read back from the kept drawings when an
+    // earlier start drew it in that box, else drawn now and kept once the first screen has
+    // painted (writing it is no part of a start).
+    QImage drawing(const QSize &box)
+    {
+        const QString kept = OVKeptDrawing::keptPath(path, box, OVKeptDrawing::appFolder());
+        QImage image = OVKeptDrawing::read(kept);
+        if (!image.isNull())
+            return image;
+        QSvgRenderer *svg = ensureRead();
+        const QSize drawn = defaultSize.isEmpty() ? box : defaultSize.scaled(box, Qt::KeepAspectRatio);
+        if (!svg || drawn.isEmpty())
+            return {};
+        image = QImage(drawn, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            svg->render(&painter, QRectF(QPointF(), QSizeF(drawn)));
+        }
+        pendingDrawings().add(kept, image);
+        return image;
+    }
 };
 
 OVSvgIconEngine::OVSvgIconEngine(const QString &path) : m_source(std::make_shared<Source>())
@@ -44,22 +116,17 @@ QSize OVSvgIconEngine::actualSize(const QSize &size, QIcon::Mode, QIcon::State)
     return m_source->defaultSize.scaled(size, Qt::KeepAspectRatio);
 }
 
-QPixmap OVSvgIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)
+QPixmap OVSvgIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State)
 {
-    QSvgRenderer *renderer = m_source->ensureRead();
-    const QSize drawn = actualSize(size, mode, state);
-    if (!renderer || drawn.isEmpty())
+    if (size.isEmpty())
         return QPixmap();
-    const QString cacheKey = QStringLiteral("OVSvgIcon:%1:%2x%3:%4").arg(m_source->path).arg(drawn.width()).arg(drawn.height()).arg(int(mode));
+    const QString cacheKey = QStringLiteral("OVSvgIcon:%1:%2x%3:%4").arg(m_source->path).arg(size.width()).arg(size.height()).arg(int(mode));
     QPixmap result;
     if (QPixmapCache::find(cacheKey, &result))
         return result;
-    QImage image(drawn, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        renderer->render(&painter, QRectF(QPointF(), QSizeF(drawn)));
-    }
+    QImage image = m_source->drawing(size);
+    if (image.isNull())
+        return QPixmap();
     result = QPixmap::fromImage(std::move(image));
     if (mode != QIcon::Normal && mode != QIcon::Active && qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QStyleOption option;

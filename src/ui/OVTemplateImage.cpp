@@ -1,7 +1,12 @@
 #include "ui/OVTemplateImage.h"
 
 #include <QColor>
+#include <QIconEngine>
 #include <QImage>
+#include <QPainter>
+#include <QHash>
+#include <mutex>
+#include <optional>
 
 namespace {
 QList<QSize> iconSizes(const QIcon &icon)
@@ -44,30 +49,176 @@ QPixmap OVTemplateImage::tinted(const QPixmap &pixmap, const QColor &tint)
     return result;
 }
 
+namespace {
+
+// A tinted icon made when it is first drawn or measured: the sizes of an icon set on a control
+// that is never shown (a button of a screen not yet opened, a state not yet reached) cost no
+// drawing. Once made it is the icon the eager tinting gave, and every question goes to it; what
+// it offers before (its sizes, whether it is empty) is answered without making it.
+class OVTintedIconEngine : public QIconEngine
+{
+public:
+    OVTintedIconEngine(const QIcon &source, const QColor &offTint, const QColor &onTint, bool forStates)
+        : m_source(source), m_offTint(offTint), m_onTint(onTint), m_forStates(forStates)
+    {
+    }
+    // A copy (the icon detached) is an icon of its own, not the one made.
+    OVTintedIconEngine(const OVTintedIconEngine &other)
+        : QIconEngine(other), m_source(other.m_source), m_offTint(other.m_offTint), m_onTint(other.m_onTint),
+          m_forStates(other.m_forStates), m_made(other.m_made)
+    {
+    }
+    ~OVTintedIconEngine() override;
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return made().pixmap(size, 1.0, mode, state);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        made().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return made().actualSize(size, mode, state);
+    }
+
+    void addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIcon::State state) override
+    {
+        made().addPixmap(pixmap, mode, state);
+    }
+
+    void addFile(const QString &fileName, const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        made().addFile(fileName, size, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        if (m_made)
+            return m_made->availableSizes(mode, state);
+        // The modes and states the made icon holds pixmaps for.
+        const bool held = mode == QIcon::Normal
+            || (m_forStates && ((mode == QIcon::Active) || (mode == QIcon::Selected && state == QIcon::On)));
+        return held ? iconSizes(m_source) : QList<QSize>();
+    }
+
+    bool isNull() override { return m_made ? m_made->isNull() : m_source.isNull(); }
+    QString key() const override { return QStringLiteral("OVTintedIconEngine"); }
+    QIconEngine *clone() const override { return new OVTintedIconEngine(*this); }
+
+    void virtual_hook(int id, void *data) override
+    {
+        if (id == QIconEngine::ScaledPixmapHook) {
+            auto *argument = static_cast<QIconEngine::ScaledPixmapArgument *>(data);
+            const qreal scale = argument->scale > 0 ? argument->scale : 1.0;
+            const QSize logical(qRound(argument->size.width() / scale), qRound(argument->size.height() / scale));
+            argument->pixmap = made().pixmap(logical, scale, argument->mode, argument->state);
+            return;
+        }
+        QIconEngine::virtual_hook(id, data);
+    }
+
+private:
+    QIcon &made()
+    {
+        if (!m_made)
+            m_made = m_forStates ? madeForStates() : madeWithOneTint();
+        return *m_made;
+    }
+
+    QIcon madeWithOneTint() const
+    {
+        QIcon result;
+        for (const QSize &size : iconSizes(m_source)) {
+            const QPixmap drawn = OVTemplateImage::tinted(m_source.pixmap(size, QIcon::Normal, QIcon::Off), m_offTint);
+            result.addPixmap(drawn, QIcon::Normal, QIcon::Off);
+            result.addPixmap(drawn, QIcon::Normal, QIcon::On);
+        }
+        return result;
+    }
+
+    QIcon madeForStates() const
+    {
+        QIcon result;
+        for (const QSize &size : iconSizes(m_source)) {
+            const QPixmap source = m_source.pixmap(size, QIcon::Normal, QIcon::Off);
+            const QPixmap off = OVTemplateImage::tinted(source, m_offTint);
+            const QPixmap on = OVTemplateImage::tinted(source, m_onTint);
+            result.addPixmap(off, QIcon::Normal, QIcon::Off);
+            result.addPixmap(on, QIcon::Normal, QIcon::On);
+            result.addPixmap(on, QIcon::Selected, QIcon::On);
+            result.addPixmap(on, QIcon::Active, QIcon::On);
+            result.addPixmap(off, QIcon::Active, QIcon::Off);
+        }
+        return result;
+    }
+
+    QIcon m_source;
+    QColor m_offTint;
+    QColor m_onTint;
+    bool m_forStates;
+    std::optional<QIcon> m_made;
+    qint64 m_registeredKey = 0;
+
+    friend QIcon makeTinted(const QIcon &icon, const QColor &offTint, const QColor &onTint, bool forStates);
+    friend std::optional<QIcon> untintedSource(const QIcon &icon);
+};
+
+// The tinted icons made here, by their icon's cache key, so that tinting one again tints its
+// source instead: a control re-tinted at every theme switch would otherwise hold a chain of
+// icons that grows with every switch. Any thread.
+std::mutex tintedIconsMutex;
+QHash<qint64, OVTintedIconEngine *> &tintedIcons()
+{
+    static QHash<qint64, OVTintedIconEngine *> icons;
+    return icons;
+}
+
+// The icon a tinted icon was made from, when tinting that instead gives the same pixels: its
+// untinted ("off") look has an opaque tint, which keeps every pixel's alpha as it was.
+std::optional<QIcon> untintedSource(const QIcon &icon)
+{
+    const std::lock_guard lock(tintedIconsMutex);
+    OVTintedIconEngine *engine = tintedIcons().value(icon.cacheKey());
+    if (!engine || engine->m_offTint.alpha() != 255)
+        return std::nullopt;
+    return engine->m_source;
+}
+
+QIcon makeTinted(const QIcon &icon, const QColor &offTint, const QColor &onTint, bool forStates)
+{
+    auto *engine = new OVTintedIconEngine(untintedSource(icon).value_or(icon), offTint, onTint, forStates);
+    QIcon result(engine);
+    const std::lock_guard lock(tintedIconsMutex);
+    engine->m_registeredKey = result.cacheKey();
+    tintedIcons().insert(engine->m_registeredKey, engine);
+    return result;
+}
+
+OVTintedIconEngine::~OVTintedIconEngine()
+{
+    if (!m_registeredKey)
+        return;
+    const std::lock_guard lock(tintedIconsMutex);
+    if (tintedIcons().value(m_registeredKey) == this)
+        tintedIcons().remove(m_registeredKey);
+}
+
+}
+
 QIcon OVTemplateImage::tinted(const QIcon &icon, const QColor &tint)
 {
     if (icon.isNull() || !tint.isValid())
         return icon;
-    QIcon result;
-    for (const QSize &size : iconSizes(icon)) {
-        result.addPixmap(tinted(icon.pixmap(size, QIcon::Normal, QIcon::Off), tint), QIcon::Normal, QIcon::Off);
-        result.addPixmap(tinted(icon.pixmap(size, QIcon::Normal, QIcon::Off), tint), QIcon::Normal, QIcon::On);
-    }
-    return result;
+    return makeTinted(icon, tint, tint, false);
 }
 
 QIcon OVTemplateImage::tintedForStates(const QIcon &icon, const QColor &offTint, const QColor &onTint)
 {
     if (icon.isNull())
         return icon;
-    QIcon result;
-    for (const QSize &size : iconSizes(icon)) {
-        const QPixmap source = icon.pixmap(size, QIcon::Normal, QIcon::Off);
-        result.addPixmap(tinted(source, offTint), QIcon::Normal, QIcon::Off);
-        result.addPixmap(tinted(source, onTint), QIcon::Normal, QIcon::On);
-        result.addPixmap(tinted(source, onTint), QIcon::Selected, QIcon::On);
-        result.addPixmap(tinted(source, onTint), QIcon::Active, QIcon::On);
-        result.addPixmap(tinted(source, offTint), QIcon::Active, QIcon::Off);
-    }
-    return result;
+    return makeTinted(icon, offTint, onTint, true);
 }

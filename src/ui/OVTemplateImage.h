@@ -12,7 +12,8 @@ namespace OVTemplateImage {
 
 QImage tinted(const QImage &image, const QColor &tint);
 QPixmap tinted(const QPixmap &pixmap, const QColor &tint);
-// Every size the icon offers (or 16 to 64 points when it names none), tinted.
+// Every size the icon offers (or 16 to 64 points when it names none), tinted. The sizes are drawn
+// when the icon is first drawn or measured, not before.
 QIcon tinted(const QIcon &icon, const QColor &tint);
 // One icon whose "off" state is tinted with one colour and "on" (selected) state with another.
 QIcon tintedForStates(const QIcon &icon, const QColor &offTint, const QColor &onTint);

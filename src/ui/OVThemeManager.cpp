@@ -11,10 +11,13 @@
 
 #include <QGuiApplication>
 #include <QImageReader>
+#include <atomic>
 
 namespace {
 const QString dayMode = QStringLiteral("day");
 const QString nightMode = QStringLiteral("night");
+
+std::atomic<quint64> lookChanges {1};
 
 // The preference "themes" names the tables of the resource; unset names mean the tables
 // called "day" and "night".
@@ -29,6 +32,17 @@ QString themeTableName(const QString &mode)
 OVThemeManager *OVThemeManager::sharedThemeManager()
 {
     return OVSharedInstance<OVThemeManager>::get([] { return new OVThemeManager; });
+}
+
+quint64 OVThemeManager::lookGeneration()
+{
+    return lookChanges.load(std::memory_order_relaxed);
+}
+
+void OVThemeManager::setCurrentTheme(OVUITheme *theme)
+{
+    m_currentTheme = theme;
+    ++lookChanges;
 }
 
 void OVThemeManager::resetSharedThemeManager()
@@ -47,6 +61,7 @@ void OVThemeManager::configureThemes()
     delete m_nightTheme;
     m_dayTheme = m_nightTheme = nullptr;
     m_currentTheme = nullptr;
+    ++lookChanges;
 
     QString path = OVBundle::pathForResource(QStringLiteral("OVThemes.plist"));
     if (path.isEmpty())
@@ -76,6 +91,7 @@ void OVThemeManager::configureThemes()
         m_nightTheme->setName(nightMode);
     }
     m_currentTheme = m_nightTheme;
+    ++lookChanges;
 }
 
 void OVThemeManager::nextTheme()
@@ -105,6 +121,7 @@ void OVThemeManager::switchToDefaultTheme()
 
 void OVThemeManager::applyAndAnnounce()
 {
+    ++lookChanges;
     if (m_currentTheme)
         m_currentTheme->customizeAppAppearance();
     OVNotificationCenter::defaultCenter()->postNotification(OVThemeManager::colorSchemaChangedNotification(), m_currentTheme.data());

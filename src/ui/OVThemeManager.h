@@ -23,7 +23,11 @@ public:
     static void resetSharedThemeManager();
 
     OVUITheme *currentTheme() const { return m_currentTheme.data(); }
-    void setCurrentTheme(OVUITheme *theme) { m_currentTheme = theme; }
+    void setCurrentTheme(OVUITheme *theme);
+    // Counts the changes of the look in force (a switch, a theme set, the themes read anew), over
+    // every manager of the process: a screen that applied its colours at one count and is shown
+    // at the same count shows them already.
+    static quint64 lookGeneration();
     OVUITheme *dayTheme() const { return m_dayTheme; }
     void setDayTheme(OVUITheme *theme) { m_dayTheme = theme; }
     OVUITheme *nightTheme() const { return m_nightTheme; }

@@ -1,6 +1,7 @@
 #include "ui/OVWidgetCell.h"
 
 #include "ui/OVActivityIndicator.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
@@ -79,6 +80,10 @@ void OVWidgetCell::setNumberTextFieldNotBold(bool)
     QFont font = m_numberTextField->font();
     font.setBold(false);
     font.setPointSize(14);
+    // Already in the theme's family when a theme is in force, as the theme sets it afterwards:
+    // the field changes its font once, not twice, for every row shown.
+    if (OVThemeManager::sharedThemeManager()->currentTheme())
+        font = OVThemeFonts::themeFontKeepingSize(font);
     m_numberTextField->setFont(font);
 }
 
@@ -100,11 +105,11 @@ void OVWidgetCell::setTextColor(const QColor &color)
     label.setColor(QPalette::WindowText, color);
     label.setColor(QPalette::Text, color);
     m_promtpLabel->setPalette(label);
+    // The figure sits on the row's ground (the field's own is clear, it has no frame) in the row's
+    // colour. The palette does it: a style sheet would give every row's field the slow style
+    // sheet style and polish it again at every colour set.
     QPalette field = m_numberTextField->palette();
     field.setColor(QPalette::Text, color);
+    field.setColor(QPalette::Base, Qt::transparent);
     m_numberTextField->setPalette(field);
-    // The app's look gives fields a painted ground and text colour of their own; the figure sits
-    // on the row's ground in the row's colour.
-    m_numberTextField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                                         .arg(color.name(QColor::HexArgb)));
 }

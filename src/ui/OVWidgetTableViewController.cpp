@@ -38,6 +38,24 @@ OVWidgetTableViewController::OVWidgetTableViewController(QWidget *parent)
     m_moduleIconImageView->setObjectName(QStringLiteral("moduleIconImageView"));
     m_moduleIconImageView->setFixedSize(48, 48);
     m_moduleIconImageView->setAlignment(Qt::AlignCenter);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(12, 8, 8, 0);
+    m_layout->setSpacing(12);
+    m_layout->addWidget(m_moduleIconImageView, 0, Qt::AlignTop);
+    connect(m_deferredReload, &OVClockTimer::timeout, this, &OVWidgetTableViewController::reloadTableData);
+}
+
+OVWidgetTableViewController::~OVWidgetTableViewController() = default;
+
+QTableWidget *OVWidgetTableViewController::tableView() const
+{
+    return const_cast<OVWidgetTableViewController *>(this)->ensureTableView();
+}
+
+QTableWidget *OVWidgetTableViewController::ensureTableView()
+{
+    if (m_tableView)
+        return m_tableView;
     m_tableView = new OVWidgetRowsTable(this);
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_tableView->horizontalHeader()->hide();
@@ -55,15 +73,24 @@ OVWidgetTableViewController::OVWidgetTableViewController(QWidget *parent)
     // Room below the last row (the page control sits there). A margin, not a style sheet: a style
     // sheet of its own gives each widget's table a style of its own, dear at start-up.
     static_cast<OVWidgetRowsTable *>(m_tableView)->setRoomBelowRows(20);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 8, 8, 0);
-    layout->setSpacing(12);
-    layout->addWidget(m_moduleIconImageView, 0, Qt::AlignTop);
-    layout->addWidget(m_tableView, 1);
-    connect(m_deferredReload, &OVClockTimer::timeout, this, &OVWidgetTableViewController::reloadTableData);
+    m_layout->addWidget(m_tableView, 1);
+    colourTableView();
+    // Made while the widget shows: in place at once, not only after the next turn of the loop.
+    if (isVisible()) {
+        m_tableView->show();
+        m_layout->activate();
+    }
+    return m_tableView;
 }
 
-OVWidgetTableViewController::~OVWidgetTableViewController() = default;
+void OVWidgetTableViewController::colourTableView()
+{
+    if (!m_tableView)
+        return;
+    const QColor background = themeColor("newsTickerBackgroundColor");
+    applyBackgroundColor(m_tableView, background);
+    applyBackgroundColor(m_tableView->viewport(), background);
+}
 
 bool OVWidgetTableViewController::isReloadDeferred() const
 {
@@ -158,6 +185,7 @@ void OVWidgetTableViewController::applyRows(const QList<OVWidgetRow> &rows)
 
 void OVWidgetTableViewController::reloadCells()
 {
+    ensureTableView();
     m_tableView->setRowCount(int(m_widgetRows.size()));
     for (int row = 0; row < m_widgetRows.size(); ++row) {
         auto *cell = qobject_cast<OVWidgetCell *>(m_tableView->cellWidget(row, 0));
@@ -172,7 +200,7 @@ void OVWidgetTableViewController::reloadCells()
 
 OVWidgetCell *OVWidgetTableViewController::cellForRow(int row) const
 {
-    return row < m_tableView->rowCount() ? qobject_cast<OVWidgetCell *>(m_tableView->cellWidget(row, 0)) : nullptr;
+    return m_tableView && row < m_tableView->rowCount() ? qobject_cast<OVWidgetCell *>(m_tableView->cellWidget(row, 0)) : nullptr;
 }
 
 void OVWidgetTableViewController::configureCell(OVWidgetCell *cell, int row)
@@ -199,8 +227,7 @@ void OVWidgetTableViewController::updateColorScheme()
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         theme->customizeView(m_moduleIconImageView);
     const QColor background = themeColor("newsTickerBackgroundColor");
-    applyBackgroundColor(m_tableView, background);
-    applyBackgroundColor(m_tableView->viewport(), background);
+    colourTableView();
     applyBackgroundColor(m_moduleIconImageView, background);
     if (!m_moduleIcon.isNull()) {
         const QColor tint = themeColor("textColor");
@@ -208,7 +235,7 @@ void OVWidgetTableViewController::updateColorScheme()
         m_moduleIconImageView->setPixmap(tint.isValid() ? OVTemplateImage::tinted(pixmap, tint) : pixmap);
     }
     // Colours only: the rows stay as they are.
-    for (int row = 0; row < m_widgetRows.size() && row < m_tableView->rowCount(); ++row)
+    for (int row = 0; m_tableView && row < m_widgetRows.size() && row < m_tableView->rowCount(); ++row)
         if (OVWidgetCell *cell = cellForRow(row))
             configureCell(cell, row);
 }

@@ -33,7 +33,9 @@ public:
     explicit OVWidgetTableViewController(QWidget *parent = nullptr);
     ~OVWidgetTableViewController() override;
 
-    QTableWidget *tableView() const { return m_tableView; }
+    // Made when first asked for or when the first rows arrive: a widget on a page the first
+    // screen does not show makes no table before that screen has painted.
+    QTableWidget *tableView() const;
     QLabel *moduleIconImageView() const { return m_moduleIconImageView; }
     const QList<OVWidgetRow> &widgetRows() const { return m_widgetRows; }
     bool isReloadingTable() const { return m_isReloadingTable; }
@@ -73,8 +75,11 @@ private:
     void applyRows(const QList<OVWidgetRow> &rows);
     void reloadCells();
     void configureCell(OVWidgetCell *cell, int row);
+    QTableWidget *ensureTableView();
+    void colourTableView();
 
-    QTableWidget *m_tableView;
+    class QHBoxLayout *m_layout;
+    QTableWidget *m_tableView = nullptr;
     QLabel *m_moduleIconImageView;
     QIcon m_moduleIcon;
     QList<OVWidgetRow> m_widgetRows;

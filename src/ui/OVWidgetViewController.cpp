@@ -18,11 +18,13 @@ OVWidgetViewController::~OVWidgetViewController()
 void OVWidgetViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    updateColorScheme();
+    if (!m_appliedLook.isCurrentFor(this))
+        updateColorScheme();
 }
 
 void OVWidgetViewController::updateColorScheme()
 {
+    m_appliedLook.markApplied(this);
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         theme->customizeView(this);
     applyBackgroundColor(this, themeColor("newsTickerBackgroundColor"));

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ui/OVAppliedLook.h"
 #include "ui/OVWidgetViewControllerProtocol.h"
 
 #include <QColor>
 #include <QWidget>
 
 // The base of every home widget: a page of the widget strip in the theme's news-ticker colour,
-// re-coloured at every theme switch. The strip becomes its delegate when it takes the widget in
+// re-coloured at every theme switch (and when shown after a switch it did not see, or on a screen
+// of another pixel density). The strip becomes its delegate when it takes the widget in
 // and forgets that again when it goes (it clears the delegate). Main thread only.
 class OVWidgetViewController : public QWidget, public OVWidgetViewControllerProtocol
 {
@@ -33,4 +35,5 @@ protected:
 private:
     WidgetViewControllerDelegate *m_delegate = nullptr;
     qint64 m_sortID = 0;
+    OVAppliedLook m_appliedLook;
 };

@@ -1,6 +1,6 @@
 // The first screen of the app as app/main.cpp builds it is the home tab: the other tabs' screens
 // are not built, and their modules not bound to them, before it has painted; nor are the rows of
-// the home strip's widgets on pages that do not show. Each tab is built
+// the home strip's widgets on pages that do not show, nor even their tables. Each tab is built
 // and its module bound when the crew first chooses it, and it then works as if it had been there
 // from the start; the tab bar shows every tab and its badge from the first paint on.
 #include "support/AssembledApp.h"
@@ -19,6 +19,7 @@
 #include "ui/OVWidgetTableViewController.h"
 
 #include <QListWidget>
+#include <QTableWidget>
 #include <QMainWindow>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ protected:
         m_atFirstPaint.clear();
         m_tabTitlesAtFirstPaint.clear();
         m_offScreenWidgetsWithRowsAtFirstPaint.clear();
+        m_offScreenWidgetsWithTablesAtFirstPaint.clear();
         m_offScreenWidgetsAtFirstPaint = 0;
         QObject::connect(scene, &SceneDelegate::firstScreenPainted, scene, [this, scene] { record(scene); });
     }
@@ -62,16 +64,20 @@ protected:
             if (!widget->isVisible() || !widget->visibleRegion().isEmpty())
                 continue;
             ++m_offScreenWidgetsAtFirstPaint;
+            const QString name = widget->objectName() + QLatin1Char(' ') + widget->metaObject()->className();
             if (!widget->widgetRows().isEmpty())
-                m_offScreenWidgetsWithRowsAtFirstPaint << widget->objectName() + QLatin1Char(' ') + widget->metaObject()->className();
+                m_offScreenWidgetsWithRowsAtFirstPaint << name;
+            if (widget->findChild<QTableWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                m_offScreenWidgetsWithTablesAtFirstPaint << name;
         }
     }
 
-    // Every widget of the home strip has its rows (each has at least one, "No new content" too).
+    // Every widget of the home strip has its rows (each has at least one, "No new content" too),
+    // each in a cell of its table.
     bool everyHomeWidgetHasRows() const
     {
         for (auto *widget : window()->findChildren<OVWidgetTableViewController *>()) {
-            if (widget->isVisible() && widget->widgetRows().isEmpty())
+            if (widget->isVisible() && (widget->widgetRows().isEmpty() || !widget->cellForRow(int(widget->widgetRows().size()) - 1)))
                 return false;
         }
         return true;
@@ -100,6 +106,7 @@ protected:
     QStringList m_tabTitlesAtFirstPaint;
     int m_offScreenWidgetsAtFirstPaint = 0;
     QStringList m_offScreenWidgetsWithRowsAtFirstPaint;
+    QStringList m_offScreenWidgetsWithTablesAtFirstPaint;
 };
 
 TEST_F(TabsAfterFirstPaint, HiddenTabsBindTheirModuleWhenFirstChosenAndWorkThen)
@@ -116,6 +123,7 @@ TEST_F(TabsAfterFirstPaint, HiddenTabsBindTheirModuleWhenFirstChosenAndWorkThen)
     // The strip's pages that do not show fill their rows only after the paint, and then all do.
     EXPECT_GT(m_offScreenWidgetsAtFirstPaint, 0);
     EXPECT_TRUE(m_offScreenWidgetsWithRowsAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithRowsAtFirstPaint.join(", ").toStdString();
+    EXPECT_TRUE(m_offScreenWidgetsWithTablesAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithTablesAtFirstPaint.join(", ").toStdString();
     EXPECT_TRUE(waitFor([this] { return everyHomeWidgetHasRows(); }));
     for (const bool day : {true, false}) {
         useTheme(day);

@@ -1,11 +1,15 @@
 // The app's SVG icons: drawn from the file in its own proportions, in the style's look for the
-// disabled mode, nothing for a file that is not an image, and every shipped icon draws.
+// disabled mode, nothing for a file that is not an image, and every shipped icon draws. A size
+// drawn once is kept, read back by a later icon of the same file, and drawn anew for a changed file.
 #include "support/TestAppHome.h"
+#include "ui/OVKeptDrawing.h"
 #include "ui/OVSvgIconEngine.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QPixmapCache>
 #include <QIcon>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -76,6 +80,37 @@ TEST_F(SvgIconEngine, EveryShippedIconDraws)
                 painted = qAlpha(image.pixel(x, y)) > 0;
         EXPECT_TRUE(painted);
     }
+}
+
+TEST_F(SvgIconEngine, ASizeDrawnOnceIsKeptAndReadBackUntilTheFileChanges)
+{
+    const QString path = write(QStringLiteral("kept.svg"), kWideIcon);
+    const QString kept = OVKeptDrawing::keptPath(path, QSize(32, 32), OVKeptDrawing::appFolder());
+    const QImage drawn = QIcon(new OVSvgIconEngine(path)).pixmap(QSize(32, 32)).toImage();
+    ASSERT_EQ(drawn.size(), QSize(32, 16));
+    const QImage stored = OVKeptDrawing::read(kept);
+    ASSERT_FALSE(stored.isNull()) << "kept once drawn (nothing waits for a first paint here)";
+    EXPECT_EQ(stored, drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+    // A later start (no drawing in memory): the kept pixels, whatever the file would draw. A
+    // marked drawing in its place shows it is read and not drawn.
+    QImage marked(32, 16, QImage::Format_ARGB32_Premultiplied);
+    marked.fill(QColor(Qt::red));
+    ASSERT_TRUE(OVKeptDrawing::keep(kept, marked));
+    QPixmapCache::clear();
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).pixmap(QSize(32, 32)).toImage().convertToFormat(marked.format()), marked);
+    // Another size is drawn from the file.
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).pixmap(QSize(20, 20)).toImage().pixelColor(10, 5), QColor(Qt::black));
+
+    // The file changed: drawn anew, not answered with the old drawing.
+    QFile::remove(path);
+    write(QStringLiteral("kept.svg"), QByteArray(kWideIcon).replace("<rect", "<rect fill=\"#00ff00\""));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    file.close();
+    QPixmapCache::clear();
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).pixmap(QSize(32, 32)).toImage().pixelColor(16, 8), QColor(Qt::green));
 }
 
 }

@@ -266,6 +266,7 @@ void OVUserInfoViewController::applyTheme()
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (!theme)
         return;
+    m_appliedLook.markApplied(this);
     theme->customizeLabel(m_usernameLabel);
     configureUserNameLabel();
     theme->customizeTextField(m_usernameTextField);
@@ -308,7 +309,8 @@ void OVUserInfoViewController::resetUserNameTextField() { m_usernameTextField->s
 void OVUserInfoViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    applyTheme();
+    if (!m_appliedLook.isCurrentFor(this))
+        applyTheme();
     configureLogoutButton();
 }
 

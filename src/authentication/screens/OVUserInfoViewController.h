@@ -1,6 +1,7 @@
 #pragma once
 
 #include "authentication/screens/OVLoginViewController.h"
+#include "ui/OVAppliedLook.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -78,6 +79,9 @@ private:
     QLabel *m_syncStateImageView = nullptr;
     QLabel *m_chevronRightImageView = nullptr;
     QPointer<QPushButton> m_logoutButton;
+    // Shown again with the look it applied unchanged, the panel keeps its colours (what a run or
+    // a sign-in changes, refresh sets).
+    OVAppliedLook m_appliedLook;
     // The login screen this panel opened, while it is open: its completion names this panel.
     QPointer<OVLoginViewController> m_openedLogin;
     QTimer *m_longPressTimer = nullptr;

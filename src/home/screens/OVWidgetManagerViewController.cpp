@@ -105,7 +105,8 @@ void OVWidgetManagerViewController::showEvent(QShowEvent *event)
     loadViewIfNeeded();
     QWidget::showEvent(event);
     setupScrollView();
-    updateColorScheme();
+    if (!m_appliedLook.isCurrentFor(this))
+        updateColorScheme();
 }
 
 void OVWidgetManagerViewController::resizeEvent(QResizeEvent *event)
@@ -251,6 +252,7 @@ void OVWidgetManagerViewController::dismiss()
 
 void OVWidgetManagerViewController::updateColorScheme()
 {
+    m_appliedLook.markApplied(this);
     const QColor background = OVWidgetViewController::themeColor("newsTickerBackgroundColor");
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (theme) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OVAppliedLook.h"
 #include "ui/WidgetViewControllerDelegate.h"
 
 #include <QList>
@@ -66,6 +67,8 @@ private:
     OVPageControl *m_pageControl;
     QList<QPointer<OVWidgetViewController>> m_widgetControllers;
     bool m_loaded = false;
+    // Shown again with the look it applied unchanged, the strip keeps its colours.
+    OVAppliedLook m_appliedLook;
     bool m_settingPage = false;
     // A press on the strip: where, at which offset, and whether it turned into a drag.
     bool m_tracking = false;

@@ -620,7 +620,10 @@ void OVSynchronizeViewController::resizeEvent(QResizeEvent *event)
 void OVSynchronizeViewController::showEvent(QShowEvent *event)
 {
     OVSynchronizeObserverViewController::showEvent(event);
-    updateColorScheme();
+    if (m_appliedLook.isCurrentFor(this))
+        showCompanyLogo();
+    else
+        updateColorScheme();
     updateLoginSynchronizeButton();
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
         updateNotificationBadges();
@@ -674,6 +677,7 @@ void OVSynchronizeViewController::updateColorScheme()
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (!theme)
         return;
+    m_appliedLook.markApplied(this);
     const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
     const QColor text = theme->colorForName(QStringLiteral("textColor"));
     const QColor error = theme->colorForName(QStringLiteral("errorColor"));

@@ -2,6 +2,7 @@
 
 #include "sync/screens/OVSynchronizeObserverViewController.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVAppliedLook.h"
 
 #include <QImage>
 #include <QPointer>
@@ -123,6 +124,9 @@ private:
     OVActivityIndicator *m_synchronizeAcitivityIndicator;
     QPushButton *m_synchronizeButton;
     QLabel *m_notificationBadge;
+    // Shown again with the look it applied unchanged, the panel keeps its colours (its logo,
+    // which a file may have changed meanwhile, it shows anew).
+    OVAppliedLook m_appliedLook;
     QWidget *m_synchronizeBackView;
     QScrollArea *m_scrollView;
     QWidget *m_pagesView;

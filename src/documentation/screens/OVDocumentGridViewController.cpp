@@ -480,11 +480,12 @@ void OVDocumentGridViewController::reloadNow()
         items.append(itemIdentifierForDocument(document));
     const bool switching = m_collectionView->collectionViewLayout() != (isGridLayout() ? m_gridLayout.get() : m_listLayout.get());
     applyLayoutOfGridChoice();
-    m_collectionView->applySnapshot(OVCollectionViewSnapshot(items));
+    // The layout's colours before the cells are configured, so that they are made in them.
     if (switching)
-        updateColorScheme();
-    // The tiles in view show their documents' marks as the store has them now.
-    m_collectionView->reloadData();
+        applyColorScheme();
+    // The tiles in view show their documents' marks as the store has them now: all of them are
+    // configured anew, in the one pass that applies the snapshot.
+    m_collectionView->applySnapshot(OVCollectionViewSnapshot(items), OVCollectionView::CellsConfigured::All);
     updateTitle();
     updateEmptyLabel();
     Q_EMIT reloaded();
@@ -798,6 +799,12 @@ void OVDocumentGridViewController::observeIndexer()
 
 void OVDocumentGridViewController::updateColorScheme()
 {
+    applyColorScheme();
+    m_collectionView->reloadData();
+}
+
+void OVDocumentGridViewController::applyColorScheme()
+{
     const bool dayTheme = OVThemeManager::sharedThemeManager()->currentTheme() == OVThemeManager::sharedThemeManager()->dayTheme();
     const QColor background = !isGridLayout() ? gridThemeColor("tableDocumentBackgroundColor", dayTheme ? Qt::white : QColor(30, 34, 40))
                               : dayTheme  ? gridThemeColor("tableFolderSelectedItemColor", QColor(238, 241, 245))
@@ -824,7 +831,6 @@ void OVDocumentGridViewController::updateColorScheme()
         button->setIcon(OVTemplateImage::tinted(icon, text));
         button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(text.name()));
     }
-    m_collectionView->reloadData();
 }
 
 void OVDocumentGridViewController::activateSearchWithSearchText(const QString &text)

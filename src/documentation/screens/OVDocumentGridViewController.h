@@ -169,6 +169,8 @@ private:
     // The tile or row that shows the document now, or null.
     OVCollectionViewCell *itemCellForDocument(Document *document) const;
     void applyLayoutOfGridChoice();
+    // The theme's colours on the screen and its bar, the cells left as they are.
+    void applyColorScheme();
     void observeSynchronization();
     void observeIndexer();
     QString emptyListText() const;

@@ -45,24 +45,24 @@ private:
     std::optional<QDateTime> m_previous;
 };
 
-// A text case-folded as OVStringComparison::fold does, without its work for plain ASCII (where
-// folding only lowers A to Z) and without a copy where nothing changes.
-QString gridFilterCaseFolded(const QString &text)
+// A text case-folded as OVStringComparison::fold does, in place, without its work for plain
+// ASCII (where folding only lowers A to Z): a text held nowhere else is not copied.
+void gridFilterCaseFold(QString &text)
 {
     bool upper = false;
-    for (const QChar c : text) {
+    for (const QChar c : std::as_const(text)) {
         const char16_t u = c.unicode();
-        if (u >= 0x80)
-            return OVStringComparison::fold(text, OVStringComparison::CaseInsensitive);
+        if (u >= 0x80) {
+            text = OVStringComparison::fold(text, OVStringComparison::CaseInsensitive);
+            return;
+        }
         upper = upper || (u >= u'A' && u <= u'Z');
     }
     if (!upper)
-        return text;
-    QString out = text;
-    for (QChar &c : out)
+        return;
+    for (QChar &c : text)
         if (c.unicode() >= u'A' && c.unicode() <= u'Z')
             c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
-    return out;
 }
 
 bool gridFilterSameRequest(const OVFetchRequest &a, const OVFetchRequest &b)
@@ -306,9 +306,16 @@ void OVDocumentGridFilterManager::sortByText(const OVSortDescriptor &descriptor)
     const QString &key = descriptor.key();
     const bool path = key.contains(QLatin1Char('.'));
     for (Document *document : std::as_const(m_listed)) {
-        const QVariant value = path ? document->valueForKeyPath(key) : document->valueForKey(key);
+        QVariant value = path ? document->valueForKeyPath(key) : document->valueForKey(key);
         const bool hasValue = value.isValid() && !value.isNull();
-        entries.append({document, hasValue, hasValue ? gridFilterCaseFolded(value.toString()) : QString()});
+        QString text;
+        if (hasValue) {
+            text = value.toString();
+            // The text is the key's alone from here: folded where it is.
+            value = QVariant();
+            gridFilterCaseFold(text);
+        }
+        entries.append({document, hasValue, std::move(text)});
     }
     const bool ascending = descriptor.ascending();
     std::stable_sort(entries.begin(), entries.end(), [ascending](const Entry &a, const Entry &b) {

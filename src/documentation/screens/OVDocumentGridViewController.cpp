@@ -481,7 +481,7 @@ void OVDocumentGridViewController::reloadNow()
     const bool switching = m_collectionView->collectionViewLayout() != (isGridLayout() ? m_gridLayout.get() : m_listLayout.get());
     applyLayoutOfGridChoice();
     // The layout's colours before the cells are configured, so that they are made in them.
-    if (switching)
+    if (switching && !colorSchemeApplied())
         applyColorScheme();
     // The tiles in view show their documents' marks as the store has them now: all of them are
     // configured anew, in the one pass that applies the snapshot.
@@ -803,8 +803,15 @@ void OVDocumentGridViewController::updateColorScheme()
     m_collectionView->reloadData();
 }
 
+bool OVDocumentGridViewController::colorSchemeApplied() const
+{
+    return m_colorsGrid == isGridLayout() && m_colorsTheme == OVThemeManager::sharedThemeManager()->currentTheme();
+}
+
 void OVDocumentGridViewController::applyColorScheme()
 {
+    m_colorsTheme = OVThemeManager::sharedThemeManager()->currentTheme();
+    m_colorsGrid = isGridLayout();
     const bool dayTheme = OVThemeManager::sharedThemeManager()->currentTheme() == OVThemeManager::sharedThemeManager()->dayTheme();
     const QColor background = !isGridLayout() ? gridThemeColor("tableDocumentBackgroundColor", dayTheme ? Qt::white : QColor(30, 34, 40))
                               : dayTheme  ? gridThemeColor("tableFolderSelectedItemColor", QColor(238, 241, 245))
@@ -848,7 +855,10 @@ void OVDocumentGridViewController::showEvent(QShowEvent *event)
     updateTitle();
     setupNavigationBar();
     updateSegmentedHeaderLayout();
-    updateColorScheme();
+    // A change of theme while hidden was applied when it was announced.
+    if (!colorSchemeApplied())
+        applyColorScheme();
+    m_collectionView->reloadData();
     reloadCollectionView();
 }
 

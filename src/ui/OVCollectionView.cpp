@@ -91,6 +91,18 @@ OVCollectionViewCell *OVCollectionView::dequeueReusableCell(const QString &reuse
     return cell;
 }
 
+void OVCollectionView::enqueueReusableCell(OVCollectionViewCell *cell)
+{
+    if (!cell || cell->m_collectionView != this || cell->m_itemIndex >= 0)
+        return;
+    for (const OVCollectionViewCell *idle : std::as_const(m_idle[cell->m_reuseIdentifier]))
+        if (idle == cell)
+            return;
+    cell->m_itemIdentifier.clear();
+    cell->m_configured = false;
+    recycle(cell);
+}
+
 void OVCollectionView::recycle(OVCollectionViewCell *cell, bool hide)
 {
     if (hide)

@@ -47,6 +47,9 @@ public:
     // An idle cell of the registration, prepared for reuse, or a new one; null when nothing is
     // registered under the identifier.
     OVCollectionViewCell *dequeueReusableCell(const QString &reuseIdentifier);
+    // Hands back a dequeued cell that shows no item (one made to measure a row): the next
+    // dequeue of its registration takes it.
+    void enqueueReusableCell(OVCollectionViewCell *cell);
     void setCellProvider(CellProvider provider) { m_provider = std::move(provider); }
 
     // Which cells in view a snapshot configures anew: those of items that came in or were marked

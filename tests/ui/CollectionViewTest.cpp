@@ -184,6 +184,25 @@ TEST_F(CollectionViewTest, ASnapshotCanConfigureEveryCellInViewInOnePass)
     EXPECT_EQ(shownCells, int(next.size()));
 }
 
+// A cell dequeued only to measure a row and handed back is the one the first item takes; a cell
+// handed back twice is idle once.
+TEST_F(CollectionViewTest, ACellHandedBackIsTheNextOneDequeued)
+{
+    OVCollectionViewCell *probe = view->dequeueReusableCell(QStringLiteral("tile"));
+    ASSERT_NE(probe, nullptr);
+    view->enqueueReusableCell(probe);
+    view->enqueueReusableCell(probe);
+    view->applySnapshot(OVCollectionViewSnapshot(names(2)));
+    EXPECT_EQ(view->cellsMade(), 2);
+    EXPECT_EQ(view->cellForItem(0), probe);
+    EXPECT_FALSE(probe->isHidden());
+    // A cell that shows an item is not taken back.
+    view->enqueueReusableCell(probe);
+    view->applySnapshot(OVCollectionViewSnapshot(names(3)));
+    EXPECT_EQ(view->cellsMade(), 3);
+    EXPECT_EQ(shownTexts(), QStringList({QStringLiteral("item-0"), QStringLiteral("item-1"), QStringLiteral("item-2")}));
+}
+
 TEST_F(CollectionViewTest, TapsSelectOneItemOrToggleManyAndAGoneItemLeavesTheSelection)
 {
     view->applySnapshot(OVCollectionViewSnapshot(names(8)));

@@ -390,13 +390,21 @@ void OVDocumentGridViewController::applyLayoutOfGridChoice()
     }
     if (!m_listLayout || (m_collectionView->collectionViewLayout() != m_listLayout.get() && !m_documents.isEmpty())) {
         // Every row has the lines the configuration asks for: one row measured gives them all.
-        OVDocumentViewListCell probe;
-        if (!m_documents.isEmpty()) {
-            probe.setDocument(m_documents.first());
-            probe.setIndexPath(OVIndexPath(0, 0));
-            probe.updateConfiguration();
+        // The row measured is one of the list's own, handed back for the first row it shows.
+        int height = 0;
+        auto *probe = m_documents.isEmpty() ? nullptr
+                                            : static_cast<OVDocumentViewListCell *>(m_collectionView->dequeueReusableCell(QStringLiteral("OVDocumentViewListCell")));
+        if (probe) {
+            probe->setDocument(m_documents.first());
+            probe->setIndexPath(OVIndexPath(0, 0));
+            probe->updateConfiguration();
+            height = probe->sizeHint().height();
+            m_collectionView->enqueueReusableCell(probe);
+        } else {
+            OVDocumentViewListCell empty;
+            height = empty.sizeHint().height();
         }
-        m_listLayout = std::make_shared<OVCollectionViewListLayout>(std::max(64, probe.sizeHint().height()));
+        m_listLayout = std::make_shared<OVCollectionViewListLayout>(std::max(64, height));
     }
     m_collectionView->setCollectionViewLayout(m_listLayout);
 }

@@ -45,24 +45,22 @@ private:
     std::optional<QDateTime> m_previous;
 };
 
-// A text case-folded as OVStringComparison::fold does, without its work for plain ASCII (where
-// folding only lowers A to Z) and without a copy where nothing changes.
-QString gridFilterCaseFolded(const QString &text)
+// A text case-folded as OVStringComparison::fold does, added to the end of the buffer, without
+// its work for plain ASCII (where folding only lowers A to Z).
+void gridFilterAppendCaseFolded(const QString &text, QString *out)
 {
-    bool upper = false;
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80)
-            return OVStringComparison::fold(text, OVStringComparison::CaseInsensitive);
-        upper = upper || (u >= u'A' && u <= u'Z');
+        if (c.unicode() >= 0x80) {
+            out->append(OVStringComparison::fold(text, OVStringComparison::CaseInsensitive));
+            return;
+        }
     }
-    if (!upper)
-        return text;
-    QString out = text;
-    for (QChar &c : out)
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-            c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
-    return out;
+    const qsizetype at = out->size();
+    out->append(text);
+    QChar *folded = out->data() + at;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (folded[i].unicode() >= u'A' && folded[i].unicode() <= u'Z')
+            folded[i] = QChar(char16_t(folded[i].unicode() + (u'a' - u'A')));
 }
 
 bool gridFilterSameRequest(const OVFetchRequest &a, const OVFetchRequest &b)
@@ -294,29 +292,38 @@ void OVDocumentGridFilterManager::keepTitleMatches(const QString &searchString)
 void OVDocumentGridFilterManager::sortByText(const OVSortDescriptor &descriptor)
 {
     // As the store orders a text column: no value first (last when descending), then the texts
-    // case-folded, compared by code unit; equal ones keep the fetch order.
+    // case-folded, compared by code unit; equal ones keep the fetch order. The folded texts lie
+    // one after the other in one buffer, so that the comparisons read memory in few places.
     struct Entry
     {
         Document *document;
-        bool hasValue;
-        QString key;
+        qsizetype at; // -1: no value
+        qsizetype length;
     };
     QList<Entry> entries;
     entries.reserve(m_listed.size());
+    QString keys;
+    keys.reserve(m_listed.size() * 32);
     const QString &key = descriptor.key();
     const bool path = key.contains(QLatin1Char('.'));
     for (Document *document : std::as_const(m_listed)) {
         const QVariant value = path ? document->valueForKeyPath(key) : document->valueForKey(key);
-        const bool hasValue = value.isValid() && !value.isNull();
-        entries.append({document, hasValue, hasValue ? gridFilterCaseFolded(value.toString()) : QString()});
+        if (!value.isValid() || value.isNull()) {
+            entries.append({document, -1, 0});
+            continue;
+        }
+        const qsizetype at = keys.size();
+        gridFilterAppendCaseFolded(value.toString(), &keys);
+        entries.append({document, at, keys.size() - at});
     }
     const bool ascending = descriptor.ascending();
-    std::stable_sort(entries.begin(), entries.end(), [ascending](const Entry &a, const Entry &b) {
+    const QChar *base = keys.constData();
+    std::stable_sort(entries.begin(), entries.end(), [ascending, base](const Entry &a, const Entry &b) {
         int order = 0;
-        if (a.hasValue != b.hasValue)
-            order = a.hasValue ? 1 : -1;
-        else
-            order = QString::compare(a.key, b.key, Qt::CaseSensitive);
+        if ((a.at < 0) != (b.at < 0))
+            order = a.at >= 0 ? 1 : -1;
+        else if (a.at >= 0)
+            order = QStringView(base + a.at, a.length).compare(QStringView(base + b.at, b.length), Qt::CaseSensitive);
         return ascending ? order < 0 : order > 0;
     });
     for (qsizetype i = 0; i < entries.size(); ++i)

@@ -91,9 +91,22 @@ OVCollectionViewCell *OVCollectionView::dequeueReusableCell(const QString &reuse
     return cell;
 }
 
-void OVCollectionView::recycle(OVCollectionViewCell *cell)
+void OVCollectionView::enqueueReusableCell(OVCollectionViewCell *cell)
 {
-    cell->hide();
+    if (!cell || cell->m_collectionView != this || cell->m_itemIndex >= 0)
+        return;
+    for (const OVCollectionViewCell *idle : std::as_const(m_idle[cell->m_reuseIdentifier]))
+        if (idle == cell)
+            return;
+    cell->m_itemIdentifier.clear();
+    cell->m_configured = false;
+    recycle(cell);
+}
+
+void OVCollectionView::recycle(OVCollectionViewCell *cell, bool hide)
+{
+    if (hide)
+        cell->hide();
     cell->m_itemIndex = -1;
     m_idle[cell->m_reuseIdentifier].append(cell);
     // Kept with its item: if that item comes back before the cell is reused, nothing is redone.
@@ -101,7 +114,23 @@ void OVCollectionView::recycle(OVCollectionViewCell *cell)
         m_idleByItem.insert(cell->m_itemIdentifier, cell);
 }
 
-void OVCollectionView::applySnapshot(const OVCollectionViewSnapshot &snapshot)
+void OVCollectionView::hideIdleCells(const QList<OVCollectionViewCell *> &cells)
+{
+    for (OVCollectionViewCell *cell : cells)
+        if (cell->m_itemIndex < 0 && !cell->isHidden())
+            cell->hide();
+}
+
+void OVCollectionView::markAllCellsUnconfigured()
+{
+    for (OVCollectionViewCell *cell : std::as_const(m_visible))
+        cell->m_configured = false;
+    for (OVCollectionViewCell *cell : std::as_const(m_idleByItem))
+        cell->m_configured = false;
+    m_idleByItem.clear();
+}
+
+void OVCollectionView::applySnapshot(const OVCollectionViewSnapshot &snapshot, CellsConfigured configured)
 {
     OV_ASSERT_MAIN_THREAD();
     m_lastDifference = m_snapshot.differenceTo(snapshot);
@@ -118,17 +147,15 @@ void OVCollectionView::applySnapshot(const OVCollectionViewSnapshot &snapshot)
             cell->m_configured = false;
     }
     m_snapshot.clearReloadedItems();
+    if (configured == CellsConfigured::All)
+        markAllCellsUnconfigured();
     m_layoutDirty = true;
     layoutCells();
 }
 
 void OVCollectionView::reloadData()
 {
-    for (OVCollectionViewCell *cell : std::as_const(m_visible))
-        cell->m_configured = false;
-    for (OVCollectionViewCell *cell : std::as_const(m_idleByItem))
-        cell->m_configured = false;
-    m_idleByItem.clear();
+    markAllCellsUnconfigured();
     m_layoutDirty = true;
     layoutCells();
 }
@@ -187,6 +214,7 @@ void OVCollectionView::layoutCells()
     }
     QHash<QString, OVCollectionViewCell *> shown;
     shown.reserve(last - first + 1);
+    QList<OVCollectionViewCell *> reconfigured;
     for (int index = first; index >= 0 && index <= last; ++index) {
         const QString &item = items.at(index);
         OVCollectionViewCell *cell = m_visible.take(item);
@@ -198,9 +226,12 @@ void OVCollectionView::layoutCells()
         }
         if (cell && !cell->m_configured) {
             // Configured anew through the provider, which dequeues it again (or a cell of another
-            // registration, when the item's kind of cell changed).
+            // registration, when the item's kind of cell changed). It stays shown meanwhile: in
+            // the same place it shows the item again at once, without going through a hide and a
+            // show.
             cell->m_itemIdentifier.clear();
-            recycle(cell);
+            recycle(cell, false);
+            reconfigured.append(cell);
             cell = nullptr;
         }
         if (!cell) {
@@ -224,6 +255,7 @@ void OVCollectionView::layoutCells()
     for (OVCollectionViewCell *cell : std::as_const(m_visible))
         recycle(cell);
     m_visible = std::move(shown);
+    hideIdleCells(reconfigured);
 }
 
 QList<OVCollectionViewCell *> OVCollectionView::visibleCells() const

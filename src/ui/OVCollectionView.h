@@ -47,9 +47,15 @@ public:
     // An idle cell of the registration, prepared for reuse, or a new one; null when nothing is
     // registered under the identifier.
     OVCollectionViewCell *dequeueReusableCell(const QString &reuseIdentifier);
+    // Hands back a dequeued cell that shows no item (one made to measure a row): the next
+    // dequeue of its registration takes it.
+    void enqueueReusableCell(OVCollectionViewCell *cell);
     void setCellProvider(CellProvider provider) { m_provider = std::move(provider); }
 
-    void applySnapshot(const OVCollectionViewSnapshot &snapshot);
+    // Which cells in view a snapshot configures anew: those of items that came in or were marked
+    // reloaded, or every one (as reloadData after it would, in one pass).
+    enum class CellsConfigured { Changed, All };
+    void applySnapshot(const OVCollectionViewSnapshot &snapshot, CellsConfigured configured = CellsConfigured::Changed);
     const OVCollectionViewSnapshot &snapshot() const { return m_snapshot; }
     // What the last snapshot changed.
     const OVCollectionViewSnapshot::Difference &lastDifference() const { return m_lastDifference; }
@@ -109,7 +115,11 @@ protected:
 private:
     void layoutCells();
     void updateScrollRange();
-    void recycle(OVCollectionViewCell *cell);
+    // Idle from now on; hidden unless it may show its next item at once (hideIdleCells then
+    // hides it if none took it).
+    void recycle(OVCollectionViewCell *cell, bool hide = true);
+    void hideIdleCells(const QList<OVCollectionViewCell *> &cells);
+    void markAllCellsUnconfigured();
     bool handlePointer(QEvent *event, const QPointF &viewportPoint);
     void longPressed();
     void endDrag(const QPoint &viewportPoint);

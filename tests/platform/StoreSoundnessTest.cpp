@@ -459,6 +459,88 @@ TEST_F(StoreSoundnessTest, AFetchReadsAgainOnlyTheRowsThatChangedSinceTheyWereRe
     EXPECT_TRUE(s.main->save());
 }
 
+// A large fetch of objects the context holds reads only the rows' keys and versions first: the
+// rows others changed, added or deleted are still seen as the file has them, in the order and
+// window asked for, while the held ones keep their objects and this context's unsaved changes.
+TEST_F(StoreSoundnessTest, AFetchOverManyHeldObjectsSeesWhatOthersSaved)
+{
+    SoundStack s(path());
+    constexpr int count = 200;
+    for (int i = 0; i < count; ++i) {
+        OVManagedObject *d = s.main->insertNewObjectForEntityForName(QStringLiteral("Doc"));
+        d->setValueForKey(QStringLiteral("doc %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("displayName"));
+        d->setValueForKey(qint64(i), QStringLiteral("counter"));
+    }
+    ASSERT_TRUE(s.main->save());
+    QHash<QString, OVManagedObject *> held;
+    for (OVManagedObject *d : s.fetch(s.main.get()))
+        held.insert(d->valueForKey(QStringLiteral("displayName")).toString(), d);
+    ASSERT_EQ(held.size(), count);
+    // One object turned back into a fault, one changed here without a save.
+    s.main->refreshObject(held.value(QStringLiteral("doc 150")), false);
+    held.value(QStringLiteral("doc 160"))->setValueForKey(qint64(-1), QStringLiteral("counter"));
+
+    // Another context renames every twentieth, deletes three and adds two, and saves.
+    auto other = s.attached();
+    other->performBlockAndWait([&] {
+        for (OVManagedObject *d : s.fetch(other.get())) {
+            const QString name = d->valueForKey(QStringLiteral("displayName")).toString();
+            const int i = name.mid(4).toInt();
+            if (i % 20 == 5)
+                d->setValueForKey(name + QStringLiteral(" renamed"), QStringLiteral("displayName"));
+            if (i == 0 || i == 99 || i == 198)
+                other->deleteObject(d);
+        }
+        for (const char *name : {"doc 120 added", "doc 999 added"}) {
+            OVManagedObject *d = other->insertNewObjectForEntityForName(QStringLiteral("Doc"));
+            d->setValueForKey(QString::fromLatin1(name), QStringLiteral("displayName"));
+            d->setValueForKey(qint64(1000), QStringLiteral("counter"));
+        }
+        ASSERT_TRUE(other->save());
+    });
+
+    const QList<OVManagedObject *> all = s.fetch(s.main.get());
+    ASSERT_EQ(all.size(), count - 3 + 2);
+    QStringList names;
+    for (OVManagedObject *d : all)
+        names << d->valueForKey(QStringLiteral("displayName")).toString();
+    for (const char *name : {"doc 005 renamed", "doc 185 renamed", "doc 120 added", "doc 999 added", "doc 150", "doc 160"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    for (const char *name : {"doc 005", "doc 000", "doc 099", "doc 198"})
+        EXPECT_FALSE(names.contains(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(names.removeDuplicates(), 0);
+    for (const char *name : {"doc 001", "doc 150", "doc 160"}) {
+        const qsizetype at = names.indexOf(QString::fromLatin1(name));
+        ASSERT_GE(at, 0) << name;
+        EXPECT_EQ(all.at(at), held.value(QString::fromLatin1(name))) << "one object per row: " << name;
+    }
+    EXPECT_EQ(all.at(names.indexOf(QStringLiteral("doc 150")))->valueForKey(QStringLiteral("counter")).toLongLong(), 150) << "the fault fills";
+    EXPECT_EQ(all.at(names.indexOf(QStringLiteral("doc 160")))->valueForKey(QStringLiteral("counter")).toLongLong(), -1) << "unsaved changes stay";
+
+    // Sorted and windowed in the file: the window of the file's rows, renamed ones included.
+    OVFetchRequest window(QStringLiteral("Doc"));
+    window.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("counter >= %@"), {qint64(40)}));
+    window.setSortDescriptors({OVSortDescriptor(QStringLiteral("displayName"), false)});
+    window.setFetchOffset(10);
+    window.setFetchLimit(50);
+    OVError error;
+    // The unsaved change would take the fetch to the objects: saved first, the file answers.
+    ASSERT_TRUE(s.main->save(&error)) << error.description().toStdString();
+    const QList<OVManagedObject *> page = s.main->executeFetchRequest(window, &error);
+    ASSERT_TRUE(error.domain().isEmpty()) << error.description().toStdString();
+    QStringList expected;
+    for (int i = count - 1; i >= 40; --i)
+        if (i != 99 && i != 198 && i != 160)
+            expected << (i % 20 == 5 ? QStringLiteral("doc %1 renamed").arg(i, 3, 10, QLatin1Char('0')) : QStringLiteral("doc %1").arg(i, 3, 10, QLatin1Char('0')));
+    expected << QStringLiteral("doc 999 added") << QStringLiteral("doc 120 added");
+    expected.sort();
+    std::reverse(expected.begin(), expected.end());
+    QStringList paged;
+    for (OVManagedObject *d : page)
+        paged << d->valueForKey(QStringLiteral("displayName")).toString();
+    EXPECT_EQ(paged, expected.mid(10, 50));
+}
+
 TEST_F(StoreSoundnessTest, RetiredObjectsAreFreedWhenTheSaveOrRollbackEnds)
 {
     SoundStack stack(path());

@@ -160,6 +160,49 @@ TEST_F(CollectionViewTest, SnapshotDifferencesAndOnlyChangedCellsConfiguredAnew)
     EXPECT_EQ(view->cellForItem(5)->itemIndex(), 5);
 }
 
+// A snapshot applied with every cell configured anew configures each cell in view once, in place,
+// as applying it and reloading the data after would have done in two passes.
+TEST_F(CollectionViewTest, ASnapshotCanConfigureEveryCellInViewInOnePass)
+{
+    view->applySnapshot(OVCollectionViewSnapshot(names(12)));
+    const int made = view->cellsMade();
+    configuredItems.clear();
+    QList<QString> next = names(12);
+    next.removeAt(0);
+    next.append(QStringLiteral("fresh"));
+    view->applySnapshot(OVCollectionViewSnapshot(next), OVCollectionView::CellsConfigured::All);
+    configuredItems.sort();
+    QStringList expected(next.begin(), next.end());
+    expected.sort();
+    EXPECT_EQ(configuredItems, expected) << "each item in view once";
+    EXPECT_EQ(view->cellsMade(), made);
+    EXPECT_EQ(shownTexts(), QStringList(next.begin(), next.end()));
+    // Only the cells in view are shown: the one whose item left is hidden.
+    int shownCells = 0;
+    for (auto *cell : view->viewport()->findChildren<OVCollectionViewCell *>(Qt::FindDirectChildrenOnly))
+        shownCells += cell->isHidden() ? 0 : 1;
+    EXPECT_EQ(shownCells, int(next.size()));
+}
+
+// A cell dequeued only to measure a row and handed back is the one the first item takes; a cell
+// handed back twice is idle once.
+TEST_F(CollectionViewTest, ACellHandedBackIsTheNextOneDequeued)
+{
+    OVCollectionViewCell *probe = view->dequeueReusableCell(QStringLiteral("tile"));
+    ASSERT_NE(probe, nullptr);
+    view->enqueueReusableCell(probe);
+    view->enqueueReusableCell(probe);
+    view->applySnapshot(OVCollectionViewSnapshot(names(2)));
+    EXPECT_EQ(view->cellsMade(), 2);
+    EXPECT_EQ(view->cellForItem(0), probe);
+    EXPECT_FALSE(probe->isHidden());
+    // A cell that shows an item is not taken back.
+    view->enqueueReusableCell(probe);
+    view->applySnapshot(OVCollectionViewSnapshot(names(3)));
+    EXPECT_EQ(view->cellsMade(), 3);
+    EXPECT_EQ(shownTexts(), QStringList({QStringLiteral("item-0"), QStringLiteral("item-1"), QStringLiteral("item-2")}));
+}
+
 TEST_F(CollectionViewTest, TapsSelectOneItemOrToggleManyAndAGoneItemLeavesTheSelection)
 {
     view->applySnapshot(OVCollectionViewSnapshot(names(8)));

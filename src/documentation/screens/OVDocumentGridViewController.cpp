@@ -390,13 +390,21 @@ void OVDocumentGridViewController::applyLayoutOfGridChoice()
     }
     if (!m_listLayout || (m_collectionView->collectionViewLayout() != m_listLayout.get() && !m_documents.isEmpty())) {
         // Every row has the lines the configuration asks for: one row measured gives them all.
-        OVDocumentViewListCell probe;
-        if (!m_documents.isEmpty()) {
-            probe.setDocument(m_documents.first());
-            probe.setIndexPath(OVIndexPath(0, 0));
-            probe.updateConfiguration();
+        // The row measured is one of the list's own, handed back for the first row it shows.
+        int height = 0;
+        auto *probe = m_documents.isEmpty() ? nullptr
+                                            : static_cast<OVDocumentViewListCell *>(m_collectionView->dequeueReusableCell(QStringLiteral("OVDocumentViewListCell")));
+        if (probe) {
+            probe->setDocument(m_documents.first());
+            probe->setIndexPath(OVIndexPath(0, 0));
+            probe->updateConfiguration();
+            height = probe->sizeHint().height();
+            m_collectionView->enqueueReusableCell(probe);
+        } else {
+            OVDocumentViewListCell empty;
+            height = empty.sizeHint().height();
         }
-        m_listLayout = std::make_shared<OVCollectionViewListLayout>(std::max(64, probe.sizeHint().height()));
+        m_listLayout = std::make_shared<OVCollectionViewListLayout>(std::max(64, height));
     }
     m_collectionView->setCollectionViewLayout(m_listLayout);
 }
@@ -480,11 +488,12 @@ void OVDocumentGridViewController::reloadNow()
         items.append(itemIdentifierForDocument(document));
     const bool switching = m_collectionView->collectionViewLayout() != (isGridLayout() ? m_gridLayout.get() : m_listLayout.get());
     applyLayoutOfGridChoice();
-    m_collectionView->applySnapshot(OVCollectionViewSnapshot(items));
-    if (switching)
-        updateColorScheme();
-    // The tiles in view show their documents' marks as the store has them now.
-    m_collectionView->reloadData();
+    // The layout's colours before the cells are configured, so that they are made in them.
+    if (switching && !colorSchemeApplied())
+        applyColorScheme();
+    // The tiles in view show their documents' marks as the store has them now: all of them are
+    // configured anew, in the one pass that applies the snapshot.
+    m_collectionView->applySnapshot(OVCollectionViewSnapshot(items), OVCollectionView::CellsConfigured::All);
     updateTitle();
     updateEmptyLabel();
     Q_EMIT reloaded();
@@ -798,6 +807,19 @@ void OVDocumentGridViewController::observeIndexer()
 
 void OVDocumentGridViewController::updateColorScheme()
 {
+    applyColorScheme();
+    m_collectionView->reloadData();
+}
+
+bool OVDocumentGridViewController::colorSchemeApplied() const
+{
+    return m_colorsGrid == isGridLayout() && m_colorsTheme == OVThemeManager::sharedThemeManager()->currentTheme();
+}
+
+void OVDocumentGridViewController::applyColorScheme()
+{
+    m_colorsTheme = OVThemeManager::sharedThemeManager()->currentTheme();
+    m_colorsGrid = isGridLayout();
     const bool dayTheme = OVThemeManager::sharedThemeManager()->currentTheme() == OVThemeManager::sharedThemeManager()->dayTheme();
     const QColor background = !isGridLayout() ? gridThemeColor("tableDocumentBackgroundColor", dayTheme ? Qt::white : QColor(30, 34, 40))
                               : dayTheme  ? gridThemeColor("tableFolderSelectedItemColor", QColor(238, 241, 245))
@@ -824,7 +846,6 @@ void OVDocumentGridViewController::updateColorScheme()
         button->setIcon(OVTemplateImage::tinted(icon, text));
         button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(text.name()));
     }
-    m_collectionView->reloadData();
 }
 
 void OVDocumentGridViewController::activateSearchWithSearchText(const QString &text)
@@ -842,7 +863,10 @@ void OVDocumentGridViewController::showEvent(QShowEvent *event)
     updateTitle();
     setupNavigationBar();
     updateSegmentedHeaderLayout();
-    updateColorScheme();
+    // A change of theme while hidden was applied when it was announced.
+    if (!colorSchemeApplied())
+        applyColorScheme();
+    m_collectionView->reloadData();
     reloadCollectionView();
 }
 

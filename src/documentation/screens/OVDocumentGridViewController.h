@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class OVCollectionView;
 class OVCollectionViewCell;
@@ -169,6 +170,10 @@ private:
     // The tile or row that shows the document now, or null.
     OVCollectionViewCell *itemCellForDocument(Document *document) const;
     void applyLayoutOfGridChoice();
+    // The theme's colours on the screen and its bar, the cells left as they are.
+    void applyColorScheme();
+    // Whether the colours on the screen are those of the current theme and layout choice.
+    bool colorSchemeApplied() const;
     void observeSynchronization();
     void observeIndexer();
     QString emptyListText() const;
@@ -211,4 +216,7 @@ private:
     bool m_reloadQueued = false;
     bool m_observing = false;
     bool m_viewLoaded = false;
+    // The theme and the layout choice (grid) the colours on the screen were made for.
+    const void *m_colorsTheme = nullptr;
+    std::optional<bool> m_colorsGrid;
 };

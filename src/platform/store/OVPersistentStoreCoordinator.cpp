@@ -10,12 +10,15 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 
 struct OVPersistentStoreCoordinator::FetchPlan
 {
     OVPredicateSQL::Plan plan;
     QString text;
+    // The same rows' keys and versions only.
+    QString keysText;
     std::shared_ptr<OVSQLiteStatement> statement;
 };
 
@@ -629,6 +632,7 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     const bool shaped = OVPredicateSQL::shapeOf(request.predicate(), request.sortDescriptors(), &shape, &constants);
     QVariantList binds;
     QString text;
+    QString keysText;
     std::shared_ptr<OVSQLiteStatement> statement;
     std::shared_ptr<FetchPlan> newPlan;
     const auto known = shaped ? m_fetchPlans.constFind(shape) : m_fetchPlans.constEnd();
@@ -636,6 +640,7 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
         const FetchPlan &plan = *known.value();
         binds = plan.plan.bindsFor(constants);
         text = plan.text;
+        keysText = plan.keysText;
         if (plan.statement && !plan.statement->isBusy()) {
             statement = plan.statement;
             statement->reset();
@@ -645,41 +650,65 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
         if (!sql.setPredicate(request.predicate(), error) || !sql.setSort(request.sortDescriptors(), error))
             return false;
         binds = sql.binds();
-        text = QStringLiteral("SELECT %1%2").arg(onlyEntity ? entityColumns(entity) : selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()),
-                                                 sql.fromWhereOrder());
+        QString rest = sql.fromWhereOrder();
         if (windowed)
-            text += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(binds.size() + 1).arg(binds.size() + 2);
+            rest += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(binds.size() + 1).arg(binds.size() + 2);
+        text = QStringLiteral("SELECT %1%2").arg(onlyEntity ? entityColumns(entity) : selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()), rest);
+        const QString alias = OVPredicateSQL::rowAlias();
+        keysText = QStringLiteral("SELECT %1.Z_PK, %1.Z_ENT, %1.Z_OPT%2").arg(alias, rest);
         if (shaped && sql.isReusable()) {
             newPlan = std::make_shared<FetchPlan>();
             newPlan->plan = sql.plan();
             newPlan->text = text;
+            newPlan->keysText = keysText;
         }
     }
     if (windowed)
         binds << QVariant::fromValue<qint64>(request.fetchLimit() > 0 ? request.fetchLimit() : -1)
               << QVariant::fromValue<qint64>(request.fetchOffset());
-    if (!statement)
-        statement = fetchStatement(text);
-    if (newPlan && statement->isValid()) {
+    // The values stay as they are until a statement is reset: bound without copies. A null text
+    // is bound as an empty one, as a condition's values always were.
+    auto bindTo = [&binds](OVSQLiteStatement &st) {
+        bool bound = st.isValid();
+        for (qsizetype i = 0; bound && i < binds.size(); ++i) {
+            const QVariant &value = binds[i];
+            const bool nullText = value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull();
+            bound = nullText ? st.bind(int(i + 1), value) : st.bindKept(int(i + 1), value);
+        }
+        return bound;
+    };
+    // A new translation is kept once it ran; its statement of whole rows once that was made.
+    auto keepPlan = [&](const std::shared_ptr<OVSQLiteStatement> &rows) {
+        if (!newPlan)
+            return;
         constexpr qsizetype kMaxFetchPlans = 256;
         if (m_fetchPlans.size() >= kMaxFetchPlans)
             m_fetchPlans.clear();
-        newPlan->statement = statement;
+        newPlan->statement = rows;
         m_fetchPlans.insert(shape, newPlan);
+        newPlan.reset();
+    };
+    if (valuesKnown) {
+        bool done = false;
+        if (!fetchKnownRows(keysText, bindTo, onlyEntity ? entity : nullptr, sink, valuesKnown, &done, error))
+            return false;
+        if (done) {
+            keepPlan(nullptr);
+            return true;
+        }
+    }
+    if (!statement)
+        statement = fetchStatement(text);
+    if (statement->isValid()) {
+        keepPlan(statement);
+        if (known != m_fetchPlans.constEnd() && !known.value()->statement)
+            known.value()->statement = statement;
     }
     OVSQLiteStatement &st = *statement;
     // Reset when done, also on a failure: a statement left open would keep this connection on an
     // old snapshot.
     const auto finished = qScopeGuard([&st] { st.reset(); });
-    // The values stay as they are until the statement is reset above: bound without copies. A
-    // null text is bound as an empty one, as a condition's values always were.
-    bool bound = st.isValid();
-    for (qsizetype i = 0; bound && i < binds.size(); ++i) {
-        const QVariant &value = binds[i];
-        const bool nullText = value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull();
-        bound = nullText ? st.bind(int(i + 1), value) : st.bindKept(int(i + 1), value);
-    }
-    if (!bound)
+    if (!bindTo(st))
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
     OVStoreRow row;
@@ -705,6 +734,92 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     }
     if (rc != SQLITE_DONE)
         return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::fetchKnownRows(const QString &keysText, const std::function<bool(OVSQLiteStatement &)> &bind,
+                                                  const OVEntityDescription *onlyEntity, const std::function<void(OVStoreRow &)> &sink,
+                                                  const KnownRowValues &valuesKnown, bool *done, OVError *error)
+{
+    // The rows' keys and versions are read first: most rows of a fetch are often held by the
+    // caller already, and their other columns are then never decoded. The values of the rows it
+    // does not hold are read one by one while the keys are still being read, so that they come
+    // from the same state of the file. The first rows tell whether that pays: when most of them
+    // are not held, the whole rows are read in one go instead (nothing was handed on yet).
+    *done = false;
+    const std::shared_ptr<OVSQLiteStatement> statement = fetchStatement(keysText);
+    OVSQLiteStatement &keys = *statement;
+    const auto finished = qScopeGuard([&keys] { keys.reset(); });
+    if (!bind(keys))
+        return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), keys.errorText(), 134001));
+    struct Key
+    {
+        const OVEntityDescription *entity;
+        qint64 pk;
+        qint64 version;
+        bool known;
+    };
+    constexpr qsizetype kProbeRows = 32;
+    QVarLengthArray<Key, kProbeRows> probe;
+    qsizetype unknown = 0;
+    auto readKey = [&](Key *key) {
+        key->entity = onlyEntity ? onlyEntity : m_model->entityNamed(keys.column(1).toString());
+        key->pk = keys.columnInt64(0);
+        key->version = keys.columnInt64(2);
+        key->known = key->entity && valuesKnown(key->entity, key->pk, key->version);
+    };
+    int rc = SQLITE_ROW;
+    while (probe.size() < kProbeRows && (rc = keys.step()) == SQLITE_ROW) {
+        Key key;
+        readKey(&key);
+        if (!key.known)
+            ++unknown;
+        probe.append(key);
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), keys.errorText()));
+    // Rows read one by one need the keys' read still open (rc is SQLITE_ROW): once the keys are
+    // done, another connection may have changed the file.
+    if (unknown * 2 > probe.size() || (unknown > 0 && rc == SQLITE_DONE))
+        return true;
+    OVStoreRow row;
+    auto hand = [&](const Key &key) {
+        if (key.known) {
+            row.entity = const_cast<OVEntityDescription *>(key.entity);
+            row.pk = key.pk;
+            row.version = key.version;
+            row.attributes.clear();
+            row.toOne.clear();
+            sink(row);
+            return true;
+        }
+        if (!key.entity)
+            return true;
+        OVError e;
+        if (loadRow(key.entity, key.pk, &row, &e)) {
+            sink(row);
+            return true;
+        }
+        // Gone through this connection while the rows were handed on: not listed.
+        if (e.code() == 133000)
+            return true;
+        OVError::fail(error, e);
+        return false;
+    };
+    for (const Key &key : std::as_const(probe))
+        if (!hand(key))
+            return false;
+    if (rc == SQLITE_ROW) {
+        while ((rc = keys.step()) == SQLITE_ROW) {
+            Key key;
+            readKey(&key);
+            if (!hand(key))
+                return false;
+        }
+        if (rc != SQLITE_DONE)
+            return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), keys.errorText()));
+    }
+    *done = true;
     return true;
 }
 

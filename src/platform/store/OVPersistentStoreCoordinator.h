@@ -99,6 +99,10 @@ private:
     // Rows read with selectColumns (every column of the table), or, with an entity, with
     // entityColumns (only that entity's, and every row is of it).
     bool readRow(void *statement, OVStoreRow *row, int firstColumn, const OVEntityDescription *onlyEntity = nullptr);
+    // fetchRows by the keys and versions first (keysText), for a caller that holds rows already.
+    // *done is false when that would not pay and nothing was handed to the sink.
+    bool fetchKnownRows(const QString &keysText, const std::function<bool(OVSQLiteStatement &)> &bind, const OVEntityDescription *onlyEntity,
+                        const std::function<void(OVStoreRow &)> &sink, const KnownRowValues &valuesKnown, bool *done, OVError *error);
     QString selectColumns(const QString &table, const QString &alias) const;
     const QString &entityColumns(const OVEntityDescription *entity);
     bool createSchema(OVError *error);

@@ -1,5 +1,7 @@
 #include "OVPeerStoreChatMessageEditViewModel.h"
 
+#include <array>
+
 OVPeerStoreChatMessageEditViewModel::OVPeerStoreChatMessageEditViewModel(
     const OVPeerStoreChatViewModel::EditedMessage &editing, std::function<void(const OVPeerStoreChatMessage &)> saveCallback,
     std::function<void()> cancelCallback, QObject *parent)
@@ -23,8 +25,11 @@ void OVPeerStoreChatMessageEditViewModel::setEditText(const QString &text)
 void OVPeerStoreChatMessageEditViewModel::inputFocusChanged(bool focused)
 {
     using Event = OVPeerStoreChatKeyboardChangeEvent;
-    for (Event event : focused ? std::initializer_list<Event>{Event::WillShow, Event::DidShow}
-                               : std::initializer_list<Event>{Event::WillHide, Event::DidHide}) {
+    // Both events of the change in their order (arrays of their own: a list chosen by a condition
+    // would outlive the elements it points at).
+    static constexpr std::array<Event, 2> showing {Event::WillShow, Event::DidShow};
+    static constexpr std::array<Event, 2> hiding {Event::WillHide, Event::DidHide};
+    for (Event event : focused ? showing : hiding) {
         m_keyboardStatus = event;
         Q_EMIT keyboardStatusChanged();
     }

@@ -1,6 +1,7 @@
 #include "ui/OVCollectionViewSnapshot.h"
 
 #include <algorithm>
+#include <vector>
 
 void OVCollectionViewSnapshot::appendItems(const QList<QString> &items)
 {
@@ -77,7 +78,7 @@ OVCollectionViewSnapshot::Difference OVCollectionViewSnapshot::differenceTo(cons
         else
             *at = i;
     }
-    QList<bool> inRun(oldPlaces.size(), false);
+    std::vector<bool> inRun(std::size_t(oldPlaces.size()), false);
     for (int i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = previous.at(i))
         inRun[i] = true;
     for (int i = 0; i < kept.size(); ++i)

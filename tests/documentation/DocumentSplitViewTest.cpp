@@ -9,6 +9,7 @@
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/folders/OVFolderViewController.h"
+#include "documentation/screens/list/OVDocumentContentListView.h"
 #include "documentation/screens/list/OVDocumentViewListCell.h"
 #include "documentation/screens/search/OVDocumentGridSearch.h"
 #include "documentation/screens/sort/OVDocumentGridFilterViewController.h"
@@ -1060,6 +1061,23 @@ TEST_F(DocumentSplitViewTest, TheListLayoutShowsFullWidthRowsThatOpenAndTellThei
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (int round = 0; round < 2; ++round) {
         savePng(themes->currentTheme() == themes->dayTheme() ? QStringLiteral("documentation-list-day") : QStringLiteral("documentation-list-night"));
+        // The row's info accessory stands out from the row as its title does, in either theme.
+        auto *first = qobject_cast<OVDocumentViewListCell *>(rows.first());
+        ASSERT_NE(first, nullptr);
+        const QImage row = first->grab().toImage();
+        auto strongest = [&](const QWidget *part) {
+            const QColor ground = row.pixelColor(row.width() / 2, 1);
+            const QRect area = QRect(part->mapTo(first, QPoint()), part->size()).intersected(row.rect());
+            int most = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor pixel = row.pixelColor(x, y);
+                    most = std::max(most, std::abs(pixel.red() - ground.red()) + std::abs(pixel.green() - ground.green())
+                                              + std::abs(pixel.blue() - ground.blue()));
+                }
+            return double(most);
+        };
+        EXPECT_GT(strongest(first->accessoryView()) / strongest(first->contentView()->displayNameLabel()), 0.8) << round;
         themes->nextTheme();
         split->updateColorScheme();
     }

@@ -3,9 +3,11 @@
 #include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "documentation/screens/list/OVDocumentContentListView.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -50,15 +52,29 @@ void OVDocumentViewListCell::updateConfiguration()
         layout()->addWidget(m_contentView);
     }
     applyBackground();
-    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
-        setProperty("ovTintColor", theme->colorForName(QStringLiteral("textColor")));
+    applyTint();
     if (!m_observerToken) {
         m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) {
             applyBackground();
-            if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
-                setProperty("ovTintColor", theme->colorForName(QStringLiteral("textColor")));
+            applyTint();
         });
     }
+}
+
+void OVDocumentViewListCell::applyTint()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    const QColor tint = theme ? theme->colorForName(QStringLiteral("textColor")) : QColor();
+    if (!tint.isValid())
+        return;
+    setProperty("ovTintColor", tint);
+    // The accessory's icon in the text's colour, readable on the row's ground in either theme
+    // (tinted once for each colour: a row configured again keeps it).
+    auto *button = qobject_cast<QAbstractButton *>(m_accessoryView.data());
+    if (!button || button->icon().isNull() || button->property("ovAccessoryTint").value<QColor>() == tint)
+        return;
+    button->setIcon(OVTemplateImage::tinted(button->icon(), tint));
+    button->setProperty("ovAccessoryTint", tint);
 }
 
 void OVDocumentViewListCell::applyBackground()
@@ -85,6 +101,7 @@ void OVDocumentViewListCell::setAccessoryView(QWidget *view)
         view->setParent(this);
         view->show();
         view->raise();
+        applyTint();
     }
     // The content stops short of the accessory.
     layout()->setContentsMargins(0, 0, view ? view->sizeHint().width() + 8 : 0, 0);

@@ -49,6 +49,7 @@ public:
     void updateConfiguration();
     OVDocumentContentListView *contentView() const { return m_contentView; }
     void applyBackground();
+    void applyTint();
     void longPressWithGesture();
 
 protected:

@@ -11,6 +11,25 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Homes whose holder outlives the run (a library made once and never freed) are removed when the
+// process ends, as their folder would be with the holder.
+QStringList &benchHomesToRemove()
+{
+    static QStringList homes;
+    return homes;
+}
+
+void benchRemoveHomes()
+{
+    for (const QString &home : std::as_const(benchHomesToRemove()))
+        QDir(home).removeRecursively();
+}
+
+}
 
 void benchUseAppHome(QTemporaryDir &home)
 {
@@ -23,6 +42,9 @@ void benchUseAppHome(QTemporaryDir &home)
         fprintf(stderr, "app home: %s\n", qPrintable(home.path()));
     } else {
         qputenv("ORVANTA_LOG_QUIET", "1");
+        if (benchHomesToRemove().isEmpty())
+            std::atexit(benchRemoveHomes);
+        benchHomesToRemove().append(home.path());
     }
     OVPathUtilities::createOrvantaFolders();
 }

@@ -62,6 +62,13 @@
 
 namespace {
 
+// Sent to the delegate right behind the first screen's paint.
+QEvent::Type firstScreenPaintedEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 QList<SceneDelegate *> &liveDelegates()
 {
     static QList<SceneDelegate *> delegates;
@@ -249,20 +256,26 @@ bool SceneDelegate::eventFilter(QObject *watched, QEvent *event)
         // Queued behind this paint: the splash reaches the screen before start-up blocks.
         queueStartUp();
     } else if (watched == m_firstScreen && event->type() == QEvent::Paint && !m_firstScreenPaintQueued) {
-        // Queued behind this paint, so that the whole window is on the screen first.
+        // Posted behind this paint, so that the whole window is painted and flushed first, and
+        // ahead of the work posted before the paint (rows that arrived meanwhile, say): that work
+        // belongs to the frames after the first one.
         m_firstScreenPaintQueued = true;
         m_firstScreen->removeEventFilter(this);
-        QPointer<SceneDelegate> self(this);
-        OVDispatch::async([self] {
-            if (self)
-                self->firstScreenDidPaint();
-        });
+        QCoreApplication::postEvent(this, new QEvent(firstScreenPaintedEventType()), Qt::HighEventPriority);
     } else if (watched == m_window && event->type() == QEvent::Resize) {
         placeChatButton();
         if (m_windowSizeTimer && !m_window->isMinimized() && !m_window->isFullScreen())
             m_windowSizeTimer->start();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void SceneDelegate::customEvent(QEvent *event)
+{
+    if (event->type() == firstScreenPaintedEventType())
+        firstScreenDidPaint();
+    else
+        QObject::customEvent(event);
 }
 
 SceneDelegate::WindowPlacement SceneDelegate::windowPlacement(const QVariantMap &kept, const QRect &freeArea)

@@ -177,6 +177,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
 
 private:
     QPointer<OVTabBarItem> *itemFieldForTag(qint64 tag);

@@ -15,10 +15,13 @@
 #include "shell/OVTabBarController.h"
 #include "shell/OVTabBarItem.h"
 #include "shell/SceneDelegate.h"
+#include "sync/screens/OVSynchronizeStateView.h"
+#include "sync/screens/OVSynchronizeStatisticViewController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVWidgetTableViewController.h"
 
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QMainWindow>
 #include <gtest/gtest.h>
@@ -45,6 +48,7 @@ protected:
         m_offScreenWidgetsWithRowsAtFirstPaint.clear();
         m_offScreenWidgetsWithTablesAtFirstPaint.clear();
         m_offScreenWidgetsAtFirstPaint = 0;
+        m_backFaceMadeAtFirstPaint.clear();
         QObject::connect(scene, &SceneDelegate::firstScreenPainted, scene, [this, scene] { record(scene); });
     }
 
@@ -69,6 +73,15 @@ protected:
                 m_offScreenWidgetsWithRowsAtFirstPaint << name;
             if (widget->findChild<QTableWidget *>(QString(), Qt::FindDirectChildrenOnly))
                 m_offScreenWidgetsWithTablesAtFirstPaint << name;
+        }
+        // The synchronise panel's back face does not show on the first screen.
+        for (auto *statistics : scene->window()->findChildren<OVSynchronizeStatisticViewController *>()) {
+            if (statistics->findChild<QTableWidget *>())
+                m_backFaceMadeAtFirstPaint << QStringLiteral("statistics table");
+        }
+        for (auto *state : scene->window()->findChildren<OVSynchronizeStateView *>()) {
+            if (!state->progressView()->styleSheet().isEmpty())
+                m_backFaceMadeAtFirstPaint << QStringLiteral("state view colours");
         }
     }
 
@@ -107,6 +120,7 @@ protected:
     int m_offScreenWidgetsAtFirstPaint = 0;
     QStringList m_offScreenWidgetsWithRowsAtFirstPaint;
     QStringList m_offScreenWidgetsWithTablesAtFirstPaint;
+    QStringList m_backFaceMadeAtFirstPaint;
 };
 
 TEST_F(TabsAfterFirstPaint, HiddenTabsBindTheirModuleWhenFirstChosenAndWorkThen)
@@ -124,6 +138,7 @@ TEST_F(TabsAfterFirstPaint, HiddenTabsBindTheirModuleWhenFirstChosenAndWorkThen)
     EXPECT_GT(m_offScreenWidgetsAtFirstPaint, 0);
     EXPECT_TRUE(m_offScreenWidgetsWithRowsAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithRowsAtFirstPaint.join(", ").toStdString();
     EXPECT_TRUE(m_offScreenWidgetsWithTablesAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithTablesAtFirstPaint.join(", ").toStdString();
+    EXPECT_TRUE(m_backFaceMadeAtFirstPaint.isEmpty()) << m_backFaceMadeAtFirstPaint.join(", ").toStdString();
     EXPECT_TRUE(waitFor([this] { return everyHomeWidgetHasRows(); }));
     for (const bool day : {true, false}) {
         useTheme(day);

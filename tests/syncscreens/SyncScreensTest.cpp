@@ -141,6 +141,7 @@ TEST_F(SyncScreensTest, PanelRunShowsStatisticsRowsProgressAndOutcome)
         ASSERT_NE(row_view, nullptr) << row;
         EXPECT_EQ(row_view->synchronizeModule(), active.at(row));
         EXPECT_EQ(row_view->progressLabel()->text(), active.at(row)->name());
+        EXPECT_FALSE(row_view->progressView()->styleSheet().isEmpty()) << row << ": a row takes its colours when it shows";
         EXPECT_EQ(statistics->tableView()->rowHeight(row), OVSynchronizeStatisticViewController::rowHeight);
     }
     keys.sort();
@@ -159,6 +160,7 @@ TEST_F(SyncScreensTest, PanelRunShowsStatisticsRowsProgressAndOutcome)
     // The overall page: the controller's progress, its report line and a live cancel button.
     OVSynchronizeStateView *overall = panel->synchronizeStateView();
     EXPECT_EQ(overall->progressLabel()->text(), QStringLiteral("Total progress:"));
+    EXPECT_FALSE(overall->progressView()->styleSheet().isEmpty()) << "the back face takes its colours when it shows";
     EXPECT_GT(overall->shownProgress(), 0.0);
     EXPECT_LT(overall->shownProgress(), 1.0);
     EXPECT_FALSE(overall->primaryLogLabel()->text().isEmpty());

@@ -194,6 +194,25 @@ void OVSynchronizeStateView::cancelButtonTapped()
 
 void OVSynchronizeStateView::updateColorScheme()
 {
+    // The panel's back face, which holds these views, is seldom on show: its style sheets are not
+    // set, and so its widgets not polished again, while nobody sees them.
+    if (!isVisible()) {
+        m_colorSchemePending = true;
+        return;
+    }
+    applyColorScheme();
+}
+
+void OVSynchronizeStateView::showEvent(QShowEvent *event)
+{
+    if (m_colorSchemePending)
+        applyColorScheme();
+    QWidget::showEvent(event);
+}
+
+void OVSynchronizeStateView::applyColorScheme()
+{
+    m_colorSchemePending = false;
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (!theme)
         return;

@@ -30,6 +30,7 @@ public:
     OVSynchronizeModule *synchronizeModule() const { return m_synchronizeModule; }
     void updateFromSynchronizeModule();
     void removeObservers();
+    // Applies the theme's colours; a view not on show applies them when it is next shown.
     void updateColorScheme();
 
     void updateSyncState(int state);
@@ -49,7 +50,11 @@ public:
     // The progress the bar shows, 0 to 1.
     double shownProgress() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void applyColorScheme();
     // Fewer than two active modules: a run of the environment module alone, or no run.
     static bool isSystemInformationRun();
 
@@ -62,4 +67,5 @@ private:
     QLabel *m_secondaryLogLabel;
     QPointer<OVSynchronizeModule> m_synchronizeModule;
     QList<QMetaObject::Connection> m_connections;
+    bool m_colorSchemePending = false;
 };

@@ -13,29 +13,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-OVSynchronizeStatisticViewController::OVSynchronizeStatisticViewController(QWidget *parent)
-    : QWidget(parent), m_tableView(new QTableWidget(this))
+OVSynchronizeStatisticViewController::OVSynchronizeStatisticViewController(QWidget *parent) : QWidget(parent)
 {
     OV_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("OVSynchronizeStatisticViewController"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tableView);
-    m_tableView->setObjectName(QStringLiteral("statisticsTableView"));
-    m_tableView->setColumnCount(1);
-    m_tableView->horizontalHeader()->hide();
-    m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_tableView->verticalHeader()->hide();
-    m_tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_tableView->verticalHeader()->setDefaultSectionSize(rowHeight);
-    m_tableView->setShowGrid(false);
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->setFocusPolicy(Qt::NoFocus);
-    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tableView->setAutoFillBackground(false);
-    m_tableView->viewport()->setAutoFillBackground(false);
 
     QPointer<OVSynchronizeStatisticViewController> self(this);
     m_colorObserverToken = OVNotificationCenter::defaultCenter()->addObserver(
@@ -53,6 +36,35 @@ OVSynchronizeStatisticViewController::~OVSynchronizeStatisticViewController()
 {
     if (m_colorObserverToken)
         OVNotificationCenter::defaultCenter()->removeObserver(m_colorObserverToken);
+}
+
+QTableWidget *OVSynchronizeStatisticViewController::tableView() const
+{
+    // The page sits on the panel's back face, which the first screen does not show: its table is
+    // not made before it is needed.
+    if (m_tableView)
+        return m_tableView;
+    auto *self = const_cast<OVSynchronizeStatisticViewController *>(this);
+    m_tableView = new QTableWidget(self);
+    m_tableView->setObjectName(QStringLiteral("statisticsTableView"));
+    m_tableView->setColumnCount(1);
+    m_tableView->horizontalHeader()->hide();
+    m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_tableView->verticalHeader()->hide();
+    m_tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_tableView->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_tableView->setShowGrid(false);
+    m_tableView->setFrameShape(QFrame::NoFrame);
+    m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tableView->setFocusPolicy(Qt::NoFocus);
+    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tableView->setAutoFillBackground(false);
+    m_tableView->viewport()->setAutoFillBackground(false);
+    self->layout()->addWidget(m_tableView);
+    if (isVisible())
+        m_tableView->show();
+    return m_tableView;
 }
 
 QString OVSynchronizeStatisticViewController::cellKeyForRow(int row)
@@ -98,22 +110,23 @@ void OVSynchronizeStatisticViewController::reloadStatisticCells()
 
 void OVSynchronizeStatisticViewController::reloadData()
 {
+    QTableWidget *table = tableView();
     // Clearing the rows releases the previous run's cells and their state views.
-    m_tableView->setRowCount(0);
+    table->setRowCount(0);
     const int rows = int(OVSynchronizationManager::shared()->activeSynchronizeModules().size());
-    m_tableView->setRowCount(rows);
+    table->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         QWidget *cell = m_cellDictionary.value(cellKeyForRow(row));
         if (!cell)
             cell = new QWidget; // a row without a prepared cell shows an empty one
         cell->show();
-        m_tableView->setCellWidget(row, 0, cell);
+        table->setCellWidget(row, 0, cell);
     }
 }
 
 OVSynchronizeStateView *OVSynchronizeStatisticViewController::stateViewForRow(int row) const
 {
-    QWidget *cell = m_tableView->cellWidget(row, 0);
+    QWidget *cell = m_tableView ? m_tableView->cellWidget(row, 0) : nullptr;
     return cell ? cell->findChild<OVSynchronizeStateView *>() : nullptr;
 }
 
@@ -123,7 +136,7 @@ void OVSynchronizeStatisticViewController::updateColorScheme()
     for (const QPointer<QWidget> &cell : std::as_const(m_cellDictionary))
         if (cell)
             cells.append(cell);
-    for (int row = 0; row < m_tableView->rowCount(); ++row)
+    for (int row = 0; m_tableView && row < m_tableView->rowCount(); ++row)
         if (QWidget *cell = m_tableView->cellWidget(row, 0); cell && !cells.contains(cell))
             cells.append(cell);
     for (QWidget *cell : std::as_const(cells))
@@ -134,5 +147,6 @@ void OVSynchronizeStatisticViewController::updateColorScheme()
 void OVSynchronizeStatisticViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    tableView();
     updateColorScheme();
 }

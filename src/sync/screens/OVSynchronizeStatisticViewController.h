@@ -26,7 +26,8 @@ public:
     void reloadStatisticCells();
     void updateColorScheme();
 
-    QTableWidget *tableView() const { return m_tableView; }
+    // Made when first needed: when a run's rows come, the page first shows or someone asks.
+    QTableWidget *tableView() const;
     // The prepared cells of the current run, by key.
     QStringList cellKeys() const { return m_cellDictionary.keys(); }
     // The state view of a row on screen; null for a row without a prepared cell.
@@ -39,7 +40,7 @@ private:
     void syncStateChanged(int oldState, int newState);
     void reloadData();
 
-    QTableWidget *m_tableView;
+    mutable QTableWidget *m_tableView = nullptr;
     // Cells prepared at the start of a run; the table takes them over when it reloads.
     QMap<QString, QPointer<QWidget>> m_cellDictionary;
     int m_colorObserverToken = 0;

@@ -108,14 +108,20 @@ void OVThemeManager::nextTheme()
     applyAndAnnounce();
 }
 
-void OVThemeManager::switchToDefaultTheme()
+OVUITheme *OVThemeManager::defaultTheme() const
 {
     OV_ASSERT_MAIN_THREAD();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     QString mode = preferences->lastThemeMode();
     if (mode.isEmpty())
         mode = preferences->defaultTheme();
-    m_currentTheme = mode == dayMode ? m_dayTheme : m_nightTheme;
+    return mode == dayMode ? m_dayTheme : m_nightTheme;
+}
+
+void OVThemeManager::switchToDefaultTheme()
+{
+    OV_ASSERT_MAIN_THREAD();
+    m_currentTheme = defaultTheme();
     applyAndAnnounce();
 }
 

@@ -1,4 +1,5 @@
 #include "ShellTestHome.h"
+#include "support/TestLayout.h"
 
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVPropertyList.h"
@@ -246,6 +247,35 @@ TEST_F(SplashTest, ShowsTheThemeLogoUnlessTheCustomerShipsOne)
     OVSplashScreenViewController splash;
     EXPECT_TRUE(splash.companyLogoName().isEmpty());
     EXPECT_EQ(splash.orvantaLogoImageView()->pixmap().size(), QSize(40, 20));
+}
+
+TEST_F(SplashTest, ALogoDrawnAheadIsTheLogoDrawnInPlaceAndAnotherThemesIsNotTaken)
+{
+    const auto logoOf = [](const OVSplashScreenViewController &splash) {
+        return splash.orvantaLogoImageView()->pixmap().toImage();
+    };
+    for (const QString &themeName : {QStringLiteral("night"), QStringLiteral("day")}) {
+        SCOPED_TRACE(themeName.toStdString());
+        if (OVThemeManager::sharedThemeManager()->currentTheme()->name() != themeName)
+            OVThemeManager::sharedThemeManager()->nextTheme();
+        ASSERT_EQ(OVThemeManager::sharedThemeManager()->currentTheme()->name(), themeName);
+        OVSplashScreenViewController inPlace;
+        inPlace.resize(800, 600);
+        TestLayout::saveGrab(&inPlace, QStringLiteral("splash-in-place-") + themeName);
+
+        OVSplashScreenViewController::drawLogoAhead(themeName);
+        OVSplashScreenViewController ahead;
+        ahead.resize(800, 600);
+        TestLayout::saveGrab(&ahead, QStringLiteral("splash-drawn-ahead-") + themeName);
+        EXPECT_EQ(ahead.companyLogoName(), inPlace.companyLogoName());
+        EXPECT_FALSE(logoOf(ahead).isNull());
+        EXPECT_EQ(logoOf(ahead), logoOf(inPlace));
+        EXPECT_EQ(ahead.grab().toImage(), inPlace.grab().toImage());
+    }
+    // Drawn for the night while the day is in force: the splash draws the day's logo itself.
+    OVSplashScreenViewController::drawLogoAhead(QStringLiteral("night"));
+    OVSplashScreenViewController day;
+    EXPECT_EQ(day.companyLogoName(), QStringLiteral("OrvantaLogoNew_day"));
 }
 
 TEST_F(SplashTest, StartUpTextShowsOnlyInTestingMode)

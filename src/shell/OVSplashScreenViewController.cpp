@@ -13,102 +13,11 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
-#include <future>
-#include <optional>
-#include <utility>
 
 namespace {
 constexpr int logoWidth = 420;
 // A customer logo larger than this is not decoded: the splash must never hang on a bad file.
 constexpr qint64 maximumLogoFileSize = 16 * 1024 * 1024;
-
-// The files a logo is chosen from, in the order tried: found on the main thread, read and drawn
-// on any.
-struct LogoSources
-{
-    QString customerFile; // "Zaz-ArezOvedo.png" in the Documents folder
-    QString shippedCustomerName;
-    QString shippedCustomerSvg;
-    QString shippedCustomerPng;
-    QString productName;
-    QString productSvg;
-    QString productPng;
-    bool operator==(const LogoSources &) const = default;
-};
-
-struct Logo
-{
-    QImage image;
-    QString name; // of the shipped logo; empty for the customer's file
-};
-
-// A logo drawn ahead, and what it was chosen from.
-struct LogoAhead
-{
-    LogoSources sources;
-    std::future<Logo> logo;
-};
-
-std::optional<LogoAhead> &logoAhead()
-{
-    static std::optional<LogoAhead> ahead;
-    return ahead;
-}
-
-LogoSources logoSources(const QString &themeName)
-{
-    LogoSources sources;
-    sources.customerFile =
-        QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(QStringLiteral("Zaz-ArezOvedo.png"));
-    const auto shipped = [](const QString &name, const char *suffix) {
-        return OVBundle::pathForResource(QStringLiteral("icons/") + name + QLatin1String(suffix));
-    };
-    sources.shippedCustomerName = QStringLiteral("Zaz-ArezOvedo-%1").arg(themeName);
-    sources.shippedCustomerSvg = shipped(sources.shippedCustomerName, ".svg");
-    sources.shippedCustomerPng = shipped(sources.shippedCustomerName, ".png");
-    sources.productName =
-        themeName == QLatin1String("day") ? QStringLiteral("OrvantaLogoNew_day") : QStringLiteral("OrvantaLogoNew_night");
-    sources.productSvg = shipped(sources.productName, ".svg");
-    sources.productPng = shipped(sources.productName, ".png");
-    return sources;
-}
-
-// Any thread.
-QImage shippedImage(const QString &svg, const QString &png)
-{
-    if (!svg.isEmpty()) {
-        QSvgRenderer renderer(svg);
-        if (renderer.isValid()) {
-            const QSize size = renderer.defaultSize().scaled(logoWidth, logoWidth, Qt::KeepAspectRatio);
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            renderer.render(&painter);
-            return image;
-        }
-    }
-    return png.isEmpty() ? QImage() : QImage(png);
-}
-
-// Any thread.
-Logo drawLogo(const LogoSources &sources)
-{
-    const QFileInfo customerInfo(sources.customerFile);
-    if (customerInfo.isFile() && customerInfo.size() <= maximumLogoFileSize) {
-        QImageReader reader(sources.customerFile);
-        const QSize size = reader.size();
-        if (size.isValid() && size.width() > logoWidth)
-            reader.setScaledSize(size.scaled(logoWidth, size.height() * logoWidth / size.width(), Qt::KeepAspectRatio));
-        QImage image = reader.read();
-        if (!image.isNull())
-            return {std::move(image), QString()};
-    }
-    QImage image = shippedImage(sources.shippedCustomerSvg, sources.shippedCustomerPng);
-    if (!image.isNull())
-        return {std::move(image), sources.shippedCustomerName};
-    return {shippedImage(sources.productSvg, sources.productPng), sources.productName};
-}
-
 }
 
 OVSplashScreenViewController::OVSplashScreenViewController(QWidget *parent)
@@ -155,27 +64,47 @@ void OVSplashScreenViewController::setLogMessage(const QString &message)
 
 QImage OVSplashScreenViewController::updateCompanyLogo() const
 {
-    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
-    const LogoSources sources = logoSources(theme ? theme->name() : QString());
-    Logo logo;
-    if (std::optional<LogoAhead> &ahead = logoAhead()) {
-        // Awaited in any case, so that no drawing outlives the start that asked for it.
-        LogoAhead taken = std::move(*ahead);
-        ahead.reset();
-        Logo drawn = taken.logo.get();
-        logo = taken.sources == sources ? std::move(drawn) : drawLogo(sources);
-    } else {
-        logo = drawLogo(sources);
+    const QString customerLogo =
+        QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(QStringLiteral("Zaz-ArezOvedo.png"));
+    const QFileInfo customerInfo(customerLogo);
+    if (customerInfo.isFile() && customerInfo.size() <= maximumLogoFileSize) {
+        QImageReader reader(customerLogo);
+        const QSize size = reader.size();
+        if (size.isValid() && size.width() > logoWidth)
+            reader.setScaledSize(size.scaled(logoWidth, size.height() * logoWidth / size.width(), Qt::KeepAspectRatio));
+        const QImage image = reader.read();
+        if (!image.isNull()) {
+            m_companyLogoName.clear();
+            return image;
+        }
     }
-    m_companyLogoName = logo.name;
-    return logo.image;
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    const QString themeName = theme ? theme->name() : QString();
+    const QString customerAsset = QStringLiteral("Zaz-ArezOvedo-%1").arg(themeName);
+    QImage image = loadShippedImage(customerAsset);
+    if (!image.isNull()) {
+        m_companyLogoName = customerAsset;
+        return image;
+    }
+    m_companyLogoName = themeName == QLatin1String("day") ? QStringLiteral("OrvantaLogoNew_day")
+                                                          : QStringLiteral("OrvantaLogoNew_night");
+    return loadShippedImage(m_companyLogoName);
 }
 
-void OVSplashScreenViewController::drawLogoAhead(const QString &themeName)
+QImage OVSplashScreenViewController::loadShippedImage(const QString &name) const
 {
-    std::optional<LogoAhead> &ahead = logoAhead();
-    if (ahead)
-        ahead->logo.wait();
-    const LogoSources sources = logoSources(themeName);
-    ahead = LogoAhead {sources, std::async(std::launch::async, drawLogo, sources)};
+    const QString svg = OVBundle::pathForResource(QStringLiteral("icons/") + name + QStringLiteral(".svg"));
+    if (!svg.isEmpty()) {
+        QSvgRenderer renderer(svg);
+        if (renderer.isValid()) {
+            const QSize size = renderer.defaultSize().scaled(logoWidth, logoWidth, Qt::KeepAspectRatio);
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.render(&painter);
+            return image;
+        }
+    }
+    const QString png = OVBundle::pathForResource(QStringLiteral("icons/") + name + QStringLiteral(".png"));
+    return png.isEmpty() ? QImage() : QImage(png);
 }

@@ -27,14 +27,9 @@ public:
     // The name of the shipped logo that updateCompanyLogo chose; empty for the customer's file.
     QString companyLogoName() const { return m_companyLogoName; }
 
-    // The logo a splash made in this theme will show, read and drawn on a worker from now (the
-    // drawing, text in it, takes long): the next splash takes it, waiting for it if need be, when
-    // nothing it is chosen from has changed meanwhile. Main thread, once the font database may be
-    // used.
-    static void drawLogoAhead(const QString &themeName);
-
 private:
     void viewDidLoad();
+    QImage loadShippedImage(const QString &name) const;
 
     QLabel *m_orvantaLogoImageView;
     OVActivityIndicator *m_activityIndicator;

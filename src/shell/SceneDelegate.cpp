@@ -148,12 +148,6 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     // What the screens of every floor need of the shell, from the app's root, before the first
     // widget.
     OVAppRoot::installScreenSeams();
-    // A start that shows the splash: its logo (text in it, long to draw) is drawn on a worker
-    // while the tab shell is made.
-    if (startUpShowsSplash()) {
-        OVUITheme *theme = OVThemeManager::sharedThemeManager()->defaultTheme();
-        OVSplashScreenViewController::drawLogoAhead(theme ? theme->name() : QString());
-    }
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();

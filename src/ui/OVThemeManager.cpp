@@ -108,20 +108,14 @@ void OVThemeManager::nextTheme()
     applyAndAnnounce();
 }
 
-OVUITheme *OVThemeManager::defaultTheme() const
+void OVThemeManager::switchToDefaultTheme()
 {
     OV_ASSERT_MAIN_THREAD();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     QString mode = preferences->lastThemeMode();
     if (mode.isEmpty())
         mode = preferences->defaultTheme();
-    return mode == dayMode ? m_dayTheme : m_nightTheme;
-}
-
-void OVThemeManager::switchToDefaultTheme()
-{
-    OV_ASSERT_MAIN_THREAD();
-    m_currentTheme = defaultTheme();
+    m_currentTheme = mode == dayMode ? m_dayTheme : m_nightTheme;
     applyAndAnnounce();
 }
 

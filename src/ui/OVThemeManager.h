@@ -36,9 +36,6 @@ public:
     void configureThemes();
     void nextTheme();
     void switchToDefaultTheme();
-    // The theme switchToDefaultTheme puts in force: the last one chosen, else the preferences'
-    // default. Main thread.
-    OVUITheme *defaultTheme() const;
     bool isDayMode() const;
     // The day theme's style sheet, a blank line, the night theme's, a blank line.
     QString cssThemesString() const;

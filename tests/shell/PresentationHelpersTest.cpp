@@ -1,5 +1,4 @@
 #include "ShellTestHome.h"
-#include "support/TestLayout.h"
 
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVPropertyList.h"
@@ -247,45 +246,6 @@ TEST_F(SplashTest, ShowsTheThemeLogoUnlessTheCustomerShipsOne)
     OVSplashScreenViewController splash;
     EXPECT_TRUE(splash.companyLogoName().isEmpty());
     EXPECT_EQ(splash.orvantaLogoImageView()->pixmap().size(), QSize(40, 20));
-}
-
-TEST_F(SplashTest, ALogoDrawnAheadIsTheLogoDrawnInPlaceAndAnotherThemesIsNotTaken)
-{
-    const auto logoOf = [](const OVSplashScreenViewController &splash) {
-        return splash.orvantaLogoImageView()->pixmap().toImage();
-    };
-    for (const QString &themeName : {QStringLiteral("night"), QStringLiteral("day")}) {
-        SCOPED_TRACE(themeName.toStdString());
-        if (OVThemeManager::sharedThemeManager()->currentTheme()->name() != themeName)
-            OVThemeManager::sharedThemeManager()->nextTheme();
-        ASSERT_EQ(OVThemeManager::sharedThemeManager()->currentTheme()->name(), themeName);
-        OVSplashScreenViewController inPlace;
-        inPlace.resize(800, 600);
-        TestLayout::saveGrab(&inPlace, QStringLiteral("splash-in-place-") + themeName);
-
-        OVSplashScreenViewController::drawLogoAhead(themeName);
-        OVSplashScreenViewController ahead;
-        ahead.resize(800, 600);
-        TestLayout::saveGrab(&ahead, QStringLiteral("splash-drawn-ahead-") + themeName);
-        EXPECT_EQ(ahead.companyLogoName(), inPlace.companyLogoName());
-        const QImage drawnAhead = logoOf(ahead).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage drawnInPlace = logoOf(inPlace).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        ASSERT_FALSE(drawnAhead.isNull());
-        ASSERT_EQ(drawnAhead.size(), drawnInPlace.size());
-        // The same pixels in a program of its own (and in the app's start); after other screens
-        // of this test program have laid out text, the main thread's font engines smooth the
-        // small line of text a little differently (about 1.3% of the pixels). The other theme's
-        // logo differs in every stroke and letter.
-        int differing = 0;
-        for (int y = 0; y < drawnAhead.height(); ++y)
-            for (int x = 0; x < drawnAhead.width(); ++x)
-                differing += drawnAhead.pixel(x, y) != drawnInPlace.pixel(x, y);
-        EXPECT_LT(differing, drawnAhead.width() * drawnAhead.height() * 3 / 100);
-    }
-    // Drawn for the night while the day is in force: the splash draws the day's logo itself.
-    OVSplashScreenViewController::drawLogoAhead(QStringLiteral("night"));
-    OVSplashScreenViewController day;
-    EXPECT_EQ(day.companyLogoName(), QStringLiteral("OrvantaLogoNew_day"));
 }
 
 TEST_F(SplashTest, StartUpTextShowsOnlyInTestingMode)

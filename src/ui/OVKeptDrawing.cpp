@@ -94,12 +94,18 @@ QImage OVKeptDrawing::svgImage(const QString &svgPath, const QSize &box, const Q
     const QSize size = renderer.defaultSize().scaled(box, Qt::KeepAspectRatio);
     if (size.isEmpty())
         return {};
-    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image = drawnImage(renderer, size);
+    keep(kept, image);
+    return image;
+}
+
+QImage OVKeptDrawing::drawnImage(QSvgRenderer &renderer, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        renderer.render(&painter);
+        renderer.render(&painter, QRectF(QPointF(), QSizeF(size)));
     }
-    keep(kept, image);
     return image;
 }

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class QSvgRenderer;
+
 // Drawings of SVG files kept on disk: a file that takes long to draw (a logo with text in it) is
 // drawn once and later starts read the pixels back instead of drawing it again. A drawing is
 // kept under a name made of the file's path, size and time, the box it fits and the Qt version,
@@ -13,6 +15,9 @@ namespace OVKeptDrawing {
 // The SVG file drawn to fit box in its own proportions, transparent around it: the kept drawing
 // in folder when a whole one is there, else drawn now and kept. Null when the file is no image.
 QImage svgImage(const QString &svgPath, const QSize &box, const QString &folder);
+
+// The renderer's picture drawn into a transparent image of that size (what svgImage keeps).
+QImage drawnImage(QSvgRenderer &renderer, const QSize &size);
 
 // The app's folder of kept drawings, in its caches folder.
 QString appFolder();

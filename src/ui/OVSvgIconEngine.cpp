@@ -91,12 +91,7 @@ struct OVSvgIconEngine::Source
         const QSize drawn = defaultSize.isEmpty() ? box : defaultSize.scaled(box, Qt::KeepAspectRatio);
         if (!svg || drawn.isEmpty())
             return {};
-        image = QImage(drawn, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            svg->render(&painter, QRectF(QPointF(), QSizeF(drawn)));
-        }
+        image = OVKeptDrawing::drawnImage(*svg, drawn);
         pendingDrawings().add(kept, image);
         return image;
     }

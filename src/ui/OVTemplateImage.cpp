@@ -1,10 +1,10 @@
 #include "ui/OVTemplateImage.h"
 
 #include <QColor>
+#include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
-#include <QHash>
 #include <mutex>
 #include <optional>
 

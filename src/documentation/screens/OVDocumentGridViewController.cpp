@@ -813,12 +813,12 @@ void OVDocumentGridViewController::updateColorScheme()
 
 bool OVDocumentGridViewController::colorSchemeApplied() const
 {
-    return m_colorsGrid == isGridLayout() && m_colorsTheme == OVThemeManager::sharedThemeManager()->currentTheme();
+    return m_colorsGrid == isGridLayout() && m_colorsLook.isCurrentFor(this);
 }
 
 void OVDocumentGridViewController::applyColorScheme()
 {
-    m_colorsTheme = OVThemeManager::sharedThemeManager()->currentTheme();
+    m_colorsLook.markApplied(this);
     m_colorsGrid = isGridLayout();
     const bool dayTheme = OVThemeManager::sharedThemeManager()->currentTheme() == OVThemeManager::sharedThemeManager()->dayTheme();
     const QColor background = !isGridLayout() ? gridThemeColor("tableDocumentBackgroundColor", dayTheme ? Qt::white : QColor(30, 34, 40))

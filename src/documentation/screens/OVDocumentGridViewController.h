@@ -6,6 +6,7 @@
 #include "documentation/screens/OVDocumentPaneScreen.h"
 #include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "platform/store/OVIndexPath.h"
+#include "ui/OVAppliedLook.h"
 #include "ui/OVQRCodeReaderWrapper.h"
 #include "ui/OVSortObserver.h"
 
@@ -216,7 +217,7 @@ private:
     bool m_reloadQueued = false;
     bool m_observing = false;
     bool m_viewLoaded = false;
-    // The theme and the layout choice (grid) the colours on the screen were made for.
-    const void *m_colorsTheme = nullptr;
+    // The look and the layout choice (grid) the colours on the screen were made for.
+    OVAppliedLook m_colorsLook;
     std::optional<bool> m_colorsGrid;
 };

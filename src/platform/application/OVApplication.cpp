@@ -47,15 +47,7 @@ OVApplication::OVApplication()
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_state = stateFromQt(QGuiApplication::applicationState());
         connect(gui, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) { receiveQtState(stateFromQt(state)); });
-    }
-    // The window's activation comes when it is shown, just before its first paint, and what
-    // observes it (badges counted in the store, an alert of expired confirmations) is no part of
-    // the first screen: changes that come before the paint are told right after it, before any
-    // other work that waited for the paint, in the order they came.
-    if (OVFirstPaintGate::isWaiting()) {
-        m_heldStatesAwaitPaint = true;
-        OVFirstPaintGate::runAfterFirstPaint(this, [this] { tellHeldStates(); });
+                [this](Qt::ApplicationState state) { setApplicationState(stateFromQt(state)); });
     }
     if (QCoreApplication *core = QCoreApplication::instance())
         connect(core, &QCoreApplication::aboutToQuit, this, [this] { post(willTerminateNotification()); });
@@ -76,30 +68,6 @@ OVApplication::~OVApplication()
 void OVApplication::post(const QString &name)
 {
     OVNotificationCenter::defaultCenter()->postNotification(name);
-}
-
-void OVApplication::receiveQtState(State state)
-{
-    if (!m_heldStatesAwaitPaint && OVFirstPaintGate::isWaiting()) {
-        // The gate began waiting after this object was made.
-        m_heldStatesAwaitPaint = true;
-        OVFirstPaintGate::runAfterFirstPaint(this, [this] { tellHeldStates(); });
-    }
-    if (m_heldStatesAwaitPaint) {
-        m_heldStates.push_back(state);
-        return;
-    }
-    setApplicationState(state);
-}
-
-void OVApplication::tellHeldStates()
-{
-    // An observer may change the state again meanwhile: that change is held too, and told after
-    // those before it.
-    for (size_t next = 0; next < m_heldStates.size(); ++next)
-        setApplicationState(m_heldStates[next]);
-    m_heldStates.clear();
-    m_heldStatesAwaitPaint = false;
 }
 
 void OVApplication::setApplicationState(State state)

@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
 
 class OVBatteryStateSource;
 
@@ -78,17 +77,9 @@ private:
     ~OVApplication() override;
     void post(const QString &name);
     void updateScreenSaverInhibition();
-    // A change of the GUI application's state: told at once, or, while the first screen is on
-    // its way, after it has painted.
-    void receiveQtState(State state);
-    void tellHeldStates();
 
     State m_state = State::Inactive;
     bool m_seenFirstState = false;
-    // The GUI application's state changes that came while the first screen was on its way, in
-    // their order, and whether their telling is handed to the first paint.
-    std::vector<State> m_heldStates;
-    bool m_heldStatesAwaitPaint = false;
     bool m_idleTimerDisabled = false;
     quint32 m_inhibitCookie = 0;
     int m_badgeNumber = 0;

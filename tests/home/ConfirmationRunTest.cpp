@@ -113,6 +113,9 @@ TEST_F(ConfirmationRunTest, AutomatedUploadStartsOnlyWhenWantedAndSomethingWaits
     preferences()->setMenuXMLDownloadTimeStamp(now);
     OVConfirmationsAutomatedSync task(QStringLiteral("OVSynchronizeDocuments"));
     tick();
+    // One tick of the clock; the start it brings may take more than the tick's own turn of the
+    // event loop on a busy machine.
+    TestWait::until([&] { return documentsModule.docSyncMode() == int(OVSynchronizeDocuments::DocSyncModeConfirmations); }, 5000);
     EXPECT_EQ(documentsModule.docSyncMode(), int(OVSynchronizeDocuments::DocSyncModeConfirmations));
     EXPECT_FALSE(preferences()->menuXMLDownloadTimeStamp().isValid());
     EXPECT_EQ(task.lastStarted(), now);

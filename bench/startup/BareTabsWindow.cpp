@@ -21,17 +21,33 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            // As `orvanta --quit-after-start` says it.
-            timespec now {};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("first paint at %lld ns\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-            std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+            // Said as `orvanta --quit-after-start` says it, and at the same moment: posted behind
+            // this paint, so that the whole window is painted and flushed first.
+            QCoreApplication::postEvent(this, new QEvent(painted()), Qt::HighEventPriority);
         }
         return QObject::eventFilter(watched, event);
     }
 
+    void customEvent(QEvent *event) override
+    {
+        if (event->type() != painted()) {
+            QObject::customEvent(event);
+            return;
+        }
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("first paint at %lld ns\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    }
+
 private:
+    static QEvent::Type painted()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
     bool m_seen = false;
 };
 

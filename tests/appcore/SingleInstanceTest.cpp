@@ -82,8 +82,9 @@ TEST_F(SingleInstance, AStaleSocketIsReplacedByOneOnlyTheUserMayUse)
     ASSERT_EQ(::lstat(path.constData(), &status), 0);
     EXPECT_TRUE(S_ISSOCK(status.st_mode));
     EXPECT_EQ(status.st_mode & 0777, 0700u);
-    EXPECT_EQ(QDir(QFileInfo(serverName()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".instance").size(), 1)
-        << "nothing is left beside the socket";
+    const QDir folder(QFileInfo(serverName()).absolutePath());
+    const QStringList beside = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(beside.filter(".instance"), QStringList{".instance"}) << "nothing is left beside the socket";
 
     primary.close();
     EXPECT_FALSE(QFileInfo::exists(serverName())) << "closing removes the socket";

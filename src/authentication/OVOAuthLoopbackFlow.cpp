@@ -1,5 +1,5 @@
 #include "authentication/OVOAuthLoopbackFlow.h"
-#include "platform/network/OVNetworkSignals.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVLocalized.h"

@@ -1,5 +1,5 @@
 #include "platform/network/OVHttpConnection.h"
-#include "platform/network/OVNetworkSignals.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include "platform/network/OVLoopbackNames.h"
 

@@ -1,5 +1,5 @@
 #include "OVNetworkPathMonitor.h"
-#include "platform/network/OVNetworkSignals.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVSharedInstance.h"

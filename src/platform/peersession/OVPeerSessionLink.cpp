@@ -1,5 +1,5 @@
 #include "OVPeerSessionLink.h"
-#include "platform/network/OVNetworkSignals.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include "OVPeerSession.h"
 #include "OVPeerSessionProgress.h"

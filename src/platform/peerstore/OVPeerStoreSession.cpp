@@ -1,5 +1,5 @@
 #include "OVPeerStoreSession.h"
-#include "platform/network/OVNetworkSignals.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include "OVPeerStoreWire.h"
 #include "platform/crypto/OVCrypto.h"

@@ -1,5 +1,5 @@
 #include "OVPeerStoreWire.h"
-#include "platform/network/OVNetworkSignals.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

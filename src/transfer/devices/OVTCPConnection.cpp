@@ -1,5 +1,5 @@
 #include "transfer/devices/OVTCPConnection.h"
-#include "platform/network/OVNetworkSignals.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/logging/OVLog.h"

@@ -1,5 +1,5 @@
 #include "transfer/devices/OVTCPServer.h"
-#include "platform/network/OVNetworkSignals.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/OVTCPConnection.h"

@@ -1,7 +1,7 @@
-#include "platform/network/OVNetworkSignals.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include "platform/logging/OVLog.h"
-#include "platform/network/OVNetworkSignals_p.h"
+#include "platform/foundation/OVNetworkSignals_p.h"
 
 #include <QMetaMethod>
 

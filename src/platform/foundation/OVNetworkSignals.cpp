@@ -4,6 +4,7 @@
 #include "platform/foundation/OVNetworkSignals_p.h"
 
 #include <QMetaMethod>
+#include <QThread>
 
 QMetaObject::Connection OVNetworkSignals::connect(QObject *sender, const char *signal, QObject *context,
                                                   std::function<void()> slot, Qt::ConnectionType type)
@@ -14,6 +15,8 @@ QMetaObject::Connection OVNetworkSignals::connect(QObject *sender, const char *s
         OVLog::warning(QStringLiteral("No signal %1 in %2").arg(QLatin1String(signal), QLatin1String(senderClass->className())));
         return {};
     }
+    // The relay is the context's child, so it must be made on the context's thread.
+    Q_ASSERT(context->thread() == QThread::currentThread());
     auto *relay = new OVNetworkSignalRelay(std::move(slot), context);
     const QMetaMethod relayMethod = relay->metaObject()->method(relay->metaObject()->indexOfSlot("relay()"));
     const QMetaObject::Connection connection = QObject::connect(sender, senderClass->method(index), relay, relayMethod, type);

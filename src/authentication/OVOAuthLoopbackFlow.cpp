@@ -1,5 +1,4 @@
 #include "authentication/OVOAuthLoopbackFlow.h"
-#include "platform/foundation/OVNetworkSignals.h"
 
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVLocalized.h"
@@ -9,6 +8,7 @@
 #include "network/OVURLRequest.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/logging/OVLog.h"
 
 #include <QNetworkProxy>

@@ -1,6 +1,6 @@
 #include "platform/network/OVHttpConnection.h"
-#include "platform/foundation/OVNetworkSignals.h"
 
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/network/OVLoopbackNames.h"
 
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #include "OVNetworkPathMonitor.h"
-#include "platform/foundation/OVNetworkSignals.h"
 
 #include "platform/foundation/OVFirstPaintGate.h"
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/foundation/OVSharedInstance.h"
 
 #include <QCoreApplication>

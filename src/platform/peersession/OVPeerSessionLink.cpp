@@ -1,9 +1,9 @@
 #include "OVPeerSessionLink.h"
-#include "platform/foundation/OVNetworkSignals.h"
 
 #include "OVPeerSession.h"
 #include "OVPeerSessionProgress.h"
 #include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/logging/OVLog.h"
 #include "platform/peerstore/OVPeerStoreWire.h"
 

@@ -1,8 +1,8 @@
 #include "OVPeerStoreSession.h"
-#include "platform/foundation/OVNetworkSignals.h"
 
 #include "OVPeerStoreWire.h"
 #include "platform/crypto/OVCrypto.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include <QFile>
 #include <QSslConfiguration>

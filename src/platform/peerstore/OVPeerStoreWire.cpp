@@ -1,4 +1,5 @@
 #include "OVPeerStoreWire.h"
+
 #include "platform/foundation/OVNetworkSignals.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "transfer/devices/OVTCPConnection.h"
-#include "platform/foundation/OVNetworkSignals.h"
 
 #include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/OVTCPConnectionDelegate.h"
 

@@ -1,6 +1,6 @@
 #include "transfer/devices/OVTCPServer.h"
-#include "platform/foundation/OVNetworkSignals.h"
 
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/OVTCPConnection.h"
 

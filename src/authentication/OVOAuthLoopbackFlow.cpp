@@ -8,6 +8,7 @@
 #include "network/OVURLRequest.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/logging/OVLog.h"
 
 #include <QNetworkProxy>
@@ -118,7 +119,7 @@ bool OVOAuthLoopbackFlow::listen(OVError *error)
         return false;
     }
     m_redirectURI = loopbackRedirectFor(configured, m_server->serverPort());
-    connect(m_server, &QTcpServer::newConnection, this, &OVOAuthLoopbackFlow::acceptConnections);
+    OVNetworkSignals::connect(m_server, "newConnection()", this, [this] { acceptConnections(); });
     return true;
 }
 
@@ -146,8 +147,8 @@ void OVOAuthLoopbackFlow::acceptConnections()
         QTcpSocket *socket = m_server->nextPendingConnection();
         socket->setParent(this);
         m_buffers.insert(socket, QByteArray());
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        connect(socket, &QIODevice::readyRead, this, [this, socket] { readRequest(socket); });
+        OVNetworkSignals::connect(socket, "disconnected()", this, [this, socket] {
             m_buffers.remove(socket);
             socket->deleteLater();
         });

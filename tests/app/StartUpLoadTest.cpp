@@ -42,6 +42,10 @@ const QRegularExpression kPDFBackendLibrary(QStringLiteral("lib(qpdf|orvanta_qpd
 // libzip that needs it; libxml2; libxslt and libexslt; ZXing): no start calls them.
 const QRegularExpression kFirstCallLibrary(QStringLiteral("lib(crypto|zip|xml2|xslt|exslt|ZXing)\\.so"));
 
+// Qt Network, with the Kerberos, proxy and resolver libraries it brings: loaded on the first call
+// of one of its functions, which no start makes before its first paint.
+const QRegularExpression kNetworkLibrary(QStringLiteral("libQt6Network\\.so"));
+
 // What the app has not mapped when its first screen has painted.
 struct StartUpLoadUnmapped
 {
@@ -149,6 +153,7 @@ TEST_F(StartUpLoad, QuitAfterStartLeavesOnceTheFirstScreenHasPainted)
     }
     EXPECT_TRUE(initialised.contains(QStringLiteral("liborvanta.so"))) << initialised.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(initialised.filter(kFirstCallLibrary), QStringList());
+    EXPECT_EQ(initialised.filter(kNetworkLibrary), QStringList());
     // Nor the heavy Qt libraries: the home tab's news page waits for the first paint.
     EXPECT_EQ(initialised.filter(kHeavyLibrary), QStringList());
     const QString log = logText();
@@ -158,6 +163,60 @@ TEST_F(StartUpLoad, QuitAfterStartLeavesOnceTheFirstScreenHasPainted)
     EXPECT_FALSE(log.contains(QStringLiteral("Starting core tasks"))) << log.toStdString();
     // The full-text index is opened (and made) only after the first paint.
     EXPECT_FALSE(QFileInfo::exists(OVIndexManager::indexDatabasePath())) << OVIndexManager::indexDatabasePath().toStdString();
+}
+
+// The running app maps Qt Network only once its first screen has painted, on the first use of the
+// network, a fresh home and a kept one alike: the dynamic loader's lines and the app's start-up
+// steps go to one pipe, in the order they happen. The network watch that starts after the paint is
+// that first use here. (Every test of the network in the other test programs goes through the
+// same stubs: the library calls Qt Network only through them.)
+TEST_F(StartUpLoad, TheRunningAppLoadsQtNetworkAfterItsFirstPaint)
+{
+    for (const char *home : {"fresh", "kept"}) {
+        SCOPED_TRACE(home);
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ORVANTA_START_UP_STEPS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        env.remove(QStringLiteral("LD_DEBUG_OUTPUT"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(TestPaths::appBinary(), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        QByteArray said;
+        const QByteArray painted("start-up step first-paint at ");
+        const QByteArray networkLoaded("calling init: ");
+        const auto networkInitialised = [&] {
+            for (const QByteArray &line : said.split('\n')) {
+                if (line.contains(networkLoaded) && kNetworkLibrary.match(QString::fromLocal8Bit(line)).hasMatch())
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(TestWait::until([&] {
+            said += app.readAll();
+            return said.contains(painted) && networkInitialised();
+        }, 60000)) << said.right(4000).toStdString();
+        const qsizetype paintAt = said.indexOf(painted);
+        qsizetype networkAt = -1;
+        for (qsizetype at = said.indexOf(networkLoaded); at >= 0; at = said.indexOf(networkLoaded, at + 1)) {
+            const QByteArray line = said.mid(at, said.indexOf('\n', at) - at);
+            if (kNetworkLibrary.match(QString::fromLocal8Bit(line)).hasMatch()) {
+                networkAt = at;
+                break;
+            }
+        }
+        EXPECT_LT(paintAt, networkAt) << "Qt Network before the first paint";
+
+        // Its signals are connected by name once it is there: every one of them was found.
+        TestWait::processEventsFor(300);
+        EXPECT_EQ(app.state(), QProcess::Running);
+        EXPECT_FALSE(logText().contains(QStringLiteral("No signal "))) << logText().right(4000).toStdString();
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(30000));
+        EXPECT_EQ(app.exitCode(), 0);
+    }
 }
 
 // In this test program, as in the app, libcrypto is loaded by the first call of one of its

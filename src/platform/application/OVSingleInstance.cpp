@@ -3,17 +3,158 @@
 #include "platform/logging/OVLog.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+namespace {
+
+// Where a server name puts the socket: an absolute name is the path itself, any other lives in
+// the temporary folder (as Qt's local sockets place a bare name).
+QByteArray socketPathOf(const QString &serverName)
+{
+    if (QDir::isAbsolutePath(serverName))
+        return QFile::encodeName(serverName);
+    return QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + serverName);
+}
+
+bool fillAddress(const QByteArray &path, sockaddr_un *address)
+{
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (path.isEmpty() || path.size() + 1 > qsizetype(sizeof(address->sun_path)))
+        return false;
+    std::copy_n(path.constData(), path.size(), address->sun_path);
+    return true;
+}
+
+// Waits for the descriptor to be ready for `events`; false once the deadline has passed.
+bool waitForDescriptor(int descriptor, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd entry{descriptor, events, 0};
+        const int ready = ::poll(&entry, 1, int(deadline.remainingTime()));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A connected client socket for the path, or -1 when nobody listens there (now, or within the
+// time while the server's queue of connections is full).
+int connectToPath(const QByteArray &path, int timeoutMilliseconds)
+{
+    sockaddr_un address;
+    if (!fillAddress(path, &address))
+        return -1;
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0)
+        return -1;
+    const QDeadlineTimer deadline(timeoutMilliseconds);
+    for (;;) {
+        if (::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0)
+            return descriptor;
+        if (errno == EINTR)
+            continue;
+        // A local stream socket connects at once, or says its server's queue is full for now.
+        if (errno == EAGAIN && !deadline.hasExpired()) {
+            ::poll(nullptr, 0, 5);
+            continue;
+        }
+        ::close(descriptor);
+        return -1;
+    }
+}
+
+bool writeAll(int descriptor, const QByteArray &bytes, const QDeadlineTimer &deadline)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t sent = ::send(descriptor, bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL);
+        if (sent > 0) {
+            written += sent;
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else if (sent < 0 && errno == EAGAIN) {
+            if (!waitForDescriptor(descriptor, POLLOUT, deadline))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}
+
+// One accepted connection: it reads what the other launch sends until that launch closes, then
+// hands the whole message over. Too much, or nothing closed within ten seconds, and what came
+// is dropped with the connection.
+class OVSingleInstance::Connection : public QObject
+{
+public:
+    Connection(int descriptor, OVSingleInstance *owner)
+        : QObject(owner), m_descriptor(descriptor), m_owner(owner), m_notifier(descriptor, QSocketNotifier::Read)
+    {
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, this, [this] { readAvailable(); });
+        QTimer::singleShot(10000, this, [this] { finish(); });
+    }
+    ~Connection() override { ::close(m_descriptor); }
+
+private:
+    void readAvailable()
+    {
+        char buffer[16 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(m_descriptor, buffer, sizeof buffer);
+            if (got > 0) {
+                m_message.append(buffer, got);
+                if (m_message.size() > maximumMessageBytes) {
+                    OVLog::warning(QStringLiteral("Single instance: message too large, dropped"));
+                    finish();
+                    return;
+                }
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && errno == EAGAIN)
+                return;
+            // The other launch has closed (or its connection broke): what it sent is complete.
+            const QByteArray message = m_message;
+            finish();
+            m_owner->takeMessage(message);
+            return;
+        }
+    }
+
+    void finish()
+    {
+        m_notifier.setEnabled(false);
+        m_message = QByteArray();
+        deleteLater();
+    }
+
+    int m_descriptor;
+    OVSingleInstance *m_owner;
+    QSocketNotifier m_notifier;
+    QByteArray m_message;
+};
 
 QString OVSingleInstance::defaultServerName()
 {
@@ -41,95 +182,105 @@ OVSingleInstance::~OVSingleInstance()
 
 void OVSingleInstance::close()
 {
-    // Closing a listening local server removes its socket file.
-    if (m_server)
-        m_server->close();
+    if (m_listenDescriptor < 0)
+        return;
+    m_listenNotifier.reset();
+    ::close(m_listenDescriptor);
+    m_listenDescriptor = -1;
+    ::unlink(m_socketPath.constData());
+    m_socketPath.clear();
 }
 
 bool OVSingleInstance::isListening() const
 {
-    return m_server && m_server->isListening();
+    return m_listenDescriptor >= 0;
 }
 
 bool OVSingleInstance::listen()
 {
     if (isListening())
         return true;
-    {
-        QLocalSocket probe;
-        probe.connectToServer(m_serverName);
-        if (probe.waitForConnected(500)) {
-            probe.disconnectFromServer();
-            return false;
-        }
-    }
-    // Nobody answers: whatever socket file is there is left from a crash.
-    QLocalServer::removeServer(m_serverName);
-    if (QDir::isAbsolutePath(m_serverName))
-        QDir().mkpath(QFileInfo(m_serverName).absolutePath());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverName)) {
-        OVLog::warning(QStringLiteral("Single instance: cannot listen: ") + m_server->errorString());
-        delete m_server;
-        m_server = nullptr;
+    const QByteArray path = socketPathOf(m_serverName);
+    const int probe = connectToPath(path, 500);
+    if (probe >= 0) {
+        ::close(probe);
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &OVSingleInstance::acceptConnection);
+    // Nobody answers: whatever socket file is there is left from a crash.
+    ::unlink(path.constData());
+    if (QDir::isAbsolutePath(m_serverName))
+        QDir().mkpath(QFileInfo(m_serverName).absolutePath());
+    if (!bindSocket(path))
+        return false;
+    m_socketPath = path;
+    m_listenNotifier = std::make_unique<QSocketNotifier>(m_listenDescriptor, QSocketNotifier::Read);
+    connect(m_listenNotifier.get(), &QSocketNotifier::activated, this, &OVSingleInstance::acceptConnection);
     return true;
 }
 
-bool OVSingleInstance::isOwnUsersPeer(QLocalSocket *socket)
+// The socket is bound in a new folder of the user's beside its place, made the user's alone
+// there, and only then moved into place: at no moment can another user connect to it.
+bool OVSingleInstance::bindSocket(const QByteArray &path)
+{
+    const auto refuse = [](const QString &reason) {
+        OVLog::warning(QStringLiteral("Single instance: cannot listen: ") + reason);
+        return false;
+    };
+    sockaddr_un address;
+    if (!fillAddress(path, &address))
+        return refuse(QStringLiteral("the socket path is too long"));
+    QByteArray folder = path + "XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray bound = folder + "/s";
+    const auto removeFolder = [&] {
+        ::unlink(bound.constData());
+        ::rmdir(folder.constData());
+    };
+    if (!fillAddress(bound, &address)) {
+        removeFolder();
+        return refuse(QStringLiteral("the socket path is too long"));
+    }
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0) {
+        removeFolder();
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0
+        || ::listen(descriptor, 50) != 0 || ::chmod(bound.constData(), S_IRWXU) != 0
+        || ::rename(bound.constData(), path.constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(descriptor);
+        removeFolder();
+        return refuse(reason);
+    }
+    ::rmdir(folder.constData());
+    m_listenDescriptor = descriptor;
+    return true;
+}
+
+bool OVSingleInstance::isOwnUsersPeer(int descriptor)
 {
     ucred credentials{};
     socklen_t length = sizeof(credentials);
-    const auto descriptor = int(socket->socketDescriptor());
-    return descriptor >= 0 && ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
-           && credentials.uid == ::geteuid();
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::geteuid();
 }
 
 void OVSingleInstance::acceptConnection()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (!isOwnUsersPeer(socket)) {
+    for (;;) {
+        const int descriptor = ::accept4(m_listenDescriptor, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        if (!isOwnUsersPeer(descriptor)) {
             OVLog::warning(QStringLiteral("Single instance: a connection from another user, dropped"));
-            socket->abort();
-            socket->deleteLater();
+            ::close(descriptor);
             continue;
         }
-        struct Incoming
-        {
-            QByteArray message;
-            bool dropped = false;
-        };
-        auto incoming = std::make_shared<Incoming>();
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, incoming] {
-            if (incoming->dropped)
-                return;
-            incoming->message.append(socket->readAll());
-            if (incoming->message.size() > maximumMessageBytes) {
-                OVLog::warning(QStringLiteral("Single instance: message too large, dropped"));
-                incoming->dropped = true;
-                incoming->message = QByteArray();
-                socket->abort();
-            }
-        });
-        connect(socket, &QLocalSocket::disconnected, socket, [this, socket, incoming] {
-            if (!incoming->dropped) {
-                incoming->message.append(socket->readAll());
-                incoming->dropped = true;
-                if (incoming->message.size() <= maximumMessageBytes)
-                    takeMessage(incoming->message);
-                else
-                    OVLog::warning(QStringLiteral("Single instance: message too large, dropped"));
-            }
-            socket->deleteLater();
-        });
-        // A client that never closes is dropped, and what it sent so far with it.
-        QTimer::singleShot(10000, socket, [socket, incoming] {
-            incoming->dropped = true;
-            socket->abort();
-        });
+        new Connection(descriptor, this);
     }
 }
 
@@ -170,15 +321,12 @@ bool OVSingleInstance::sendToRunningInstance(const QString &serverName, const QS
 
 bool OVSingleInstance::sendToRunningInstance(const QString &serverName, const OVLaunchRequest &request, int timeoutMilliseconds)
 {
-    QLocalSocket socket;
-    socket.connectToServer(serverName);
-    if (!socket.waitForConnected(timeoutMilliseconds))
+    const QDeadlineTimer deadline(timeoutMilliseconds);
+    const int descriptor = connectToPath(socketPathOf(serverName), timeoutMilliseconds);
+    if (descriptor < 0)
         return false;
-    socket.write(request.encoded());
-    if (!socket.waitForBytesWritten(timeoutMilliseconds))
-        return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMilliseconds);
-    return true;
+    // The running instance reads until this side closes.
+    const bool sent = writeAll(descriptor, request.encoded(), deadline);
+    ::close(descriptor);
+    return sent;
 }

@@ -6,8 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
+#include <memory>
+
+class QSocketNotifier;
 
 // One running app per user and app home. The first instance listens on a local socket; a later
 // launch (the desktop starting "orvanta orvanta://..." for a link, or "orvanta FILE" for a file
@@ -17,6 +18,12 @@ class QLocalSocket;
 // requests to each other; a connection from another user's process is dropped all the same.
 // What arrives is limited in size and must be a well-formed request as a whole, or none of it is
 // taken; of its files only those that exist as files when it arrives are passed on. Main thread.
+//
+// The socket is a plain AF_UNIX stream socket served through socket notifiers, not Qt Network's
+// local sockets: the first screen would otherwise wait for Qt Network to be mapped. What goes
+// over it is what those sockets carry (the encoded request, then the sender closes), at the same
+// path with the same access (only the user may connect), so launches of either kind understand
+// each other.
 class OVSingleInstance : public QObject
 {
     Q_OBJECT
@@ -53,10 +60,16 @@ Q_SIGNALS:
     void filesReceived(const QStringList &files, const QString &sourceApplication);
 
 private:
+    class Connection;
+
+    bool bindSocket(const QByteArray &path);
     void acceptConnection();
     void takeMessage(const QByteArray &message);
-    static bool isOwnUsersPeer(QLocalSocket *socket);
+    static bool isOwnUsersPeer(int descriptor);
 
     QString m_serverName;
-    QLocalServer *m_server = nullptr;
+    // The socket file's path once listening, removed again by close().
+    QByteArray m_socketPath;
+    int m_listenDescriptor = -1;
+    std::unique_ptr<QSocketNotifier> m_listenNotifier;
 };

@@ -1,5 +1,6 @@
 #include "platform/network/OVHttpConnection.h"
 
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/network/OVLoopbackNames.h"
 
 #include <QIODevice>
@@ -88,7 +89,7 @@ OVHttpConnection::OVHttpConnection(OVHttpConnectionPool *pool, const QString &ke
 OVHttpConnection::~OVHttpConnection()
 {
     if (m_socket)
-        m_socket->disconnect(this);
+        OVNetworkSignals::disconnect(m_socket, this);
 }
 
 void OVHttpConnection::open()
@@ -126,10 +127,10 @@ void OVHttpConnection::open()
 
     connect(m_socket, &QIODevice::readyRead, this, &OVHttpConnection::readIncoming);
     connect(m_socket, &QIODevice::bytesWritten, this, &OVHttpConnection::onBytesWritten);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        onSocketEnded(httpConnectionErrorFor(error), m_socket->errorString());
+    OVNetworkSignals::connect(m_socket, "errorOccurred(QAbstractSocket::SocketError)", this, [this] {
+        onSocketEnded(httpConnectionErrorFor(m_socket->error()), m_socket->errorString());
     });
-    connect(m_socket, &QAbstractSocket::disconnected, this, [this] {
+    OVNetworkSignals::connect(m_socket, "disconnected()", this, [this] {
         onSocketEnded(OVHttpError::ConnectionLost, QStringLiteral("The server closed the connection."));
     });
     auto ready = [this] {
@@ -140,8 +141,10 @@ void OVHttpConnection::open()
             begin(m_transfer, m_transfer->requestHead());
     };
     if (tls) {
-        connect(tls, &QSslSocket::encrypted, this, ready);
-        connect(tls, &QSslSocket::sslErrors, this, [this, tls](const QList<QSslError> &errors) {
+        OVNetworkSignals::connect(tls, "encrypted()", this, ready);
+        // The errors the signal carries are the handshake's so far.
+        OVNetworkSignals::connect(tls, "sslErrors(QList<QSslError>)", this, [this, tls] {
+            const QList<QSslError> errors = tls->sslHandshakeErrors();
             QList<QSslError> vouched;
             if (m_transfer && m_transfer->m_handler)
                 vouched = m_transfer->m_handler->httpTlsErrors(m_transfer, errors, tls->peerCertificate());
@@ -154,7 +157,7 @@ void OVHttpConnection::open()
         });
         tls->connectToHostEncrypted(host, port, m_url.host());
     } else {
-        connect(m_socket, &QAbstractSocket::connected, this, ready);
+        OVNetworkSignals::connect(m_socket, "connected()", this, ready);
         m_socket->connectToHost(host, port);
     }
 }
@@ -619,7 +622,7 @@ void OVHttpConnection::close()
     if (m_timer)
         m_timer->stop();
     if (m_socket) {
-        m_socket->disconnect(this);
+        OVNetworkSignals::disconnect(m_socket, this);
         m_socket->abort();
     }
 }

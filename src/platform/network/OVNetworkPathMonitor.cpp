@@ -1,6 +1,7 @@
 #include "OVNetworkPathMonitor.h"
 
 #include "platform/foundation/OVFirstPaintGate.h"
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/foundation/OVSharedInstance.h"
 
 #include <QCoreApplication>
@@ -43,8 +44,8 @@ void OVNetworkPathMonitor::start()
             updatePath(readSystemPath());
     };
     if (m_information) {
-        connect(m_information, &QNetworkInformation::reachabilityChanged, this, refresh);
-        connect(m_information, &QNetworkInformation::transportMediumChanged, this, refresh);
+        OVNetworkSignals::connect(m_information, "reachabilityChanged(QNetworkInformation::Reachability)", this, refresh);
+        OVNetworkSignals::connect(m_information, "transportMediumChanged(QNetworkInformation::TransportMedium)", this, refresh);
     }
     connect(&m_routePoll, &QTimer::timeout, this, [this] {
         if (!m_followsSystem.load())

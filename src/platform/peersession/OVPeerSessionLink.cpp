@@ -3,6 +3,7 @@
 #include "OVPeerSession.h"
 #include "OVPeerSessionProgress.h"
 #include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/logging/OVLog.h"
 #include "platform/peerstore/OVPeerStoreWire.h"
 
@@ -83,9 +84,9 @@ void OVPeerSessionLink::configureSocket()
     // The peer's certificate is checked against the one first seen for its key once the
     // handshake is done.
     OVPeerStoreWire::configureSocket(m_socket, m_session->m_identity.certificate, m_session->m_identity.privateKey);
-    connect(m_socket, &QSslSocket::encrypted, this, &OVPeerSessionLink::onEncrypted);
-    connect(m_socket, &QSslSocket::readyRead, this, &OVPeerSessionLink::onReadyRead);
-    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &OVPeerSessionLink::pumpResources);
+    OVNetworkSignals::connect(m_socket, "encrypted()", this, [this] { onEncrypted(); });
+    connect(m_socket, &QIODevice::readyRead, this, &OVPeerSessionLink::onReadyRead);
+    OVNetworkSignals::connect(m_socket, "encryptedBytesWritten(qint64)", this, [this] { pumpResources(); });
     OVPeerStoreWire::onLinkEnd(m_socket, this, [this](const QString &reason) { close(reason); });
 }
 
@@ -94,7 +95,7 @@ void OVPeerSessionLink::startInviting(const OVPeerSessionPeerID &expected, const
     m_expected = expected;
     m_peer = expected;
     m_deadline->start(timeoutMs);
-    connect(m_socket, &QSslSocket::connected, this, [this] {
+    OVNetworkSignals::connect(m_socket, "connected()", this, [this] {
         if (m_socket)
             m_socket->startClientEncryption();
     });
@@ -512,7 +513,7 @@ void OVPeerSessionLink::close(const QString &reason)
     if (!self)
         return;
     if (m_socket) {
-        m_socket->disconnect(this);
+        OVNetworkSignals::disconnect(m_socket, this);
         m_socket->disconnectFromHost();
         if (m_socket->state() != QAbstractSocket::UnconnectedState && !m_encrypted)
             m_socket->abort();

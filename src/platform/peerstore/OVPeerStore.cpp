@@ -134,7 +134,8 @@ bool OVPeerStore::startSync(OVError *error)
     discovery.targets = m_configuration.discoveryTargets;
     discovery.intervalMs = m_configuration.announceIntervalMs;
     m_discovery = new OVPeerStoreDiscovery(discovery, this);
-    connect(m_discovery, &OVPeerStoreDiscovery::announcementReceived, this, &OVPeerStore::onAnnouncement);
+    m_discovery->setAnnouncementHandler(
+        [this](const OVPeerStoreAnnouncement &announcement, const QHostAddress &sender) { onAnnouncement(announcement, sender); });
     QString why;
     if (!m_discovery->start(&why)) {
         delete m_discovery;

@@ -90,7 +90,7 @@ void OVPeerStoreDiscovery::readDatagrams()
     while (m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram(OVPeerStoreAnnouncement::maximumDatagramBytes + 1);
         const std::optional<OVPeerStoreAnnouncement> announcement = OVPeerStoreAnnouncement::parse(datagram.data());
-        if (announcement && announcement->peerKey != m_announcement.peerKey)
-            Q_EMIT announcementReceived(*announcement, datagram.senderAddress());
+        if (announcement && announcement->peerKey != m_announcement.peerKey && m_announcementHandler)
+            m_announcementHandler(*announcement, datagram.senderAddress());
     }
 }

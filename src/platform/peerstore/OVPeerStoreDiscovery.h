@@ -35,9 +35,13 @@ public:
     quint16 boundPort() const;
     void setAnnouncement(const OVPeerStoreAnnouncement &announcement) { m_announcement = announcement; }
     void announceNow();
-
-Q_SIGNALS:
-    void announcementReceived(const OVPeerStoreAnnouncement &announcement, const QHostAddress &sender);
+    // Called for each announcement of another device, with the address it came from. (A handler,
+    // not a signal: a signal's address argument would bind the library to Qt Network's
+    // meta-object, and Qt Network loads on first use.)
+    void setAnnouncementHandler(std::function<void(const OVPeerStoreAnnouncement &, const QHostAddress &)> handler)
+    {
+        m_announcementHandler = std::move(handler);
+    }
 
 private:
     void readDatagrams();
@@ -46,4 +50,5 @@ private:
     QUdpSocket *m_socket = nullptr;
     QTimer m_timer;
     OVPeerStoreAnnouncement m_announcement;
+    std::function<void(const OVPeerStoreAnnouncement &, const QHostAddress &)> m_announcementHandler;
 };

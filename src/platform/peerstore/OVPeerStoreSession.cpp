@@ -2,6 +2,7 @@
 
 #include "OVPeerStoreWire.h"
 #include "platform/crypto/OVCrypto.h"
+#include "platform/foundation/OVNetworkSignals.h"
 
 #include <QFile>
 #include <QSslConfiguration>
@@ -28,9 +29,9 @@ OVPeerStoreSession::OVPeerStoreSession(Role role, QSslSocket *socket, Identity i
     socket->setParent(this);
     // The peer is checked by its proof of the shared key, which covers both certificates.
     OVPeerStoreWire::configureSocket(socket, m_identity.tls.certificate, m_identity.tls.privateKey);
-    connect(socket, &QSslSocket::encrypted, this, &OVPeerStoreSession::onEncrypted);
-    connect(socket, &QSslSocket::readyRead, this, &OVPeerStoreSession::onReadyRead);
-    connect(socket, &QSslSocket::encryptedBytesWritten, this, &OVPeerStoreSession::pumpFiles);
+    OVNetworkSignals::connect(socket, "encrypted()", this, [this] { onEncrypted(); });
+    connect(socket, &QIODevice::readyRead, this, &OVPeerStoreSession::onReadyRead);
+    OVNetworkSignals::connect(socket, "encryptedBytesWritten(qint64)", this, [this] { pumpFiles(); });
     OVPeerStoreWire::onLinkEnd(socket, this, [this](const QString &reason) { close(reason); });
     m_handshakeTimer.setSingleShot(true);
     connect(&m_handshakeTimer, &QTimer::timeout, this, [this] { close(QStringLiteral("handshake timed out")); });
@@ -39,7 +40,7 @@ OVPeerStoreSession::OVPeerStoreSession(Role role, QSslSocket *socket, Identity i
 OVPeerStoreSession::~OVPeerStoreSession()
 {
     if (m_socket)
-        m_socket->disconnect(this);
+        OVNetworkSignals::disconnect(m_socket, this);
 }
 
 QHostAddress OVPeerStoreSession::remoteAddress() const
@@ -242,7 +243,7 @@ void OVPeerStoreSession::close(const QString &reason)
     m_handshakeTimer.stop();
     m_outgoingFiles.clear();
     if (m_socket) {
-        m_socket->disconnect(this);
+        OVNetworkSignals::disconnect(m_socket, this);
         m_socket->abort();
     }
     Q_EMIT closed(reason);

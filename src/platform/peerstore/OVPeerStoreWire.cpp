@@ -1,5 +1,7 @@
 #include "OVPeerStoreWire.h"
 
+#include "platform/foundation/OVNetworkSignals.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
@@ -17,17 +19,16 @@ void configureSocket(QSslSocket *socket, const QSslCertificate &certificate, con
     configuration.setPeerVerifyMode(QSslSocket::QueryPeer);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     socket->setSslConfiguration(configuration);
-    QObject::connect(socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), socket,
-                     [socket](const QList<QSslError> &) { socket->ignoreSslErrors(); });
+    OVNetworkSignals::connect(socket, "sslErrors(QList<QSslError>)", socket, [socket] { socket->ignoreSslErrors(); });
 }
 
 void onLinkEnd(QSslSocket *socket, QObject *context, std::function<void(const QString &reason)> close)
 {
-    QObject::connect(socket, &QSslSocket::disconnected, context, [close] { close(QStringLiteral("disconnected")); });
-    QObject::connect(socket, &QSslSocket::errorOccurred, context,
-                     [guard = QPointer<QSslSocket>(socket), close](QAbstractSocket::SocketError) {
-                         close(guard ? guard->errorString() : QStringLiteral("socket error"));
-                     });
+    OVNetworkSignals::connect(socket, "disconnected()", context, [close] { close(QStringLiteral("disconnected")); });
+    OVNetworkSignals::connect(socket, "errorOccurred(QAbstractSocket::SocketError)", context,
+                              [guard = QPointer<QSslSocket>(socket), close] {
+                                  close(guard ? guard->errorString() : QStringLiteral("socket error"));
+                              });
 }
 
 std::optional<QJsonObject> datagramObject(const QByteArray &datagram, qsizetype maximumBytes)

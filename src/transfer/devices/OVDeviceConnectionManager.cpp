@@ -45,7 +45,12 @@ OVDeviceConnectionManager::OVDeviceConnectionManager()
       m_handler(new OVProtocolMessageHandlerImpl(this)), m_deviceName(OVPreferencesUtilities::generatedDeviceName())
 {
     m_handler->setDelegate(this);
-    m_settings.setValue(OVDeviceTransferSettings::current());
+}
+
+OVDeviceTransferSettings OVDeviceConnectionManager::settings() const
+{
+    const std::optional<OVDeviceTransferSettings> opened = m_settings.value();
+    return opened ? *opened : OVDeviceTransferSettings::current();
 }
 
 OVDeviceConnectionManager::~OVDeviceConnectionManager()
@@ -165,7 +170,7 @@ void OVDeviceConnectionManager::startTCPServerOnQueue()
 {
     if (m_tcpServer)
         return;
-    const OVDeviceTransferSettings settings = m_settings.value();
+    const OVDeviceTransferSettings settings = this->settings();
     const QHostAddress address = settings.localAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : settings.localAddress;
     m_tcpServer = new OVTCPServer(address, settings.tcpPort, settings.limits, m_queue->context());
     m_tcpServer->setTcpConnectionDelegate(this);
@@ -227,7 +232,7 @@ void OVDeviceConnectionManager::sendBroadcastMessage(const QByteArray &data)
         m_queue->async([this, data] { sendBroadcastMessage(data); });
         return;
     }
-    const OVDeviceTransferSettings settings = m_settings.value();
+    const OVDeviceTransferSettings settings = this->settings();
     if (m_broadcastConnection) {
         if (const auto error = m_broadcastConnection->broadcast(data))
             OVLog::info(QStringLiteral("OVBroadcastManager Sending Message error: ") + UDPBroadcastConnection::describe(*error));
@@ -257,7 +262,7 @@ void OVDeviceConnectionManager::startUDPConnection(quint16 port, bool bindIt)
 
 void OVDeviceConnectionManager::startUDPConnectionOnQueue(quint16 port, bool bindIt)
 {
-    const OVDeviceTransferSettings settings = m_settings.value();
+    const OVDeviceTransferSettings settings = this->settings();
     std::optional<UDPBroadcastConnection::ConnectionError> error;
     auto *connection = new UDPBroadcastConnection(
         port, settings.broadcastAddress, settings.localAddress, bindIt,
@@ -323,7 +328,7 @@ void OVDeviceConnectionManager::connectTCPClientOnQueue(const QHostAddress &host
         m_tcpClient->connection()->cancel(QStringLiteral("replaced by a new client"));
         m_tcpClient->deleteLater();
     }
-    const OVDeviceTransferSettings settings = m_settings.value();
+    const OVDeviceTransferSettings settings = this->settings();
     m_tcpClient = new OVTCPClient(host, settings.tcpPort, this, settings.limits, settings.localAddress, m_queue->context());
     m_sessionConnection = m_tcpClient->connection();
     updateSessionState();

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class OVClockTimer;
 class OVDispatchQueue;
@@ -110,8 +111,9 @@ public:
     bool isWatchdogRunning() const { return m_watchdogRunning.load(); }
     // The port the listener listens on (0 while there is none).
     quint16 serverPort() const { return m_serverPort.load(); }
-    // The settings the sockets were opened with (read when the mode starts).
-    OVDeviceTransferSettings settings() const { return m_settings.value(); }
+    // The settings the sockets were opened with (read when the mode starts; until then, the
+    // current ones).
+    OVDeviceTransferSettings settings() const;
 
     // Waits until the queue has run what was queued before (tests).
     void waitForQueue();
@@ -156,7 +158,10 @@ private:
     bool m_observing = false;
     QString m_deviceName;
     OVLocked<QString> m_connectedDeviceName;
-    OVLocked<OVDeviceTransferSettings> m_settings;
+    // Read by each start, on its caller's thread; none until the first. (The addresses in them are
+    // Qt Network's, which loads on first use: a manager only asked whether it is connected, as
+    // the home screen does at start, makes none.)
+    OVLocked<std::optional<OVDeviceTransferSettings>> m_settings;
 
     std::atomic<bool> m_hasSession{false};
     std::atomic<bool> m_broadcasting{false};

@@ -1,6 +1,7 @@
 #include "transfer/devices/OVTCPConnection.h"
 
 #include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/OVTCPConnectionDelegate.h"
 
@@ -49,7 +50,7 @@ OVTCPConnection::OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *de
         else
             payload.discard();
     };
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+    connect(m_socket, &QIODevice::bytesWritten, this, [this] {
         // A peer that takes a large file as fast as it can is alive, though it says nothing meanwhile.
         if (m_sendFile && m_delegate)
             m_delegate->restartPingListener();
@@ -82,15 +83,15 @@ OVTCPConnection::OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *de
 OVTCPConnection::~OVTCPConnection()
 {
     // The socket is a child: its signals must not reach a half-destroyed connection.
-    m_socket->disconnect(this);
+    OVNetworkSignals::disconnect(m_socket, this);
 }
 
 void OVTCPConnection::start()
 {
     OVLog::info(QStringLiteral("connection %1 will start").arg(m_id));
-    connect(m_socket, &QTcpSocket::readyRead, this, &OVTCPConnection::readAvailable);
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] { cancel(QStringLiteral("closed by the peer")); });
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &OVTCPConnection::socketError);
+    connect(m_socket, &QIODevice::readyRead, this, &OVTCPConnection::readAvailable);
+    OVNetworkSignals::connect(m_socket, "disconnected()", this, [this] { cancel(QStringLiteral("closed by the peer")); });
+    OVNetworkSignals::connect(m_socket, "errorOccurred(QAbstractSocket::SocketError)", this, [this] { socketError(); });
     // One deadline for the whole way to an accepted session, counted from here.
     if (m_framer.limits().messageDeadlineMs > 0 && !m_framer.isSessionAccepted() && !m_acceptanceDeadline->isActive())
         m_acceptanceDeadline->start(m_framer.limits().messageDeadlineMs);
@@ -107,7 +108,7 @@ void OVTCPConnection::start()
 
 void OVTCPConnection::startConnecting(const QHostAddress &host, quint16 port, const QHostAddress &localAddress)
 {
-    connect(m_socket, &QTcpSocket::connected, this, [this] {
+    OVNetworkSignals::connect(m_socket, "connected()", this, [this] {
         if (m_delegate)
             m_delegate->didStartConnection(this);
     });
@@ -127,7 +128,7 @@ void OVTCPConnection::cancel(const QString &reason)
     m_messageDeadline->stop();
     m_acceptanceDeadline->stop();
     OVLog::info(QStringLiteral("connection %1 will end (%2)").arg(m_id).arg(reason));
-    m_socket->disconnect(this);
+    OVNetworkSignals::disconnect(m_socket, this);
     m_outgoing.clear();
     m_sendFile.reset();
     // The last word (a refusal, a close) is handed to the system before the socket goes.

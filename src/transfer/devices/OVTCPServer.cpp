@@ -1,5 +1,6 @@
 #include "transfer/devices/OVTCPServer.h"
 
+#include "platform/foundation/OVNetworkSignals.h"
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/OVTCPConnection.h"
 
@@ -20,7 +21,9 @@ OVTCPServer::~OVTCPServer()
 bool OVTCPServer::start()
 {
     OVLog::info(QStringLiteral("server will start"));
-    connect(m_listener, &QTcpServer::newConnection, this, &OVTCPServer::didAccept, Qt::UniqueConnection);
+    // Once, however often it starts.
+    if (!m_accepting)
+        m_accepting = OVNetworkSignals::connect(m_listener, "newConnection()", this, [this] { didAccept(); });
     // The local network is reached directly: an HTTP proxy the application sets is for the servers.
     m_listener->setProxy(QNetworkProxy::NoProxy);
     if (!m_listener->listen(m_address, m_port)) {
@@ -33,7 +36,8 @@ bool OVTCPServer::start()
 void OVTCPServer::stop()
 {
     OVLog::info(QStringLiteral("server will stop"));
-    m_listener->disconnect(this);
+    QObject::disconnect(m_accepting);
+    m_accepting = {};
     m_listener->close();
     closeAllConnections();
 }

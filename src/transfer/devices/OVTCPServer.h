@@ -43,6 +43,7 @@ private:
     void didAccept();
 
     QTcpServer *m_listener;
+    QMetaObject::Connection m_accepting;
     QHostAddress m_address;
     quint16 m_port;
     OVTCPFramer::Limits m_limits;

@@ -46,6 +46,7 @@
 #include "ui/OVAppStyle.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCustomSplitViewController.h"
+#include "ui/OVThemeManager.h"
 #include "webforms/bridge/OVWebBridgeHooks.h"
 #include "weblinks/OVWeblinksHooks.h"
 
@@ -97,6 +98,11 @@ void OVAppRoot::installSeams()
 
 void OVAppRoot::installScreenSeams()
 {
+    // What the scene needs that lays out no text comes first, while the worker may still be
+    // reading the font configuration: the theme tables (a file read) and the synchronisation
+    // manager the sign-in hooks follow.
+    OVThemeManager::sharedThemeManager();
+    OVSynchronizationManager::shared();
     // The app's first text is laid out from here on (the look's fonts): the font configuration
     // that main has read on a worker is read by now, or almost, and waiting for it costs less than
     // reading it a second time here.

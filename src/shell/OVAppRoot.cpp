@@ -46,6 +46,7 @@
 #include "ui/OVAppStyle.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCustomSplitViewController.h"
+#include "ui/OVThemeManager.h"
 #include "webforms/bridge/OVWebBridgeHooks.h"
 #include "weblinks/OVWeblinksHooks.h"
 
@@ -97,6 +98,11 @@ void OVAppRoot::installSeams()
 
 void OVAppRoot::installScreenSeams()
 {
+    // What the scene needs that lays out no text comes first, while the worker may still be
+    // reading the font configuration: the theme tables (a file read) and the synchronisation
+    // manager the sign-in hooks follow.
+    OVThemeManager::sharedThemeManager();
+    OVSynchronizationManager::shared();
     // The app's first text is laid out from here on (the look's fonts): the font configuration
     // that main has read on a worker is read by now, or almost, and waiting for it costs less than
     // reading it a second time here.
@@ -133,6 +139,10 @@ void OVAppRoot::start(const OVLaunchRequest &launch)
     // The first screen is on its way from here: what the launch starts in the background (the
     // battery watch of the application object among it) waits until it has painted.
     OVFirstPaintGate::awaitFirstPaint();
+    // A first launch sets up some fifty settings, the start-up a few more: one synced write of
+    // the file, once the first screen is on it, instead of one before it and one more inside it.
+    m_startUpWrites = std::make_unique<OVUserDefaults::WriteBatch>(OVUserDefaults::standardUserDefaults());
+    OVFirstPaintGate::runAfterFirstPaint(this, [this] { m_startUpWrites.reset(); });
     OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
     OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
     delegate->didFinishLaunching();
@@ -189,6 +199,9 @@ void OVAppRoot::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    // A quit before the first paint, or one right behind it (the gate stays shut for it), still
+    // writes what the start-up set.
+    m_startUpWrites.reset();
     // Pages still rendering end before their documents and the window go; queued ones are dropped.
     if (!PVCache::settleForExit(5000))
         OVLog::warning(QStringLiteral("Page renders still running at exit"));

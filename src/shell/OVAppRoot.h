@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/application/OVLaunchRequest.h"
+#include "platform/foundation/OVUserDefaults.h"
 
 #include <QObject>
 #include <QStringList>
@@ -64,5 +65,9 @@ private:
     std::unique_ptr<OVMessageBoxAlertPresenter> m_alertPresenter;
     std::unique_ptr<OVDeviceTransferScreenPresenter> m_deviceTransferPresenter;
     std::unique_ptr<SceneDelegate> m_scene;
+    // What the launch and the start-up set in the settings (a first launch's defaults, the
+    // version stamp), held from the launch until the first screen has painted, then written in
+    // one go; at the latest when the root shuts down.
+    std::unique_ptr<OVUserDefaults::WriteBatch> m_startUpWrites;
     bool m_shutDown = false;
 };

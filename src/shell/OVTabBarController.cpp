@@ -283,6 +283,14 @@ void OVTabBarController::showEvent(QShowEvent *event)
 void OVTabBarController::rebuildTabBar()
 {
     m_rebuilding = true;
+    // The bar lays all its tabs out again for every tab taken out or put in (it looks for the tab
+    // under the mouse), and with scroll buttons and elided titles each of those layouts styles
+    // and elides every tab once more: both are off while the tabs go in and on again once, for
+    // the layout that the bar then makes when it is next shown or asked.
+    const bool scrollButtons = m_tabBar->usesScrollButtons();
+    const Qt::TextElideMode elideMode = m_tabBar->elideMode();
+    m_tabBar->setUsesScrollButtons(false);
+    m_tabBar->setElideMode(Qt::ElideNone);
     while (m_tabBar->count())
         m_tabBar->removeTab(0);
     for (QWidget *controller : std::as_const(m_viewControllers)) {
@@ -290,6 +298,8 @@ void OVTabBarController::rebuildTabBar()
         const int index = m_tabBar->addTab(item ? item->image() : QIcon(), item ? item->title() : controller->windowTitle());
         m_tabBar->setItemAt(index, item);
     }
+    m_tabBar->setElideMode(elideMode);
+    m_tabBar->setUsesScrollButtons(scrollButtons);
     m_rebuilding = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -322,8 +323,10 @@ std::optional<OVThemeColor> OVThemeTable::parseCSSColor(const QString &text)
         return std::nullopt;
     if (css.startsWith(QLatin1Char('#'))) {
         const QString digits = css.mid(1);
-        static const QRegularExpression hex(QStringLiteral("^[0-9a-f]+$"));
-        if ((digits.size() != 3 && digits.size() != 6) || !hex.match(digits).hasMatch())
+        // Checked by hand: every theme colour is written this way, and a pattern would be
+        // compiled and run for each of them at start.
+        const auto isHexDigit = [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); };
+        if ((digits.size() != 3 && digits.size() != 6) || !std::all_of(digits.cbegin(), digits.cend(), isHexDigit))
             return std::nullopt;
         auto channel = [&](int index) {
             if (digits.size() == 3) {

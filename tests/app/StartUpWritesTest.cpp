@@ -1,6 +1,7 @@
 // A start that changes nothing writes nothing: the second start on the same home leaves the
 // settings file and the keychain items as the first one left them (same files, same inodes,
 // same modification times), so no synced write stands between the launch and the first screen.
+#include "platform/foundation/OVPropertyList.h"
 #include "platform/keychain/OVSecretStore.h"
 #include "preferences/OVKeychainItemWrapper.h"
 #include "support/TestAppHome.h"
@@ -105,15 +106,16 @@ TEST_F(StartUpWrites, TheSecondStartOnTheSameHomeWritesNeitherSettingsNorKeychai
     EXPECT_FALSE(OVSecretStore::sharedInstance()->secret(W::secretServiceName(), W::serviceLoginDataIdentifier()));
 }
 
-// A fresh start sets up the settings in one write of the file, not one per key: the file is
-// replaced (renamed into place) at most a few times from the launch to the quit.
-TEST_F(StartUpWrites, AFreshStartWritesTheSettingsFileOnlyAFewTimes)
+// A fresh start sets up the settings in one write of the file, not one per key nor one per step:
+// from the launch to the quit the file is put in place (made from a nameless file, or renamed
+// over the old one) exactly once, and it holds what the start set.
+TEST_F(StartUpWrites, AFreshStartWritesTheSettingsFileOnce)
 {
     const QString folder = appHome().filePath(QStringLiteral("Library/Preferences"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE), 0);
     ASSERT_NO_FATAL_FAILURE(startAndQuit());
     int replaced = 0;
     alignas(struct inotify_event) char buffer[64 * 1024];
@@ -126,8 +128,13 @@ TEST_F(StartUpWrites, AFreshStartWritesTheSettingsFileOnlyAFewTimes)
         }
     }
     ::close(watch);
-    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/com.orvanta.app.plist")));
-    EXPECT_LE(replaced, 4) << "the settings file was written " << replaced << " times";
+    const QString file = folder + QStringLiteral("/com.orvanta.app.plist");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(replaced, 1) << "the settings file was written " << replaced << " times";
+    // What the start-up set last, its version stamp, is in it.
+    const auto stored = OVPropertyList::readFile(file);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FALSE(stored->toMap().value(QStringLiteral("currentAppVersion")).toString().isEmpty());
 }
 
 }

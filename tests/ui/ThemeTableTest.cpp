@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"css", QStringLiteral("#abcd"), none},
         FormCase{"css", QStringLiteral("#aabbcc;"), none},
         FormCase{"css", QStringLiteral("#ggg"), none},
+        FormCase{"css", QStringLiteral("#aabbcg"), none},
+        FormCase{"css", QStringLiteral("#a-bbcc"), none},
         FormCase{"css", QStringLiteral("rgb(255, 0, 0)"), QColor(255, 0, 0)},
         FormCase{"css", QStringLiteral("RGB(0,128,255)"), QColor(0, 128, 255)},
         FormCase{"css", QStringLiteral("rgb(100%, 0%, 50%)"), QColor::fromRgbF(1, 0, 0.5f)},

@@ -22,19 +22,74 @@ QString OVKeptDrawing::appFolder()
     return QDir(OVPathUtilities::applicationCachesFolderPath()).filePath(QStringLiteral("Drawings"));
 }
 
-QString OVKeptDrawing::keptPath(const QString &svgPath, const QSize &box, const QString &folder)
+namespace {
+
+QString keptDrawingName(const QString &svgPath, const QString &what, const QString &folder, const QString &extension)
 {
     const QFileInfo file(svgPath);
     QCryptographicHash key(QCryptographicHash::Sha256);
-    key.addData(QStringLiteral("%1|%2|%3|%4x%5|%6")
+    key.addData(QStringLiteral("%1|%2|%3|%4|%5")
                     .arg(file.absoluteFilePath())
                     .arg(file.size())
                     .arg(file.lastModified().toMSecsSinceEpoch())
-                    .arg(box.width())
-                    .arg(box.height())
+                    .arg(what)
                     .arg(QLatin1String(qVersion()))
                     .toUtf8());
-    return QDir(folder).filePath(QString::fromLatin1(key.result().toHex().left(32)) + QStringLiteral(".argb32"));
+    return QDir(folder).filePath(QString::fromLatin1(key.result().toHex().left(32)) + extension);
+}
+
+// Writes beside the name and then moves the file into place.
+bool keptDrawingWrite(const QString &path, const QByteArray &header, const QImage &pixels)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    const qint64 line = qint64(pixels.width()) * 4;
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(header) == header.size();
+    for (int y = 0; written && y < pixels.height(); ++y)
+        written = file.write(reinterpret_cast<const char *>(pixels.constScanLine(y)), line) == line;
+    file.close();
+    if (written && (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(part, path))
+        return true;
+    QFile::remove(part);
+    OVLog::warning(QStringLiteral("A drawing could not be kept in %1").arg(path));
+    return false;
+}
+
+QByteArray keptDrawingHeader(qint32 width, qint32 height)
+{
+    const qint32 size[2] = {width, height};
+    return QByteArray(reinterpret_cast<const char *>(size), sizeof size);
+}
+
+}
+
+QString OVKeptDrawing::keptPath(const QString &svgPath, const QSize &box, const QString &folder)
+{
+    return keptDrawingName(svgPath, QStringLiteral("%1x%2").arg(box.width()).arg(box.height()), folder,
+                           QStringLiteral(".argb32"));
+}
+
+QString OVKeptDrawing::keptSizePath(const QString &svgPath, const QString &folder)
+{
+    return keptDrawingName(svgPath, QStringLiteral("size"), folder, QStringLiteral(".size"));
+}
+
+QSize OVKeptDrawing::readSize(const QString &path)
+{
+    QFile file(path);
+    qint32 size[2] = {-1, -1};
+    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(sizeof size)
+        || file.read(reinterpret_cast<char *>(size), sizeof size) != qint64(sizeof size) || size[0] < 0 || size[1] < 0)
+        return QSize();
+    return QSize(size[0], size[1]);
+}
+
+bool OVKeptDrawing::keepSize(const QString &path, const QSize &size)
+{
+    if (!size.isValid())
+        return false;
+    return keptDrawingWrite(path, keptDrawingHeader(size.width(), size.height()), QImage());
 }
 
 QImage OVKeptDrawing::read(const QString &path)
@@ -65,21 +120,7 @@ bool OVKeptDrawing::keep(const QString &path, const QImage &image)
     if (image.isNull())
         return false;
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString part = path + QStringLiteral(".part");
-    QFile file(part);
-    const qint32 size[2] = {pixels.width(), pixels.height()};
-    const qint64 line = qint64(pixels.width()) * 4;
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(reinterpret_cast<const char *>(size), sizeof size) == qint64(sizeof size);
-    for (int y = 0; written && y < pixels.height(); ++y)
-        written = file.write(reinterpret_cast<const char *>(pixels.constScanLine(y)), line) == line;
-    file.close();
-    if (written && (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(part, path))
-        return true;
-    QFile::remove(part);
-    OVLog::warning(QStringLiteral("A drawing could not be kept in %1").arg(path));
-    return false;
+    return keptDrawingWrite(path, keptDrawingHeader(pixels.width(), pixels.height()), pixels);
 }
 
 QImage OVKeptDrawing::svgImage(const QString &svgPath, const QSize &box, const QString &folder)

@@ -24,9 +24,8 @@ QString OVKeptDrawing::appFolder()
 
 namespace {
 
-QString keptDrawingName(const QString &svgPath, const QString &what, const QString &folder, const QString &extension)
+QString keptDrawingName(const QFileInfo &file, const QString &what, const QString &folder, const QString &extension)
 {
-    const QFileInfo file(svgPath);
     QCryptographicHash key(QCryptographicHash::Sha256);
     key.addData(QStringLiteral("%1|%2|%3|%4|%5")
                     .arg(file.absoluteFilePath())
@@ -66,13 +65,23 @@ QByteArray keptDrawingHeader(qint32 width, qint32 height)
 
 QString OVKeptDrawing::keptPath(const QString &svgPath, const QSize &box, const QString &folder)
 {
-    return keptDrawingName(svgPath, QStringLiteral("%1x%2").arg(box.width()).arg(box.height()), folder,
+    return keptPath(QFileInfo(svgPath), box, folder);
+}
+
+QString OVKeptDrawing::keptPath(const QFileInfo &svgFile, const QSize &box, const QString &folder)
+{
+    return keptDrawingName(svgFile, QStringLiteral("%1x%2").arg(box.width()).arg(box.height()), folder,
                            QStringLiteral(".argb32"));
 }
 
 QString OVKeptDrawing::keptSizePath(const QString &svgPath, const QString &folder)
 {
-    return keptDrawingName(svgPath, QStringLiteral("size"), folder, QStringLiteral(".size"));
+    return keptSizePath(QFileInfo(svgPath), folder);
+}
+
+QString OVKeptDrawing::keptSizePath(const QFileInfo &svgFile, const QString &folder)
+{
+    return keptDrawingName(svgFile, QStringLiteral("size"), folder, QStringLiteral(".size"));
 }
 
 QSize OVKeptDrawing::readSize(const QString &path)

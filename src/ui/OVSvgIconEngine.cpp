@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -76,10 +77,23 @@ PendingDrawings &pendingDrawings()
 struct OVSvgIconEngine::Source
 {
     QString path;
+    // The file as first looked at (whether it is there, its size and time): asked whether it is
+    // empty at every layout, and named after in the kept drawings. A file that changes under a
+    // running app is seen by its next icons, and at the next start.
+    std::optional<QFileInfo> info;
     bool read = false;
     std::unique_ptr<QSvgRenderer> renderer;
     bool sized = false;
     QSize defaultSize; // empty for a file without one: it is drawn to fill the box
+
+    const QFileInfo &file()
+    {
+        if (!info) {
+            info.emplace(path);
+            info->isFile(); // one look, kept: the size and time come from it
+        }
+        return *info;
+    }
 
     QSvgRenderer *ensureRead()
     {
@@ -101,7 +115,7 @@ struct OVSvgIconEngine::Source
     {
         if (sized || read)
             return sized;
-        const QString kept = OVKeptDrawing::keptSizePath(path, OVKeptDrawing::appFolder());
+        const QString kept = OVKeptDrawing::keptSizePath(file(), OVKeptDrawing::appFolder());
         const QSize size = OVKeptDrawing::readSize(kept);
         if (size.isValid()) {
             defaultSize = size;
@@ -119,7 +133,7 @@ struct OVSvgIconEngine::Source
     // painted (writing it is no part of a start).
     QImage drawing(const QSize &box)
     {
-        const QString kept = OVKeptDrawing::keptPath(path, box, OVKeptDrawing::appFolder());
+        const QString kept = OVKeptDrawing::keptPath(file(), box, OVKeptDrawing::appFolder());
         QImage image = OVKeptDrawing::read(kept);
         if (!image.isNull())
             return image;
@@ -197,5 +211,5 @@ bool OVSvgIconEngine::isNull()
 {
     // Asked as soon as an icon is made: the file is not read for that. One that turns out not to
     // be an SVG image draws nothing.
-    return m_source->read ? !m_source->renderer : !QFileInfo(m_source->path).isFile();
+    return m_source->read ? !m_source->renderer : !m_source->file().isFile();
 }

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <cstring>
 
 namespace {
 // Larger than any drawing the app keeps: a header asking for more is not one of them.
@@ -88,7 +87,7 @@ QSize OVKeptDrawing::readSize(const QString &path)
 {
     QFile file(path);
     qint32 size[2] = {-1, -1};
-    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(sizeof size)
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != qint64(sizeof size)
         || file.read(reinterpret_cast<char *>(size), sizeof size) != qint64(sizeof size) || size[0] < 0 || size[1] < 0)
         return QSize();
     return QSize(size[0], size[1]);
@@ -103,24 +102,29 @@ bool OVKeptDrawing::keepSize(const QString &path, const QSize &size)
 
 QImage OVKeptDrawing::read(const QString &path)
 {
+    // Unbuffered: the pixels go from the file straight into the image.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    const QByteArray bytes = file.readAll();
     qint32 size[2] = {0, 0};
-    if (bytes.size() < qsizetype(sizeof size))
+    if (file.read(reinterpret_cast<char *>(size), sizeof size) != qint64(sizeof size))
         return {};
-    std::memcpy(size, bytes.constData(), sizeof size);
-    if (size[0] <= 0 || size[1] <= 0 || size[0] > kKeptDrawingLargestSide || size[1] > kKeptDrawingLargestSide
-        || bytes.size() != qsizetype(sizeof size) + qsizetype(size[0]) * size[1] * 4)
+    if (size[0] <= 0 || size[1] <= 0 || size[0] > kKeptDrawingLargestSide || size[1] > kKeptDrawingLargestSide)
+        return {};
+    const qint64 line = qint64(size[0]) * 4;
+    if (file.size() != qint64(sizeof size) + line * size[1])
         return {};
     QImage image(size[0], size[1], QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    const char *pixels = bytes.constData() + sizeof size;
-    const size_t line = size_t(size[0]) * 4;
+    if (image.bytesPerLine() == line) {
+        if (file.read(reinterpret_cast<char *>(image.bits()), line * size[1]) != line * size[1])
+            return {};
+        return image;
+    }
     for (int y = 0; y < size[1]; ++y)
-        std::memcpy(image.scanLine(y), pixels + qsizetype(y) * qsizetype(line), line);
+        if (file.read(reinterpret_cast<char *>(image.scanLine(y)), line) != line)
+            return {};
     return image;
 }
 

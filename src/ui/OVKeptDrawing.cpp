@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <cstring>
 
 namespace {
 // Larger than any drawing the app keeps: a header asking for more is not one of them.
@@ -22,56 +21,29 @@ QString OVKeptDrawing::appFolder()
     return QDir(OVPathUtilities::applicationCachesFolderPath()).filePath(QStringLiteral("Drawings"));
 }
 
-QString OVKeptDrawing::keptPath(const QString &svgPath, const QSize &box, const QString &folder)
+namespace {
+
+QString keptDrawingName(const QFileInfo &file, const QString &what, const QString &folder, const QString &extension)
 {
-    const QFileInfo file(svgPath);
     QCryptographicHash key(QCryptographicHash::Sha256);
-    key.addData(QStringLiteral("%1|%2|%3|%4x%5|%6")
+    key.addData(QStringLiteral("%1|%2|%3|%4|%5")
                     .arg(file.absoluteFilePath())
                     .arg(file.size())
                     .arg(file.lastModified().toMSecsSinceEpoch())
-                    .arg(box.width())
-                    .arg(box.height())
+                    .arg(what)
                     .arg(QLatin1String(qVersion()))
                     .toUtf8());
-    return QDir(folder).filePath(QString::fromLatin1(key.result().toHex().left(32)) + QStringLiteral(".argb32"));
+    return QDir(folder).filePath(QString::fromLatin1(key.result().toHex().left(32)) + extension);
 }
 
-QImage OVKeptDrawing::read(const QString &path)
+// Writes beside the name and then moves the file into place.
+bool keptDrawingWrite(const QString &path, const QByteArray &header, const QImage &pixels)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    qint32 size[2] = {0, 0};
-    if (bytes.size() < qsizetype(sizeof size))
-        return {};
-    std::memcpy(size, bytes.constData(), sizeof size);
-    if (size[0] <= 0 || size[1] <= 0 || size[0] > kKeptDrawingLargestSide || size[1] > kKeptDrawingLargestSide
-        || bytes.size() != qsizetype(sizeof size) + qsizetype(size[0]) * size[1] * 4)
-        return {};
-    QImage image(size[0], size[1], QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    const char *pixels = bytes.constData() + sizeof size;
-    const size_t line = size_t(size[0]) * 4;
-    for (int y = 0; y < size[1]; ++y)
-        std::memcpy(image.scanLine(y), pixels + qsizetype(y) * qsizetype(line), line);
-    return image;
-}
-
-bool OVKeptDrawing::keep(const QString &path, const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString part = path + QStringLiteral(".part");
     QFile file(part);
-    const qint32 size[2] = {pixels.width(), pixels.height()};
     const qint64 line = qint64(pixels.width()) * 4;
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(reinterpret_cast<const char *>(size), sizeof size) == qint64(sizeof size);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(header) == header.size();
     for (int y = 0; written && y < pixels.height(); ++y)
         written = file.write(reinterpret_cast<const char *>(pixels.constScanLine(y)), line) == line;
     file.close();
@@ -80,6 +52,88 @@ bool OVKeptDrawing::keep(const QString &path, const QImage &image)
     QFile::remove(part);
     OVLog::warning(QStringLiteral("A drawing could not be kept in %1").arg(path));
     return false;
+}
+
+QByteArray keptDrawingHeader(qint32 width, qint32 height)
+{
+    const qint32 size[2] = {width, height};
+    return QByteArray(reinterpret_cast<const char *>(size), sizeof size);
+}
+
+}
+
+QString OVKeptDrawing::keptPath(const QString &svgPath, const QSize &box, const QString &folder)
+{
+    return keptPath(QFileInfo(svgPath), box, folder);
+}
+
+QString OVKeptDrawing::keptPath(const QFileInfo &svgFile, const QSize &box, const QString &folder)
+{
+    return keptDrawingName(svgFile, QStringLiteral("%1x%2").arg(box.width()).arg(box.height()), folder,
+                           QStringLiteral(".argb32"));
+}
+
+QString OVKeptDrawing::keptSizePath(const QString &svgPath, const QString &folder)
+{
+    return keptSizePath(QFileInfo(svgPath), folder);
+}
+
+QString OVKeptDrawing::keptSizePath(const QFileInfo &svgFile, const QString &folder)
+{
+    return keptDrawingName(svgFile, QStringLiteral("size"), folder, QStringLiteral(".size"));
+}
+
+QSize OVKeptDrawing::readSize(const QString &path)
+{
+    QFile file(path);
+    qint32 size[2] = {-1, -1};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != qint64(sizeof size)
+        || file.read(reinterpret_cast<char *>(size), sizeof size) != qint64(sizeof size) || size[0] < 0 || size[1] < 0)
+        return QSize();
+    return QSize(size[0], size[1]);
+}
+
+bool OVKeptDrawing::keepSize(const QString &path, const QSize &size)
+{
+    if (!size.isValid())
+        return false;
+    return keptDrawingWrite(path, keptDrawingHeader(size.width(), size.height()), QImage());
+}
+
+QImage OVKeptDrawing::read(const QString &path)
+{
+    // Unbuffered: the pixels go from the file straight into the image.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    qint32 size[2] = {0, 0};
+    if (file.read(reinterpret_cast<char *>(size), sizeof size) != qint64(sizeof size))
+        return {};
+    if (size[0] <= 0 || size[1] <= 0 || size[0] > kKeptDrawingLargestSide || size[1] > kKeptDrawingLargestSide)
+        return {};
+    const qint64 line = qint64(size[0]) * 4;
+    if (file.size() != qint64(sizeof size) + line * size[1])
+        return {};
+    QImage image(size[0], size[1], QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    if (image.bytesPerLine() == line) {
+        if (file.read(reinterpret_cast<char *>(image.bits()), line * size[1]) != line * size[1])
+            return {};
+        return image;
+    }
+    for (int y = 0; y < size[1]; ++y)
+        if (file.read(reinterpret_cast<char *>(image.scanLine(y)), line) != line)
+            return {};
+    return image;
+}
+
+bool OVKeptDrawing::keep(const QString &path, const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return keptDrawingWrite(path, keptDrawingHeader(pixels.width(), pixels.height()), pixels);
 }
 
 QImage OVKeptDrawing::svgImage(const QString &svgPath, const QSize &box, const QString &folder)

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+class QFileInfo;
 class QSvgRenderer;
 
 // Drawings of SVG files kept on disk: a file that takes long to draw (a logo with text in it) is
@@ -22,8 +23,21 @@ QImage drawnImage(QSvgRenderer &renderer, const QSize &size);
 // The app's folder of kept drawings, in its caches folder.
 QString appFolder();
 
-// Where svgImage keeps the drawing of that file in that box.
+// Where svgImage keeps the drawing of that file in that box. (Given the file's information, what
+// it knows of the file already is not asked again.)
 QString keptPath(const QString &svgPath, const QSize &box, const QString &folder);
+QString keptPath(const QFileInfo &svgFile, const QSize &box, const QString &folder);
+
+// Where the file's own size (its default size) is kept, for measuring the file without reading
+// it: a measure asked for a size that no kept drawing has (a tab bar measures its icons at its
+// small size before it is given the size it draws them at).
+QString keptSizePath(const QString &svgPath, const QString &folder);
+QString keptSizePath(const QFileInfo &svgFile, const QString &folder);
+// The kept size: two 32-bit numbers in the machine's order. An invalid size when there is none
+// or the file is not one (an empty one is a file without a size of its own).
+QSize readSize(const QString &path);
+// Written as keep writes a drawing.
+bool keepSize(const QString &path, const QSize &size);
 
 // The kept form: the width and height (two 32-bit numbers in the machine's order), then the
 // premultiplied pixels as they are, so reading decodes nothing. A file of another length (cut

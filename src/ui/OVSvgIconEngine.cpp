@@ -11,27 +11,42 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <optional>
 #include <utility>
 
 namespace {
 
-// Drawings made on the way to the first screen wait to be written until it has painted, or until
-// the app quits when that comes first (a start that ends at its first paint keeps them too).
-// GUI thread.
+// Drawings (and sizes) made on the way to the first screen wait to be written until it has
+// painted, or until the app quits when that comes first (a start that ends at its first paint
+// keeps them too). GUI thread.
 struct PendingDrawings
 {
-    QList<std::pair<QString, QImage>> drawings;
+    struct Drawing
+    {
+        QString kept;
+        QImage image; // null for a file's size
+        QSize size;
+    };
+    QList<Drawing> drawings;
     QPointer<QCoreApplication> waitingIn; // the application whose first paint or quit writes them
     bool painted = false;
 
-    void add(const QString &kept, const QImage &image)
+    static void write(const Drawing &drawing)
+    {
+        if (drawing.image.isNull())
+            OVKeptDrawing::keepSize(drawing.kept, drawing.size);
+        else
+            OVKeptDrawing::keep(drawing.kept, drawing.image);
+    }
+
+    void add(const QString &kept, const QImage &image, const QSize &size)
     {
         QCoreApplication *application = QCoreApplication::instance();
         if (!application || painted) {
-            OVKeptDrawing::keep(kept, image);
+            write({kept, image, size});
             return;
         }
-        drawings.append({kept, image});
+        drawings.append({kept, image, size});
         if (waitingIn == application)
             return;
         waitingIn = application;
@@ -44,8 +59,8 @@ struct PendingDrawings
 
     void writeAll()
     {
-        for (const auto &[kept, image] : std::exchange(drawings, {}))
-            OVKeptDrawing::keep(kept, image);
+        for (const Drawing &drawing : std::exchange(drawings, {}))
+            write(drawing);
     }
 };
 
@@ -57,13 +72,28 @@ PendingDrawings &pendingDrawings()
 
 }
 
-// What the copies of one icon share: the file, read on first use.
+// What the copies of one icon share: the file, read on first use, and its own size, known from
+// the file or from an earlier start that kept it.
 struct OVSvgIconEngine::Source
 {
     QString path;
+    // The file as first looked at (whether it is there, its size and time): asked whether it is
+    // empty at every layout, and named after in the kept drawings. A file that changes under a
+    // running app is seen by its next icons, and at the next start.
+    std::optional<QFileInfo> info;
     bool read = false;
     std::unique_ptr<QSvgRenderer> renderer;
-    QSize defaultSize;
+    bool sized = false;
+    QSize defaultSize; // empty for a file without one: it is drawn to fill the box
+
+    const QFileInfo &file()
+    {
+        if (!info) {
+            info.emplace(path);
+            info->isFile(); // one look, kept: the size and time come from it
+        }
+        return *info;
+    }
 
     QSvgRenderer *ensureRead()
     {
@@ -72,10 +102,30 @@ struct OVSvgIconEngine::Source
             auto loaded = std::make_unique<QSvgRenderer>(path);
             if (loaded->isValid()) {
                 defaultSize = loaded->defaultSize();
+                sized = true;
                 renderer = std::move(loaded);
             }
         }
         return renderer.get();
+    }
+
+    // The file's own size, for a measure: kept by an earlier start, else read from the file and
+    // kept once the first screen has painted. False when the file is no image.
+    bool ensureSized()
+    {
+        if (sized || read)
+            return sized;
+        const QString kept = OVKeptDrawing::keptSizePath(file(), OVKeptDrawing::appFolder());
+        const QSize size = OVKeptDrawing::readSize(kept);
+        if (size.isValid()) {
+            defaultSize = size;
+            sized = true;
+            return true;
+        }
+        if (!ensureRead())
+            return false;
+        pendingDrawings().add(kept, QImage(), defaultSize);
+        return true;
     }
 
     // The file drawn to fit box in its own proportions: read back from the kept drawings when an
@@ -83,7 +133,7 @@ struct OVSvgIconEngine::Source
     // painted (writing it is no part of a start).
     QImage drawing(const QSize &box)
     {
-        const QString kept = OVKeptDrawing::keptPath(path, box, OVKeptDrawing::appFolder());
+        const QString kept = OVKeptDrawing::keptPath(file(), box, OVKeptDrawing::appFolder());
         QImage image = OVKeptDrawing::read(kept);
         if (!image.isNull())
             return image;
@@ -92,7 +142,7 @@ struct OVSvgIconEngine::Source
         if (!svg || drawn.isEmpty())
             return {};
         image = OVKeptDrawing::drawnImage(*svg, drawn);
-        pendingDrawings().add(kept, image);
+        pendingDrawings().add(kept, image, QSize());
         return image;
     }
 };
@@ -106,7 +156,7 @@ OVSvgIconEngine::~OVSvgIconEngine() = default;
 
 QSize OVSvgIconEngine::actualSize(const QSize &size, QIcon::Mode, QIcon::State)
 {
-    if (!m_source->ensureRead() || m_source->defaultSize.isEmpty())
+    if (!m_source->ensureSized() || m_source->defaultSize.isEmpty())
         return size;
     return m_source->defaultSize.scaled(size, Qt::KeepAspectRatio);
 }
@@ -161,5 +211,5 @@ bool OVSvgIconEngine::isNull()
 {
     // Asked as soon as an icon is made: the file is not read for that. One that turns out not to
     // be an SVG image draws nothing.
-    return m_source->read ? !m_source->renderer : !QFileInfo(m_source->path).isFile();
+    return m_source->read ? !m_source->renderer : !m_source->file().isFile();
 }

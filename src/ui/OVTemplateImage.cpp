@@ -1,6 +1,7 @@
 #include "ui/OVTemplateImage.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
@@ -55,6 +56,11 @@ namespace {
 // that is never shown (a button of a screen not yet opened, a state not yet reached) cost no
 // drawing. Once made it is the icon the eager tinting gave, and every question goes to it; what
 // it offers before (its sizes, whether it is empty) is answered without making it.
+// A source that offers no sizes of its own (an SVG icon, drawn at any size) is drawn only in the
+// size each question needs: of the sizes the made icon would hold, the one it would pick, the
+// smallest at least as large as asked (by area, in the source's proportions) or else the largest.
+// It holds those then, and picks among them what it would have picked among all. A question that
+// needs them all (its sizes, a pixmap added, a screen of another pixel ratio) makes the rest.
 class OVTintedIconEngine : public QIconEngine
 {
 public:
@@ -65,24 +71,27 @@ public:
     // A copy (the icon detached) is an icon of its own, not the one made.
     OVTintedIconEngine(const OVTintedIconEngine &other)
         : QIconEngine(other), m_source(other.m_source), m_offTint(other.m_offTint), m_onTint(other.m_onTint),
-          m_forStates(other.m_forStates), m_made(other.m_made)
+          m_forStates(other.m_forStates), m_made(other.m_made), m_drawn(other.m_drawn), m_whole(other.m_whole)
     {
     }
     ~OVTintedIconEngine() override;
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return made().pixmap(size, 1.0, mode, state);
+        return madeFor(size, 1.0).pixmap(size, 1.0, mode, state);
     }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
-        made().paint(painter, rect, Qt::AlignCenter, mode, state);
+        // The made icon measures the rectangle, then draws its measure at the painter's ratio.
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QIcon &icon = madeFor(rect.size(), scale);
+        madeFor(icon.actualSize(rect.size(), mode, state), scale).paint(painter, rect, Qt::AlignCenter, mode, state);
     }
 
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return made().actualSize(size, mode, state);
+        return madeFor(size, 1.0).actualSize(size, mode, state);
     }
 
     void addPixmap(const QPixmap &pixmap, QIcon::Mode mode, QIcon::State state) override
@@ -98,7 +107,7 @@ public:
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
         if (m_made)
-            return m_made->availableSizes(mode, state);
+            return made().availableSizes(mode, state);
         // The modes and states the made icon holds pixmaps for.
         const bool held = mode == QIcon::Normal
             || (m_forStates && ((mode == QIcon::Active) || (mode == QIcon::Selected && state == QIcon::On)));
@@ -115,45 +124,92 @@ public:
             auto *argument = static_cast<QIconEngine::ScaledPixmapArgument *>(data);
             const qreal scale = argument->scale > 0 ? argument->scale : 1.0;
             const QSize logical(qRound(argument->size.width() / scale), qRound(argument->size.height() / scale));
-            argument->pixmap = made().pixmap(logical, scale, argument->mode, argument->state);
+            argument->pixmap = madeFor(argument->size, scale).pixmap(logical, scale, argument->mode, argument->state);
             return;
         }
         QIconEngine::virtual_hook(id, data);
     }
 
 private:
+    static qint64 area(const QSize &size) { return qint64(size.width()) * size.height(); }
+
+    // The made icon, with every size.
     QIcon &made()
     {
-        if (!m_made)
-            m_made = m_forStates ? madeForStates() : madeWithOneTint();
+        if (m_whole)
+            return *m_made;
+        // In the order of the sizes, as made at once; the sizes drawn already are not drawn again.
+        QIcon result;
+        for (const QSize &size : iconSizes(m_source))
+            addTinted(result, drawnSource(size));
+        m_made = result;
+        m_whole = true;
         return *m_made;
     }
 
-    QIcon madeWithOneTint() const
+    // The made icon, holding what a question about the size asked needs.
+    QIcon &madeFor(const QSize &asked, qreal scale)
     {
-        QIcon result;
-        for (const QSize &size : iconSizes(m_source)) {
-            const QPixmap drawn = OVTemplateImage::tinted(m_source.pixmap(size, QIcon::Normal, QIcon::Off), m_offTint);
-            result.addPixmap(drawn, QIcon::Normal, QIcon::Off);
-            result.addPixmap(drawn, QIcon::Normal, QIcon::On);
+        if (m_whole)
+            return *m_made;
+        if (scale != 1.0 || !qGuiApp || qGuiApp->devicePixelRatio() != 1.0 || !m_source.availableSizes().isEmpty())
+            return made();
+        const QList<QSize> sizes = iconSizes(m_source);
+        qsizetype picked = -1;
+        QSize pickedSize;
+        for (qsizetype index = 0; index < sizes.size(); ++index) {
+            // As the icon compares its pixmaps: of two alike, the later one.
+            const QSize drawn = m_source.actualSize(sizes.at(index));
+            const bool fits = area(drawn) >= area(asked);
+            const bool pickedFits = picked >= 0 && area(pickedSize) >= area(asked);
+            if (picked < 0 || (fits && (!pickedFits || area(drawn) <= area(pickedSize)))
+                || (!fits && !pickedFits && area(drawn) >= area(pickedSize))) {
+                picked = index;
+                pickedSize = drawn;
+            }
         }
-        return result;
+        if (picked < 0)
+            return made();
+        const QSize size = sizes.at(picked);
+        for (const auto &[done, pixmap] : m_drawn)
+            if (done == size)
+                return *m_made;
+        const QPixmap source = drawnSource(size);
+        // Drawn in another size than measured: which size the made icon picks is not known
+        // without all of them.
+        if (!source.isNull() && source.size() != pickedSize)
+            return made();
+        if (!m_made)
+            m_made = QIcon();
+        addTinted(*m_made, source);
+        return *m_made;
     }
 
-    QIcon madeForStates() const
+    QPixmap drawnSource(const QSize &size)
     {
-        QIcon result;
-        for (const QSize &size : iconSizes(m_source)) {
-            const QPixmap source = m_source.pixmap(size, QIcon::Normal, QIcon::Off);
-            const QPixmap off = OVTemplateImage::tinted(source, m_offTint);
-            const QPixmap on = OVTemplateImage::tinted(source, m_onTint);
-            result.addPixmap(off, QIcon::Normal, QIcon::Off);
-            result.addPixmap(on, QIcon::Normal, QIcon::On);
-            result.addPixmap(on, QIcon::Selected, QIcon::On);
-            result.addPixmap(on, QIcon::Active, QIcon::On);
-            result.addPixmap(off, QIcon::Active, QIcon::Off);
+        for (const auto &[done, pixmap] : m_drawn)
+            if (done == size)
+                return pixmap;
+        const QPixmap pixmap = m_source.pixmap(size, QIcon::Normal, QIcon::Off);
+        m_drawn.append({size, pixmap});
+        return pixmap;
+    }
+
+    void addTinted(QIcon &result, const QPixmap &source) const
+    {
+        if (!m_forStates) {
+            const QPixmap drawn = OVTemplateImage::tinted(source, m_offTint);
+            result.addPixmap(drawn, QIcon::Normal, QIcon::Off);
+            result.addPixmap(drawn, QIcon::Normal, QIcon::On);
+            return;
         }
-        return result;
+        const QPixmap off = OVTemplateImage::tinted(source, m_offTint);
+        const QPixmap on = OVTemplateImage::tinted(source, m_onTint);
+        result.addPixmap(off, QIcon::Normal, QIcon::Off);
+        result.addPixmap(on, QIcon::Normal, QIcon::On);
+        result.addPixmap(on, QIcon::Selected, QIcon::On);
+        result.addPixmap(on, QIcon::Active, QIcon::On);
+        result.addPixmap(off, QIcon::Active, QIcon::Off);
     }
 
     QIcon m_source;
@@ -161,6 +217,8 @@ private:
     QColor m_onTint;
     bool m_forStates;
     std::optional<QIcon> m_made;
+    QList<std::pair<QSize, QPixmap>> m_drawn; // the source's drawings made so far, by size asked
+    bool m_whole = false;                     // the made icon holds every size
     qint64 m_registeredKey = 0;
 
     friend QIcon makeTinted(const QIcon &icon, const QColor &offTint, const QColor &onTint, bool forStates);

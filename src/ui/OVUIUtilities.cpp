@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
@@ -128,14 +129,16 @@ struct UIUtilitiesIconTable
     QVariantMap names;
 };
 
-QString mappedIconName(const QString &tableName, const QString &name)
+// The table in the icons folder of the resources: one look at its file says whether it is there
+// and whether it changed.
+QString mappedIconName(const QDir &icons, const QString &tableName, const QString &name)
 {
-    const QString path = OVBundle::pathForResource(QStringLiteral("icons/") + tableName);
-    if (path.isEmpty())
+    const QFileInfo info(icons.filePath(tableName));
+    if (!info.exists())
         return {};
+    const QString path = info.filePath();
     static std::mutex mutex;
     static QHash<QString, UIUtilitiesIconTable> tables;
-    const QFileInfo info(path);
     std::lock_guard lock(mutex);
     UIUtilitiesIconTable &cached = tables[tableName];
     if (cached.path != path || cached.modified != info.lastModified() || cached.size != info.size()) {
@@ -681,9 +684,11 @@ QIcon OVUIUtilities::iconImageWithName(const QString &name)
 {
     if (name.isEmpty())
         return {};
-    QString imageName = mappedIconName(QStringLiteral("iconMappingCustom.plist"), name);
+    // The resources folder found once for the tables and the file.
+    const QDir icons(QDir(OVBundle::resourcesFolderPath()).filePath(QStringLiteral("icons")));
+    QString imageName = mappedIconName(icons, QStringLiteral("iconMappingCustom.plist"), name);
     if (imageName.isEmpty())
-        imageName = mappedIconName(QStringLiteral("iconMapping.plist"), name);
+        imageName = mappedIconName(icons, QStringLiteral("iconMapping.plist"), name);
     if (imageName.isEmpty())
         imageName = name;
     // Names come from the tables and from code only, but stay inside the icons folder anyway.
@@ -691,8 +696,8 @@ QIcon OVUIUtilities::iconImageWithName(const QString &name)
         return {};
     QIcon icon;
     for (const QString &extension : {QStringLiteral(".svg"), QStringLiteral(".png")}) {
-        const QString path = OVBundle::pathForResource(QStringLiteral("icons/") + imageName + extension);
-        if (!path.isEmpty()) {
+        const QString path = icons.filePath(imageName + extension);
+        if (QFileInfo::exists(path)) {
             icon = extension == QLatin1String(".svg") ? QIcon(new OVSvgIconEngine(path)) : QIcon(path);
             break;
         }

@@ -97,9 +97,21 @@ bool OVWidgetTableViewController::isReloadDeferred() const
     return m_deferredReload->isActive();
 }
 
+void OVWidgetTableViewController::showModuleIcon()
+{
+    m_moduleIconOutdated = false;
+    if (m_moduleIcon.isNull())
+        return;
+    const QColor tint = themeColor("textColor");
+    const QPixmap pixmap = m_moduleIcon.pixmap(QSize(40, 40), devicePixelRatioF());
+    m_moduleIconImageView->setPixmap(tint.isValid() ? OVTemplateImage::tinted(pixmap, tint) : pixmap);
+}
+
 void OVWidgetTableViewController::showEvent(QShowEvent *event)
 {
     OVWidgetViewController::showEvent(event);
+    if (m_moduleIconOutdated)
+        showModuleIcon();
     reloadTableData();
 }
 
@@ -229,11 +241,12 @@ void OVWidgetTableViewController::updateColorScheme()
     const QColor background = themeColor("newsTickerBackgroundColor");
     colourTableView();
     applyBackgroundColor(m_moduleIconImageView, background);
-    if (!m_moduleIcon.isNull()) {
-        const QColor tint = themeColor("textColor");
-        const QPixmap pixmap = m_moduleIcon.pixmap(QSize(40, 40), devicePixelRatioF());
-        m_moduleIconImageView->setPixmap(tint.isValid() ? OVTemplateImage::tinted(pixmap, tint) : pixmap);
-    }
+    // The icon is drawn in the look in force when the widget shows: a widget on a page of the
+    // strip not in view draws it when that page first shows.
+    if (isVisible())
+        showModuleIcon();
+    else
+        m_moduleIconOutdated = true;
     // Colours only: the rows stay as they are.
     for (int row = 0; m_tableView && row < m_widgetRows.size() && row < m_tableView->rowCount(); ++row)
         if (OVWidgetCell *cell = cellForRow(row))

@@ -77,11 +77,13 @@ private:
     void configureCell(OVWidgetCell *cell, int row);
     QTableWidget *ensureTableView();
     void colourTableView();
+    void showModuleIcon();
 
     class QHBoxLayout *m_layout;
     QTableWidget *m_tableView = nullptr;
     QLabel *m_moduleIconImageView;
     QIcon m_moduleIcon;
+    bool m_moduleIconOutdated = false; // drawn in an earlier look, or not yet
     QList<OVWidgetRow> m_widgetRows;
     bool m_isReloadingTable = false;
     OVClockTimer *m_deferredReload;

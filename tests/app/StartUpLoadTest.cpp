@@ -77,8 +77,41 @@ QStringList heavyLibrariesMapped(const QString &mapsPath)
     return librariesMapped(mapsPath, kHeavyLibrary);
 }
 
+// Qt Svg: loaded on the first call of one of its functions, by the first SVG drawn or measured. A
+// start with kept drawings draws none.
+const QRegularExpression kSvgLibrary(QStringLiteral("libQt6Svg\\.so"));
+
 class StartUpLoad : public TestAppHomeFixture
 {
+protected:
+    // `orvanta --quit-after-start` run to its end in this home: the libraries it initialised, as
+    // the dynamic loader's own log lists them. It quits right after its first paint, so they are
+    // those loaded on the way to it.
+    QStringList librariesInitialisedByQuitAfterStart()
+    {
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        EXPECT_TRUE(QDir().mkpath(homePath()));
+        const QString loaderLog = QDir(homePath()).filePath(QStringLiteral("loader"));
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), loaderLog);
+        app.setProcessEnvironment(env);
+        app.start(TestPaths::appBinary(), {QStringLiteral("--quit-after-start")});
+        EXPECT_TRUE(app.waitForStarted(10000));
+        const qint64 pid = app.processId();
+        EXPECT_TRUE(app.waitForFinished(60000));
+        EXPECT_EQ(app.exitCode(), 0);
+        QFile loaded(QStringLiteral("%1.%2").arg(loaderLog).arg(pid));
+        EXPECT_TRUE(loaded.open(QIODevice::ReadOnly)) << loaded.fileName().toStdString();
+        QStringList initialised;
+        for (const QString &line : QString::fromLocal8Bit(loaded.readAll()).split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("calling init:")))
+                initialised.append(line.section(QLatin1Char('/'), -1));
+        }
+        loaded.remove();
+        return initialised;
+    }
 };
 
 TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPaintedAndStartsBackgroundWorkAfter)
@@ -128,29 +161,9 @@ TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPai
 
 TEST_F(StartUpLoad, QuitAfterStartLeavesOnceTheFirstScreenHasPainted)
 {
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    app.setProcessEnvironment(env);
     // The dynamic loader lists every library it loads: those loaded on their first call must not
     // be among them, the background work that might call them being what the quit leaves out.
-    ASSERT_TRUE(QDir().mkpath(homePath()));
-    const QString loaderLog = QDir(homePath()).filePath(QStringLiteral("loader"));
-    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
-    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), loaderLog);
-    app.setProcessEnvironment(env);
-    app.start(TestPaths::appBinary(), {QStringLiteral("--quit-after-start")});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    const qint64 pid = app.processId();
-    ASSERT_TRUE(app.waitForFinished(60000));
-    EXPECT_EQ(app.exitCode(), 0);
-    QFile loaded(QStringLiteral("%1.%2").arg(loaderLog).arg(pid));
-    ASSERT_TRUE(loaded.open(QIODevice::ReadOnly)) << loaded.fileName().toStdString();
-    QStringList initialised;
-    for (const QString &line : QString::fromLocal8Bit(loaded.readAll()).split(QLatin1Char('\n'))) {
-        if (line.contains(QStringLiteral("calling init:")))
-            initialised.append(line.section(QLatin1Char('/'), -1));
-    }
+    const QStringList initialised = librariesInitialisedByQuitAfterStart();
     EXPECT_TRUE(initialised.contains(QStringLiteral("liborvanta.so"))) << initialised.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(initialised.filter(kFirstCallLibrary), QStringList());
     EXPECT_EQ(initialised.filter(kNetworkLibrary), QStringList());
@@ -217,6 +230,18 @@ TEST_F(StartUpLoad, TheRunningAppLoadsQtNetworkAfterItsFirstPaint)
         ASSERT_TRUE(app.waitForFinished(30000));
         EXPECT_EQ(app.exitCode(), 0);
     }
+}
+
+// A fresh start draws its icons from their SVG files and loads Qt Svg for that; a later start in
+// the same home reads the drawings and the icons' sizes it kept, and does not load Qt Svg before
+// its first paint (nor, quitting right after it, at all).
+TEST_F(StartUpLoad, AStartWithKeptDrawingsLoadsNoQtSvgBeforeItsFirstPaint)
+{
+    const QStringList fresh = librariesInitialisedByQuitAfterStart();
+    EXPECT_EQ(fresh.filter(kSvgLibrary).size(), 1) << fresh.join(QLatin1Char(' ')).toStdString();
+    const QStringList kept = librariesInitialisedByQuitAfterStart();
+    EXPECT_TRUE(kept.contains(QStringLiteral("liborvanta.so"))) << kept.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(kept.filter(kSvgLibrary), QStringList());
 }
 
 // In this test program, as in the app, libcrypto is loaded by the first call of one of its

@@ -125,6 +125,37 @@ TEST_F(HomeModuleWidgets, TheDocumentationWidgetCountsOnItsOwnContextAndShowsThe
     switchTheme(false);
 }
 
+// A widget on a page of the strip not in view draws its module icon when it first shows, in the
+// look in force then, and again when it shows after the look changed while it was hidden.
+TEST_F(HomeModuleWidgets, TheModuleIconIsDrawnWhenTheWidgetShowsInTheLookInForce)
+{
+    OVDocumentWidgetViewController widget(nullptr);
+    const auto iconColour = [&] {
+        const QImage image = widget.moduleIconImageView()->pixmap().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255)
+                    return image.pixelColor(x, y);
+        return QColor();
+    };
+    EXPECT_TRUE(widget.moduleIconImageView()->pixmap().isNull()) << "not drawn while never shown";
+    ASSERT_TRUE(showAndWaitForRows(&widget));
+    const QColor day = iconColour();
+    ASSERT_TRUE(day.isValid());
+
+    widget.hide();
+    switchTheme(true);
+    EXPECT_EQ(iconColour(), day) << "not drawn while hidden";
+    widget.show();
+    TestWait::processEventsFor(20);
+    const QColor night = iconColour();
+    EXPECT_TRUE(night.isValid());
+    EXPECT_NE(night, day);
+    // Shown, a change of look draws it at once.
+    switchTheme(false);
+    EXPECT_EQ(iconColour(), day);
+}
+
 TEST_F(HomeModuleWidgets, BriefingRowsTakeTheConfiguredRecentTitleAsStored)
 {
     for (const char *state : {"0", "1", "1", "2", "4", "5", "7", "3"})

@@ -1,6 +1,7 @@
 // The app's SVG icons: drawn from the file in its own proportions, in the style's look for the
 // disabled mode, nothing for a file that is not an image, and every shipped icon draws. A size
-// drawn once is kept, read back by a later icon of the same file, and drawn anew for a changed file.
+// drawn once is kept, read back by a later icon of the same file, and drawn anew for a changed file;
+// so is the file's own size, which measures the icon.
 #include "support/TestAppHome.h"
 #include "ui/OVKeptDrawing.h"
 #include "ui/OVSvgIconEngine.h"
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmapCache>
 #include <QIcon>
 #include <QImage>
@@ -111,6 +113,50 @@ TEST_F(SvgIconEngine, ASizeDrawnOnceIsKeptAndReadBackUntilTheFileChanges)
     file.close();
     QPixmapCache::clear();
     EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).pixmap(QSize(32, 32)).toImage().pixelColor(16, 8), QColor(Qt::green));
+}
+
+// The tab bar measures its icons at a size it never draws: a later start answers that from the
+// file's kept size, and reads the file again only when it changed or the kept size is damaged.
+TEST_F(SvgIconEngine, ItsOwnSizeIsKeptOnceMeasuredAndMeasuresLaterIcons)
+{
+    const QString path = write(QStringLiteral("measured.svg"), kWideIcon);
+    const QString kept = OVKeptDrawing::keptSizePath(path, OVKeptDrawing::appFolder());
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).actualSize(QSize(32, 32)), QSize(32, 16));
+    EXPECT_EQ(OVKeptDrawing::readSize(kept), QSize(40, 20));
+
+    // A kept size of another shape shows that a later icon is measured without the file.
+    ASSERT_TRUE(OVKeptDrawing::keepSize(kept, QSize(10, 40)));
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).actualSize(QSize(32, 32)), QSize(8, 32));
+
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+    } damages[] = {{"empty", {}}, {"cut off", QByteArray(5, 'x')}, {"longer", QByteArray(12, 'x')}};
+    for (const auto &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damage.content);
+        file.close();
+        EXPECT_FALSE(OVKeptDrawing::readSize(kept).isValid());
+        EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).actualSize(QSize(32, 32)), QSize(32, 16));
+        EXPECT_EQ(OVKeptDrawing::readSize(kept), QSize(40, 20)) << "replaced by a whole one";
+    }
+
+    // The file changed: measured anew, under another name.
+    ASSERT_TRUE(OVKeptDrawing::keepSize(kept, QSize(10, 40)));
+    write(QStringLiteral("measured.svg"), QByteArray(kWideIcon).replace("width=\"40\"", "width=\"20\""));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    file.close();
+    EXPECT_NE(OVKeptDrawing::keptSizePath(path, OVKeptDrawing::appFolder()), kept);
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).actualSize(QSize(32, 32)), QSize(32, 32));
+    // A file that is no image keeps no size.
+    const QString broken = write(QStringLiteral("broken.svg"), "not an image");
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(broken)).actualSize(QSize(24, 24)), QSize(24, 24));
+    EXPECT_FALSE(QFileInfo::exists(OVKeptDrawing::keptSizePath(broken, OVKeptDrawing::appFolder())));
 }
 
 }

@@ -115,4 +115,47 @@ TEST_F(TemplateImage, ATintedIconDrawsItsSourceOnlyWhenDrawnAndIsTintedAgainFrom
     EXPECT_EQ(twice.pixmap(QSize(24, 24)).toImage(), OVTemplateImage::tinted(once, half));
 }
 
+// A source drawn at any size is drawn only in the size a question needs, and answers as the icon
+// made of every size does: the pixmap it picks, scaled, measured and painted alike.
+TEST_F(TemplateImage, ATintedIconOfASourceWithoutSizesDrawsOnlyTheSizeItPicks)
+{
+    int drawings = 0;
+    const QIcon source(new CountingIconEngine(&drawings));
+    const QColor tint(200, 40, 90);
+    QIcon whole;
+    for (const int side : {16, 24, 32, 64}) {
+        const QPixmap drawn = OVTemplateImage::tinted(source.pixmap(QSize(side, side)), tint);
+        whole.addPixmap(drawn, QIcon::Normal, QIcon::Off);
+        whole.addPixmap(drawn, QIcon::Normal, QIcon::On);
+    }
+    for (const int side : {10, 16, 20, 24, 40, 64, 100}) {
+        SCOPED_TRACE(side);
+        const QSize asked(side, side);
+        drawings = 0;
+        const QIcon tinted = OVTemplateImage::tinted(source, tint);
+        EXPECT_EQ(tinted.pixmap(asked).toImage(), whole.pixmap(asked).toImage());
+        EXPECT_EQ(drawings, 1) << "the one size it picks";
+        EXPECT_EQ(tinted.actualSize(asked), whole.actualSize(asked));
+        EXPECT_EQ(tinted.pixmap(asked, QIcon::Disabled).toImage(), whole.pixmap(asked, QIcon::Disabled).toImage());
+        // Painted into a rectangle it measures first.
+        QImage painted(100, 100, QImage::Format_ARGB32_Premultiplied);
+        QImage expected(100, 100, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            tinted.paint(&painter, QRect(QPoint(2, 3), asked.boundedTo(QSize(90, 90))));
+        }
+        {
+            QPainter painter(&expected);
+            whole.paint(&painter, QRect(QPoint(2, 3), asked.boundedTo(QSize(90, 90))));
+        }
+        EXPECT_EQ(painted, expected);
+        EXPECT_LE(drawings, 2);
+        // Its sizes, once it holds some, are those of the icon made whole.
+        EXPECT_EQ(tinted.availableSizes(), whole.availableSizes());
+        EXPECT_EQ(tinted.pixmap(QSize(24, 24)).toImage(), whole.pixmap(QSize(24, 24)).toImage());
+    }
+}
+
 } // namespace

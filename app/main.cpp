@@ -10,6 +10,7 @@
 #include "platform/logging/OVLog.h"
 #include "shell/OVAppRoot.h"
 #include "shell/SceneDelegate.h"
+#include "ui/OVKeptDrawing.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -66,6 +67,9 @@ int runApp(int argc, char *argv[])
         // Nobody took the request: this launch carries on by itself.
     }
 
+    // A first start draws its icons and logos from their SVG files: the SVG library loads on a
+    // worker meanwhile (a start with kept drawings loads none before its first paint).
+    std::jthread svgLibraryLoader([] { OVKeptDrawing::loadRendererWhenNothingKept(); });
     // This launch is the app's: its store file opens on a worker while the window is built, and
     // the core takes it when it opens the store.
     OVPersistency::sharedPersistency()->openStoreAhead();

@@ -21,6 +21,16 @@ QString OVKeptDrawing::appFolder()
     return QDir(OVPathUtilities::applicationCachesFolderPath()).filePath(QStringLiteral("Drawings"));
 }
 
+void OVKeptDrawing::loadRendererWhenNothingKept()
+{
+    const QDir folder(appFolder());
+    if (folder.exists() && !folder.isEmpty())
+        return;
+    // The library loads with the first of its functions called (docs/ondemand.md).
+    const QSvgRenderer renderer;
+    Q_UNUSED(renderer);
+}
+
 namespace {
 
 QString keptDrawingName(const QFileInfo &file, const QString &what, const QString &folder, const QString &extension)

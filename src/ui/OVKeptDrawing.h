@@ -23,6 +23,12 @@ QImage drawnImage(QSvgRenderer &renderer, const QSize &size);
 // The app's folder of kept drawings, in its caches folder.
 QString appFolder();
 
+// On a start that has kept no drawing yet (the first one, or one after the caches were emptied),
+// loads the SVG library now, on the calling thread: such a start draws its icons and logos from
+// their files, and a worker that loads the library while the window is set up spares the first
+// drawing that wait. Does nothing where drawings are kept.
+void loadRendererWhenNothingKept();
+
 // Where svgImage keeps the drawing of that file in that box. (Given the file's information, what
 // it knows of the file already is not asked again.)
 QString keptPath(const QString &svgPath, const QSize &box, const QString &folder);

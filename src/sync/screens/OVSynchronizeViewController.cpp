@@ -731,6 +731,10 @@ QImage OVSynchronizeViewController::companyLogoImage() const
 void OVSynchronizeViewController::showCompanyLogo()
 {
     const QImage logo = companyLogoImage();
+    // The same image again (a shipped drawing is kept for the run) is already shown.
+    if (!logo.isNull() && logo.cacheKey() == m_shownLogoKey && !m_companyLogoImageView->pixmap().isNull())
+        return;
+    m_shownLogoKey = logo.cacheKey();
     m_companyLogoImageView->setPixmap(
         logo.isNull() ? QPixmap()
                       : QPixmap::fromImage(logo.scaled(kSynchronizePanelLogoHeight * 6, kSynchronizePanelLogoHeight,

@@ -127,6 +127,8 @@ private:
     OVActivityIndicator *m_synchronizeAcitivityIndicator;
     QPushButton *m_synchronizeButton;
     QLabel *m_notificationBadge;
+    // The image the logo view shows, scaled (QImage::cacheKey).
+    qint64 m_shownLogoKey = 0;
     // Shown again with the look it applied unchanged, the panel keeps its colours (its logo,
     // which a file may have changed meanwhile, it shows anew).
     OVAppliedLook m_appliedLook;

@@ -904,11 +904,23 @@ void OVHomeViewController::updateTestingModeLabel()
 
 void OVHomeViewController::refreshConnectionIndicator()
 {
+    // One update for the calls that came meanwhile: it reads the connections as they are then.
+    if (m_connectionIndicatorQueued)
+        return;
+    m_connectionIndicatorQueued = true;
     QPointer<OVHomeViewController> self(this);
-    OVDispatch::async([self] {
-        if (self)
-            self->updateConnectionIndicator();
-    });
+    const auto update = [self] {
+        if (!self)
+            return;
+        self->m_connectionIndicatorQueued = false;
+        self->updateConnectionIndicator();
+    };
+    // No other device is connected before the first screen has painted (the peers start after
+    // it): the first look at the connections, which makes their managers, waits for it.
+    if (OVFirstPaintGate::isWaiting())
+        OVFirstPaintGate::runAfterFirstPaint(this, update);
+    else
+        OVDispatch::async(update);
 }
 
 void OVHomeViewController::updateConnectionIndicator()

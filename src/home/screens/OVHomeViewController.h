@@ -188,6 +188,7 @@ private:
     bool m_isButtonsExpanded = false;
     bool m_buttonsStackAlignedTrailing = false;
     bool m_layoutScheduled = false;
+    bool m_connectionIndicatorQueued = false;
     double m_buttonsAlpha = 1;
     QString m_messageButtonIconName;
     OVHelpManager *m_helpManager;

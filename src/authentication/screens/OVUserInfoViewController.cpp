@@ -125,7 +125,9 @@ OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(pa
     m_userInfoRoundedView->installEventFilter(this);
     connect(m_logoutButton, &QPushButton::clicked, this, &OVUserInfoViewController::logoutButtonAction);
 
-    // The theme's fonts first, so the lines are laid out once, in them.
+    // The theme's fonts first, so the lines are laid out once, in them; whether the Logout
+    // button shows is known before, so a hidden one is not styled.
+    configureLogoutButton();
     applyTheme();
     refresh();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();

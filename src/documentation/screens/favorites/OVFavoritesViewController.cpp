@@ -428,9 +428,9 @@ void OVFavoritesViewController::updateColorScheme()
     theme->customizeDocumentTableView(m_tableView);
     theme->customizeSegmentedControl(m_segmentedControl);
     theme->customizeLabel(m_emptyLabel);
-    // A hidden button (the embedded list hides them all) takes the look when it shows.
+    // A button not on show (the embedded list hides them all) takes the look when it shows.
     for (QToolButton *button : {m_editButton, m_deleteButton, m_dismissButton, m_addFavoriteButton}) {
-        if (button->isHidden())
+        if (!button->isVisible())
             applyButtonLookWhenShown(button);
         else
             applyButtonLook(button);

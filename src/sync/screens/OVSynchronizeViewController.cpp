@@ -588,8 +588,8 @@ void OVSynchronizeViewController::updateNotificationBadges()
         removeNotificationBadges();
         return;
     }
-    placeBadge();
     m_notificationBadge->show();
+    placeBadge();
     m_notificationBadge->raise();
 }
 
@@ -603,6 +603,9 @@ void OVSynchronizeViewController::removeNotificationBadges()
 
 void OVSynchronizeViewController::placeBadge()
 {
+    // A badge not on show is placed when it shows (updateNotificationBadges).
+    if (m_notificationBadge->isHidden())
+        return;
     const int side = qMax(20, m_notificationBadge->fontMetrics().horizontalAdvance(m_notificationBadge->text()) + 10);
     m_notificationBadge->setFixedSize(side, side);
     m_notificationBadge->move(m_synchronizeButton->width() - side - 2, 2);

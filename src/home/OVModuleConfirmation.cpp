@@ -10,6 +10,7 @@
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"
 #include "platform/application/OVApplication.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -93,6 +94,19 @@ void OVModuleConfirmation::handleDataModelChange(const OVContextSaveInfo &)
 
 void OVModuleConfirmation::appDidBecomeActive()
 {
+    // The start's activation comes before the first screen has painted, right after set-up
+    // counted the badge: counting again and the check for the alert (a window of its own) wait
+    // for the paint.
+    if (OVFirstPaintGate::isWaiting()) {
+        if (!m_activationAwaitsPaint) {
+            m_activationAwaitsPaint = true;
+            OVFirstPaintGate::runAfterFirstPaint(this, [this] {
+                m_activationAwaitsPaint = false;
+                appDidBecomeActive();
+            });
+        }
+        return;
+    }
     updateBadge();
     checkForExpiredConfirmationsAndShowAlert();
 }

@@ -33,4 +33,5 @@ public:
 private:
     bool m_confirmationAlertShowing = false;
     bool m_observersSet = false;
+    bool m_activationAwaitsPaint = false;
 };

@@ -534,6 +534,7 @@ TEST_F(SignInScreensTest, UserAreaShowsTheNameBeforeTheAtAndTheLastSynchronisati
     area.refresh();
     EXPECT_FALSE(area.logoutButton()->isHidden());
     EXPECT_EQ(area.logoutButtonHeight(), 25);
+    EXPECT_FALSE(area.logoutButton()->styleSheet().isEmpty()) << "a button shown after the theme came takes its look";
     area.setShouldShowLogoutButton(false);
     EXPECT_TRUE(area.logoutButton()->isHidden());
     EXPECT_EQ(area.logoutButtonHeight(), 0);

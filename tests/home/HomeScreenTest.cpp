@@ -188,6 +188,7 @@ TEST_F(HomeScreenTest, SizeClassesFollowTheTabWidthAndOrientation)
     OVHomeViewController *home = showHome(401, 900);
     EXPECT_TRUE(home->traitCollection().isRegularRegular());
     EXPECT_FALSE(home->collapseButton()->isHidden());
+    EXPECT_FALSE(home->collapseButton()->icon().isNull()) << "the collapse button shows with its chevron";
     m_navigation->resize(400, 900);
     ASSERT_TRUE(TestWait::until([&] { return home->traitCollection().horizontalSizeClass == S::Compact; }, 5000));
     TestWait::processEventsFor(30);

@@ -74,12 +74,15 @@ protected:
             if (widget->findChild<QTableWidget *>(QString(), Qt::FindDirectChildrenOnly))
                 m_offScreenWidgetsWithTablesAtFirstPaint << name;
         }
-        // The synchronise panel's back face does not show on the first screen.
+        // The synchronise panel's back face does not show on the first screen: neither its
+        // pages nor their rows are made.
         for (auto *statistics : scene->window()->findChildren<OVSynchronizeStatisticViewController *>()) {
+            m_backFaceMadeAtFirstPaint << QStringLiteral("statistics page");
             if (statistics->findChild<QTableWidget *>())
                 m_backFaceMadeAtFirstPaint << QStringLiteral("statistics table");
         }
         for (auto *state : scene->window()->findChildren<OVSynchronizeStateView *>()) {
+            m_backFaceMadeAtFirstPaint << QStringLiteral("state view");
             if (!state->progressView()->styleSheet().isEmpty())
                 m_backFaceMadeAtFirstPaint << QStringLiteral("state view colours");
         }

@@ -125,6 +125,10 @@ OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(pa
     m_userInfoRoundedView->installEventFilter(this);
     connect(m_logoutButton, &QPushButton::clicked, this, &OVUserInfoViewController::logoutButtonAction);
 
+    // The theme's fonts first, so the lines are laid out once, in them; whether the Logout
+    // button shows is known before, so a hidden one is not styled.
+    configureLogoutButton();
+    applyTheme();
     refresh();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { applyTheme(); });
@@ -132,7 +136,6 @@ OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(pa
     center->addObserver(this, OVSessionCredentials::userDidLogoutNotification(), [this](const OVNotification &) { refresh(); });
     connect(OVSignInScreenServices::shared(), &OVSignInScreenServices::syncStateChanged, this,
             &OVUserInfoViewController::synchronizationStateChanged);
-    applyTheme();
 }
 
 OVUserInfoViewController::~OVUserInfoViewController()
@@ -209,7 +212,12 @@ void OVUserInfoViewController::configureUserNameLabel()
     if (!color.isValid())
         return;
     const int size = qMax(14, QFontMetrics(m_usernameTextField->font()).height());
-    m_usernameLabel->setPixmap(personSymbol(color, size));
+    // Drawn again only for another colour or size.
+    if (color.rgba() != m_personSymbolColor || size != m_personSymbolSize || m_usernameLabel->pixmap().isNull()) {
+        m_personSymbolColor = color.rgba();
+        m_personSymbolSize = size;
+        m_usernameLabel->setPixmap(personSymbol(color, size));
+    }
     m_usernameLabel->setFixedSize(size + 4, size);
     userInfoSetTextColor(m_usernameLabel, color);
 }
@@ -256,6 +264,8 @@ void OVUserInfoViewController::configureLogoutButton()
     if (!m_logoutButton)
         return;
     m_logoutButton->setVisible(!hidden);
+    if (!hidden && m_logoutButtonLookPending)
+        applyLogoutButtonLook();
     m_logoutButtonHeight = hidden ? 0 : 25;
     // As high as its line of text needs, at most the 25 px the panel's name line has.
     m_logoutButton->setFixedHeight(hidden ? 0 : qMin(m_logoutButtonHeight, m_logoutButton->fontMetrics().height() + 4));
@@ -280,10 +290,10 @@ void OVUserInfoViewController::applyTheme()
     const QColor chevron = text.isValid() ? QColor(text.red(), text.green(), text.blue(), int(255 * 0.3)) : QColor();
     if (chevron.isValid())
         m_chevronRightImageView->setPixmap(chevronSymbol(chevron, 16));
-    theme->customizeFullColoredButton(m_logoutButton);
-    // Compact: its fixed height holds the text without the theme's padding.
-    m_logoutButton->setStyleSheet(m_logoutButton->styleSheet()
-                                  + QStringLiteral(" QPushButton { padding: 0px 12px; border-radius: 6px; }"));
+    // A hidden button (nobody signed in) takes its look when it is next shown.
+    m_logoutButtonLookPending = true;
+    if (m_logoutButton && !m_logoutButton->isHidden())
+        applyLogoutButtonLook();
     theme->customizeLabel(m_lastUpdatedLabel);
     userInfoSetTextColor(m_lastUpdatedLabel, text);
     theme->customizeLabel(m_lastSyncStatusLabel);
@@ -295,6 +305,18 @@ void OVUserInfoViewController::applyTheme()
     const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
     if (background.isValid())
         m_userInfoRoundedView->setBackgroundColor(background);
+}
+
+void OVUserInfoViewController::applyLogoutButtonLook()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme || !m_logoutButton)
+        return;
+    m_logoutButtonLookPending = false;
+    theme->customizeFullColoredButton(m_logoutButton);
+    // Compact: its fixed height holds the text without the theme's padding.
+    m_logoutButton->setStyleSheet(m_logoutButton->styleSheet()
+                                  + QStringLiteral(" QPushButton { padding: 0px 12px; border-radius: 6px; }"));
 }
 
 void OVUserInfoViewController::highlightUserInfoView()

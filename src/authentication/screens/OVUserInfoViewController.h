@@ -68,8 +68,14 @@ private:
     void loginCompleted(bool success, bool cancelled);
     static QPixmap personSymbol(const QColor &color, int size);
     static QPixmap chevronSymbol(const QColor &color, int size);
+    // The theme's look of the Logout button, which it takes while it shows.
+    void applyLogoutButtonLook();
 
     bool m_shouldShowLogoutButton = true;
+    bool m_logoutButtonLookPending = false;
+    // The person symbol the name line shows: its colour and size.
+    QRgb m_personSymbolColor = 0;
+    int m_personSymbolSize = 0;
     int m_logoutButtonHeight = 0;
     OVRoundedView *m_userInfoRoundedView = nullptr;
     QLabel *m_usernameLabel = nullptr;

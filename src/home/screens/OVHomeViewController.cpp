@@ -280,8 +280,8 @@ void OVHomeViewController::viewDidLoad()
     if (OVIsPadIdiom()) {
         m_syncViewTopConstraint->setConstant(10);
         m_buttonsCenterYConstraint->setConstant(0);
-        m_collapseButton->setIcon(QIcon(QPixmap::fromImage(resizedImage(
-            OVUIUtilities::iconImageWithName(QStringLiteral("collapseClose")).pixmap(64, 64).toImage(), 32, 32))));
+        // The collapse button shows only where the screen is regular both ways: it takes its
+        // icon when it first shows (layoutButtonsForPad).
     } else {
         m_collapseButton->hide();
     }
@@ -510,6 +510,8 @@ void OVHomeViewController::updateButtonStackLayout()
 void OVHomeViewController::layoutButtonsForPad()
 {
     if (traitCollection().isRegularRegular()) {
+        if (m_collapseButton->icon().isNull())
+            setCollapseButtonIcon();
         m_collapseButton->show();
         m_favoritesButton->show();
         m_buttonsCenterYConstraint->setConstant(m_isButtonsExpanded ? 44 : 0);
@@ -529,14 +531,19 @@ void OVHomeViewController::layoutButtonsForPad()
 void OVHomeViewController::collapseOrExpandAction()
 {
     m_isButtonsExpanded = !m_isButtonsExpanded;
-    const QString iconName = m_isButtonsExpanded ? QStringLiteral("collapseOpen") : QStringLiteral("collapseClose");
-    m_collapseButton->setIcon(QIcon(QPixmap::fromImage(
-        resizedImage(OVUIUtilities::iconImageWithName(iconName).pixmap(64, 64).toImage(), 32, 32))));
-    m_collapseButton->setProperty("iconName", iconName);
+    setCollapseButtonIcon();
+    m_collapseButton->setProperty("iconName", m_isButtonsExpanded ? QStringLiteral("collapseOpen") : QStringLiteral("collapseClose"));
     m_buttonsCenterYConstraint->setConstant(m_isButtonsExpanded ? 44 : 0);
     m_syncViewTopConstraint->setConstant(m_isButtonsExpanded ? 54 : 10);
     animateButtonsAlpha(m_isButtonsExpanded ? 1 : 0);
     layoutSubviews();
+}
+
+void OVHomeViewController::setCollapseButtonIcon()
+{
+    const QString iconName = m_isButtonsExpanded ? QStringLiteral("collapseOpen") : QStringLiteral("collapseClose");
+    m_collapseButton->setIcon(QIcon(QPixmap::fromImage(
+        resizedImage(OVUIUtilities::iconImageWithName(iconName).pixmap(64, 64).toImage(), 32, 32))));
 }
 
 void OVHomeViewController::animateButtonsAlpha(double target)
@@ -879,10 +886,16 @@ void OVHomeViewController::toggleUpperPanelWidths()
 
 void OVHomeViewController::refreshMessageButton()
 {
+    // One count of the new messages for the calls that came meanwhile.
+    if (m_messageButtonRefreshQueued)
+        return;
+    m_messageButtonRefreshQueued = true;
     QPointer<OVHomeViewController> self(this);
     OVDispatch::async([self] {
-        if (self)
-            self->updateMessageButtonImage();
+        if (!self)
+            return;
+        self->m_messageButtonRefreshQueued = false;
+        self->updateMessageButtonImage();
     });
 }
 
@@ -904,11 +917,23 @@ void OVHomeViewController::updateTestingModeLabel()
 
 void OVHomeViewController::refreshConnectionIndicator()
 {
+    // One update for the calls that came meanwhile: it reads the connections as they are then.
+    if (m_connectionIndicatorQueued)
+        return;
+    m_connectionIndicatorQueued = true;
     QPointer<OVHomeViewController> self(this);
-    OVDispatch::async([self] {
-        if (self)
-            self->updateConnectionIndicator();
-    });
+    const auto update = [self] {
+        if (!self)
+            return;
+        self->m_connectionIndicatorQueued = false;
+        self->updateConnectionIndicator();
+    };
+    // No other device is connected before the first screen has painted (the peers start after
+    // it): the first look at the connections, which makes their managers, waits for it.
+    if (OVFirstPaintGate::isWaiting())
+        OVFirstPaintGate::runAfterFirstPaint(this, update);
+    else
+        OVDispatch::async(update);
 }
 
 void OVHomeViewController::updateConnectionIndicator()

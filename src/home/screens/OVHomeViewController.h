@@ -173,6 +173,8 @@ private:
     void toggleUpperPanelWidths();
     void setButtonsAlpha(double alpha);
     void animateButtonsAlpha(double target);
+    // The collapse button's chevron for the buttons' state (expanded or not).
+    void setCollapseButtonIcon();
     void showNewsPage();
     // Places every view from the constraints; the screen's own layout pass.
     void layoutSubviews();
@@ -188,6 +190,8 @@ private:
     bool m_isButtonsExpanded = false;
     bool m_buttonsStackAlignedTrailing = false;
     bool m_layoutScheduled = false;
+    bool m_connectionIndicatorQueued = false;
+    bool m_messageButtonRefreshQueued = false;
     double m_buttonsAlpha = 1;
     QString m_messageButtonIconName;
     OVHelpManager *m_helpManager;

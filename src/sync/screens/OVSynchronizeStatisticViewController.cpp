@@ -76,6 +76,11 @@ void OVSynchronizeStatisticViewController::syncStateChanged(int oldState, int ne
 {
     if (newState != OVSyncStateSynchronizing || oldState == OVSyncStateSynchronizing)
         return;
+    runDidStart();
+}
+
+void OVSynchronizeStatisticViewController::runDidStart()
+{
     reloadStatisticCells();
     if (!m_cellDictionary.isEmpty())
         reloadData();

@@ -24,6 +24,9 @@ public:
     static QString cellKeyForRow(int row);
 
     void reloadStatisticCells();
+    // The rows of the run that has just started; a page made after the start of the run was
+    // signalled is told so by its panel.
+    void runDidStart();
     void updateColorScheme();
 
     // Made when first needed: when a run's rows come, the page first shows or someone asks.

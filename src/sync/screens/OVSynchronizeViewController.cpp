@@ -58,6 +58,18 @@ bool &synchronizePanelWebInterfaceDialogScheduled()
     return scheduled;
 }
 
+// The panel's background behind a widget: filled by the widget itself.
+void synchronizePanelFill(QWidget *widget, const QColor &background)
+{
+    if (!background.isValid())
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Base, background);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 void synchronizePanelSetAlpha(QWidget *widget, double alpha)
 {
     OVUIUtilities::setOpacity(widget, alpha);
@@ -91,11 +103,8 @@ OVSynchronizeViewController::OVSynchronizeViewController(QWidget *parent)
     : OVSynchronizeObserverViewController(parent), m_synchronizeView(new QWidget(this)), m_frontView(new QWidget),
       m_companyLogoImageView(new QLabel), m_statusTextField(new QLineEdit),
       m_synchronizeAcitivityIndicator(new OVActivityIndicator), m_synchronizeButton(new QPushButton),
-      m_notificationBadge(new QLabel(m_synchronizeButton)), m_synchronizeBackView(new QWidget), m_scrollView(new QScrollArea),
-      m_pagesView(new QWidget), m_synchronizeStateView(new OVSynchronizeStateView),
-      m_synchronizeStatisticsView(new QWidget), m_pageControl(new OVPageControl),
-      m_activityIndicatorBottom(new OVLayoutConstraint(28, this)), m_statusTextFieldCenterY(new OVLayoutConstraint(0, this)),
-      m_synchronizeStateViewTop(new OVLayoutConstraint(60, this)), m_synchronizeButtonBottom(new OVLayoutConstraint(12, this))
+      m_notificationBadge(new QLabel(m_synchronizeButton)), m_activityIndicatorBottom(new OVLayoutConstraint(28, this)),
+      m_statusTextFieldCenterY(new OVLayoutConstraint(0, this)), m_synchronizeStateViewTop(new OVLayoutConstraint(60, this)), m_synchronizeButtonBottom(new OVLayoutConstraint(12, this))
 {
     OV_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("OVSynchronizeViewController"));
@@ -105,7 +114,6 @@ OVSynchronizeViewController::OVSynchronizeViewController(QWidget *parent)
     m_synchronizeView->setObjectName(QStringLiteral("synchronizeView"));
     m_faces = new QStackedLayout(m_synchronizeView);
     m_faces->addWidget(m_frontView);
-    m_faces->addWidget(m_synchronizeBackView);
 
     // Front face: logo, status line, button; placed by layoutFrontFace.
     m_companyLogoImageView->setParent(m_frontView);
@@ -127,43 +135,12 @@ OVSynchronizeViewController::OVSynchronizeViewController(QWidget *parent)
     m_notificationBadge->setObjectName(QStringLiteral("notificationBadge"));
     m_notificationBadge->setAlignment(Qt::AlignCenter);
 
-    // Back face: the two pages side by side, and the page dots.
-    m_synchronizeBackView->setObjectName(QStringLiteral("synchronizeBackView"));
-    auto *back = new QVBoxLayout(m_synchronizeBackView);
-    back->setContentsMargins(0, int(m_synchronizeStateViewTop->constant()), 0, 4);
-    back->setSpacing(2);
-    m_scrollView->setObjectName(QStringLiteral("scrollView"));
-    m_scrollView->setFrameShape(QFrame::NoFrame);
-    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollView->setWidgetResizable(false);
-    auto *pages = new QHBoxLayout(m_pagesView);
-    pages->setContentsMargins(0, 0, 0, 0);
-    pages->setSpacing(0);
-    m_synchronizeStateView->setParent(m_pagesView);
-    pages->addWidget(m_synchronizeStateView);
-    m_synchronizeStatisticsView->setObjectName(QStringLiteral("synchronizeStatisticsView"));
-    pages->addWidget(m_synchronizeStatisticsView);
-    m_scrollView->setWidget(m_pagesView);
-    m_scrollView->viewport()->installEventFilter(this);
-    back->addWidget(m_scrollView, 1);
-    m_pageControl->setObjectName(QStringLiteral("pageControl"));
-    m_pageControl->setNumberOfPages(2);
-    back->addWidget(m_pageControl, 0, Qt::AlignHCenter);
-
     for (OVLayoutConstraint *constraint : {m_activityIndicatorBottom, m_statusTextFieldCenterY, m_synchronizeButtonBottom})
         connect(constraint, &OVLayoutConstraint::changed, this, &OVSynchronizeViewController::layoutFrontFace);
-    connect(m_synchronizeStateViewTop, &OVLayoutConstraint::changed, this, [this, back] {
-        back->setContentsMargins(0, int(m_synchronizeStateViewTop->constant()), 0, 4);
-    });
     connect(m_synchronizeButton, &QPushButton::clicked, this, &OVSynchronizeViewController::synchronizeButtonAction);
-    connect(m_pageControl, &OVPageControl::currentPageChanged, this, &OVSynchronizeViewController::changeScreen);
-    connect(m_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            &OVSynchronizeViewController::scrollViewDidScroll);
+    // The back face shows only while a run works: it is made when first needed.
 
     configureNotifications();
-    configureStatisticsViewController();
-    configureSynchronizeStateView();
     configureInitialState();
     configureReachability();
     updateColorScheme();
@@ -207,17 +184,98 @@ void OVSynchronizeViewController::removeNotifications()
     m_observerTokens.clear();
 }
 
-void OVSynchronizeViewController::configureStatisticsViewController()
+// ---- Back face ----------------------------------------------------------------------------------
+
+void OVSynchronizeViewController::ensureBackFace() const
 {
-    m_statisticsViewController = new OVSynchronizeStatisticViewController;
-    OVUIUtilities::addControllerAsChild(m_statisticsViewController, this, m_synchronizeStatisticsView);
+    if (m_synchronizeBackView)
+        return;
+    const_cast<OVSynchronizeViewController *>(this)->makeBackFace();
 }
 
-void OVSynchronizeViewController::configureSynchronizeStateView()
+void OVSynchronizeViewController::makeBackFace()
 {
+    // The two pages side by side, and the page dots.
+    m_synchronizeBackView = new QWidget;
+    m_synchronizeBackView->setObjectName(QStringLiteral("synchronizeBackView"));
+    auto *back = new QVBoxLayout(m_synchronizeBackView);
+    back->setContentsMargins(0, int(m_synchronizeStateViewTop->constant()), 0, 4);
+    back->setSpacing(2);
+    m_scrollView = new QScrollArea;
+    m_scrollView->setObjectName(QStringLiteral("scrollView"));
+    m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setWidgetResizable(false);
+    m_pagesView = new QWidget;
+    auto *pages = new QHBoxLayout(m_pagesView);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    m_synchronizeStateView = new OVSynchronizeStateView(m_pagesView);
+    pages->addWidget(m_synchronizeStateView);
+    m_synchronizeStatisticsView = new QWidget;
+    m_synchronizeStatisticsView->setObjectName(QStringLiteral("synchronizeStatisticsView"));
+    pages->addWidget(m_synchronizeStatisticsView);
+    m_scrollView->setWidget(m_pagesView);
+    m_scrollView->viewport()->installEventFilter(this);
+    back->addWidget(m_scrollView, 1);
+    m_pageControl = new OVPageControl;
+    m_pageControl->setObjectName(QStringLiteral("pageControl"));
+    m_pageControl->setNumberOfPages(2);
+    back->addWidget(m_pageControl, 0, Qt::AlignHCenter);
+    m_faces->addWidget(m_synchronizeBackView);
+
+    connect(m_synchronizeStateViewTop, &OVLayoutConstraint::changed, this, [this, back] {
+        back->setContentsMargins(0, int(m_synchronizeStateViewTop->constant()), 0, 4);
+    });
+    connect(m_pageControl, &OVPageControl::currentPageChanged, this, &OVSynchronizeViewController::changeScreen);
+    connect(m_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &OVSynchronizeViewController::scrollViewDidScroll);
+
+    m_statisticsViewController = new OVSynchronizeStatisticViewController;
+    OVUIUtilities::addControllerAsChild(m_statisticsViewController, this, m_synchronizeStatisticsView);
     m_synchronizeStateView->bindSynchronizeModule(OVSynchronizationManager::shared());
     m_synchronizeStateView->progressLabel()->setText(OVLocalizedString("Total progress:"));
     m_synchronizeStateView->cancelButton()->show();
+    if (m_appliedLook.isCurrentFor(this))
+        applyBackFaceColorScheme();
+    layoutPages();
+}
+
+QWidget *OVSynchronizeViewController::synchronizeBackView() const
+{
+    ensureBackFace();
+    return m_synchronizeBackView;
+}
+
+QScrollArea *OVSynchronizeViewController::scrollView() const
+{
+    ensureBackFace();
+    return m_scrollView;
+}
+
+OVSynchronizeStateView *OVSynchronizeViewController::synchronizeStateView() const
+{
+    ensureBackFace();
+    return m_synchronizeStateView;
+}
+
+QWidget *OVSynchronizeViewController::synchronizeStatisticsView() const
+{
+    ensureBackFace();
+    return m_synchronizeStatisticsView;
+}
+
+OVPageControl *OVSynchronizeViewController::pageControl() const
+{
+    ensureBackFace();
+    return m_pageControl;
+}
+
+OVSynchronizeStatisticViewController *OVSynchronizeViewController::statisticsViewController() const
+{
+    ensureBackFace();
+    return m_statisticsViewController;
 }
 
 void OVSynchronizeViewController::configureInitialState()
@@ -225,7 +283,6 @@ void OVSynchronizeViewController::configureInitialState()
     m_statusTextField->clear();
     m_synchronizeAcitivityIndicator->stopAnimating();
     m_synchronizeAcitivityIndicator->hide();
-    layoutPages();
     m_synchronizeButton->show();
     m_synchronizeButton->setEnabled(true);
     m_notificationBadge->setText(QStringLiteral("!"));
@@ -411,7 +468,11 @@ void OVSynchronizeViewController::beginSynchronization()
     }
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
         removeNotificationBadges();
+    // A back face made now missed the start of the run that its statistics page follows.
+    const bool madeNow = !m_synchronizeBackView;
     flipToBack();
+    if (madeNow)
+        m_statisticsViewController->runDidStart();
 }
 
 void OVSynchronizeViewController::endSynchronization()
@@ -435,11 +496,12 @@ void OVSynchronizeViewController::endSynchronization()
 
 bool OVSynchronizeViewController::isShowingBackFace() const
 {
-    return m_faces->currentWidget() == m_synchronizeBackView;
+    return m_synchronizeBackView && m_faces->currentWidget() == m_synchronizeBackView;
 }
 
 void OVSynchronizeViewController::flipToBack()
 {
+    ensureBackFace();
     m_synchronizeAcitivityIndicator->stopAnimating();
     m_synchronizeAcitivityIndicator->hide();
     if (m_statusAnimation)
@@ -526,8 +588,8 @@ void OVSynchronizeViewController::updateNotificationBadges()
         removeNotificationBadges();
         return;
     }
-    placeBadge();
     m_notificationBadge->show();
+    placeBadge();
     m_notificationBadge->raise();
 }
 
@@ -541,6 +603,9 @@ void OVSynchronizeViewController::removeNotificationBadges()
 
 void OVSynchronizeViewController::placeBadge()
 {
+    // A badge not on show is placed when it shows (updateNotificationBadges).
+    if (m_notificationBadge->isHidden())
+        return;
     const int side = qMax(20, m_notificationBadge->fontMetrics().horizontalAdvance(m_notificationBadge->text()) + 10);
     m_notificationBadge->setFixedSize(side, side);
     m_notificationBadge->move(m_synchronizeButton->width() - side - 2, 2);
@@ -558,6 +623,8 @@ int OVSynchronizeViewController::pageForOffset(double offset, double width)
 
 void OVSynchronizeViewController::changeScreen(int page)
 {
+    if (!m_scrollView)
+        return;
     m_scrollView->horizontalScrollBar()->setValue(m_scrollView->viewport()->width() * page);
 }
 
@@ -573,6 +640,8 @@ void OVSynchronizeViewController::scrollViewDidScroll()
 
 void OVSynchronizeViewController::layoutPages()
 {
+    if (!m_scrollView)
+        return;
     const QSize page = m_scrollView->viewport()->size();
     if (m_pagesView->size() != QSize(page.width() * 2, page.height()))
         m_pagesView->resize(page.width() * 2, page.height());
@@ -603,7 +672,7 @@ bool OVSynchronizeViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_frontView && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         layoutFrontFace();
-    if (watched == m_scrollView->viewport() && event->type() == QEvent::Resize) {
+    if (m_scrollView && watched == m_scrollView->viewport() && event->type() == QEvent::Resize) {
         layoutPages();
         changeScreen(m_pageControl->currentPage());
     }
@@ -665,6 +734,10 @@ QImage OVSynchronizeViewController::companyLogoImage() const
 void OVSynchronizeViewController::showCompanyLogo()
 {
     const QImage logo = companyLogoImage();
+    // The same image again (a shipped drawing is kept for the run) is already shown.
+    if (!logo.isNull() && logo.cacheKey() == m_shownLogoKey && !m_companyLogoImageView->pixmap().isNull())
+        return;
+    m_shownLogoKey = logo.cacheKey();
     m_companyLogoImageView->setPixmap(
         logo.isNull() ? QPixmap()
                       : QPixmap::fromImage(logo.scaled(kSynchronizePanelLogoHeight * 6, kSynchronizePanelLogoHeight,
@@ -681,28 +754,12 @@ void OVSynchronizeViewController::updateColorScheme()
     const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
     const QColor text = theme->colorForName(QStringLiteral("textColor"));
     const QColor error = theme->colorForName(QStringLiteral("errorColor"));
-    auto paint = [&background](QWidget *widget) {
-        if (!background.isValid())
-            return;
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, background);
-        palette.setColor(QPalette::Base, background);
-        widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
-    };
     theme->customizeView(m_synchronizeView);
-    theme->customizeView(m_synchronizeBackView);
-    paint(m_synchronizeBackView);
-    m_synchronizeStateView->updateColorScheme();
     theme->customizeTextField(m_statusTextField);
-    paint(m_statusTextField);
-    theme->customizePageControl(m_pageControl);
-    paint(m_scrollView);
-    paint(m_scrollView->viewport());
-    paint(m_pagesView);
+    synchronizePanelFill(m_statusTextField, background);
     theme->customizeView(m_synchronizeView);
-    paint(m_synchronizeView);
-    paint(m_frontView);
+    synchronizePanelFill(m_synchronizeView, background);
+    synchronizePanelFill(m_frontView, background);
     theme->customizeFullColoredButton(m_synchronizeButton);
     if (text.isValid()) {
         QPalette palette = m_synchronizeButton->palette();
@@ -712,5 +769,22 @@ void OVSynchronizeViewController::updateColorScheme()
     m_notificationBadge->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: white; border-radius: 10px;"
                                                       " font-weight: bold; }")
                                            .arg((error.isValid() ? error : QColor(Qt::red)).name()));
+    if (m_synchronizeBackView)
+        applyBackFaceColorScheme();
+}
+
+void OVSynchronizeViewController::applyBackFaceColorScheme()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
+    theme->customizeView(m_synchronizeBackView);
+    synchronizePanelFill(m_synchronizeBackView, background);
+    m_synchronizeStateView->updateColorScheme();
+    theme->customizePageControl(m_pageControl);
+    synchronizePanelFill(m_scrollView, background);
+    synchronizePanelFill(m_scrollView->viewport(), background);
+    synchronizePanelFill(m_pagesView, background);
     m_statisticsViewController->updateColorScheme();
 }

@@ -73,12 +73,13 @@ public:
     OVActivityIndicator *synchronizeAcitivityIndicator() const { return m_synchronizeAcitivityIndicator; }
     QPushButton *synchronizeButton() const { return m_synchronizeButton; }
     QLabel *notificationBadge() const { return m_notificationBadge; }
-    QWidget *synchronizeBackView() const { return m_synchronizeBackView; }
-    QScrollArea *scrollView() const { return m_scrollView; }
-    OVSynchronizeStateView *synchronizeStateView() const { return m_synchronizeStateView; }
-    QWidget *synchronizeStatisticsView() const { return m_synchronizeStatisticsView; }
-    OVPageControl *pageControl() const { return m_pageControl; }
-    OVSynchronizeStatisticViewController *statisticsViewController() const { return m_statisticsViewController; }
+    // The back face and its pages, made when first asked for or first shown.
+    QWidget *synchronizeBackView() const;
+    QScrollArea *scrollView() const;
+    OVSynchronizeStateView *synchronizeStateView() const;
+    QWidget *synchronizeStatisticsView() const;
+    OVPageControl *pageControl() const;
+    OVSynchronizeStatisticViewController *statisticsViewController() const;
     OVAlertController *webInterfaceSyncAlertController() const { return m_webInterfaceSyncAlertController; }
     // Distances of the front and back faces, measured in a panel 184 points high, which a host
     // changes to fit the panel into less room (the home screen's collapsed panel shows its top
@@ -103,8 +104,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void configureStatisticsViewController();
-    void configureSynchronizeStateView();
+    // The back face shows only while a run works; the first screen does not show it.
+    void ensureBackFace() const;
+    void makeBackFace();
+    void applyBackFaceColorScheme();
     void configureInitialState();
     void layoutPages();
     void scrollViewDidScroll();
@@ -124,15 +127,17 @@ private:
     OVActivityIndicator *m_synchronizeAcitivityIndicator;
     QPushButton *m_synchronizeButton;
     QLabel *m_notificationBadge;
+    // The image the logo view shows, scaled (QImage::cacheKey).
+    qint64 m_shownLogoKey = 0;
     // Shown again with the look it applied unchanged, the panel keeps its colours (its logo,
     // which a file may have changed meanwhile, it shows anew).
     OVAppliedLook m_appliedLook;
-    QWidget *m_synchronizeBackView;
-    QScrollArea *m_scrollView;
-    QWidget *m_pagesView;
-    OVSynchronizeStateView *m_synchronizeStateView;
-    QWidget *m_synchronizeStatisticsView;
-    OVPageControl *m_pageControl;
+    QWidget *m_synchronizeBackView = nullptr;
+    QScrollArea *m_scrollView = nullptr;
+    QWidget *m_pagesView = nullptr;
+    OVSynchronizeStateView *m_synchronizeStateView = nullptr;
+    QWidget *m_synchronizeStatisticsView = nullptr;
+    OVPageControl *m_pageControl = nullptr;
     OVSynchronizeStatisticViewController *m_statisticsViewController = nullptr;
     QPointer<OVAlertController> m_webInterfaceSyncAlertController;
     QPointer<QPropertyAnimation> m_statusAnimation;

@@ -100,7 +100,6 @@ void OVFavoritesViewController::viewDidLoad()
     m_dismissButton = new QToolButton(this);
     m_dismissButton->setObjectName(QStringLiteral("dismissButton"));
     m_dismissButton->setMinimumSize(44, 44);
-    m_dismissButton->setIcon(OVKitIcons::iconImageWithName(QStringLiteral("closeIcon")));
     connect(m_dismissButton, &QToolButton::clicked, this, &OVFavoritesViewController::dismissPopover);
     header->addWidget(m_editButton);
     header->addWidget(m_segmentedControl, 1);
@@ -124,6 +123,10 @@ void OVFavoritesViewController::viewDidLoad()
     m_emptyLabel->setGeometry(0, 140, 380, 40);
     m_emptyImageView->setGeometry(160, 80, 60, 60);
     m_tableView->installEventFilter(this);
+    // The header's buttons take their look (and icons) when they first show, unless the theme
+    // gives it to them on show before.
+    for (QToolButton *button : {m_editButton, m_deleteButton, m_dismissButton, m_addFavoriteButton})
+        applyButtonLookWhenShown(button);
 
     const QVariant stored = OVUserDefaults::standardUserDefaults()->objectForKey(cFavoritesTabKey);
     m_segmentedControl->setSelectedSegmentIndex(stored.isValid() ? qBound(0, stored.toInt(), 1) : 0);
@@ -380,6 +383,10 @@ void OVFavoritesViewController::reload()
 
 bool OVFavoritesViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show) {
+        if (auto *button = qobject_cast<QToolButton *>(watched); button && m_buttonsAwaitingLook.contains(button))
+            applyButtonLook(button);
+    }
     if (watched == m_tableView && event->type() == QEvent::Resize && m_emptyLabel && m_emptyImageView) {
         const int width = m_tableView->width();
         const int height = m_tableView->height();
@@ -405,11 +412,6 @@ void OVFavoritesViewController::updateViews()
     m_dismissButton->setVisible(!m_hideDismissButton);
     if (!m_editing)
         m_editButton->setText(OVLocalizedString("Edit"));
-    const QIcon deleteIcon = OVKitIcons::iconImageWithName(QStringLiteral("deleteIconAlt"));
-    if (deleteIcon.isNull())
-        m_deleteButton->setText(OVLocalizedString("Remove"));
-    else
-        m_deleteButton->setIcon(deleteIcon);
     m_deleteButton->setVisible(m_editing);
     m_editButton->setEnabled(!empty);
     const bool favorite = m_activeItem && m_activeItem->favorite() && m_activeItem->favorite()->isFavorite().toBool();
@@ -426,14 +428,48 @@ void OVFavoritesViewController::updateColorScheme()
     theme->customizeDocumentTableView(m_tableView);
     theme->customizeSegmentedControl(m_segmentedControl);
     theme->customizeLabel(m_emptyLabel);
-    // Plain text buttons in the theme's text colour, as the bar buttons of the popovers.
-    const QColor text = theme->colorForName(QStringLiteral("textColor"));
+    // A button not on show (the embedded list hides them all) takes the look when it shows.
     for (QToolButton *button : {m_editButton, m_deleteButton, m_dismissButton, m_addFavoriteButton}) {
-        button->setAutoRaise(true);
-        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }").arg(text.name()));
+        if (!button->isVisible())
+            applyButtonLookWhenShown(button);
+        else
+            applyButtonLook(button);
     }
-    m_dismissButton->setIcon(OVTemplateImage::tinted(OVKitIcons::iconImageWithName(QStringLiteral("closeIcon")), text));
     // Rows take their colours when configured: a theme change while shown configures them again.
     if (m_fetchedResultsController)
         m_tableView->reloadData();
+}
+
+void OVFavoritesViewController::applyButtonLookWhenShown(QToolButton *button)
+{
+    if (m_buttonsAwaitingLook.contains(button))
+        return;
+    m_buttonsAwaitingLook.append(button);
+    button->installEventFilter(this);
+}
+
+void OVFavoritesViewController::applyButtonLook(QToolButton *button)
+{
+    m_buttonsAwaitingLook.removeAll(button);
+    button->removeEventFilter(this);
+    if (button == m_deleteButton) {
+        const QIcon deleteIcon = OVKitIcons::iconImageWithName(QStringLiteral("deleteIconAlt"));
+        if (deleteIcon.isNull())
+            m_deleteButton->setText(OVLocalizedString("Remove"));
+        else
+            m_deleteButton->setIcon(deleteIcon);
+    }
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    const QIcon close = button == m_dismissButton ? OVKitIcons::iconImageWithName(QStringLiteral("closeIcon")) : QIcon();
+    if (!theme) {
+        if (button == m_dismissButton)
+            m_dismissButton->setIcon(close);
+        return;
+    }
+    // Plain text buttons in the theme's text colour, as the bar buttons of the popovers.
+    const QColor text = theme->colorForName(QStringLiteral("textColor"));
+    button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }").arg(text.name()));
+    if (button == m_dismissButton)
+        m_dismissButton->setIcon(OVTemplateImage::tinted(close, text));
 }

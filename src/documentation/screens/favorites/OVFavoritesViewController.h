@@ -101,6 +101,9 @@ private:
     void saveChanges();
     void switchGUIToEditMode(bool editing);
     void reload();
+    // The theme's look of a header button (its icon too), now or when the button next shows.
+    void applyButtonLook(QToolButton *button);
+    void applyButtonLookWhenShown(QToolButton *button);
 
     OVFavoritesViewControllerDelegate *m_delegate = nullptr;
     BaseItem *m_activeItem = nullptr;
@@ -117,4 +120,6 @@ private:
     QToolButton *m_addFavoriteButton = nullptr;
     QLabel *m_emptyLabel = nullptr;
     QLabel *m_emptyImageView = nullptr;
+    // Header buttons that take their look when they next show.
+    QList<QToolButton *> m_buttonsAwaitingLook;
 };

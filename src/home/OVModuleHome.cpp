@@ -11,6 +11,7 @@
 #include "model/OVPersistency.h"
 #include "news/OVNewsSynchronizer.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVFetchRequest.h"
@@ -41,7 +42,9 @@ void OVModuleHome::setupModuleWithAppUpdateState(OVAppUpdateState state)
     OVModule::setupModuleWithAppUpdateState(state);
     if (QObject *item = tabItem())
         item->setProperty("title", OVLocalizedString("Home"));
-    installNewstickerResourcesWithAppUpdateState(state);
+    // The news page is made once the first screen has painted, and its first load is queued from
+    // there: the ticker's files are put in place in the same turn, ahead of that load.
+    OVFirstPaintGate::runAfterFirstPaint(this, [this, state] { installNewstickerResourcesWithAppUpdateState(state); });
     updateBadge();
     if (isEnabled() && OVPreferences::sharedInstance()->checkServerStatusEnabled() && !m_observingStatus) {
         m_observingStatus = true;

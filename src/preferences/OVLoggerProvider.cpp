@@ -1,12 +1,14 @@
 #include "preferences/OVLoggerProvider.h"
 
 #include "core/OVPathUtilities.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -93,14 +95,26 @@ void OVLoggerProvider::configureLoggerWithLogLevel(unsigned logLevel)
     // start time (the rolling file adds the day to it).
     const QString stamp = kLogFilePrefix + QLatin1Char('-')
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    // Only a configuration started in the same millisecond (this one configuring again, a clock
+    // set back) has made files of the same name, and it has made the one of today: looking for
+    // that file is enough, without listing the folder.
+    const QString today = QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
     QString baseName;
-    for (int n = 0; baseName.isEmpty() || !QDir(folder).entryList({baseName + QStringLiteral("*.log")}, QDir::Files).isEmpty(); ++n)
+    for (int n = 0; baseName.isEmpty() || QFileInfo::exists(folder + QLatin1Char('/') + baseName + today); ++n)
         baseName = stamp + QStringLiteral("-%1").arg(n, 3, 10, QLatin1Char('0'));
     OVLog::setMaximumLevel(maximumLevelForMask(logLevel));
     m_logLevel = logLevel;
     if (OVLog::startFileLogging(folder, baseName, MaximumLogFiles)) {
         m_baseName = baseName;
-        removeSurplusLogFiles();
+        // The oldest files go once the first screen has painted (at once where none is awaited);
+        // the new file is the newest name, so it is never among them.
+        if (!m_surplusRemovalPending) {
+            m_surplusRemovalPending = true;
+            OVFirstPaintGate::runAfterFirstPaint(this, [this] {
+                m_surplusRemovalPending = false;
+                removeSurplusLogFiles();
+            });
+        }
     } else {
         m_baseName.clear();
         OVLog::error(QStringLiteral("The log folder %1 cannot be used; logging to the console only").arg(folder));

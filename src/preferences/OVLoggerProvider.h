@@ -49,6 +49,7 @@ private:
     QString m_verboseLoggerPropertyName = QStringLiteral("verboseLogging");
     unsigned m_logLevel = 0;
     QString m_baseName;
+    bool m_surplusRemovalPending = false;
     QPointer<OVUserDefaults> m_observedDefaults;
     QMetaObject::Connection m_observation;
 };

@@ -10,6 +10,7 @@
 #include "module/OVModule.h"
 #include "module/OVModuleFavoritesHandlerProtocol.h"
 #include "module/OVModuleObjectDocumentation.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVFetchRequest.h"
@@ -331,6 +332,22 @@ TEST_F(HomeModule, EmptyFolderIsFilledEvenWhenNothingChanged)
     QDir(folder).removeRecursively();
     makeHome()->setupModuleWithAppUpdateState(OVAppUpdateState::unchanged);
     EXPECT_TRUE(QFile::exists(folder + "/newsticker.html"));
+}
+
+// The first screen does not show the news page, which is made after the first paint: a start
+// that waits for its paint copies the ticker's files then, in the same turn.
+TEST_F(HomeModule, AStartWaitingForItsFirstPaintInstallsTheTickerAfterIt)
+{
+    QDir(folder).removeRecursively();
+    OVFirstPaintGate::awaitFirstPaint();
+    auto home = makeHome();
+    home->setupModuleWithAppUpdateState(OVAppUpdateState::firstLaunch);
+    makeHome()->setupModuleWithAppUpdateState(OVAppUpdateState::firstLaunch); // gone before the paint
+    EXPECT_FALSE(QFile::exists(folder + "/newsticker.html"));
+    OVFirstPaintGate::firstPaintDone();
+    EXPECT_EQ(readFile(folder + "/newsticker.html"), QByteArray("<html>new</html>"));
+    EXPECT_EQ(readFile(folder + "/css/ticker.css"), QByteArray("body{}"));
+    EXPECT_EQ(readFile(folder + "/lib/orvanta/orvanta.js"), QByteArray("// page helper"));
 }
 
 TEST_F(HomeModule, BadgeCountsNewsAndOnTheSecondGenerationStatusMessages)

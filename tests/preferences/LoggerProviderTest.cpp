@@ -1,7 +1,10 @@
 #include "PreferencesFixture.h"
 
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "support/TestWait.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
 
 class LoggerProvider : public PreferencesFixture
@@ -131,4 +134,63 @@ TEST_F(LoggerProvider, KeepsTheTenNewestFiles)
     EXPECT_FALSE(kept.contains(started.at(0)));
     EXPECT_FALSE(kept.contains(started.at(1)));
     EXPECT_TRUE(kept.contains(started.at(2)));
+}
+
+// The oldest files go once the first screen has painted; until then every file stays, and the
+// lines written meanwhile are in the new one.
+TEST_F(LoggerProvider, RemovesTheOldestFilesOnlyAfterTheFirstPaint)
+{
+    const QString folder = OVLoggerProvider::logsFolderPath();
+    QDir().mkpath(folder);
+    for (int i = 0; i < 12; ++i) {
+        QFile old(folder + QStringLiteral("/orvanta-20240101-000000-%1-000_2024-01-01.log").arg(i, 3, 10, QLatin1Char('0')));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    OVFirstPaintGate::awaitFirstPaint();
+    OVLoggerProvider *provider = OVLoggerProvider::shared();
+    provider->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
+    provider->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
+    const QString file = provider->currentLogFilePath();
+    ASSERT_FALSE(file.isEmpty());
+    OVLog::info("before the paint");
+    EXPECT_EQ(OVLoggerProvider::sortedLogFilePaths().size(), 14);
+
+    OVFirstPaintGate::firstPaintDone();
+    const QStringList kept = OVLoggerProvider::sortedLogFilePaths();
+    ASSERT_EQ(kept.size(), 10);
+    EXPECT_EQ(kept.first(), file);
+    EXPECT_TRUE(readAll(file).contains("before the paint"));
+    EXPECT_FALSE(kept.contains(folder + QStringLiteral("/orvanta-20240101-000000-003-000_2024-01-01.log")));
+    EXPECT_TRUE(kept.contains(folder + QStringLiteral("/orvanta-20240101-000000-004-000_2024-01-01.log")));
+}
+
+// A file of the name a configuration would take (one started in the same millisecond, or before
+// the clock was set back) is never continued: the configuration takes the next number.
+TEST_F(LoggerProvider, NeverContinuesAFileOfTheSameName)
+{
+    const QString folder = OVLoggerProvider::logsFolderPath();
+    QDir().mkpath(folder);
+    // Files for each millisecond of the next two seconds, each holding a line of its own.
+    const QDateTime from = QDateTime::currentDateTimeUtc();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QStringList taken;
+    for (int ms = 0; ms < 2000; ++ms) {
+        const QString stamp = from.addMSecs(ms).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        taken << folder + QStringLiteral("/orvanta-%1-000_%2.log").arg(stamp, today);
+        QFile f(taken.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier run\n");
+    }
+    OVFirstPaintGate::awaitFirstPaint();
+    OVLoggerProvider *provider = OVLoggerProvider::shared();
+    provider->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
+    const QString file = provider->currentLogFilePath();
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_LT(QDateTime::currentDateTimeUtc(), from.addMSecs(2000)) << "the machine was too slow to collide";
+    EXPECT_FALSE(taken.contains(file)) << file.toStdString();
+    EXPECT_TRUE(file.contains("-001_")) << file.toStdString();
+    OVLog::info("this run");
+    EXPECT_FALSE(readAll(file).contains("earlier run"));
+    OVLog::stopFileLogging();
+    OVFirstPaintGate::firstPaintDone();
 }

@@ -2,6 +2,7 @@
 // the file gives, a damaged kept file is drawn anew and replaced, and a changed file is never
 // answered with the drawing of the old one.
 #include "core/OVBundle.h"
+#include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "ui/OVKeptDrawing.h"
 
@@ -95,10 +96,7 @@ TEST_F(KeptDrawing, ADamagedKeptFileIsDrawnAnewAndReplaced)
     };
     for (const auto &damage : damages) {
         SCOPED_TRACE(damage.name);
-        QFile file(kept);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(damage.content);
-        file.close();
+        ASSERT_TRUE(FixtureBuilders::writeFile(kept, damage.content));
         EXPECT_TRUE(OVKeptDrawing::read(kept).isNull());
         EXPECT_EQ(OVKeptDrawing::svgImage(svg, box, folder()), expected);
         EXPECT_EQ(OVKeptDrawing::read(kept), expected) << "replaced by a whole one";

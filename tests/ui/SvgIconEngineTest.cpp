@@ -2,6 +2,7 @@
 // disabled mode, nothing for a file that is not an image, and every shipped icon draws. A size
 // drawn once is kept, read back by a later icon of the same file, and drawn anew for a changed file;
 // so is the file's own size, which measures the icon.
+#include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "ui/OVKeptDrawing.h"
 #include "ui/OVSvgIconEngine.h"
@@ -135,10 +136,7 @@ TEST_F(SvgIconEngine, ItsOwnSizeIsKeptOnceMeasuredAndMeasuresLaterIcons)
     } damages[] = {{"empty", {}}, {"cut off", QByteArray(5, 'x')}, {"longer", QByteArray(12, 'x')}};
     for (const auto &damage : damages) {
         SCOPED_TRACE(damage.name);
-        QFile file(kept);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(damage.content);
-        file.close();
+        ASSERT_TRUE(FixtureBuilders::writeFile(kept, damage.content));
         EXPECT_FALSE(OVKeptDrawing::readSize(kept).isValid());
         EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).actualSize(QSize(32, 32)), QSize(32, 16));
         EXPECT_EQ(OVKeptDrawing::readSize(kept), QSize(40, 20)) << "replaced by a whole one";

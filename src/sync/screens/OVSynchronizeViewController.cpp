@@ -28,6 +28,7 @@
 #include "ui/OVPageControl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
+#include "ui/OVWidgetViewController.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,18 +57,6 @@ bool &synchronizePanelWebInterfaceDialogScheduled()
 {
     static bool scheduled = false;
     return scheduled;
-}
-
-// The panel's background behind a widget: filled by the widget itself.
-void synchronizePanelFill(QWidget *widget, const QColor &background)
-{
-    if (!background.isValid())
-        return;
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, background);
-    palette.setColor(QPalette::Base, background);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 void synchronizePanelSetAlpha(QWidget *widget, double alpha)
@@ -756,10 +745,10 @@ void OVSynchronizeViewController::updateColorScheme()
     const QColor error = theme->colorForName(QStringLiteral("errorColor"));
     theme->customizeView(m_synchronizeView);
     theme->customizeTextField(m_statusTextField);
-    synchronizePanelFill(m_statusTextField, background);
+    OVWidgetViewController::applyBackgroundColor(m_statusTextField, background);
     theme->customizeView(m_synchronizeView);
-    synchronizePanelFill(m_synchronizeView, background);
-    synchronizePanelFill(m_frontView, background);
+    OVWidgetViewController::applyBackgroundColor(m_synchronizeView, background);
+    OVWidgetViewController::applyBackgroundColor(m_frontView, background);
     theme->customizeFullColoredButton(m_synchronizeButton);
     if (text.isValid()) {
         QPalette palette = m_synchronizeButton->palette();
@@ -780,11 +769,11 @@ void OVSynchronizeViewController::applyBackFaceColorScheme()
         return;
     const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
     theme->customizeView(m_synchronizeBackView);
-    synchronizePanelFill(m_synchronizeBackView, background);
+    OVWidgetViewController::applyBackgroundColor(m_synchronizeBackView, background);
     m_synchronizeStateView->updateColorScheme();
     theme->customizePageControl(m_pageControl);
-    synchronizePanelFill(m_scrollView, background);
-    synchronizePanelFill(m_scrollView->viewport(), background);
-    synchronizePanelFill(m_pagesView, background);
+    OVWidgetViewController::applyBackgroundColor(m_scrollView, background);
+    OVWidgetViewController::applyBackgroundColor(m_scrollView->viewport(), background);
+    OVWidgetViewController::applyBackgroundColor(m_pagesView, background);
     m_statisticsViewController->updateColorScheme();
 }

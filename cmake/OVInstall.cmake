@@ -2,14 +2,24 @@
 #   PREFIX/bin/orvanta                         the program (it finds its libraries by RPATH)
 #   PREFIX/lib/orvanta/                        the library, its on-demand module and PDF backend
 #   PREFIX/share/orvanta/resources/            the shipped tables, scripts, pages and themes
+#   PREFIX/share/orvanta/prepared/             what the build made for a first start (build/prepared/)
 #   PREFIX/share/applications/orvanta.desktop  the launcher, with the app's link scheme and file types
 #   PREFIX/share/mime/packages/orvanta.xml     the shared-mime-info description of those file types
 # and updates the desktop's MIME and launcher caches under PREFIX where their tools are there.
 include(GNUInstallDirs)
 
 set(ORVANTA_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/orvanta)
+# The installed files keep the search paths they are built with, relative to where they are. An
+# installed path that differs from the build tree's would have to be edited in at install time,
+# and for that the build tree's search path gets empty entries as room for it: an empty entry is
+# the current folder, where every start would then look first for each library it loads. So the
+# build tree has the library folder where the program looks for it (a link to src/).
 set_target_properties(orvanta PROPERTIES INSTALL_RPATH "$ORIGIN/../${ORVANTA_INSTALL_LIBDIR}")
 set_target_properties(orvanta_lib orvanta_ondemand orvanta_qpdf PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(orvanta orvanta_lib orvanta_ondemand orvanta_qpdf PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+get_filename_component(_library_folder_parent ${CMAKE_BINARY_DIR}/${ORVANTA_INSTALL_LIBDIR} DIRECTORY)
+file(MAKE_DIRECTORY ${_library_folder_parent})
+file(CREATE_LINK ${CMAKE_BINARY_DIR}/src ${CMAKE_BINARY_DIR}/${ORVANTA_INSTALL_LIBDIR} SYMBOLIC)
 
 install(TARGETS orvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS orvanta_lib orvanta_ondemand orvanta_qpdf
@@ -18,6 +28,7 @@ install(TARGETS orvanta_lib orvanta_ondemand orvanta_qpdf
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanta/resources
         PATTERN orvanta.desktop EXCLUDE
         PATTERN orvanta-mime.xml EXCLUDE)
+install(DIRECTORY ${ORVANTA_PREPARED_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanta/prepared OPTIONAL)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/orvanta-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME orvanta.xml)
 

@@ -22,6 +22,19 @@ QString OVBundle::resourcesFolderPath()
     return QDir::cleanPath(appDir + QStringLiteral("/../resources"));
 }
 
+QString OVBundle::preparedFolderPath()
+{
+    if (qEnvironmentVariableIsSet("ORVANTA_PREPARED_DIR"))
+        return qEnvironmentVariable("ORVANTA_PREPARED_DIR");
+    const QString appDir = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {QStringLiteral("/../prepared"), QStringLiteral("/../share/orvanta/prepared")}) {
+        const QString path = QDir::cleanPath(appDir + candidate);
+        if (QFileInfo(path).isDir())
+            return path;
+    }
+    return QString();
+}
+
 QString OVBundle::pathForResource(const QString &relativePath)
 {
     const QString path = QDir(resourcesFolderPath()).filePath(relativePath);

@@ -9,6 +9,11 @@
 namespace OVBundle {
 
 QString resourcesFolderPath();
+// What the build makes from the app's own code for a first start, so that it need not make it
+// itself (the build folder's prepared/, or the installed share folder's): each file there is
+// only a head start, checked before it is used, and a start without it makes its own.
+// ORVANTA_PREPARED_DIR names another folder (tests). Empty when there is none.
+QString preparedFolderPath();
 // The path of a shipped resource ("OrvantaGlobal.plist", "Settings.bundle/Root.plist"); empty
 // when it does not exist.
 QString pathForResource(const QString &relativePath);

@@ -31,6 +31,36 @@ QString installRun(const QString &program, const QStringList &arguments, int *ex
     return QString::fromLocal8Bit(process.readAll());
 }
 
+// The folders a program or library names for finding the libraries it needs (its run path), as
+// readelf prints them; an empty name stands for the current folder.
+QStringList installRunPath(const QString &readelf, const QString &file)
+{
+    int code = 0;
+    const QString dynamic = installRun(readelf, {QStringLiteral("-dW"), file}, &code);
+    if (code != 0)
+        return {QStringLiteral("(readelf failed: %1)").arg(dynamic)};
+    const qsizetype at = dynamic.indexOf(QStringLiteral("Library runpath: ["));
+    if (at < 0)
+        return {};
+    const qsizetype start = at + qsizetype(qstrlen("Library runpath: ["));
+    return dynamic.mid(start, dynamic.indexOf(QLatin1Char(']'), start) - start).split(QLatin1Char(':'));
+}
+
+// Built or installed, the app and its libraries look for libraries only beside themselves, never
+// in the folder the app happens to be started from.
+TEST_F(AppInstall, TheAppAndItsLibrariesLookForLibrariesOnlyBesideThemselves)
+{
+    const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf"));
+    ASSERT_FALSE(readelf.isEmpty());
+    const QString build = QFileInfo(TestPaths::appBinary()).dir().absoluteFilePath(QStringLiteral(".."));
+    for (const char *file : {"app/orvanta", "src/liborvanta.so", "src/liborvanta_ondemand.so", "src/liborvanta_qpdf.so"}) {
+        const QStringList folders = installRunPath(readelf, build + QLatin1Char('/') + QLatin1String(file));
+        EXPECT_FALSE(folders.isEmpty()) << file;
+        for (const QString &folder : folders)
+            EXPECT_TRUE(folder.startsWith(QLatin1String("$ORIGIN"))) << file << ": " << folders.join(QLatin1Char(':')).toStdString();
+    }
+}
+
 TEST_F(AppInstall, InstallsIntoAPrefixWithALauncherAndFileTypesTheDesktopAccepts)
 {
     const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
@@ -47,6 +77,14 @@ TEST_F(AppInstall, InstallsIntoAPrefixWithALauncherAndFileTypesTheDesktopAccepts
                              "share/orvanta/resources/Info.plist", "share/orvanta/resources/Newsticker20/newsticker.html",
                              "share/applications/orvanta.desktop", "share/mime/packages/orvanta.xml"})
         EXPECT_TRUE(QFileInfo::exists(prefix + QLatin1Char('/') + QLatin1String(path))) << path;
+    if (const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf")); !readelf.isEmpty()) {
+        for (const char *file : {"bin/orvanta", "lib/orvanta/liborvanta.so", "lib/orvanta/liborvanta_ondemand.so"}) {
+            const QStringList folders = installRunPath(readelf, prefix + QLatin1Char('/') + QLatin1String(file));
+            EXPECT_FALSE(folders.isEmpty()) << file;
+            for (const QString &folder : folders)
+                EXPECT_TRUE(folder.startsWith(QLatin1String("$ORIGIN"))) << file << ": " << folders.join(QLatin1Char(':')).toStdString();
+        }
+    }
 
     // The launcher passes the desktop's own check and names the installed program by its path.
     const QString desktop = prefix + QStringLiteral("/share/applications/orvanta.desktop");

@@ -1,0 +1,119 @@
+#include "shell/OVAppMain.h"
+
+#include "appcore/OVStartUpSteps.h"
+#include "core/OVPathUtilities.h"
+#include "model/OVDatastoreModel.h"
+#include "model/OVPersistency.h"
+#include "platform/application/OVFontConfigurationLoader.h"
+#include "platform/application/OVSingleInstance.h"
+#include "platform/application/OVTerminationSignals.h"
+#include "platform/files/OVPrivateFiles.h"
+#include "platform/keychain/OVSecretStore.h"
+#include "platform/logging/OVLog.h"
+#include "shell/OVAppRoot.h"
+#include "shell/SceneDelegate.h"
+#include "ui/OVKeptDrawing.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// The app from its application object to the end of its event loop: the window and the
+// application object are gone when it returns.
+int appMainRun(int argc, char *argv[], void (*waitForFontConfiguration)())
+{
+    OVStartUpSteps::mark("main");
+    // Everything the app writes is the user's alone (0700 folders, 0600 files): the mask is set
+    // before anything is written, and what an earlier version left readable is closed off by a
+    // worker, which walks the whole home.
+    const QString home = OVPathUtilities::applicationHomeFolderPath();
+    OVPrivateFiles::restrictToUser(home);
+    std::jthread homeTightener([home] { OVPrivateFiles::tightenTree(home); });
+
+    // The system's font configuration takes long to read and only the first text laid out needs
+    // it: the program that loaded the library reads it on a worker from its start, else a worker
+    // here reads it while the application object is built, the delegate launches and the scene is
+    // made, which waits for it before its first text (OVAppRoot::installScreenSeams).
+    if (waitForFontConfiguration)
+        OVFontConfigurationLoader::adoptLoading(waitForFontConfiguration);
+    else
+        OVFontConfigurationLoader::startLoading();
+
+    // The web engine, loaded later with the on-demand module, shares its GL contexts with the
+    // app's windows; this must be said before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    OVStartUpSteps::mark("application");
+    // The store's object model takes a while to build and nothing before the store opens needs
+    // it: a worker builds it while the window is set up (an opening that comes first waits for it).
+    std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
+    QApplication::setApplicationName(QStringLiteral("orvanta"));
+    QApplication::setOrganizationName(QStringLiteral("orvanta"));
+
+    // SIGTERM and SIGINT leave through the event loop like a quit from the window: the log is
+    // flushed and the single-instance socket removed on the way out.
+    OVTerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &OVTerminationSignals::terminationRequested, &app, [] { QApplication::quit(); });
+
+    // Links of the app's scheme and files handed to the app come as arguments (the desktop
+    // passes them as URLs, "--source-app ID" names the application that handed the files over).
+    const OVLaunchRequest launch = OVLaunchRequest::fromArguments(app.arguments());
+    OVSingleInstance instance;
+    if (!instance.listen()) {
+        if (OVSingleInstance::sendToRunningInstance(instance.serverName(), launch))
+            return 0;
+        // Nobody took the request: this launch carries on by itself.
+    }
+
+    // A first start draws its icons and logos from their SVG files: the SVG library loads on a
+    // worker meanwhile (a start with kept drawings loads none before its first paint).
+    std::jthread svgLibraryLoader([] { OVKeptDrawing::loadRendererWhenNothingKept(); });
+    // This launch is the app's: its store file opens on a worker while the window is built, and
+    // the core takes it when it opens the store.
+    OVPersistency::sharedPersistency()->openStoreAhead();
+    // Which store keeps the secrets is a question to the session bus (and, when a Secret Service
+    // answers, the loading of its library): asked on a worker meanwhile, the user session finds
+    // the answer made when it reads its credentials.
+    std::jthread secretStoreChooser([] { OVSecretStore::sharedInstance(); });
+
+    // The app itself: every seam the floors wait for, the delegate's launch, the scene with its
+    // window, then the launch's links and files. Later requests come from the running instance's
+    // socket.
+    OVAppRoot root;
+    root.start(launch);
+    QObject::connect(&instance, &OVSingleInstance::urlReceived, &root, &OVAppRoot::openLink);
+    QObject::connect(&instance, &OVSingleInstance::filesReceived, &root, &OVAppRoot::openFiles);
+
+    // Once the main interface has painted: what a start costs the user, and nothing of the
+    // background work that follows it (the scene leaves the event loop before that work starts).
+    root.scene()->setQuitsAfterFirstPaint(app.arguments().contains(QStringLiteral("--quit-after-start")));
+    const int result = app.exec();
+    root.shutDown();
+    OVLog::info(QStringLiteral("==== OrvantaApp stopped ===="));
+    OVLog::stopFileLogging();
+    instance.close();
+    return result;
+}
+
+}
+
+void OVAppMain::run(int argc, char *argv[], void (*waitForFontConfiguration)())
+{
+    const int result = appMainRun(argc, argv, waitForFontConfiguration);
+    // What the app keeps is on disk by now: the store saves as it goes, settings are written when
+    // set, the log is flushed and closed, the window and its screens are gone. What is left is the
+    // teardown of every library's static objects, which changes nothing on disk and would make a
+    // quit several milliseconds longer: the process ends without it. (Lines logged on the way
+    // out still reach the console.)
+    OVLog::flush();
+    std::fflush(nullptr);
+    std::_Exit(result);
+}
+
+extern "C" __attribute__((visibility("default"))) void orvanta_run_app(int argc, char *argv[], void (*waitForFontConfiguration)())
+{
+    OVAppMain::run(argc, argv, waitForFontConfiguration);
+}

@@ -232,10 +232,14 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 
 bool SceneDelegate::startUpShowsSplash() const
 {
-    // A first launch or a new version may seed or migrate the store for a while, and the passcode
-    // gate goes over the window before anything else: those starts show the splash at once. Any
-    // other start draws the tab shell straight away.
-    return appUpdateState() != OVAppUpdateState::unchanged || OVPreferences::sharedInstance()->isPasscodeEnabled();
+    // A new version or a changed app may migrate the store for a while, and the passcode gate goes
+    // over the window before anything else: those starts show the splash at once. Any other start
+    // draws the tab shell straight away, a first launch among them: its store is made ahead on a
+    // worker (or taken ready-made) and its seed waits for the first paint, so it has nothing long
+    // to cover.
+    const OVAppUpdateState state = appUpdateState();
+    return state == OVAppUpdateState::newVersion || state == OVAppUpdateState::bundleChanged
+        || OVPreferences::sharedInstance()->isPasscodeEnabled();
 }
 
 void SceneDelegate::queueStartUp()

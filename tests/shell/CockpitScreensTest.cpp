@@ -119,6 +119,8 @@ protected:
         OVPreferences::sharedInstance()->setLastThemeMode(day ? QStringLiteral("day") : QStringLiteral("night"));
         OVPreferences::sharedInstance()->setAvailableModules({moduleEntry("moduleHome"), moduleEntry("moduleBriefing"),
                                                               moduleEntry("moduleDocumentation"), moduleEntry("moduleMemo")});
+        // The start after an update, which shows the splash while it migrates.
+        OVPreferences::sharedInstance()->setCurrentAppVersion(QStringLiteral("0.0.1"));
         m_scene = std::make_unique<SceneDelegate>();
         m_paintsBeforeStartUp = -1;
         QObject::connect(m_scene.get(), &SceneDelegate::startUpWillBegin, [this] {

@@ -142,8 +142,6 @@ protected:
     {
         m_scene = std::make_unique<SceneDelegate>();
         m_scene->sceneWillConnectToSession();
-        EXPECT_NE(qobject_cast<OVSplashScreenViewController *>(m_scene->window()->centralWidget()), nullptr)
-            << "the splash shows before start-up runs";
         EXPECT_TRUE(waitFor([this] { return m_scene->isStartUpDone(); }));
         return m_scene.get();
     }
@@ -284,19 +282,22 @@ public:
 
 }
 
-TEST_F(SceneStartUpTest, AStartThatChangesNothingShowsTheShellFirstAndThePasscodeStartTheSplash)
+TEST_F(SceneStartUpTest, OnlyAnUpdateOrThePasscodeStartsWithTheSplash)
 {
-    startScene(); // a first launch: the splash, checked by startScene
-    m_scene.reset();
-
-    // The next start on the same home: the window is first shown with the tab shell in it.
+    // Each start on the same home: a first launch, then later ones of the same build, of another
+    // build, and with the passcode on.
     struct Case
     {
+        const char *name;
+        const char *storedVersion; // null: the build's own (what a start stores)
         bool passcode;
         bool splash;
     };
-    for (const Case &c : {Case{false, false}, Case{true, true}}) {
-        SCOPED_TRACE(c.passcode ? "passcode on" : "passcode off");
+    for (const Case &c : {Case{"first launch", "", false, false}, Case{"same build", nullptr, false, false},
+                          Case{"new version", "0.0.1", false, true}, Case{"passcode on", nullptr, true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.storedVersion)
+            OVPreferences::sharedInstance()->setCurrentAppVersion(QString::fromLatin1(c.storedVersion));
         OVPreferences::sharedInstance()->setIsPasscodeEnabled(c.passcode);
         m_scene = std::make_unique<SceneDelegate>();
         EXPECT_EQ(m_scene->startUpShowsSplash(), c.splash);
@@ -306,8 +307,10 @@ TEST_F(SceneStartUpTest, AStartThatChangesNothingShowsTheShellFirstAndThePasscod
         m_scene->sceneWillConnectToSession();
         m_scene->window()->installEventFilter(&shown);
         EXPECT_EQ(m_scene->splashScreen() != nullptr, c.splash);
+        EXPECT_EQ(qobject_cast<OVSplashScreenViewController *>(m_scene->window()->centralWidget()) != nullptr, c.splash);
         EXPECT_EQ(m_scene->window()->isVisible(), c.splash) << "without splash the window waits for the shell";
         ASSERT_TRUE(waitFor([&] { return painted; }));
+        EXPECT_TRUE(m_scene->isStartUpDone());
         EXPECT_EQ(m_scene->window()->centralWidget(), m_scene->tabbarController());
         if (!c.splash) {
             ASSERT_EQ(shown.contents.size(), 1);

@@ -100,7 +100,8 @@ namespace {
 
 // A shipped file goes by its path in the resources, so that the drawings the build prepared in
 // its tree name the installed files too: the install keeps each file's size and modification
-// time (CMake's install sets the installed file's time to the source's), and with them the name.
+// time, and with them the name. (CMake's install sets the installed file's time to the source's
+// in whole seconds, as tar and the packages do: the name takes the time in seconds.)
 QString keptDrawingFileKey(const QFileInfo &file)
 {
     const QString path = file.absoluteFilePath();
@@ -114,7 +115,7 @@ QString keptDrawingName(const QFileInfo &file, const QString &what, const QStrin
     key.addData(QStringLiteral("%1|%2|%3|%4|%5")
                     .arg(keptDrawingFileKey(file))
                     .arg(file.size())
-                    .arg(file.lastModified().toMSecsSinceEpoch())
+                    .arg(file.lastModified().toSecsSinceEpoch())
                     .arg(what)
                     .arg(QLatin1String(qVersion()))
                     .toUtf8());

@@ -4,14 +4,13 @@
 #include "core/OVPathUtilities.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVActivityIndicator.h"
+#include "ui/OVKeptDrawing.h"
 #include "ui/OVThemeManager.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,17 +92,13 @@ QImage OVSplashScreenViewController::updateCompanyLogo() const
 
 QImage OVSplashScreenViewController::loadShippedImage(const QString &name) const
 {
+    // The logo has text in it, the dearest kind of drawing: a first launch (the only one that
+    // shows the splash) takes the one the build prepared, or keeps the one it draws.
     const QString svg = OVBundle::pathForResource(QStringLiteral("icons/") + name + QStringLiteral(".svg"));
     if (!svg.isEmpty()) {
-        QSvgRenderer renderer(svg);
-        if (renderer.isValid()) {
-            const QSize size = renderer.defaultSize().scaled(logoWidth, logoWidth, Qt::KeepAspectRatio);
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            renderer.render(&painter);
+        const QImage image = OVKeptDrawing::svgImage(svg, QSize(logoWidth, logoWidth), OVKeptDrawing::appFolder());
+        if (!image.isNull())
             return image;
-        }
     }
     const QString png = OVBundle::pathForResource(QStringLiteral("icons/") + name + QStringLiteral(".png"));
     return png.isEmpty() ? QImage() : QImage(png);

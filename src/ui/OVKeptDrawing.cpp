@@ -1,5 +1,6 @@
 #include "ui/OVKeptDrawing.h"
 
+#include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
 #include "platform/logging/OVLog.h"
 
@@ -8,12 +9,56 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <optional>
 
 namespace {
 // Larger than any drawing the app keeps: a header asking for more is not one of them.
 constexpr qint32 kKeptDrawingLargestSide = 8192;
+
+// A folder that follows from an environment variable (or, without it, from where the app is),
+// worked out again only when the variable changes: every icon's lookup asks for it, and the
+// app's never changes while it runs (a test's may).
+class KeptDrawingFolderOfEnvironment
+{
+public:
+    using Work = QString (*)();
+    KeptDrawingFolderOfEnvironment(const char *variable, Work work) : m_variable(variable), m_work(work) {}
+
+    QString folder()
+    {
+        std::optional<QByteArray> value;
+        if (qEnvironmentVariableIsSet(m_variable))
+            value = qgetenv(m_variable);
+        const QMutexLocker lock(&m_mutex);
+        if (!m_made || value != m_value) {
+            m_folder = m_work();
+            m_value = value;
+            m_made = true;
+        }
+        return m_folder;
+    }
+
+private:
+    const char *m_variable;
+    Work m_work;
+    QMutex m_mutex;
+    bool m_made = false;
+    std::optional<QByteArray> m_value;
+    QString m_folder;
+};
+
+// The shipped resources as a prefix of the files in them: absolute, cleaned, ending in a slash.
+QString keptDrawingResourcesPrefix()
+{
+    static KeptDrawingFolderOfEnvironment resources("ORVANTA_RESOURCES_DIR", [] {
+        return QDir(OVBundle::resourcesFolderPath()).absolutePath() + QLatin1Char('/');
+    });
+    return resources.folder();
+}
+
 }
 
 QString OVKeptDrawing::appFolder()
@@ -21,11 +66,31 @@ QString OVKeptDrawing::appFolder()
     return QDir(OVPathUtilities::applicationCachesFolderPath()).filePath(QStringLiteral("Drawings"));
 }
 
+QString OVKeptDrawing::preparedFolder()
+{
+    static KeptDrawingFolderOfEnvironment prepared("ORVANTA_PREPARED_DIR", [] {
+        const QString folder = OVBundle::preparedFolderPath();
+        return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("Drawings"));
+    });
+    return prepared.folder();
+}
+
+QString OVKeptDrawing::preparedPath(const QString &keptPath)
+{
+    const QString prepared = preparedFolder();
+    return prepared.isEmpty() ? QString() : QDir(prepared).filePath(QFileInfo(keptPath).fileName());
+}
+
 void OVKeptDrawing::loadRendererWhenNothingKept()
 {
-    const QDir folder(appFolder());
-    if (folder.exists() && !folder.isEmpty())
-        return;
+    // A prepared folder counts as drawings kept: a start with it draws from its files only what
+    // changed since the build (or what another Qt would draw otherwise), and that one file loads
+    // the library itself.
+    for (const QString &path : {appFolder(), preparedFolder()}) {
+        const QDir folder(path);
+        if (!path.isEmpty() && folder.exists() && !folder.isEmpty())
+            return;
+    }
     // The library loads with the first of its functions called (docs/ondemand.md).
     const QSvgRenderer renderer;
     Q_UNUSED(renderer);
@@ -33,13 +98,24 @@ void OVKeptDrawing::loadRendererWhenNothingKept()
 
 namespace {
 
+// A shipped file goes by its path in the resources, so that the drawings the build prepared in
+// its tree name the installed files too: the install keeps each file's size and modification
+// time, and with them the name. (CMake's install sets the installed file's time to the source's
+// in whole seconds, as tar and the packages do: the name takes the time in seconds.)
+QString keptDrawingFileKey(const QFileInfo &file)
+{
+    const QString path = file.absoluteFilePath();
+    const QString resources = keptDrawingResourcesPrefix();
+    return path.startsWith(resources) ? path.mid(resources.size()) : path;
+}
+
 QString keptDrawingName(const QFileInfo &file, const QString &what, const QString &folder, const QString &extension)
 {
     QCryptographicHash key(QCryptographicHash::Sha256);
     key.addData(QStringLiteral("%1|%2|%3|%4|%5")
-                    .arg(file.absoluteFilePath())
+                    .arg(keptDrawingFileKey(file))
                     .arg(file.size())
-                    .arg(file.lastModified().toMSecsSinceEpoch())
+                    .arg(file.lastModified().toSecsSinceEpoch())
                     .arg(what)
                     .arg(QLatin1String(qVersion()))
                     .toUtf8());
@@ -146,10 +222,12 @@ bool OVKeptDrawing::keep(const QString &path, const QImage &image)
     return keptDrawingWrite(path, keptDrawingHeader(pixels.width(), pixels.height()), pixels);
 }
 
-QImage OVKeptDrawing::svgImage(const QString &svgPath, const QSize &box, const QString &folder)
+QImage OVKeptDrawing::svgImage(const QString &svgPath, const QSize &box, const QString &folder, const QString &prepared)
 {
     const QString kept = keptPath(svgPath, box, folder);
     QImage image = read(kept);
+    if (image.isNull() && !prepared.isEmpty())
+        image = read(QDir(prepared).filePath(QFileInfo(kept).fileName()));
     if (!image.isNull())
         return image;
     QSvgRenderer renderer(svgPath);

@@ -10,23 +10,39 @@ class QSvgRenderer;
 // Drawings of SVG files kept on disk: a file that takes long to draw (a logo with text in it) is
 // drawn once and later starts read the pixels back instead of drawing it again. A drawing is
 // kept under a name made of the file's path, size and time, the box it fits and the Qt version,
-// so a changed file or another Qt draws anew. Any thread; one caller per folder at a time.
+// so a changed file or another Qt draws anew. The path of a shipped file (one under
+// OVBundle::resourcesFolderPath()) is the one relative to that folder, so that the build tree and
+// an installed app name its drawings alike; other files go by their absolute path.
+//
+// The build draws what a first start draws and ships it in the prepared folder (preparedFolder()):
+// a lookup that finds nothing in the app's own folder reads that folder next, under the same name,
+// and uses what it finds as a kept drawing. That folder is only ever read.
+//
+// Any thread; one caller per folder at a time.
 namespace OVKeptDrawing {
 
+// The app's folder of kept drawings, in its caches folder.
+QString appFolder();
+// The drawings the build prepared for a first start: Drawings in OVBundle::preparedFolderPath().
+// Empty when there is no prepared folder.
+QString preparedFolder();
+// Where the prepared folder would hold what is kept under keptPath (a drawing or a size): the
+// same name there. Empty when there is no prepared folder (read() and readSize() of it find
+// nothing).
+QString preparedPath(const QString &keptPath);
+
 // The SVG file drawn to fit box in its own proportions, transparent around it: the kept drawing
-// in folder when a whole one is there, else drawn now and kept. Null when the file is no image.
-QImage svgImage(const QString &svgPath, const QSize &box, const QString &folder);
+// in folder when a whole one is there, else the one in prepared (nothing is written for it), else
+// drawn now and kept in folder. Null when the file is no image.
+QImage svgImage(const QString &svgPath, const QSize &box, const QString &folder, const QString &prepared = preparedFolder());
 
 // The renderer's picture drawn into a transparent image of that size (what svgImage keeps).
 QImage drawnImage(QSvgRenderer &renderer, const QSize &size);
 
-// The app's folder of kept drawings, in its caches folder.
-QString appFolder();
-
-// On a start that has kept no drawing yet (the first one, or one after the caches were emptied),
-// loads the SVG library now, on the calling thread: such a start draws its icons and logos from
-// their files, and a worker that loads the library while the window is set up spares the first
-// drawing that wait. Does nothing where drawings are kept.
+// On a start that has kept no drawing yet (the first one, or one after the caches were emptied)
+// and finds none prepared, loads the SVG library now, on the calling thread: such a start draws
+// its icons and logos from their files, and a worker that loads the library while the window is
+// set up spares the first drawing that wait. Does nothing where drawings are kept or prepared.
 void loadRendererWhenNothingKept();
 
 // Where svgImage keeps the drawing of that file in that box. (Given the file's information, what

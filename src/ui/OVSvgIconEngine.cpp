@@ -109,14 +109,17 @@ struct OVSvgIconEngine::Source
         return renderer.get();
     }
 
-    // The file's own size, for a measure: kept by an earlier start, else read from the file and
-    // kept once the first screen has painted. False when the file is no image.
+    // The file's own size, for a measure: kept by an earlier start or prepared by the build, else
+    // read from the file and kept once the first screen has painted. False when the file is no
+    // image.
     bool ensureSized()
     {
         if (sized || read)
             return sized;
         const QString kept = OVKeptDrawing::keptSizePath(file(), OVKeptDrawing::appFolder());
-        const QSize size = OVKeptDrawing::readSize(kept);
+        QSize size = OVKeptDrawing::readSize(kept);
+        if (!size.isValid())
+            size = OVKeptDrawing::readSize(OVKeptDrawing::preparedPath(kept));
         if (size.isValid()) {
             defaultSize = size;
             sized = true;
@@ -129,12 +132,14 @@ struct OVSvgIconEngine::Source
     }
 
     // The file drawn to fit box in its own proportions: read back from the kept drawings when an
-    // earlier start drew it in that box, else drawn now and kept once the first screen has
-    // painted (writing it is no part of a start).
+    // earlier start drew it in that box or the build prepared it, else drawn now and kept once
+    // the first screen has painted (writing it is no part of a start).
     QImage drawing(const QSize &box)
     {
         const QString kept = OVKeptDrawing::keptPath(file(), box, OVKeptDrawing::appFolder());
         QImage image = OVKeptDrawing::read(kept);
+        if (image.isNull())
+            image = OVKeptDrawing::read(OVKeptDrawing::preparedPath(kept));
         if (!image.isNull())
             return image;
         QSvgRenderer *svg = ensureRead();

@@ -7,9 +7,11 @@
 // The app's icons from its SVG files. The file is read once, when the icon is first drawn or
 // measured, and its renderings are kept per size and mode; an icon made and never shown costs
 // nothing but its path. A size drawn once is kept on disk (OVKeptDrawing), and so is the file's
-// own size once the icon is measured: later starts read them back without reading the file. (Qt's own SVG icon engine, a plug-in loaded on the first icon, reads the
-// file once to check it when the icon is made and again for every size drawn.) Icons of other
-// modes than normal and active get the style's generated look, as Qt's icons do. GUI thread.
+// own size once the icon is measured: later starts read them back without reading the file, and
+// a first start reads those the build prepared for it (OVKeptDrawing::preparedFolder()). (Qt's
+// own SVG icon engine, a plug-in loaded on the first icon, reads the file once to check it when
+// the icon is made and again for every size drawn.) Icons of other modes than normal and active
+// get the style's generated look, as Qt's icons do. GUI thread.
 class OVSvgIconEngine : public QIconEngine
 {
 public:

@@ -104,10 +104,23 @@ TEST_F(AppInstall, InstallsIntoAPrefixWithALauncherAndFileTypesTheDesktopAccepts
     const QString installed = installRun(cmake, {QStringLiteral("--install"), build, QStringLiteral("--prefix"), prefix}, &code);
     ASSERT_EQ(code, 0) << installed.toStdString();
 
-    for (const char *path : {"bin/orvanta", "lib/orvanta/liborvanta.so", "lib/orvanta/liborvanta_ondemand.so", "lib/orvanta/liborvanta_qpdf.so",
-                             "share/orvanta/resources/Info.plist", "share/orvanta/resources/Newsticker20/newsticker.html",
-                             "share/applications/orvanta.desktop", "share/mime/packages/orvanta.xml"})
-        EXPECT_TRUE(QFileInfo::exists(prefix + QLatin1Char('/') + QLatin1String(path))) << path;
+    QStringList installedFiles = {QStringLiteral("bin/orvanta"), QStringLiteral("lib/orvanta/liborvanta.so"),
+                                  QStringLiteral("lib/orvanta/liborvanta_ondemand.so"), QStringLiteral("lib/orvanta/liborvanta_qpdf.so"),
+                                  QStringLiteral("share/orvanta/resources/Info.plist"),
+                                  QStringLiteral("share/orvanta/resources/Newsticker20/newsticker.html"),
+                                  QStringLiteral("share/applications/orvanta.desktop"), QStringLiteral("share/mime/packages/orvanta.xml")};
+    // The first screen's drawings the build prepared, every one of them.
+    const QStringList preparedDrawings = QDir(TestPaths::preparedFolder() + QStringLiteral("/Drawings")).entryList(QDir::Files);
+    EXPECT_FALSE(preparedDrawings.isEmpty());
+    for (const QString &drawing : preparedDrawings)
+        installedFiles << QStringLiteral("share/orvanta/prepared/Drawings/") + drawing;
+    for (const QString &path : std::as_const(installedFiles))
+        EXPECT_TRUE(QFileInfo::exists(prefix + QLatin1Char('/') + path)) << path.toStdString();
+    // They name the shipped files by their path in the resources, size and time (in seconds):
+    // the install keeps the files' times to the second.
+    const QString logo = QStringLiteral("/icons/OrvantaLogoNew_night.svg");
+    EXPECT_EQ(QFileInfo(prefix + QStringLiteral("/share/orvanta/resources") + logo).lastModified().toSecsSinceEpoch(),
+              QFileInfo(TestPaths::sourceRoot() + QStringLiteral("/resources") + logo).lastModified().toSecsSinceEpoch());
     if (const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf")); !readelf.isEmpty()) {
         for (const char *file : {"bin/orvanta", "lib/orvanta/liborvanta.so", "lib/orvanta/liborvanta_ondemand.so"}) {
             const QStringList folders = installRunPath(readelf, prefix + QLatin1Char('/') + QLatin1String(file));
@@ -137,19 +150,32 @@ TEST_F(AppInstall, InstallsIntoAPrefixWithALauncherAndFileTypesTheDesktopAccepts
     EXPECT_TRUE(patterns.contains(QStringLiteral("application/x-orvanta-flight-folder:*.eff"))) << patterns.left(400).toStdString();
     EXPECT_TRUE(patterns.contains(QStringLiteral("application/x-orvanta-backup:*.ovb")));
 
-    // The installed app finds its libraries and resources by itself and starts.
+    // The installed app finds its libraries and resources by itself and starts. Its first start
+    // finds the prepared drawings under the installed share folder: it draws no SVG file (Qt Svg
+    // stays unmapped) and keeps no drawing of its own.
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("ORVANTA_RESOURCES_DIR"));
+    env.remove(QStringLiteral("ORVANTA_PREPARED_DIR"));
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    const QString loaderLog = appHome().path(QStringLiteral("loader"));
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), loaderLog);
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(prefix + QStringLiteral("/bin/orvanta"), {QStringLiteral("--quit-after-start")});
     ASSERT_TRUE(app.waitForStarted(10000));
+    const qint64 pid = app.processId();
     ASSERT_TRUE(app.waitForFinished(60000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0) << app.readAll().toStdString();
+    QFile loaded(QStringLiteral("%1.%2").arg(loaderLog).arg(pid));
+    ASSERT_TRUE(loaded.open(QIODevice::ReadOnly)) << loaded.fileName().toStdString();
+    const QString libraries = QString::fromLocal8Bit(loaded.readAll());
+    EXPECT_TRUE(libraries.contains(QStringLiteral("/lib/orvanta/liborvanta.so"))) << "the installed library";
+    EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6Svg.so"))) << "an SVG file drawn at the first start";
+    EXPECT_EQ(QDir(homePath() + QStringLiteral("/Library/Caches/Drawings")).entryList(QDir::Files), QStringList());
 }
 
 }

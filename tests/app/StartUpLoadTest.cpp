@@ -86,12 +86,16 @@ class StartUpLoad : public TestAppHomeFixture
 protected:
     // `orvanta --quit-after-start` run to its end in this home: the libraries it initialised, as
     // the dynamic loader's own log lists them. It quits right after its first paint, so they are
-    // those loaded on the way to it.
-    QStringList librariesInitialisedByQuitAfterStart()
+    // those loaded on the way to it. With a prepared folder named, the app reads that one and not
+    // the build's.
+    QStringList librariesInitialisedByQuitAfterStart(const QString &preparedFolder = QString())
     {
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("ORVANTA_PREPARED_DIR"));
+        if (!preparedFolder.isEmpty())
+            env.insert(QStringLiteral("ORVANTA_PREPARED_DIR"), preparedFolder);
         EXPECT_TRUE(QDir().mkpath(homePath()));
         const QString loaderLog = QDir(homePath()).filePath(QStringLiteral("loader"));
         env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
@@ -232,16 +236,43 @@ TEST_F(StartUpLoad, TheRunningAppLoadsQtNetworkAfterItsFirstPaint)
     }
 }
 
-// A fresh start draws its icons from their SVG files and loads Qt Svg for that; a later start in
-// the same home reads the drawings and the icons' sizes it kept, and does not load Qt Svg before
-// its first paint (nor, quitting right after it, at all).
+// A fresh start without prepared drawings draws its icons from their SVG files and loads Qt Svg
+// for that; a later start in the same home reads the drawings and the icons' sizes it kept, and
+// does not load Qt Svg before its first paint (nor, quitting right after it, at all).
 TEST_F(StartUpLoad, AStartWithKeptDrawingsLoadsNoQtSvgBeforeItsFirstPaint)
 {
-    const QStringList fresh = librariesInitialisedByQuitAfterStart();
+    const QString nothingPrepared = appHome().path(QStringLiteral("nothing-prepared"));
+    ASSERT_TRUE(QDir().mkpath(nothingPrepared));
+    const QStringList fresh = librariesInitialisedByQuitAfterStart(nothingPrepared);
     EXPECT_EQ(fresh.filter(kSvgLibrary).size(), 1) << fresh.join(QLatin1Char(' ')).toStdString();
-    const QStringList kept = librariesInitialisedByQuitAfterStart();
+    const QStringList kept = librariesInitialisedByQuitAfterStart(nothingPrepared);
     EXPECT_TRUE(kept.contains(QStringLiteral("liborvanta.so"))) << kept.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(kept.filter(kSvgLibrary), QStringList());
+}
+
+// The build ships the first screen's drawings (its prepared folder, which the app finds beside
+// itself): a fresh start reads them, the night theme's as the day theme's, and loads no Qt Svg
+// before its first paint; it keeps nothing for them and leaves the prepared folder as it was.
+TEST_F(StartUpLoad, AFreshStartWithTheBuildsPreparedDrawingsLoadsNoQtSvgBeforeItsFirstPaint)
+{
+    const QDir prepared(TestPaths::preparedFolder() + QStringLiteral("/Drawings"));
+    const QStringList shipped = prepared.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(shipped.isEmpty()) << prepared.path().toStdString();
+    for (const char *theme : {"night", "day"}) {
+        SCOPED_TRACE(theme);
+        QDir(homePath()).removeRecursively();
+        QDir(appHome().configHomePath()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(appHome().configHomePath()));
+        if (QByteArray(theme) == "day") {
+            ASSERT_TRUE(appHome().writeManagedConfiguration({{QStringLiteral("DefaultTheme"), QStringLiteral("day")}}));
+        }
+        const QStringList fresh = librariesInitialisedByQuitAfterStart();
+        EXPECT_TRUE(fresh.contains(QStringLiteral("liborvanta.so"))) << fresh.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(fresh.filter(kSvgLibrary), QStringList());
+        const QDir keptHere(homePath() + QStringLiteral("/Library/Caches/Drawings"));
+        EXPECT_EQ(keptHere.entryList(QDir::Files), QStringList());
+        EXPECT_EQ(prepared.entryList(QDir::Files, QDir::Name), shipped);
+    }
 }
 
 // In this test program, as in the app, libcrypto is loaded by the first call of one of its

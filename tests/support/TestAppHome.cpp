@@ -13,6 +13,8 @@ const char *const managedEnvironment[] = {
     "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
     "ORVANTA_SECRET_BACKEND", "ORVANTA_MANAGED_CONFIGURATION", "ORVANTA_LOG_QUIET",
     "ORVANTA_RESOURCES_DIR", "ORVANTA_TRANSFER_LOOPBACK",
+    // Not set here (the app finds the build's own), but a test that points it elsewhere gets it back.
+    "ORVANTA_PREPARED_DIR",
 };
 
 }

@@ -13,7 +13,9 @@
 // Gives a test an app home of its own: a temporary folder with XDG_DATA_HOME, XDG_CONFIG_HOME
 // and XDG_CACHE_HOME inside it, the file backend of the secret store, the managed configuration
 // read from a file inside it (not created until a test writes it) and a quiet log. The previous
-// environment comes back when the object goes away, and the folder is removed.
+// environment comes back when the object goes away (ORVANTA_PREPARED_DIR too, which a test may
+// point elsewhere: left alone, the app finds the build's prepared folder), and the folder is
+// removed.
 //
 // Every shared instance of the app registers its reset when it is made (OVSharedInstance); the
 // registry drops them all, latest made first, when a home is set up and again when it is torn

@@ -18,6 +18,7 @@ QString buildRoot()
 QString TestPaths::dataDir() { return buildRoot() + QStringLiteral("/testdata"); }
 QString TestPaths::dataFile(const QString &relativePath) { return dataDir() + QLatin1Char('/') + relativePath; }
 QString TestPaths::appBinary() { return buildRoot() + QStringLiteral("/app/orvanta"); }
+QString TestPaths::preparedFolder() { return buildRoot() + QStringLiteral("/prepared"); }
 QString TestPaths::toolBinary(const QString &name) { return buildRoot() + QStringLiteral("/tools/") + name; }
 QString TestPaths::sourceRoot()
 {

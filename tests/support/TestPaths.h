@@ -11,6 +11,8 @@ QString dataDir();
 QString dataFile(const QString &relativePath);
 // The app executable built beside the tests.
 QString appBinary();
+// What the build made for a first start (OVBundle::preparedFolderPath() of the built app).
+QString preparedFolder();
 // A program of tools/ built beside the tests ("orvanta_demo_server").
 QString toolBinary(const QString &name);
 // The source tree the build was made from (tests/data's parent's parent).

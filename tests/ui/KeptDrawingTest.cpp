@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cstring>
@@ -20,8 +21,30 @@ namespace {
 class KeptDrawing : public TestAppHomeFixture
 {
 protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        // This home's own prepared folder, empty until a test fills it: the build's would answer
+        // for the shipped files.
+        qputenv("ORVANTA_PREPARED_DIR", QFile::encodeName(appHome().path(QStringLiteral("prepared"))));
+    }
+
     QString folder() const { return appHome().path(QStringLiteral("drawings")); }
+    QString prepared() const { return OVKeptDrawing::preparedFolder(); }
+    // Each file of the folder with its bytes: what a look at it must leave as it was.
+    static QMap<QString, QByteArray> contents(const QString &path)
+    {
+        QMap<QString, QByteArray> files;
+        for (const QFileInfo &info : QDir(path).entryInfoList(QDir::Files)) {
+            QFile file(info.absoluteFilePath());
+            files.insert(info.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)"));
+        }
+        return files;
+    }
 };
+
+const QByteArray kKeptDrawingLogo = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
+                                    "<rect width=\"40\" height=\"20\" fill=\"#0a64c8\"/></svg>";
 
 // What the screen showed before drawings were kept: the file drawn now.
 QImage keptDrawingDrawnNow(const QString &svg, const QSize &box)
@@ -114,4 +137,112 @@ TEST_F(KeptDrawing, ADamagedKeptFileIsDrawnAnewAndReplaced)
     const QString broken = appHome().writeFile(QStringLiteral("broken.svg"), "not an image");
     EXPECT_TRUE(OVKeptDrawing::svgImage(broken, box, folder()).isNull());
     EXPECT_FALSE(QFileInfo::exists(OVKeptDrawing::keptPath(broken, box, folder())));
+}
+
+// The build's prepared drawing answers where the app's folder has none, and is only read: nothing
+// is kept for it, and the app's own drawing wins over it. A file that changed since the build (in
+// size or time) is never answered with it.
+TEST_F(KeptDrawing, APreparedDrawingIsUsedAsAKeptOneUntilTheFileChanges)
+{
+    const struct
+    {
+        const char *change;
+        QByteArray content;
+        int secondsLater;
+    } changes[] = {
+        {"another size", QByteArray(kKeptDrawingLogo).replace("#0a64c8", "#000"), 0},
+        {"another time", kKeptDrawingLogo, 60},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.change);
+        QDir(folder()).removeRecursively();
+        QDir(prepared()).removeRecursively();
+        const QString svg = appHome().writeFile(QStringLiteral("logo.svg"), kKeptDrawingLogo);
+        const QSize box(80, 80);
+        const QString kept = OVKeptDrawing::keptPath(svg, box, folder());
+        const QString preparedDrawing = QDir(prepared()).filePath(QFileInfo(kept).fileName());
+        EXPECT_EQ(OVKeptDrawing::preparedPath(kept), preparedDrawing);
+        const QImage marked = keptDrawingFilled(keptDrawingDrawnNow(svg, box).size(), Qt::red);
+        ASSERT_TRUE(OVKeptDrawing::keep(preparedDrawing, marked));
+        const QMap<QString, QByteArray> shipped = contents(prepared());
+
+        EXPECT_EQ(OVKeptDrawing::svgImage(svg, box, folder()), marked);
+        EXPECT_FALSE(QFileInfo::exists(kept)) << "nothing kept for a prepared drawing";
+        const QImage own = keptDrawingFilled(marked.size(), Qt::blue);
+        ASSERT_TRUE(OVKeptDrawing::keep(kept, own));
+        EXPECT_EQ(OVKeptDrawing::svgImage(svg, box, folder()), own);
+        QFile::remove(kept);
+
+        ASSERT_TRUE(FixtureBuilders::writeFile(svg, change.content));
+        QFile file(svg);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(change.secondsLater), QFileDevice::FileModificationTime));
+        file.close();
+        EXPECT_EQ(OVKeptDrawing::svgImage(svg, box, folder()), keptDrawingDrawnNow(svg, box));
+        EXPECT_TRUE(QFileInfo::exists(OVKeptDrawing::keptPath(svg, box, folder()))) << "kept in the app's folder";
+        EXPECT_EQ(contents(prepared()), shipped) << "the prepared folder is only read";
+    }
+}
+
+TEST_F(KeptDrawing, ADamagedPreparedDrawingReadsAsNoneAndTheFileIsDrawn)
+{
+    const QString svg = appHome().writeFile(QStringLiteral("logo.svg"), kKeptDrawingLogo);
+    const QSize box(80, 80);
+    const QImage expected = keptDrawingDrawnNow(svg, box);
+    const QString kept = OVKeptDrawing::keptPath(svg, box, folder());
+    const QString preparedDrawing = OVKeptDrawing::preparedPath(kept);
+    ASSERT_TRUE(OVKeptDrawing::keep(preparedDrawing, expected));
+    QFile whole(preparedDrawing);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+    } damages[] = {
+        {"empty", {}},
+        {"cut in the header", bytes.left(5)},
+        {"cut in the pixels", bytes.left(bytes.size() - 7)},
+        {"longer", bytes + "xx"},
+    };
+    for (const auto &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        QFile::remove(kept);
+        ASSERT_TRUE(FixtureBuilders::writeFile(preparedDrawing, damage.content));
+        EXPECT_EQ(OVKeptDrawing::svgImage(svg, box, folder()), expected);
+        EXPECT_EQ(OVKeptDrawing::read(kept), expected) << "drawn and kept in the app's folder";
+        QFile left(preparedDrawing);
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+        EXPECT_EQ(left.readAll(), damage.content) << "the prepared folder is only read";
+    }
+}
+
+// A shipped file is named by its path in the resources, so the drawings a build prepared answer
+// for the same files installed elsewhere (the install keeps their times); any other file by its
+// absolute path, so a copy in another place is another drawing.
+TEST_F(KeptDrawing, AShippedFileIsNamedByItsPathInTheResourcesWhereverTheyAre)
+{
+    const QSize box(80, 80);
+    appHome().useOwnResources();
+    QDir().mkpath(appHome().path(QStringLiteral("resources/icons")));
+    const QString built = appHome().writeFile(QStringLiteral("resources/icons/logo.svg"), kKeptDrawingLogo);
+    const QString name = QFileInfo(OVKeptDrawing::keptPath(built, box, folder())).fileName();
+    const QDateTime time = QFileInfo(built).lastModified();
+
+    const auto copy = [&](const QString &relativePath) {
+        QDir().mkpath(QFileInfo(appHome().path(relativePath)).absolutePath());
+        const QString path = appHome().writeFile(relativePath, kKeptDrawingLogo);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QString installed = copy(QStringLiteral("prefix/share/orvanta/resources/icons/logo.svg"));
+    const QString elsewhere = copy(QStringLiteral("elsewhere/icons/logo.svg"));
+    EXPECT_NE(QFileInfo(OVKeptDrawing::keptPath(elsewhere, box, folder())).fileName(), name);
+    qputenv("ORVANTA_RESOURCES_DIR", QFile::encodeName(appHome().path(QStringLiteral("prefix/share/orvanta/resources"))));
+    EXPECT_EQ(QFileInfo(OVKeptDrawing::keptPath(installed, box, folder())).fileName(), name);
+    EXPECT_NE(QFileInfo(OVKeptDrawing::keptPath(built, box, folder())).fileName(), name) << "now outside the resources";
+    EXPECT_NE(QFileInfo(OVKeptDrawing::keptSizePath(installed, folder())).fileName(), name) << "a size is another name";
 }

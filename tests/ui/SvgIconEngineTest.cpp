@@ -157,4 +157,32 @@ TEST_F(SvgIconEngine, ItsOwnSizeIsKeptOnceMeasuredAndMeasuresLaterIcons)
     EXPECT_FALSE(QFileInfo::exists(OVKeptDrawing::keptSizePath(broken, OVKeptDrawing::appFolder())));
 }
 
+// A first start finds the build's prepared drawing and size of the file and uses them as kept
+// ones, writing nothing; a damaged one reads as none and the icon is drawn from the file.
+TEST_F(SvgIconEngine, AFirstStartUsesThePreparedDrawingAndSizeAndDrawsOverDamagedOnes)
+{
+    qputenv("ORVANTA_PREPARED_DIR", QFile::encodeName(appHome().path(QStringLiteral("prepared"))));
+    const QString path = write(QStringLiteral("prepared.svg"), kWideIcon);
+    const QString kept = OVKeptDrawing::keptPath(path, QSize(32, 32), OVKeptDrawing::appFolder());
+    const QString keptSize = OVKeptDrawing::keptSizePath(path, OVKeptDrawing::appFolder());
+    QImage marked(32, 16, QImage::Format_ARGB32_Premultiplied);
+    marked.fill(QColor(Qt::red));
+    ASSERT_TRUE(OVKeptDrawing::keep(OVKeptDrawing::preparedPath(kept), marked));
+    ASSERT_TRUE(OVKeptDrawing::keepSize(OVKeptDrawing::preparedPath(keptSize), QSize(10, 40)));
+
+    QPixmapCache::clear();
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).actualSize(QSize(32, 32)), QSize(8, 32));
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).pixmap(QSize(32, 32)).toImage().convertToFormat(marked.format()), marked);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_FALSE(QFileInfo::exists(keptSize));
+
+    ASSERT_TRUE(FixtureBuilders::writeFile(OVKeptDrawing::preparedPath(kept), "cut"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(OVKeptDrawing::preparedPath(keptSize), "cut"));
+    QPixmapCache::clear();
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).actualSize(QSize(32, 32)), QSize(32, 16));
+    EXPECT_EQ(QIcon(new OVSvgIconEngine(path)).pixmap(QSize(32, 32)).toImage().pixelColor(16, 8), QColor(Qt::black));
+    EXPECT_EQ(OVKeptDrawing::readSize(keptSize), QSize(40, 20)) << "kept in the app's folder";
+    EXPECT_FALSE(OVKeptDrawing::read(kept).isNull());
+}
+
 }

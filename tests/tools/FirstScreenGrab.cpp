@@ -1,0 +1,43 @@
+// A start of the app as app/main.cpp makes it (OVAppRoot), in the home its parent gives through
+// the environment, that stops at its first paint as `orvanta --quit-after-start` does and saves
+// the main window as it then is to the PNG file named by its one argument. The clocks (which tick
+// between two starts) are painted over in one colour. Exits 0 once the file is written, 1 when the
+// window could not be grabbed or saved, 2 without a file name.
+#include "platform/application/OVFontConfigurationLoader.h"
+#include "shell/OVAppRoot.h"
+#include "shell/SceneDelegate.h"
+#include "ui/OVUTCTimeView.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPainter>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s GRAB.png\n", argv[0]);
+        return 2;
+    }
+    OVFontConfigurationLoader::startLoading();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvanta"));
+    QApplication::setOrganizationName(QStringLiteral("orvanta"));
+    OVAppRoot root;
+    root.start();
+    root.scene()->setQuitsAfterFirstPaint(true);
+    app.exec();
+    QMainWindow *window = root.window();
+    QImage grab = window ? window->grab().toImage() : QImage();
+    if (!grab.isNull()) {
+        QPainter painter(&grab);
+        for (OVUTCTimeView *clock : window->findChildren<OVUTCTimeView *>()) {
+            if (clock->isVisible())
+                painter.fillRect(QRect(clock->mapTo(window, QPoint()), clock->size()), Qt::magenta);
+        }
+    }
+    const bool saved = !grab.isNull() && grab.save(QString::fromLocal8Bit(argv[1]), "PNG");
+    root.shutDown();
+    return saved ? 0 : 1;
+}

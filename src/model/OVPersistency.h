@@ -73,6 +73,8 @@ public:
     // preference "appGroupName" is set.
     QUrl databaseStoreURL() const;
     QString storeFilePath() const;
+    // The store file's name, in whichever folder holds it.
+    static QString storeFileName();
     QString databaseFolderPath() const { return m_databaseFolder; }
     QString backupFolderPath() const { return m_backupFolder; }
 
@@ -125,6 +127,9 @@ private:
 
     QString m_databaseFolder;
     QString m_backupFolder;
+    // The build's empty store of the app's model (OVBundle::preparedFolderPath), which a missing
+    // store file is copied from when it is usable; empty when the build has none.
+    QString m_preparedStorePath;
     std::shared_ptr<OVManagedObjectModel> m_model;
     // The store and the main context are made once, by whichever thread asks first.
     std::recursive_mutex m_openLock;

@@ -75,7 +75,8 @@ TEST_F(AppInstall, InstallsIntoAPrefixWithALauncherAndFileTypesTheDesktopAccepts
 
     for (const char *path : {"bin/orvanta", "lib/orvanta/liborvanta.so", "lib/orvanta/liborvanta_ondemand.so", "lib/orvanta/liborvanta_qpdf.so",
                              "share/orvanta/resources/Info.plist", "share/orvanta/resources/Newsticker20/newsticker.html",
-                             "share/applications/orvanta.desktop", "share/mime/packages/orvanta.xml"})
+                             "share/orvanta/prepared/OrvantaApp2.sqlite", "share/applications/orvanta.desktop",
+                             "share/mime/packages/orvanta.xml"})
         EXPECT_TRUE(QFileInfo::exists(prefix + QLatin1Char('/') + QLatin1String(path))) << path;
     if (const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf")); !readelf.isEmpty()) {
         for (const char *file : {"bin/orvanta", "lib/orvanta/liborvanta.so", "lib/orvanta/liborvanta_ondemand.so"}) {

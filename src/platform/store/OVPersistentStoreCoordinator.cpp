@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QUrl>
 #include <QVarLengthArray>
 #include <sqlite3.h>
 
@@ -219,6 +220,48 @@ QVariantMap OVPersistentStoreCoordinator::metadataForStoreAtPath(const QString &
     const QVariantMap meta = readMetadata(db, error);
     sqlite3_close(db);
     return meta;
+}
+
+bool OVPersistentStoreCoordinator::isIntactStoreOfModel(const QString &path, const OVManagedObjectModel &model, OVError *error)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || file.isSymLink())
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be opened."), QStringLiteral("%1 is not a file").arg(path)));
+    // Read-only and immutable: nothing is written beside the file (no log, no shared memory).
+    // The path goes into the URI percent-encoded, so none of its characters counts as a parameter.
+    const QByteArray uri = QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded() + "?immutable=1";
+    sqlite3 *db = nullptr;
+    const auto close = qScopeGuard([&] { sqlite3_close(db); });
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be opened."), dbMessage(db)));
+    // The indexes sort with the app's collations, which the quick check needs.
+    registerFunctions(db);
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+    for (auto [pragma, value] : {std::pair{"PRAGMA page_size", &pageSize}, std::pair{"PRAGMA page_count", &pageCount}}) {
+        OVSQLiteStatement st(db, QString::fromLatin1(pragma));
+        if (st.step() != SQLITE_ROW)
+            return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+        *value = st.columnInt64(0);
+    }
+    if (pageCount <= 0 || pageSize * pageCount != file.size())
+        return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."),
+                                               QStringLiteral("%1 bytes for %2 pages of %3").arg(file.size()).arg(pageCount).arg(pageSize)));
+    {
+        OVSQLiteStatement check(db, QStringLiteral("PRAGMA quick_check(1)"));
+        if (check.step() != SQLITE_ROW)
+            return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."), check.errorText()));
+        if (const QString verdict = check.column(0).toString(); verdict != QLatin1String("ok"))
+            return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."), verdict));
+    }
+    OVError readError;
+    const QVariantMap meta = readMetadata(db, &readError);
+    if (!readError.title().isEmpty())
+        return OVError::fail(error, readError);
+    if (!isModelCompatibleWithMetadata(model, meta))
+        return OVError::fail(error, storeError(QStringLiteral("The store was written by another version of the app."),
+                                               meta.value(QStringLiteral("versionIdentifier")).toString(), 134100));
+    return true;
 }
 
 bool OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(const OVManagedObjectModel &model, const QVariantMap &metadata)

@@ -59,6 +59,11 @@ public:
     // (the model's JSON). Empty when there is no file or it can't be read as a store.
     static QVariantMap metadataForStoreAtPath(const QString &path, OVError *error = nullptr);
     static bool isModelCompatibleWithMetadata(const OVManagedObjectModel &model, const QVariantMap &metadata);
+    // Whether the file at path is a whole, undamaged store written with this model: it holds
+    // every page its header counts, SQLite's quick check passes over them and its metadata names
+    // the model. The file is read as it lies, without a lock or a log, so only for a file that no
+    // connection has open (a copy not yet in place). False with the reason for anything else.
+    static bool isIntactStoreOfModel(const QString &path, const OVManagedObjectModel &model, OVError *error = nullptr);
 
     std::recursive_mutex &lock() { return m_lock; }
 

@@ -368,10 +368,10 @@ namespace {
 // The coordinator's error code for a store of another model that it was not asked to migrate.
 constexpr int kPersistencyStoreOfAnotherModel = 134100;
 
-// Puts a copy of the build's prepared empty store at path, where there is no store: only a whole,
-// undamaged store of the coordinator's model, checked as a copy before it is put in place, so a
-// stale or damaged one leaves nothing behind. True when the copy is in place.
-bool persistencyPlacePreparedStore(const OVPersistentStoreCoordinator &coordinator, const QString &prepared, const QString &path)
+// Puts a copy of the build's prepared empty store at path, where there is no store, the user's
+// alone. Only a whole database file is put there: one cut short or no database at all leaves
+// nothing behind. True when the copy is in place.
+bool persistencyPlacePreparedStore(const QString &prepared, const QString &path)
 {
     if (prepared.isEmpty() || path == QLatin1String(":memory:") || !QFileInfo(prepared).isFile())
         return false;
@@ -382,24 +382,26 @@ bool persistencyPlacePreparedStore(const OVPersistentStoreCoordinator &coordinat
             return false;
     }
     OVError refusal;
-    const bool placed = OVFileCopy::copyPrivatelyWithoutReplacing(prepared, path, [&](const QString &copy) {
-        return OVPersistentStoreCoordinator::isIntactStoreOfModel(copy, *coordinator.managedObjectModel(), &refusal);
-    });
+    const bool placed = OVFileCopy::copyPrivatelyWithoutReplacing(
+        prepared, path, [&refusal](const QString &copy) { return OVPersistentStoreCoordinator::isWholeDatabaseFile(copy, &refusal); });
     if (!placed && !refusal.title().isEmpty())
-        OVLog::info(QStringLiteral("The prepared store is not used (%1: %2); the store is made").arg(refusal.title(), refusal.text()));
+        OVLog::info(QStringLiteral("The prepared store is not used (%1 %2); the store is made").arg(refusal.title(), refusal.text()));
     return placed;
 }
 
-// Opens the store file at path, a missing one taken from the build's prepared store where that
-// is usable: opened as an existing store is. Otherwise (or when the copy does not open after all,
-// and is removed) the coordinator opens or makes the file itself.
+// Opens the store file at path, a missing one taken from the build's prepared store where that is
+// usable. The copy is opened as an existing store is, so one of another model is refused, and its
+// pages are checked; one that does not pass goes, and the coordinator opens or makes the file
+// itself as it does without one.
 bool persistencyAddStore(OVPersistentStoreCoordinator &coordinator, const QString &prepared, const QString &path, OVError *error)
 {
-    if (persistencyPlacePreparedStore(coordinator, prepared, path)) {
+    if (persistencyPlacePreparedStore(prepared, path)) {
         OVError placedError;
-        if (coordinator.addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false, &placedError))
+        if (coordinator.addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false, &placedError)
+            && coordinator.checkPages(&placedError))
             return true;
-        OVLog::info(QStringLiteral("The prepared store did not open (%1); the store is made").arg(placedError.text()));
+        coordinator.removeStore();
+        OVLog::info(QStringLiteral("The prepared store is not used (%1 %2); the store is made").arg(placedError.title(), placedError.text()));
         OVMigrationManager::removeStoreFiles(path, nullptr);
     }
     return coordinator.addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false, error);

@@ -64,9 +64,9 @@ int main(int argc, char **argv)
         }
     }
     OVError error;
-    if (!OVPersistentStoreCoordinator::isIntactStoreOfModel(making, *model, &error)) {
+    if (!OVPersistentStoreCoordinator::isWholeDatabaseFile(making, &error)) {
         removeWithSidecars(making);
-        return fail(QStringLiteral("the store made does not pass its check: %1 (%2)").arg(error.title(), error.text()));
+        return fail(QStringLiteral("the store made is not whole: %1 (%2)").arg(error.title(), error.text()));
     }
     if (std::rename(QFile::encodeName(making).constData(), QFile::encodeName(target).constData()) != 0) {
         removeWithSidecars(making);

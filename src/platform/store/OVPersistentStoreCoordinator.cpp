@@ -9,8 +9,8 @@
 #include "platform/store/OVStringComparison.h"
 
 #include <QFileInfo>
+#include <QFile>
 #include <QScopeGuard>
-#include <QUrl>
 #include <QVarLengthArray>
 #include <sqlite3.h>
 
@@ -222,45 +222,43 @@ QVariantMap OVPersistentStoreCoordinator::metadataForStoreAtPath(const QString &
     return meta;
 }
 
-bool OVPersistentStoreCoordinator::isIntactStoreOfModel(const QString &path, const OVManagedObjectModel &model, OVError *error)
+bool OVPersistentStoreCoordinator::isWholeDatabaseFile(const QString &path, OVError *error)
 {
-    const QFileInfo file(path);
-    if (!file.isFile() || file.isSymLink())
-        return OVError::fail(error, storeError(QStringLiteral("The store file can't be opened."), QStringLiteral("%1 is not a file").arg(path)));
-    // Read-only and immutable: nothing is written beside the file (no log, no shared memory).
-    // The path goes into the URI percent-encoded, so none of its characters counts as a parameter.
-    const QByteArray uri = QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded() + "?immutable=1";
-    sqlite3 *db = nullptr;
-    const auto close = qScopeGuard([&] { sqlite3_close(db); });
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        return OVError::fail(error, storeError(QStringLiteral("The store file can't be opened."), dbMessage(db)));
-    // The indexes sort with the app's collations, which the quick check needs.
-    registerFunctions(db);
-    qint64 pageSize = 0;
-    qint64 pageCount = 0;
-    for (auto [pragma, value] : {std::pair{"PRAGMA page_size", &pageSize}, std::pair{"PRAGMA page_count", &pageCount}}) {
-        OVSQLiteStatement st(db, QString::fromLatin1(pragma));
-        if (st.step() != SQLITE_ROW)
-            return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
-        *value = st.columnInt64(0);
-    }
-    if (pageCount <= 0 || pageSize * pageCount != file.size())
+    // The header's layout is SQLite's file format: the name at 0, the page size at 16 (1 for
+    // 65536), the change counter at 24, the page count at 28, valid when the number at 92 matches
+    // the change counter. Big-endian.
+    constexpr qsizetype kHeaderSize = 100;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be opened."), file.errorString()));
+    const QByteArray header = file.read(kHeaderSize);
+    const auto number = [&header](int offset, int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | quint8(header.at(offset + i));
+        return value;
+    };
+    if (header.size() < kHeaderSize || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return OVError::fail(error, storeError(QStringLiteral("The file is not a store of this app."), QStringLiteral("%1 is no database").arg(path), 134031));
+    const qint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    const qint64 pageCount = number(28, 4);
+    const bool sizeValid = pageSize >= 512 && (pageSize & (pageSize - 1)) == 0 && pageCount > 0 && number(24, 4) == number(92, 4);
+    if (!sizeValid || pageSize * pageCount != file.size())
         return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."),
                                                QStringLiteral("%1 bytes for %2 pages of %3").arg(file.size()).arg(pageCount).arg(pageSize)));
-    {
-        OVSQLiteStatement check(db, QStringLiteral("PRAGMA quick_check(1)"));
-        if (check.step() != SQLITE_ROW)
-            return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."), check.errorText()));
-        if (const QString verdict = check.column(0).toString(); verdict != QLatin1String("ok"))
-            return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."), verdict));
-    }
-    OVError readError;
-    const QVariantMap meta = readMetadata(db, &readError);
-    if (!readError.title().isEmpty())
-        return OVError::fail(error, readError);
-    if (!isModelCompatibleWithMetadata(model, meta))
-        return OVError::fail(error, storeError(QStringLiteral("The store was written by another version of the app."),
-                                               meta.value(QStringLiteral("versionIdentifier")).toString(), 134100));
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::checkPages(OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_db)
+        return OVError::fail(error, storeError(QStringLiteral("The store is not open."), QString()));
+    OVSQLiteStatement check(m_db, QStringLiteral("PRAGMA quick_check(1)"));
+    if (check.step() != SQLITE_ROW)
+        return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."), check.errorText()));
+    if (const QString verdict = check.column(0).toString(); verdict != QLatin1String("ok"))
+        return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."), verdict));
     return true;
 }
 

@@ -53,6 +53,9 @@ public:
     // a worker while start-up goes on, unless the opening must first copy the Database folder's
     // store into the group container. A store made ahead that the opening does not take (its
     // place changed after all) is removed, so that no empty store is left behind.
+    // Wherever a store file is made (here or by the opening), it is a copy of the build's
+    // prepared empty store when that is usable (OVBundle::preparedFolderPath), not made by the
+    // schema's statements; a stale or damaged one is not used.
     void createStoreAhead();
     // The main context (GUI thread), created with the stack on first use.
     OVManagedObjectContext *managedObjectContext();

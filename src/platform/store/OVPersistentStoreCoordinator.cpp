@@ -8,8 +8,8 @@
 #include "platform/store/OVStoreRow_p.h"
 #include "platform/store/OVStringComparison.h"
 
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QVarLengthArray>
 #include <sqlite3.h>

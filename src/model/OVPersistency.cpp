@@ -1,8 +1,10 @@
 #include "model/OVPersistency.h"
 
+#include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "model/OVDatastoreModel.h"
+#include "platform/files/OVFileCopy.h"
 #include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -164,6 +166,8 @@ OVPersistency::OVPersistency(const QString &databaseFolder, const QString &backu
       m_databaseFolder(databaseFolder.isEmpty() ? OVPathUtilities::orvantaDatabaseFolderPath() : databaseFolder),
       m_backupFolder(backupFolder.isEmpty() ? OVPathUtilities::orvantaBackupDatabaseFolderPath() : backupFolder)
 {
+    if (const QString prepared = OVBundle::preparedFolderPath(); !prepared.isEmpty())
+        m_preparedStorePath = QDir(prepared).filePath(storeFileName());
     qRegisterMetaType<OVPersistency::OpeningOutcome>();
 }
 
@@ -217,6 +221,11 @@ QUrl OVPersistency::databaseStoreURL() const
         OVLog::warning(QStringLiteral("The application group name can't name a folder; the Database folder is used: %1").arg(error.description()));
     }
     return QUrl::fromLocalFile(m_databaseFolder);
+}
+
+QString OVPersistency::storeFileName()
+{
+    return QString::fromLatin1(kStoreFileName);
 }
 
 QString OVPersistency::storeFilePath() const
@@ -359,11 +368,50 @@ namespace {
 // The coordinator's error code for a store of another model that it was not asked to migrate.
 constexpr int kPersistencyStoreOfAnotherModel = 134100;
 
+// Puts a copy of the build's prepared empty store at path, where there is no store, the user's
+// alone. Only a whole database file is put there: one cut short or no database at all leaves
+// nothing behind. True when the copy is in place.
+bool persistencyPlacePreparedStore(const QString &prepared, const QString &path)
+{
+    if (prepared.isEmpty() || path == QLatin1String(":memory:") || !QFileInfo(prepared).isFile())
+        return false;
+    // A log or shared memory left without its file would be read as the copy's: the store is
+    // then made as before, and what lies there is not touched.
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(path + suffix) || QFileInfo(path + suffix).isSymLink())
+            return false;
+    }
+    OVError refusal;
+    const bool placed = OVFileCopy::copyPrivatelyWithoutReplacing(
+        prepared, path, [&refusal](const QString &copy) { return OVPersistentStoreCoordinator::isWholeDatabaseFile(copy, &refusal); });
+    if (!placed && !refusal.title().isEmpty())
+        OVLog::info(QStringLiteral("The prepared store is not used (%1 %2); the store is made").arg(refusal.title(), refusal.text()));
+    return placed;
+}
+
+// Opens the store file at path, a missing one taken from the build's prepared store where that is
+// usable. The copy is opened as an existing store is, so one of another model is refused, and its
+// pages are checked; one that does not pass goes, and the coordinator opens or makes the file
+// itself as it does without one.
+bool persistencyAddStore(OVPersistentStoreCoordinator &coordinator, const QString &prepared, const QString &path, OVError *error)
+{
+    if (persistencyPlacePreparedStore(prepared, path)) {
+        OVError placedError;
+        if (coordinator.addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false, &placedError)
+            && coordinator.checkPages(&placedError))
+            return true;
+        coordinator.removeStore();
+        OVLog::info(QStringLiteral("The prepared store is not used (%1 %2); the store is made").arg(placedError.title(), placedError.text()));
+        OVMigrationManager::removeStoreFiles(path, nullptr);
+    }
+    return coordinator.addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false, error);
+}
+
 // Opens the store file once when it is of this model. A store of another model is refused
 // untouched; beforeMigration runs (the copy to go back to is taken), then it is opened without
 // the log and migrated, then again with it. migrated tells which happened.
 std::shared_ptr<OVPersistentStoreCoordinator> persistencyOpenCoordinator(const std::shared_ptr<OVManagedObjectModel> &model,
-                                                                         const QString &path,
+                                                                         const QString &path, const QString &prepared,
                                                                          const std::function<void()> &beforeMigration,
                                                                          bool *migrated, OVError *error)
 {
@@ -371,7 +419,7 @@ std::shared_ptr<OVPersistentStoreCoordinator> persistencyOpenCoordinator(const s
         *migrated = false;
     auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(model);
     OVError plainError;
-    if (coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false, &plainError))
+    if (persistencyAddStore(*coordinator, prepared, path, &plainError))
         return coordinator;
     if (plainError.code() != kPersistencyStoreOfAnotherModel) {
         OVError::fail(error, plainError);
@@ -393,7 +441,7 @@ std::shared_ptr<OVPersistentStoreCoordinator> persistencyOpenCoordinator(const s
 
 bool OVPersistency::openStore(const QString &path, OVError *error)
 {
-    auto coordinator = persistencyOpenCoordinator(managedObjectModel(), path, {}, nullptr, error);
+    auto coordinator = persistencyOpenCoordinator(managedObjectModel(), path, m_preparedStorePath, {}, nullptr, error);
     if (!coordinator)
         return false;
     m_coordinator = coordinator;
@@ -435,11 +483,13 @@ void OVPersistency::createStoreAhead()
     std::shared_ptr<OVManagedObjectModel> model = m_model;
     m_openAheadPath = path;
     m_madeAhead = true;
-    m_openAheadThread = std::thread([this, folder, path, model] {
+    m_openAheadThread = std::thread([this, folder, path, model, prepared = m_preparedStorePath] {
         if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
             return;
         auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(model ? model : OVDatastoreModel::currentModel());
-        if (coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false, nullptr)) {
+        // The build's prepared empty store is copied into place where it is usable: opening it
+        // costs a fraction of running the schema's statements.
+        if (persistencyAddStore(*coordinator, prepared, path, nullptr)) {
             m_openedAhead = std::move(coordinator);
             return;
         }
@@ -507,7 +557,7 @@ void OVPersistency::openWithRecovery()
     };
     OVError error;
     bool migrates = false;
-    if (auto coordinator = persistencyOpenCoordinator(managedObjectModel(), path, backUpBeforeMigration, &migrates, &error)) {
+    if (auto coordinator = persistencyOpenCoordinator(managedObjectModel(), path, m_preparedStorePath, backUpBeforeMigration, &migrates, &error)) {
         m_coordinator = coordinator;
         m_outcome = OpeningOutcome::Opened;
         m_routineBackupDue.store(!migrates && storeInDatabaseFolder);
@@ -518,7 +568,7 @@ void OVPersistency::openWithRecovery()
     for (int attempt = 0; attempt < 3 && error.code() == OVPersistentStoreCoordinator::StoreBusyErrorCode; ++attempt) {
         OVLog::warning(QStringLiteral("The store file is locked by another connection; trying again"));
         error = OVError();
-        if (auto coordinator = persistencyOpenCoordinator(managedObjectModel(), path, backUpBeforeMigration, &migrates, &error)) {
+        if (auto coordinator = persistencyOpenCoordinator(managedObjectModel(), path, m_preparedStorePath, backUpBeforeMigration, &migrates, &error)) {
             m_coordinator = coordinator;
             m_outcome = OpeningOutcome::Opened;
             m_routineBackupDue.store(!migrates && storeInDatabaseFolder);

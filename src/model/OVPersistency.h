@@ -53,6 +53,9 @@ public:
     // a worker while start-up goes on, unless the opening must first copy the Database folder's
     // store into the group container. A store made ahead that the opening does not take (its
     // place changed after all) is removed, so that no empty store is left behind.
+    // Wherever a store file is made (here or by the opening), it is a copy of the build's
+    // prepared empty store when that is usable (OVBundle::preparedFolderPath), not made by the
+    // schema's statements; a stale or damaged one is not used.
     void createStoreAhead();
     // The main context (GUI thread), created with the stack on first use.
     OVManagedObjectContext *managedObjectContext();
@@ -73,6 +76,8 @@ public:
     // preference "appGroupName" is set.
     QUrl databaseStoreURL() const;
     QString storeFilePath() const;
+    // The store file's name, in whichever folder holds it.
+    static QString storeFileName();
     QString databaseFolderPath() const { return m_databaseFolder; }
     QString backupFolderPath() const { return m_backupFolder; }
 
@@ -125,6 +130,9 @@ private:
 
     QString m_databaseFolder;
     QString m_backupFolder;
+    // The build's empty store of the app's model (OVBundle::preparedFolderPath), which a missing
+    // store file is copied from when it is usable; empty when the build has none.
+    QString m_preparedStorePath;
     std::shared_ptr<OVManagedObjectModel> m_model;
     // The store and the main context are made once, by whichever thread asks first.
     std::recursive_mutex m_openLock;

@@ -108,6 +108,7 @@ TEST_F(AppInstall, InstallsIntoAPrefixWithALauncherAndFileTypesTheDesktopAccepts
                                   QStringLiteral("lib/orvanta/liborvanta_ondemand.so"), QStringLiteral("lib/orvanta/liborvanta_qpdf.so"),
                                   QStringLiteral("share/orvanta/resources/Info.plist"),
                                   QStringLiteral("share/orvanta/resources/Newsticker20/newsticker.html"),
+                                  QStringLiteral("share/orvanta/prepared/OrvantaApp2.sqlite"),
                                   QStringLiteral("share/applications/orvanta.desktop"), QStringLiteral("share/mime/packages/orvanta.xml")};
     // The first screen's drawings the build prepared, every one of them.
     const QStringList preparedDrawings = QDir(TestPaths::preparedFolder() + QStringLiteral("/Drawings")).entryList(QDir::Files);

@@ -65,6 +65,41 @@ TEST(FileCopy, RefusesATakenNameOrABadSourceAndLeavesNothing)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere")));
 }
 
+// A private copy is the user's alone whatever its source's mode; its check sees the whole copy
+// beside the target before it is placed, and a copy it refuses leaves nothing. A taken name is
+// not replaced and not even copied.
+TEST(FileCopy, APrivateCopyIsTheUsersAloneAndPlacedOnlyWhenItsCheckAccepts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray data(70000, 'x');
+    ASSERT_TRUE(FixtureBuilders::writeFile(dir.filePath("store"), data));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("store"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("to")));
+    ASSERT_TRUE(FixtureBuilders::writeFile(dir.filePath("to/taken"), "kept"));
+
+    QString checked;
+    const auto refuse = [&](const QString &copy) {
+        checked = QFileInfo(copy).absolutePath() + QLatin1Char(' ') + QString::number(FixtureBuilders::readFile(copy).size());
+        return false;
+    };
+    EXPECT_FALSE(OVFileCopy::copyPrivatelyWithoutReplacing(dir.filePath("store"), dir.filePath("to/placed"), refuse));
+    EXPECT_EQ(checked, QDir(dir.filePath("to")).absolutePath() + QStringLiteral(" 70000"));
+    EXPECT_EQ(fileCopyEntries(dir.filePath("to")), QStringList{"taken"});
+
+    int calls = 0;
+    const auto accept = [&](const QString &) { return ++calls > 0; };
+    EXPECT_FALSE(OVFileCopy::copyPrivatelyWithoutReplacing(dir.filePath("store"), dir.filePath("to/taken"), accept));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(FixtureBuilders::readFile(dir.filePath("to/taken")), "kept");
+    ASSERT_TRUE(OVFileCopy::copyPrivatelyWithoutReplacing(dir.filePath("store"), dir.filePath("to/placed"), accept));
+    EXPECT_EQ(FixtureBuilders::readFile(dir.filePath("to/placed")), data);
+    struct stat placed = {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("to/placed")).constData(), &placed), 0);
+    EXPECT_EQ(placed.st_mode & 0777, 0600u);
+    EXPECT_EQ(fileCopyEntries(dir.filePath("to")), (QStringList{"placed", "taken"}));
+}
+
 // A second name for a file is the same file where the file system allows it; a taken name, a
 // missing source or a link as source places nothing; across file systems it is a whole copy.
 TEST(FileCopy, ALinkedNameSharesTheFileAndRefusesWhatACopyRefuses)

@@ -82,11 +82,8 @@ bool OVFileCopyPlace(const QByteArray &temporary, const QByteArray &target)
     return true;
 }
 
-}
-
-namespace OVFileCopy {
-
-bool copyWithoutReplacing(const QString &source, const QString &target)
+// The copy of source at target; mode is the copy's permission bits, or -1 for the source's.
+bool OVFileCopyInto(const QString &source, const QString &target, int mode, const std::function<bool(const QString &)> &accept)
 {
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
@@ -101,12 +98,27 @@ bool copyWithoutReplacing(const QString &source, const QString &target)
     OVFileCopyDescriptor out{::mkostemp(temporary.data(), O_CLOEXEC)};
     if (out.fd < 0)
         return false;
-    const bool written = OVFileCopyAll(in.fd, out.fd, status.st_size) && ::fchmod(out.fd, OVPrivateFiles::withinCreationMask(status.st_mode & 0777)) == 0;
+    const unsigned permissions = mode >= 0 ? unsigned(mode) : unsigned(status.st_mode & 0777);
+    const bool written = OVFileCopyAll(in.fd, out.fd, status.st_size) && ::fchmod(out.fd, OVPrivateFiles::withinCreationMask(permissions)) == 0;
     const bool closed = out.closeChecked();
-    if (written && closed && OVFileCopyPlace(temporary, to))
+    if (written && closed && (!accept || accept(QFile::decodeName(temporary))) && OVFileCopyPlace(temporary, to))
         return true;
     ::unlink(temporary.constData());
     return false;
+}
+
+}
+
+namespace OVFileCopy {
+
+bool copyWithoutReplacing(const QString &source, const QString &target)
+{
+    return OVFileCopyInto(source, target, -1, {});
+}
+
+bool copyPrivatelyWithoutReplacing(const QString &source, const QString &target, const std::function<bool(const QString &copy)> &accept)
+{
+    return OVFileCopyInto(source, target, S_IRUSR | S_IWUSR, accept);
 }
 
 }

@@ -8,6 +8,7 @@
 #include "platform/store/OVStoreRow_p.h"
 #include "platform/store/OVStringComparison.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QVarLengthArray>
@@ -219,6 +220,46 @@ QVariantMap OVPersistentStoreCoordinator::metadataForStoreAtPath(const QString &
     const QVariantMap meta = readMetadata(db, error);
     sqlite3_close(db);
     return meta;
+}
+
+bool OVPersistentStoreCoordinator::isWholeDatabaseFile(const QString &path, OVError *error)
+{
+    // The header's layout is SQLite's file format: the name at 0, the page size at 16 (1 for
+    // 65536), the change counter at 24, the page count at 28, valid when the number at 92 matches
+    // the change counter. Big-endian.
+    constexpr qsizetype kHeaderSize = 100;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be opened."), file.errorString()));
+    const QByteArray header = file.read(kHeaderSize);
+    const auto number = [&header](int offset, int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | quint8(header.at(offset + i));
+        return value;
+    };
+    if (header.size() < kHeaderSize || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return OVError::fail(error, storeError(QStringLiteral("The file is not a store of this app."), QStringLiteral("%1 is no database").arg(path), 134031));
+    const qint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    const qint64 pageCount = number(28, 4);
+    const bool sizeValid = pageSize >= 512 && (pageSize & (pageSize - 1)) == 0 && pageCount > 0 && number(24, 4) == number(92, 4);
+    if (!sizeValid || pageSize * pageCount != file.size())
+        return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."),
+                                               QStringLiteral("%1 bytes for %2 pages of %3").arg(file.size()).arg(pageCount).arg(pageSize)));
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::checkPages(OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_db)
+        return OVError::fail(error, storeError(QStringLiteral("The store is not open."), QString()));
+    OVSQLiteStatement check(m_db, QStringLiteral("PRAGMA quick_check(1)"));
+    if (check.step() != SQLITE_ROW)
+        return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."), check.errorText()));
+    if (const QString verdict = check.column(0).toString(); verdict != QLatin1String("ok"))
+        return OVError::fail(error, storeError(QStringLiteral("The store file is damaged."), verdict));
+    return true;
 }
 
 bool OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(const OVManagedObjectModel &model, const QVariantMap &metadata)

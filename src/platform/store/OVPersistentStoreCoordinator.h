@@ -49,6 +49,9 @@ public:
     bool removeStore(OVError *error = nullptr);
     bool hasStore() const { return m_db != nullptr; }
     QString storePath() const { return m_path; }
+    // SQLite's quick check of the open store's pages, every table's and index's: false with the
+    // first fault it finds.
+    bool checkPages(OVError *error = nullptr);
     // Moves everything from the write-ahead log into the file itself and empties the log.
     bool checkpoint(OVError *error = nullptr);
     // Rewrites the file without its free pages and empties the log: what was deleted is gone
@@ -59,6 +62,10 @@ public:
     // (the model's JSON). Empty when there is no file or it can't be read as a store.
     static QVariantMap metadataForStoreAtPath(const QString &path, OVError *error = nullptr);
     static bool isModelCompatibleWithMetadata(const OVManagedObjectModel &model, const QVariantMap &metadata);
+    // Whether the file at path is a whole SQLite database by its header: the format's name, a page
+    // size and as many bytes as the pages the header counts. Reads the header only, so a file cut
+    // short or no database at all is told apart before anything opens it.
+    static bool isWholeDatabaseFile(const QString &path, OVError *error = nullptr);
 
     std::recursive_mutex &lock() { return m_lock; }
 

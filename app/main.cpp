@@ -1,85 +1,113 @@
-// The program: a small launcher that loads the app's library and hands the process to it
-// (OVAppMain, src/shell). It links nothing but the C library, so it runs from the first
-// millisecond of the process, while the dynamic loader still has the library and Qt to load and
-// bind (a good part of a start). That time is put to use: a worker reads the system's font
-// configuration meanwhile, which the first text laid out needs and which takes about as long.
+#include "appcore/OVStartUpSteps.h"
+#include "core/OVPathUtilities.h"
+#include "model/OVDatastoreModel.h"
+#include "model/OVPersistency.h"
+#include "platform/application/OVFontConfigurationLoader.h"
+#include "platform/application/OVSingleInstance.h"
+#include "platform/application/OVTerminationSignals.h"
+#include "platform/files/OVPrivateFiles.h"
+#include "platform/keychain/OVSecretStore.h"
+#include "platform/logging/OVLog.h"
+#include "shell/OVAppRoot.h"
+#include "shell/SceneDelegate.h"
+#include "ui/OVKeptDrawing.h"
+
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <dlfcn.h>
-#include <pthread.h>
+#include <thread>
 
 namespace {
 
-// Says when the launcher started, in the format of the app's start-up steps, where they are asked
-// for (ORVANTA_START_UP_STEPS).
-void markLauncherStart()
+// The app from its application object to the end of its event loop: the window and the
+// application object are gone when it returns.
+int runApp(int argc, char *argv[])
 {
-    const char *steps = std::getenv("ORVANTA_START_UP_STEPS");
-    if (!steps || std::strcmp(steps, "1") != 0)
-        return;
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("start-up step launcher at %lld ns\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-    std::fflush(stdout);
-}
+    OVStartUpSteps::mark("main");
+    // Qt Multimedia's ffmpeg backend, chosen before any thread starts (the environment is not
+    // written while others read it): the GStreamer backend crashes where its plug-ins are
+    // missing. A choice made in the environment stands.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // Everything the app writes is the user's alone (0700 folders, 0600 files): the mask is set
+    // before anything is written, and what an earlier version left readable is closed off by a
+    // worker, which walks the whole home.
+    const QString home = OVPathUtilities::applicationHomeFolderPath();
+    OVPrivateFiles::restrictToUser(home);
+    std::jthread homeTightener([home] { OVPrivateFiles::tightenTree(home); });
 
-// The font configuration is read by fontconfig's first call for its current configuration.
-void *readFontConfiguration(void *currentConfiguration)
-{
-    using CurrentConfiguration = void *(*)();
-    reinterpret_cast<CurrentConfiguration>(currentConfiguration)();
-    return nullptr;
-}
+    // The system's font configuration takes long to read and only the first text laid out needs
+    // it: a worker reads it while the application object is built, the delegate launches and the
+    // scene is made, which waits for it before its first text (OVAppRoot::installScreenSeams).
+    OVFontConfigurationLoader::startLoading();
 
-pthread_t fontReader;
-bool fontReaderStarted = false;
+    // The web engine, loaded later with the on-demand module, shares its GL contexts with the
+    // app's windows; this must be said before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    OVStartUpSteps::mark("application");
+    // The store's object model takes a while to build and nothing before the store opens needs
+    // it: a worker builds it while the window is set up (an opening that comes first waits for it).
+    std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
+    QApplication::setApplicationName(QStringLiteral("orvanta"));
+    QApplication::setOrganizationName(QStringLiteral("orvanta"));
 
-// Handed to the app: returns once the font configuration is read. Main thread only; the first
-// call joins the worker, later ones return at once.
-void waitForFontConfiguration()
-{
-    if (fontReaderStarted) {
-        fontReaderStarted = false;
-        pthread_join(fontReader, nullptr);
+    // SIGTERM and SIGINT leave through the event loop like a quit from the window: the log is
+    // flushed and the single-instance socket removed on the way out.
+    OVTerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &OVTerminationSignals::terminationRequested, &app, [] { QApplication::quit(); });
+
+    // Links of the app's scheme and files handed to the app come as arguments (the desktop
+    // passes them as URLs, "--source-app ID" names the application that handed the files over).
+    const OVLaunchRequest launch = OVLaunchRequest::fromArguments(app.arguments());
+    OVSingleInstance instance;
+    if (!instance.listen()) {
+        if (OVSingleInstance::sendToRunningInstance(instance.serverName(), launch))
+            return 0;
+        // Nobody took the request: this launch carries on by itself.
     }
+
+    // A first start draws its icons and logos from their SVG files: the SVG library loads on a
+    // worker meanwhile (a start with kept drawings loads none before its first paint).
+    std::jthread svgLibraryLoader([] { OVKeptDrawing::loadRendererWhenNothingKept(); });
+    // This launch is the app's: its store file opens on a worker while the window is built, and
+    // the core takes it when it opens the store.
+    OVPersistency::sharedPersistency()->openStoreAhead();
+    // Which store keeps the secrets is a question to the session bus (and, when a Secret Service
+    // answers, the loading of its library): asked on a worker meanwhile, the user session finds
+    // the answer made when it reads its credentials.
+    std::jthread secretStoreChooser([] { OVSecretStore::sharedInstance(); });
+
+    // The app itself: every seam the floors wait for, the delegate's launch, the scene with its
+    // window, then the launch's links and files. Later requests come from the running instance's
+    // socket.
+    OVAppRoot root;
+    root.start(launch);
+    QObject::connect(&instance, &OVSingleInstance::urlReceived, &root, &OVAppRoot::openLink);
+    QObject::connect(&instance, &OVSingleInstance::filesReceived, &root, &OVAppRoot::openFiles);
+
+    // Once the main interface has painted: what a start costs the user, and nothing of the
+    // background work that follows it (the scene leaves the event loop before that work starts).
+    root.scene()->setQuitsAfterFirstPaint(app.arguments().contains(QStringLiteral("--quit-after-start")));
+    const int result = app.exec();
+    root.shutDown();
+    OVLog::info(QStringLiteral("==== OrvantaApp stopped ===="));
+    OVLog::stopFileLogging();
+    instance.close();
+    return result;
 }
 
 }
 
 int main(int argc, char *argv[])
 {
-    markLauncherStart();
-    // Qt Multimedia's ffmpeg backend, chosen before any thread starts (the environment is not
-    // written while others read it): the GStreamer backend crashes where its plug-ins are
-    // missing. A choice made in the environment stands.
-    const char *backend = std::getenv("QT_MEDIA_BACKEND");
-    if (!backend || !*backend)
-        setenv("QT_MEDIA_BACKEND", "ffmpeg", 1);
-    // fontconfig is loaded here, before the worker starts: the dynamic loader loads one library at
-    // a time, and a worker that loaded it itself would wait for the whole of the app's library.
-    // Qt's GUI library links it, so this loads nothing the app would not load anyway.
-    if (void *fontconfig = dlopen("libfontconfig.so.1", RTLD_LAZY)) {
-        if (void *current = dlsym(fontconfig, "FcConfigGetCurrent"))
-            fontReaderStarted = pthread_create(&fontReader, nullptr, readFontConfiguration, current) == 0;
-    }
-
-    // Found beside the program's library folder (the program's run path), bound as the loader
-    // would have bound it at the start, and shared with what the app loads later (its on-demand
-    // modules link it).
-    void *library = dlopen("liborvanta.so", RTLD_LAZY | RTLD_GLOBAL);
-    if (!library) {
-        std::fprintf(stderr, "orvanta: the app's library cannot be loaded: %s\n", dlerror());
-        return EXIT_FAILURE;
-    }
-    using RunApp = void (*)(int, char **, void (*)());
-    auto run = reinterpret_cast<RunApp>(dlsym(library, "orvanta_run_app"));
-    if (!run) {
-        std::fprintf(stderr, "orvanta: the app's library has no entry: %s\n", dlerror());
-        return EXIT_FAILURE;
-    }
-    // It ends the process itself.
-    run(argc, argv, waitForFontConfiguration);
-    return EXIT_FAILURE;
+    const int result = runApp(argc, argv);
+    // What the app keeps is on disk by now: the store saves as it goes, settings are written when
+    // set, the log is flushed and closed, the window and its screens are gone. What is left is the
+    // teardown of every library's static objects, which changes nothing on disk and would make a
+    // quit several milliseconds longer: the process ends without it. (Lines logged on the way
+    // out still reach the console.)
+    OVLog::flush();
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

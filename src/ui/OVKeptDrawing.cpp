@@ -171,6 +171,9 @@ QString OVKeptDrawing::keptSizePath(const QFileInfo &svgFile, const QString &fol
 
 QSize OVKeptDrawing::readSize(const QString &path)
 {
+    // No path: nothing kept there (a build without a prepared folder).
+    if (path.isEmpty())
+        return QSize();
     QFile file(path);
     qint32 size[2] = {-1, -1};
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != qint64(sizeof size)
@@ -188,6 +191,8 @@ bool OVKeptDrawing::keepSize(const QString &path, const QSize &size)
 
 QImage OVKeptDrawing::read(const QString &path)
 {
+    if (path.isEmpty())
+        return {};
     // Unbuffered: the pixels go from the file straight into the image.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))

@@ -146,6 +146,16 @@ void OVWidgetTableViewController::startReload()
         m_isReloadingTable = false;
         return;
     }
+    // A widget the first screen does not show (another page of the home strip) counts its rows
+    // once that screen has painted: its counts would only compete with the first screen's.
+    if (OVFirstPaintGate::isWaiting() && visibleRegion().isEmpty()) {
+        QPointer<OVWidgetTableViewController> self(this);
+        OVFirstPaintGate::runAfterFirstPaint(this, [self] {
+            if (self)
+                self->startReload();
+        });
+        return;
+    }
     const quint64 calculation = ++m_calculation;
     QPointer<OVWidgetTableViewController> self(this);
     Q_EMIT widgetRowsCalculationStarted();

@@ -61,37 +61,6 @@ TEST_F(AppInstall, TheAppAndItsLibrariesLookForLibrariesOnlyBesideThemselves)
     }
 }
 
-// The program is a launcher: it needs only the C library before its main, and where it does not
-// find the app's library beside it, it says so and fails instead of starting half an app.
-TEST_F(AppInstall, TheProgramLoadsTheAppsLibraryItselfAndSaysSoWhenItIsMissing)
-{
-    const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf"));
-    ASSERT_FALSE(readelf.isEmpty());
-    int code = 0;
-    const QString dynamic = installRun(readelf, {QStringLiteral("-dW"), TestPaths::appBinary()}, &code);
-    ASSERT_EQ(code, 0);
-    QStringList needed;
-    for (const QString &line : dynamic.split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1String("(NEEDED)")))
-            needed << line.section(QLatin1Char('['), 1).section(QLatin1Char(']'), 0, 0);
-    }
-    EXPECT_EQ(needed, QStringList{QStringLiteral("libc.so.6")});
-
-    const QString alone = appHome().path(QStringLiteral("alone/bin/orvanta"));
-    QDir().mkpath(QFileInfo(alone).path());
-    ASSERT_TRUE(QFile::copy(TestPaths::appBinary(), alone));
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("LD_LIBRARY_PATH"));
-    app.setProcessEnvironment(env);
-    app.start(alone, {QStringLiteral("--quit-after-start")});
-    ASSERT_TRUE(app.waitForFinished(30000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(app.exitCode(), 0);
-    EXPECT_TRUE(QString::fromLocal8Bit(app.readAllStandardError()).contains(QLatin1String("the app's library cannot be loaded")));
-}
-
 TEST_F(AppInstall, InstallsIntoAPrefixWithALauncherAndFileTypesTheDesktopAccepts)
 {
     const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));

@@ -367,7 +367,7 @@ TEST_F(StartUpLoad, ThePDFBackendLoadsWhenTheFirstPDFIsRead)
 TEST_F(StartUpLoad, QuitAfterStartSaysWhenItPaintedAndTheStepsInOrderWhenAsked)
 {
     const QStringList expectedSteps = {
-        QStringLiteral("launcher"), QStringLiteral("main"), QStringLiteral("application"), QStringLiteral("delegate"), QStringLiteral("fonts"),
+        QStringLiteral("main"), QStringLiteral("application"), QStringLiteral("delegate"), QStringLiteral("fonts"),
         QStringLiteral("scene"), QStringLiteral("start-up-step"), QStringLiteral("store"), QStringLiteral("modules"),
         QStringLiteral("core"), QStringLiteral("tabs-bound"), QStringLiteral("shown"), QStringLiteral("start-up-done"),
         QStringLiteral("first-paint"),

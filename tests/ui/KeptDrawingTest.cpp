@@ -218,6 +218,28 @@ TEST_F(KeptDrawing, ADamagedPreparedDrawingReadsAsNoneAndTheFileIsDrawn)
     }
 }
 
+// A build or install without a prepared folder: its drawings are drawn and kept as before, and
+// no lookup there opens a file with no name (Qt would warn about each).
+TEST_F(KeptDrawing, WithoutAPreparedFolderNothingIsLookedUpThere)
+{
+    qputenv("ORVANTA_PREPARED_DIR", QByteArray()); // the test home puts it back
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler handler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            warnings << text;
+    });
+    const QString svg = appHome().writeFile(QStringLiteral("logo.svg"), kKeptDrawingLogo);
+    const QSize box(80, 80);
+    const QString kept = OVKeptDrawing::keptPath(svg, box, folder());
+    EXPECT_TRUE(OVKeptDrawing::preparedPath(kept).isEmpty());
+    EXPECT_TRUE(OVKeptDrawing::read(OVKeptDrawing::preparedPath(kept)).isNull());
+    EXPECT_FALSE(OVKeptDrawing::readSize(OVKeptDrawing::preparedPath(kept)).isValid());
+    EXPECT_EQ(OVKeptDrawing::svgImage(svg, box, folder()), keptDrawingDrawnNow(svg, box));
+    qInstallMessageHandler(handler);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 // A shipped file is named by its path in the resources, so the drawings a build prepared answer
 // for the same files installed elsewhere (the install keeps their times); any other file by its
 // absolute path, so a copy in another place is another drawing.

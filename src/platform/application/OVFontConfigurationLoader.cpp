@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 #include <thread>
-#include <utility>
 
 namespace OVFontConfigurationLoader {
 
@@ -16,15 +15,6 @@ std::jthread &loaderThread()
 {
     static std::jthread thread;
     return thread;
-}
-
-using AdoptedWait = void (*)();
-
-// The wait of a loading that the program started itself (adoptLoading), until the first wait.
-AdoptedWait &adoptedWait()
-{
-    static AdoptedWait wait = nullptr;
-    return wait;
 }
 
 }
@@ -50,17 +40,9 @@ void startLoading()
         thread = std::jthread(load);
 }
 
-void adoptLoading(void (*wait)())
-{
-    OV_ASSERT_MAIN_THREAD();
-    adoptedWait() = wait;
-}
-
 void waitUntilLoaded()
 {
     OV_ASSERT_MAIN_THREAD();
-    if (const AdoptedWait wait = std::exchange(adoptedWait(), nullptr))
-        wait();
     std::jthread &thread = loaderThread();
     if (thread.joinable())
         thread.join();

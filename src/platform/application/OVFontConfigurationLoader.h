@@ -15,13 +15,8 @@ void load();
 // The app's start: load() on a worker, started once per process. Main thread only.
 void startLoading();
 
-// The app's start where the program that loaded the library reads the configuration itself (on
-// a worker from its own start, before the libraries are loaded): wait returns once it is read.
-// In place of startLoading. Main thread only.
-void adoptLoading(void (*wait)());
-
-// Returns once the worker startLoading() started (or the one adoptLoading() named) has read the
-// configuration; at once where none was started (tests, tools) or it is done. Called before the first use of the font database, so
+// Returns once the worker startLoading() started has read the configuration; at once where none
+// was started (tests, tools) or it is done. Called before the first use of the font database, so
 // that the GUI thread does not read the configuration a second time meanwhile. Main thread only.
 void waitUntilLoaded();
 

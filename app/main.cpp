@@ -6,6 +6,7 @@
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
 #include "platform/files/OVPrivateFiles.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/keychain/OVSecretStore.h"
 #include "platform/logging/OVLog.h"
 #include "shell/OVAppRoot.h"
@@ -31,10 +32,11 @@ int runApp(int argc, char *argv[])
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // Everything the app writes is the user's alone (0700 folders, 0600 files): the mask is set
     // before anything is written, and what an earlier version left readable is closed off by a
-    // worker, which walks the whole home.
+    // worker, which walks the whole home once the first screen has painted (the home itself is
+    // closed from here on, so nobody else reaches what is below it meanwhile).
     const QString home = OVPathUtilities::applicationHomeFolderPath();
     OVPrivateFiles::restrictToUser(home);
-    std::jthread homeTightener([home] { OVPrivateFiles::tightenTree(home); });
+    std::jthread homeTightener;
 
     // The system's font configuration takes long to read and only the first text laid out needs
     // it: a worker reads it while the application object is built, the delegate launches and the
@@ -83,6 +85,9 @@ int runApp(int argc, char *argv[])
     // socket.
     OVAppRoot root;
     root.start(launch);
+    OVFirstPaintGate::runAfterFirstPaint(&app, [&homeTightener, home] {
+        homeTightener = std::jthread([home] { OVPrivateFiles::tightenTree(home); });
+    });
     QObject::connect(&instance, &OVSingleInstance::urlReceived, &root, &OVAppRoot::openLink);
     QObject::connect(&instance, &OVSingleInstance::filesReceived, &root, &OVAppRoot::openFiles);
 

@@ -1,6 +1,7 @@
 // What the start-up path loads and starts: the heavy Qt libraries stay unmapped until a screen
 // asks for them through the on-demand module, libqpdf until a PDF is read, and background work
 // waits for the first paint.
+#include "core/OVPathUtilities.h"
 #include "documentation/search/OVIndexManager.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVOnDemandModule.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -403,4 +405,49 @@ TEST_F(StartUpLoad, QuitAfterStartSaysWhenItPaintedAndTheStepsInOrderWhenAsked)
         EXPECT_GT(painted, 0);
         EXPECT_GE(painted, previous);
     }
+}
+
+// What an earlier version left readable to others in the app home is closed off by the shipped
+// app once its first screen has painted: a start that ends at its first paint has not walked the
+// home yet, one that runs on closes it while it runs.
+TEST_F(StartUpLoad, WhatAnEarlierVersionLeftOpenInTheHomeIsClosedOnceTheFirstScreenHasPainted)
+{
+    const QString folder = OVPathUtilities::applicationHomeFolderPath() + QStringLiteral("/Documents/left open");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/manual.pdf");
+    {
+        // Written here, not with the fixtures' writer: this test program must not link what the
+        // app loads on first call (a test of this program checks that nothing has loaded it).
+        QFile left(file);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        ASSERT_EQ(left.write("%PDF-1.4 left by an earlier version"), qint64(35));
+    }
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    {
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(TestPaths::appBinary(), {QStringLiteral("--quit-after-start")});
+        ASSERT_TRUE(app.waitForFinished(60000));
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_EQ(modeOf(file), 0644) << "walked before the first paint";
+    }
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(TestPaths::appBinary(), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    EXPECT_TRUE(TestWait::until([&] { return modeOf(file) == 0600 && modeOf(folder) == 0700; }, 60000))
+        << "file " << modeOf(file) << ", folder " << modeOf(folder);
+    // Quit as a crew member does, once the start's own work (the news page among it) is done.
+    ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("[Home] News page made")); }, 60000));
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
 }

@@ -30,6 +30,11 @@ int runApp(int argc, char *argv[])
     // missing. A choice made in the environment stands.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // The system's font configuration takes long to read and only the first text laid out needs
+    // it: a worker reads it from here, first of all (its reading is what the first text waits for),
+    // while the application object is built, the delegate launches and the scene is made, which
+    // waits for it before its first text (OVAppRoot::installScreenSeams).
+    OVFontConfigurationLoader::startLoading();
     // Everything the app writes is the user's alone (0700 folders, 0600 files): the mask is set
     // before anything is written, and what an earlier version left readable is closed off by a
     // worker, which walks the whole home once the first screen has painted (the home itself is
@@ -38,10 +43,6 @@ int runApp(int argc, char *argv[])
     OVPrivateFiles::restrictToUser(home);
     std::jthread homeTightener;
 
-    // The system's font configuration takes long to read and only the first text laid out needs
-    // it: a worker reads it while the application object is built, the delegate launches and the
-    // scene is made, which waits for it before its first text (OVAppRoot::installScreenSeams).
-    OVFontConfigurationLoader::startLoading();
 
     // The web engine, loaded later with the on-demand module, shares its GL contexts with the
     // app's windows; this must be said before the application object exists.

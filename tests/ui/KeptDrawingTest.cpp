@@ -64,6 +64,21 @@ QImage keptDrawingFilled(const QSize &size, const QColor &color)
     return image;
 }
 
+// A kept file damaged in the ways a cut write or another writer leaves it.
+struct KeptDrawingDamage
+{
+    const char *name;
+    QByteArray content;
+};
+
+QList<KeptDrawingDamage> keptDrawingDamages(const QByteArray &whole)
+{
+    return {{"empty", {}},
+            {"cut in the header", whole.left(5)},
+            {"cut in the pixels", whole.left(whole.size() - 7)},
+            {"longer", whole + "xx"}};
+}
+
 }
 
 TEST_F(KeptDrawing, TheShippedLogoIsKeptAndReadBackAsItIsDrawn)
@@ -106,17 +121,8 @@ TEST_F(KeptDrawing, ADamagedKeptFileIsDrawnAnewAndReplaced)
     QByteArray huge = bytes;
     const qint32 side = 1 << 30;
     std::memcpy(huge.data(), &side, sizeof side);
-    const struct
-    {
-        const char *name;
-        QByteArray content;
-    } damages[] = {
-        {"empty", {}},
-        {"cut in the header", bytes.left(5)},
-        {"cut in the pixels", bytes.left(bytes.size() - 7)},
-        {"longer", bytes + "xx"},
-        {"a header past any drawing", huge},
-    };
+    QList<KeptDrawingDamage> damages = keptDrawingDamages(bytes);
+    damages.append({"a header past any drawing", huge});
     for (const auto &damage : damages) {
         SCOPED_TRACE(damage.name);
         ASSERT_TRUE(FixtureBuilders::writeFile(kept, damage.content));
@@ -196,16 +202,7 @@ TEST_F(KeptDrawing, ADamagedPreparedDrawingReadsAsNoneAndTheFileIsDrawn)
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray bytes = whole.readAll();
     whole.close();
-    const struct
-    {
-        const char *name;
-        QByteArray content;
-    } damages[] = {
-        {"empty", {}},
-        {"cut in the header", bytes.left(5)},
-        {"cut in the pixels", bytes.left(bytes.size() - 7)},
-        {"longer", bytes + "xx"},
-    };
+    const QList<KeptDrawingDamage> damages = keptDrawingDamages(bytes);
     for (const auto &damage : damages) {
         SCOPED_TRACE(damage.name);
         QFile::remove(kept);

@@ -110,8 +110,28 @@ void OVWidgetTableViewController::showModuleIcon()
 void OVWidgetTableViewController::showEvent(QShowEvent *event)
 {
     OVWidgetViewController::showEvent(event);
-    if (m_moduleIconOutdated)
-        showModuleIcon();
+    if (m_moduleIconOutdated) {
+        if (OVFirstPaintGate::isWaiting()) {
+            // Before the first screen has painted: once the strip is laid out (the first screen
+            // paints after that), a widget on a page not in view draws its icon once that screen
+            // has painted, the one in view at once.
+            QPointer<OVWidgetTableViewController> self(this);
+            OVDispatch::async([self] {
+                if (!self || !self->m_moduleIconOutdated || !self->isVisible())
+                    return;
+                if (!OVFirstPaintGate::isWaiting() || !self->visibleRegion().isEmpty()) {
+                    self->showModuleIcon();
+                    return;
+                }
+                OVFirstPaintGate::runAfterFirstPaint(self, [self] {
+                    if (self && self->m_moduleIconOutdated && self->isVisible())
+                        self->showModuleIcon();
+                });
+            });
+        } else {
+            showModuleIcon();
+        }
+    }
     reloadTableData();
 }
 

@@ -47,6 +47,8 @@ protected:
         m_tabTitlesAtFirstPaint.clear();
         m_offScreenWidgetsWithRowsAtFirstPaint.clear();
         m_offScreenWidgetsWithTablesAtFirstPaint.clear();
+        m_offScreenWidgetsWithIconsAtFirstPaint.clear();
+        m_shownWidgetsWithoutIconAtFirstPaint.clear();
         m_offScreenWidgetsAtFirstPaint = 0;
         m_backFaceMadeAtFirstPaint.clear();
         QObject::connect(scene, &SceneDelegate::firstScreenPainted, scene, [this, scene] { record(scene); });
@@ -65,10 +67,18 @@ protected:
         m_tabTitlesAtFirstPaint = tabTitles();
         // The home strip's widgets on pages the first screen does not show.
         for (auto *widget : scene->window()->findChildren<OVWidgetTableViewController *>()) {
-            if (!widget->isVisible() || !widget->visibleRegion().isEmpty())
+            if (!widget->isVisible())
                 continue;
-            ++m_offScreenWidgetsAtFirstPaint;
             const QString name = widget->objectName() + QLatin1Char(' ') + widget->metaObject()->className();
+            const bool hasIcon = !widget->moduleIconImageView()->pixmap().isNull();
+            if (!widget->visibleRegion().isEmpty()) {
+                if (!hasIcon)
+                    m_shownWidgetsWithoutIconAtFirstPaint << name;
+                continue;
+            }
+            ++m_offScreenWidgetsAtFirstPaint;
+            if (hasIcon)
+                m_offScreenWidgetsWithIconsAtFirstPaint << name;
             if (!widget->widgetRows().isEmpty())
                 m_offScreenWidgetsWithRowsAtFirstPaint << name;
             if (widget->findChild<QTableWidget *>(QString(), Qt::FindDirectChildrenOnly))
@@ -99,6 +109,16 @@ protected:
         return true;
     }
 
+    // Every widget of the home strip has drawn its module icon.
+    bool everyHomeWidgetHasItsIcon() const
+    {
+        for (auto *widget : window()->findChildren<OVWidgetTableViewController *>()) {
+            if (widget->isVisible() && widget->moduleIconImageView()->pixmap().isNull())
+                return false;
+        }
+        return true;
+    }
+
     QWidget *tabScreen(const QString &moduleName) const
     {
         OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(moduleName);
@@ -123,6 +143,8 @@ protected:
     int m_offScreenWidgetsAtFirstPaint = 0;
     QStringList m_offScreenWidgetsWithRowsAtFirstPaint;
     QStringList m_offScreenWidgetsWithTablesAtFirstPaint;
+    QStringList m_offScreenWidgetsWithIconsAtFirstPaint;
+    QStringList m_shownWidgetsWithoutIconAtFirstPaint;
     QStringList m_backFaceMadeAtFirstPaint;
 };
 
@@ -142,7 +164,11 @@ TEST_F(TabsAfterFirstPaint, HiddenTabsBindTheirModuleWhenFirstChosenAndWorkThen)
     EXPECT_TRUE(m_offScreenWidgetsWithRowsAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithRowsAtFirstPaint.join(", ").toStdString();
     EXPECT_TRUE(m_offScreenWidgetsWithTablesAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithTablesAtFirstPaint.join(", ").toStdString();
     EXPECT_TRUE(m_backFaceMadeAtFirstPaint.isEmpty()) << m_backFaceMadeAtFirstPaint.join(", ").toStdString();
+    // Their module icons too; the widget in view has its icon in the first frame.
+    EXPECT_TRUE(m_offScreenWidgetsWithIconsAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithIconsAtFirstPaint.join(", ").toStdString();
+    EXPECT_TRUE(m_shownWidgetsWithoutIconAtFirstPaint.isEmpty()) << m_shownWidgetsWithoutIconAtFirstPaint.join(", ").toStdString();
     EXPECT_TRUE(waitFor([this] { return everyHomeWidgetHasRows(); }));
+    EXPECT_TRUE(waitFor([this] { return everyHomeWidgetHasItsIcon(); }));
     for (const bool day : {true, false}) {
         useTheme(day);
         grab(day ? QStringLiteral("kept-start-home-day") : QStringLiteral("kept-start-home-night"));

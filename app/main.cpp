@@ -43,7 +43,6 @@ int runApp(int argc, char *argv[])
     OVPrivateFiles::restrictToUser(home);
     std::jthread homeTightener;
 
-
     // The web engine, loaded later with the on-demand module, shares its GL contexts with the
     // app's windows; this must be said before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -3,9 +3,9 @@
 // (bench/startup/BareTabsWindow.cpp), all from this build tree, offscreen, in rotating turns.
 // Two kinds of app start are measured in the same run: a fresh home (every start in an
 // application home of its own, made empty: the store, the settings and the caches are all made
-// by that start, and it shows the splash; it finds the first screen's drawings in the build's
-// prepared folder, as a first start of the installed app does) and a kept home (one home for every start, made by a
-// first start that is not counted: a user's start of every day). Reports the medians of the
+// by that start; it finds the first screen's drawings and its empty store in the build's
+// prepared folder, as a first start of the installed app does) and a kept home (one home for
+// every start, made by a first start that is not counted: a user's start of every day). Reports the medians of the
 // time and of the peak resident memory (the child's maxrss) of each, and their ratios to the
 // bare window's. The time counted is the one to the first paint each program reports; the time
 // to the end of the process is reported beside it. The app's own start-up steps

@@ -92,8 +92,8 @@ QImage OVSplashScreenViewController::updateCompanyLogo() const
 
 QImage OVSplashScreenViewController::loadShippedImage(const QString &name) const
 {
-    // The logo has text in it, the dearest kind of drawing: a first launch (the only one that
-    // shows the splash) takes the one the build prepared, or keeps the one it draws.
+    // The logo has text in it, the dearest kind of drawing: it is read back from the kept
+    // drawings (or the build's prepared ones) where it was drawn before, else drawn and kept.
     const QString svg = OVBundle::pathForResource(QStringLiteral("icons/") + name + QStringLiteral(".svg"));
     if (!svg.isEmpty()) {
         const QImage image = OVKeptDrawing::svgImage(svg, QSize(logoWidth, logoWidth), OVKeptDrawing::appFolder());

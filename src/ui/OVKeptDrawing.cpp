@@ -227,12 +227,22 @@ bool OVKeptDrawing::keep(const QString &path, const QImage &image)
     return keptDrawingWrite(path, keptDrawingHeader(pixels.width(), pixels.height()), pixels);
 }
 
-QImage OVKeptDrawing::svgImage(const QString &svgPath, const QSize &box, const QString &folder, const QString &prepared)
+QImage OVKeptDrawing::readKept(const QString &keptPath)
+{
+    const QImage image = read(keptPath);
+    return image.isNull() ? read(preparedPath(keptPath)) : image;
+}
+
+QSize OVKeptDrawing::readKeptSize(const QString &keptSizePath)
+{
+    const QSize size = readSize(keptSizePath);
+    return size.isValid() ? size : readSize(preparedPath(keptSizePath));
+}
+
+QImage OVKeptDrawing::svgImage(const QString &svgPath, const QSize &box, const QString &folder)
 {
     const QString kept = keptPath(svgPath, box, folder);
-    QImage image = read(kept);
-    if (image.isNull() && !prepared.isEmpty())
-        image = read(QDir(prepared).filePath(QFileInfo(kept).fileName()));
+    QImage image = readKept(kept);
     if (!image.isNull())
         return image;
     QSvgRenderer renderer(svgPath);

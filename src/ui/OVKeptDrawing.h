@@ -32,9 +32,9 @@ QString preparedFolder();
 QString preparedPath(const QString &keptPath);
 
 // The SVG file drawn to fit box in its own proportions, transparent around it: the kept drawing
-// in folder when a whole one is there, else the one in prepared (nothing is written for it), else
+// in folder when a whole one is there, else the prepared one (nothing is written for it), else
 // drawn now and kept in folder. Null when the file is no image.
-QImage svgImage(const QString &svgPath, const QSize &box, const QString &folder, const QString &prepared = preparedFolder());
+QImage svgImage(const QString &svgPath, const QSize &box, const QString &folder);
 
 // The renderer's picture drawn into a transparent image of that size (what svgImage keeps).
 QImage drawnImage(QSvgRenderer &renderer, const QSize &size);
@@ -65,6 +65,10 @@ bool keepSize(const QString &path, const QSize &size);
 // premultiplied pixels as they are, so reading decodes nothing. A file of another length (cut
 // off, or written by another machine) reads as null.
 QImage read(const QString &path);
+// What a lookup finds under a kept name: the drawing (or size) kept there when a whole one is,
+// else the one the build prepared under the same name.
+QImage readKept(const QString &keptPath);
+QSize readKeptSize(const QString &keptSizePath);
 // Writes beside the name and then moves the file into place, so a reader never meets half a
 // drawing under it. No sync to disk: it is a cache, and a torn file reads as null.
 bool keep(const QString &path, const QImage &image);

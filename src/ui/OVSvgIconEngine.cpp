@@ -117,9 +117,7 @@ struct OVSvgIconEngine::Source
         if (sized || read)
             return sized;
         const QString kept = OVKeptDrawing::keptSizePath(file(), OVKeptDrawing::appFolder());
-        QSize size = OVKeptDrawing::readSize(kept);
-        if (!size.isValid())
-            size = OVKeptDrawing::readSize(OVKeptDrawing::preparedPath(kept));
+        const QSize size = OVKeptDrawing::readKeptSize(kept);
         if (size.isValid()) {
             defaultSize = size;
             sized = true;
@@ -137,9 +135,7 @@ struct OVSvgIconEngine::Source
     QImage drawing(const QSize &box)
     {
         const QString kept = OVKeptDrawing::keptPath(file(), box, OVKeptDrawing::appFolder());
-        QImage image = OVKeptDrawing::read(kept);
-        if (image.isNull())
-            image = OVKeptDrawing::read(OVKeptDrawing::preparedPath(kept));
+        QImage image = OVKeptDrawing::readKept(kept);
         if (!image.isNull())
             return image;
         QSvgRenderer *svg = ensureRead();

@@ -112,21 +112,17 @@ void OVWidgetTableViewController::showEvent(QShowEvent *event)
     OVWidgetViewController::showEvent(event);
     if (m_moduleIconOutdated) {
         if (OVFirstPaintGate::isWaiting()) {
-            // Before the first screen has painted: once the strip is laid out (the first screen
-            // paints after that), a widget on a page not in view draws its icon once that screen
-            // has painted, the one in view at once.
+            // Before the first screen has painted, the strip is laid out only after this show:
+            // whether this widget is in view is asked then.
             QPointer<OVWidgetTableViewController> self(this);
             OVDispatch::async([self] {
                 if (!self || !self->m_moduleIconOutdated || !self->isVisible())
                     return;
-                if (!OVFirstPaintGate::isWaiting() || !self->visibleRegion().isEmpty()) {
+                if (!self->waitsForFirstPaintOutOfView([self] {
+                        if (self->m_moduleIconOutdated && self->isVisible())
+                            self->showModuleIcon();
+                    }))
                     self->showModuleIcon();
-                    return;
-                }
-                OVFirstPaintGate::runAfterFirstPaint(self, [self] {
-                    if (self && self->m_moduleIconOutdated && self->isVisible())
-                        self->showModuleIcon();
-                });
             });
         } else {
             showModuleIcon();
@@ -166,16 +162,9 @@ void OVWidgetTableViewController::startReload()
         m_isReloadingTable = false;
         return;
     }
-    // A widget the first screen does not show (another page of the home strip) counts its rows
-    // once that screen has painted: its counts would only compete with the first screen's.
-    if (OVFirstPaintGate::isWaiting() && visibleRegion().isEmpty()) {
-        QPointer<OVWidgetTableViewController> self(this);
-        OVFirstPaintGate::runAfterFirstPaint(this, [self] {
-            if (self)
-                self->startReload();
-        });
+    // Its counts would only compete with the first screen's.
+    if (waitsForFirstPaintOutOfView([this] { startReload(); }))
         return;
-    }
     const quint64 calculation = ++m_calculation;
     QPointer<OVWidgetTableViewController> self(this);
     Q_EMIT widgetRowsCalculationStarted();
@@ -208,21 +197,29 @@ void OVWidgetTableViewController::calculateRowsInPrivateContext(StoreCount count
 
 void OVWidgetTableViewController::applyRows(const QList<OVWidgetRow> &rows)
 {
-    // A widget the first screen does not show (another page of the home strip) takes its rows
-    // once that screen has painted: making its cells costs the first paint time and shows nothing.
-    if (OVFirstPaintGate::isWaiting() && visibleRegion().isEmpty()) {
-        QPointer<OVWidgetTableViewController> self(this);
-        const quint64 calculation = m_calculation;
-        OVFirstPaintGate::runAfterFirstPaint(this, [self, calculation, rows] {
-            if (self && self->m_calculation == calculation)
-                self->applyRows(rows);
-        });
+    // Making its cells costs the first paint time and shows nothing.
+    const quint64 calculation = m_calculation;
+    if (waitsForFirstPaintOutOfView([this, calculation, rows] {
+            if (m_calculation == calculation)
+                applyRows(rows);
+        }))
         return;
-    }
     m_widgetRows = rows;
     reloadCells();
     m_isReloadingTable = false;
     Q_EMIT widgetRowsApplied();
+}
+
+bool OVWidgetTableViewController::waitsForFirstPaintOutOfView(std::function<void()> work)
+{
+    if (!OVFirstPaintGate::isWaiting() || !visibleRegion().isEmpty())
+        return false;
+    QPointer<OVWidgetTableViewController> self(this);
+    OVFirstPaintGate::runAfterFirstPaint(this, [self, work = std::move(work)] {
+        if (self)
+            work();
+    });
+    return true;
 }
 
 void OVWidgetTableViewController::reloadCells()

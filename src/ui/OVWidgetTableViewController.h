@@ -73,6 +73,10 @@ protected:
 private:
     void startReload();
     void applyRows(const QList<OVWidgetRow> &rows);
+    // Before the first screen has painted, a widget on a page of the home strip not in view
+    // leaves work for after that paint (it runs then, if the widget is still there): true when
+    // it did, false when the work is for now.
+    bool waitsForFirstPaintOutOfView(std::function<void()> work);
     void reloadCells();
     void configureCell(OVWidgetCell *cell, int row);
     QTableWidget *ensureTableView();

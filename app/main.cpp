@@ -30,11 +30,16 @@ int runApp(int argc, char *argv[])
     // missing. A choice made in the environment stands.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    // The system's font configuration takes long to read and only the first text laid out needs
-    // it: a worker reads it from here, first of all (its reading is what the first text waits for),
-    // while the application object is built, the delegate launches and the scene is made, which
-    // waits for it before its first text (OVAppRoot::installScreenSeams).
+    // The system's font configuration and Qt's font database from it take long to read and fill,
+    // and only the first text laid out needs them: a worker reads the configuration from here,
+    // first of all (its reading is what the first text waits for), and fills the database once
+    // the application object exists, while the delegate launches, the scene is made and the core
+    // configured, which wait for it before their first text (SceneDelegate).
     OVFontConfigurationLoader::startLoading();
+    // The store's object model takes a while to build and needs nothing of the application: a
+    // worker builds it from here, while the window is set up (the store, which is opened ahead
+    // on a worker of its own, waits for it there).
+    std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
     // Everything the app writes is the user's alone (0700 folders, 0600 files): the mask is set
     // before anything is written, and what an earlier version left readable is closed off by a
     // worker, which walks the whole home once the first screen has painted (the home itself is
@@ -47,10 +52,10 @@ int runApp(int argc, char *argv[])
     // app's windows; this must be said before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The font worker fills Qt's font database from here on, and is done before the application
+    // object goes.
+    const OVFontConfigurationLoader::ApplicationScope fontDatabaseFill;
     OVStartUpSteps::mark("application");
-    // The store's object model takes a while to build and nothing before the store opens needs
-    // it: a worker builds it while the window is set up (an opening that comes first waits for it).
-    std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
 

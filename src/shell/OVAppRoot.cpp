@@ -23,7 +23,6 @@
 #include "network/OVRequestBuilder.h"
 #include "news/OVNewsSyncHooks.h"
 #include "pdf/Cache/PVCache.h"
-#include "platform/application/OVFontConfigurationLoader.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVOperationQueue.h"
@@ -98,17 +97,12 @@ void OVAppRoot::installSeams()
 
 void OVAppRoot::installScreenSeams()
 {
-    // What the scene needs that lays out no text comes first, while the worker may still be
-    // reading the font configuration: the theme tables (a file read) and the synchronisation
-    // manager the sign-in hooks follow.
+    // None of this lays out text, so none of it waits for the font worker (the scene waits before
+    // its first text): the theme tables (a file read), the synchronisation manager the sign-in
+    // hooks follow, and the app's look (style, tap-sized controls, body text size) before the
+    // first widget.
     OVThemeManager::sharedThemeManager();
     OVSynchronizationManager::shared();
-    // The app's first text is laid out from here on (the look's fonts): the font configuration
-    // that main has read on a worker is read by now, or almost, and waiting for it costs less than
-    // reading it a second time here.
-    OVFontConfigurationLoader::waitUntilLoaded();
-    OVStartUpSteps::mark("fonts");
-    // The app's look (style, tap-sized controls, body text size) before the first widget.
     OVAppStyle::install();
     OVCustomTabGroupAction::installKitPresenters();
     // Settings, system information and bug report in place of the placeholders.

@@ -1,5 +1,6 @@
 #include "shell/OVTabBar.h"
 
+#include "platform/application/OVFontConfigurationLoader.h"
 #include "shell/OVFloatingTabBar.h"
 #include "shell/OVTabBarItem.h"
 #include "ui/OVTemplateImage.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int tabIconSize = 26;
 }
 
-OVTabBar::OVTabBar(QWidget *parent) : QTabBar(parent)
+OVTabBar::OVTabBar(QWidget *parent) : QTabBar(parent), m_measuresTitles(OVFontConfigurationLoader::databaseIsFilled())
 {
     setDrawBase(false);
     setExpanding(true);
@@ -56,8 +57,20 @@ void OVTabBar::applyTheme()
     update();
 }
 
+void OVTabBar::measureTitles()
+{
+    if (m_measuresTitles)
+        return;
+    m_measuresTitles = true;
+    m_titleWidths.clear();
+    // Lays the tabs out again, at their measured sizes, before they are next shown or asked for.
+    setIconSize(iconSize());
+}
+
 QSize OVTabBar::tabSizeHint(int index) const
 {
+    if (!m_measuresTitles)
+        return QSize(96, tabIconSize + 40);
     const int width = qMax(96, titleWidth(tabText(index)) + 24);
     return QSize(width, tabIconSize + fontMetrics().height() + 20);
 }

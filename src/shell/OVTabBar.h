@@ -22,6 +22,13 @@ public:
 
     void applyTheme();
 
+    // A bar made while the font worker still fills the font database (OVFontConfigurationLoader)
+    // gives its tabs a provisional size until it is told that text can be measured: measuring a
+    // title would have the GUI thread wait for the worker, or read the font configuration a
+    // second time. The scene tells it before the window is first shown.
+    bool measuresTitles() const { return m_measuresTitles; }
+    void measureTitles();
+
 protected:
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override;
@@ -34,6 +41,7 @@ private:
     int titleWidth(const QString &title) const;
 
     mutable QHash<QString, int> m_titleWidths;
+    bool m_measuresTitles;
     QColor m_barColor;
     QColor m_itemColor;
     QColor m_selectedColor;

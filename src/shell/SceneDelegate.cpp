@@ -4,6 +4,8 @@
 #include "appcore/OVModuleManager.h"
 #include "appcore/OVOrvantaAppCore.h"
 #include "appcore/OVStartUpSteps.h"
+#include "platform/application/OVFontConfigurationLoader.h"
+#include "shell/OVTabBar.h"
 #include "appcore/OrvantaAppDelegate.h"
 #include "authentication/OVPermissionManager.h"
 #include "chat/screens/OVPeerStoreChatViewFactory.h"
@@ -194,6 +196,7 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     m_windowSizeTimer->setInterval(300);
     connect(m_windowSizeTimer, &QTimer::timeout, this, &SceneDelegate::storeWindowSize);
     if (showsSplash) {
+        waitForTheFonts();
         m_splash = new OVSplashScreenViewController;
         m_splash->setLogMessage(OVLocalizedString("Starting.."));
         m_window->setCentralWidget(m_splash);
@@ -228,6 +231,18 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     });
     if (!urlContexts.isEmpty())
         scheduleOpenURL(urlContexts.first());
+}
+
+void SceneDelegate::waitForTheFonts()
+{
+    // Everything before laid out no text: the worker read the font configuration and filled the
+    // font database meanwhile, or nearly (a text laid out before it is done waits for it).
+    if (m_tabbarController && m_tabbarController->tabBar()->measuresTitles())
+        return;
+    OVFontConfigurationLoader::waitUntilLoaded();
+    OVStartUpSteps::mark("fonts");
+    if (m_tabbarController)
+        m_tabbarController->tabBar()->measureTitles();
 }
 
 bool SceneDelegate::startUpShowsSplash() const
@@ -392,6 +407,8 @@ void SceneDelegate::performStartUp()
     // The seed is background work like any other: it starts once the first screen has painted.
     if (state == OVAppUpdateState::firstLaunch)
         OVFirstPaintGate::runAfterFirstPaint(this, [] { OVDataSeedManager().load(); });
+    // The tabs and the first screen lay out text from here on.
+    waitForTheFonts();
     configureAppModules();
     OVStartUpSteps::mark("tabs-bound");
 

@@ -181,6 +181,9 @@ protected:
 
 private:
     QPointer<OVTabBarItem> *itemFieldForTag(qint64 tag);
+    // Before the scene's first text: waits for the font worker (OVFontConfigurationLoader), then
+    // has the tab bar measure its titles.
+    void waitForTheFonts();
     void queueStartUp();
     void awaitFirstScreenPaint(QWidget *root);
     void firstScreenDidPaint();

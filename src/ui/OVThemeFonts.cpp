@@ -1,19 +1,19 @@
 #include "ui/OVThemeFonts.h"
 
+#include "platform/application/OVFontConfigurationLoader.h"
+
 #include <QApplication>
-#include <QFontDatabase>
 #include <QGuiApplication>
 
 namespace {
 QString installedSansFamily()
 {
+    // Asked of the font configuration, not of Qt's font database: the worker may still be filling
+    // the database when the first font is set.
     static const QString family = [] {
-        const QStringList families = QFontDatabase::families();
-        for (const QString &candidate : {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")}) {
-            if (families.contains(candidate))
-                return candidate;
-        }
-        return QStringLiteral("Sans Serif");
+        const QString installed =
+            OVFontConfigurationLoader::firstInstalledFamily({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+        return installed.isEmpty() ? QStringLiteral("Sans Serif") : installed;
     }();
     return family;
 }

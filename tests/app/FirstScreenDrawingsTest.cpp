@@ -1,6 +1,8 @@
 // The first screen of a first start is the same, pixel for pixel, whether the start takes the
 // drawings the build prepared or draws them from their SVG files: in the night theme (a first
-// start's own) and in the day theme (the administrator's default). Each start runs in an empty
+// start's own) and in the day theme (the administrator's default). And whether the fonts are
+// read on the app's worker while the window is built (its tabs sized only once they are) or by
+// the GUI thread at its first text. Each start runs in an empty
 // home of its own and saves its main window at its first paint (tests/tools/FirstScreenGrab.cpp,
 // which paints the ticking clocks over).
 #include "support/TestAppHome.h"
@@ -20,7 +22,7 @@ class FirstScreenDrawings : public TestAppHomeFixture
 {
 protected:
     // The first screen of a start in a home of its own (named), with that prepared folder.
-    QImage firstScreen(const QString &name, const QString &preparedFolder)
+    QImage firstScreen(const QString &name, const QString &preparedFolder, const QStringList &options = {})
     {
         const QString root = appHome().path(name);
         for (const char *folder : {"data", "config", "cache", "run"})
@@ -36,7 +38,7 @@ protected:
         grab.setProcessEnvironment(env);
         grab.setProcessChannelMode(QProcess::MergedChannels);
         const QString file = root + QStringLiteral("/first-screen.png");
-        grab.start(QCoreApplication::applicationDirPath() + QStringLiteral("/orvanta_first_screen_grab"), {file});
+        grab.start(QCoreApplication::applicationDirPath() + QStringLiteral("/orvanta_first_screen_grab"), QStringList {file} + options);
         EXPECT_TRUE(grab.waitForFinished(120000));
         EXPECT_EQ(grab.exitCode(), 0) << grab.readAll().right(4000).toStdString();
         return QImage(file);
@@ -95,6 +97,16 @@ TEST_F(FirstScreenDrawings, AreTheSameWithThePreparedDrawingsAsDrawnFromTheFiles
             EXPECT_NE(firstScreenDifference(prepared, night), QString()) << "the day theme's screen is another";
         }
     }
+}
+
+TEST_F(FirstScreenDrawings, AreTheSameWithTheFontsReadOnAWorkerAsOnTheGuiThread)
+{
+    const QImage worker = firstScreen(QStringLiteral("fonts-on-a-worker"), TestPaths::preparedFolder());
+    const QImage guiThread =
+        firstScreen(QStringLiteral("fonts-on-the-gui-thread"), TestPaths::preparedFolder(), {QStringLiteral("--fonts-on-gui-thread")});
+    ASSERT_FALSE(worker.isNull());
+    ASSERT_FALSE(guiThread.isNull());
+    EXPECT_EQ(firstScreenDifference(worker, guiThread), QString());
 }
 
 }

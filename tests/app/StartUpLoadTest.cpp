@@ -369,9 +369,9 @@ TEST_F(StartUpLoad, ThePDFBackendLoadsWhenTheFirstPDFIsRead)
 TEST_F(StartUpLoad, QuitAfterStartSaysWhenItPaintedAndTheStepsInOrderWhenAsked)
 {
     const QStringList expectedSteps = {
-        QStringLiteral("main"), QStringLiteral("application"), QStringLiteral("delegate"), QStringLiteral("fonts"),
+        QStringLiteral("main"), QStringLiteral("application"), QStringLiteral("delegate"),
         QStringLiteral("scene"), QStringLiteral("start-up-step"), QStringLiteral("store"), QStringLiteral("modules"),
-        QStringLiteral("core"), QStringLiteral("tabs-bound"), QStringLiteral("shown"), QStringLiteral("start-up-done"),
+        QStringLiteral("core"), QStringLiteral("fonts"), QStringLiteral("tabs-bound"), QStringLiteral("shown"), QStringLiteral("start-up-done"),
         QStringLiteral("first-paint"),
     };
     for (const bool steps : {true, false}) {

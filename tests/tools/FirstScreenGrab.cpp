@@ -2,7 +2,9 @@
 // the environment, that stops at its first paint as `orvanta --quit-after-start` does and saves
 // the main window as it then is to the PNG file named by its one argument. The clocks (which tick
 // between two starts) are painted over in one colour. Exits 0 once the file is written, 1 when the
-// window could not be grabbed or saved, 2 without a file name.
+// window could not be grabbed or saved, 2 without a file name. With "--fonts-on-gui-thread" after
+// the file name, no font worker is started: the GUI thread reads the font configuration and fills
+// the font database itself, when its first font needs them.
 #include "platform/application/OVFontConfigurationLoader.h"
 #include "shell/OVAppRoot.h"
 #include "shell/SceneDelegate.h"
@@ -12,16 +14,20 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s GRAB.png\n", argv[0]);
+    const bool fontsOnGuiThread = argc == 3 && std::strcmp(argv[2], "--fonts-on-gui-thread") == 0;
+    if (argc != 2 && !fontsOnGuiThread) {
+        std::fprintf(stderr, "usage: %s GRAB.png [--fonts-on-gui-thread]\n", argv[0]);
         return 2;
     }
-    OVFontConfigurationLoader::startLoading();
+    if (!fontsOnGuiThread)
+        OVFontConfigurationLoader::startLoading();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    const OVFontConfigurationLoader::ApplicationScope fontDatabaseFill;
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
     OVAppRoot root;

@@ -2,19 +2,65 @@
 
 #include "platform/foundation/OVMainThread.h"
 
+#include <QFontDatabase>
+#include <atomic>
+#include <condition_variable>
 #include <dlfcn.h>
+#include <mutex>
 #include <thread>
 
 namespace OVFontConfigurationLoader {
 
 namespace {
 
+enum class Application { Awaited, Exists, NotComing };
+
 // Made on the first start, joined by the first wait (or, where nobody waits, at the end of the
-// process).
-std::jthread &loaderThread()
+// process, which stops a worker still waiting for the application).
+struct Worker
 {
-    static std::jthread thread;
-    return thread;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    Application application = Application::Awaited;
+    bool read = false;
+    std::atomic<bool> done {false};
+    std::jthread thread;
+};
+
+Worker &worker()
+{
+    static Worker state;
+    return state;
+}
+
+void tellWorker(Application application)
+{
+    Worker &state = worker();
+    {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.application != Application::Awaited)
+            return;
+        state.application = application;
+    }
+    state.changed.notify_all();
+}
+
+void work(const std::stop_token &stop)
+{
+    Worker &state = worker();
+    load();
+    bool fill = false;
+    {
+        std::unique_lock<std::mutex> lock(state.mutex);
+        state.read = true;
+        state.changed.notify_all();
+        state.changed.wait(lock, stop, [&state] { return state.application != Application::Awaited; });
+        fill = state.application == Application::Exists && !stop.stop_requested();
+    }
+    // Any question to the database fills it; the list itself is not needed.
+    if (fill)
+        QFontDatabase::families();
+    state.done.store(true, std::memory_order_release);
 }
 
 }
@@ -35,17 +81,98 @@ void load()
 void startLoading()
 {
     OV_ASSERT_MAIN_THREAD();
-    std::jthread &thread = loaderThread();
-    if (!thread.joinable())
-        thread = std::jthread(load);
+    Worker &state = worker();
+    if (!state.thread.joinable() && !state.done.load(std::memory_order_acquire))
+        state.thread = std::jthread(work);
+}
+
+ApplicationScope::ApplicationScope()
+{
+    OV_ASSERT_MAIN_THREAD();
+    tellWorker(Application::Exists);
+}
+
+ApplicationScope::~ApplicationScope()
+{
+    Worker &state = worker();
+    if (!state.thread.joinable())
+        return;
+    tellWorker(Application::NotComing);
+    state.thread.join();
 }
 
 void waitUntilLoaded()
 {
     OV_ASSERT_MAIN_THREAD();
-    std::jthread &thread = loaderThread();
-    if (thread.joinable())
-        thread.join();
+    Worker &state = worker();
+    if (!state.thread.joinable())
+        return;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.changed.wait(lock, [&state] { return state.read; });
+}
+
+QString firstInstalledFamily(const QStringList &families)
+{
+    waitUntilLoaded();
+    void *library = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) {
+        const QStringList installed = QFontDatabase::families();
+        for (const QString &family : families) {
+            if (installed.contains(family, Qt::CaseInsensitive))
+                return family;
+        }
+        return {};
+    }
+    // The few calls of fontconfig's stable interface this needs, looked up as load() looks up its
+    // one; a list of fonts is counted, never read.
+    struct FontSet
+    {
+        int count;
+        int size;
+        void **fonts;
+    };
+    using PatternCreate = void *(*)();
+    using PatternAddString = int (*)(void *, const char *, const unsigned char *);
+    using PatternDestroy = void (*)(void *);
+    using ObjectSetBuild = void *(*)(const char *, ...);
+    using ObjectSetDestroy = void (*)(void *);
+    using FontList = FontSet *(*)(void *, void *, void *);
+    using FontSetDestroy = void (*)(FontSet *);
+    const auto patternCreate = reinterpret_cast<PatternCreate>(dlsym(library, "FcPatternCreate"));
+    const auto patternAddString = reinterpret_cast<PatternAddString>(dlsym(library, "FcPatternAddString"));
+    const auto patternDestroy = reinterpret_cast<PatternDestroy>(dlsym(library, "FcPatternDestroy"));
+    const auto objectSetBuild = reinterpret_cast<ObjectSetBuild>(dlsym(library, "FcObjectSetBuild"));
+    const auto objectSetDestroy = reinterpret_cast<ObjectSetDestroy>(dlsym(library, "FcObjectSetDestroy"));
+    const auto fontList = reinterpret_cast<FontList>(dlsym(library, "FcFontList"));
+    const auto fontSetDestroy = reinterpret_cast<FontSetDestroy>(dlsym(library, "FcFontSetDestroy"));
+    QString found;
+    if (patternCreate && patternAddString && patternDestroy && objectSetBuild && objectSetDestroy && fontList && fontSetDestroy) {
+        void *properties = objectSetBuild("family", static_cast<const char *>(nullptr));
+        for (const QString &family : families) {
+            void *pattern = patternCreate();
+            const QByteArray name = family.toUtf8();
+            patternAddString(pattern, "family", reinterpret_cast<const unsigned char *>(name.constData()));
+            FontSet *fonts = fontList(nullptr, pattern, properties);
+            const bool installed = fonts && fonts->count > 0;
+            if (fonts)
+                fontSetDestroy(fonts);
+            patternDestroy(pattern);
+            if (installed) {
+                found = family;
+                break;
+            }
+        }
+        objectSetDestroy(properties);
+    }
+    dlclose(library);
+    return found;
+}
+
+bool databaseIsFilled()
+{
+    OV_ASSERT_MAIN_THREAD();
+    Worker &state = worker();
+    return !state.thread.joinable() || state.done.load(std::memory_order_acquire);
 }
 
 }

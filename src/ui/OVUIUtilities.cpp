@@ -40,6 +40,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <sys/stat.h>
 
 namespace {
 
@@ -124,7 +125,7 @@ QPointer<OVUIUtilitiesKeyboardBlocker> s_keyboardBlocker;
 struct UIUtilitiesIconTable
 {
     QString path;
-    QDateTime modified;
+    qint64 modifiedNanoseconds = -1;
     qint64 size = -1;
     QVariantMap names;
 };
@@ -133,17 +134,20 @@ struct UIUtilitiesIconTable
 // and whether it changed.
 QString mappedIconName(const QDir &icons, const QString &tableName, const QString &name)
 {
-    const QFileInfo info(icons.filePath(tableName));
-    if (!info.exists())
+    // Every icon looks its name up here: the table is read again only when its file changed, and
+    // finding that out costs one call to the file system (no time zone, no second look).
+    const QString path = icons.filePath(tableName);
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    const QString path = info.filePath();
+    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
     static std::mutex mutex;
     static QHash<QString, UIUtilitiesIconTable> tables;
     std::lock_guard lock(mutex);
     UIUtilitiesIconTable &cached = tables[tableName];
-    if (cached.path != path || cached.modified != info.lastModified() || cached.size != info.size()) {
+    if (cached.path != path || cached.modifiedNanoseconds != modified || cached.size != qint64(info.st_size)) {
         const std::optional<QVariant> table = OVPropertyList::readFile(path);
-        cached = UIUtilitiesIconTable{path, info.lastModified(), info.size(), table ? table->toMap() : QVariantMap()};
+        cached = UIUtilitiesIconTable{path, modified, qint64(info.st_size), table ? table->toMap() : QVariantMap()};
     }
     return cached.names.value(name).toString();
 }

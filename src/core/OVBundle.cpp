@@ -6,19 +6,31 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <mutex>
 
 QString OVBundle::resourcesFolderPath()
 {
     const QString fromEnv = qEnvironmentVariable("ORVANTA_RESOURCES_DIR");
     if (!fromEnv.isEmpty())
         return fromEnv;
+    // Looked for once per place of the executable: every icon, table and page asks.
     const QString appDir = QCoreApplication::applicationDirPath();
+    static std::mutex mutex;
+    static QString searchedFrom;
+    static QString found;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!searchedFrom.isEmpty() && searchedFrom == appDir)
+        return found;
     for (const QString &candidate : {QStringLiteral("/../resources"), QStringLiteral("/../share/orvanta/resources"),
                                      QStringLiteral("/../../resources")}) {
         const QString path = QDir::cleanPath(appDir + candidate);
-        if (QFileInfo(path).isDir())
-            return path;
+        if (QFileInfo(path).isDir()) {
+            searchedFrom = appDir;
+            found = path;
+            return found;
+        }
     }
+    // None there (yet): looked for again next time.
     return QDir::cleanPath(appDir + QStringLiteral("/../resources"));
 }
 

@@ -67,6 +67,12 @@ void OVTabBar::measureTitles()
     setIconSize(iconSize());
 }
 
+void OVTabBar::showEvent(QShowEvent *event)
+{
+    measureTitles();
+    QTabBar::showEvent(event);
+}
+
 QSize OVTabBar::tabSizeHint(int index) const
 {
     if (!m_measuresTitles)

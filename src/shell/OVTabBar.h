@@ -25,7 +25,8 @@ public:
     // A bar made while the font worker still fills the font database (OVFontConfigurationLoader)
     // gives its tabs a provisional size until it is told that text can be measured: measuring a
     // title would have the GUI thread wait for the worker, or read the font configuration a
-    // second time. The scene tells it before the window is first shown.
+    // second time. The scene tells it before the window is first shown; a bar shown before it was
+    // told measures them then.
     bool measuresTitles() const { return m_measuresTitles; }
     void measureTitles();
 
@@ -34,6 +35,7 @@ protected:
     QSize minimumTabSizeHint(int index) const override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The width of a title in the bar's font: the bar lays its tabs out again for every tab

@@ -8,6 +8,7 @@
 #include "briefings/OVBriefingSyncHooks.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
+#include "core/OVPathUtilities.h"
 #include "diagnostics/screens/OVDiagnosticsServices.h"
 #include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
@@ -137,12 +138,14 @@ void OVAppRoot::start(const OVLaunchRequest &launch)
     // the file, once the first screen is on it, instead of one before it and one more inside it.
     m_startUpWrites = std::make_unique<OVUserDefaults::WriteBatch>(OVUserDefaults::standardUserDefaults());
     OVFirstPaintGate::runAfterFirstPaint(this, [this] { m_startUpWrites.reset(); });
+    // The settings are read from here on (the store's place is among them): a first launch's
+    // store is made on a worker while the delegate launches and the scene is built, and its
+    // folders on another.
+    OVPersistency::sharedPersistency()->createStoreAhead();
+    m_foldersAhead = std::jthread([] { OVPathUtilities::createOrvantaFolders(); });
     OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
     OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
     delegate->didFinishLaunching();
-    // The settings are read from here on, so the store's place is known: a first launch's store
-    // is made on a worker while the scene is built.
-    OVPersistency::sharedPersistency()->createStoreAhead();
     OVStartUpSteps::mark("delegate");
 
     // The window shows the splash at once; start-up runs queued behind it, then the first link
@@ -193,6 +196,8 @@ void OVAppRoot::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    if (m_foldersAhead.joinable())
+        m_foldersAhead.join();
     // A quit before the first paint, or one right behind it (the gate stays shut for it), still
     // writes what the start-up set.
     m_startUpWrites.reset();

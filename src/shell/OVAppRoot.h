@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <memory>
+#include <thread>
 
 class OVDeviceTransferScreenPresenter;
 class OVMessageBoxAlertPresenter;
@@ -69,5 +70,8 @@ private:
     // version stamp), held from the launch until the first screen has painted, then written in
     // one go; at the latest when the root shuts down.
     std::unique_ptr<OVUserDefaults::WriteBatch> m_startUpWrites;
+    // The app's folders, made on a worker from the launch (a first launch makes some twenty-five);
+    // the core's configuration makes whatever is not there yet when it comes to them.
+    std::jthread m_foldersAhead;
     bool m_shutDown = false;
 };

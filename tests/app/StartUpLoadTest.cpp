@@ -366,6 +366,32 @@ TEST_F(StartUpLoad, ThePDFBackendLoadsWhenTheFirstPDFIsRead)
 // What a measurement of the start reads from `orvanta --quit-after-start`: the moment of the
 // first paint, always, and the start-up steps in the order they run when asked for with
 // ORVANTA_START_UP_STEPS, each at a time no earlier than the one before.
+// A first start makes the app's folders on a worker from the launch, while the core's
+// configuration makes whatever is not there yet when it comes to them: every one is there after
+// the start, the user's alone.
+TEST_F(StartUpLoad, AFirstStartLeavesEveryFolderOfTheAppMadeAndTheUsersAlone)
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.start(TestPaths::appBinary(), {QStringLiteral("--quit-after-start")});
+    ASSERT_TRUE(app.waitForFinished(60000));
+    EXPECT_EQ(app.exitCode(), 0);
+    for (const QString &folder :
+         {OVPathUtilities::applicationCachesFolderPath(), OVPathUtilities::orvantaPrivateFolderPath(),
+          OVPathUtilities::orvantaDatabaseFolderPath(), OVPathUtilities::orvantaDocumentsFolderPath(),
+          OVPathUtilities::orvantaIndexFolderPath(), OVPathUtilities::orvantaTmpEReportsFolderPath(),
+          OVPathUtilities::orvantaTmpBriefingsFolderPath(), OVPathUtilities::orvantaNewsFolderPath(),
+          OVPathUtilities::orvantaCertificatesFolderPath(), OVPathUtilities::orvantaSystemFilesFolderPath()}) {
+        SCOPED_TRACE(folder.toStdString());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+    }
+}
+
 TEST_F(StartUpLoad, QuitAfterStartSaysWhenItPaintedAndTheStepsInOrderWhenAsked)
 {
     const QStringList expectedSteps = {

@@ -6,45 +6,62 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <initializer_list>
 #include <mutex>
+#include <vector>
+
+namespace {
+
+// The first of the folders relative to the executable's that is there. Looked for once per place
+// of the executable, as every icon, table and page asks; while none is there, looked for again at
+// the next ask. Empty when none is.
+class OVBundleFolderBesideApp
+{
+public:
+    explicit OVBundleFolderBesideApp(std::initializer_list<const char *> candidates) : m_candidates(candidates) {}
+
+    QString find()
+    {
+        const QString appDir = QCoreApplication::applicationDirPath();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_searchedFrom.isEmpty() && m_searchedFrom == appDir)
+            return m_found;
+        for (const char *candidate : m_candidates) {
+            const QString path = QDir::cleanPath(appDir + QLatin1String(candidate));
+            if (QFileInfo(path).isDir()) {
+                m_searchedFrom = appDir;
+                m_found = path;
+                return m_found;
+            }
+        }
+        return QString();
+    }
+
+private:
+    const std::vector<const char *> m_candidates;
+    std::mutex m_mutex;
+    QString m_searchedFrom;
+    QString m_found;
+};
+
+}
 
 QString OVBundle::resourcesFolderPath()
 {
     const QString fromEnv = qEnvironmentVariable("ORVANTA_RESOURCES_DIR");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    // Looked for once per place of the executable: every icon, table and page asks.
-    const QString appDir = QCoreApplication::applicationDirPath();
-    static std::mutex mutex;
-    static QString searchedFrom;
-    static QString found;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!searchedFrom.isEmpty() && searchedFrom == appDir)
-        return found;
-    for (const QString &candidate : {QStringLiteral("/../resources"), QStringLiteral("/../share/orvanta/resources"),
-                                     QStringLiteral("/../../resources")}) {
-        const QString path = QDir::cleanPath(appDir + candidate);
-        if (QFileInfo(path).isDir()) {
-            searchedFrom = appDir;
-            found = path;
-            return found;
-        }
-    }
-    // None there (yet): looked for again next time.
-    return QDir::cleanPath(appDir + QStringLiteral("/../resources"));
+    static OVBundleFolderBesideApp resources {"/../resources", "/../share/orvanta/resources", "/../../resources"};
+    const QString found = resources.find();
+    return found.isEmpty() ? QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../resources")) : found;
 }
 
 QString OVBundle::preparedFolderPath()
 {
     if (qEnvironmentVariableIsSet("ORVANTA_PREPARED_DIR"))
         return qEnvironmentVariable("ORVANTA_PREPARED_DIR");
-    const QString appDir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {QStringLiteral("/../prepared"), QStringLiteral("/../share/orvanta/prepared")}) {
-        const QString path = QDir::cleanPath(appDir + candidate);
-        if (QFileInfo(path).isDir())
-            return path;
-    }
-    return QString();
+    static OVBundleFolderBesideApp prepared {"/../prepared", "/../share/orvanta/prepared"};
+    return prepared.find();
 }
 
 QString OVBundle::pathForResource(const QString &relativePath)

@@ -9,54 +9,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <optional>
 
 namespace {
 // Larger than any drawing the app keeps: a header asking for more is not one of them.
 constexpr qint32 kKeptDrawingLargestSide = 8192;
 
-// A folder that follows from an environment variable (or, without it, from where the app is),
-// worked out again only when the variable changes: every icon's lookup asks for it, and the
-// app's never changes while it runs (a test's may).
-class KeptDrawingFolderOfEnvironment
-{
-public:
-    using Work = QString (*)();
-    KeptDrawingFolderOfEnvironment(const char *variable, Work work) : m_variable(variable), m_work(work) {}
-
-    QString folder()
-    {
-        std::optional<QByteArray> value;
-        if (qEnvironmentVariableIsSet(m_variable))
-            value = qgetenv(m_variable);
-        const QMutexLocker lock(&m_mutex);
-        if (!m_made || value != m_value) {
-            m_folder = m_work();
-            m_value = value;
-            m_made = true;
-        }
-        return m_folder;
-    }
-
-private:
-    const char *m_variable;
-    Work m_work;
-    QMutex m_mutex;
-    bool m_made = false;
-    std::optional<QByteArray> m_value;
-    QString m_folder;
-};
-
 // The shipped resources as a prefix of the files in them: absolute, cleaned, ending in a slash.
 QString keptDrawingResourcesPrefix()
 {
-    static KeptDrawingFolderOfEnvironment resources("ORVANTA_RESOURCES_DIR", [] {
-        return QDir(OVBundle::resourcesFolderPath()).absolutePath() + QLatin1Char('/');
-    });
-    return resources.folder();
+    return QDir(OVBundle::resourcesFolderPath()).absolutePath() + QLatin1Char('/');
 }
 
 }
@@ -68,11 +31,8 @@ QString OVKeptDrawing::appFolder()
 
 QString OVKeptDrawing::preparedFolder()
 {
-    static KeptDrawingFolderOfEnvironment prepared("ORVANTA_PREPARED_DIR", [] {
-        const QString folder = OVBundle::preparedFolderPath();
-        return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("Drawings"));
-    });
-    return prepared.folder();
+    const QString folder = OVBundle::preparedFolderPath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("Drawings"));
 }
 
 QString OVKeptDrawing::preparedPath(const QString &keptPath)

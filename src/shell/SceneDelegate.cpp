@@ -21,6 +21,7 @@
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVFontConfigurationLoader.h"
 #include "platform/application/OVUserNotificationCenter.h"
+#include "platform/application/OVWindowBuffer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
@@ -528,6 +529,9 @@ void SceneDelegate::showMainInterface()
         root->show();
     }
     m_window->show();
+    // The window's pixels are mapped on a worker from here, while the rest of start-up runs up to
+    // the first paint, which draws into them.
+    OVWindowBuffer::prepareAhead(m_window->backingStore(), m_window->size());
     // Every widget shown posts itself an update for later. Left in the queue they come after the
     // window's first paint and paint the shell a second time; delivered now, they only mark what
     // that first paint covers anyway.

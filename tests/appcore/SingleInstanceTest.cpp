@@ -76,8 +76,12 @@ TEST_F(SingleInstance, AStaleSocketIsReplacedByOneOnlyTheUserMayUse)
     }
     ASSERT_TRUE(QFileInfo::exists(serverName()));
 
+    // Private whatever the process's creation mask lets through.
+    const mode_t mask = ::umask(022);
     OVSingleInstance primary(serverName());
-    ASSERT_TRUE(primary.listen());
+    const bool listens = primary.listen();
+    ::umask(mask);
+    ASSERT_TRUE(listens);
     struct stat status{};
     ASSERT_EQ(::lstat(path.constData(), &status), 0);
     EXPECT_TRUE(S_ISSOCK(status.st_mode));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
@@ -218,8 +219,10 @@ bool OVSingleInstance::listen()
     return true;
 }
 
-// The socket is bound in a new folder of the user's beside its place, made the user's alone
-// there, and only then moved into place: at no moment can another user connect to it.
+// The socket is bound under a name of its own beside its place, the user's alone from the moment
+// it is there (its mode is set before it is bound), and moved into place only once it listens: at
+// no moment can another user connect to it, and a launch at the same moment never finds a socket
+// there that does not answer yet. The name is a random one, which nobody else can have made ready.
 bool OVSingleInstance::bindSocket(const QByteArray &path)
 {
     const auto refuse = [](const QString &reason) {
@@ -227,34 +230,32 @@ bool OVSingleInstance::bindSocket(const QByteArray &path)
         return false;
     };
     sockaddr_un address;
-    if (!fillAddress(path, &address))
+    if (!fillAddress(path, &address) || !fillAddress(path + ".new-XXXXXXXX", &address))
         return refuse(QStringLiteral("the socket path is too long"));
-    QByteArray folder = path + "XXXXXX";
-    if (!::mkdtemp(folder.data()))
-        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    const QByteArray bound = folder + "/s";
-    const auto removeFolder = [&] {
-        ::unlink(bound.constData());
-        ::rmdir(folder.constData());
-    };
-    if (!fillAddress(bound, &address)) {
-        removeFolder();
-        return refuse(QStringLiteral("the socket path is too long"));
-    }
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (descriptor < 0) {
-        removeFolder();
+    if (descriptor < 0)
         return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0
-        || ::listen(descriptor, 50) != 0 || ::chmod(bound.constData(), S_IRWXU) != 0
-        || ::rename(bound.constData(), path.constData()) != 0) {
+    if (::fchmod(descriptor, S_IRWXU) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         ::close(descriptor);
-        removeFolder();
         return refuse(reason);
     }
-    ::rmdir(folder.constData());
+    QByteArray bound;
+    bool isBound = false;
+    for (int attempt = 0; attempt < 4 && !isBound; ++attempt) {
+        bound = path + ".new-" + QByteArray::number(QRandomGenerator::system()->generate(), 36).rightJustified(8, '0');
+        fillAddress(bound, &address);
+        isBound = ::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+        if (!isBound && errno != EADDRINUSE)
+            break;
+    }
+    if (!isBound || ::listen(descriptor, 50) != 0 || ::rename(bound.constData(), path.constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(descriptor);
+        if (isBound)
+            ::unlink(bound.constData());
+        return refuse(reason);
+    }
     m_listenDescriptor = descriptor;
     return true;
 }

@@ -341,21 +341,13 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
 
 bool OVPersistentStoreCoordinator::addVersionColumns(OVError *error)
 {
-    // Files written before rows had versions: every row starts at 1.
-    // The tables that have the column, all in one statement (table names match in any case).
-    QSet<QString> versioned;
-    {
-        OVSQLiteStatement info(m_db, QStringLiteral("SELECT m.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
-                                                    "WHERE m.type = 'table' AND c.name = 'Z_OPT'"));
-        int rc = SQLITE_ROW;
-        while ((rc = info.step()) == SQLITE_ROW)
-            versioned.insert(info.column(0).toString().toCaseFolded());
-        if (rc != SQLITE_DONE)
-            return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), info.errorText()));
-    }
+    // Files written before rows had versions: every row starts at 1. Which tables have the column
+    // is asked of the schema SQLite has read (a table's name matches in any case), not of a query
+    // over every table's columns.
     QStringList missing;
     for (const OVStoreLayout::Table &t : m_layout->tables()) {
-        if (!versioned.contains(t.name.toCaseFolded()))
+        const QByteArray table = t.name.toUtf8();
+        if (sqlite3_table_column_metadata(m_db, "main", table.constData(), "Z_OPT", nullptr, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
             missing << t.name;
     }
     if (missing.isEmpty())

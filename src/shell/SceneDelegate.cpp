@@ -237,9 +237,12 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 void SceneDelegate::waitForTheFonts()
 {
     // Everything before laid out no text: the worker read the font configuration and filled the
-    // font database meanwhile, or nearly (a text laid out before it is done waits for it).
-    if (m_tabbarController && m_tabbarController->tabBar()->measuresTitles())
+    // font database meanwhile, or nearly (a text laid out before it is done waits for it). Once
+    // per start (a start with the splash comes here twice), also where the tab bar measured its
+    // titles from the first, the database being filled before it was made.
+    if (m_fontsAwaited)
         return;
+    m_fontsAwaited = true;
     OVFontConfigurationLoader::waitUntilLoaded();
     OVStartUpSteps::mark("fonts");
     if (m_tabbarController)

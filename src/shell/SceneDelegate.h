@@ -214,6 +214,7 @@ private:
     QPointer<QPushButton> m_peerStoreChatFloatButton;
     bool m_startUpDone = false;
     bool m_startUpQueued = false;
+    bool m_fontsAwaited = false;
     bool m_startUpBegun = false;
     QPointer<QWidget> m_firstScreen;
     bool m_firstScreenPaintQueued = false;

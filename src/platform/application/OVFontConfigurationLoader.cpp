@@ -15,6 +15,32 @@ namespace {
 
 enum class Application { Awaited, Exists, NotComing };
 
+// fontconfig as Qt's GUI library mapped it, for the few calls of its stable interface this needs:
+// Qt links it wherever it uses it, so it is there from the start, and the app never loads it
+// itself (not there: the platform does not go through fontconfig).
+class Fontconfig
+{
+public:
+    Fontconfig() : m_library(dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD)) {}
+    ~Fontconfig()
+    {
+        if (m_library)
+            dlclose(m_library);
+    }
+    Fontconfig(const Fontconfig &) = delete;
+    Fontconfig &operator=(const Fontconfig &) = delete;
+
+    bool isThere() const { return m_library != nullptr; }
+    template <typename Function>
+    Function function(const char *name) const
+    {
+        return m_library ? reinterpret_cast<Function>(dlsym(m_library, name)) : nullptr;
+    }
+
+private:
+    void *m_library;
+};
+
 // Made on the first start, joined by the first wait (or, where nobody waits, at the end of the
 // process, which stops a worker still waiting for the application).
 struct Worker
@@ -67,15 +93,9 @@ void work(const std::stop_token &stop)
 
 void load()
 {
-    // Qt's GUI library links fontconfig, so it is mapped from the start wherever Qt uses it; the
-    // app never loads it itself.
-    void *library = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    if (!library)
-        return;
-    using CurrentConfiguration = void *(*)();
-    if (auto current = reinterpret_cast<CurrentConfiguration>(dlsym(library, "FcConfigGetCurrent")))
+    const Fontconfig fontconfig;
+    if (auto current = fontconfig.function<void *(*)()>("FcConfigGetCurrent"))
         current();
-    dlclose(library);
 }
 
 void startLoading()
@@ -114,8 +134,8 @@ void waitUntilLoaded()
 QString firstInstalledFamily(const QStringList &families)
 {
     waitUntilLoaded();
-    void *library = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    if (!library) {
+    const Fontconfig fontconfig;
+    if (!fontconfig.isThere()) {
         const QStringList installed = QFontDatabase::families();
         for (const QString &family : families) {
             if (installed.contains(family, Qt::CaseInsensitive))
@@ -123,8 +143,7 @@ QString firstInstalledFamily(const QStringList &families)
         }
         return {};
     }
-    // The few calls of fontconfig's stable interface this needs, looked up as load() looks up its
-    // one; a list of fonts is counted, never read.
+    // A list of fonts is counted, never read.
     struct FontSet
     {
         int count;
@@ -138,13 +157,13 @@ QString firstInstalledFamily(const QStringList &families)
     using ObjectSetDestroy = void (*)(void *);
     using FontList = FontSet *(*)(void *, void *, void *);
     using FontSetDestroy = void (*)(FontSet *);
-    const auto patternCreate = reinterpret_cast<PatternCreate>(dlsym(library, "FcPatternCreate"));
-    const auto patternAddString = reinterpret_cast<PatternAddString>(dlsym(library, "FcPatternAddString"));
-    const auto patternDestroy = reinterpret_cast<PatternDestroy>(dlsym(library, "FcPatternDestroy"));
-    const auto objectSetBuild = reinterpret_cast<ObjectSetBuild>(dlsym(library, "FcObjectSetBuild"));
-    const auto objectSetDestroy = reinterpret_cast<ObjectSetDestroy>(dlsym(library, "FcObjectSetDestroy"));
-    const auto fontList = reinterpret_cast<FontList>(dlsym(library, "FcFontList"));
-    const auto fontSetDestroy = reinterpret_cast<FontSetDestroy>(dlsym(library, "FcFontSetDestroy"));
+    const auto patternCreate = fontconfig.function<PatternCreate>("FcPatternCreate");
+    const auto patternAddString = fontconfig.function<PatternAddString>("FcPatternAddString");
+    const auto patternDestroy = fontconfig.function<PatternDestroy>("FcPatternDestroy");
+    const auto objectSetBuild = fontconfig.function<ObjectSetBuild>("FcObjectSetBuild");
+    const auto objectSetDestroy = fontconfig.function<ObjectSetDestroy>("FcObjectSetDestroy");
+    const auto fontList = fontconfig.function<FontList>("FcFontList");
+    const auto fontSetDestroy = fontconfig.function<FontSetDestroy>("FcFontSetDestroy");
     QString found;
     if (patternCreate && patternAddString && patternDestroy && objectSetBuild && objectSetDestroy && fontList && fontSetDestroy) {
         void *properties = objectSetBuild("family", static_cast<const char *>(nullptr));
@@ -164,7 +183,6 @@ QString firstInstalledFamily(const QStringList &families)
         }
         objectSetDestroy(properties);
     }
-    dlclose(library);
     return found;
 }
 

@@ -23,7 +23,9 @@ OVTabBar::OVTabBar(QWidget *parent) : QTabBar(parent), m_measuresTitles(OVFontCo
     setDrawBase(false);
     setExpanding(true);
     setElideMode(Qt::ElideRight);
-    setUsesScrollButtons(true);
+    // Scrolling is worked out from the tabs' text (Qt elides the current tab's title for it):
+    // it comes with the measuring of the titles.
+    setUsesScrollButtons(m_measuresTitles);
     setDocumentMode(true);
     setAutoFillBackground(false);
     applyTheme();
@@ -64,6 +66,7 @@ void OVTabBar::measureTitles()
     m_measuresTitles = true;
     m_titleWidths.clear();
     // Lays the tabs out again, at their measured sizes, before they are next shown or asked for.
+    setUsesScrollButtons(true);
     setIconSize(iconSize());
 }
 

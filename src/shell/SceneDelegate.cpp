@@ -236,17 +236,14 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 
 void SceneDelegate::waitForTheFonts()
 {
-    // Everything before laid out no text: the worker read the font configuration and filled the
-    // font database meanwhile, or nearly (a text laid out before it is done waits for it). Once
-    // per start (a start with the splash comes here twice), also where the tab bar measured its
-    // titles from the first, the database being filled before it was made.
+    // Everything before laid out no text: the worker read the font configuration meanwhile, and
+    // fills the font database from it (a text laid out before it is done waits for it). Once per
+    // start (a start with the splash comes here twice).
     if (m_fontsAwaited)
         return;
     m_fontsAwaited = true;
     OVFontConfigurationLoader::waitUntilLoaded();
     OVStartUpSteps::mark("fonts");
-    if (m_tabbarController)
-        m_tabbarController->tabBar()->measureTitles();
 }
 
 bool SceneDelegate::startUpShowsSplash() const
@@ -611,15 +608,26 @@ void SceneDelegate::configureAppModules()
 {
     if (DeclarativeTabViewWrapper::isIOS18Available()) {
         bindModulesToTabManager();
-    } else {
-        bindModulesToTabBar();
-        // A link or favourite for a module whose tab was never shown builds that tab first.
-        QPointer<SceneDelegate> self(this);
-        OVModuleManager::sharedModuleManager()->setModuleTabBuilder(
-            [self](OVModule *module, OVModuleManager::ModuleTabNeed need) {
-                return self && self->buildTabOfModule(module, need);
-            });
+        setUpModules();
+        return;
     }
+    bindModulesToTabBar();
+    // A link or favourite for a module whose tab was never shown builds that tab first.
+    QPointer<SceneDelegate> self(this);
+    OVModuleManager::sharedModuleManager()->setModuleTabBuilder(
+        [self](OVModule *module, OVModuleManager::ModuleTabNeed need) { return self && self->buildTabOfModule(module, need); });
+    setUpModules();
+    // The tab bar measures its titles from here on, and the tab shown first is built: the first
+    // text laid out, which waits for the font worker to fill Qt's font database if it has not yet
+    // (what comes before lays out none, and so runs meanwhile).
+    if (m_tabbarController) {
+        m_tabbarController->tabBar()->measureTitles();
+        m_tabbarController->buildTab(m_tabbarController->selectedIndex());
+    }
+}
+
+void SceneDelegate::setUpModules()
+{
     const OVAppUpdateState state = appUpdateState();
     if (OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext()) {
         if (state != OVAppUpdateState::unchanged)
@@ -698,9 +706,6 @@ void SceneDelegate::bindModulesToTabBar()
             bindModuleToTab(controllers.at(index));
     }
     removeTabBarItemsOfDisabledModules();
-    // The tab shown first is built before the modules are set up, as it is needed at once.
-    if (m_tabbarController)
-        m_tabbarController->buildTab(m_tabbarController->selectedIndex());
 }
 
 void SceneDelegate::bindModuleToTab(QWidget *tab)

@@ -181,9 +181,11 @@ protected:
 
 private:
     QPointer<OVTabBarItem> *itemFieldForTag(qint64 tag);
-    // Before the scene's first text: waits for the font worker (OVFontConfigurationLoader), then
-    // has the tab bar measure its titles.
+    // Before the scene's first text: waits for the font worker (OVFontConfigurationLoader) to have
+    // read the font configuration.
     void waitForTheFonts();
+    // The favourites tidied and every module set up for this start (its badge among them).
+    void setUpModules();
     void queueStartUp();
     void awaitFirstScreenPaint(QWidget *root);
     void firstScreenDidPaint();

@@ -294,7 +294,7 @@ void OVHomeViewController::embedChildControllers()
     m_synchronizeViewController = new OVSynchronizeViewController(m_synchronizeView);
     m_synchronizeViewController->setGeometry(0, 0, m_synchronizeView->width(), int(synchronizeViewHeight));
 
-    m_userInfoViewController = new OVUserInfoViewController;
+    m_userInfoViewController = new OVUserInfoViewController(m_userInfoView);
     OVUIUtilities::addControllerAsChild(m_userInfoViewController, this, m_userInfoView);
     // Room for the panel's collapse button at its trailing edge.
     if (m_userInfoView->layout())
@@ -303,7 +303,7 @@ void OVHomeViewController::embedChildControllers()
     // The news page brings the web engine: it is made once the app's first screen has painted.
     OVFirstPaintGate::runAfterFirstPaint(this, [this] { showNewsPage(); });
 
-    m_widgetManagerViewController = new OVWidgetManagerViewController;
+    m_widgetManagerViewController = new OVWidgetManagerViewController(m_libraryInfoView);
     OVUIUtilities::addControllerAsChild(m_widgetManagerViewController, this, m_libraryInfoView);
 
     m_favoritesViewController = OVFavoritesViewController::createFavoritesViewController();

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <sys/stat.h>
+
 namespace {
 // Larger than any drawing the app keeps: a header asking for more is not one of them.
 constexpr qint32 kKeptDrawingLargestSide = 8192;
@@ -69,13 +71,24 @@ QString keptDrawingFileKey(const QFileInfo &file)
     return path.startsWith(resources) ? path.mid(resources.size()) : path;
 }
 
+// The file's modification time in whole seconds since the epoch, read from the file system as
+// it is: the same figure as QFileInfo's time, without turning it into local time and back (a
+// question to the time zone database per drawing).
+qint64 keptDrawingModificationSeconds(const QFileInfo &file)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(file.absoluteFilePath()).constData(), &status) == 0)
+        return qint64(status.st_mtim.tv_sec);
+    return file.lastModified().toSecsSinceEpoch();
+}
+
 QString keptDrawingName(const QFileInfo &file, const QString &what, const QString &folder, const QString &extension)
 {
     QCryptographicHash key(QCryptographicHash::Sha256);
     key.addData(QStringLiteral("%1|%2|%3|%4|%5")
                     .arg(keptDrawingFileKey(file))
                     .arg(file.size())
-                    .arg(file.lastModified().toSecsSinceEpoch())
+                    .arg(keptDrawingModificationSeconds(file))
                     .arg(what)
                     .arg(QLatin1String(qVersion()))
                     .toUtf8());

@@ -58,6 +58,8 @@ int runApp(int argc, char *argv[])
     OVStartUpSteps::mark("application");
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
+    // The settings and the shipped tables the start reads are parsed on a worker meanwhile.
+    OVAppRoot::readStartUpFilesAhead();
 
     // SIGTERM and SIGINT leave through the event loop like a quit from the window: the log is
     // flushed and the single-instance socket removed on the way out.

@@ -8,6 +8,7 @@
 #include "briefings/OVBriefingSyncHooks.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
+#include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
 #include "diagnostics/screens/OVDiagnosticsServices.h"
 #include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
@@ -27,6 +28,7 @@
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVOperationQueue.h"
+#include "platform/foundation/OVPropertyList.h"
 #include "platform/logging/OVLog.h"
 #include "shell/OVBookReaderShellHooks.h"
 #include "shell/OVCustomTabGroupAction.h"
@@ -51,6 +53,7 @@
 #include "weblinks/OVWeblinksHooks.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QVariantMap>
 
@@ -127,6 +130,19 @@ void OVAppRoot::installScreenSeams()
         if (module)
             SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));
     };
+}
+
+void OVAppRoot::readStartUpFilesAhead()
+{
+    // In the order the start reads them: the settings, their defaults, the operator's
+    // configuration, the themes' colours, the icons' names, the bundle's information.
+    const QDir icons(QDir(OVBundle::resourcesFolderPath()).filePath(QStringLiteral("icons")));
+    OVPropertyList::readAhead({OVUserDefaults::standardStorePath(),
+                               OVBundle::pathForResource(QStringLiteral("Settings.bundle/Root.plist")),
+                               OVBundle::pathForResource(QStringLiteral("OrvantaGlobal.plist")),
+                               OVThemeManager::themeTablePath(), icons.filePath(QStringLiteral("iconMappingCustom.plist")),
+                               icons.filePath(QStringLiteral("iconMapping.plist")),
+                               OVBundle::pathForResource(QStringLiteral("Info.plist"))});
 }
 
 void OVAppRoot::start(const OVLaunchRequest &launch)

@@ -30,6 +30,10 @@ public:
     OVAppRoot(const OVAppRoot &) = delete;
     OVAppRoot &operator=(const OVAppRoot &) = delete;
 
+    // The property lists a start reads before its first screen, read on a worker from here (the
+    // application object exists): main calls it first thing.
+    static void readStartUpFilesAhead();
+
     // What a launch starts: the application delegate's launch, then the scene with its window
     // (splash, start-up queued behind it), then the launch's links and files, in that order.
     void start(const OVLaunchRequest &launch = {});

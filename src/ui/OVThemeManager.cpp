@@ -50,6 +50,12 @@ void OVThemeManager::resetSharedThemeManager()
     OVSharedInstance<OVThemeManager>::reset();
 }
 
+QString OVThemeManager::themeTablePath()
+{
+    const QString path = OVBundle::pathForResource(QStringLiteral("OVThemes.plist"));
+    return path.isEmpty() ? OVBundle::pathForResource(QStringLiteral("themes/OVThemes.plist")) : path;
+}
+
 OVThemeManager::OVThemeManager()
 {
     configureThemes();
@@ -63,9 +69,7 @@ void OVThemeManager::configureThemes()
     m_currentTheme = nullptr;
     ++lookChanges;
 
-    QString path = OVBundle::pathForResource(QStringLiteral("OVThemes.plist"));
-    if (path.isEmpty())
-        path = OVBundle::pathForResource(QStringLiteral("themes/OVThemes.plist"));
+    const QString path = themeTablePath();
     if (path.isEmpty()) {
         OVLog::error(QStringLiteral("Theme table OVThemes.plist is missing"));
         return;

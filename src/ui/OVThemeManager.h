@@ -21,6 +21,8 @@ public:
     // Drops the shared manager and its themes, so the next call reads resource and preferences
     // afresh (tests with a new app home).
     static void resetSharedThemeManager();
+    // The shipped table of the themes' colours; empty where it is missing.
+    static QString themeTablePath();
 
     OVUITheme *currentTheme() const { return m_currentTheme.data(); }
     void setCurrentTheme(OVUITheme *theme);

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QPoint>
 #include <QSize>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -264,4 +266,47 @@ TEST(FoundationPropertyList, BinaryKeyWithNulIsRefusedNotACrash)
         EXPECT_FALSE(OVPropertyList::read(QByteArray::fromHex(hex), &error)) << hex;
         EXPECT_EQ(error.text(), QStringLiteral("A key of the property list holds a NUL character."));
     }
+}
+
+// What a file read ahead gives is what the file holds when it is asked for: a file changed after
+// the worker read it (replaced, written in place to the same size, damaged) is read again.
+TEST(FoundationPropertyList, ReadAheadNeverGivesAnOlderFile)
+{
+    QTemporaryDir dir;
+    const auto pathOf = [&dir](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    for (const char *name : {"kept.plist", "replaced.plist", "rewritten.plist", "damaged.plist"})
+        ASSERT_TRUE(OVPropertyList::writeFile(QVariantMap{{"k", qint64(1)}}, pathOf(name)));
+    OVPropertyList::readAhead({pathOf("kept.plist"), pathOf("replaced.plist"), pathOf("rewritten.plist"),
+                               pathOf("damaged.plist"), pathOf("missing.plist")});
+    // The worker has read them by now, or will read what is there when it comes to them.
+    QThread::msleep(200);
+
+    ASSERT_TRUE(OVPropertyList::writeFile(QVariantMap{{"k", qint64(2)}}, pathOf("replaced.plist")));
+    {
+        QFile file(pathOf("rewritten.plist"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf("<integer>1</integer>");
+        ASSERT_GE(at, 0);
+        bytes[at + 9] = '3';
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    {
+        QFile file(pathOf("damaged.plist"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<plist><dict><key>k");
+    }
+
+    const auto valueOf = [&pathOf](const char *name) { return OVPropertyList::readFile(pathOf(name)); };
+    ASSERT_TRUE(valueOf("kept.plist"));
+    EXPECT_EQ(valueOf("kept.plist")->toMap().value("k").toLongLong(), 1);
+    ASSERT_TRUE(valueOf("replaced.plist"));
+    EXPECT_EQ(valueOf("replaced.plist")->toMap().value("k").toLongLong(), 2);
+    ASSERT_TRUE(valueOf("rewritten.plist"));
+    EXPECT_EQ(valueOf("rewritten.plist")->toMap().value("k").toLongLong(), 3);
+    OVError error;
+    EXPECT_FALSE(OVPropertyList::readFile(pathOf("damaged.plist"), &error));
+    EXPECT_FALSE(error.description().isEmpty());
+    EXPECT_FALSE(OVPropertyList::readFile(pathOf("missing.plist"), &error));
 }

@@ -69,8 +69,12 @@ OVUserDefaults *OVUserDefaults::standardUserDefaults()
 {
     // A reset retires the instance rather than deleting it: callers may still hold the pointer.
     return OVSharedInstance<OVUserDefaults>::get(
-        [] { return new OVUserDefaults(preferencesFolderPath() + QLatin1Char('/') + standardFileName); },
-        &retireDefaults);
+        [] { return new OVUserDefaults(standardStorePath()); }, &retireDefaults);
+}
+
+QString OVUserDefaults::standardStorePath()
+{
+    return preferencesFolderPath() + QLatin1Char('/') + standardFileName;
 }
 
 void OVUserDefaults::resetStandardUserDefaults()

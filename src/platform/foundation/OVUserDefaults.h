@@ -19,6 +19,8 @@ public:
     // The app's standard store under the current app home. resetStandardUserDefaults() drops the
     // shared instance so that tests with a new home start afresh.
     static OVUserDefaults *standardUserDefaults();
+    // The file the standard settings are kept in.
+    static QString standardStorePath();
     static void resetStandardUserDefaults();
     // A named suite (the app-group store), shared per name, kept beside the standard file as
     // <name>.plist. Null when the name cannot be a file name.

@@ -79,6 +79,8 @@ int runApp(int argc, char *argv[])
     // A first start draws its icons and logos from their SVG files: the SVG library loads on a
     // worker meanwhile (a start with kept drawings loads none before its first paint).
     std::jthread svgLibraryLoader([] { OVKeptDrawing::loadRendererWhenNothingKept(); });
+    // The drawings the build prepared for the first screen are read on a worker meanwhile.
+    OVKeptDrawing::readPreparedAhead();
     // This launch is the app's: its store file opens on a worker while the window is built, and
     // the core takes it when it opens the store.
     OVPersistency::sharedPersistency()->openStoreAhead();

@@ -2,6 +2,7 @@
 
 #include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
+#include "platform/foundation/OVReadAhead.h"
 #include "platform/logging/OVLog.h"
 
 #include <QCryptographicHash>
@@ -60,6 +61,33 @@ void OVKeptDrawing::loadRendererWhenNothingKept()
 
 namespace {
 
+// The files as read() and readSize() read them.
+QImage readImageFile(const QString &path);
+QSize readSizeFile(const QString &path);
+std::optional<QVariant> readKeptFile(const QString &path);
+
+OVReadAhead &preparedAhead()
+{
+    static OVReadAhead files(readKeptFile);
+    return files;
+}
+
+}
+
+void OVKeptDrawing::readPreparedAhead()
+{
+    const QString folder = preparedFolder();
+    if (folder.isEmpty())
+        return;
+    QStringList paths;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.argb32"), QStringLiteral("*.size")}, QDir::Files))
+        paths.append(QDir(folder).filePath(name));
+    if (!paths.isEmpty())
+        preparedAhead().start(paths);
+}
+
+namespace {
+
 // A shipped file goes by its path in the resources, so that the drawings the build prepared in
 // its tree name the installed files too: the install keeps each file's size and modification
 // time, and with them the name. (CMake's install sets the installed file's time to the source's
@@ -98,6 +126,7 @@ QString keptDrawingName(const QFileInfo &file, const QString &what, const QStrin
 // Writes beside the name and then moves the file into place.
 bool keptDrawingWrite(const QString &path, const QByteArray &header, const QImage &pixels)
 {
+    preparedAhead().forget(path);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString part = path + QStringLiteral(".part");
     QFile file(part);
@@ -147,12 +176,23 @@ QSize OVKeptDrawing::readSize(const QString &path)
     // No path: nothing kept there (a build without a prepared folder).
     if (path.isEmpty())
         return QSize();
+    if (const std::optional<QVariant> ahead = preparedAhead().take(path))
+        return ahead->toSize();
+    return readSizeFile(path);
+}
+
+namespace {
+
+QSize readSizeFile(const QString &path)
+{
     QFile file(path);
     qint32 size[2] = {-1, -1};
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != qint64(sizeof size)
         || file.read(reinterpret_cast<char *>(size), sizeof size) != qint64(sizeof size) || size[0] < 0 || size[1] < 0)
         return QSize();
     return QSize(size[0], size[1]);
+}
+
 }
 
 bool OVKeptDrawing::keepSize(const QString &path, const QSize &size)
@@ -166,6 +206,15 @@ QImage OVKeptDrawing::read(const QString &path)
 {
     if (path.isEmpty())
         return {};
+    if (const std::optional<QVariant> ahead = preparedAhead().take(path))
+        return ahead->value<QImage>();
+    return readImageFile(path);
+}
+
+namespace {
+
+QImage readImageFile(const QString &path)
+{
     // Unbuffered: the pixels go from the file straight into the image.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -190,6 +239,8 @@ QImage OVKeptDrawing::read(const QString &path)
         if (file.read(reinterpret_cast<char *>(image.scanLine(y)), line) != line)
             return {};
     return image;
+}
+
 }
 
 bool OVKeptDrawing::keep(const QString &path, const QImage &image)
@@ -238,4 +289,15 @@ QImage OVKeptDrawing::drawnImage(QSvgRenderer &renderer, const QSize &size)
         renderer.render(&painter, QRectF(QPointF(), QSizeF(size)));
     }
     return image;
+}
+
+namespace {
+
+std::optional<QVariant> readKeptFile(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".size")))
+        return QVariant(readSizeFile(path));
+    return QVariant::fromValue(readImageFile(path));
+}
+
 }

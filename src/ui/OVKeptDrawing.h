@@ -45,6 +45,10 @@ QImage drawnImage(QSvgRenderer &renderer, const QSize &size);
 // set up spares the first drawing that wait. Does nothing where drawings are kept or prepared.
 void loadRendererWhenNothingKept();
 
+// Reads what the build prepared (the drawings and sizes of the first screen) on a worker, ahead
+// of the lookups that ask for them (OVReadAhead): a start's first screen takes them from memory.
+void readPreparedAhead();
+
 // Where svgImage keeps the drawing of that file in that box. (Given the file's information, what
 // it knows of the file already is not asked again.)
 QString keptPath(const QString &svgPath, const QSize &box, const QString &folder);

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThread>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -188,6 +189,33 @@ TEST_F(KeptDrawing, APreparedDrawingIsUsedAsAKeptOneUntilTheFileChanges)
         EXPECT_TRUE(QFileInfo::exists(OVKeptDrawing::keptPath(svg, box, folder()))) << "kept in the app's folder";
         EXPECT_EQ(contents(prepared()), shipped) << "the prepared folder is only read";
     }
+}
+
+// The prepared drawings a start reads ahead answer their lookups as their files do, and one
+// changed after it was read ahead is read again.
+TEST_F(KeptDrawing, PreparedDrawingsReadAheadAnswerAsTheirFiles)
+{
+    const QString svg = appHome().writeFile(QStringLiteral("logo.svg"), kKeptDrawingLogo);
+    const QSize box(80, 80);
+    const QString preparedDrawing = OVKeptDrawing::preparedPath(OVKeptDrawing::keptPath(svg, box, folder()));
+    const QImage marked = keptDrawingFilled(keptDrawingDrawnNow(svg, box).size(), Qt::red);
+    ASSERT_TRUE(OVKeptDrawing::keep(preparedDrawing, marked));
+    const QString keptSize = OVKeptDrawing::keptSizePath(svg, folder());
+    ASSERT_TRUE(OVKeptDrawing::keepSize(OVKeptDrawing::preparedPath(keptSize), QSize(40, 20)));
+
+    OVKeptDrawing::readPreparedAhead();
+    EXPECT_EQ(OVKeptDrawing::svgImage(svg, box, folder()), marked);
+    EXPECT_EQ(OVKeptDrawing::readKeptSize(keptSize), QSize(40, 20));
+
+    // Read ahead again, then damaged in place (its size stays) before anyone asks for it.
+    OVKeptDrawing::readPreparedAhead();
+    QThread::msleep(200);
+    {
+        QFile file(preparedDrawing);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(QByteArray(8, '\xff')), 8);
+    }
+    EXPECT_EQ(OVKeptDrawing::svgImage(svg, box, folder()), keptDrawingDrawnNow(svg, box));
 }
 
 TEST_F(KeptDrawing, ADamagedPreparedDrawingReadsAsNoneAndTheFileIsDrawn)

@@ -1,7 +1,8 @@
 #include "platform/foundation/OVPropertyList.h"
 
+#include "platform/foundation/OVReadAhead.h"
+
 #include <QFile>
-#include <QHash>
 #include <QFileInfo>
 #include <QDir>
 #include <QSaveFile>
@@ -9,15 +10,10 @@
 
 #include <plist/plist.h>
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -461,147 +457,15 @@ std::optional<QVariant> OVPropertyList::read(const QByteArray &data, OVError *er
 
 namespace {
 
-// What tells one version of a file from another without reading it: a file replaced by a rename
-// has another inode, one written in place other times.
-struct FileIdentity
+// The files of readAhead, parsed as readFile parses them.
+OVReadAhead &readAheadFiles()
 {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified {};
-    timespec changed {};
-
-    bool operator==(const FileIdentity &other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size
-            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
-std::optional<FileIdentity> fileIdentity(const QString &path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
-}
-
-// The files read ahead, each taken once. A path the worker has not come to yet is left to the
-// one who asks for it.
-class ReadAhead
-{
-public:
-    void start(const QStringList &paths)
-    {
-        // One list at a time: a new one waits for the worker to end the last (what it has not
-        // come to by then is left to whoever asks for it).
-        if (m_worker.joinable()) {
-            m_worker.request_stop();
-            m_worker.join();
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_order.clear();
-            for (const QString &path : paths) {
-                if (path.isEmpty() || m_order.contains(path))
-                    continue;
-                m_order.append(path);
-                m_entries.insert(path, Entry());
-            }
-        }
-        m_worker = std::jthread([this](const std::stop_token &stop) { work(stop); });
-    }
-
-    // The value read ahead for the file at this path as it is now; nothing where there is none.
-    std::optional<QVariant> take(const QString &path)
-    {
-        std::unique_lock lock(m_mutex);
-        auto entry = m_entries.find(path);
-        if (entry == m_entries.end())
+    static OVReadAhead files([](const QString &path) -> std::optional<QVariant> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > maximumInputSize)
             return std::nullopt;
-        if (entry->state == State::Waiting) {
-            m_entries.erase(entry);
-            return std::nullopt;
-        }
-        m_changed.wait(lock, [&] {
-            entry = m_entries.find(path);
-            return entry == m_entries.end() || entry->state == State::Done;
-        });
-        if (entry == m_entries.end())
-            return std::nullopt;
-        const Entry done = *entry;
-        m_entries.erase(entry);
-        lock.unlock();
-        if (!done.value || !done.identity || fileIdentity(path) != done.identity)
-            return std::nullopt;
-        return done.value;
-    }
-
-    // A file written by the app is read anew (a worker reading it drops what it read).
-    void forget(const QString &path)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_entries.remove(path);
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    enum class State { Waiting, Reading, Done };
-    struct Entry
-    {
-        State state = State::Waiting;
-        std::optional<FileIdentity> identity;
-        std::optional<QVariant> value;
-    };
-
-    void work(const std::stop_token &stop)
-    {
-        for (const QString &path : std::as_const(m_order)) {
-            if (stop.stop_requested())
-                return;
-            {
-                std::lock_guard lock(m_mutex);
-                auto entry = m_entries.find(path);
-                if (entry == m_entries.end() || entry->state != State::Waiting)
-                    continue;
-                entry->state = State::Reading;
-            }
-            // The file as it was before it was read, and after: a change in between drops it.
-            std::optional<FileIdentity> before = fileIdentity(path);
-            std::optional<QVariant> value;
-            if (before) {
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly) && file.size() <= maximumInputSize)
-                    value = OVPropertyList::read(file.readAll());
-                if (fileIdentity(path) != before)
-                    value.reset();
-            }
-            {
-                std::lock_guard lock(m_mutex);
-                auto entry = m_entries.find(path);
-                if (entry != m_entries.end()) {
-                    entry->state = State::Done;
-                    entry->identity = before;
-                    entry->value = std::move(value);
-                }
-            }
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QStringList m_order;
-    QHash<QString, Entry> m_entries;
-    std::jthread m_worker;
-};
-
-ReadAhead &readAheadFiles()
-{
-    static ReadAhead files;
+        return OVPropertyList::read(file.readAll());
+    });
     return files;
 }
 

@@ -1,34 +1,22 @@
 #include "ui/OVThemeFonts.h"
 
-#include "platform/application/OVFontConfigurationLoader.h"
-
 #include <QApplication>
 #include <QGuiApplication>
 
-namespace {
-QString installedSansFamily()
-{
-    // Asked of the font configuration, not of Qt's font database: the worker may still be filling
-    // the database when the first font is set.
-    static const QString family = [] {
-        const QString installed =
-            OVFontConfigurationLoader::firstInstalledFamily({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
-        return installed.isEmpty() ? QStringLiteral("Sans Serif") : installed;
-    }();
-    return family;
-}
-}
-
-QString OVThemeFonts::familyForName(const QString &fontName)
+QStringList OVThemeFonts::familiesForName(const QString &fontName)
 {
     Q_UNUSED(fontName);
-    // Every theme font name is a member of the one sans-serif family.
-    return installedSansFamily();
+    // Every theme font name is a member of the one sans-serif family; the last is the desktop's
+    // own sans serif, where neither is installed.
+    static const QStringList families{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+                                      QStringLiteral("Sans Serif")};
+    return families;
 }
 
 QFont OVThemeFonts::fontWithName(const QString &fontName, qreal pointSize)
 {
-    QFont font(familyForName(fontName));
+    QFont font;
+    font.setFamilies(familiesForName(fontName));
     if (pointSize > 0)
         font.setPixelSize(qMax(1, qRound(pointSize)));
     if (fontName.endsWith(QLatin1String("-Bold"), Qt::CaseInsensitive))
@@ -38,7 +26,8 @@ QFont OVThemeFonts::fontWithName(const QString &fontName, qreal pointSize)
 
 QFont OVThemeFonts::themeFontKeepingSize(const QFont &current)
 {
-    QFont font(familyForName(QString::fromLatin1(regularFontName)));
+    QFont font;
+    font.setFamilies(familiesForName(QString::fromLatin1(regularFontName)));
     if (current.pixelSize() > 0)
         font.setPixelSize(current.pixelSize());
     else if (current.pointSizeF() > 0)
@@ -72,7 +61,8 @@ void OVThemeFonts::configureApplicationFont()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
-    QFont font(familyForName(QString::fromLatin1(regularFontName)));
+    QFont font;
+    font.setFamilies(familiesForName(QString::fromLatin1(regularFontName)));
     font.setPixelSize(systemPixelSize);
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QGuiApplication::setFont(font);

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 // The one place where the font names the themes use are mapped to families this desktop has,
 // and where sizes are set. The themes speak of "HelveticaNeue" and "HelveticaNeue-Bold"; Debian
@@ -16,8 +17,10 @@ inline constexpr const char *boldFontName = "HelveticaNeue-Bold";
 // The body text size where the screens use the platform's standard size.
 inline constexpr int systemPixelSize = 17;
 
-// The installed family that stands for a theme font name.
-QString familyForName(const QString &fontName);
+// The families that stand for a theme font name, in the order they are preferred: Qt takes the
+// first one installed when it loads the font (so that naming the font asks nothing of the font
+// configuration, which a worker reads while the first widgets are made).
+QStringList familiesForName(const QString &fontName);
 // The theme font of that name at a size in points (set as pixels).
 QFont fontWithName(const QString &fontName, qreal pointSize);
 // The regular theme font keeping the size of an existing font ("same size").

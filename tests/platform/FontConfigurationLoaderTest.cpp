@@ -9,16 +9,13 @@ namespace {
 using FontConfigurationLoader = TestAppHomeFixture;
 
 // The app's start: the worker reads the font configuration and, with the application there,
-// fills Qt's font database; the family asked for meanwhile comes from the configuration.
-TEST_F(FontConfigurationLoader, FillsTheFontDatabaseOnItsWorkerAndNamesTheFirstInstalledFamily)
+// fills Qt's font database.
+TEST_F(FontConfigurationLoader, FillsTheFontDatabaseOnItsWorker)
 {
     OVFontConfigurationLoader::startLoading();
     {
         const OVFontConfigurationLoader::ApplicationScope application;
-        EXPECT_EQ(OVFontConfigurationLoader::firstInstalledFamily(
-                      {QStringLiteral("No Family Of That Name"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}),
-                  QStringLiteral("DejaVu Sans"));
-        EXPECT_EQ(OVFontConfigurationLoader::firstInstalledFamily({QStringLiteral("No Family Of That Name")}), QString());
+        OVFontConfigurationLoader::waitUntilLoaded();
     }
     // The scope's end waited for the worker.
     EXPECT_TRUE(OVFontConfigurationLoader::databaseIsFilled());

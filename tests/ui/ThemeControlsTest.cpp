@@ -63,7 +63,7 @@ TEST_F(ThemeControlsTest, LabelsAndFieldsKeepTheirSizeInTheThemeFont)
     theme()->customizeLabel(&label);
     EXPECT_EQ(label.palette().color(QPalette::WindowText), colour("textColor"));
     EXPECT_EQ(label.font().pointSize(), 21);
-    EXPECT_EQ(label.font().family(), OVThemeFonts::familyForName(QStringLiteral("HelveticaNeue")));
+    EXPECT_EQ(label.font().families(), OVThemeFonts::familiesForName(QStringLiteral("HelveticaNeue")));
 
     QLineEdit field;
     field.setEnabled(false);

@@ -30,7 +30,6 @@ public:
     Fontconfig(const Fontconfig &) = delete;
     Fontconfig &operator=(const Fontconfig &) = delete;
 
-    bool isThere() const { return m_library != nullptr; }
     template <typename Function>
     Function function(const char *name) const
     {
@@ -129,61 +128,6 @@ void waitUntilLoaded()
         return;
     std::unique_lock<std::mutex> lock(state.mutex);
     state.changed.wait(lock, [&state] { return state.read; });
-}
-
-QString firstInstalledFamily(const QStringList &families)
-{
-    waitUntilLoaded();
-    const Fontconfig fontconfig;
-    if (!fontconfig.isThere()) {
-        const QStringList installed = QFontDatabase::families();
-        for (const QString &family : families) {
-            if (installed.contains(family, Qt::CaseInsensitive))
-                return family;
-        }
-        return {};
-    }
-    // A list of fonts is counted, never read.
-    struct FontSet
-    {
-        int count;
-        int size;
-        void **fonts;
-    };
-    using PatternCreate = void *(*)();
-    using PatternAddString = int (*)(void *, const char *, const unsigned char *);
-    using PatternDestroy = void (*)(void *);
-    using ObjectSetBuild = void *(*)(const char *, ...);
-    using ObjectSetDestroy = void (*)(void *);
-    using FontList = FontSet *(*)(void *, void *, void *);
-    using FontSetDestroy = void (*)(FontSet *);
-    const auto patternCreate = fontconfig.function<PatternCreate>("FcPatternCreate");
-    const auto patternAddString = fontconfig.function<PatternAddString>("FcPatternAddString");
-    const auto patternDestroy = fontconfig.function<PatternDestroy>("FcPatternDestroy");
-    const auto objectSetBuild = fontconfig.function<ObjectSetBuild>("FcObjectSetBuild");
-    const auto objectSetDestroy = fontconfig.function<ObjectSetDestroy>("FcObjectSetDestroy");
-    const auto fontList = fontconfig.function<FontList>("FcFontList");
-    const auto fontSetDestroy = fontconfig.function<FontSetDestroy>("FcFontSetDestroy");
-    QString found;
-    if (patternCreate && patternAddString && patternDestroy && objectSetBuild && objectSetDestroy && fontList && fontSetDestroy) {
-        void *properties = objectSetBuild("family", static_cast<const char *>(nullptr));
-        for (const QString &family : families) {
-            void *pattern = patternCreate();
-            const QByteArray name = family.toUtf8();
-            patternAddString(pattern, "family", reinterpret_cast<const unsigned char *>(name.constData()));
-            FontSet *fonts = fontList(nullptr, pattern, properties);
-            const bool installed = fonts && fonts->count > 0;
-            if (fonts)
-                fontSetDestroy(fonts);
-            patternDestroy(pattern);
-            if (installed) {
-                found = family;
-                break;
-            }
-        }
-        objectSetDestroy(properties);
-    }
-    return found;
 }
 
 bool databaseIsFilled()

@@ -40,11 +40,6 @@ public:
 // Main thread only.
 void waitUntilLoaded();
 
-// The first of the families that is installed, asked of the font configuration once it is read
-// (waitUntilLoaded()), not of Qt's font database, which the worker may still be filling; empty
-// when none is. Main thread only.
-QString firstInstalledFamily(const QStringList &families);
-
 // Whether the font database is filled: no worker was started, or it is done. Main thread only.
 bool databaseIsFilled();
 

@@ -76,23 +76,25 @@ int runApp(int argc, char *argv[])
         // Nobody took the request: this launch carries on by itself.
     }
 
+    // This launch is the app's: its store file opens on a worker while the window is built, and
+    // the core takes it when it opens the store (the first of the workers, the one the start
+    // waits for first); a first launch's is made there, once the settings are read.
+    OVPersistency::sharedPersistency()->openStoreAhead();
+    OVAppRoot root;
+    root.prepareLaunch();
     // A first start draws its icons and logos from their SVG files: the SVG library loads on a
     // worker meanwhile (a start with kept drawings loads none before its first paint).
     std::jthread svgLibraryLoader([] { OVKeptDrawing::loadRendererWhenNothingKept(); });
     // The drawings the build prepared for the first screen are read on a worker meanwhile.
     OVKeptDrawing::readPreparedAhead();
-    // This launch is the app's: its store file opens on a worker while the window is built, and
-    // the core takes it when it opens the store.
-    OVPersistency::sharedPersistency()->openStoreAhead();
     // Which store keeps the secrets is a question to the session bus (and, when a Secret Service
     // answers, the loading of its library): asked on a worker meanwhile, the user session finds
     // the answer made when it reads its credentials.
     std::jthread secretStoreChooser([] { OVSecretStore::sharedInstance(); });
 
-    // The app itself: every seam the floors wait for, the delegate's launch, the scene with its
-    // window, then the launch's links and files. Later requests come from the running instance's
-    // socket.
-    OVAppRoot root;
+    // The app itself (its root installed every seam the floors wait for): the delegate's launch,
+    // the scene with its window, then the launch's links and files. Later requests come from the
+    // running instance's socket.
     root.start(launch);
     OVFirstPaintGate::runAfterFirstPaint(&app, [&homeTightener, home] {
         homeTightener = std::jthread([home] { OVPrivateFiles::tightenTree(home); });

@@ -145,8 +145,11 @@ void OVAppRoot::readStartUpFilesAhead()
                                OVBundle::pathForResource(QStringLiteral("Info.plist"))});
 }
 
-void OVAppRoot::start(const OVLaunchRequest &launch)
+void OVAppRoot::prepareLaunch()
 {
+    if (m_launchPrepared)
+        return;
+    m_launchPrepared = true;
     // The first screen is on its way from here: what the launch starts in the background (the
     // battery watch of the application object among it) waits until it has painted.
     OVFirstPaintGate::awaitFirstPaint();
@@ -159,6 +162,11 @@ void OVAppRoot::start(const OVLaunchRequest &launch)
     // folders on another.
     OVPersistency::sharedPersistency()->createStoreAhead();
     m_foldersAhead = std::jthread([] { OVPathUtilities::createOrvantaFolders(); });
+}
+
+void OVAppRoot::start(const OVLaunchRequest &launch)
+{
+    prepareLaunch();
     OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
     OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
     delegate->didFinishLaunching();

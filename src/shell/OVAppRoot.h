@@ -34,6 +34,11 @@ public:
     // application object exists): main calls it first thing.
     static void readStartUpFilesAhead();
 
+    // What a launch starts before the delegate: the batch of the start's settings writes, the
+    // store opened or made on a worker, the app's folders made on another. main calls it as soon
+    // as the launch is known to be this process's; start() calls it where nobody did.
+    void prepareLaunch();
+
     // What a launch starts: the application delegate's launch, then the scene with its window
     // (splash, start-up queued behind it), then the launch's links and files, in that order.
     void start(const OVLaunchRequest &launch = {});
@@ -77,5 +82,6 @@ private:
     // The app's folders, made on a worker from the launch (a first launch makes some twenty-five);
     // the core's configuration makes whatever is not there yet when it comes to them.
     std::jthread m_foldersAhead;
+    bool m_launchPrepared = false;
     bool m_shutDown = false;
 };

@@ -2,6 +2,7 @@
 #include "core/OVPathUtilities.h"
 #include "model/OVDatastoreModel.h"
 #include "model/OVPersistency.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
 #include "platform/application/OVFontConfigurationLoader.h"
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
@@ -39,7 +40,11 @@ int runApp(int argc, char *argv[])
     // The store's object model takes a while to build and needs nothing of the application: a
     // worker builds it from here, while the window is set up (the store, which is opened ahead
     // on a worker of its own, waits for it there).
-    std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
+    std::jthread objectModelBuilder([] {
+        OVDatastoreModel::currentModel();
+        // SQLite too, which loads with its first call: the store's opening finds it loaded.
+        OVPersistentStoreCoordinator::loadSQLite();
+    });
     // Everything the app writes is the user's alone (0700 folders, 0600 files): the mask is set
     // before anything is written, and what an earlier version left readable is closed off by a
     // worker, which walks the whole home once the first screen has painted (the home itself is

@@ -267,6 +267,11 @@ bool OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(const OVManaged
     return !metadata.isEmpty() && metadata.value(QStringLiteral("versionHash")).toByteArray() == model.versionHash();
 }
 
+void OVPersistentStoreCoordinator::loadSQLite()
+{
+    sqlite3_initialize();
+}
+
 bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMode journalMode, bool migrateAutomatically, OVError *error)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

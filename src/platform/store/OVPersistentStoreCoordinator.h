@@ -66,6 +66,9 @@ public:
     // size and as many bytes as the pages the header counts. Reads the header only, so a file cut
     // short or no database at all is told apart before anything opens it.
     static bool isWholeDatabaseFile(const QString &path, OVError *error = nullptr);
+    // Loads SQLite (the library is loaded with its first call, docs/ondemand.md) and sets it up,
+    // on the calling thread: a start does it on a worker ahead of the store's opening.
+    static void loadSQLite();
 
     std::recursive_mutex &lock() { return m_lock; }
 

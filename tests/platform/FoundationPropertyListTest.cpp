@@ -298,13 +298,18 @@ TEST(FoundationPropertyList, ReadAheadNeverGivesAnOlderFile)
         file.write("<plist><dict><key>k");
     }
 
-    const auto valueOf = [&pathOf](const char *name) { return OVPropertyList::readFile(pathOf(name)); };
-    ASSERT_TRUE(valueOf("kept.plist"));
-    EXPECT_EQ(valueOf("kept.plist")->toMap().value("k").toLongLong(), 1);
-    ASSERT_TRUE(valueOf("replaced.plist"));
-    EXPECT_EQ(valueOf("replaced.plist")->toMap().value("k").toLongLong(), 2);
-    ASSERT_TRUE(valueOf("rewritten.plist"));
-    EXPECT_EQ(valueOf("rewritten.plist")->toMap().value("k").toLongLong(), 3);
+    // Each read once: the first read of a path is the one that takes what was read ahead.
+    const struct
+    {
+        const char *name;
+        qint64 value;
+    } expected[] = {{"kept.plist", 1}, {"replaced.plist", 2}, {"rewritten.plist", 3}};
+    for (const auto &file : expected) {
+        SCOPED_TRACE(file.name);
+        const std::optional<QVariant> value = OVPropertyList::readFile(pathOf(file.name));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->toMap().value("k").toLongLong(), file.value);
+    }
     OVError error;
     EXPECT_FALSE(OVPropertyList::readFile(pathOf("damaged.plist"), &error));
     EXPECT_FALSE(error.description().isEmpty());

@@ -1,8 +1,6 @@
 #include "appcore/OVStartUpSteps.h"
 #include "core/OVPathUtilities.h"
 #include "model/OVDatastoreModel.h"
-#include "model/OVPersistency.h"
-#include "platform/store/OVPersistentStoreCoordinator.h"
 #include "platform/application/OVFontConfigurationLoader.h"
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
@@ -10,6 +8,7 @@
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/keychain/OVSecretStore.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
 #include "shell/OVAppRoot.h"
 #include "shell/SceneDelegate.h"
 #include "ui/OVKeptDrawing.h"
@@ -81,10 +80,8 @@ int runApp(int argc, char *argv[])
         // Nobody took the request: this launch carries on by itself.
     }
 
-    // This launch is the app's: its store file opens on a worker while the window is built, and
-    // the core takes it when it opens the store (the first of the workers, the one the start
-    // waits for first); a first launch's is made there, once the settings are read.
-    OVPersistency::sharedPersistency()->openStoreAhead();
+    // This launch is the app's: its store opens (or, on a first launch, is made) on a worker from
+    // here, the first of the workers, the one the start waits for first.
     OVAppRoot root;
     root.prepareLaunch();
     // A first start draws its icons and logos from their SVG files: the SVG library loads on a

@@ -74,10 +74,15 @@ QString OVBundle::bundleIdentifier() { return QStringLiteral("com.orvanta.app");
 QString OVBundle::shortVersionString() { return QStringLiteral(ORVANTA_VERSION); }
 QString OVBundle::bundleVersion() { return shortVersionString(); }
 
+QString OVBundle::infoDictionaryPath()
+{
+    return pathForResource(QStringLiteral("Info.plist"));
+}
+
 QVariantMap OVBundle::infoDictionary()
 {
     QVariantMap table;
-    const std::optional<QVariant> info = OVPropertyList::readFile(pathForResource(QStringLiteral("Info.plist")));
+    const std::optional<QVariant> info = OVPropertyList::readFile(infoDictionaryPath());
     if (info && info->typeId() == QMetaType::QVariantMap)
         table = info->toMap();
     // A value the shipped table sets wins over the build's.

@@ -27,5 +27,7 @@ QString bundleVersion();
 // ("CFBuildNumber", "CFBuildDate"), which the build writes in when it is configured (from the
 // last commit, so that an unchanged tree compiles to the same objects). Empty when unreadable.
 QVariantMap infoDictionary();
+// The shipped file of that table.
+QString infoDictionaryPath();
 
 }

@@ -59,6 +59,11 @@ public:
     // Applies an external configuration dictionary through the import table (capitalised keys,
     // text values only; values of another kind are skipped with a warning naming the key).
     void importConfigurationDictionary(const QVariantMap &dictionary);
+    // The shipped files the configuration reads: the operator's configuration, and a table of the
+    // settings bundle (Root.plist, whose defaults every start sets up). Empty where missing.
+    static QString globalConfigPath();
+    static QString settingsPlistPath(const QString &fileName);
+    static QString rootSettingsPlistPath();
     std::optional<QVariantMap> readGlobalConfig() const;
     bool saveGlobalConfig(const QVariantMap &dictionary, OVError *error = nullptr);
     void setupDefaultValuesInRootPlist();

@@ -29,17 +29,37 @@ std::optional<QVariantMap> OVPreferences::mdmDictionary() const
     return OVUserDefaults::managedConfiguration();
 }
 
+QString OVPreferences::globalConfigPath()
+{
+    return OVBundle::pathForResource(QStringLiteral("OrvantaGlobal.plist"));
+}
+
+QString OVPreferences::settingsPlistPath(const QString &fileName)
+{
+    if (!OVSafePath::isSafeComponent(fileName))
+        return {};
+    return OVBundle::pathForResource(QStringLiteral("Settings.bundle/") + fileName);
+}
+
+namespace {
+// The settings bundle's table whose defaults every start sets up.
+const char *const kRootSettingsPlist = "Root.plist";
+}
+
+QString OVPreferences::rootSettingsPlistPath()
+{
+    return settingsPlistPath(QLatin1String(kRootSettingsPlist));
+}
+
 void OVPreferences::setupDefaultValuesInRootPlist()
 {
-    setupDefaultsForPlist(QStringLiteral("Root.plist"));
+    setupDefaultsForPlist(QLatin1String(kRootSettingsPlist));
     sync();
 }
 
 void OVPreferences::setupDefaultsForPlist(const QString &fileName)
 {
-    if (!OVSafePath::isSafeComponent(fileName))
-        return;
-    const QString path = OVBundle::pathForResource(QStringLiteral("Settings.bundle/") + fileName);
+    const QString path = settingsPlistPath(fileName);
     if (path.isEmpty())
         return;
     const std::optional<QVariant> root = OVPropertyList::readFile(path);
@@ -71,7 +91,7 @@ void OVPreferences::setupDefaultsForPlist(const QString &fileName)
 
 std::optional<QVariantMap> OVPreferences::readGlobalConfig() const
 {
-    const QString path = OVBundle::pathForResource(QStringLiteral("OrvantaGlobal.plist"));
+    const QString path = globalConfigPath();
     if (path.isEmpty())
         return std::nullopt;
     const std::optional<QVariant> root = OVPropertyList::readFile(path);

@@ -30,6 +30,7 @@
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
 #include "shell/OVBookReaderShellHooks.h"
 #include "shell/OVCustomTabGroupAction.h"
 #include "shell/OVDiagnosticsShellHooks.h"
@@ -49,11 +50,11 @@
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCustomSplitViewController.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
 #include "webforms/bridge/OVWebBridgeHooks.h"
 #include "weblinks/OVWeblinksHooks.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QMainWindow>
 #include <QVariantMap>
 
@@ -136,13 +137,9 @@ void OVAppRoot::readStartUpFilesAhead()
 {
     // In the order the start reads them: the settings, their defaults, the operator's
     // configuration, the themes' colours, the icons' names, the bundle's information.
-    const QDir icons(QDir(OVBundle::resourcesFolderPath()).filePath(QStringLiteral("icons")));
-    OVPropertyList::readAhead({OVUserDefaults::standardStorePath(),
-                               OVBundle::pathForResource(QStringLiteral("Settings.bundle/Root.plist")),
-                               OVBundle::pathForResource(QStringLiteral("OrvantaGlobal.plist")),
-                               OVThemeManager::themeTablePath(), icons.filePath(QStringLiteral("iconMappingCustom.plist")),
-                               icons.filePath(QStringLiteral("iconMapping.plist")),
-                               OVBundle::pathForResource(QStringLiteral("Info.plist"))});
+    OVPropertyList::readAhead(QStringList{OVUserDefaults::standardStorePath(), OVPreferences::rootSettingsPlistPath(),
+                                          OVPreferences::globalConfigPath(), OVThemeManager::themeTablePath()}
+                              + OVUIUtilities::iconTablePaths() + QStringList{OVBundle::infoDictionaryPath()});
 }
 
 void OVAppRoot::prepareLaunch()
@@ -155,6 +152,9 @@ void OVAppRoot::prepareLaunch()
     OVFirstPaintGate::awaitFirstPaint();
     // A first launch sets up some fifty settings, the start-up a few more: one synced write of
     // the file, once the first screen is on it, instead of one before it and one more inside it.
+    // An existing store file opens on a worker from here (its place is in the settings file,
+    // which is only read for it); the core takes it when it opens the store.
+    OVPersistency::sharedPersistency()->openStoreAhead();
     m_startUpWrites = std::make_unique<OVUserDefaults::WriteBatch>(OVUserDefaults::standardUserDefaults());
     OVFirstPaintGate::runAfterFirstPaint(this, [this] { m_startUpWrites.reset(); });
     // The settings are read from here on (the store's place is among them): a first launch's

@@ -61,10 +61,52 @@ void OVKeptDrawing::loadRendererWhenNothingKept()
 
 namespace {
 
-// The files as read() and readSize() read them.
-QImage readImageFile(const QString &path);
-QSize readSizeFile(const QString &path);
-std::optional<QVariant> readKeptFile(const QString &path);
+// The files as readSize() and read() read them.
+QSize readSizeFile(const QString &path)
+{
+    QFile file(path);
+    qint32 size[2] = {-1, -1};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != qint64(sizeof size)
+        || file.read(reinterpret_cast<char *>(size), sizeof size) != qint64(sizeof size) || size[0] < 0 || size[1] < 0)
+        return QSize();
+    return QSize(size[0], size[1]);
+}
+
+QImage readImageFile(const QString &path)
+{
+    // Unbuffered: the pixels go from the file straight into the image.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    qint32 size[2] = {0, 0};
+    if (file.read(reinterpret_cast<char *>(size), sizeof size) != qint64(sizeof size))
+        return {};
+    if (size[0] <= 0 || size[1] <= 0 || size[0] > kKeptDrawingLargestSide || size[1] > kKeptDrawingLargestSide)
+        return {};
+    const qint64 line = qint64(size[0]) * 4;
+    if (file.size() != qint64(sizeof size) + line * size[1])
+        return {};
+    QImage image(size[0], size[1], QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    if (image.bytesPerLine() == line) {
+        if (file.read(reinterpret_cast<char *>(image.bits()), line * size[1]) != line * size[1])
+            return {};
+        return image;
+    }
+    for (int y = 0; y < size[1]; ++y)
+        if (file.read(reinterpret_cast<char *>(image.scanLine(y)), line) != line)
+            return {};
+    return image;
+}
+
+// A prepared file as its reader gives it: a size, or a drawing.
+std::optional<QVariant> readKeptFile(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".size")))
+        return QVariant(readSizeFile(path));
+    return QVariant::fromValue(readImageFile(path));
+}
 
 OVReadAhead &preparedAhead()
 {
@@ -181,20 +223,6 @@ QSize OVKeptDrawing::readSize(const QString &path)
     return readSizeFile(path);
 }
 
-namespace {
-
-QSize readSizeFile(const QString &path)
-{
-    QFile file(path);
-    qint32 size[2] = {-1, -1};
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != qint64(sizeof size)
-        || file.read(reinterpret_cast<char *>(size), sizeof size) != qint64(sizeof size) || size[0] < 0 || size[1] < 0)
-        return QSize();
-    return QSize(size[0], size[1]);
-}
-
-}
-
 bool OVKeptDrawing::keepSize(const QString &path, const QSize &size)
 {
     if (!size.isValid())
@@ -209,38 +237,6 @@ QImage OVKeptDrawing::read(const QString &path)
     if (const std::optional<QVariant> ahead = preparedAhead().take(path))
         return ahead->value<QImage>();
     return readImageFile(path);
-}
-
-namespace {
-
-QImage readImageFile(const QString &path)
-{
-    // Unbuffered: the pixels go from the file straight into the image.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {};
-    qint32 size[2] = {0, 0};
-    if (file.read(reinterpret_cast<char *>(size), sizeof size) != qint64(sizeof size))
-        return {};
-    if (size[0] <= 0 || size[1] <= 0 || size[0] > kKeptDrawingLargestSide || size[1] > kKeptDrawingLargestSide)
-        return {};
-    const qint64 line = qint64(size[0]) * 4;
-    if (file.size() != qint64(sizeof size) + line * size[1])
-        return {};
-    QImage image(size[0], size[1], QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    if (image.bytesPerLine() == line) {
-        if (file.read(reinterpret_cast<char *>(image.bits()), line * size[1]) != line * size[1])
-            return {};
-        return image;
-    }
-    for (int y = 0; y < size[1]; ++y)
-        if (file.read(reinterpret_cast<char *>(image.scanLine(y)), line) != line)
-            return {};
-    return image;
-}
-
 }
 
 bool OVKeptDrawing::keep(const QString &path, const QImage &image)
@@ -289,15 +285,4 @@ QImage OVKeptDrawing::drawnImage(QSvgRenderer &renderer, const QSize &size)
         renderer.render(&painter, QRectF(QPointF(), QSizeF(size)));
     }
     return image;
-}
-
-namespace {
-
-std::optional<QVariant> readKeptFile(const QString &path)
-{
-    if (path.endsWith(QLatin1String(".size")))
-        return QVariant(readSizeFile(path));
-    return QVariant::fromValue(readImageFile(path));
-}
-
 }

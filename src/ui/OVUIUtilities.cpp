@@ -132,6 +132,10 @@ struct UIUtilitiesIconTable
 
 // The table in the icons folder of the resources: one look at its file says whether it is there
 // and whether it changed.
+// The icon names' mapping tables in the icons folder, in the order they are asked: the app's own
+// mapping first, then the shipped one.
+constexpr const char *kIconTables[] = {"iconMappingCustom.plist", "iconMapping.plist"};
+
 QString mappedIconName(const QDir &icons, const QString &tableName, const QString &name)
 {
     // Every icon looks its name up here: the table is read again only when its file changed, and
@@ -684,15 +688,27 @@ QWidget *OVUIUtilities::stackViewStyleForTableViewCellWithIcon(const QIcon &icon
     return stack;
 }
 
+QStringList OVUIUtilities::iconTablePaths()
+{
+    const QDir icons(QDir(OVBundle::resourcesFolderPath()).filePath(QStringLiteral("icons")));
+    QStringList paths;
+    for (const char *table : kIconTables)
+        paths << icons.filePath(QLatin1String(table));
+    return paths;
+}
+
 QIcon OVUIUtilities::iconImageWithName(const QString &name)
 {
     if (name.isEmpty())
         return {};
     // The resources folder found once for the tables and the file.
     const QDir icons(QDir(OVBundle::resourcesFolderPath()).filePath(QStringLiteral("icons")));
-    QString imageName = mappedIconName(icons, QStringLiteral("iconMappingCustom.plist"), name);
-    if (imageName.isEmpty())
-        imageName = mappedIconName(icons, QStringLiteral("iconMapping.plist"), name);
+    QString imageName;
+    for (const char *table : kIconTables) {
+        imageName = mappedIconName(icons, QLatin1String(table), name);
+        if (!imageName.isEmpty())
+            break;
+    }
     if (imageName.isEmpty())
         imageName = name;
     // Names come from the tables and from code only, but stay inside the icons folder anyway.

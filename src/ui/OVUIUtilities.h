@@ -135,4 +135,6 @@ public:
     // image comes from the shipped icons, else from the desktop's icon theme. A template (tinted)
     // icon, or a null icon when there is none.
     static QIcon iconImageWithName(const QString &name);
+    // The mapping tables the lookup reads, the app's own first (it may be missing).
+    static QStringList iconTablePaths();
 };

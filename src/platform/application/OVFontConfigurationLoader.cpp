@@ -15,31 +15,6 @@ namespace {
 
 enum class Application { Awaited, Exists, NotComing };
 
-// fontconfig as Qt's GUI library mapped it, for the few calls of its stable interface this needs:
-// Qt links it wherever it uses it, so it is there from the start, and the app never loads it
-// itself (not there: the platform does not go through fontconfig).
-class Fontconfig
-{
-public:
-    Fontconfig() : m_library(dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD)) {}
-    ~Fontconfig()
-    {
-        if (m_library)
-            dlclose(m_library);
-    }
-    Fontconfig(const Fontconfig &) = delete;
-    Fontconfig &operator=(const Fontconfig &) = delete;
-
-    template <typename Function>
-    Function function(const char *name) const
-    {
-        return m_library ? reinterpret_cast<Function>(dlsym(m_library, name)) : nullptr;
-    }
-
-private:
-    void *m_library;
-};
-
 // Made on the first start, joined by the first wait (or, where nobody waits, at the end of the
 // process, which stops a worker still waiting for the application).
 struct Worker
@@ -92,9 +67,15 @@ void work(const std::stop_token &stop)
 
 void load()
 {
-    const Fontconfig fontconfig;
-    if (auto current = fontconfig.function<void *(*)()>("FcConfigGetCurrent"))
+    // Qt's GUI library links fontconfig, so it is mapped from the start wherever Qt uses it; the
+    // app never loads it itself.
+    void *library = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return;
+    using CurrentConfiguration = void *(*)();
+    if (auto current = reinterpret_cast<CurrentConfiguration>(dlsym(library, "FcConfigGetCurrent")))
         current();
+    dlclose(library);
 }
 
 void startLoading()

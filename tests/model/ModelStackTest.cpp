@@ -16,6 +16,7 @@
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVManagedObjectModel.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
 #include "platform/xml/OVXMLElement.h"
 #include "support/TestAppHome.h"
@@ -23,6 +24,8 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QEventLoop>
@@ -602,6 +605,44 @@ TEST(ModelVersionHash, IsTheDigestOfTheStructureWithoutTheVersion)
         EXPECT_EQ(OVManagedObjectModel::fromJson(model->toJson())->versionHash(), model->versionHash());
     }
     EXPECT_NE(OVDatastoreModel::allModels().at(0)->versionHash(), OVDatastoreModel::allModels().at(1)->versionHash());
+}
+
+// The model's JSON is written as QJsonDocument writes its compact form, whatever the defaults and
+// names hold: read back and written again by QJsonDocument, it is the same bytes (and so is the
+// text the hash digests).
+TEST(ModelVersionHash, TheModelsJsonIsQJsonDocumentsCompactForm)
+{
+    OVManagedObjectModel odd(QStringLiteral("Odd \"1\" \u00e9"));
+    OVEntityDescription &base = odd.addEntity(QStringLiteral("Base"), {}, true);
+    base.addAttribute(QStringLiteral("flag"), OVAttributeDescription::Type::Boolean, false);
+    base.addAttribute(QStringLiteral("count"), OVAttributeDescription::Type::Integer64, qint64(-42));
+    base.addAttribute(QStringLiteral("ratio"), OVAttributeDescription::Type::Double, 0.1);
+    base.addAttribute(QStringLiteral("whole"), OVAttributeDescription::Type::Double, 2.0);
+    base.addAttribute(QStringLiteral("big"), OVAttributeDescription::Type::Number, 1e300);
+    base.addAttribute(QStringLiteral("text"), OVAttributeDescription::Type::String,
+                      QStringLiteral("a \"quoted\"\\ line\nwith \u00fcml\u00e4ut, \t and \U0001F600"));
+    base.addAttribute(QStringLiteral("since"), OVAttributeDescription::Type::Date,
+                      QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC));
+    base.addAttribute(QStringLiteral("amount"), OVAttributeDescription::Type::Decimal, QStringLiteral("12.50"));
+    base.addAttribute(QStringLiteral("plain"), OVAttributeDescription::Type::String);
+    OVEntityDescription &child = odd.addEntity(QStringLiteral("Child"), QStringLiteral("Base"));
+    child.addRelationship(QStringLiteral("parent"), OVRelationshipDescription::Kind::ToOne, QStringLiteral("Child"),
+                          QStringLiteral("children"), OVRelationshipDescription::DeleteRule::Nullify);
+    child.addRelationship(QStringLiteral("children"), OVRelationshipDescription::Kind::ToMany, QStringLiteral("Child"),
+                          QStringLiteral("parent"), OVRelationshipDescription::DeleteRule::Cascade);
+    child.addRelationship(QStringLiteral("loose"), OVRelationshipDescription::Kind::ToOne, QStringLiteral("Base"));
+    ASSERT_TRUE(odd.finalize());
+
+    std::vector<const OVManagedObjectModel *> models{&odd};
+    for (const std::shared_ptr<OVManagedObjectModel> &model : OVDatastoreModel::allModels())
+        models.push_back(model.get());
+    for (const OVManagedObjectModel *model : models) {
+        const QByteArray json = model->toJson();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << model->versionIdentifier().toStdString();
+        EXPECT_EQ(document.toJson(QJsonDocument::Compact), json) << model->versionIdentifier().toStdString();
+    }
 }
 
 // Workers and the GUI thread asking for the store at once share one opening: none of them meets

@@ -149,52 +149,122 @@ bool OVManagedObjectModel::finalize(OVError *error)
     }
     m_finalized = true;
     // The version identifier names the model; the hash covers only its structure.
-    m_versionHash = QCryptographicHash::hash(QJsonDocument(structureJson()).toJson(QJsonDocument::Compact),
-                                             QCryptographicHash::Sha256).toHex();
+    QByteArray structure;
+    writeStructure(structure, nullptr);
+    m_versionHash = QCryptographicHash::hash(structure, QCryptographicHash::Sha256).toHex();
     return true;
 }
 
 QByteArray OVManagedObjectModel::toJson() const
 {
-    QJsonObject root = structureJson();
-    root.insert(QStringLiteral("version"), m_versionIdentifier);
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    QByteArray json;
+    writeStructure(json, &m_versionIdentifier);
+    return json;
 }
 
-QJsonObject OVManagedObjectModel::structureJson() const
+namespace {
+
+// A JSON string as the compact JSON writer of QJsonDocument writes it. Names are plain ASCII and
+// take the short road; anything else is written by QJsonDocument itself.
+void appendJsonString(QByteArray &json, const QString &text)
 {
-    QJsonArray entities;
-    for (const auto &e : m_entities) {
-        QJsonObject eo;
-        eo.insert(QStringLiteral("name"), e->name());
-        if (!e->superentityName().isEmpty())
-            eo.insert(QStringLiteral("super"), e->superentityName());
-        if (e->isAbstract())
-            eo.insert(QStringLiteral("abstract"), true);
-        QJsonArray attrs;
-        for (const auto &a : e->ownAttributes()) {
-            QJsonObject ao{{QStringLiteral("name"), a.name()}, {QStringLiteral("type"), OVAttributeDescription::typeName(a.type())}};
-            if (a.defaultValue().isValid())
-                ao.insert(QStringLiteral("default"), QJsonValue::fromVariant(a.type() == OVAttributeDescription::Type::Date
-                                                                                 ? QVariant(a.defaultValue().toDateTime().toMSecsSinceEpoch())
-                                                                                 : a.defaultValue()));
-            attrs.append(ao);
-        }
-        eo.insert(QStringLiteral("attributes"), attrs);
-        QJsonArray rels;
-        for (const auto &r : e->ownRelationships()) {
-            QJsonObject ro{{QStringLiteral("name"), r->name()},
-                           {QStringLiteral("kind"), OVRelationshipDescription::kindName(r->kind())},
-                           {QStringLiteral("destination"), r->destinationEntityName()},
-                           {QStringLiteral("deleteRule"), OVRelationshipDescription::deleteRuleName(r->deleteRule())}};
-            if (!r->inverseName().isEmpty())
-                ro.insert(QStringLiteral("inverse"), r->inverseName());
-            rels.append(ro);
-        }
-        eo.insert(QStringLiteral("relationships"), rels);
-        entities.append(eo);
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
+    });
+    if (plain) {
+        json += '"';
+        json += text.toLatin1();
+        json += '"';
+        return;
     }
-    return QJsonObject{{QStringLiteral("entities"), entities}};
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    json += QByteArrayView(array).sliced(1, array.size() - 2);
+}
+
+void appendJsonValue(QByteArray &json, const QJsonValue &value)
+{
+    if (value.isBool()) {
+        json += value.toBool() ? "true" : "false";
+    } else if (value.isString()) {
+        appendJsonString(json, value.toString());
+    } else {
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        json += QByteArrayView(array).sliced(1, array.size() - 2);
+    }
+}
+
+}
+
+void OVManagedObjectModel::writeStructure(QByteArray &json, const QString *versionIdentifier) const
+{
+    // Byte for byte what QJsonDocument writes in its compact form (every object's keys in order),
+    // without building the document: the digest of this text names the store layout of every store
+    // file, and a start computes it.
+    json.reserve(json.size() + 64 * 1024);
+    json += "{\"entities\":[";
+    bool firstEntity = true;
+    for (const auto &e : m_entities) {
+        if (!firstEntity)
+            json += ',';
+        firstEntity = false;
+        json += '{';
+        if (e->isAbstract())
+            json += "\"abstract\":true,";
+        json += "\"attributes\":[";
+        bool firstAttribute = true;
+        for (const auto &a : e->ownAttributes()) {
+            if (!firstAttribute)
+                json += ',';
+            firstAttribute = false;
+            json += '{';
+            if (a.defaultValue().isValid()) {
+                json += "\"default\":";
+                appendJsonValue(json, QJsonValue::fromVariant(a.type() == OVAttributeDescription::Type::Date
+                                                                  ? QVariant(a.defaultValue().toDateTime().toMSecsSinceEpoch())
+                                                                  : a.defaultValue()));
+                json += ',';
+            }
+            json += "\"name\":";
+            appendJsonString(json, a.name());
+            json += ",\"type\":";
+            appendJsonString(json, OVAttributeDescription::typeName(a.type()));
+            json += '}';
+        }
+        json += "],\"name\":";
+        appendJsonString(json, e->name());
+        json += ",\"relationships\":[";
+        bool firstRelationship = true;
+        for (const auto &r : e->ownRelationships()) {
+            if (!firstRelationship)
+                json += ',';
+            firstRelationship = false;
+            json += "{\"deleteRule\":";
+            appendJsonString(json, OVRelationshipDescription::deleteRuleName(r->deleteRule()));
+            json += ",\"destination\":";
+            appendJsonString(json, r->destinationEntityName());
+            if (!r->inverseName().isEmpty()) {
+                json += ",\"inverse\":";
+                appendJsonString(json, r->inverseName());
+            }
+            json += ",\"kind\":";
+            appendJsonString(json, OVRelationshipDescription::kindName(r->kind()));
+            json += ",\"name\":";
+            appendJsonString(json, r->name());
+            json += '}';
+        }
+        json += ']';
+        if (!e->superentityName().isEmpty()) {
+            json += ",\"super\":";
+            appendJsonString(json, e->superentityName());
+        }
+        json += '}';
+    }
+    json += ']';
+    if (versionIdentifier) {
+        json += ",\"version\":";
+        appendJsonString(json, *versionIdentifier);
+    }
+    json += '}';
 }
 
 std::shared_ptr<OVManagedObjectModel> OVManagedObjectModel::fromJson(const QByteArray &json, OVError *error)

@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-class QJsonObject;
-
 // A set of entities with a version. Built in code (addEntity, then the entity's addAttribute and
 // addRelationship), then finalised, which resolves base entities and inverses and checks the
 // whole model. A store file remembers the model it was written with (toJson) so that an older
@@ -39,8 +37,8 @@ public:
     static std::shared_ptr<OVManagedObjectModel> fromJson(const QByteArray &json, OVError *error = nullptr);
 
 private:
-    // Everything but the version identifier.
-    QJsonObject structureJson() const;
+    // The structure as compact JSON, with the version identifier where one is given.
+    void writeStructure(QByteArray &json, const QString *versionIdentifier) const;
 
     QString m_versionIdentifier;
     std::vector<std::unique_ptr<OVEntityDescription>> m_entities;

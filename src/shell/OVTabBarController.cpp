@@ -232,14 +232,10 @@ std::optional<QUrl> OVTabBarController::helpContentURL() const
     return OVCustomTabGroupAction::helpContentURL();
 }
 
-void OVTabBarController::tintCollectionViews(QWidget *view)
+namespace {
+
+void tintCollectionViewsBelow(QWidget *view, const QColor &tint)
 {
-    if (!view)
-        return;
-    OVUITheme *night = OVThemeManager::sharedThemeManager()->nightTheme();
-    if (!night)
-        return;
-    const QColor tint = night->colorForName(QStringLiteral("synchronizeButtonColor"));
     for (QObject *child : view->children()) {
         auto *widget = qobject_cast<QWidget *>(child);
         if (!widget)
@@ -253,8 +249,20 @@ void OVTabBarController::tintCollectionViews(QWidget *view)
             list->setPalette(palette);
             continue;
         }
-        tintCollectionViews(widget);
+        tintCollectionViewsBelow(widget, tint);
     }
+}
+
+}
+
+void OVTabBarController::tintCollectionViews(QWidget *view)
+{
+    if (!view)
+        return;
+    OVUITheme *night = OVThemeManager::sharedThemeManager()->nightTheme();
+    if (!night)
+        return;
+    tintCollectionViewsBelow(view, night->colorForName(QStringLiteral("synchronizeButtonColor")));
 }
 
 void OVTabBarController::applyTheme()

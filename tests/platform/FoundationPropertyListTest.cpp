@@ -180,10 +180,20 @@ TEST(FoundationPropertyList, RefusesBadInputWithAnError)
 TEST(FoundationPropertyList, RefusesValuesItCannotHold)
 {
     for (const QVariant &value : {QVariant(), QVariant(QPoint(1, 2)), QVariant(QVariantList{QVariant()}),
-                                  QVariant(QVariantMap{{"bad", QVariant::fromValue(QSize(1, 1))}})}) {
+                                  QVariant(QVariantMap{{"bad", QVariant::fromValue(QSize(1, 1))}}),
+                                  QVariant(std::numeric_limits<quint64>::max())}) {
         OVError error;
         EXPECT_TRUE(OVPropertyList::write(value, OVPropertyList::Format::XML, &error).isEmpty());
         EXPECT_FALSE(error.text().isEmpty());
+        OVError checked;
+        EXPECT_FALSE(OVPropertyList::canHold(value, &checked));
+        EXPECT_EQ(checked.text(), error.text());
+    }
+    // What it can hold, the check says so too (the user defaults check every value this way).
+    for (const QVariant &value : {QVariant(true), QVariant(qint64(-3)), QVariant(QStringLiteral("text")),
+                                  QVariant(QVariantMap{{"list", QVariantList{1.5, QByteArray("x")}}})}) {
+        EXPECT_TRUE(OVPropertyList::canHold(value));
+        EXPECT_FALSE(OVPropertyList::write(value, OVPropertyList::Format::Binary).isEmpty());
     }
 }
 

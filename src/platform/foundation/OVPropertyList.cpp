@@ -521,6 +521,16 @@ QByteArray OVPropertyList::write(const QVariant &value, Format format, OVError *
     return out;
 }
 
+bool OVPropertyList::canHold(const QVariant &value, OVError *error)
+{
+    QString why;
+    PlistHolder root;
+    root.node = fromVariant(value, 0, &why);
+    if (!root.node)
+        return OVError::fail(error, plistError(5, why));
+    return true;
+}
+
 bool OVPropertyList::writeFile(const QVariant &value, const QString &path, Format format, OVError *error)
 {
     readAheadFiles().forget(path);

@@ -24,6 +24,8 @@ std::optional<QVariant> readFile(const QString &path, OVError *error = nullptr);
 void readAhead(const QStringList &paths);
 
 QByteArray write(const QVariant &value, Format format = Format::XML, OVError *error = nullptr);
+// Whether write() takes the value (its kinds, depth, integers and dates), without encoding it.
+bool canHold(const QVariant &value, OVError *error = nullptr);
 // Writes to a temporary file and renames it into place.
 bool writeFile(const QVariant &value, const QString &path, Format format = Format::XML, OVError *error = nullptr);
 

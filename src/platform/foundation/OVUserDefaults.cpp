@@ -56,7 +56,7 @@ void registerUserDefaultsReset()
 bool isPropertyListValue(const QVariant &value)
 {
     OVError error;
-    if (!OVPropertyList::write(value, OVPropertyList::Format::Binary, &error).isEmpty())
+    if (OVPropertyList::canHold(value, &error))
         return true;
     OVLog::error(QStringLiteral("User defaults: refused a value that a property list cannot hold: %1")
                      .arg(error.text()));

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -121,9 +122,23 @@ void OVKeptDrawing::readPreparedAhead()
     const QString folder = preparedFolder();
     if (folder.isEmpty())
         return;
+    // Listed with the system's own directory reading, on the GUI thread before its first screen:
+    // name filters would compile and run a pattern for every name, and a file's type needs no
+    // question per file where the directory tells it.
     QStringList paths;
-    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.argb32"), QStringLiteral("*.size")}, QDir::Files))
-        paths.append(QDir(folder).filePath(name));
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    if (DIR *directory = opendir(encodedFolder.constData())) {
+        while (const dirent *entry = readdir(directory)) {
+            if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
+                continue;
+            const QString name = QFile::decodeName(entry->d_name);
+            if (name.endsWith(QLatin1String(".argb32")) || name.endsWith(QLatin1String(".size")))
+                paths.append(folder + QLatin1Char('/') + name);
+        }
+        closedir(directory);
+    }
+    // In the order of their names, as before: the worker reads them in this order.
+    paths.sort();
     if (!paths.isEmpty())
         preparedAhead().start(paths);
 }

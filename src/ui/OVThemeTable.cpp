@@ -223,9 +223,17 @@ OVThemeTable::OVThemeTable(const QVariantMap &colorsDictionary)
 {
 }
 
+void OVThemeTable::setThemeParametersDictionary(const QVariantMap &dictionary)
+{
+    m_themeParametersDictionary = dictionary;
+    const QMutexLocker lock(&m_colorsMutex);
+    m_colors.clear();
+}
+
 QColor OVThemeTable::colorForName(const QString &key) const
 {
-    return colorFromDictionary(m_themeParametersDictionary, key);
+    const auto color = themeColorForName(key);
+    return color ? color->toQColor() : QColor();
 }
 
 QVariant OVThemeTable::stringForName(const QString &key) const { return m_themeParametersDictionary.value(key); }
@@ -264,7 +272,13 @@ QColor OVThemeTable::colorWithCSS(const QVariant &value) { return colorForKey(QS
 
 std::optional<OVThemeColor> OVThemeTable::themeColorForName(const QString &key) const
 {
-    return themeColorFromDictionary(m_themeParametersDictionary, key);
+    const QMutexLocker lock(&m_colorsMutex);
+    const auto known = m_colors.constFind(key);
+    if (known != m_colors.cend())
+        return *known;
+    const std::optional<OVThemeColor> color = themeColorFromDictionary(m_themeParametersDictionary, key);
+    m_colors.insert(key, color);
+    return color;
 }
 
 std::optional<OVThemeColor> OVThemeTable::themeColorFromDictionary(const QVariantMap &dictionary, const QString &key)

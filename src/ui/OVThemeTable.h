@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,7 +37,7 @@ public:
     virtual ~OVThemeTable() = default;
 
     QVariantMap themeParametersDictionary() const { return m_themeParametersDictionary; }
-    void setThemeParametersDictionary(const QVariantMap &dictionary) { m_themeParametersDictionary = dictionary; }
+    void setThemeParametersDictionary(const QVariantMap &dictionary);
     // "day" or "night", as the theme manager names it.
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
@@ -83,4 +85,8 @@ public:
 private:
     QVariantMap m_themeParametersDictionary;
     QString m_name;
+    // The colours of the table's own entries as they were first asked for (a screen asks for the
+    // same few names again and again; each is read from its text once).
+    mutable QMutex m_colorsMutex;
+    mutable QHash<QString, std::optional<OVThemeColor>> m_colors;
 };

@@ -116,6 +116,19 @@ TEST(ThemeTableTest, ColorForNameTakesTheFirstRecognisedFormOnly)
     EXPECT_EQ(OVThemeTable::colorFromDictionary(table, QStringLiteral("both")), QColor(255, 0, 0));
 }
 
+// Colours are read from their text once; a new table answers with its own, the missing ones too.
+TEST(ThemeTableTest, ANewTableAnswersWithItsOwnColours)
+{
+    OVThemeTable theme({{QStringLiteral("accent"), QVariantMap{{QStringLiteral("css"), QStringLiteral("#ff0000")}}}});
+    EXPECT_EQ(theme.colorForName(QStringLiteral("accent")), QColor(255, 0, 0));
+    EXPECT_FALSE(theme.colorForName(QStringLiteral("later")).isValid());
+    theme.setThemeParametersDictionary({{QStringLiteral("accent"), QVariantMap{{QStringLiteral("css"), QStringLiteral("#0000ff")}}},
+                                        {QStringLiteral("later"), QVariantMap{{QStringLiteral("grey"), numbers({1})}}}});
+    EXPECT_EQ(theme.colorForName(QStringLiteral("accent")), QColor(0, 0, 255));
+    EXPECT_EQ(theme.colorForName(QStringLiteral("later")), QColor(255, 255, 255));
+    EXPECT_EQ(theme.themeColorForName(QStringLiteral("accent")), (OVThemeColor{0, 0, 1, 1}));
+}
+
 TEST(ThemeTableTest, RawValuesAndStatusBarKeys)
 {
     OVThemeTable theme({{QStringLiteral("count"), 7},

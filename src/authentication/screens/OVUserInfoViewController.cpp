@@ -201,8 +201,16 @@ QPixmap OVUserInfoViewController::chevronSymbol(const QColor &color, int size)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Stroked opaque, then given the colour's alpha: a translucent stroke has the painter start
+    // the GUI's thread pool and wait for it, for a symbol of a few hundred pixels.
+    QColor opaque = color;
+    opaque.setAlpha(255);
+    painter.setPen(QPen(opaque, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(QPolygonF({QPointF(2, 2), QPointF(size / 2.0, size / 2.0), QPointF(2, size - 2)}));
+    if (color.alpha() < 255) {
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(QRectF(0, 0, size / 2 + 2, size), QColor(0, 0, 0, color.alpha()));
+    }
     return pixmap;
 }
 

@@ -84,11 +84,14 @@ int runApp(int argc, char *argv[])
     // here, the first of the workers, the one the start waits for first.
     OVAppRoot root;
     root.prepareLaunch();
-    // A first start draws its icons and logos from their SVG files: the SVG library loads on a
-    // worker meanwhile (a start with kept drawings loads none before its first paint).
-    std::jthread svgLibraryLoader([] { OVKeptDrawing::loadRendererWhenNothingKept(); });
     // The drawings the build prepared for the first screen are read on a worker meanwhile.
-    OVKeptDrawing::readPreparedAhead();
+    const bool drawingsPrepared = OVKeptDrawing::readPreparedAhead();
+    // A start with nothing drawn for it draws its icons and logos from their SVG files: the SVG
+    // library loads on a worker meanwhile (a start with kept or prepared drawings loads none
+    // before its first paint, and starts no worker for it).
+    std::jthread svgLibraryLoader;
+    if (!drawingsPrepared)
+        svgLibraryLoader = std::jthread([] { OVKeptDrawing::loadRendererWhenNothingKept(); });
     // Which store keeps the secrets is a question to the session bus (and, when a Secret Service
     // answers, the loading of its library): asked on a worker meanwhile, the user session finds
     // the answer made when it reads its credentials.

@@ -117,11 +117,11 @@ OVReadAhead &preparedAhead()
 
 }
 
-void OVKeptDrawing::readPreparedAhead()
+bool OVKeptDrawing::readPreparedAhead()
 {
     const QString folder = preparedFolder();
     if (folder.isEmpty())
-        return;
+        return false;
     // Listed with the system's own directory reading, on the GUI thread before its first screen:
     // name filters would compile and run a pattern for every name, and a file's type needs no
     // question per file where the directory tells it.
@@ -139,8 +139,10 @@ void OVKeptDrawing::readPreparedAhead()
     }
     // In the order of their names, as before: the worker reads them in this order.
     paths.sort();
-    if (!paths.isEmpty())
-        preparedAhead().start(paths);
+    if (paths.isEmpty())
+        return false;
+    preparedAhead().start(paths);
+    return true;
 }
 
 namespace {

@@ -47,7 +47,8 @@ void loadRendererWhenNothingKept();
 
 // Reads what the build prepared (the drawings and sizes of the first screen) on a worker, ahead
 // of the lookups that ask for them (OVReadAhead): a start's first screen takes them from memory.
-void readPreparedAhead();
+// Whether the build prepared any (a start with them has no SVG library to load ahead).
+bool readPreparedAhead();
 
 // Where svgImage keeps the drawing of that file in that box. (Given the file's information, what
 // it knows of the file already is not asked again.)

@@ -150,11 +150,11 @@ void OVAppRoot::prepareLaunch()
     // The first screen is on its way from here: what the launch starts in the background (the
     // battery watch of the application object among it) waits until it has painted.
     OVFirstPaintGate::awaitFirstPaint();
-    // A first launch sets up some fifty settings, the start-up a few more: one synced write of
-    // the file, once the first screen is on it, instead of one before it and one more inside it.
     // An existing store file opens on a worker from here (its place is in the settings file,
     // which is only read for it); the core takes it when it opens the store.
     OVPersistency::sharedPersistency()->openStoreAhead();
+    // A first launch sets up some fifty settings, the start-up a few more: one synced write of
+    // the file, once the first screen is on it, instead of one before it and one more inside it.
     m_startUpWrites = std::make_unique<OVUserDefaults::WriteBatch>(OVUserDefaults::standardUserDefaults());
     OVFirstPaintGate::runAfterFirstPaint(this, [this] { m_startUpWrites.reset(); });
     // The settings are read from here on (the store's place is among them): a first launch's

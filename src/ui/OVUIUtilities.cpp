@@ -130,12 +130,12 @@ struct UIUtilitiesIconTable
     QVariantMap names;
 };
 
-// The table in the icons folder of the resources: one look at its file says whether it is there
-// and whether it changed.
 // The icon names' mapping tables in the icons folder, in the order they are asked: the app's own
 // mapping first, then the shipped one.
 constexpr const char *kIconTables[] = {"iconMappingCustom.plist", "iconMapping.plist"};
 
+// The table in the icons folder of the resources: one look at its file says whether it is there
+// and whether it changed.
 QString mappedIconName(const QDir &icons, const QString &tableName, const QString &name)
 {
     // Every icon looks its name up here: the table is read again only when its file changed, and

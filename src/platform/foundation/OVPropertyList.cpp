@@ -457,15 +457,25 @@ std::optional<QVariant> OVPropertyList::read(const QByteArray &data, OVError *er
 
 namespace {
 
-// The files of readAhead, parsed as readFile parses them.
+// The file read and parsed, by whoever asks (readFile, or the worker of readAhead).
+std::optional<QVariant> readFileItself(const QString &path, OVError *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        OVError::fail(error, plistError(4, QStringLiteral("The file \"%1\" could not be opened: %2")
+                                               .arg(QFileInfo(path).fileName(), file.errorString())));
+        return std::nullopt;
+    }
+    if (file.size() > maximumInputSize) {
+        OVError::fail(error, plistError(2, QStringLiteral("The property list is larger than 64 MiB.")));
+        return std::nullopt;
+    }
+    return OVPropertyList::read(file.readAll(), error);
+}
+
 OVReadAhead &readAheadFiles()
 {
-    static OVReadAhead files([](const QString &path) -> std::optional<QVariant> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > maximumInputSize)
-            return std::nullopt;
-        return OVPropertyList::read(file.readAll());
-    });
+    static OVReadAhead files([](const QString &path) { return readFileItself(path, nullptr); });
     return files;
 }
 
@@ -480,17 +490,7 @@ std::optional<QVariant> OVPropertyList::readFile(const QString &path, OVError *e
 {
     if (std::optional<QVariant> ahead = readAheadFiles().take(path))
         return ahead;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        OVError::fail(error, plistError(4, QStringLiteral("The file \"%1\" could not be opened: %2")
-                                               .arg(QFileInfo(path).fileName(), file.errorString())));
-        return std::nullopt;
-    }
-    if (file.size() > maximumInputSize) {
-        OVError::fail(error, plistError(2, QStringLiteral("The property list is larger than 64 MiB.")));
-        return std::nullopt;
-    }
-    return read(file.readAll(), error);
+    return readFileItself(path, error);
 }
 
 QByteArray OVPropertyList::write(const QVariant &value, Format format, OVError *error)

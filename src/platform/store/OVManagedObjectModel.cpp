@@ -164,6 +164,13 @@ QByteArray OVManagedObjectModel::toJson() const
 
 namespace {
 
+// A value as QJsonDocument's compact writer writes it, by that writer.
+void appendWrittenByQt(QByteArray &json, const QJsonValue &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    json += QByteArrayView(array).sliced(1, array.size() - 2);
+}
+
 // A JSON string as the compact JSON writer of QJsonDocument writes it. Names are plain ASCII and
 // take the short road; anything else is written by QJsonDocument itself.
 void appendJsonString(QByteArray &json, const QString &text)
@@ -171,26 +178,23 @@ void appendJsonString(QByteArray &json, const QString &text)
     const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
         return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
     });
-    if (plain) {
-        json += '"';
-        json += text.toLatin1();
-        json += '"';
+    if (!plain) {
+        appendWrittenByQt(json, text);
         return;
     }
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    json += QByteArrayView(array).sliced(1, array.size() - 2);
+    json += '"';
+    json += text.toLatin1();
+    json += '"';
 }
 
 void appendJsonValue(QByteArray &json, const QJsonValue &value)
 {
-    if (value.isBool()) {
+    if (value.isBool())
         json += value.toBool() ? "true" : "false";
-    } else if (value.isString()) {
+    else if (value.isString())
         appendJsonString(json, value.toString());
-    } else {
-        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        json += QByteArrayView(array).sliced(1, array.size() - 2);
-    }
+    else
+        appendWrittenByQt(json, value);
 }
 
 }

@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSaveFile>
+#include <QThread>
 #include <QUrlQuery>
 #include <algorithm>
 #include <limits>
@@ -134,10 +135,69 @@ void OVSynchronizer::removeStoredMetadata() const
     QFile::remove(path + QStringLiteral(".previous"));
 }
 
+bool OVSynchronizerLife::enter()
+{
+    QMutexLocker locker(&m_mutex);
+    if (isEnding())
+        return false;
+    ++m_inside[QThread::currentThreadId()];
+    return true;
+}
+
+void OVSynchronizerLife::leave()
+{
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_inside.find(QThread::currentThreadId());
+    if (it == m_inside.end())
+        return;
+    if (--*it == 0)
+        m_inside.erase(it);
+    m_left.wakeAll();
+}
+
+void OVSynchronizerLife::beginEnding()
+{
+    // Under the lock: an enter() either counted its thread in before, or sees the end.
+    QMutexLocker locker(&m_mutex);
+    m_ending.store(true, std::memory_order_release);
+}
+
+bool OVSynchronizerLife::othersInside() const
+{
+    const Qt::HANDLE caller = QThread::currentThreadId();
+    for (auto it = m_inside.cbegin(); it != m_inside.cend(); ++it)
+        if (it.key() != caller)
+            return true;
+    return false;
+}
+
+void OVSynchronizerLife::waitForOthersToLeave()
+{
+    QMutexLocker locker(&m_mutex);
+    while (othersInside())
+        m_left.wait(&m_mutex);
+}
+
 OVSynchronizer::~OVSynchronizer()
 {
-    // The subclass has gone: what its guards still hold is let go before the queue runs out.
-    m_ending.store(true, std::memory_order_release);
+    // The subclass has gone, or has already ended its callbacks: what its guards still hold is
+    // let go before the queue runs out.
+    beginEnding();
+    waitForCallbacks();
+}
+
+void OVSynchronizer::beginEnding()
+{
+    m_life->beginEnding();
+}
+
+void OVSynchronizer::waitForCallbacks()
+{
+    // The child context's queue first: its work may wait for the GUI thread's context, which the
+    // settle serves and the wait for the other threads does not. Then once more, for what the
+    // callbacks waited for queued before they ended (it finds the synchronizer ending).
+    settleChildContext();
+    m_life->waitForOthersToLeave();
     settleChildContext();
 }
 
@@ -172,15 +232,16 @@ void OVSynchronizer::fetchMetadataWithProgressHandler(ProgressHandler progress, 
 {
     setSyncState(OVSyncStateSynchronizing);
     const QString key = name() + QLatin1Char('/') + recentModuleReleaseIDAttributeName();
-    QPointer<OVSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSynchronizer> guard(this);
     auto start = [guard, key, progress, completion]() {
-        if (!guard) {
+        const OVSynchronizerPass<OVSynchronizer> synchronizer = guard.lock();
+        if (!synchronizer) {
             ovSynchronizerLeaveGate(key);
             return;
         }
         // The release id of this run is the time it started, taken before the change check.
         const QDateTime started = OVClock::now();
-        guard->runLocked(progress, [key, completion](const std::optional<OVError> &error) {
+        synchronizer->runLocked(progress, [key, completion](const std::optional<OVError> &error) {
             ovSynchronizerLeaveGate(key);
             if (completion)
                 completion(error);
@@ -192,39 +253,43 @@ void OVSynchronizer::fetchMetadataWithProgressHandler(ProgressHandler progress, 
 
 void OVSynchronizer::runLocked(ProgressHandler progress, Completion completion, const QDateTime &started)
 {
-    QPointer<OVSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSynchronizer> guard(this);
     checkAllChanges([guard, progress, completion, started](ChangeCheck result, const std::optional<OVError> &error) {
-        if (!guard) {
-            completion(OVUtilities::errorWithText(OVLocalizedString("Cancelled")));
-            return;
-        }
-        if (result == ChangeCheck::Failed) {
-            OVDispatch::async([completion, error] { completion(error); });
-            return;
-        }
-        if (result == ChangeCheck::Unchanged) {
-            completion(std::nullopt);
-            return;
-        }
-        if (progress)
-            progress(OVLocalizedString("loading metadata.."));
-        guard->fetchMetadata([guard, progress, completion, started](const std::optional<OVError> &fetchError) {
-            if (fetchError || !guard) {
-                const std::optional<OVError> reported =
-                    fetchError ? fetchError : OVUtilities::errorWithText(OVLocalizedString("Cancelled"));
-                OVDispatch::async([completion, reported] { completion(reported); });
+        // The synchronizer is held only while it is used: the caller's completion runs without it.
+        bool cancelled = false;
+        {
+            const OVSynchronizerPass<OVSynchronizer> synchronizer = guard.lock();
+            cancelled = !synchronizer;
+            if (synchronizer && result == ChangeCheck::Changed) {
+                if (progress)
+                    progress(OVLocalizedString("loading metadata.."));
+                synchronizer->fetchMetadata([guard, progress, completion, started](const std::optional<OVError> &fetchError) {
+                    const OVSynchronizerPass<OVSynchronizer> fetched = guard.lock();
+                    if (fetchError || !fetched) {
+                        const std::optional<OVError> reported =
+                            fetchError ? fetchError : OVUtilities::errorWithText(OVLocalizedString("Cancelled"));
+                        OVDispatch::async([completion, reported] { completion(reported); });
+                        return;
+                    }
+                    if (progress)
+                        progress(OVLocalizedString("reading metadata.."));
+                    fetched->readMetadata(fetched->metadataFileURL().toLocalFile(), progress,
+                                          [guard, completion, started](const std::optional<OVError> &readError) {
+                                              if (const OVSynchronizerPass<OVSynchronizer> read = guard.lock())
+                                                  read->finishRun(readError, started, completion);
+                                              else
+                                                  completion(readError);
+                                          });
+                });
                 return;
             }
-            if (progress)
-                progress(OVLocalizedString("reading metadata.."));
-            guard->readMetadata(guard->metadataFileURL().toLocalFile(), progress,
-                                [guard, completion, started](const std::optional<OVError> &readError) {
-                                    if (guard)
-                                        guard->finishRun(readError, started, completion);
-                                    else
-                                        completion(readError);
-                                });
-        });
+        }
+        if (cancelled)
+            completion(OVUtilities::errorWithText(OVLocalizedString("Cancelled")));
+        else if (result == ChangeCheck::Failed)
+            OVDispatch::async([completion, error] { completion(error); });
+        else
+            completion(std::nullopt);
     });
 }
 
@@ -247,13 +312,18 @@ void OVSynchronizer::finishRun(const std::optional<OVError> &error, const QDateT
 
 void OVSynchronizer::checkAllChanges(CheckCompletion completion)
 {
-    QPointer<OVSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSynchronizer> guard(this);
     checkChanges([guard, completion](ChangeCheck result, const std::optional<OVError> &error) {
-        if (result != ChangeCheck::Unchanged || !guard) {
-            completion(guard ? result : ChangeCheck::Failed, error);
-            return;
+        bool cancelled = false;
+        {
+            const OVSynchronizerPass<OVSynchronizer> synchronizer = guard.lock();
+            cancelled = !synchronizer;
+            if (synchronizer && result == ChangeCheck::Unchanged) {
+                synchronizer->checkModuleChanges(completion);
+                return;
+            }
         }
-        guard->checkModuleChanges(completion);
+        completion(cancelled ? ChangeCheck::Failed : result, error);
     });
 }
 
@@ -283,12 +353,12 @@ void OVSynchronizer::check(std::optional<OVURLRequest> request, CheckCompletion 
     }
     auto manager = std::make_shared<OVRequestManager>();
     m_dataTransferManager = manager;
-    QPointer<OVSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSynchronizer> guard(this);
     manager->addWithRequest(*request, [guard, completion](const OVResponse &response) {
         OVResponse validated = response;
         if (const std::optional<OVError> error = validated.validate()) {
-            if (guard)
-                guard->setError(error);
+            if (const OVSynchronizerPass<OVSynchronizer> synchronizer = guard.lock())
+                synchronizer->setError(error);
             completion(ChangeCheck::Failed, error);
             return;
         }
@@ -432,12 +502,12 @@ void OVSynchronizer::fetchMetadata(Completion completion)
     }
     auto manager = std::make_shared<OVRequestManager>();
     m_dataTransferManager = manager;
-    QPointer<OVSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSynchronizer> guard(this);
     const QString filePath = metadataFileURL().toLocalFile();
     manager->addWithRequest(*request, [guard, completion, filePath](const OVResponse &response) {
         auto fail = [guard, completion](const OVError &error) {
-            if (guard)
-                guard->setError(error);
+            if (const OVSynchronizerPass<OVSynchronizer> synchronizer = guard.lock())
+                synchronizer->setError(error);
             completion(error);
         };
         OVResponse validated = response;
@@ -496,23 +566,25 @@ void OVSynchronizer::readMetadata(const QString &filePath, ProgressHandler progr
     if (!data || data->isEmpty()) {
         const OVError error = OVUtilities::errorWithTitle(OVLocalizedString("Read Metadata Error"),
                                                           OVLocalizedString("Cannot read metadata file"), -1);
-        QPointer<OVSynchronizer> guard(this);
+        OVSynchronizerGuard<OVSynchronizer> guard(this);
         OVDispatch::async([guard, error, completion] {
-            if (guard)
-                guard->setError(error);
+            if (const OVSynchronizerPass<OVSynchronizer> synchronizer = guard.lock())
+                synchronizer->setError(error);
             OVLog::error(QStringLiteral("Cannot read metadata file"));
             completion(error);
         });
         return;
     }
     OVManagedObjectContext *child = childManagedObjectContext();
-    QPointer<OVSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSynchronizer> guard(this);
     auto parse = [guard, child, bytes = *data, progress, completion]() {
-        if (!guard) {
+        // Taken once for the whole parse: the destructor waits for it.
+        const OVSynchronizerPass<OVSynchronizer> synchronizer = guard.lock();
+        if (!synchronizer) {
             OVDispatch::async([completion] { completion(OVUtilities::errorWithText(OVLocalizedString("Cancelled"))); });
             return;
         }
-        std::optional<OVError> error = guard->parseMetadata(bytes, progress);
+        std::optional<OVError> error = synchronizer->parseMetadata(bytes, progress);
         bool saved = false;
         if (!error && child && child->hasChanges()) {
             OVError saveError;
@@ -525,7 +597,7 @@ void OVSynchronizer::readMetadata(const QString &filePath, ProgressHandler progr
             // Nothing of a failed parse reaches the store: the rows stay as they were.
             if (child)
                 child->rollback();
-            guard->setError(error);
+            synchronizer->setError(error);
             OVDispatch::async([completion, error] { completion(error); });
             return;
         }
@@ -707,12 +779,12 @@ void OVSynchronizer::sendRequest(const std::optional<QUrl> &url,
     request.setUrl(*url);
     // The manager keeps itself alive until its request has ended.
     auto manager = std::make_shared<OVRequestManager>();
-    QPointer<OVSynchronizer> guard(this);
+    OVSynchronizerGuard<OVSynchronizer> guard(this);
     manager->addWithRequest(request, [guard, completion](const OVResponse &response) {
         OVResponse validated = response;
         if (const std::optional<OVError> error = validated.validate()) {
-            if (guard)
-                guard->setError(error);
+            if (const OVSynchronizerPass<OVSynchronizer> synchronizer = guard.lock())
+                synchronizer->setError(error);
             completion(std::nullopt);
             return;
         }
@@ -723,8 +795,10 @@ void OVSynchronizer::sendRequest(const std::optional<QUrl> &url,
         }
         OVError error;
         std::optional<nlohmann::json> json = parseMetadataJSON(*body, &error);
-        if (!json && guard)
-            guard->setError(error);
+        if (!json) {
+            if (const OVSynchronizerPass<OVSynchronizer> synchronizer = guard.lock())
+                synchronizer->setError(error);
+        }
         completion(json);
     });
 }

@@ -5,17 +5,45 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <QWaitCondition>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <utility>
 
 class OVDataTransferManager;
 class OVManagedObjectContext;
+
+// Whether a synchronizer may still be reached through its guards, and which threads reach it
+// now. The synchronizer and its guards share it, so a guard outlives the synchronizer. Any thread.
+class OVSynchronizerLife
+{
+public:
+    bool isEnding() const { return m_ending.load(std::memory_order_acquire); }
+    // Counts the calling thread in; false (and nothing counted) once the synchronizer is ending.
+    bool enter();
+    void leave();
+    // Nobody enters from now on.
+    void beginEnding();
+    // Returns once every thread but the caller's has left. The caller's own is not waited for: a
+    // callback that ends the synchronizer from inside itself holds it further up the same stack.
+    void waitForOthersToLeave();
+
+private:
+    bool othersInside() const;
+
+    mutable QMutex m_mutex;
+    QWaitCondition m_left;
+    std::atomic<bool> m_ending{false};
+    QHash<Qt::HANDLE, int> m_inside; // by thread, how often it entered
+};
 
 // Base of every synchronizer that talks to the second-generation server (JSON with a bearer
 // token). Its metadata run asks whether anything changed since the stored release id (first the
@@ -134,9 +162,27 @@ public:
     // readable time, or anything that is not a list, comes back unchanged.
     static nlohmann::json sortVersionsByCreatedAt(const nlohmann::json &versions);
 
-    // True from the start of this base's destructor: the subclass's own destructor has ended and
-    // only the base is left. Any thread.
-    bool isEnding() const { return m_ending.load(std::memory_order_acquire); }
+    // True once the synchronizer is ending: from the start of the subclass's destructor when it
+    // calls beginEnding(), otherwise from the start of this base's destructor. Any thread.
+    bool isEnding() const { return m_life->isEnding(); }
+    // What the guards share with the synchronizer.
+    const std::shared_ptr<OVSynchronizerLife> &life() const { return m_life; }
+
+protected:
+    // The first steps of a destructor whose members its callbacks read, in this order:
+    // beginEnding() before anything is stopped or torn down (every guard gives no synchronizer
+    // from then on, so no callback starts to use it); then the subclass cancels its transfers;
+    // then waitForCallbacks() lets the work still queued on the child context end and returns
+    // once the callbacks that took the synchronizer from a guard (OVSynchronizerGuard::lock())
+    // on other threads have let it go. The base's destructor does both again (at no cost when
+    // done): a subclass with nothing of its own to protect need not call them.
+    //
+    // Work queued on another context that holds the synchronizer is the subclass's to settle
+    // before waitForCallbacks(): the wait serves no store queue, and such work may need the GUI
+    // thread's context. A callback that holds the synchronizer on a transfer thread never waits
+    // for the GUI thread.
+    void beginEnding();
+    void waitForCallbacks();
 
 private:
     void runLocked(ProgressHandler progress, Completion completion, const QDateTime &started);
@@ -146,29 +192,75 @@ private:
     std::unique_ptr<OVManagedObjectContext> m_childContext;
     std::optional<QUrl> m_url;
     std::shared_ptr<OVDataTransferManager> m_dataTransferManager;
-    std::atomic<bool> m_ending{false};
+    const std::shared_ptr<OVSynchronizerLife> m_life = std::make_shared<OVSynchronizerLife>();
+};
+
+// A synchronizer taken from its guard for the length of one callback: while it lives the
+// synchronizer's destructor (waitForCallbacks()) waits for it, so its pointer stays good to the
+// end of the callback. Take one per callback run and use only its pointer; keep it no longer
+// than the run, and never hand it to another thread.
+template <typename Synchronizer>
+class OVSynchronizerPass
+{
+public:
+    OVSynchronizerPass() = default;
+    OVSynchronizerPass(std::shared_ptr<OVSynchronizerLife> life, Synchronizer *synchronizer)
+        : m_life(std::move(life)), m_synchronizer(synchronizer)
+    {
+    }
+    OVSynchronizerPass(OVSynchronizerPass &&other) noexcept
+        : m_life(std::move(other.m_life)), m_synchronizer(std::exchange(other.m_synchronizer, nullptr))
+    {
+    }
+    OVSynchronizerPass(const OVSynchronizerPass &) = delete;
+    OVSynchronizerPass &operator=(const OVSynchronizerPass &) = delete;
+    OVSynchronizerPass &operator=(OVSynchronizerPass &&) = delete;
+    ~OVSynchronizerPass()
+    {
+        if (m_life)
+            m_life->leave();
+    }
+
+    Synchronizer *get() const { return m_synchronizer; }
+    Synchronizer *operator->() const { return m_synchronizer; }
+    explicit operator bool() const { return m_synchronizer != nullptr; }
+
+private:
+    std::shared_ptr<OVSynchronizerLife> m_life;
+    Synchronizer *m_synchronizer = nullptr;
 };
 
 // A synchronizer as its completions and child-context blocks hold it, in place of a QPointer of
-// the subclass: empty once the synchronizer is gone, and already once the subclass's destructor
-// has ended. Work still queued then (the base's destructor lets the child context's queue run
-// out) finds no synchronizer, instead of calling into a subclass whose members have gone. The
-// subclass is reached only while it is whole.
+// the subclass: empty once the synchronizer is gone, and already once it is ending (see
+// OVSynchronizer::beginEnding()). Work still queued then finds no synchronizer, instead of
+// calling into a subclass whose members have gone. The subclass is reached only while it is
+// whole. The guard keeps nothing of a run: a callback may be called several times.
+//
+// data() answers for the moment it is asked: the synchronizer may begin ending just after.
+// A callback that runs on another thread than the destructor's takes it once with lock() and
+// uses that pass's pointer, never the guard again.
 template <typename Synchronizer>
 class OVSynchronizerGuard
 {
 public:
     OVSynchronizerGuard() = default;
-    explicit OVSynchronizerGuard(Synchronizer *synchronizer) : m_synchronizer(synchronizer) {}
-
-    Synchronizer *data() const
+    explicit OVSynchronizerGuard(Synchronizer *synchronizer)
+        : m_life(synchronizer ? synchronizer->life() : nullptr), m_synchronizer(synchronizer)
     {
-        OVSynchronizer *base = m_synchronizer.data();
-        return base && !base->isEnding() ? static_cast<Synchronizer *>(base) : nullptr;
     }
+
+    Synchronizer *data() const { return m_life && !m_life->isEnding() ? m_synchronizer : nullptr; }
     Synchronizer *operator->() const { return data(); }
     operator Synchronizer *() const { return data(); }
+    // The synchronizer for the length of a callback; an empty pass once it is ending.
+    OVSynchronizerPass<Synchronizer> lock() const
+    {
+        if (!m_life || !m_life->enter())
+            return {};
+        return OVSynchronizerPass<Synchronizer>(m_life, m_synchronizer);
+    }
 
 private:
-    QPointer<OVSynchronizer> m_synchronizer;
+    std::shared_ptr<OVSynchronizerLife> m_life;
+    Synchronizer *m_synchronizer = nullptr;
 };

@@ -189,9 +189,16 @@ OVDocumentSynchronizer::OVDocumentSynchronizer(QObject *parent) : OVSynchronizer
 
 OVDocumentSynchronizer::~OVDocumentSynchronizer()
 {
-    // The confirmations' and downloads' blocks on the child context read this synchronizer's
-    // members: they end first.
-    settleChildContext();
+    // The confirmations' and downloads' callbacks read this synchronizer's members, on transfer
+    // threads and context queues: from here on none starts, what is on its way is cancelled, and
+    // those already running end before any member goes.
+    beginEnding();
+    cancelTransfers();
+    // The versions' context may be another than the child context; its checks and records may
+    // wait for the GUI thread's context, which this settle serves.
+    if (m_downloadContext)
+        m_downloadContext->performBlockAndWait([] {});
+    waitForCallbacks();
     // New bytes that never arrived: the next run reads the metadata again, which finds them.
     if (hasRepublishedVersions())
         resetReleaseID();
@@ -705,6 +712,16 @@ void OVDocumentSynchronizer::stop()
 
 void OVDocumentSynchronizer::cancelSynchronization()
 {
+    setReport(OVLocalizedString("module %1 was cancelled").arg(OVLocalizedString("OVSynchronizeDocumentation")));
+    setSyncState(OVSyncStateCancelled);
+    setProgress(1.0);
+    cancelTransfers();
+    if (OVSynchronizeModuleDelegate *owner = delegate())
+        owner->synchronizeDidSynchWithError(this, std::nullopt);
+}
+
+void OVDocumentSynchronizer::cancelTransfers()
+{
     std::shared_ptr<OVDownloadManager> downloads;
     std::shared_ptr<OVDataTransferManager> confirmations;
     {
@@ -712,14 +729,9 @@ void OVDocumentSynchronizer::cancelSynchronization()
         downloads = m_downloadManager;
         confirmations = m_downloadConfirmationManager;
     }
-    setReport(OVLocalizedString("module %1 was cancelled").arg(OVLocalizedString("OVSynchronizeDocumentation")));
-    setSyncState(OVSyncStateCancelled);
-    setProgress(1.0);
     if (downloads)
         downloads->cancelAll();
     if (confirmations)
         confirmations->cancelAll();
     releaseConfirmationHold();
-    if (OVSynchronizeModuleDelegate *owner = delegate())
-        owner->synchronizeDidSynchWithError(this, std::nullopt);
 }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMutex>
 #include <QPointer>
+#include <atomic>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -66,8 +67,11 @@ public:
     Folder *noticesFolder() const { return m_noticesFolder; }
 
     // ---- Downloads and download confirmations
-    OVTempSynchronizerDownloadDelegate *downloadDelegate() const { return m_downloadDelegate; }
-    void setDownloadDelegate(OVTempSynchronizerDownloadDelegate *delegate) { m_downloadDelegate = delegate; }
+    // The delegate is read on the queues of the downloads and confirmations too: each callback
+    // reads it once. After it is set to none, a callback that read it before may still be in it
+    // until the synchronizer has gone (its destructor waits for them).
+    OVTempSynchronizerDownloadDelegate *downloadDelegate() const { return m_downloadDelegate.load(std::memory_order_acquire); }
+    void setDownloadDelegate(OVTempSynchronizerDownloadDelegate *delegate) { m_downloadDelegate.store(delegate, std::memory_order_release); }
     std::shared_ptr<OVDownloadManager> downloadManager() const;
     void setDownloadManager(const std::shared_ptr<OVDownloadManager> &manager);
 
@@ -145,6 +149,8 @@ protected:
     static constexpr qint64 progressIntervalMs = 100;
 
 private:
+    // Cancels the downloads and the download confirmations on their way. Any thread.
+    void cancelTransfers();
     void downloadBatchFinished(const std::optional<OVError> &error);
     static std::optional<OVURLRequest> downloadRequest(DocumentVersion *version, const QUrl &server, const QString &token);
     // finishDownload for the version of that id in context, found when its check runs.
@@ -196,7 +202,7 @@ private:
     // Keeps the confirmation batch open while its requests are made one after the other.
     OVDataTransferManager::BatchHold m_confirmationHold;
     std::shared_ptr<OVDataTransferManager> m_readConfirmationManager;
-    OVTempSynchronizerDownloadDelegate *m_downloadDelegate = nullptr;
+    std::atomic<OVTempSynchronizerDownloadDelegate *> m_downloadDelegate{nullptr};
     QHash<QString, std::shared_ptr<OVDownloadOperation>> m_downloadsDictionary;
     // Versions of the running batch that take the file another version brings (the same hash and
     // extension name the same stored file), keyed by the id of the version that brings it.

@@ -71,30 +71,32 @@ void OVDocumentSynchronizer::updateDocumentConfirmations(ErrorCompletion complet
             if (completion)
                 completion(error);
         };
-        if (!guard) {
+        // On the transfer's thread: taken once, and the synchronizer's destructor waits for it.
+        const OVSynchronizerPass<OVDocumentSynchronizer> synchronizer = guard.lock();
+        if (!synchronizer) {
             done(OVUtilities::errorWithText(OVLocalizedString("Cancelled")));
             return;
         }
         OVResponse response = answer;
         if (const std::optional<OVError> error = response.validate()) {
-            guard->setError(error);
+            synchronizer->setError(error);
             done(error);
             return;
         }
         if (!response.data()) {
             const OVError error = OVUtilities::errorWithTitle(OVLocalizedString("Document Confirmation Error"),
                                                               OVLocalizedString("Document could not be confirmed."));
-            guard->setError(error);
+            synchronizer->setError(error);
             done(error);
             return;
         }
         bool notJSON = false;
-        const std::optional<QList<QJsonObject>> records = guard->readConfirmations(*response.data(), &notJSON);
+        const std::optional<QList<QJsonObject>> records = synchronizer->readConfirmations(*response.data(), &notJSON);
         if (!records) {
-            done(notJSON ? guard->error() : std::nullopt);
+            done(notJSON ? synchronizer->error() : std::nullopt);
             return;
         }
-        guard->applyConfirmations(*records, done);
+        synchronizer->applyConfirmations(*records, done);
     });
 }
 
@@ -181,8 +183,9 @@ void OVDocumentSynchronizer::sendPendingReadConfirmations(ErrorCompletion comple
     OVManagedObjectContext *context = childManagedObjectContext();
     OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     context->performBlock([guard, context, address, completion] {
+        const OVSynchronizerPass<OVDocumentSynchronizer> synchronizer = guard.lock();
         QList<OVURLRequest> requests;
-        if (guard && address) {
+        if (synchronizer && address) {
             for (DocumentVersion *version : CoreDataHelper::confirmedVersions(context)) {
                 if (std::optional<OVURLRequest> request = readConfirmationRequest(version, address))
                     requests.append(*request);
@@ -196,14 +199,16 @@ void OVDocumentSynchronizer::sendPendingReadConfirmations(ErrorCompletion comple
         // The pending flags stay: the service's confirmations list, read next, clears them for
         // what it accepted. A failure here is only a warning; the next run sends them again.
         auto manager = std::make_shared<OVRequestManager>([guard, completion](const std::optional<OVError> &error) {
-            if (guard && error)
-                guard->setWarning(error);
+            if (error) {
+                if (const OVSynchronizerPass<OVDocumentSynchronizer> sent = guard.lock())
+                    sent->setWarning(error);
+            }
             if (completion)
                 completion(std::nullopt);
         });
-        if (guard) {
-            QMutexLocker locker(&guard->m_managersMutex);
-            guard->m_readConfirmationManager = manager;
+        {
+            QMutexLocker locker(&synchronizer->m_managersMutex);
+            synchronizer->m_readConfirmationManager = manager;
         }
         const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
         for (const OVURLRequest &request : requests) {
@@ -211,8 +216,8 @@ void OVDocumentSynchronizer::sendPendingReadConfirmations(ErrorCompletion comple
                 OVResponse response = answer;
                 if (const std::optional<OVError> error = response.validate()) {
                     OVLog::error(QStringLiteral("[DocSync] read confirmation not accepted: ") + error->description());
-                    if (guard)
-                        guard->setWarning(error);
+                    if (const OVSynchronizerPass<OVDocumentSynchronizer> sent = guard.lock())
+                        sent->setWarning(error);
                 }
             });
         }

@@ -79,6 +79,9 @@ QString ovDocSyncOr(const QString &text, const char *fallback)
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
+// The synchronizer as a callback holds it while it runs.
+using Pass = OVSynchronizerPass<OVDocumentSynchronizer>;
+
 } // namespace
 
 // The documents of one confirmation batch, in fetch order, with their requests (none for a
@@ -182,8 +185,8 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
 {
     OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     auto manager = std::make_shared<OVDownloadManager>([guard](const std::optional<OVError> &error) {
-        if (guard)
-            guard->downloadBatchFinished(error);
+        if (const Pass synchronizer = guard.lock())
+            synchronizer->downloadBatchFinished(error);
     });
     {
         QMutexLocker locker(&m_managersMutex);
@@ -230,28 +233,31 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
             *request, temporary,
             [guard, document] {
                 OVDispatch::async([guard, document] {
-                    if (guard && guard->m_downloadDelegate)
-                        guard->m_downloadDelegate->didStartDownloadingItem(document);
+                    const Pass synchronizer = guard.lock();
+                    if (OVTempSynchronizerDownloadDelegate *delegate = synchronizer ? synchronizer->downloadDelegate() : nullptr)
+                        delegate->didStartDownloadingItem(document);
                 });
             },
             [guard, document](qint64, qint64 written, qint64 expected, double fraction) {
                 OVDispatch::async([guard, document, written, expected, fraction] {
-                    if (guard && guard->m_downloadDelegate)
-                        guard->m_downloadDelegate->didChangeProgress(fraction, document, expected < 0 ? 0 : quint64(expected),
-                                                                     quint64(qMax<qint64>(0, written)));
+                    const Pass synchronizer = guard.lock();
+                    if (OVTempSynchronizerDownloadDelegate *delegate = synchronizer ? synchronizer->downloadDelegate() : nullptr)
+                        delegate->didChangeProgress(fraction, document, expected < 0 ? 0 : quint64(expected),
+                                                    quint64(qMax<qint64>(0, written)));
                 });
             },
             [guard, versionContext, id](const OVDownloadResult &result) {
                 OVDispatch::async([guard, versionContext, id, result] {
-                    if (!guard) {
+                    const Pass synchronizer = guard.lock();
+                    if (!synchronizer) {
                         ovDocSyncDiscard(result);
                         return;
                     }
                     // Checked and recorded in the versions' context, in the order the transfers
                     // ended, before the batch's end saves them.
-                    guard->finishDownloadOf(result, versionContext, id, [guard, versionContext, id](const std::optional<OVError> &error) {
-                        if (guard)
-                            guard->versionDownloadFinished(ovDocSyncLiveVersion(versionContext, id), id, error);
+                    synchronizer->finishDownloadOf(result, versionContext, id, [guard, versionContext, id](const std::optional<OVError> &error) {
+                        if (const Pass finished = guard.lock())
+                            finished->versionDownloadFinished(ovDocSyncLiveVersion(versionContext, id), id, error);
                     });
                 });
             });
@@ -266,8 +272,8 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
     if (!appended) {
         // Nothing could be asked for: the batch ends as an empty one would with its confirmations.
         OVDispatch::async([guard] {
-            if (guard)
-                guard->downloadBatchFinished(std::nullopt);
+            if (const Pass synchronizer = guard.lock())
+                synchronizer->downloadBatchFinished(std::nullopt);
         });
     }
 }
@@ -296,16 +302,18 @@ void OVDocumentSynchronizer::versionDownloadFinished(DocumentVersion *version, c
 
 void OVDocumentSynchronizer::reportItemFinished(Document *document, const QString &id, const std::optional<OVError> &error)
 {
-    if (m_downloadDelegate)
-        m_downloadDelegate->didFinishDownloadingItem(document, error);
+    // Read once: the owner may set none meanwhile, on the GUI thread.
+    OVTempSynchronizerDownloadDelegate *delegate = downloadDelegate();
+    if (delegate)
+        delegate->didFinishDownloadingItem(document, error);
     qsizetype left = 0;
     {
         QMutexLocker locker(&m_managersMutex);
         m_downloadsDictionary.remove(id);
         left = m_downloadsDictionary.size();
     }
-    if (m_downloadDelegate)
-        m_downloadDelegate->didChangeNumberOfDownloads(quint64(left));
+    if (delegate)
+        delegate->didChangeNumberOfDownloads(quint64(left));
 }
 
 std::optional<OVError> OVDocumentSynchronizer::takeSharedFile(DocumentVersion *version, const std::optional<OVError> &bringerError)
@@ -340,22 +348,25 @@ void OVDocumentSynchronizer::downloadBatchFinished(const std::optional<OVError> 
         resetReleaseID();
     OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     OVDispatch::async([guard] {
-        if (!guard)
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer)
             return;
         // The batch's downloads are in the store before they are confirmed or the batch ends.
-        guard->saveRecordedDownloads([guard] {
+        synchronizer->saveRecordedDownloads([guard] {
             OVDispatch::async([guard] {
-                if (!guard)
+                const Pass saved = guard.lock();
+                if (!saved)
                     return;
-                if (guard->syncState() == OVSyncStateCancelled) {
-                    if (guard->m_downloadDelegate)
-                        guard->m_downloadDelegate->didFinishDownload();
+                if (saved->syncState() == OVSyncStateCancelled) {
+                    if (OVTempSynchronizerDownloadDelegate *delegate = saved->downloadDelegate())
+                        delegate->didFinishDownload();
                     return;
                 }
-                guard->confirmDownloads([guard](const std::optional<OVError> &) {
+                saved->confirmDownloads([guard](const std::optional<OVError> &) {
                     OVDispatch::async([guard] {
-                        if (guard && guard->m_downloadDelegate)
-                            guard->m_downloadDelegate->didFinishDownload();
+                        const Pass confirmed = guard.lock();
+                        if (OVTempSynchronizerDownloadDelegate *delegate = confirmed ? confirmed->downloadDelegate() : nullptr)
+                            delegate->didFinishDownload();
                     });
                 });
             });
@@ -373,8 +384,8 @@ void OVDocumentSynchronizer::saveRecordedDownloads(std::function<void()> next)
     }
     OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     context->performBlock([guard, next = std::move(next)] {
-        if (guard)
-            guard->m_downloadSaves.flush();
+        if (const Pass synchronizer = guard.lock())
+            synchronizer->m_downloadSaves.flush();
         next();
     });
 }
@@ -400,9 +411,11 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
     }
     OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
     context->performBlock([guard, versionID, context, downloadResult, temporary, destination, completion]() {
+        // Taken once for the whole check: the destructor waits for it.
+        const Pass synchronizer = guard.lock();
         // Found by identity when the block runs: a sign-out in between deletes every version.
         DocumentVersion *version = ovDocSyncLiveVersion(context, versionID);
-        if (!guard || !version) {
+        if (!synchronizer || !version) {
             // No file is put in place and nothing is recorded.
             if (!temporary.isEmpty())
                 QFile::remove(temporary);
@@ -413,7 +426,7 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
         const QString name = document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?");
         const QString versionText = ovDocSyncOr(version->version(), "?");
         // The new file of a version published again; the stored one serves until this is in place.
-        const QString path = guard->expectedFilePath(version);
+        const QString path = synchronizer->expectedFilePath(version);
         const QString pathText = ovDocSyncOr(path, "(nil)");
         auto fail = [&](const QString &message) {
             OVLog::error(message);
@@ -442,7 +455,7 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
                           pathText, QFileInfo::exists(path) ? QStringLiteral("true") : QStringLiteral("false")));
             return;
         }
-        const QString expected = guard->expectedFileHash(version).toUpper();
+        const QString expected = synchronizer->expectedFileHash(version).toUpper();
         if (document)
             document->setIsDownloading(false);
         if (expected != received) {
@@ -456,8 +469,8 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
                      .arg(name, versionText, pathText));
             return;
         }
-        guard->takeRepublishedHash(version);
-        guard->recordDownloadedFile(version, path, bytes);
+        synchronizer->takeRepublishedHash(version);
+        synchronizer->recordDownloadedFile(version, path, bytes);
         completion(std::nullopt);
     });
 }
@@ -519,23 +532,25 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
             given(error);
     };
     auto manager = std::make_shared<OVDataTransferManager>([guard, completion](const std::optional<OVError> &error) {
-        if (!guard)
+        if (const Pass synchronizer = guard.lock())
+            synchronizer->setWarning(error);
+        else
             return;
-        guard->setWarning(error);
         // The batch's confirmations are saved before it is over (on the main thread, where the
         // synchronizer and its context end, and then on the context's queue).
         OVDispatch::async([guard, completion, error] {
             auto done = [completion, error] {
                 OVDispatch::async([completion, error] { completion(error); });
             };
-            OVManagedObjectContext *saving = guard ? guard->childManagedObjectContext() : nullptr;
+            const Pass synchronizer = guard.lock();
+            OVManagedObjectContext *saving = synchronizer ? synchronizer->childManagedObjectContext() : nullptr;
             if (!saving) {
                 done();
                 return;
             }
             saving->performBlock([guard, done] {
-                if (guard)
-                    guard->m_confirmationSaves.flush();
+                if (const Pass saver = guard.lock())
+                    saver->m_confirmationSaves.flush();
                 done();
             });
         });
@@ -549,7 +564,8 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
     }
     std::weak_ptr<OVDataTransferManager> weakManager = manager;
     context->performBlock([guard, weakManager, context, completion] {
-        if (!guard) {
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer) {
             completion(std::nullopt);
             return;
         }
@@ -559,9 +575,9 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
         for (OVManagedObject *object : CoreDataHelper::itemIsDownloadedNotConfirmedForEntity(Document::entityName(), context)) {
             Document *document = static_cast<Document *>(object);
             batch->documents.append(document);
-            batch->requests.append(guard->downloadConfirmationRequest(document));
+            batch->requests.append(synchronizer->downloadConfirmationRequest(document));
         }
-        if (!guard->sendDownloadConfirmation(batch, 0))
+        if (!synchronizer->sendDownloadConfirmation(batch, 0))
             completion(std::nullopt);
     });
 }
@@ -581,8 +597,10 @@ bool OVDocumentSynchronizer::sendDownloadConfirmation(const std::shared_ptr<OVDo
         request->setValue(QStringLiteral("Bearer ") + token, QStringLiteral("Authorization"));
         OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
         manager->addWithRequest(*request, [guard, batch, index](const OVResponse &response) {
-            if (guard)
-                guard->handleConfirmationAnswer(batch, index, response);
+            // On the transfer's thread: held until the answer is handled, so the synchronizer's
+            // destructor waits for it.
+            if (const Pass synchronizer = guard.lock())
+                synchronizer->handleConfirmationAnswer(batch, index, response);
         });
         return true;
     }
@@ -621,26 +639,29 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDo
     // Recorded on the documents' queue, ahead of the batch's closing save (which follows the end
     // of this answer's operation).
     batch->context->performBlock([guard, document, invalid, accepted] {
-        if (!guard || document->isDeleted())
+        // Taken once: the synchronizer may begin ending while this runs, and then waits for it.
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer || document->isDeleted())
             return;
         if (invalid) {
             const QString message = QStringLiteral("Download of document ") + ovDocSyncOr(document->displayName(), "XXX")
                 + QStringLiteral(" could not be confirmed. Error: ") + invalid->description();
             OVLog::error(message);
-            guard->setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
-            guard->setConfirmationError(guard->error());
+            synchronizer->setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
+            synchronizer->setConfirmationError(synchronizer->error());
         } else if (accepted) {
             document->setDownloadConfirmed(OVClock::now());
             // Saved with the batch: a confirmation lost to a kill is only sent again.
-            guard->m_confirmationSaves.recorded(document->managedObjectContext());
+            synchronizer->m_confirmationSaves.recorded(document->managedObjectContext());
         } else {
-            guard->logConfirmationError(document);
+            synchronizer->logConfirmationError(document);
         }
     });
-    if (m_downloadDelegate) {
+    if (downloadDelegate()) {
         OVDispatch::async([guard, count, index] {
-            if (guard && guard->m_downloadDelegate)
-                guard->m_downloadDelegate->didChangeNumberOfConfirmDownloads(count, quint64(index));
+            const Pass synchronizer = guard.lock();
+            if (OVTempSynchronizerDownloadDelegate *delegate = synchronizer ? synchronizer->downloadDelegate() : nullptr)
+                delegate->didChangeNumberOfConfirmDownloads(count, quint64(index));
         });
     }
 }

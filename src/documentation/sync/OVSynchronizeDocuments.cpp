@@ -46,6 +46,9 @@ OVSynchronizeDocuments::~OVSynchronizeDocuments()
     if (m_documentSynchronizer) {
         m_documentSynchronizer->setDownloadDelegate(nullptr);
         m_documentSynchronizer->stop();
+        // Gone while this module is whole: its destructor waits for the callbacks still running,
+        // which may be in this module's delegate methods.
+        m_documentSynchronizer.reset();
     }
     if (m_ovMenuXMLParser) {
         m_ovMenuXMLParser->setDelegate(nullptr);
@@ -186,7 +189,7 @@ void OVSynchronizeDocuments::synchronizeOrvanta20()
                                 if (confirmationError)
                                     guard->setError(confirmationError);
                                 OVManagedObjectContext *context = guard->managedObjectContext();
-                                QPointer<OVDocumentSynchronizer> own(synchronizer);
+                                const OVSynchronizerGuard<OVDocumentSynchronizer> own(synchronizer);
                                 context->performBlock([guard, own] {
                                     if (!guard)
                                         return;
@@ -203,7 +206,8 @@ void OVSynchronizeDocuments::synchronizeOrvanta20()
                                     guard->prepareDocumentsForDownload();
                                     // Stored files the server replaced with other bytes are fetched
                                     // in this run too.
-                                    const QList<Document *> replaced = own ? own->documentsWithRepublishedFiles() : QList<Document *>();
+                                    const OVSynchronizerPass<OVDocumentSynchronizer> ownPass = own.lock();
+                                    const QList<Document *> replaced = ownPass ? ownPass->documentsWithRepublishedFiles() : QList<Document *>();
                                     for (Document *document : replaced) {
                                         if (!guard->m_documentsToDownload.contains(document))
                                             guard->m_documentsToDownload.append(document);

@@ -17,22 +17,37 @@ const QString firstGenTenantKey = QStringLiteral("key_tenant");
 
 }
 
-OVFirstGenAuthentication::OVFirstGenAuthentication()
-    : m_keychainLoginItem(std::make_unique<OVKeychainItemWrapper>(OVKeychainItemWrapper::loginDataIdentifier()))
-    , m_keychainServiceLoginItem(
-          std::make_unique<OVKeychainItemWrapper>(OVKeychainItemWrapper::serviceLoginDataIdentifier()))
+OVFirstGenAuthentication::OVFirstGenAuthentication() = default;
+
+OVFirstGenAuthentication::~OVFirstGenAuthentication() = default;
+
+OVKeychainItemWrapper *OVFirstGenAuthentication::keychainItem(std::unique_ptr<OVKeychainItemWrapper> &item,
+                                                              const QString &identifier) const
 {
-    // Every start sets these; an item not stored yet only takes them in memory (no write at a start
-    // that changes nothing), and they are written with its first account or password.
-    for (OVKeychainItemWrapper *item : {m_keychainLoginItem.get(), m_keychainServiceLoginItem.get()}) {
+    // Read from the secret store when first needed, not when the store is made: which secret
+    // store there is may still be asked of the session bus then, and the first screen does not
+    // wait for the answer. Every read sets these; an item not stored yet only takes them in
+    // memory (no write at a start that changes nothing), and they are written with its first
+    // account or password.
+    if (!item) {
+        item = std::make_unique<OVKeychainItemWrapper>(identifier);
         item->setItemAttribute(OVKeychainItemWrapper::kSecAttrAccessibleAfterFirstUnlock,
                                OVKeychainItemWrapper::kSecAttrAccessible);
         item->setItemAttribute(item->objectForKey(OVKeychainItemWrapper::kSecAttrGeneric),
                                OVKeychainItemWrapper::kSecAttrService);
     }
+    return item.get();
 }
 
-OVFirstGenAuthentication::~OVFirstGenAuthentication() = default;
+OVKeychainItemWrapper *OVFirstGenAuthentication::loginItem() const
+{
+    return keychainItem(m_keychainLoginItem, OVKeychainItemWrapper::loginDataIdentifier());
+}
+
+OVKeychainItemWrapper *OVFirstGenAuthentication::serviceLoginItem() const
+{
+    return keychainItem(m_keychainServiceLoginItem, OVKeychainItemWrapper::serviceLoginDataIdentifier());
+}
 
 OVFirstGenAuthentication *OVFirstGenAuthentication::sharedAuthenticationController()
 {
@@ -62,7 +77,7 @@ void OVFirstGenAuthentication::setLoginValue(const QString &value, const QString
 {
     QMutexLocker locker(&m_mutex);
     if (!value.isNull())
-        m_keychainLoginItem->setObject(value, attribute);
+        loginItem()->setObject(value, attribute);
     OVPreferences::sharedInstance()->setString(QString(QLatin1String("")), settingKey);
 }
 
@@ -70,7 +85,7 @@ QString OVFirstGenAuthentication::user() const
 {
     QMutexLocker locker(&m_mutex);
     migrateSetting(firstGenUserKey, OVKeychainItemWrapper::kSecAttrAccount);
-    return m_keychainLoginItem->objectForKey(OVKeychainItemWrapper::kSecAttrAccount).toString();
+    return loginItem()->objectForKey(OVKeychainItemWrapper::kSecAttrAccount).toString();
 }
 
 void OVFirstGenAuthentication::setUser(const QString &user)
@@ -82,7 +97,7 @@ QString OVFirstGenAuthentication::password() const
 {
     QMutexLocker locker(&m_mutex);
     migrateSetting(firstGenPasswordKey, OVKeychainItemWrapper::kSecValueData);
-    return m_keychainLoginItem->objectForKey(OVKeychainItemWrapper::kSecValueData).toString();
+    return loginItem()->objectForKey(OVKeychainItemWrapper::kSecValueData).toString();
 }
 
 void OVFirstGenAuthentication::setPassword(const QString &password)
@@ -108,27 +123,27 @@ void OVFirstGenAuthentication::setTenant(const QString &tenant)
 QString OVFirstGenAuthentication::serviceUser() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_keychainServiceLoginItem->objectForKey(OVKeychainItemWrapper::kSecAttrAccount).toString();
+    return serviceLoginItem()->objectForKey(OVKeychainItemWrapper::kSecAttrAccount).toString();
 }
 
 void OVFirstGenAuthentication::setServiceUser(const QString &serviceUser)
 {
     QMutexLocker locker(&m_mutex);
     if (!serviceUser.isNull())
-        m_keychainServiceLoginItem->setObject(serviceUser, OVKeychainItemWrapper::kSecAttrAccount);
+        serviceLoginItem()->setObject(serviceUser, OVKeychainItemWrapper::kSecAttrAccount);
 }
 
 QString OVFirstGenAuthentication::servicePassword() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_keychainServiceLoginItem->objectForKey(OVKeychainItemWrapper::kSecValueData).toString();
+    return serviceLoginItem()->objectForKey(OVKeychainItemWrapper::kSecValueData).toString();
 }
 
 void OVFirstGenAuthentication::setServicePassword(const QString &servicePassword)
 {
     QMutexLocker locker(&m_mutex);
     if (!servicePassword.isNull())
-        m_keychainServiceLoginItem->setObject(servicePassword, OVKeychainItemWrapper::kSecValueData);
+        serviceLoginItem()->setObject(servicePassword, OVKeychainItemWrapper::kSecValueData);
 }
 
 void OVFirstGenAuthentication::configureCredentialsItems()
@@ -141,14 +156,14 @@ void OVFirstGenAuthentication::configureCredentialsItems()
         setServiceUser(user);
         setServicePassword(password);
     } else {
-        m_keychainServiceLoginItem->resetKeychainItem();
+        serviceLoginItem()->resetKeychainItem();
     }
 }
 
 void OVFirstGenAuthentication::logout()
 {
     QMutexLocker locker(&m_mutex);
-    m_keychainLoginItem->resetKeychainItem();
+    loginItem()->resetKeychainItem();
 }
 
 QString OVFirstGenAuthentication::description() const

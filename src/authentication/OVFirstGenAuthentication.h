@@ -18,7 +18,8 @@ class OVKeychainItemWrapper;
 class OVFirstGenAuthentication
 {
 public:
-    // Creating a store adds both items on a fresh install (empty account and secret).
+    // Each item is read from the secret store at its first use (a fresh install starts with
+    // empty account and secret, written with the first value set).
     OVFirstGenAuthentication();
     ~OVFirstGenAuthentication();
     OVFirstGenAuthentication(const OVFirstGenAuthentication &) = delete;
@@ -56,7 +57,12 @@ private:
     void migrateSetting(const QString &key, const QString &attribute) const;
     void setLoginValue(const QString &value, const QString &attribute, const QString &settingKey);
 
+    // The items, read at their first use; called with the mutex held.
+    OVKeychainItemWrapper *keychainItem(std::unique_ptr<OVKeychainItemWrapper> &item, const QString &identifier) const;
+    OVKeychainItemWrapper *loginItem() const;
+    OVKeychainItemWrapper *serviceLoginItem() const;
+
     mutable QRecursiveMutex m_mutex;
-    std::unique_ptr<OVKeychainItemWrapper> m_keychainLoginItem;
-    std::unique_ptr<OVKeychainItemWrapper> m_keychainServiceLoginItem;
+    mutable std::unique_ptr<OVKeychainItemWrapper> m_keychainLoginItem;
+    mutable std::unique_ptr<OVKeychainItemWrapper> m_keychainServiceLoginItem;
 };

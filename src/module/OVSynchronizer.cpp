@@ -16,6 +16,7 @@
 #include "preferences/OVPreferences.h"
 #include "preferences/OVSecretsGeneration.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,9 @@ struct OVSynchronizerRunGate
     QMutex mutex;
     QHash<QString, QList<std::function<void()>>> waiting; // present key: a run is on its way
 };
+
+// How long the destructor waits for the callbacks before it settles the child context again.
+constexpr int callbackSettleIntervalMs = 5;
 
 OVSynchronizerRunGate &ovSynchronizerRunGate()
 {
@@ -171,11 +175,15 @@ bool OVSynchronizerLife::othersInside() const
     return false;
 }
 
-void OVSynchronizerLife::waitForOthersToLeave()
+bool OVSynchronizerLife::waitForOthersToLeave(int milliseconds)
 {
+    const QDeadlineTimer deadline = milliseconds < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(milliseconds);
     QMutexLocker locker(&m_mutex);
-    while (othersInside())
-        m_left.wait(&m_mutex);
+    while (othersInside()) {
+        if (!m_left.wait(&m_mutex, deadline))
+            return !othersInside();
+    }
+    return true;
 }
 
 OVSynchronizer::~OVSynchronizer()
@@ -194,10 +202,13 @@ void OVSynchronizer::beginEnding()
 void OVSynchronizer::waitForCallbacks()
 {
     // The child context's queue first: its work may wait for the GUI thread's context, which the
-    // settle serves and the wait for the other threads does not. Then once more, for what the
-    // callbacks waited for queued before they ended (it finds the synchronizer ending).
+    // settle serves and the wait for the other threads does not. A callback on another thread may
+    // itself still wait for the child context (a download recorded there), so the queue is settled
+    // again while such callbacks are inside. Then once more, for what the callbacks waited for
+    // queued before they ended (it finds the synchronizer ending).
     settleChildContext();
-    m_life->waitForOthersToLeave();
+    while (!m_life->waitForOthersToLeave(callbackSettleIntervalMs))
+        settleChildContext();
     settleChildContext();
 }
 

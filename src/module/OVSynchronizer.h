@@ -32,9 +32,10 @@ public:
     void leave();
     // Nobody enters from now on.
     void beginEnding();
-    // Returns once every thread but the caller's has left. The caller's own is not waited for: a
+    // Returns once every thread but the caller's has left, true; false when the time ran out
+    // first (a negative time waits for as long as it takes). The caller's own is not waited for: a
     // callback that ends the synchronizer from inside itself holds it further up the same stack.
-    void waitForOthersToLeave();
+    bool waitForOthersToLeave(int milliseconds = -1);
 
 private:
     bool othersInside() const;

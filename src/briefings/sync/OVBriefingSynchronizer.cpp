@@ -140,11 +140,34 @@ bool briefingSyncHoldsUnsentWork(const BriefingDescription *description)
                        [](const Briefing *briefing) { return briefing->state() == BriefingState::Finalized; });
 }
 
+// The synchronizer as a callback holds it while it runs.
+using Pass = OVSynchronizerPass<OVBriefingSynchronizer>;
+
 } // namespace
 
 OVBriefingSynchronizer::OVBriefingSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
 
-OVBriefingSynchronizer::~OVBriefingSynchronizer() = default;
+OVBriefingSynchronizer::~OVBriefingSynchronizer()
+{
+    // The requests' and confirmations' callbacks read this synchronizer's members, on transfer
+    // threads and context queues: from here on none starts, what is on its way is cancelled, and
+    // those already running end before any member goes.
+    beginEnding();
+    std::shared_ptr<OVDataTransferManager> requests;
+    {
+        QMutexLocker locker(&m_requestManagerMutex);
+        requests = m_requestManager;
+    }
+    if (requests)
+        requests->cancelAll();
+    if (m_confirmationManager)
+        m_confirmationManager->cancelAll();
+    // The confirmations' context is the caller's; its blocks save into the GUI thread's context,
+    // which this settle serves.
+    if (m_confirmationContext)
+        m_confirmationContext->performBlockAndWait([] {});
+    waitForCallbacks();
+}
 
 // ---- Service and requests --------------------------------------------------------------------
 
@@ -217,21 +240,26 @@ void OVBriefingSynchronizer::sendBriefingRequest(const std::optional<OVURLReques
         return;
     }
     auto manager = std::make_shared<OVRequestManager>();
-    m_requestManager = manager;
+    {
+        QMutexLocker locker(&m_requestManagerMutex);
+        m_requestManager = manager;
+    }
     OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     manager->addWithRequest(*request, [guard, handler](const OVResponse &response) {
-        if (!guard)
+        // On the transfer's thread: taken once, and the synchronizer's destructor waits for it.
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer)
             return;
         OVResponse validated = response;
         if (const std::optional<OVError> error = validated.validate()) {
-            guard->recordError(*error);
+            synchronizer->recordError(*error);
             handler(std::nullopt);
             return;
         }
         OVError parseError;
         std::optional<nlohmann::json> document = parseMetadataJSON(response.data().value_or(QByteArray()), &parseError);
         if (!document) {
-            guard->recordError(parseError);
+            synchronizer->recordError(parseError);
             handler(std::nullopt);
             return;
         }
@@ -254,7 +282,8 @@ void OVBriefingSynchronizer::readBriefingMetaDataWithCompletionHandler(Handler c
     const QDateTime started = OVClock::now();
     OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     fetchDefinitions([guard, completion, started](const std::optional<OVError> &definitionsError) {
-        if (!guard) {
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer) {
             completion(OVUtilities::errorWithText(OVLocalizedString("Cancelled")));
             return;
         }
@@ -262,17 +291,17 @@ void OVBriefingSynchronizer::readBriefingMetaDataWithCompletionHandler(Handler c
             completion(definitionsError);
             return;
         }
-        guard->fetchBriefings([guard, completion, started](const std::optional<OVError> &briefingsError) {
-            if (!guard) {
-                completion(OVUtilities::errorWithText(OVLocalizedString("Cancelled")));
-                return;
+        synchronizer->fetchBriefings([guard, completion, started](const std::optional<OVError> &briefingsError) {
+            // The synchronizer is held only while it is used: the caller's completion runs without it.
+            std::optional<OVError> runError = OVUtilities::errorWithText(OVLocalizedString("Cancelled"));
+            if (const Pass fetched = guard.lock()) {
+                if (!briefingsError)
+                    OVPreferences::sharedInstance()->setCheckServerStatusNewBriefingCount(0);
+                // A failed definitions request surfaces only here; any error keeps the previous id.
+                runError = briefingsError ? briefingsError : fetched->error();
+                if (!runError && !fetched->isCancelled())
+                    OVPreferences::sharedInstance()->setString(releaseIDText(started), fetched->recentModuleReleaseIDAttributeName());
             }
-            if (!briefingsError)
-                OVPreferences::sharedInstance()->setCheckServerStatusNewBriefingCount(0);
-            // A failed definitions request surfaces only here; any error keeps the previous id.
-            const std::optional<OVError> runError = briefingsError ? briefingsError : guard->error();
-            if (!runError && !guard->isCancelled())
-                OVPreferences::sharedInstance()->setString(releaseIDText(started), guard->recentModuleReleaseIDAttributeName());
             completion(runError);
         });
     });
@@ -284,19 +313,20 @@ void OVBriefingSynchronizer::fetchDefinitions(Handler handler)
 {
     OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     sendBriefingRequest(definitionsRequest(), [guard, handler](const std::optional<nlohmann::json> &json) {
-        if (!guard || !json) {
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer || !json) {
             handler(std::nullopt);
             return;
         }
         const nlohmann::json *definitions = briefingSyncList(*json, "definitions");
         if (!definitions) {
-            handler(guard->error());
+            handler(synchronizer->error());
             return;
         }
         const bool testing = OVPreferences::sharedInstance()->isTesting();
         QHash<QString, nlohmann::json> chosen;
         for (const nlohmann::json &record : *definitions) {
-            if (guard->isCancelled()) {
+            if (synchronizer->isCancelled()) {
                 handler(std::nullopt);
                 return;
             }
@@ -317,11 +347,12 @@ void OVBriefingSynchronizer::fetchDefinitions(Handler handler)
         }
         nlohmann::json list = *definitions;
         OVDispatch::asyncGlobal([guard, list, chosen, handler] {
-            if (!guard) {
+            const Pass applying = guard.lock();
+            if (!applying) {
                 handler(std::nullopt);
                 return;
             }
-            guard->applyDefinitions(list, chosen, handler);
+            applying->applyDefinitions(list, chosen, handler);
         });
     });
 }
@@ -332,17 +363,19 @@ void OVBriefingSynchronizer::applyDefinitions(const nlohmann::json &definitions,
     OVManagedObjectContext *child = childManagedObjectContext();
     OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     child->performBlock([guard, child, definitions, chosen, handler] {
-        if (!guard) {
+        // Taken once for the whole update: the destructor waits for it.
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer) {
             handler(std::nullopt);
             return;
         }
-        if (!guard->isCancelled()) {
-            guard->updateDefinitions(definitions, chosen);
+        if (!synchronizer->isCancelled()) {
+            synchronizer->updateDefinitions(definitions, chosen);
             OVError saveError;
             if (!OVPersistency::sharedPersistency()->saveChildContext(child, &saveError))
-                guard->recordError(saveError);
+                synchronizer->recordError(saveError);
         }
-        handler(guard->error());
+        handler(synchronizer->error());
     });
 }
 
@@ -438,33 +471,36 @@ void OVBriefingSynchronizer::fetchBriefings(Handler handler)
     }
     OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     sendBriefingRequest(baseRequest(), [guard, handler](const std::optional<nlohmann::json> &json) {
-        if (!guard || guard->isCancelled()) {
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer || synchronizer->isCancelled()) {
             handler(std::nullopt);
             return;
         }
         const nlohmann::json *briefings = json ? briefingSyncList(*json, "briefings") : nullptr;
         if (!briefings) {
-            handler(guard->error());
+            handler(synchronizer->error());
             return;
         }
         VersionsByGuid versionsByGuid;
         for (const nlohmann::json &record : *briefings) {
-            if (guard->isCancelled()) {
+            if (synchronizer->isCancelled()) {
                 handler(std::nullopt);
                 return;
             }
             if (const nlohmann::json *versions = briefingSyncList(record, "versions"))
                 versionsByGuid.insert(briefingSyncText(record, "guid"), *versions);
         }
-        OVManagedObjectContext *child = guard->childManagedObjectContext();
+        OVManagedObjectContext *child = synchronizer->childManagedObjectContext();
         nlohmann::json list = *briefings;
         child->performBlock([guard, list, versionsByGuid, handler] {
-            if (!guard) {
+            // Taken once for the whole update: the destructor waits for it.
+            const Pass updating = guard.lock();
+            if (!updating) {
                 handler(std::nullopt);
                 return;
             }
-            guard->updateBriefingDescriptions(list, versionsByGuid);
-            handler(guard->error());
+            updating->updateBriefingDescriptions(list, versionsByGuid);
+            handler(updating->error());
         });
     });
 }
@@ -703,10 +739,11 @@ void OVBriefingSynchronizer::confirmDownloadsWithManagedObjectContext(OVManagedO
         completion = [](const std::optional<OVError> &) {};
     auto manager = std::make_shared<OVDataTransferManager>();
     m_confirmationManager = manager;
+    m_confirmationContext = context;
     OVSynchronizerGuard<OVBriefingSynchronizer> guard(this);
     manager->setCompletionHandler([guard, completion](const std::optional<OVError> &error) {
-        if (guard)
-            guard->setWarning(error);
+        if (const Pass synchronizer = guard.lock())
+            synchronizer->setWarning(error);
         OVDispatch::async([completion, error] {
             OVPersistency::sharedPersistency()->saveContext();
             completion(error);
@@ -717,13 +754,15 @@ void OVBriefingSynchronizer::confirmDownloadsWithManagedObjectContext(OVManagedO
         return;
     }
     context->performBlock([guard, context, manager, completion] {
-        if (!guard) {
+        // Taken once for the requests' making: the destructor waits for it.
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer) {
             completion(std::nullopt);
             return;
         }
         QList<std::shared_ptr<OVDataTransferOperation>> operations;
         for (Briefing *briefing : CoreDataHelper::briefingsAreDownloadedNotConfirmed(context)) {
-            const std::optional<OVURLRequest> request = guard->confirmationRequestForBriefing(briefing);
+            const std::optional<OVURLRequest> request = synchronizer->confirmationRequestForBriefing(briefing);
             if (!request)
                 continue;
             const OVManagedObjectID id = briefing->objectID();
@@ -732,8 +771,9 @@ void OVBriefingSynchronizer::confirmDownloadsWithManagedObjectContext(OVManagedO
                 // Handled before the operation ends, so the pass completes after every answer.
                 context->performBlockAndWait([guard, context, id, response] {
                     Briefing *answered = static_cast<Briefing *>(context->existingObjectWithID(id));
-                    if (guard && answered)
-                        guard->handleConfirmation(answered, context, response);
+                    const Pass answeredTo = guard.lock();
+                    if (answeredTo && answered)
+                        answeredTo->handleConfirmation(answered, context, response);
                 });
             });
             operations.append(operation);

@@ -2,11 +2,14 @@
 
 #include "module/OVSynchronizer.h"
 #include "network/OVResponse.h"
+#include "platform/store/OVManagedObjectContext.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMutex>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
@@ -18,7 +21,6 @@ class Briefing;
 class BriefingDefinition;
 class BriefingDescription;
 class OVDataTransferManager;
-class OVManagedObjectContext;
 
 // Keeps the stored briefing definitions, briefing descriptions and briefings in step with the
 // briefing service of the second-generation server, in two roles:
@@ -122,5 +124,9 @@ private:
 
     qint64 m_newBriefingCount = 0;
     std::shared_ptr<OVDataTransferManager> m_confirmationManager;
+    // Set on the queues the run moves through, and read by the destructor.
+    QMutex m_requestManagerMutex;
     std::shared_ptr<OVDataTransferManager> m_requestManager;
+    // The context the last confirmations ran in (the caller's), settled by the destructor.
+    QPointer<OVManagedObjectContext> m_confirmationContext;
 };

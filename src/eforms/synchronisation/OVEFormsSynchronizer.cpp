@@ -35,7 +35,16 @@ QString eFormsSyncString(const nlohmann::json &record, const char *key)
 
 OVEFormsSynchronizer::OVEFormsSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
 
-OVEFormsSynchronizer::~OVEFormsSynchronizer() = default;
+OVEFormsSynchronizer::~OVEFormsSynchronizer()
+{
+    // The transfers' and confirmations' callbacks read this synchronizer's members, on transfer
+    // threads and context queues: from here on none starts, what is on its way is cancelled, and
+    // those already running end before any member goes. The downloads are checked in the
+    // reports' own context, the child context the wait settles.
+    beginEnding();
+    cancelTransfers();
+    waitForCallbacks();
+}
 
 std::optional<QUrl> OVEFormsSynchronizer::serverURL() const
 {
@@ -214,8 +223,8 @@ void OVEFormsSynchronizer::transferEForms()
 {
     OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     auto manager = std::make_shared<OVDataTransferManager>([guard](const std::optional<OVError> &error) {
-        if (guard)
-            guard->transferRunFinished(error);
+        if (const Pass synchronizer = guard.lock())
+            synchronizer->transferRunFinished(error);
     });
     {
         QMutexLocker locker(&m_mutex);
@@ -226,30 +235,33 @@ void OVEFormsSynchronizer::transferEForms()
     m_finishSent = false;
     OVManagedObjectContext *context = childManagedObjectContext();
     context->performBlock([guard, manager] {
-        if (!guard)
+        // Taken once for the whole block: the destructor waits for it.
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer)
             return;
         QList<std::shared_ptr<OVDataTransferOperation>> operations;
-        for (const std::shared_ptr<OVDataUploadOperation> &operation : guard->uploadOperations())
+        for (const std::shared_ptr<OVDataUploadOperation> &operation : synchronizer->uploadOperations())
             operations.append(operation);
-        for (const std::shared_ptr<OVDownloadOperation> &operation : guard->downloadOperations())
+        for (const std::shared_ptr<OVDownloadOperation> &operation : synchronizer->downloadOperations())
             operations.append(operation);
         if (!operations.isEmpty()) {
             manager->appendOperations(operations);
             return;
         }
         // Nothing to send or fetch: straight to the confirmations.
-        guard->confirmDownloads([guard](const std::optional<OVError> &) {
+        synchronizer->confirmDownloads([guard](const std::optional<OVError> &) {
             OVDispatch::async([guard] {
                 if (!guard)
                     return;
                 guard->childManagedObjectContext()->performBlock([guard] {
-                    if (!guard)
+                    const Pass confirmed = guard.lock();
+                    if (!confirmed)
                         return;
                     {
-                        QMutexLocker locker(&guard->m_mutex);
-                        guard->m_transferRunEnded = true;
+                        QMutexLocker locker(&confirmed->m_mutex);
+                        confirmed->m_transferRunEnded = true;
                     }
-                    guard->finishRunIfDone();
+                    confirmed->finishRunIfDone();
                 });
             });
         });
@@ -266,20 +278,21 @@ void OVEFormsSynchronizer::transferRunFinished(const std::optional<OVError> &err
             return;
         OVPersistency::sharedPersistency()->saveContext();
         guard->childManagedObjectContext()->performBlock([guard] {
-            if (!guard)
+            const Pass synchronizer = guard.lock();
+            if (!synchronizer)
                 return;
             {
-                QMutexLocker locker(&guard->m_mutex);
-                guard->m_transferRunEnded = true;
+                QMutexLocker locker(&synchronizer->m_mutex);
+                synchronizer->m_transferRunEnded = true;
                 // An eForm whose first call never ran (the run was stopped) is no longer on its way.
                 QStringList kept;
-                for (const QString &id : std::as_const(guard->m_currentEFormUploadQueue)) {
-                    if (guard->m_firstCallsAnswered.contains(id))
+                for (const QString &id : std::as_const(synchronizer->m_currentEFormUploadQueue)) {
+                    if (synchronizer->m_firstCallsAnswered.contains(id))
                         kept.append(id);
                 }
-                guard->m_currentEFormUploadQueue = kept;
+                synchronizer->m_currentEFormUploadQueue = kept;
             }
-            guard->finishRunIfDone();
+            synchronizer->finishRunIfDone();
         });
     };
     OVDispatch::async([guard, end] {
@@ -310,14 +323,20 @@ void OVEFormsSynchronizer::sendFinish()
         return;
     OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     OVDispatch::async([guard] {
-        if (guard && guard->m_downloadDelegate)
-            guard->m_downloadDelegate->didFinishDownload();
+        if (OVEFormsDownloadDelegate *delegate = guard ? guard->downloadDelegate() : nullptr)
+            delegate->didFinishDownload();
     });
 }
 
 void OVEFormsSynchronizer::stop()
 {
     setSyncState(OVSyncStateCancelled);
+    cancelTransfers();
+    OVSynchronizer::stop();
+}
+
+void OVEFormsSynchronizer::cancelTransfers()
+{
     std::shared_ptr<OVDataTransferManager> transfers;
     std::shared_ptr<OVDataTransferManager> confirmations;
     {
@@ -329,5 +348,4 @@ void OVEFormsSynchronizer::stop()
         transfers->cancelAll();
     if (confirmations)
         confirmations->cancelAll();
-    OVSynchronizer::stop();
 }

@@ -54,8 +54,11 @@ public:
     QList<EReport *> updatedEForms() const { return m_updatedEForms; }
 
     // ---- Transfer run
-    OVEFormsDownloadDelegate *downloadDelegate() const { return m_downloadDelegate; }
-    void setDownloadDelegate(OVEFormsDownloadDelegate *delegate) { m_downloadDelegate = delegate; }
+    // The delegate is read on the queues of the downloads too: each callback reads it once. After
+    // it is set to none, a callback that read it before may still be in it until the
+    // synchronizer has gone (its destructor waits for them).
+    OVEFormsDownloadDelegate *downloadDelegate() const { return m_downloadDelegate.load(std::memory_order_acquire); }
+    void setDownloadDelegate(OVEFormsDownloadDelegate *delegate) { m_downloadDelegate.store(delegate, std::memory_order_release); }
     virtual void transferEForms();
     void confirmDownloadsWithCompletionHandler(ErrorCompletion completion) { confirmDownloads(std::move(completion)); }
     void stop() override;
@@ -94,6 +97,11 @@ protected:
     virtual std::optional<OVURLRequest> linkedFileRequest(EReport *report) const;
 
 private:
+    // The synchronizer as a callback holds it while it runs.
+    using Pass = OVSynchronizerPass<OVEFormsSynchronizer>;
+
+    // Cancels the transfers and the download confirmations on their way. Any thread.
+    void cancelTransfers();
     // The service URL with these path segments, each one percent-encoded segment; none when a
     // segment is empty, "." or "..", or there is no usable server address.
     std::optional<QUrl> serviceURL(const QStringList &segments) const;
@@ -109,7 +117,7 @@ private:
     void downloadFinished(EReport *report, const QString &id, const std::optional<OVError> &error);
 
     QList<EReport *> m_updatedEForms;
-    OVEFormsDownloadDelegate *m_downloadDelegate = nullptr;
+    std::atomic<OVEFormsDownloadDelegate *> m_downloadDelegate{nullptr};
     mutable QMutex m_mutex;
     std::shared_ptr<OVDataTransferManager> m_dataTransferManager;
     std::shared_ptr<OVDataTransferManager> m_downloadConfirmationManager;

@@ -78,24 +78,25 @@ std::shared_ptr<OVDownloadOperation> OVEFormsSynchronizer::downloadOperation(ERe
         *request, QUrl::fromLocalFile(temporary),
         [guard, report] {
             OVDispatch::async([guard, report] {
-                if (guard && guard->m_downloadDelegate)
-                    guard->m_downloadDelegate->didStartDownloadingItem(report);
+                if (OVEFormsDownloadDelegate *delegate = guard ? guard->downloadDelegate() : nullptr)
+                    delegate->didStartDownloadingItem(report);
             });
         },
         [guard, report](qint64, qint64 written, qint64 expected, double fraction) {
             OVDispatch::async([guard, report, written, expected, fraction] {
-                if (guard && guard->m_downloadDelegate)
-                    guard->m_downloadDelegate->didChangeProgress(fraction, report, expected < 0 ? 0 : quint64(expected),
-                                                                 quint64(qMax<qint64>(0, written)));
+                if (OVEFormsDownloadDelegate *delegate = guard ? guard->downloadDelegate() : nullptr)
+                    delegate->didChangeProgress(fraction, report, expected < 0 ? 0 : quint64(expected),
+                                                quint64(qMax<qint64>(0, written)));
             });
         },
         [guard, report, id](const OVDownloadResult &result) {
             OVDispatch::async([guard, report, id, result] {
                 if (!guard)
                     return;
+                // The check runs on the report's context queue.
                 guard->finishDownload(result, report, [guard, report, id](const std::optional<OVError> &error) {
-                    if (guard)
-                        guard->downloadFinished(report, id, error);
+                    if (const Pass synchronizer = guard.lock())
+                        synchronizer->downloadFinished(report, id, error);
                 });
             });
         });
@@ -108,16 +109,18 @@ std::shared_ptr<OVDownloadOperation> OVEFormsSynchronizer::downloadOperation(ERe
 
 void OVEFormsSynchronizer::downloadFinished(EReport *report, const QString &id, const std::optional<OVError> &error)
 {
-    if (m_downloadDelegate)
-        m_downloadDelegate->didFinishDownloadingItem(report, error);
+    // Read once: the owner may set none meanwhile, on the GUI thread.
+    OVEFormsDownloadDelegate *delegate = downloadDelegate();
+    if (delegate)
+        delegate->didFinishDownloadingItem(report, error);
     qsizetype left = 0;
     {
         QMutexLocker locker(&m_mutex);
         m_downloadsDictionary.remove(id);
         left = m_downloadsDictionary.size();
     }
-    if (m_downloadDelegate)
-        m_downloadDelegate->didChangeNumberOfDownloads(quint64(left));
+    if (delegate)
+        delegate->didChangeNumberOfDownloads(quint64(left));
 }
 
 void OVEFormsSynchronizer::finishDownload(const OVDownloadResult &downloadResult, EReport *report, ErrorCompletion completion)
@@ -197,8 +200,10 @@ void OVEFormsSynchronizer::confirmDownloads(ErrorCompletion completion)
     OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     auto manager = std::make_shared<OVDataTransferManager>([guard, completion](const std::optional<OVError> &error) {
         // A refusal recorded during the round stays; only a failed round replaces it.
-        if (guard && error)
-            guard->setWarning(error);
+        if (error) {
+            if (const Pass synchronizer = guard.lock())
+                synchronizer->setWarning(error);
+        }
         OVDispatch::async([completion, error] {
             OVPersistency::sharedPersistency()->saveContext();
             if (completion)
@@ -212,10 +217,10 @@ void OVEFormsSynchronizer::confirmDownloads(ErrorCompletion completion)
     OVManagedObjectContext *context = childManagedObjectContext();
     context->performBlock([guard, manager, context, completion] {
         QList<QPair<EReport *, OVURLRequest>> requests;
-        if (guard) {
+        if (const Pass synchronizer = guard.lock()) {
             for (OVManagedObject *object : CoreDataHelper::itemIsDownloadedNotConfirmedForEntity(EReport::entityName(), context)) {
                 auto *report = static_cast<EReport *>(object);
-                if (const std::optional<OVURLRequest> request = guard->confirmationRequest(report))
+                if (const std::optional<OVURLRequest> request = synchronizer->confirmationRequest(report))
                     requests.append({report, *request});
             }
         }
@@ -229,8 +234,8 @@ void OVEFormsSynchronizer::confirmDownloads(ErrorCompletion completion)
         for (const auto &[report, request] : requests) {
             EReport *item = report;
             manager->addWithRequest(request, [guard, item](const OVResponse &response) {
-                if (guard)
-                    guard->handleConfirmationAnswer(item, response);
+                if (const Pass synchronizer = guard.lock())
+                    synchronizer->handleConfirmationAnswer(item, response);
             });
         }
     });

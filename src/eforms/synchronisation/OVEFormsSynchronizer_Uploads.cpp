@@ -122,8 +122,8 @@ std::shared_ptr<OVDataUploadOperation> OVEFormsSynchronizer::uploadOperation(ERe
         OVLog::error(error.description());
         if (!this->error())
             setError(error);
-        if (m_downloadDelegate)
-            m_downloadDelegate->didFinishDownloadingItem(report, error);
+        if (OVEFormsDownloadDelegate *delegate = downloadDelegate())
+            delegate->didFinishDownloadingItem(report, error);
         return nullptr;
     }
     {
@@ -132,26 +132,28 @@ std::shared_ptr<OVDataUploadOperation> OVEFormsSynchronizer::uploadOperation(ERe
     }
     OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     return manager->createUploadOperationWithRequest(*request, request->httpBody(), {}, {}, [guard, report, id](const OVResponse &answer) {
-        if (!guard)
+        // On the transfer's thread: taken once, and the synchronizer's destructor waits for it.
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer)
             return;
         {
-            QMutexLocker locker(&guard->m_mutex);
-            guard->m_firstCallsAnswered.insert(id);
+            QMutexLocker locker(&synchronizer->m_mutex);
+            synchronizer->m_firstCallsAnswered.insert(id);
         }
         OVResponse response = answer;
         if (const std::optional<OVError> error = response.validate()) {
-            if (!guard->error())
-                guard->setError(error);
-            guard->finishItem(report, error);
-            guard->childManagedObjectContext()->performBlock([guard, report] {
-                if (guard)
-                    guard->dequeueUpload(report);
+            if (!synchronizer->error())
+                synchronizer->setError(error);
+            synchronizer->finishItem(report, error);
+            synchronizer->childManagedObjectContext()->performBlock([guard, report] {
+                if (const Pass dequeuing = guard.lock())
+                    dequeuing->dequeueUpload(report);
             });
             return;
         }
-        guard->childManagedObjectContext()->performBlock([guard, report, response] {
-            if (guard)
-                guard->handleFileUploadResponse(response, report);
+        synchronizer->childManagedObjectContext()->performBlock([guard, report, response] {
+            if (const Pass answered = guard.lock())
+                answered->handleFileUploadResponse(response, report);
         });
     });
 }
@@ -223,14 +225,16 @@ void OVEFormsSynchronizer::linkStoredFile(EReport *report)
     // The second call runs in a manager of its own; only a cancellation ends it with an error.
     OVSynchronizerGuard<OVEFormsSynchronizer> guard(this);
     auto manager = std::make_shared<OVDataTransferManager>([guard, report](const std::optional<OVError> &error) {
-        if (!guard || !error)
+        if (!error)
             return;
-        guard->setError(error);
-        guard->finishItem(report, error);
+        if (const Pass synchronizer = guard.lock()) {
+            synchronizer->setError(error);
+            synchronizer->finishItem(report, error);
+        }
     });
     manager->addWithRequest(*request, [guard, report](const OVResponse &answer) {
-        if (guard)
-            guard->handleLinkedFileResponse(answer, report);
+        if (const Pass synchronizer = guard.lock())
+            synchronizer->handleLinkedFileResponse(answer, report);
     });
 }
 
@@ -281,13 +285,14 @@ void OVEFormsSynchronizer::handleLinkedFileResponse(const OVResponse &answer, ER
         setError(error);
         finishItem(report, error);
         childManagedObjectContext()->performBlock([guard, report] {
-            if (guard)
-                guard->dequeueUpload(report);
+            if (const Pass synchronizer = guard.lock())
+                synchronizer->dequeueUpload(report);
         });
         return;
     }
     childManagedObjectContext()->performBlock([guard, report] {
-        if (!guard)
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer)
             return;
         report->setState(EReport::stateSent());
         CoreDataHelper::saveContext(report->managedObjectContext());
@@ -297,14 +302,14 @@ void OVEFormsSynchronizer::handleLinkedFileResponse(const OVResponse &answer, ER
             if (!error && !marker.isEmpty())
                 QFile::remove(marker);
         });
-        guard->dequeueUpload(report);
+        synchronizer->dequeueUpload(report);
     });
 }
 
 void OVEFormsSynchronizer::finishItem(EReport *report, const std::optional<OVError> &error)
 {
-    if (m_downloadDelegate)
-        m_downloadDelegate->didFinishDownloadingItem(report, error);
+    if (OVEFormsDownloadDelegate *delegate = downloadDelegate())
+        delegate->didFinishDownloadingItem(report, error);
 }
 
 void OVEFormsSynchronizer::dequeueUpload(EReport *report)

@@ -30,8 +30,21 @@ OVSynchronizeEReports::~OVSynchronizeEReports()
 {
     m_download->setDelegate(nullptr);
     m_upload->setDelegate(nullptr);
-    if (m_synchronizer)
+    if (m_synchronizer) {
         m_synchronizer->setDownloadDelegate(nullptr);
+        // Gone while this module is whole: its destructor waits for the callbacks still running,
+        // which may be in this module's delegate methods.
+        m_synchronizer.reset();
+    }
+    // The first-generation downloads and uploads read their records in this context, on its
+    // queue: what is on its way there ends while they are whole.
+    OVManagedObjectContext *context = nullptr;
+    {
+        QMutexLocker locker(&m_mutex);
+        context = m_context.get();
+    }
+    if (context)
+        context->performBlockAndWait([] {});
     dropContext();
 }
 
@@ -114,10 +127,12 @@ void OVSynchronizeEReports::synchronizeOrvanta20()
     QPointer<OVSynchronizeEReports> guard(this);
     QPointer<OVEFormsSynchronizer> synchronizer(m_synchronizer.get());
     m_synchronizer->fetchMetadataWithProgressHandler([](const QString &) {}, [guard, synchronizer](const std::optional<OVError> &error) {
-        if (guard && error)
-            guard->setError(error);
-        // The transfer runs after a failed template list too: the outbox still goes out.
-        OVDispatch::async([synchronizer] {
+        // The completion may come on a transfer thread: this module and its synchronizer are
+        // reached on the GUI thread only, where they go.
+        OVDispatch::async([guard, synchronizer, error] {
+            if (guard && error)
+                guard->setError(error);
+            // The transfer runs after a failed template list too: the outbox still goes out.
             if (synchronizer)
                 synchronizer->transferEForms();
         });

@@ -45,6 +45,10 @@ OVSynchronizeApplications::~OVSynchronizeApplications()
         m_connection->setOvConnectionDelegate(nullptr);
         m_connection->cancel();
     }
+    // A reading of the catalogue still on the run's context queue uses this module's members:
+    // it ends before they go.
+    if (m_runContext)
+        m_runContext->performBlockAndWait([] {});
 }
 
 OVError OVSynchronizeApplications::notAllowedError()

@@ -124,6 +124,10 @@ OVNewsSynchronizer::OVNewsSynchronizer(QObject *parent) : OVSynchronizer(parent)
 
 OVNewsSynchronizer::~OVNewsSynchronizer()
 {
+    // The downloads' callbacks read this synchronizer's members, on transfer threads and the
+    // child context's queue: from here on none starts, what is on its way is cancelled, and those
+    // already running end before any member goes.
+    beginEnding();
     // Late work of a run checks the run number and finds none left.
     m_run.store(0);
     std::shared_ptr<OVDataTransferManager> downloads;
@@ -138,6 +142,7 @@ OVNewsSynchronizer::~OVNewsSynchronizer()
         downloads->cancelAll();
     if (request)
         request->cancelAll();
+    waitForCallbacks();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -231,7 +236,9 @@ void OVNewsSynchronizer::downloadPendingNews(quint64 run)
     OVManagedObjectContext *context = childManagedObjectContext();
     OVSynchronizerGuard<OVNewsSynchronizer> guard(this);
     context->performBlock([guard, run, context] {
-        if (!guard || guard->isStopped(run)) {
+        // Taken once for the whole block: the destructor waits for it.
+        const OVSynchronizerPass<OVNewsSynchronizer> synchronizer = guard.lock();
+        if (!synchronizer || synchronizer->isStopped(run)) {
             OVDispatch::async([guard, run] {
                 if (guard)
                     guard->finishSynchronization(run);
@@ -250,7 +257,7 @@ void OVNewsSynchronizer::downloadPendingNews(quint64 run)
             });
             return;
         }
-        guard->downloadWithNewsArray(missing);
+        synchronizer->downloadWithNewsArray(missing);
     });
 }
 
@@ -394,8 +401,8 @@ void OVNewsSynchronizer::downloadWithNewsArray(const QList<OVNews *> &news)
     const quint64 run = m_run.load();
     OVSynchronizerGuard<OVNewsSynchronizer> guard(this);
     auto manager = std::make_shared<OVDownloadManager>([guard, run](const std::optional<OVError> &error) {
-        if (guard)
-            guard->noteError(run, error);
+        if (const OVSynchronizerPass<OVNewsSynchronizer> synchronizer = guard.lock())
+            synchronizer->noteError(run, error);
     });
     {
         QMutexLocker locker(&m_mutex);
@@ -498,6 +505,8 @@ void OVNewsSynchronizer::finishDownload(quint64 run, const OVDownloadResult &res
     }
     OVSynchronizerGuard<OVNewsSynchronizer> guard(this);
     context->performBlock([guard, run, result, news, temporary, completion] {
+        // Taken once for the whole check: the destructor waits for it.
+        const OVSynchronizerPass<OVNewsSynchronizer> synchronizer = guard.lock();
         auto fail = [&](const QString &message) {
             OVLog::error(message);
             QFile::remove(temporary);
@@ -508,7 +517,7 @@ void OVNewsSynchronizer::finishDownload(quint64 run, const OVDownloadResult &res
             fail(QStringLiteral("Download of news %1 failed: %2").arg(title, result.error()->description()));
             return;
         }
-        if (!guard || guard->isStopped(run)) {
+        if (!synchronizer || synchronizer->isStopped(run)) {
             // A stopped run stores nothing.
             QFile::remove(temporary);
             completion(std::nullopt);

@@ -156,15 +156,33 @@ bool ovSystemFileIsStopped(int state)
     return state == OVSyncStateCancelled || state == OVSyncStateFailed;
 }
 
+// The synchronizer as a callback holds it while it runs.
+using Pass = OVSynchronizerPass<OVSystemFileSynchronizer>;
+
 } // namespace
 
 OVSystemFileSynchronizer::OVSystemFileSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
 
 OVSystemFileSynchronizer::~OVSystemFileSynchronizer()
 {
-    for (const std::shared_ptr<OVDownloadManager> &manager : {m_downloadManager, m_assetFileDownloadManager})
-        if (manager)
+    // The downloads' callbacks read this synchronizer's members, on transfer threads and the
+    // child context's queue: from here on none starts, what is on its way is cancelled, and those
+    // already running end before any member goes.
+    beginEnding();
+    std::shared_ptr<OVDownloadManager> downloads;
+    std::shared_ptr<OVDownloadManager> assets;
+    {
+        QMutexLocker locker(&m_managersMutex);
+        downloads = m_downloadManager;
+        assets = m_assetFileDownloadManager;
+    }
+    for (const std::shared_ptr<OVDownloadManager> &manager : {downloads, assets}) {
+        if (manager) {
             manager->setCompletionHandler({});
+            manager->cancelAll();
+        }
+    }
+    waitForCallbacks();
 }
 
 void OVSystemFileSynchronizer::setDownloadManager(const std::shared_ptr<OVDownloadManager> &manager)
@@ -217,13 +235,15 @@ void OVSystemFileSynchronizer::synchronize()
     }
     OVSynchronizerGuard<OVSystemFileSynchronizer> guard(this);
     fetchMetadataWithProgressHandler({}, [guard](const std::optional<OVError> &error) {
-        if (!guard)
+        // Any thread: taken once, and the synchronizer's destructor waits for it.
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer)
             return;
         // A failed fetch does not keep the files already known from being brought up to date.
-        guard->setError(error);
-        guard->downloadSystemFiles([guard](const std::optional<OVError> &passError) {
-            if (guard)
-                guard->passEnded(passError);
+        synchronizer->setError(error);
+        synchronizer->downloadSystemFiles([guard](const std::optional<OVError> &passError) {
+            if (const Pass ended = guard.lock())
+                ended->passEnded(passError);
         });
     });
 }
@@ -524,17 +544,19 @@ void OVSystemFileSynchronizer::downloadSystemFiles(PassCompletion completion)
     OVSynchronizerGuard<OVSystemFileSynchronizer> guard(this);
     auto manager = std::make_shared<OVDownloadManager>();
     manager->setCompletionHandler([guard, completion](const std::optional<OVError> &error) {
-        if (guard)
-            guard->downloadPassEnded(error, completion);
+        if (const Pass synchronizer = guard.lock())
+            synchronizer->downloadPassEnded(error, completion);
     });
     setDownloadManager(manager);
     OVManagedObjectContext *context = childManagedObjectContext();
     context->performBlock([guard, context, manager, completion] {
-        if (!guard)
+        // Taken once for the whole block: the destructor waits for it.
+        const Pass synchronizer = guard.lock();
+        if (!synchronizer)
             return;
         const QList<SystemFile *> files = systemFilesToDownload(context);
         if (files.isEmpty() || areSystemFilesValid(files)) {
-            completion(guard->error());
+            completion(synchronizer->error());
             return;
         }
         const bool secondGeneration = OVPreferences::sharedInstance()->isOrvanta20();
@@ -544,9 +566,9 @@ void OVSystemFileSynchronizer::downloadSystemFiles(PassCompletion completion)
         manager->queue()->setSuspended(true);
         int appended = 0;
         for (SystemFile *file : files) {
-            if (guard->isStopped()) {
+            if (synchronizer->isStopped()) {
                 manager->queue()->setSuspended(false);
-                completion(guard->error());
+                completion(synchronizer->error());
                 return;
             }
             SystemFileVersion *version = file->lastVersion();
@@ -560,12 +582,12 @@ void OVSystemFileSynchronizer::downloadSystemFiles(PassCompletion completion)
             OVError pathError;
             const QString destination = OVSafePath::childPath(folder, name, &pathError);
             if (destination.isEmpty()) {
-                guard->addWarning(OVLocalizedString("The file name \"%1\" is not a plain file name; it was not downloaded").arg(name));
+                synchronizer->addWarning(OVLocalizedString("The file name \"%1\" is not a plain file name; it was not downloaded").arg(name));
                 continue;
             }
             const std::optional<OVURLRequest> request = downloadRequestForSystemFile(file);
             if (!request) {
-                guard->addWarning(OVLocalizedString("No download address for \"%1\"").arg(name));
+                synchronizer->addWarning(OVLocalizedString("No download address for \"%1\"").arg(name));
                 continue;
             }
             const QString typeID = file->typeID();
@@ -575,24 +597,26 @@ void OVSystemFileSynchronizer::downloadSystemFiles(PassCompletion completion)
             auto operation = manager->makeDownloadOperation(
                 *request, temporary,
                 [guard, name] {
-                    if (guard && guard->syncState() != OVSyncStateCancelled)
-                        guard->setSecondaryReport(QStringLiteral("0% - %1").arg(name));
+                    const Pass started = guard.lock();
+                    if (started && started->syncState() != OVSyncStateCancelled)
+                        started->setSecondaryReport(QStringLiteral("0% - %1").arg(name));
                 },
                 [guard, name](qint64, qint64 written, qint64 expectedBytes, double) {
-                    if (!guard)
+                    const Pass progressing = guard.lock();
+                    if (!progressing)
                         return;
                     const double fraction = (written < 1 || expectedBytes < 1) ? -1.0 : double(written) / double(expectedBytes);
-                    guard->setReport(OVLocalizedString("downloading Systemfile"));
+                    progressing->setReport(OVLocalizedString("downloading Systemfile"));
                     if (fraction >= 0 && written > 0) {
                         if (!name.isEmpty())
-                            guard->setSecondaryReport(QStringLiteral("%1% - %2").arg(std::ceil(fraction * 100), 0, 'f', 0).arg(name));
+                            progressing->setSecondaryReport(QStringLiteral("%1% - %2").arg(std::ceil(fraction * 100), 0, 'f', 0).arg(name));
                     } else {
-                        guard->setSecondaryReport(QStringLiteral("%1 - %2").arg(OVUtilities::humanReadableSize(expectedBytes), name));
+                        progressing->setSecondaryReport(QStringLiteral("%1 - %2").arg(OVUtilities::humanReadableSize(expectedBytes), name));
                     }
                 },
                 [guard, typeID, name, expected, destination](const OVDownloadResult &result) {
-                    if (guard)
-                        guard->downloadFinished(typeID, name, expected, destination, result);
+                    if (const Pass finished = guard.lock())
+                        finished->downloadFinished(typeID, name, expected, destination, result);
                 });
             manager->appendOperation(operation);
             ++appended;
@@ -603,7 +627,7 @@ void OVSystemFileSynchronizer::downloadSystemFiles(PassCompletion completion)
         if (appended == 0) {
             // No download was started, so the manager never ends: the pass ends here.
             manager->setCompletionHandler({});
-            guard->downloadPassEnded(std::nullopt, completion);
+            synchronizer->downloadPassEnded(std::nullopt, completion);
         }
     });
 }

@@ -64,7 +64,13 @@ bool ovWeblinkSyncOpenInternal(const nlohmann::json &link)
 
 OVWeblinkSynchronizer::OVWeblinkSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
 
-OVWeblinkSynchronizer::~OVWeblinkSynchronizer() = default;
+OVWeblinkSynchronizer::~OVWeblinkSynchronizer()
+{
+    // The change check's answer writes this synchronizer's members on the transfer's thread: from
+    // here on none starts, and one already running ends before any member goes.
+    beginEnding();
+    waitForCallbacks();
+}
 
 std::optional<QUrl> OVWeblinkSynchronizer::serverURL() const
 {
@@ -269,8 +275,11 @@ void OVWeblinkSynchronizer::fetchMetadataWithProgressHandler(ProgressHandler pro
     m_checkedNewContent = -1;
     OVSynchronizerGuard<OVWeblinkSynchronizer> guard(this);
     checkAllChanges([guard, completion](ChangeCheck result, const std::optional<OVError> &error) {
-        if (guard && result != ChangeCheck::Failed)
-            guard->m_checkedNewContent = result == ChangeCheck::Changed ? 1 : 0;
+        // The synchronizer is held only while it is used: the caller's completion runs without it.
+        if (result != ChangeCheck::Failed) {
+            if (const OVSynchronizerPass<OVWeblinkSynchronizer> synchronizer = guard.lock())
+                synchronizer->m_checkedNewContent = result == ChangeCheck::Changed ? 1 : 0;
+        }
         if (completion)
             completion(result == ChangeCheck::Failed ? error : std::nullopt);
     });

@@ -33,6 +33,9 @@ WebLinkDownloader::WebLinkDownloader(QObject *parent) : QObject(parent) {}
 WebLinkDownloader::~WebLinkDownloader()
 {
     cancelDownload();
+    // A reading of the links still on the context's queue uses this downloader: it ends first.
+    if (m_context)
+        m_context->performBlockAndWait([] {});
 }
 
 void WebLinkDownloader::startDownload()

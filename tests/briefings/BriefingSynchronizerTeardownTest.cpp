@@ -1,44 +1,7 @@
 #include "BriefingSyncFixture.h"
-
-#include <QDeadlineTimer>
-#include <QThread>
+#include "support/HeldCallback.h"
 
 namespace {
-
-// A callback of the synchronizer, held on its own thread while the test destroys the
-// synchronizer, and what it saw meanwhile. Kept outside the synchronizer, which goes while the
-// callback runs.
-struct HeldCallback
-{
-    std::atomic<bool> inside{false};
-    std::atomic<bool> destroying{false};
-    std::atomic<bool> destroyed{false};
-    std::atomic<bool> sawItGone{false};
-    std::atomic<bool> held{false};
-
-    // Called from the callback, once: waits until the test destroys the synchronizer, then gives
-    // a destructor that does not wait for this callback the time to return.
-    void hold()
-    {
-        if (inside.exchange(true))
-            return;
-        QDeadlineTimer start(10000);
-        while (!destroying && !start.hasExpired())
-            QThread::msleep(1);
-        QDeadlineTimer end(500);
-        while (!destroyed && !end.hasExpired())
-            QThread::msleep(1);
-        sawItGone = destroyed.load();
-        held = true;
-    }
-    // On the GUI thread, once the callback is inside.
-    void destroy(std::unique_ptr<OVBriefingSynchronizer> &synchronizer)
-    {
-        destroying = true;
-        synchronizer.reset();
-        destroyed = true;
-    }
-};
 
 // Holds the definitions' update on the child context's queue, and the making of the download
 // confirmations on the queue of the caller's context.

@@ -45,6 +45,9 @@ OVConfirmationsSynchronizer::OVConfirmationsSynchronizer(QObject *parent) : OVSy
 
 OVConfirmationsSynchronizer::~OVConfirmationsSynchronizer()
 {
+    // The posts' answers write this synchronizer's versions on the transfer's thread: from here
+    // on none starts, and one already running ends before any member goes.
+    beginEnding();
     std::shared_ptr<OVDataTransferManager> manager;
     {
         QMutexLocker locker(&m_managerMutex);
@@ -53,6 +56,7 @@ OVConfirmationsSynchronizer::~OVConfirmationsSynchronizer()
     if (manager)
         manager->cancelAll();
     settleChildContext();
+    waitForCallbacks();
 }
 
 QString OVConfirmationsSynchronizer::recentModuleReleaseIDAttributeName() const
@@ -93,15 +97,17 @@ void OVConfirmationsSynchronizer::uploadInChildContext()
     OVManagedObjectContext *context = childManagedObjectContext();
     OVSynchronizerGuard<OVConfirmationsSynchronizer> self(this);
     context->performBlock([self] {
-        if (!self)
+        const OVSynchronizerPass<OVConfirmationsSynchronizer> synchronizer = self.lock();
+        if (!synchronizer)
             return;
-        self->uploadReadConfirmations([self](const std::optional<OVError> &error) {
-            if (!self)
+        synchronizer->uploadReadConfirmations([self](const std::optional<OVError> &error) {
+            const OVSynchronizerPass<OVConfirmationsSynchronizer> finished = self.lock();
+            if (!finished)
                 return;
             // A post that failed keeps its error; the batch's own result only adds a cancellation.
             if (error)
-                self->setError(error);
-            self->finish();
+                finished->setError(error);
+            finished->finish();
         });
     });
 }
@@ -195,8 +201,8 @@ void OVConfirmationsSynchronizer::uploadReadConfirmations(UploadCompletion compl
     const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
     for (const Post &post : posts) {
         manager->addWithRequest(post.request, [self, post](const OVResponse &response) {
-            if (self)
-                self->takeAnswer(post.version, post.name, response);
+            if (const OVSynchronizerPass<OVConfirmationsSynchronizer> synchronizer = self.lock())
+                synchronizer->takeAnswer(post.version, post.name, response);
         });
     }
     // A stop that came while the posts were built cancels them now.

@@ -164,12 +164,13 @@ void OVLogFileUploader::transferLogFilesWithCompletionHandler(UploadCompletion c
     }
     OVSynchronizerGuard<OVLogFileUploader> self(this);
     childManagedObjectContext()->performBlock([self, run] {
-        if (!self) {
+        const OVSynchronizerPass<OVLogFileUploader> uploader = self.lock();
+        if (!uploader) {
             run->record(ovLogFileUploaderError(OVLocalizedString("The upload was cancelled.")));
             run->end();
             return;
         }
-        self->uploadLogFiles(run);
+        uploader->uploadLogFiles(run);
     });
 }
 
@@ -211,18 +212,20 @@ void OVLogFileUploader::uploadLogFiles(const std::shared_ptr<Run> &run)
                 }
                 // Counted now, before the batch can report, so the run waits for the link.
                 run->begin();
-                if (!self) {
+                const OVSynchronizerPass<OVLogFileUploader> uploader = self.lock();
+                if (!uploader) {
                     run->record(ovLogFileUploaderError(OVLocalizedString("The upload was cancelled.")));
                     run->end();
                     return;
                 }
-                self->childManagedObjectContext()->performBlock([self, run, path, fileGuid] {
-                    if (!self) {
+                uploader->childManagedObjectContext()->performBlock([self, run, path, fileGuid] {
+                    const OVSynchronizerPass<OVLogFileUploader> linking = self.lock();
+                    if (!linking) {
                         run->record(ovLogFileUploaderError(OVLocalizedString("The upload was cancelled.")));
                         run->end();
                         return;
                     }
-                    self->linkDebugFile(run, path, fileGuid);
+                    linking->linkDebugFile(run, path, fileGuid);
                 });
             });
         manager->appendOperation(operation);

@@ -49,6 +49,7 @@
 #include "ui/OVConnectedCircleView.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVTemplateImage.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 
@@ -243,6 +244,7 @@ void SceneDelegate::waitForTheFonts()
         return;
     m_fontsAwaited = true;
     OVFontConfigurationLoader::waitUntilLoaded();
+    OVThemeFonts::configureFamilySubstitutes();
     OVStartUpSteps::mark("fonts");
 }
 

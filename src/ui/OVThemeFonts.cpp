@@ -1,16 +1,27 @@
 #include "ui/OVThemeFonts.h"
 
+#include "platform/application/OVFontConfigurationLoader.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 
 QStringList OVThemeFonts::familiesForName(const QString &fontName)
 {
     Q_UNUSED(fontName);
-    // Every theme font name is a member of the one sans-serif family; the last is the desktop's
-    // own sans serif, where neither is installed.
-    static const QStringList families{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
-                                      QStringLiteral("Sans Serif")};
+    // Every theme font name is a member of the one sans-serif family.
+    static const QStringList families{QString::fromLatin1(themeFamily)};
     return families;
+}
+
+void OVThemeFonts::configureFamilySubstitutes()
+{
+    // A font of more than one family makes Qt work out the fallback fonts of the first one as it
+    // loads it (a sort of every installed font, several milliseconds), where a font of one family
+    // has them worked out only for a character it lacks. So the theme family stands alone where
+    // it is installed, and only where it is missing do its stand-ins come in, as substitutes.
+    if (!OVFontConfigurationLoader::isFamilyInstalled(QString::fromLatin1(themeFamily)))
+        QFont::insertSubstitutions(QString::fromLatin1(themeFamily),
+                                   {QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
 }
 
 QFont OVThemeFonts::fontWithName(const QString &fontName, qreal pointSize)

@@ -17,10 +17,15 @@ inline constexpr const char *boldFontName = "HelveticaNeue-Bold";
 // The body text size where the screens use the platform's standard size.
 inline constexpr int systemPixelSize = 17;
 
-// The families that stand for a theme font name, in the order they are preferred: Qt takes the
-// first one installed when it loads the font (so that naming the font asks nothing of the font
-// configuration, which a worker reads while the first widgets are made).
+// The family every theme font name stands for.
+inline constexpr const char *themeFamily = "Noto Sans";
+
+// The families that stand for a theme font name: the theme family alone (naming the font asks
+// nothing of the font configuration, which a worker reads while the first widgets are made).
 QStringList familiesForName(const QString &fontName);
+// Where the theme family is not installed, DejaVu Sans and then the desktop's sans serif stand in
+// for it. Said once the font configuration is read and before the first text is laid out.
+void configureFamilySubstitutes();
 // The theme font of that name at a size in points (set as pixels).
 QFont fontWithName(const QString &fontName, qreal pointSize);
 // The regular theme font keeping the size of an existing font ("same size").

@@ -26,4 +26,19 @@ TEST_F(FontConfigurationLoader, FillsTheFontDatabaseOnItsWorker)
     EXPECT_TRUE(OVFontConfigurationLoader::databaseIsFilled());
 }
 
+// Which families are installed, from the configuration the worker read (Debian's fonts, which
+// the set-up installs).
+TEST_F(FontConfigurationLoader, SaysWhichFamiliesAreInstalled)
+{
+    OVFontConfigurationLoader::startLoading();
+    OVFontConfigurationLoader::waitUntilLoaded();
+    const struct
+    {
+        const char *family;
+        bool installed;
+    } cases[] = {{"Noto Sans", true}, {"DejaVu Sans", true}, {"noto sans", true}, {"No Such Family 3141", false}, {"", false}};
+    for (const auto &item : cases)
+        EXPECT_EQ(OVFontConfigurationLoader::isFamilyInstalled(QString::fromUtf8(item.family)), item.installed) << item.family;
+}
+
 }

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -71,6 +72,21 @@ TEST_F(ThemeControlsTest, LabelsAndFieldsKeepTheirSizeInTheThemeFont)
     EXPECT_EQ(field.palette().color(QPalette::Text), colour("textColor"));
     EXPECT_EQ(field.palette().color(QPalette::Base), colour("editableTextFieldBackgroundColor"));
     EXPECT_DOUBLE_EQ(OVUITheme::alphaOf(&field), 0.5);
+}
+
+// The theme font is Noto Sans alone where it is installed (as the set-up installs it): nothing
+// stands in for it, and both names load it, the bold one bold.
+TEST_F(ThemeControlsTest, ThemeFontsAreTheInstalledThemeFamilyAlone)
+{
+    OVThemeFonts::configureFamilySubstitutes();
+    EXPECT_TRUE(QFont::substitutes(QStringLiteral("Noto Sans")).isEmpty());
+    const QFont regular = OVThemeFonts::fontWithName(QStringLiteral("HelveticaNeue"), 17);
+    const QFont bold = OVThemeFonts::fontWithName(QStringLiteral("HelveticaNeue-Bold"), 17);
+    EXPECT_EQ(regular.families(), QStringList{QStringLiteral("Noto Sans")});
+    EXPECT_EQ(QFontInfo(regular).family(), QStringLiteral("Noto Sans"));
+    EXPECT_EQ(QFontInfo(bold).family(), QStringLiteral("Noto Sans"));
+    EXPECT_TRUE(QFontInfo(bold).bold());
+    EXPECT_EQ(QFontInfo(regular).pixelSize(), 17);
 }
 
 TEST_F(ThemeControlsTest, TableStyles)

@@ -78,6 +78,58 @@ void load()
     dlclose(library);
 }
 
+bool isFamilyInstalled(const QString &family)
+{
+    void *library = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return QFontDatabase::hasFamily(family);
+    // The few calls of the library's list of fonts, by their C signatures.
+    using PatternCreate = void *(*)();
+    using PatternAddString = int (*)(void *, const char *, const unsigned char *);
+    using PatternDestroy = void (*)(void *);
+    using ObjectSetCreate = void *(*)();
+    using ObjectSetAdd = int (*)(void *, const char *);
+    using ObjectSetDestroy = void (*)(void *);
+    using FontList = void *(*)(void *, void *, void *);
+    using FontSetDestroy = void (*)(void *);
+    struct FontSet
+    {
+        int nfont;
+        int sfont;
+        void **fonts;
+    };
+    const auto patternCreate = reinterpret_cast<PatternCreate>(dlsym(library, "FcPatternCreate"));
+    const auto patternAddString = reinterpret_cast<PatternAddString>(dlsym(library, "FcPatternAddString"));
+    const auto patternDestroy = reinterpret_cast<PatternDestroy>(dlsym(library, "FcPatternDestroy"));
+    const auto objectSetCreate = reinterpret_cast<ObjectSetCreate>(dlsym(library, "FcObjectSetCreate"));
+    const auto objectSetAdd = reinterpret_cast<ObjectSetAdd>(dlsym(library, "FcObjectSetAdd"));
+    const auto objectSetDestroy = reinterpret_cast<ObjectSetDestroy>(dlsym(library, "FcObjectSetDestroy"));
+    const auto fontList = reinterpret_cast<FontList>(dlsym(library, "FcFontList"));
+    const auto fontSetDestroy = reinterpret_cast<FontSetDestroy>(dlsym(library, "FcFontSetDestroy"));
+    if (!patternCreate || !patternAddString || !patternDestroy || !objectSetCreate || !objectSetAdd
+        || !objectSetDestroy || !fontList || !fontSetDestroy) {
+        dlclose(library);
+        return QFontDatabase::hasFamily(family);
+    }
+    bool installed = false;
+    void *pattern = patternCreate();
+    void *objects = objectSetCreate();
+    const QByteArray name = family.toUtf8();
+    if (pattern && objects && patternAddString(pattern, "family", reinterpret_cast<const unsigned char *>(name.constData()))
+        && objectSetAdd(objects, "family")) {
+        if (auto *fonts = static_cast<FontSet *>(fontList(nullptr, pattern, objects))) {
+            installed = fonts->nfont > 0;
+            fontSetDestroy(fonts);
+        }
+    }
+    if (objects)
+        objectSetDestroy(objects);
+    if (pattern)
+        patternDestroy(pattern);
+    dlclose(library);
+    return installed;
+}
+
 void startLoading()
 {
     OV_ASSERT_MAIN_THREAD();

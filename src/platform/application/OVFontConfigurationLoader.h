@@ -43,4 +43,9 @@ void waitUntilLoaded();
 // Whether the font database is filled: no worker was started, or it is done. Main thread only.
 bool databaseIsFilled();
 
+// Whether a font of that family is installed. Asks the font configuration where Qt uses it (a
+// look-up in what was read, which fills nothing: call it after waitUntilLoaded()), Qt's font
+// database elsewhere.
+bool isFamilyInstalled(const QString &family);
+
 }

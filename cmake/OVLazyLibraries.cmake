@@ -46,6 +46,11 @@ function(orvanta_lazy_libraries)
       message(FATAL_ERROR "No soname in ${_file}: it cannot be loaded on first use")
     endif()
     set(_soname ${CMAKE_MATCH_1})
+    # A C library (one that needs no C++ runtime) is opened binding its calls to itself first.
+    set(_own_first 1)
+    if(_headers MATCHES "NEEDED +libstdc[+][+]")
+      set(_own_first 0)
+    endif()
     execute_process(COMMAND ${CMAKE_NM} -D --defined-only ${_file} OUTPUT_VARIABLE _symbols RESULT_VARIABLE _result)
     if(NOT _result EQUAL 0)
       message(FATAL_ERROR "Cannot read the functions of ${_file}")
@@ -87,6 +92,7 @@ typedef struct OVLazyLibrary
     const unsigned *nameOffsets;
     void **slots;
     void *handle;
+    int ownSymbolsFirst;
 } OVLazyLibrary; /* as in OVLazyLibraryLoader.h */
 __attribute__((visibility(\"hidden\"))) void *ovLazyLibraryResolve(OVLazyLibrary *library, unsigned index);
 
@@ -94,7 +100,7 @@ __attribute__((visibility(\"hidden\"))) void *ovLazySlots_${_id}[${_slot}];
 static const char ovLazyNames_${_id}[] =
 ${_strings}    \"\";
 static const unsigned ovLazyNameOffsets_${_id}[] = {${_offsets}};
-static OVLazyLibrary ovLazyLibrary_${_id} = {\"${_soname}\", ovLazyNames_${_id}, ovLazyNameOffsets_${_id}, ovLazySlots_${_id}, 0};
+static OVLazyLibrary ovLazyLibrary_${_id} = {\"${_soname}\", ovLazyNames_${_id}, ovLazyNameOffsets_${_id}, ovLazySlots_${_id}, 0, ${_own_first}};
 
 __attribute__((visibility(\"hidden\"), used)) void *ovLazyResolve_${_id}(unsigned index)
 {

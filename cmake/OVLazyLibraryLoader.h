@@ -8,6 +8,7 @@ typedef struct OVLazyLibrary
     const unsigned *nameOffsets;    /* where each name starts in names */
     void **slots;                   /* each function's address once looked up, else null */
     void *handle;
+    int ownSymbolsFirst;            /* a C library: opened binding its calls to itself first */
 } OVLazyLibrary;
 
 __attribute__((visibility("hidden"))) void *ovLazyLibraryResolve(OVLazyLibrary *library, unsigned index);

@@ -162,9 +162,17 @@ void OVWidgetTableViewController::startReload()
         m_isReloadingTable = false;
         return;
     }
-    // Its counts would only compete with the first screen's.
-    if (waitsForFirstPaintOutOfView([this] { startReload(); }))
+    // Its counts would only compete with the first screen's, in view or not: they come in once it
+    // has painted. (Made on a worker, they would seldom be in that paint anyway, and the worker's
+    // start held the paint up.)
+    if (OVFirstPaintGate::isWaiting()) {
+        QPointer<OVWidgetTableViewController> self(this);
+        OVFirstPaintGate::runAfterFirstPaint(this, [self] {
+            if (self)
+                self->startReload();
+        });
         return;
+    }
     const quint64 calculation = ++m_calculation;
     QPointer<OVWidgetTableViewController> self(this);
     Q_EMIT widgetRowsCalculationStarted();

@@ -55,7 +55,6 @@ OVConfirmationsSynchronizer::~OVConfirmationsSynchronizer()
     }
     if (manager)
         manager->cancelAll();
-    settleChildContext();
     waitForCallbacks();
 }
 

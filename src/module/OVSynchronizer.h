@@ -117,8 +117,7 @@ public:
 
     // Made on first use: a private-queue child of the main context.
     OVManagedObjectContext *childManagedObjectContext();
-    // Lets the work still queued on the child context end. A subclass whose members that work
-    // reads calls it first in its destructor: its members go before the base's destructor runs.
+    // Lets the work still queued on the child context end (waitForCallbacks() does so first).
     void settleChildContext();
     void resetChildManagedObjectContext();
 

@@ -205,13 +205,8 @@ void OVWidgetTableViewController::calculateRowsInPrivateContext(StoreCount count
 
 void OVWidgetTableViewController::applyRows(const QList<OVWidgetRow> &rows)
 {
-    // Making its cells costs the first paint time and shows nothing.
-    const quint64 calculation = m_calculation;
-    if (waitsForFirstPaintOutOfView([this, calculation, rows] {
-            if (m_calculation == calculation)
-                applyRows(rows);
-        }))
-        return;
+    // Counted only once the first screen has painted (startReload), so its cells never cost that
+    // paint.
     m_widgetRows = rows;
     reloadCells();
     m_isReloadingTable = false;

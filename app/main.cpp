@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <thread>
 
 namespace {
@@ -122,6 +123,14 @@ int runApp(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Each worker of the start (the font configuration, the store, the object model, the files
+    // read ahead) allocates in a heap of its own, which the C library makes 128 KiB large and
+    // then grows a few pages at a time, each growth a call that holds the process's memory map
+    // while the other threads fault in their pages: some four hundred of them before the first
+    // paint. Heaps made and grown 4 MiB at a time take a handful. The pages are handed over only
+    // when written, so what the process holds is the same. (Setting it also keeps the size above
+    // which blocks are mapped on their own at its default, 128 KiB, for the whole run.)
+    mallopt(M_TOP_PAD, 4 << 20);
     const int result = runApp(argc, argv);
     // What the app keeps is on disk by now: the store saves as it goes, settings are written when
     // set, the log is flushed and closed, the window and its screens are gone. What is left is the

@@ -1,6 +1,6 @@
 // The first screen of the app as app/main.cpp builds it is the home tab: the other tabs' screens
-// are not built, and their modules not bound to them, before it has painted; nor are the rows of
-// the home strip's widgets on pages that do not show, nor even their tables. Each tab is built
+// are not built, and their modules not bound to them, before it has painted; nor are the home
+// strip's pages that do not show put in the strip, nor their rows and tables made. Each tab is built
 // and its module bound when the crew first chooses it, and it then works as if it had been there
 // from the start; the tab bar shows every tab and its badge from the first paint on.
 #include "support/AssembledApp.h"
@@ -18,6 +18,7 @@
 #include "sync/screens/OVSynchronizeStateView.h"
 #include "sync/screens/OVSynchronizeStatisticViewController.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVPageControl.h"
 #include "ui/OVWidgetTableViewController.h"
 
 #include <QListWidget>
@@ -50,6 +51,8 @@ protected:
         m_offScreenWidgetsWithIconsAtFirstPaint.clear();
         m_shownWidgetsWithoutIconAtFirstPaint.clear();
         m_offScreenWidgetsAtFirstPaint = 0;
+        m_stripWidgetsAtFirstPaint = 0;
+        m_stripPagesAtFirstPaint = 0;
         m_backFaceMadeAtFirstPaint.clear();
         QObject::connect(scene, &SceneDelegate::firstScreenPainted, scene, [this, scene] { record(scene); });
     }
@@ -65,6 +68,9 @@ protected:
                                    item ? item->badgeValue() : QStringLiteral("(no item)")});
         }
         m_tabTitlesAtFirstPaint = tabTitles();
+        m_stripWidgetsAtFirstPaint = stripWidgets();
+        if (auto *pages = scene->window()->findChild<OVPageControl *>(QStringLiteral("pageControl")))
+            m_stripPagesAtFirstPaint = pages->numberOfPages();
         // The home strip's widgets on pages the first screen does not show.
         for (auto *widget : scene->window()->findChildren<OVWidgetTableViewController *>()) {
             if (!widget->isVisible())
@@ -96,6 +102,15 @@ protected:
             if (!state->progressView()->styleSheet().isEmpty())
                 m_backFaceMadeAtFirstPaint << QStringLiteral("state view colours");
         }
+    }
+
+    // The widgets shown in the home strip, one a page.
+    int stripWidgets() const
+    {
+        int shown = 0;
+        for (auto *widget : window()->findChildren<OVWidgetViewController *>())
+            shown += widget->isVisible() ? 1 : 0;
+        return shown;
     }
 
     // Every widget of the home strip has its rows (each has at least one, "No new content" too),
@@ -141,6 +156,8 @@ protected:
     QList<ModuleAtFirstPaint> m_atFirstPaint;
     QStringList m_tabTitlesAtFirstPaint;
     int m_offScreenWidgetsAtFirstPaint = 0;
+    int m_stripWidgetsAtFirstPaint = 0;
+    int m_stripPagesAtFirstPaint = 0;
     QStringList m_offScreenWidgetsWithRowsAtFirstPaint;
     QStringList m_offScreenWidgetsWithTablesAtFirstPaint;
     QStringList m_offScreenWidgetsWithIconsAtFirstPaint;
@@ -159,8 +176,12 @@ TEST_F(TabsAfterFirstPaint, HiddenTabsBindTheirModuleWhenFirstChosenAndWorkThen)
     // A kept home with a signed-in crew and synchronised content: still only the home tab.
     ASSERT_NE(restartApp(), nullptr);
     expectOnlyHomeBoundAtFirstPaint("kept start");
-    // The strip's pages that do not show fill their rows only after the paint, and then all do.
-    EXPECT_GT(m_offScreenWidgetsAtFirstPaint, 0);
+    // The strip has its dots for every page at the first paint, and the widget of the page in
+    // view alone: the others come in after the paint, and then fill their rows.
+    EXPECT_GT(m_stripPagesAtFirstPaint, 1);
+    EXPECT_EQ(m_stripWidgetsAtFirstPaint, 1);
+    EXPECT_EQ(m_offScreenWidgetsAtFirstPaint, 0);
+    EXPECT_TRUE(waitFor([this] { return stripWidgets() == m_stripPagesAtFirstPaint; })) << stripWidgets();
     EXPECT_TRUE(m_offScreenWidgetsWithRowsAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithRowsAtFirstPaint.join(", ").toStdString();
     EXPECT_TRUE(m_offScreenWidgetsWithTablesAtFirstPaint.isEmpty()) << m_offScreenWidgetsWithTablesAtFirstPaint.join(", ").toStdString();
     EXPECT_TRUE(m_backFaceMadeAtFirstPaint.isEmpty()) << m_backFaceMadeAtFirstPaint.join(", ").toStdString();

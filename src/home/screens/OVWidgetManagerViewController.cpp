@@ -4,6 +4,7 @@
 #include "documentation/OVModuleDocumentation.h"
 #include "home/screens/OVSwiftUIBridge.h"
 #include "module/OVModule.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVPageControl.h"
@@ -133,15 +134,35 @@ void OVWidgetManagerViewController::setupWidgetControllers()
             continue;
         widget->setDelegate(this);
         working.append(widget);
-        widget->setParent(m_contentView);
-        widget->show();
-        watchForTapsAndDrags(widget);
     }
     std::stable_sort(working.begin(), working.end(),
                      [](const OVWidgetViewController *a, const OVWidgetViewController *b) { return a->sortID() < b->sortID(); });
     m_widgetControllers.clear();
     for (OVWidgetViewController *widget : working)
         m_widgetControllers.append(widget);
+    // The page in view comes with the first screen; the strip's other pages, out of view until a
+    // swipe, are put in once it has painted.
+    const qsizetype inView = std::clamp<qsizetype>(m_pageControl->currentPage(), 0, std::max<qsizetype>(working.size() - 1, 0));
+    if (inView < working.size())
+        putInStrip(working.at(inView));
+    OVFirstPaintGate::runAfterFirstPaint(this, [this] {
+        bool added = false;
+        for (const QPointer<OVWidgetViewController> &widget : std::as_const(m_widgetControllers)) {
+            if (widget && widget->parentWidget() != m_contentView) {
+                putInStrip(widget);
+                added = true;
+            }
+        }
+        if (added)
+            setupScrollView();
+    });
+}
+
+void OVWidgetManagerViewController::putInStrip(OVWidgetViewController *widget)
+{
+    widget->setParent(m_contentView);
+    widget->show();
+    watchForTapsAndDrags(widget);
 }
 
 void OVWidgetManagerViewController::setupPageControl()

@@ -58,6 +58,7 @@ protected:
 
 private:
     void watchForTapsAndDrags(QWidget *view);
+    void putInStrip(OVWidgetViewController *widget);
     void setCurrentPageQuietly(int page);
     void scrollToOffset(int offset, bool animated);
     int pageWidth() const;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <cerrno>
@@ -185,6 +186,9 @@ static void BM_StartUpAgainstBareWindow(benchmark::State &state)
     std::vector<double> freshPaints, keptPaints, barePaints, freshTimes, keptTimes, bareTimes, freshPeaks, keptPeaks,
         barePeaks;
     StartUpSteps freshSteps, keptSteps;
+    // The fresh homes are removed once every start is measured: a removal's work in the file
+    // system (the freeing and discarding of its blocks) would otherwise run into the next start.
+    std::vector<std::unique_ptr<QTemporaryDir>> freshHomes;
     for (auto _ : state) {
         // The first start of each makes its home (store, settings, caches): not counted.
         if (!runStartUpProgram(app, {"--quit-after-start"}, keptHome.path().toLocal8Bit()).ok
@@ -198,8 +202,8 @@ static void BM_StartUpAgainstBareWindow(benchmark::State &state)
                 const int kind = (turn + round) % 3;
                 StartUpRun run;
                 if (kind == 0) {
-                    QTemporaryDir freshHome;
-                    run = runStartUpProgram(app, {"--quit-after-start"}, freshHome.path().toLocal8Bit());
+                    freshHomes.push_back(std::make_unique<QTemporaryDir>());
+                    run = runStartUpProgram(app, {"--quit-after-start"}, freshHomes.back()->path().toLocal8Bit());
                 } else if (kind == 1) {
                     run = runStartUpProgram(app, {"--quit-after-start"}, keptHome.path().toLocal8Bit());
                 } else {
@@ -247,4 +251,4 @@ static void BM_StartUpAgainstBareWindow(benchmark::State &state)
     state.counters["kept_memory_ratio"] = ratio(keptMiB, bareMiB);
     printStartUpSteps(freshSteps, keptSteps);
 }
-BENCHMARK(BM_StartUpAgainstBareWindow)->Arg(15)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpAgainstBareWindow)->Arg(31)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

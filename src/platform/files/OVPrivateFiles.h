@@ -6,10 +6,11 @@
 // logs, the secret store's files and every download live in one app home; another account of the
 // machine must not read any of it.
 //
-// restrictToUser() is called once at the very start of the process, before anything is written:
-// it sets the process's file-creation mask so that whatever the app (or a library it uses: SQLite,
-// the log, Qt's settings) creates from then on is the user's alone, and closes the app home
-// itself (a folder of 0700 keeps others out of everything below it). tightenTree() brings what an
+// restrictToUser() is called at the very start of the process, before anything is written: it
+// sets the process's file-creation mask so that whatever the app (or a library it uses: SQLite,
+// the log, Qt's settings) creates from then on is the user's alone, and makes and closes the app
+// home itself (a folder of 0700 keeps others out of everything below it); with no home it sets the
+// mask alone, so that a worker can make the home meanwhile. tightenTree() brings what an
 // earlier version left readable to the same modes; it walks the whole home, so the app runs it on
 // a worker. Both may be called from any thread; neither follows a symbolic link.
 class OVPrivateFiles

@@ -14,6 +14,7 @@
 #include "ui/OVKeptDrawing.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -48,13 +49,18 @@ int runApp(int argc, char *argv[])
     // Everything the app writes is the user's alone (0700 folders, 0600 files): the mask is set
     // before anything is written, and what an earlier version left readable is closed off by a
     // worker, which walks the whole home once the first screen has painted (the home itself is
-    // closed from here on, so nobody else reaches what is below it meanwhile). The home is made
-    // and closed on a worker while the application object is made: on a first start its making
-    // may wait for the disk (the file system reads where it will put the new folder). Nothing is
-    // written into it before the single-instance socket, which waits for that worker.
+    // closed from here on, so nobody else reaches what is below it meanwhile). A first start makes
+    // the home on a worker while the application object is made: making a new folder may wait for
+    // the disk (the file system reads where it will put it). Nothing is written into the home
+    // before the single-instance socket, which waits for that worker.
     const QString home = OVPathUtilities::applicationHomeFolderPath();
-    OVPrivateFiles::restrictToUser(QString());
-    std::jthread homeMaker([home] { OVPrivateFiles::restrictToUser(home); });
+    std::jthread homeMaker;
+    if (QFileInfo(home).isDir()) {
+        OVPrivateFiles::restrictToUser(home);
+    } else {
+        OVPrivateFiles::restrictToUser(QString());
+        homeMaker = std::jthread([home] { OVPrivateFiles::restrictToUser(home); });
+    }
     std::jthread homeTightener;
 
     // The web engine, loaded later with the on-demand module, shares its GL contexts with the
@@ -78,7 +84,8 @@ int runApp(int argc, char *argv[])
     // Links of the app's scheme and files handed to the app come as arguments (the desktop
     // passes them as URLs, "--source-app ID" names the application that handed the files over).
     const OVLaunchRequest launch = OVLaunchRequest::fromArguments(app.arguments());
-    homeMaker.join();
+    if (homeMaker.joinable())
+        homeMaker.join();
     OVSingleInstance instance;
     if (!instance.listen()) {
         if (OVSingleInstance::sendToRunningInstance(instance.serverName(), launch))

@@ -166,11 +166,8 @@ void OVWidgetTableViewController::startReload()
     // has painted. (Made on a worker, they would seldom be in that paint anyway, and the worker's
     // start held the paint up.)
     if (OVFirstPaintGate::isWaiting()) {
-        QPointer<OVWidgetTableViewController> self(this);
-        OVFirstPaintGate::runAfterFirstPaint(this, [self] {
-            if (self)
-                self->startReload();
-        });
+        // The gate runs nothing for a widget that has gone by then.
+        OVFirstPaintGate::runAfterFirstPaint(this, [this] { startReload(); });
         return;
     }
     const quint64 calculation = ++m_calculation;
@@ -217,11 +214,8 @@ bool OVWidgetTableViewController::waitsForFirstPaintOutOfView(std::function<void
 {
     if (!OVFirstPaintGate::isWaiting() || !visibleRegion().isEmpty())
         return false;
-    QPointer<OVWidgetTableViewController> self(this);
-    OVFirstPaintGate::runAfterFirstPaint(this, [self, work = std::move(work)] {
-        if (self)
-            work();
-    });
+    // The gate runs nothing for a widget that has gone by then.
+    OVFirstPaintGate::runAfterFirstPaint(this, std::move(work));
     return true;
 }
 

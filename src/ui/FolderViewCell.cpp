@@ -4,6 +4,7 @@
 #include "model/OVFolder.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVActivityIndicator.h"
+#include "ui/OVElidingLabel.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
@@ -52,7 +53,8 @@ FolderViewCell::FolderViewCell(const QString &reuseIdentifier, QWidget *parent) 
     setMinimumHeight(60);
     QHBoxLayout *row = contentLayout();
     m_iconImage = folderRowIconView(contentView(), QStringLiteral("iconImage"), 28);
-    m_nameLabel = new QLabel(contentView());
+    // The name takes the room the counts leave; a longer one ends in an ellipsis, whole in its tooltip.
+    m_nameLabel = new OVElidingLabel(contentView());
     m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
     m_numberOfDocumentsLabel = folderRowCountLabel(contentView(), QStringLiteral("numberOfDocumentsLabel"));
     m_documentsImageView = folderRowIconView(contentView(), QStringLiteral("documentsImageView"), 18);
@@ -62,6 +64,9 @@ FolderViewCell::FolderViewCell(const QString &reuseIdentifier, QWidget *parent) 
     m_confirmationsImageView = folderRowIconView(contentView(), QStringLiteral("confirmationsImageView"), 18);
     m_infoActivityIndicator = new OVActivityIndicator(OVActivityIndicator::Style::Medium, contentView());
     m_infoActivityIndicator->hide();
+    // The row shows no text or accessory of a plain cell: all its room is the name's and the counts'.
+    textLabel()->hide();
+    accessoryView()->hide();
     row->insertWidget(0, m_iconImage);
     row->insertWidget(1, m_nameLabel, 1);
     int at = 2;
@@ -88,6 +93,7 @@ void FolderViewCell::setFolder(OVFolder *folder)
     m_folder.reset(folder);
     updateColorScheme();
     m_nameLabel->setText(folder ? folder->displayName() : QString());
+    m_nameLabel->setToolTip(m_nameLabel->text());
     updateFolderInfo();
 }
 
@@ -157,8 +163,11 @@ void FolderViewCell::updateFolderInfoWithFolders(qint64 folders, qint64 document
     folderRowSetIcon(m_documentsImageView, documents >= 1 ? QStringLiteral("doc.text") : QString(), QColor());
     folderRowSetIcon(m_subfolderImageView, folders >= 1 ? QStringLiteral("folderClosed") : QString(), QColor());
     folderRowSetIcon(m_confirmationsImageView, confirmations >= 1 ? QStringLiteral("folderRequiredConfirmations") : QString(), QColor());
+    // A count of none shows neither its icon nor its number, and takes no room from the name.
     for (QLabel *view : {m_documentsImageView, m_subfolderImageView, m_confirmationsImageView})
         view->setVisible(!view->property("ovIconName").toString().isEmpty());
+    for (QLabel *view : {m_numberOfDocumentsLabel, m_numberOfSubfoldersLabel, m_numberOfConfirmationsLabel})
+        view->setVisible(!view->text().isEmpty());
 }
 
 void FolderViewCell::updateColorScheme()

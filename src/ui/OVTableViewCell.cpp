@@ -1,6 +1,7 @@
 #include "ui/OVTableViewCell.h"
 
 #include "platform/store/OVManagedObject.h"
+#include "ui/OVElidingLabel.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVTableView.h"
 #include "ui/OVTableViewCellDelegate.h"
@@ -57,6 +58,23 @@ QLabel *OVTableViewCell::addRowLabel(const char *objectName, QWidget *host)
     label->setObjectName(QLatin1String(objectName));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
+}
+
+QLabel *OVTableViewCell::addOneLineRowLabel(const char *objectName)
+{
+    auto *label = new OVElidingLabel(contentView());
+    label->setObjectName(QLatin1String(objectName));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+int OVTableViewCell::heightWithOneLineIn(const QList<QLabel *> &labels)
+{
+    // An empty label would count no line; a text with a descender and an ascender counts a whole one.
+    for (QLabel *label : labels)
+        label->setText(QStringLiteral("Ag"));
+    ensurePolished();
+    return sizeHint().height();
 }
 
 QVBoxLayout *OVTableViewCell::makeTextColumn()

@@ -39,6 +39,11 @@ public:
 protected:
     // For rows laid out by a subclass: a label of the row (a press on it goes to the row).
     QLabel *addRowLabel(const char *objectName, QWidget *host = nullptr);
+    // A label of the row that keeps to one line and ends a longer text in an ellipsis.
+    QLabel *addOneLineRowLabel(const char *objectName);
+    // The height the row takes with one line of text in each of these labels of it: for a list
+    // whose rows all have the same lines, asked of a cell that shows nothing.
+    int heightWithOneLineIn(const QList<QLabel *> &labels);
     // A column for the row's texts, as the module lists space them.
     static QVBoxLayout *makeTextColumn();
     // Puts the picture and the column of texts in the row in place of the base's two text labels.

@@ -26,11 +26,13 @@ EReportViewCell::EReportViewCell(const QString &reuseIdentifier, QWidget *parent
     m_iconImage = makeLabel("iconImage");
     m_iconImage->setFixedSize(32, 32);
     m_iconImage->setScaledContents(true);
-    m_displayNameLabel = makeLabel("displayNameLabel");
+    // The name and the remark keep to their lines, a longer one ending in an ellipsis: every row
+    // is as high as the others.
+    m_displayNameLabel = addOneLineRowLabel("displayNameLabel");
     QFont bold = m_displayNameLabel->font();
     bold.setBold(true);
     m_displayNameLabel->setFont(bold);
-    m_userRemarkLabel = makeLabel("userRemarkLabel");
+    m_userRemarkLabel = addOneLineRowLabel("userRemarkLabel");
     m_submittedDateLabel = makeLabel("submittedDateLabel");
     m_serverPathLabel = makeLabel("serverPathLabel");
     m_fileSizeLabel = makeLabel("fileSizeLabel");
@@ -56,6 +58,12 @@ EReportViewCell::EReportViewCell(const QString &reuseIdentifier, QWidget *parent
     setImageAndTexts(m_iconImage, texts);
     // The badge stands right after the texts, where the base's hidden labels begin.
     contentLayout()->insertWidget(contentLayout()->indexOf(textLabel()), m_badgeNewIcon);
+}
+
+int EReportViewCell::rowHeight()
+{
+    EReportViewCell prototype;
+    return prototype.heightWithOneLineIn({prototype.m_displayNameLabel, prototype.m_userRemarkLabel, prototype.m_submittedDateLabel});
 }
 
 void EReportViewCell::setEReport(EReport *report)
@@ -125,6 +133,10 @@ void EReportViewCell::updateCell()
     for (QLabel *label : labels())
         label->update();
     configureCellAttributes();
+    // A line with nothing to say takes no room: a template's name stands in the middle of its row.
+    m_userRemarkLabel->setVisible(!m_userRemarkLabel->text().isEmpty());
+    if (m_submittedDateLabel->text().isEmpty())
+        m_submittedDateLabel->hide();
     update();
 }
 

@@ -18,6 +18,9 @@ class EReportViewCell : public OVTableViewCell
 public:
     explicit EReportViewCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
 
+    // The height a row needs: a line each for the name, the remark and the file information.
+    static int rowHeight();
+
     EReport *eReport() const { return m_eReport; }
     // Stores the record (when it differs) and always fills the cell again.
     void setEReport(EReport *report);

@@ -312,7 +312,10 @@ int eReportingViewController::heightForHeaderInSection(OVTableView *, int)
 
 int eReportingViewController::heightForRowAtIndexPath(OVTableView *, const OVIndexPath &)
 {
-    return width() < 500 ? 80 : 70;
+    // Never lower than the three lines of the row need in the app's fonts.
+    if (m_rowHeight == 0)
+        m_rowHeight = EReportViewCell::rowHeight();
+    return qMax(width() < 500 ? 80 : 70, m_rowHeight);
 }
 
 OVIndexPath eReportingViewController::willSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)

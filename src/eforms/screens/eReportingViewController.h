@@ -212,6 +212,8 @@ private:
 
     QVBoxLayout *m_layout = nullptr;
     bool m_viewLoaded = false;
+    // The height a row's lines need, measured on the first row asked for.
+    int m_rowHeight = 0;
     OVRefreshControl *m_refresh = nullptr;
     QPointer<QObject> m_observedSynchronization;
     QMetaObject::Connection m_syncStateConnection;

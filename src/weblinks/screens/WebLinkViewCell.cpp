@@ -15,23 +15,19 @@ WebLinkViewCell::WebLinkViewCell(const QString &reuseIdentifier, QWidget *parent
     auto makeLabel = [this](const char *name) { return addRowLabel(name); };
     m_iconImageView = makeLabel("iconImageView");
     m_iconImageView->setFixedSize(36, 36);
-    m_lblDisplayName = makeLabel("lblDisplayName");
+    // Each text keeps to its line, a longer one ending in an ellipsis: every row is as high as
+    // the others, and no text pushes another out of it.
+    m_lblDisplayName = addOneLineRowLabel("lblDisplayName");
     QFont bold = m_lblDisplayName->font();
     bold.setBold(true);
     m_lblDisplayName->setFont(bold);
     // The link's id is for support, not for the crew: a small muted line under the others that
     // never takes the name's room (and may be cut at its end).
-    m_lblLinkEntryID = makeLabel("lblLinkEntryID");
-    QFont small = m_lblLinkEntryID->font();
-    small = OVThemeFonts::scaledFont(small, 0.8);
-    m_lblLinkEntryID->setFont(small);
+    m_lblLinkEntryID = addOneLineRowLabel("lblLinkEntryID");
+    m_lblLinkEntryID->setFont(OVThemeFonts::scaledFont(m_lblLinkEntryID->font(), 0.8));
     m_lblLinkEntryID->setProperty("ovMayElide", true);
-    m_lblLinkEntryID->setMinimumWidth(0);
-    m_lblLinkEntryID->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_lblLinkEntry = makeLabel("lblLinkEntry");
-    m_lblLinkEntry->setTextFormat(Qt::PlainText);
-    m_lblLinkComment = makeLabel("lblLinkComment");
-    m_lblLinkComment->setWordWrap(true);
+    m_lblLinkEntry = addOneLineRowLabel("lblLinkEntry");
+    m_lblLinkComment = addOneLineRowLabel("lblLinkComment");
     m_lblSubmittedDate = makeLabel("lblSubmittedDate");
 
     auto *titleRow = new QHBoxLayout();
@@ -47,6 +43,13 @@ WebLinkViewCell::WebLinkViewCell(const QString &reuseIdentifier, QWidget *parent
     texts->addWidget(m_lblLinkComment);
     texts->addWidget(m_lblLinkEntryID);
     setImageAndTexts(m_iconImageView, texts);
+}
+
+int WebLinkViewCell::rowHeight()
+{
+    WebLinkViewCell prototype;
+    return prototype.heightWithOneLineIn({prototype.m_lblDisplayName, prototype.m_lblLinkEntry, prototype.m_lblLinkComment,
+                                          prototype.m_lblLinkEntryID, prototype.m_lblSubmittedDate});
 }
 
 OVManagedObject *WebLinkViewCell::cellEntityObject() const

@@ -13,6 +13,9 @@ class WebLinkViewCell : public OVTableViewCell
 public:
     explicit WebLinkViewCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
 
+    // The height of every row: a line each for the name, the address, the comment and the id.
+    static int rowHeight();
+
     LinkListItem *webLinkItem() const { return m_webLinkItem; }
     void setWebLinkItem(LinkListItem *item);
     OVManagedObject *cellEntityObject() const override;

@@ -294,7 +294,9 @@ int WebLinkViewController::heightForHeaderInSection(OVTableView *, int)
 int WebLinkViewController::heightForRowAtIndexPath(OVTableView *, const OVIndexPath &)
 {
     // The name, the address with its date, the comment and the link's muted id, each on its line.
-    return 96;
+    if (m_rowHeight == 0)
+        m_rowHeight = WebLinkViewCell::rowHeight();
+    return m_rowHeight;
 }
 
 OVTableCell *WebLinkViewController::cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)

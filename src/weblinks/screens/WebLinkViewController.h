@@ -133,6 +133,8 @@ private:
 
     bool m_standalone = false;
     bool m_viewLoaded = false;
+    // Every row's height, measured on the first row asked for.
+    int m_rowHeight = 0;
     OVCustomSplitViewControllerProtocol *m_splitView = nullptr;
     OVManagedObjectContext *m_context = nullptr;
     std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;

@@ -14,9 +14,12 @@ OVAppStyle::OVAppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fus
 void OVAppStyle::install()
 {
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!application || qobject_cast<OVAppStyle *>(QApplication::style()))
+    if (!application)
         return;
-    QApplication::setStyle(new OVAppStyle);
+    if (!qobject_cast<OVAppStyle *>(QApplication::style()))
+        QApplication::setStyle(new OVAppStyle);
+    // Every app the process builds has the app's font, also one after another that put the
+    // process's font back when it closed.
     OVThemeFonts::configureApplicationFont();
 }
 

@@ -15,8 +15,8 @@ public:
 
     OVAppStyle();
 
-    // Sets this style and the body text font on the application (nothing without a widget
-    // application, nothing the second time).
+    // Sets this style (once) and the body text font on the application; nothing without a
+    // widget application.
     static void install();
 
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,

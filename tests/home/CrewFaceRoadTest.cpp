@@ -19,8 +19,12 @@
 #include "ui/OVTableView.h"
 #include "weblinks/OVWeblinksHooks.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,8 +160,9 @@ TEST_F(CrewFaceRoad, AFinishedRunRepaintsWhatChangedAndRests)
     EXPECT_LE(shell.paints, 15) << "the shell painted " << shell.paints << " times in 7 s after the run";
 }
 
-// Every tab at the three sizes of the walk, by day and by night: the shell and the home tab show
-// every label whole and apart; the pictures of all tabs are kept for a person to look at.
+// Every tab at the three sizes of the walk, by day and by night: every tab shows every label
+// whole and apart (a folder's name beside its counts, the lines of a web link's and an eForm's
+// row); the pictures of all tabs are kept for a person to look at.
 TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)
 {
     // Every module granted, so that every tab is there to walk.
@@ -176,13 +181,75 @@ TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)
                 ASSERT_TRUE(openTab(tab));
                 waitFor([] { return false; }, 150);
                 grab(QStringLiteral("walk-%1-%2x%3-%4").arg(day ? "day" : "night").arg(size.width()).arg(size.height()).arg(tab));
-                if (tab == QLatin1String("Home")) {
-                    const QStringList faults = TestLayout::unreadableTexts(window());
-                    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-                }
+                const QStringList faults = TestLayout::unreadableTexts(window());
+                EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
             }
         }
     }
 }
 
+
+// The sheets and popovers of the tabs' bars, opened by a click on their button at the three sizes
+// of the walk, by day and by night: each shows every label whole and apart.
+TEST_F(CrewFaceRoad, EverySheetOfTheTabBarsAtEverySizeInBothThemes)
+{
+    server().identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.briefing.show"),
+                                        QStringLiteral("modules.document.show"), QStringLiteral("modules.eform.show"),
+                                        QStringLiteral("modules.weblink.show"), QStringLiteral("modules.transfer.show")});
+    ASSERT_TRUE(startSignedInAndSynchronised()) << lastRunOutcome().toStdString();
+    // The tab and the button's text or tooltip; a button the window's size hides is not asked for.
+    const QList<std::pair<QString, QString>> sheets = {
+        {"Home", "Settings"},           {"Home", "Notifications"},     {"Home", "Favorites"},
+        {"Home", "Brightness"},         {"Briefing", "Connect"},       {"Documentation", "Filters"},
+        {"eForms", "New eForm"},        {"eForms", "Filters"},         {"Notices", "Filters"},
+        {"Transfer Area", "Connect to other Device"}, {"Transfer Area", "Folder Settings"}, {"Web-Interface", "Filters"},
+    };
+    const auto barButton = [this](const QString &name) -> QAbstractButton * {
+        for (QAbstractButton *button : window()->findChildren<QAbstractButton *>()) {
+            if (button->isVisibleTo(window()) && button->isEnabled() && button->mapTo(window(), QPoint(0, 0)).y() < 120
+                && (button->text().trimmed() == name || button->toolTip() == name))
+                return button;
+        }
+        return nullptr;
+    };
+    int opened = 0;
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        for (const QSize size : TestLayout::walkSizes()) {
+            window()->resize(size);
+            for (const auto &[tab, name] : sheets) {
+                SCOPED_TRACE(QStringLiteral("%1 %2x%3 %4: %5").arg(day ? "day" : "night").arg(size.width()).arg(size.height()).arg(tab, name).toStdString());
+                ASSERT_TRUE(openTab(tab));
+                waitFor([] { return false; }, 100);
+                QAbstractButton *button = barButton(name);
+                if (!button)
+                    continue;
+                QSet<QWidget *> before;
+                for (QWidget *shown : QApplication::topLevelWidgets())
+                    if (shown->isVisible())
+                        before.insert(shown);
+                click(button);
+                QPointer<QWidget> sheet;
+                waitFor([&] {
+                    for (QWidget *shown : QApplication::topLevelWidgets())
+                        if (shown->isVisible() && !before.contains(shown))
+                            sheet = shown;
+                    return sheet != nullptr;
+                }, 3000);
+                ASSERT_TRUE(sheet) << "no sheet opened";
+                ++opened;
+                waitFor([] { return false; }, 150);
+                grab(QStringLiteral("sheet-%1-%2x%3-%4-%5").arg(day ? "day" : "night").arg(size.width()).arg(size.height()).arg(tab, name), sheet);
+                const QStringList faults = TestLayout::unreadableTexts(sheet);
+                EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+                sheet->close();
+                waitFor([&] { return !sheet || !sheet->isVisible(); }, 2000);
+            }
+        }
+    }
+    // Every sheet of the table opened at one size at least.
+    EXPECT_GE(opened, 2 * int(sheets.size()));
 }
+
+}
+

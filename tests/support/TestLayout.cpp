@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -63,8 +65,26 @@ bool layoutTextAndRoom(QWidget *widget, QString *text, int *needed, int *room)
     if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
         if (button->text().isEmpty())
             return false;
+        // A tool button that draws only its icon keeps its text for the tooltip and the screen reader.
+        if (auto *tool = qobject_cast<QToolButton *>(button); tool && !tool->icon().isNull()) {
+            Qt::ToolButtonStyle style = tool->toolButtonStyle();
+            if (style == Qt::ToolButtonFollowStyle)
+                style = Qt::ToolButtonStyle(tool->style()->styleHint(QStyle::SH_ToolButtonStyle, nullptr, tool));
+            if (style == Qt::ToolButtonIconOnly)
+                return false;
+        }
         *text = QString(button->text()).remove(QLatin1Char('&'));
         *needed = button->fontMetrics().horizontalAdvance(*text);
+        // A push button's style (its style sheet's padding included) says where its text goes.
+        if (auto *push = qobject_cast<QPushButton *>(button); push && push->icon().isNull()) {
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            if (push->isFlat())
+                option.features |= QStyleOptionButton::Flat;
+            *room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
+            return true;
+        }
         // What the button's own layout gives the text: its width less the icon and the style's padding.
         const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
         *room = button->width() - icon - 8;

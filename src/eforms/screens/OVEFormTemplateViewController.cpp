@@ -1,15 +1,20 @@
 #include "eforms/screens/OVEFormTemplateViewController.h"
 
+#include "core/OVLocalized.h"
 #include "model/EReport.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVTableView.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+#include "ui/OVUIUtilities.h"
 
+#include <QAction>
 #include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,25 +30,27 @@ OVEFormTemplateViewController::OVEFormTemplateViewController(QWidget *parent) : 
 
 void OVEFormTemplateViewController::configureCancelButton()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("navigationBar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 4, 8, 4);
-    auto *title = new QLabel(windowTitle(), bar);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    row->addWidget(title, 1);
-    m_cancelButton = new QToolButton(bar);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_cancelButton->setIcon(OVKitIcons::iconImageWithName(QStringLiteral("closeIcon")));
-    m_cancelButton->setAutoRaise(true);
-    connect(m_cancelButton, &QToolButton::clicked, this, &OVEFormTemplateViewController::cancelAction);
-    row->addWidget(m_cancelButton);
-    mainLayout()->insertWidget(0, bar);
+    // The chooser's own bar, title and close button in the theme's bar colours: the sheet that
+    // shows it adds neither a bar nor a "Done" of its own.
+    setProperty("ovSheetHasCloseControl", true);
+    m_navigationBar = OVUIUtilities::createTitledNavigationBar(this, QStringLiteral("navigationBar"), 22, 50, windowTitle(), nullptr);
+    auto *close = new QAction(OVKitIcons::iconImageWithName(QStringLiteral("closeIcon")), OVLocalizedString("Close"), this);
+    connect(close, &QAction::triggered, this, &OVEFormTemplateViewController::cancelAction);
+    m_navigationBar->addAction(close);
+    m_cancelButton = qobject_cast<QToolButton *>(m_navigationBar->widgetForAction(close));
+    if (m_cancelButton)
+        m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    mainLayout()->insertWidget(0, m_navigationBar);
+    OVNotificationCenter::defaultCenter()->addObserver(
+        this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { customizeNavigationBar(); });
+    customizeNavigationBar();
 }
 
+void OVEFormTemplateViewController::customizeNavigationBar()
+{
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        theme->customizeNavigationBar(m_navigationBar);
+}
 
 OVFetchRequest OVEFormTemplateViewController::fetchedRequest()
 {

@@ -2,6 +2,7 @@
 
 #include "eforms/screens/eReportingViewController.h"
 
+class QToolBar;
 class QToolButton;
 
 // Told which template the user chose in the template chooser.
@@ -43,7 +44,9 @@ protected:
 
 private:
     void closeChooser();
+    void customizeNavigationBar();
 
     OVEFormTemplateViewControllerDelegate *m_delegate = nullptr;
+    QToolBar *m_navigationBar = nullptr;
     QToolButton *m_cancelButton = nullptr;
 };

@@ -229,6 +229,8 @@ void OVDeviceConnectionTableViewController::showMessage(const QString &text)
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // It stands over the empty list on purpose.
+    m_messageLabel->setProperty("ovOverlay", true);
     m_messageLabel->setGeometry(m_tableView->geometry());
     m_messageLabel->show();
     customizeAppearance();

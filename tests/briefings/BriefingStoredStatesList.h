@@ -11,7 +11,8 @@
 // January 2026. Their stored states are "0" to "7", "9" (a text outside the eight), "" and none;
 // flight XY102 ("2") also holds an older version in "7".
 
-// The list screen's rows: "# title" for a group title, the row's text for a briefing.
+// The list screen's rows: "# title" for a group title, the row's text for a briefing (its name,
+// its departure, its flight and state word).
 inline QStringList briefingListRows(const BriefingListViewController &list)
 {
     QStringList rows;
@@ -28,21 +29,21 @@ inline QStringList briefingListRowsOfTheStatesStore()
 {
     return {
         QStringLiteral("# Active Briefing"),
-        QStringLiteral("XY111 FRA-JFK\nXY111 · 11 Jan 2026 08:30 UTC"),
-        QStringLiteral("XY110 FRA-JFK\nXY110 · 10 Jan 2026 08:30 UTC"),
-        QStringLiteral("XY109 FRA-JFK\nXY109 · 09 Jan 2026 08:30 UTC"),
-        QStringLiteral("XY104 FRA-JFK\nXY104 · 05 Jan 2026 08:30 UTC · failover copy"),
-        QStringLiteral("XY103 FRA-JFK\nXY103 · 04 Jan 2026 08:30 UTC · active"),
-        QStringLiteral("XY102 FRA-JFK\nXY102 · 03 Jan 2026 08:30 UTC · active"),
+        QStringLiteral("XY111 FRA-JFK\n11 Jan 2026 08:30 UTC\nXY111"),
+        QStringLiteral("XY110 FRA-JFK\n10 Jan 2026 08:30 UTC\nXY110"),
+        QStringLiteral("XY109 FRA-JFK\n09 Jan 2026 08:30 UTC\nXY109"),
+        QStringLiteral("XY104 FRA-JFK\n05 Jan 2026 08:30 UTC\nXY104 · failover copy"),
+        QStringLiteral("XY103 FRA-JFK\n04 Jan 2026 08:30 UTC\nXY103 · active"),
+        QStringLiteral("XY102 FRA-JFK\n03 Jan 2026 08:30 UTC\nXY102 · active"),
         QStringLiteral("# Recent Briefings"),
-        QStringLiteral("XY101 FRA-JFK\nXY101 · 02 Jan 2026 08:30 UTC · ready"),
-        QStringLiteral("XY100 FRA-JFK\nXY100 · 01 Jan 2026 08:30 UTC · info"),
+        QStringLiteral("XY101 FRA-JFK\n02 Jan 2026 08:30 UTC\nXY101 · ready"),
+        QStringLiteral("XY100 FRA-JFK\n01 Jan 2026 08:30 UTC\nXY100 · info"),
         QStringLiteral("# Finalized Briefings"),
-        QStringLiteral("XY105 FRA-JFK\nXY105 · 06 Jan 2026 08:30 UTC · finalized"),
+        QStringLiteral("XY105 FRA-JFK\n06 Jan 2026 08:30 UTC\nXY105 · finalized"),
         QStringLiteral("# Closed copies"),
-        QStringLiteral("XY106 FRA-JFK\nXY106 · 07 Jan 2026 08:30 UTC"),
+        QStringLiteral("XY106 FRA-JFK\n07 Jan 2026 08:30 UTC\nXY106"),
         QStringLiteral("# Archived Briefings"),
-        QStringLiteral("XY107 FRA-JFK\nXY107 · 08 Jan 2026 08:30 UTC · archived"),
-        QStringLiteral("XY102 FRA-JFK rev 1\nXY102 · 03 Jan 2026 08:30 UTC"),
+        QStringLiteral("XY107 FRA-JFK\n08 Jan 2026 08:30 UTC\nXY107 · archived"),
+        QStringLiteral("XY102 FRA-JFK rev 1\n03 Jan 2026 08:30 UTC\nXY102"),
     };
 }

@@ -1,6 +1,7 @@
 #include "support/TestLayout.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QLabel>
@@ -145,6 +146,41 @@ QStringList TestLayout::unreadableTexts(QWidget *root)
                 continue;
             if (widget->geometry().intersects(sibling->geometry()))
                 faults << QStringLiteral("%1 '%2' overlaps %3").arg(layoutWidgetName(widget), text, layoutWidgetName(sibling));
+        }
+    }
+    faults << unreadableRows(root);
+    return faults;
+}
+
+QStringList TestLayout::unreadableRows(QWidget *root)
+{
+    QStringList faults;
+    for (QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
+        QAbstractItemModel *model = view->model();
+        if (!model || !layoutShows(view, root) || view->property("ovMayElide").toBool())
+            continue;
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect rect = view->visualRect(index);
+            // A row that shows a widget of its own is walked as a widget; one scrolled away is not read.
+            if (text.isEmpty() || view->indexWidget(index) || !rect.intersects(view->viewport()->rect()))
+                continue;
+            const QVariant fontData = index.data(Qt::FontRole);
+            const QFontMetrics metrics(fontData.isValid() ? qvariant_cast<QFont>(fontData) : view->font());
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            int widest = 0;
+            for (const QString &line : lines)
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            // What the item delegate leaves the text: the row less its icon and its text margins.
+            const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+            const int icon = index.data(Qt::DecorationRole).isValid() ? view->iconSize().width() + 2 * margin : 0;
+            const int room = rect.width() - icon - 2 * margin;
+            const QString name = QStringLiteral("%1 row '%2'").arg(layoutWidgetName(view), QString(text).replace(QLatin1Char('\n'), QLatin1String(" / ")));
+            if (widest > room)
+                faults << QStringLiteral("%1: cut to %2 of %3 px").arg(name).arg(room).arg(widest);
+            if (int(lines.size()) * metrics.lineSpacing() > rect.height() + 2)
+                faults << QStringLiteral("%1: %2 px high for %3 px of text").arg(name).arg(rect.height()).arg(int(lines.size()) * metrics.lineSpacing());
         }
     }
     return faults;

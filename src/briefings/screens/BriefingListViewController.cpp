@@ -128,6 +128,8 @@ void BriefingListViewController::reloadData()
         if (auto *briefing = dynamic_cast<Briefing *>(objects.at(row)))
             groups[OVBriefingStates::sortOrderForState(briefing->state())].append(row);
     }
+    // A row's lines all show in the list's narrow pane: the name, the departure, the flight and state.
+    const int rowHeight = 3 * m_tableView->fontMetrics().lineSpacing() + 12;
     for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
         auto *title = new QListWidgetItem(OVBriefingStates::titleForSortOrder(QString::number(group.key())), m_tableView);
         title->setData(kBriefingListRowRole, -1);
@@ -137,22 +139,35 @@ void BriefingListViewController::reloadData()
         title->setFont(font);
         for (int row : group.value()) {
             auto *briefing = static_cast<Briefing *>(objects.at(row));
-            auto *item = new QListWidgetItem(briefing->displayName() + QLatin1Char('\n') + detailsOfBriefing(briefing).join(QStringLiteral(" · ")),
-                                             m_tableView);
+            auto *item = new QListWidgetItem(rowTextOfBriefing(briefing), m_tableView);
             item->setData(kBriefingListRowRole, row);
-            item->setSizeHint(QSize(0, 56));
+            item->setSizeHint(QSize(0, rowHeight));
         }
     }
     customizeAppearance();
     Q_EMIT briefingsReloaded();
 }
 
-QStringList BriefingListViewController::detailsOfBriefing(const Briefing *briefing)
+QString BriefingListViewController::rowTextOfBriefing(const Briefing *briefing)
+{
+    // The departure has a line of its own: beside the flight, its time would not fit the pane.
+    QStringList lines{briefing->displayName(), departureTextOfBriefing(briefing)};
+    QStringList flightAndState{briefing->flightID(), OVBriefingUtilities::stateTitleForBriefing(briefing)};
+    flightAndState.removeAll(QString());
+    lines << flightAndState.join(QStringLiteral(" · "));
+    lines.removeAll(QString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString BriefingListViewController::departureTextOfBriefing(const Briefing *briefing)
 {
     const QDateTime departure = briefing->scheduledTimeOfDeparture();
-    const QString departureText =
-        departure.isValid() ? QLocale::c().toString(departure.toUTC(), QStringLiteral("dd MMM yyyy HH:mm")) + QStringLiteral(" UTC") : QString();
-    QStringList details{briefing->flightID(), departureText, OVBriefingUtilities::stateTitleForBriefing(briefing)};
+    return departure.isValid() ? QLocale::c().toString(departure.toUTC(), QStringLiteral("dd MMM yyyy HH:mm")) + QStringLiteral(" UTC") : QString();
+}
+
+QStringList BriefingListViewController::detailsOfBriefing(const Briefing *briefing)
+{
+    QStringList details{briefing->flightID(), departureTextOfBriefing(briefing), OVBriefingUtilities::stateTitleForBriefing(briefing)};
     details.removeAll(QString());
     return details;
 }

@@ -83,9 +83,11 @@ public:
     void reloadData();
     void controllerDidChangeContent(OVFetchedResultsController *controller) override;
 
-    // What a row says of a briefing under its name: flight, departure (UTC) and state word, each
+    // What is said of a briefing under its name: flight, departure (UTC) and state word, each
     // only when there is one.
     static QStringList detailsOfBriefing(const Briefing *briefing);
+    // A row's text: the name, the departure (UTC), then the flight and the state word.
+    static QString rowTextOfBriefing(const Briefing *briefing);
 
     // The briefing screens' lists in the theme's colours (also after a theme change).
     static void customizeListAppearance(QListWidget *list);
@@ -94,6 +96,7 @@ Q_SIGNALS:
     void briefingsReloaded();
 
 private:
+    static QString departureTextOfBriefing(const Briefing *briefing);
     void activate(Briefing *briefing, const QString &title, BriefingState state, Completion completion);
     void informServerOfActivation(Briefing *briefing);
     void signThenFinalize(Briefing *briefing, Completion completion);

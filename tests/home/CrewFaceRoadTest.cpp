@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -183,6 +184,11 @@ TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)
                 grab(QStringLiteral("walk-%1-%2x%3-%4").arg(day ? "day" : "night").arg(size.width()).arg(size.height()).arg(tab));
                 const QStringList faults = TestLayout::unreadableTexts(window());
                 EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+                // A screen with a bar of its own gets no second one from its stack: the title shows once.
+                int titles = 0;
+                for (QLabel *label : window()->findChildren<QLabel *>())
+                    titles += label->isVisibleTo(window()) && label->text() == tab ? 1 : 0;
+                EXPECT_LE(titles, 1);
             }
         }
     }

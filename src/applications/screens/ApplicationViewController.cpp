@@ -31,6 +31,7 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVUTCTimeView.h"
 
 #include <QHBoxLayout>
@@ -136,6 +137,11 @@ void ApplicationViewController::showEvent(QShowEvent *event)
         m_viewLoaded = true;
         viewDidLoad();
     }
+    // The screen carries its own bar with the title and the items; the stack that holds it as its
+    // root shows no second bar above it.
+    if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
+        navigation && navigation->rootViewController() == this)
+        navigation->setNavigationBarHidden(true);
     viewWillAppear();
     QWidget::showEvent(event);
 }

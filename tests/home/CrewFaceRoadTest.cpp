@@ -6,6 +6,7 @@
 #include "appcore/OrvantaAppDelegate.h"
 #include "eforms/screens/OVEFormsWebFormViewController.h"
 #include "eforms/screens/eReportingViewController.h"
+#include "home/screens/OVWidgetManagerViewController.h"
 #include "news/screens/OVNewsViewController.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVURLOpener.h"
@@ -16,6 +17,7 @@
 #include "support/TestScreens.h"
 #include "support/operator/OperatorIdentityService.h"
 #include "sync/OVServerStatusManager.h"
+#include "ui/OVPageControl.h"
 #include "ui/OVTableView.h"
 #include "weblinks/OVWeblinksHooks.h"
 
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -161,9 +164,10 @@ TEST_F(CrewFaceRoad, AFinishedRunRepaintsWhatChangedAndRests)
     EXPECT_LE(shell.paints, 15) << "the shell painted " << shell.paints << " times in 7 s after the run";
 }
 
-// Every tab at the three sizes of the walk, by day and by night: every tab shows every label
-// whole and apart (a folder's name beside its counts, the lines of a web link's and an eForm's
-// row); the pictures of all tabs are kept for a person to look at.
+// Every tab at the three sizes of the walk, by day and by night: every tab, and every page of the
+// home's widget strip, shows every label whole and apart (a folder's name beside its counts, the
+// lines of a web link's, an eForm's and a briefing's row, a widget's caption beside its panel's
+// collapse button); the pictures of all tabs are kept for a person to look at.
 TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)
 {
     // Every module granted, so that every tab is there to walk.
@@ -184,6 +188,25 @@ TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)
                 grab(QStringLiteral("walk-%1-%2x%3-%4").arg(day ? "day" : "night").arg(size.width()).arg(size.height()).arg(tab));
                 const QStringList faults = TestLayout::unreadableTexts(window());
                 EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+                // Home: every page of the widget strip too, each reached by a tap on its dot.
+                if (tab == QLatin1String("Home")) {
+                    OVPageControl *dots = findVisible<OVPageControl>();
+                    ASSERT_TRUE(dots);
+                    QSet<int> walked{dots->currentPage()};
+                    for (int x = 0; x < dots->width() && walked.size() < dots->numberOfPages(); x += 4) {
+                        clickAt(dots, QPoint(x, dots->height() / 2));
+                        if (walked.contains(dots->currentPage()))
+                            continue;
+                        walked.insert(dots->currentPage());
+                        // The strip has scrolled to the page.
+                        auto *strip = findVisible<OVWidgetManagerViewController>();
+                        ASSERT_TRUE(strip);
+                        EXPECT_TRUE(waitFor([&] { return strip->contentOffset() == dots->currentPage() * strip->scrollView()->width(); }, 3000));
+                        const QStringList pageFaults = TestLayout::unreadableTexts(window());
+                        EXPECT_TRUE(pageFaults.isEmpty()) << "page " << dots->currentPage() << ":\n" << pageFaults.join('\n').toStdString();
+                    }
+                    EXPECT_EQ(walked.size(), dots->numberOfPages());
+                }
                 // A screen with a bar of its own gets no second one from its stack: the title shows once.
                 int titles = 0;
                 for (QLabel *label : window()->findChildren<QLabel *>())
@@ -258,4 +281,3 @@ TEST_F(CrewFaceRoad, EverySheetOfTheTabBarsAtEverySizeInBothThemes)
 }
 
 }
-

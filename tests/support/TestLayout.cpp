@@ -148,7 +148,48 @@ QStringList TestLayout::unreadableTexts(QWidget *root)
                 faults << QStringLiteral("%1 '%2' overlaps %3").arg(layoutWidgetName(widget), text, layoutWidgetName(sibling));
         }
     }
+    faults << textsUnderIcons(root);
     faults << unreadableRows(root);
+    return faults;
+}
+
+QStringList TestLayout::textsUnderIcons(QWidget *root)
+{
+    // The buttons that show only an icon, wherever they stand: one placed over a panel (a collapse
+    // chevron) must not lie on a text of another part of the screen.
+    QList<QAbstractButton *> icons;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        QString text;
+        int needed = 0;
+        int room = 0;
+        if (layoutShows(button, root) && !button->icon().isNull() && !layoutTextAndRoom(button, &text, &needed, &room))
+            icons << button;
+    }
+    QStringList faults;
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (!layoutShows(label, root) || label->text().isEmpty() || label->textFormat() == Qt::RichText || label->wordWrap())
+            continue;
+        // Where the text is drawn, not the whole label: a label may be wider than its text.
+        int widest = 0;
+        for (const QString &line : label->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        const QRect drawn = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                                QSize(std::min(widest, label->contentsRect().width()), std::min(label->fontMetrics().height(), label->contentsRect().height())),
+                                                label->contentsRect());
+        // Only what its ancestors let show: a page scrolled away shows nothing.
+        QRect onRoot(label->mapTo(root, drawn.topLeft()), drawn.size());
+        for (QWidget *up = label->parentWidget(); up && up != root; up = up->parentWidget())
+            onRoot = onRoot.intersected(QRect(up->mapTo(root, QPoint(0, 0)), up->size()));
+        if (onRoot.isEmpty())
+            continue;
+        for (QAbstractButton *icon : std::as_const(icons)) {
+            if (icon->isAncestorOf(label) || label->isAncestorOf(icon))
+                continue;
+            const QRect iconOnRoot(icon->mapTo(root, QPoint(0, 0)), icon->size());
+            if (onRoot.intersects(iconOnRoot))
+                faults << QStringLiteral("%1 '%2' lies under %3").arg(layoutWidgetName(label), label->text(), layoutWidgetName(icon));
+        }
+    }
     return faults;
 }
 

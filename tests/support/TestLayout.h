@@ -14,6 +14,8 @@ namespace TestLayout {
 // One line per fault found under root ("objectName 'text': cut to 120 of 180 px"), empty when
 // every text shows whole and apart.
 QStringList unreadableTexts(QWidget *root);
+// The labels whose text lies under a button that shows only an icon, wherever in root it stands.
+QStringList textsUnderIcons(QWidget *root);
 // The same of the rows of the lists under root that draw their own text (a row showing a widget
 // is walked as one): each line whole, every line within the row's height.
 QStringList unreadableRows(QWidget *root);

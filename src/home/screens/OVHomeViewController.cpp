@@ -305,6 +305,8 @@ void OVHomeViewController::embedChildControllers()
 
     m_widgetManagerViewController = new OVWidgetManagerViewController(m_libraryInfoView);
     OVUIUtilities::addControllerAsChild(m_widgetManagerViewController, this, m_libraryInfoView);
+    // The panel's collapse button stands over the widgets' trailing edge: no caption runs under it.
+    m_widgetManagerViewController->setTrailingInset(kHomeCollapseButtonSide);
 
     m_favoritesViewController = OVFavoritesViewController::createFavoritesViewController();
     if (m_favoritesViewController) {

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -118,7 +119,7 @@ void OVWidgetManagerViewController::resizeEvent(QResizeEvent *event)
     const QSize control = m_pageControl->sizeHint();
     const bool dots = height() >= 2 * control.height() + 28;
     m_pageControl->setVisible(dots);
-    m_scrollView->setGeometry(0, 0, width(), dots ? height() - control.height() : height());
+    m_scrollView->setGeometry(0, 0, std::max(0, width() - m_trailingInset), dots ? height() - control.height() : height());
     m_pageControl->setGeometry(0, height() - control.height(), width(), control.height());
     m_pageControl->raise();
     setupScrollView();
@@ -168,6 +169,16 @@ void OVWidgetManagerViewController::putInStrip(OVWidgetViewController *widget)
 void OVWidgetManagerViewController::setupPageControl()
 {
     m_pageControl->setNumberOfPages(int(m_widgetControllers.size()));
+}
+
+void OVWidgetManagerViewController::setTrailingInset(int inset)
+{
+    if (m_trailingInset == inset)
+        return;
+    m_trailingInset = inset;
+    // Laid out again as a resize would.
+    QResizeEvent resize(size(), size());
+    resizeEvent(&resize);
 }
 
 int OVWidgetManagerViewController::pageWidth() const

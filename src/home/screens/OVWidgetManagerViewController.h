@@ -29,6 +29,9 @@ public:
     ~OVWidgetManagerViewController() override;
 
     QScrollArea *scrollView() const { return m_scrollView; }
+    // Room kept free at the pages' trailing edge for what the panel shows over them (its collapse
+    // button); the page dots stay in the middle of the whole strip.
+    void setTrailingInset(int inset);
     OVPageControl *pageControl() const { return m_pageControl; }
     // The widgets in display order; collected at the first call or the first showing.
     QList<OVWidgetViewController *> widgetControllers();
@@ -68,6 +71,7 @@ private:
     OVPageControl *m_pageControl;
     QList<QPointer<OVWidgetViewController>> m_widgetControllers;
     bool m_loaded = false;
+    int m_trailingInset = 0;
     // Shown again with the look it applied unchanged, the strip keeps its colours.
     OVAppliedLook m_appliedLook;
     bool m_settingPage = false;

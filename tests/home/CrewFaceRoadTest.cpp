@@ -15,6 +15,8 @@
 #include "shell/SceneDelegate.h"
 #include "support/TestLayout.h"
 #include "support/TestScreens.h"
+#include "support/operator/DemoDataSet.h"
+#include "support/operator/OperatorEFormService.h"
 #include "support/operator/OperatorIdentityService.h"
 #include "sync/OVServerStatusManager.h"
 #include "ui/OVPageControl.h"
@@ -90,6 +92,35 @@ TEST_F(CrewFaceRoad, AStatusCheckAfterACompleteRunAnnouncesNoNewContent)
     OVPreferences::sharedInstance()->setCheckServerStatusEnabled(false);
     OrvantaAppDelegate::shared()->didReceiveRemoteNotification({}, {});
     EXPECT_EQ(OVApplication::sharedApplication()->applicationIconBadgeNumber(), 0);
+}
+
+// With the status check on, the check right after a complete run finds nothing new on the
+// operator's server; once the operator publishes its eForm templates again, the next check
+// announces new content.
+TEST_F(CrewFaceRoad, AStatusCheckAnnouncesOnlyWhatTheOperatorPublishedAfterTheRun)
+{
+    ASSERT_TRUE(startSignedInAndSynchronised()) << lastRunOutcome().toStdString();
+    OVPreferences::sharedInstance()->setCheckServerStatusEnabled(true);
+    OVServerStatusManager *status = OrvantaAppDelegate::shared()->serverStatusManager();
+    ASSERT_TRUE(status);
+    const auto newEForms = [status] {
+        const std::optional<OVServerStatus> latest = status->latestServerStatus();
+        return latest ? latest->newContentEForms() : qint64(-1);
+    };
+    status->checkStatus();
+    ASSERT_TRUE(waitFor([&] { return newEForms() == 0; }, 15000)) << newEForms();
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(OVApplication::sharedApplication()->applicationIconBadgeNumber(), 0);
+
+    OperatorEFormService *eforms = demoContent()->eforms();
+    ASSERT_TRUE(eforms);
+    eforms->setDefinitions(QByteArrayLiteral(R"({"definitions": [{"guid": "ef-fuel", "display_name": "Fuel Report",
+        "versions": [{"guid": "ef-fuel-v1", "created_at": "2026-02-01T08:00:00.000Z", "file_name": "fuel.zip", "file_size": 10}]}]})"));
+    ASSERT_TRUE(waitFor([&] {
+        status->checkStatus();
+        return newEForms() == 1;
+    }, 15000)) << newEForms();
+    EXPECT_TRUE(waitFor([] { return OVApplication::sharedApplication()->applicationIconBadgeNumber() >= 1; }, 5000));
 }
 
 // A web link no program on the desktop takes is said to the crew by its address.

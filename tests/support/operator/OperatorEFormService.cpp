@@ -2,9 +2,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrlQuery>
 
 OperatorEFormService::OperatorEFormService(LocalHttpServer &http, const QString &host)
-    : m_http(http), m_host(host), m_changes(LocalHttpResponse::text("true"))
+    : m_http(http), m_host(host)
 {
     m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/definitions")).onHost(m_host).handle([this](const LocalHttpRequest &request) {
         QMutexLocker locker(&m_mutex);
@@ -12,9 +13,14 @@ OperatorEFormService::OperatorEFormService(LocalHttpServer &http, const QString 
         m_lastDefinitionsQuery = request.query;
         return m_definitions.value_or(LocalHttpResponse::notFound());
     }));
-    m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/changes/check")).onHost(m_host).handle([this](const LocalHttpRequest &) {
+    m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/changes/check")).onHost(m_host).handle([this](const LocalHttpRequest &request) {
         QMutexLocker locker(&m_mutex);
-        return m_changes;
+        if (m_changes)
+            return *m_changes;
+        const QDateTime since = QDateTime::fromString(QUrlQuery(request.query).queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded),
+                                                      Qt::ISODateWithMs);
+        const bool changed = !since.isValid() || !m_definitionsChangedAt.isValid() || m_definitionsChangedAt > since;
+        return LocalHttpResponse::text(changed ? "true" : "false");
     }));
     m_http.addRoute(LocalHttpRoute::regex("GET", QStringLiteral("/definitions/([^/]+)/versions/([^/]+)/download"))
                         .onHost(m_host)
@@ -51,6 +57,7 @@ void OperatorEFormService::setDefinitionsAnswer(const LocalHttpResponse &respons
 {
     QMutexLocker locker(&m_mutex);
     m_definitions = response;
+    m_definitionsChangedAt = QDateTime::currentDateTimeUtc();
 }
 
 int OperatorEFormService::definitionRequests() const

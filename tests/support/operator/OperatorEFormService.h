@@ -4,6 +4,7 @@
 #include "support/operator/OperatorVersionFiles.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -13,7 +14,9 @@
 // ("eform.<tenant>.<operator host>"):
 // - "GET /definitions" answers the template list set with setDefinitions() (404 until one is
 //   set) and keeps the query;
-// - "GET /changes/check" answers the text set with setChangesAnswer() ("true" by default);
+// - "GET /changes/check" answers the text set with setChangesAnswer(); without one it answers as
+//   the operator's server does: "true" when the template list changed after the release the app
+//   names ("since", the start of its last complete run), or when it names none, else "false";
 // - "GET /definitions/<definition>/versions/<version>/download" answers the file added with
 //   addFile(), or a scripted answer for that version (a cut, a trickle, wrong bytes);
 // - "POST /file-upload" records the multipart request and answers {"guid": "file-<n>"} (n counts
@@ -58,7 +61,9 @@ private:
     std::optional<LocalHttpResponse> m_definitions;
     int m_definitionRequests = 0;
     QString m_lastDefinitionsQuery;
-    LocalHttpResponse m_changes;
+    std::optional<LocalHttpResponse> m_changes;
+    // When the template list was last set, by the server's clock.
+    QDateTime m_definitionsChangedAt;
     OperatorVersionFiles m_files;
     QList<LocalHttpResponse> m_fileUploadAnswers;
     QList<LocalHttpResponse> m_linkedFileAnswers;

@@ -328,11 +328,11 @@ TEST_F(MessageCentre, ARunsChangesShowLive)
     OperatorServer server;
     ASSERT_TRUE(server.isListening());
     OperatorServer::signInSecondGeneration();
-    // The server's change check says what changed since the last run: its list always has.
-    server.changes().setChanged("notification", true);
     open();
     ASSERT_TRUE(centre->emptyStateView()->isVisible());
-    auto run = [] {
+    // Every run follows a change of the server's list: the change check says so.
+    auto run = [&server] {
+        server.changes().setChanged("notification", true);
         OVStatusMessagesSynchronizer synchronizer;
         std::optional<std::optional<OVError>> result;
         synchronizer.fetchMetadataWithProgressHandler({}, [&](const std::optional<OVError> &error) { result = error; });

@@ -263,10 +263,11 @@ TEST_F(MessageTableScreen, ARunsChangesShowLive)
     OperatorServer server;
     ASSERT_TRUE(server.isListening());
     OperatorServer::signInSecondGeneration();
-    server.changes().setChanged("notification", true);
     open();
     EXPECT_TRUE(rows().isEmpty());
-    auto run = [] {
+    // Every run follows a change of the server's list: the change check says so.
+    auto run = [&server] {
+        server.changes().setChanged("notification", true);
         OVStatusMessagesSynchronizer synchronizer;
         std::optional<std::optional<OVError>> result;
         synchronizer.fetchMetadataWithProgressHandler({}, [&](const std::optional<OVError> &error) { result = error; });

@@ -156,6 +156,7 @@ TEST_F(SystemFileSync, RunDownloadsVerifiesUnpacksImportsAndPrunes)
     EXPECT_EQ(mainContext()->fetchObjectsForEntityName(SystemFileVersion::entityName()).size(), 1);
 
     // An empty list removes everything, the unpacked assets included.
+    server.changes().setChanged(QStringLiteral("identity"), true);
     systemFiles->setFiles("{\"files\":[]}");
     EXPECT_EQ(run(), OVSyncStateFinished);
     EXPECT_TRUE(mainContext()->fetchObjectsForEntityName(SystemFile::entityName()).isEmpty());

@@ -14,9 +14,15 @@ OperatorChangesService::OperatorChangesService(LocalHttpServer &http, const QStr
                         .handle([this](const LocalHttpRequest &request) {
                             const QString service = serviceOfHost(request.host);
                             QMutexLocker locker(&m_mutex);
-                            m_checks[service].append(
-                                QUrlQuery(request.query).queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded));
-                            return m_changes.value(service, LocalHttpResponse::text("false"));
+                            const QString since = QUrlQuery(request.query).queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
+                            m_checks[service].append(since);
+                            if (const auto answer = m_changes.constFind(service); answer != m_changes.constEnd())
+                                return *answer;
+                            const auto changedAt = m_changedAt.constFind(service);
+                            if (changedAt == m_changedAt.constEnd())
+                                return LocalHttpResponse::text("false");
+                            const QDateTime release = QDateTime::fromString(since, Qt::ISODateWithMs);
+                            return LocalHttpResponse::text(!release.isValid() || release < *changedAt ? "TRUE" : "false");
                         }));
     m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/metadata"))
                         .when(isService)
@@ -49,6 +55,16 @@ void OperatorChangesService::setChangesAnswer(const QString &service, const Loca
 {
     QMutexLocker locker(&m_mutex);
     m_changes.insert(service, response);
+}
+
+void OperatorChangesService::setChanged(const QString &service, bool changed)
+{
+    QMutexLocker locker(&m_mutex);
+    m_changes.remove(service);
+    if (changed)
+        m_changedAt.insert(service, QDateTime::currentDateTimeUtc());
+    else
+        m_changedAt.remove(service);
 }
 
 void OperatorChangesService::setMetadata(const QString &service, const LocalHttpResponse &response)

@@ -23,6 +23,7 @@
 #include "ui/OVAlertAction.h"
 #include "ui/OVBrightnessPopUpViewController.h"
 #include "ui/OVCustomSplitViewController.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVPopoverContentViewController.h"
 #include "ui/OVRefreshControl.h"
 #include "ui/OVTableView.h"
@@ -31,7 +32,6 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
-#include "ui/OVNavigationController.h"
 #include "ui/OVUTCTimeView.h"
 
 #include <QHBoxLayout>

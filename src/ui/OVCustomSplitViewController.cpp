@@ -154,10 +154,8 @@ void OVCustomSplitViewController::showEvent(QShowEvent *event)
         m_viewLoaded = true;
         viewDidLoad();
     }
-    // The screen carries its own bar with the shared items; the stack that holds it as its root
-    // shows no second bar above it.
-    if (OVNavigationController *navigation = splitViewNavigationController(); navigation && navigation->rootViewController() == this)
-        navigation->setNavigationBarHidden(true);
+    // The screen carries its own bar with the shared items.
+    OVNavigationController::hideBarAboveRootScreen(this);
     // Appearing: the bar items and colours are set afresh every time.
     configureToolbar();
     updateColorScheme();
@@ -207,11 +205,7 @@ bool OVCustomSplitViewController::isCompactWidthRegularHeight() const { return w
 
 OVNavigationController *OVCustomSplitViewController::splitViewNavigationController() const
 {
-    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto *navigation = qobject_cast<OVNavigationController *>(ancestor))
-            return navigation;
-    }
-    return nullptr;
+    return OVNavigationController::navigationControllerOf(this);
 }
 
 QString OVCustomSplitViewController::title() const { return m_titleLabel->text(); }

@@ -105,6 +105,12 @@ OVNavigationController *OVNavigationController::navigationControllerOf(const QWi
     return nullptr;
 }
 
+void OVNavigationController::hideBarAboveRootScreen(const QWidget *screen)
+{
+    if (OVNavigationController *navigation = navigationControllerOf(screen); navigation && navigation->rootViewController() == screen)
+        navigation->setNavigationBarHidden(true);
+}
+
 QList<QWidget *> OVNavigationController::viewControllers() const
 {
     QList<QWidget *> list;

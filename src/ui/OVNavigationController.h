@@ -31,6 +31,9 @@ public:
 
     // The navigation controller that holds the screen (the nearest one around it), or null.
     static OVNavigationController *navigationControllerOf(const QWidget *viewController);
+    // For a screen that carries its own bar: when it is the root of its stack, the stack shows no
+    // second bar above it.
+    static void hideBarAboveRootScreen(const QWidget *screen);
 
     QList<QWidget *> viewControllers() const;
     QWidget *topViewController() const;

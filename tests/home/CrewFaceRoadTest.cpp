@@ -201,10 +201,7 @@ TEST_F(CrewFaceRoad, AFinishedRunRepaintsWhatChangedAndRests)
 // collapse button); the pictures of all tabs are kept for a person to look at.
 TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)
 {
-    // Every module granted, so that every tab is there to walk.
-    server().identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.briefing.show"),
-                                        QStringLiteral("modules.document.show"), QStringLiteral("modules.eform.show"),
-                                        QStringLiteral("modules.weblink.show"), QStringLiteral("modules.transfer.show")});
+    // The fixture's operator grants every module, so every tab is there to walk.
     ASSERT_TRUE(startSignedInAndSynchronised()) << lastRunOutcome().toStdString();
     const QStringList tabs = tabTitles();
     ASSERT_FALSE(tabs.isEmpty());
@@ -253,9 +250,6 @@ TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)
 // of the walk, by day and by night: each shows every label whole and apart.
 TEST_F(CrewFaceRoad, EverySheetOfTheTabBarsAtEverySizeInBothThemes)
 {
-    server().identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.briefing.show"),
-                                        QStringLiteral("modules.document.show"), QStringLiteral("modules.eform.show"),
-                                        QStringLiteral("modules.weblink.show"), QStringLiteral("modules.transfer.show")});
     ASSERT_TRUE(startSignedInAndSynchronised()) << lastRunOutcome().toStdString();
     // The tab and the button's text or tooltip; a button the window's size hides is not asked for.
     const QList<std::pair<QString, QString>> sheets = {

@@ -25,6 +25,20 @@ bool layoutShows(const QWidget *widget, const QWidget *root)
     return widget->isVisibleTo(root) && widget->width() > 0 && widget->height() > 0;
 }
 
+// What the ancestors of the widget let show of a rectangle of it, in root's coordinates: nothing
+// for a page scrolled away. *scrolled tells whether a scrolling list is among them (one that does
+// not page), which cuts a row half scrolled in on purpose.
+QRect layoutShownOnRoot(const QWidget *widget, const QRect &rect, QWidget *root, bool *scrolled = nullptr)
+{
+    QRect shown = QRect(widget->mapTo(root, rect.topLeft()), rect.size()).intersected(root->rect());
+    for (QWidget *up = widget->parentWidget(); up && up != root; up = up->parentWidget()) {
+        shown = shown.intersected(QRect(up->mapTo(root, QPoint(0, 0)), up->size()));
+        if (scrolled && up->objectName() == QLatin1String("qt_scrollarea_viewport") && !up->parentWidget()->property("ovPaged").toBool())
+            *scrolled = true;
+    }
+    return shown;
+}
+
 // The text a widget shows and the room it has for it; false for widgets that show no text.
 bool layoutTextAndRoom(QWidget *widget, QString *text, int *needed, int *room)
 {
@@ -113,13 +127,8 @@ QStringList TestLayout::unreadableTexts(QWidget *root)
         // What the ancestors let show of it: nothing (a page scrolled away) is no fault; a part
         // is a cut, unless a scrolling list cuts it (a row half scrolled in).
         const QRect onRoot(widget->mapTo(root, QPoint(0, 0)), widget->size());
-        QRect shown = onRoot.intersected(root->rect());
         bool scrolled = false;
-        for (QWidget *up = widget->parentWidget(); up && up != root; up = up->parentWidget()) {
-            shown = shown.intersected(QRect(up->mapTo(root, QPoint(0, 0)), up->size()));
-            if (up->objectName() == QLatin1String("qt_scrollarea_viewport") && !up->parentWidget()->property("ovPaged").toBool())
-                scrolled = true;
-        }
+        const QRect shown = layoutShownOnRoot(widget, widget->rect(), root, &scrolled);
         if (shown.isEmpty())
             continue;
         if (needed > room)
@@ -177,9 +186,7 @@ QStringList TestLayout::textsUnderIcons(QWidget *root)
                                                 QSize(std::min(widest, label->contentsRect().width()), std::min(label->fontMetrics().height(), label->contentsRect().height())),
                                                 label->contentsRect());
         // Only what its ancestors let show: a page scrolled away shows nothing.
-        QRect onRoot(label->mapTo(root, drawn.topLeft()), drawn.size());
-        for (QWidget *up = label->parentWidget(); up && up != root; up = up->parentWidget())
-            onRoot = onRoot.intersected(QRect(up->mapTo(root, QPoint(0, 0)), up->size()));
+        const QRect onRoot = layoutShownOnRoot(label, drawn, root);
         if (onRoot.isEmpty())
             continue;
         for (QAbstractButton *icon : std::as_const(icons)) {

@@ -137,11 +137,8 @@ void ApplicationViewController::showEvent(QShowEvent *event)
         m_viewLoaded = true;
         viewDidLoad();
     }
-    // The screen carries its own bar with the title and the items; the stack that holds it as its
-    // root shows no second bar above it.
-    if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
-        navigation && navigation->rootViewController() == this)
-        navigation->setNavigationBarHidden(true);
+    // The screen carries its own bar with the title and the items.
+    OVNavigationController::hideBarAboveRootScreen(this);
     viewWillAppear();
     QWidget::showEvent(event);
 }

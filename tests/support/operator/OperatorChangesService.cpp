@@ -21,8 +21,7 @@ OperatorChangesService::OperatorChangesService(LocalHttpServer &http, const QStr
                             const auto changedAt = m_changedAt.constFind(service);
                             if (changedAt == m_changedAt.constEnd())
                                 return LocalHttpResponse::text("false");
-                            const QDateTime release = QDateTime::fromString(since, Qt::ISODateWithMs);
-                            return LocalHttpResponse::text(!release.isValid() || release < *changedAt ? "TRUE" : "false");
+                            return LocalHttpResponse::text(changedSince(*changedAt, since) ? "TRUE" : "false");
                         }));
     m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/metadata"))
                         .when(isService)
@@ -55,6 +54,12 @@ void OperatorChangesService::setChangesAnswer(const QString &service, const Loca
 {
     QMutexLocker locker(&m_mutex);
     m_changes.insert(service, response);
+}
+
+bool OperatorChangesService::changedSince(const QDateTime &changedAt, const QString &since)
+{
+    const QDateTime release = QDateTime::fromString(since, Qt::ISODateWithMs);
+    return !release.isValid() || !changedAt.isValid() || release < changedAt;
 }
 
 void OperatorChangesService::setChanged(const QString &service, bool changed)

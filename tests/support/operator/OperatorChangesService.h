@@ -24,6 +24,10 @@ public:
     void setChangesAnswer(const QString &service, const LocalHttpResponse &response);
     // Marks the service's content changed now (by the server's clock), or unchanged for good.
     void setChanged(const QString &service, bool changed);
+    // As the operator's server judges a change check: changed when the check names no release
+    // ("since", an ISO date) or one from before the change, or when the time of the change is
+    // not known.
+    static bool changedSince(const QDateTime &changedAt, const QString &since);
     void setMetadata(const QString &service, const LocalHttpResponse &response);
     // The "since" values the change checks of a service carried ("" for a check without one).
     QStringList checks(const QString &service) const;

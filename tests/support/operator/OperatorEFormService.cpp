@@ -1,5 +1,7 @@
 #include "support/operator/OperatorEFormService.h"
 
+#include "support/operator/OperatorChangesService.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -17,10 +19,8 @@ OperatorEFormService::OperatorEFormService(LocalHttpServer &http, const QString 
         QMutexLocker locker(&m_mutex);
         if (m_changes)
             return *m_changes;
-        const QDateTime since = QDateTime::fromString(QUrlQuery(request.query).queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded),
-                                                      Qt::ISODateWithMs);
-        const bool changed = !since.isValid() || !m_definitionsChangedAt.isValid() || m_definitionsChangedAt > since;
-        return LocalHttpResponse::text(changed ? "true" : "false");
+        const QString since = QUrlQuery(request.query).queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
+        return LocalHttpResponse::text(OperatorChangesService::changedSince(m_definitionsChangedAt, since) ? "true" : "false");
     }));
     m_http.addRoute(LocalHttpRoute::regex("GET", QStringLiteral("/definitions/([^/]+)/versions/([^/]+)/download"))
                         .onHost(m_host)

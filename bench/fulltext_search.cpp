@@ -161,10 +161,20 @@ struct PlainFTS
     }
 };
 
+// As the documentation's indexer writes: each row joins the batch, which is committed about once
+// a second and at the end.
 void fillIndex(OVIndexDatabase &index, int vocabularySize)
 {
-    for (const FullTextRow &row : fullTextRows(vocabularySize))
-        index.writeEntry(row.id, row.type, row.metadata, row.content);
+    QElapsedTimer sinceCommit;
+    sinceCommit.start();
+    for (const FullTextRow &row : fullTextRows(vocabularySize)) {
+        index.writeEntry(row.id, row.type, row.metadata, row.content, nullptr, OVIndexDatabase::Commit::WithBatch);
+        if (sinceCommit.elapsed() >= 1000) {
+            index.commitPendingEntries();
+            sinceCommit.start();
+        }
+    }
+    index.commitPendingEntries();
 }
 
 void reportPercentiles(benchmark::State &state, std::vector<double> &latencies)

@@ -11,12 +11,22 @@ namespace {
 const char *const ovIndexDatabaseCreateSQL
     = "CREATE VIRTUAL TABLE IF NOT EXISTS orvantaIndex USING fts4(indexId, indexType, metadata, content);";
 
-// A prepared statement that finalizes itself; text values are bound as UTF-8 copies.
+// A prepared statement that finalizes itself, or one borrowed from the connection's cache that is
+// reset for its next use; text values are bound as UTF-8 copies.
 class OVIndexStatement
 {
 public:
     OVIndexStatement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~OVIndexStatement() { sqlite3_finalize(m_stmt); }
+    explicit OVIndexStatement(sqlite3_stmt *borrowed) : m_stmt(borrowed), m_owned(false) {}
+    ~OVIndexStatement()
+    {
+        if (m_owned) {
+            sqlite3_finalize(m_stmt);
+        } else if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
     OVIndexStatement(const OVIndexStatement &) = delete;
     OVIndexStatement &operator=(const OVIndexStatement &) = delete;
     bool isValid() const { return m_stmt != nullptr; }
@@ -37,6 +47,7 @@ public:
 
 private:
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_owned = true;
 };
 
 // The key of the rows by id: a plain index on the indexId column of the table's content table,
@@ -57,7 +68,8 @@ QString ovIndexDatabaseIdPhrase(const QString &indexId)
 // The rows of one id, by the key when the file has it: their rowids, or their indexId values;
 // null when the statement could not be made.
 enum class OVIndexRowsColumn { RowId, IndexId };
-std::unique_ptr<OVIndexStatement> ovIndexDatabaseRowsOfId(sqlite3 *db, const QByteArray &idColumn, const QString &indexId,
+std::unique_ptr<OVIndexStatement> ovIndexDatabaseRowsOfId(const std::function<sqlite3_stmt *(const QByteArray &)> &prepared,
+                                                          const QByteArray &idColumn, const QString &indexId,
                                                           OVIndexRowsColumn column)
 {
     const bool rowids = column == OVIndexRowsColumn::RowId;
@@ -66,13 +78,13 @@ std::unique_ptr<OVIndexStatement> ovIndexDatabaseRowsOfId(sqlite3 *db, const QBy
         // The content table's docid is the full-text table's rowid.
         const QByteArray quoted = '"' + idColumn + '"';
         const QByteArray sql = "SELECT " + (rowids ? QByteArray("docid") : quoted) + " FROM orvantaIndex_content WHERE " + quoted + " = ?1";
-        select = std::make_unique<OVIndexStatement>(db, sql.constData());
+        select = std::make_unique<OVIndexStatement>(prepared(sql));
         return select->isValid() && select->bindText(1, indexId) ? std::move(select) : nullptr;
     }
     const QString phrase = ovIndexDatabaseIdPhrase(indexId);
     const QByteArray sql = QByteArray("SELECT ") + (rowids ? "rowid" : "indexId") + " FROM orvantaIndex WHERE "
         + (phrase.isNull() ? "" : "indexId MATCH ?2 AND ") + "indexId = ?1";
-    select = std::make_unique<OVIndexStatement>(db, sql.constData());
+    select = std::make_unique<OVIndexStatement>(prepared(sql));
     if (!select->isValid() || !select->bindText(1, indexId) || (!phrase.isNull() && !select->bindText(2, phrase)))
         return nullptr;
     return select;
@@ -137,8 +149,30 @@ void OVIndexDatabase::createIdKey()
 OVIndexDatabase::~OVIndexDatabase()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_db)
+    if (m_db) {
+        // A batch's rows are whole items: they are kept.
+        commitLocked(nullptr);
+        for (sqlite3_stmt *statement : std::as_const(m_statements))
+            sqlite3_finalize(statement);
         sqlite3_close_v2(m_db);
+    }
+}
+
+sqlite3_stmt *OVIndexDatabase::prepared(const QByteArray &sql)
+{
+    sqlite3_stmt *&statement = m_statements[sql];
+    if (!statement && sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        m_statements.remove(sql);
+        return nullptr;
+    }
+    return statement;
+}
+
+std::function<sqlite3_stmt *(const QByteArray &)> OVIndexDatabase::preparer()
+{
+    return [this](const QByteArray &sql) { return prepared(sql); };
 }
 
 bool OVIndexDatabase::fail(OVError *error, const QString &what) const
@@ -157,30 +191,83 @@ bool OVIndexDatabase::exec(const char *sql, OVError *error)
     return true;
 }
 
+bool OVIndexDatabase::beginBatchLocked(OVError *error)
+{
+    if (m_batchOpen)
+        return true;
+    if (!exec("BEGIN IMMEDIATE", error))
+        return false;
+    m_batchOpen = true;
+    m_batchedEntries = 0;
+    return true;
+}
+
+bool OVIndexDatabase::commitLocked(OVError *error)
+{
+    if (!m_batchOpen)
+        return true;
+    m_batchOpen = false;
+    m_batchedEntries = 0;
+    if (exec("COMMIT", error))
+        return true;
+    m_batchOpen = true;
+    rollbackLocked();
+    return false;
+}
+
+void OVIndexDatabase::rollbackLocked()
+{
+    if (!m_batchOpen)
+        return;
+    m_batchOpen = false;
+    m_batchedEntries = 0;
+    exec("ROLLBACK", nullptr);
+    ++m_failedCommits;
+    // The kept count included the rows that went with the batch: it is counted again when asked.
+    m_count.reset();
+}
+
 bool OVIndexDatabase::writeEntry(const QString &indexId, const QString &indexType, const QString &metadata,
-                                 const QString &content, OVError *error)
+                                 const QString &content, OVError *error, Commit commit)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db)
         return fail(error, {});
-    if (!exec("BEGIN IMMEDIATE", error))
+    if (!beginBatchLocked(error))
         return false;
     qint64 deleted = 0;
-    bool ok = false;
+    bool ok = deleteRows(indexId, &deleted);
     {
-        ok = deleteRows(indexId, &deleted);
-        OVIndexStatement insert(m_db, "INSERT INTO orvantaIndex (indexId, indexType, metadata, content) VALUES(?, ?, ?, ?);");
+        OVIndexStatement insert(prepared("INSERT INTO orvantaIndex (indexId, indexType, metadata, content) VALUES(?, ?, ?, ?);"));
         ok = ok && insert.isValid() && insert.bindText(1, indexId) && insert.bindText(2, indexType) && insert.bindText(3, metadata)
             && insert.bindText(4, content) && insert.step() == SQLITE_DONE;
-        if (!ok)
-            fail(error, QStringLiteral("Writing the index entry failed"));
     }
-    if (ok && exec("COMMIT", error)) {
-        addToCount(1 - deleted);
-        return true;
+    if (!ok) {
+        // The item's delete may stand without its insert: the batch goes back as a whole, so the
+        // old row is kept (a savepoint per row would make FTS4 write its pending terms each time).
+        fail(error, QStringLiteral("Writing the index entry failed"));
+        rollbackLocked();
+        return false;
     }
-    exec("ROLLBACK", nullptr);
-    return false;
+    addToCount(1 - deleted);
+    ++m_batchedEntries;
+    if (commit == Commit::Now || m_batchedEntries >= MaximumBatchedEntries)
+        return commitLocked(error);
+    return true;
+}
+
+bool OVIndexDatabase::commitPendingEntries(OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db)
+        return fail(error, {});
+    return commitLocked(error);
+}
+
+quint64 OVIndexDatabase::failedCommitCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failedCommits;
 }
 
 void OVIndexDatabase::addToCount(qint64 delta)
@@ -195,7 +282,7 @@ bool OVIndexDatabase::deleteRows(const QString &indexId, qint64 *deleted)
     // The rows are found first and then deleted by their row id, so the count knows how many went.
     QList<qint64> rows;
     {
-        const std::unique_ptr<OVIndexStatement> select = ovIndexDatabaseRowsOfId(m_db, m_idColumn, indexId, OVIndexRowsColumn::RowId);
+        const std::unique_ptr<OVIndexStatement> select = ovIndexDatabaseRowsOfId(preparer(), m_idColumn, indexId, OVIndexRowsColumn::RowId);
         if (!select)
             return false;
         int rc;
@@ -205,7 +292,7 @@ bool OVIndexDatabase::deleteRows(const QString &indexId, qint64 *deleted)
             return false;
     }
     for (const qint64 row : std::as_const(rows)) {
-        OVIndexStatement remove(m_db, "DELETE FROM orvantaIndex WHERE rowid = ?1");
+        OVIndexStatement remove(prepared("DELETE FROM orvantaIndex WHERE rowid = ?1"));
         if (!remove.isValid() || sqlite3_bind_int64(remove.handle(), 1, row) != SQLITE_OK || remove.step() != SQLITE_DONE)
             return false;
         ++*deleted;
@@ -218,13 +305,15 @@ bool OVIndexDatabase::removeEntry(const QString &indexId, OVError *error)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db)
         return fail(error, {});
-    // In autocommit each row's delete stands on its own: a failure after some rows counts those.
+    // Outside a batch each row's delete stands on its own: a failure after some rows counts those.
+    // Inside one the deletes join it, and the batch is committed with them.
     qint64 deleted = 0;
     const bool ok = deleteRows(indexId, &deleted);
     addToCount(-deleted);
+    const bool committed = commitLocked(error);
     if (!ok)
         return fail(error, QStringLiteral("Removing the index entry failed"));
-    return true;
+    return committed;
 }
 
 std::optional<bool> OVIndexDatabase::entryExists(const QString &indexId, OVError *error)
@@ -234,7 +323,7 @@ std::optional<bool> OVIndexDatabase::entryExists(const QString &indexId, OVError
         fail(error, {});
         return std::nullopt;
     }
-    const std::unique_ptr<OVIndexStatement> select = ovIndexDatabaseRowsOfId(m_db, m_idColumn, indexId, OVIndexRowsColumn::IndexId);
+    const std::unique_ptr<OVIndexStatement> select = ovIndexDatabaseRowsOfId(preparer(), m_idColumn, indexId, OVIndexRowsColumn::IndexId);
     if (!select) {
         fail(error, QStringLiteral("Looking up the index entry failed"));
         return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/OVError.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The full-text index database "OVIndex.sqlite": one FTS4 table "orvantaIndex" with the text
 // columns indexId, indexType, metadata and content, and the only statements that touch it.
@@ -39,10 +42,26 @@ public:
     // Why opening or creating the table failed; empty when it worked.
     const OVError &openError() const { return m_openError; }
 
-    // Replaces the item's row: its old row (if any) is deleted and the new one inserted, both in
-    // one transaction, so a failure keeps the old row.
+    // When a written row reaches the file: at once, or with the batch it joins.
+    enum class Commit { Now, WithBatch };
+    // At most this many rows wait in one batch; the next write commits them.
+    static constexpr int MaximumBatchedEntries = 2000;
+
+    // Replaces the item's row: its old row (if any) is deleted and the new one inserted as one
+    // step, so a failure keeps the old row. With Commit::Now the row (and any batch it joined) is
+    // committed before the call returns. With Commit::WithBatch it joins the open batch (one is
+    // opened when none is) and is committed by commitPendingEntries, by a later Commit::Now write
+    // or removal, or when the batch is full: FTS4 writes one segment per commit, so indexing row
+    // by row costs several times what a batch does. A row written twice is still one row.
     bool writeEntry(const QString &indexId, const QString &indexType, const QString &metadata,
-                    const QString &content, OVError *error = nullptr);
+                    const QString &content, OVError *error = nullptr, Commit commit = Commit::Now);
+    // Commits the batch's rows (true when there were none). A failed commit, or a failed write
+    // inside the batch, rolls the whole batch back.
+    bool commitPendingEntries(OVError *error = nullptr);
+    // How many batches were rolled back because their commit failed: a caller that keeps what it
+    // marks until the commit compares it before and after.
+    quint64 failedCommitCount() const;
+    // Deletes the item's rows and commits them (with the open batch).
     bool removeEntry(const QString &indexId, OVError *error = nullptr);
     // Whether a row with a non-empty indexId exists for the id; nullopt on failure.
     std::optional<bool> entryExists(const QString &indexId, OVError *error = nullptr);
@@ -77,6 +96,17 @@ private:
                  const std::function<bool()> &cancelled, QStringList &ids, OVError *error);
     bool fail(OVError *error, const QString &what) const;
     bool exec(const char *sql, OVError *error);
+    // The connection's prepared statement of that text, made once and reset after each use (the
+    // writes of a batch would otherwise prepare their statements again for every row); null when
+    // it cannot be prepared. The caller holds the lock.
+    sqlite3_stmt *prepared(const QByteArray &sql);
+    std::function<sqlite3_stmt *(const QByteArray &)> preparer();
+    // Opens the batch's transaction when none is open; the caller holds the lock.
+    bool beginBatchLocked(OVError *error);
+    // Commits the open transaction, or rolls it back when the commit fails; the caller holds the lock.
+    bool commitLocked(OVError *error);
+    // Rolls the open transaction back with every row it held; the caller holds the lock.
+    void rollbackLocked();
 
     QString m_path;
     sqlite3 *m_db = nullptr;
@@ -84,5 +114,10 @@ private:
     std::optional<qint64> m_count;
     // The content table's column that holds the indexId, once the rows are keyed by it.
     QByteArray m_idColumn;
+    // The batch: whether its transaction is open and how many rows it holds.
+    bool m_batchOpen = false;
+    int m_batchedEntries = 0;
+    quint64 m_failedCommits = 0;
+    QHash<QByteArray, sqlite3_stmt *> m_statements;
     mutable std::mutex m_mutex;
 };

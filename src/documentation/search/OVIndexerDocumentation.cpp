@@ -58,6 +58,7 @@ QList<OVOperation::Pointer> OVIndexerDocumentation::indexOperations(const std::f
         auto read = std::make_shared<OVReadIndexOperation>(version);
         read->setIndexFilePath(indexPath);
         read->setIndexDatabase(database);
+        read->setCommit(OVIndexDatabase::Commit::WithBatch);
         read->setDelegate(this);
         read->addDependency(create);
         operations.append(create);
@@ -79,15 +80,20 @@ void OVIndexerDocumentation::didFinishOperation(OVIndexOperation *operation)
     if (auto *read = dynamic_cast<OVReadIndexOperation *>(operation)) {
         auto *version = static_cast<DocumentVersion *>(read->object());
         // The create operation's error reaches the read too: without its text there is no file.
-        const bool indexed = !read->error().has_value();
-        version->setIsIndexed(indexed);
-        if (!indexed)
+        bool saveDue = false;
+        if (!read->error().has_value()) {
+            const std::shared_ptr<OVIndexDatabase> database = read->indexDatabase();
+            std::lock_guard<std::mutex> lock(m_marksMutex);
+            m_awaitingMarks.append({version, database ? database->failedCommitCount() : 0});
+            saveDue = !m_sinceSave.isValid() || m_sinceSave.elapsed() >= saveIntervalMs;
+        } else {
+            version->setIsIndexed(false);
             version->setIndexingStarted(version->indexingStarted().toInt() + 1);
-        if (Document *document = version->document())
-            document->triggerChanges();
-        const int left = indexQueue()->operationCount();
-        if (left % 12 == 0 || left <= 1)
-            saveContext();
+            if (Document *document = version->document())
+                document->triggerChanges();
+        }
+        if (saveDue || indexQueue()->operationCount() <= 1)
+            saveMarks();
         QFile::remove(read->indexFilePath());
     }
     if (operation == m_startedOperation) {
@@ -101,9 +107,39 @@ void OVIndexerDocumentation::didFinishOperation(OVIndexOperation *operation)
     OVQueuedModuleIndexer::didFinishOperation(operation);
 }
 
+void OVIndexerDocumentation::saveMarks()
+{
+    const std::shared_ptr<OVIndexDatabase> database = indexDatabase();
+    if (database) {
+        OVError error;
+        if (!database->commitPendingEntries(&error))
+            OVLog::error(QStringLiteral("The index rows could not be committed: %1").arg(error.description()));
+    }
+    const quint64 failedCommits = database ? database->failedCommitCount() : 0;
+    QList<AwaitingMark> marks;
+    {
+        std::lock_guard<std::mutex> lock(m_marksMutex);
+        marks.swap(m_awaitingMarks);
+        m_sinceSave.start();
+    }
+    if (!marks.isEmpty()) {
+        managedObjectContext()->performBlockAndWait([&marks, database, failedCommits] {
+            for (const AwaitingMark &mark : std::as_const(marks)) {
+                // A rolled-back batch took the row: the version is read again in the next run.
+                if (!database || mark.failedCommits != failedCommits)
+                    continue;
+                mark.version->setIsIndexed(true);
+                if (Document *document = mark.version->document())
+                    document->triggerChanges();
+            }
+        });
+    }
+    saveContext();
+}
+
 void OVIndexerDocumentation::didCancelOperation(OVIndexOperation *operation)
 {
-    saveContext();
+    saveMarks();
     if (operation == m_startedOperation)
         m_startedOperation = nullptr;
 }
@@ -121,7 +157,7 @@ void OVIndexerDocumentation::updateProgress()
 
 void OVIndexerDocumentation::finalizeIndexing()
 {
-    saveContext();
+    saveMarks();
     OVQueuedModuleIndexer::finalizeIndexing();
 }
 

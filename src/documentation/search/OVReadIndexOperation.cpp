@@ -31,7 +31,7 @@ void OVReadIndexOperation::body()
     } else {
         OVError error;
         if (!indexDatabase()->writeEntry(indexItem()->ovUIID(), indexItem()->indexType(), indexItem()->indexMetadata(),
-                                         *content, &error))
+                                         *content, &error, m_commit))
             setError(error);
     }
     notifyFinishOperation();

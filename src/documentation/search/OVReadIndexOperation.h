@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentation/search/OVIndexDatabase.h"
 #include "documentation/search/OVIndexOperation.h"
 
 #include <optional>
@@ -17,6 +18,13 @@ public:
     // The empty text without a path; nullopt when the file can't be read or isn't UTF-8.
     std::optional<QString> indexFileContent() const;
 
+    // Whether the row is committed by the write or joins the database's batch (whose committer
+    // then marks the item).
+    void setCommit(OVIndexDatabase::Commit commit) { m_commit = commit; }
+
 protected:
     void body() override;
+
+private:
+    OVIndexDatabase::Commit m_commit = OVIndexDatabase::Commit::Now;
 };

@@ -71,6 +71,9 @@ void OVUploadOperation::main()
         done();
         return;
     }
+    // The server's digest names these bytes: a file that grows meanwhile (the day's log) is not
+    // read again for the check.
+    m_sentDigest = OVDataExtensions::md5HexString(*content);
     OVURLRequest request = OVRequestBuilder().uploadOperationRequestForFile(m_fileName, *content, m_utype);
     request.setUrl(m_connectionURL);
 
@@ -138,8 +141,7 @@ bool OVUploadOperation::checkFileSize(const QString &path)
 
 bool OVUploadOperation::checkReceivedHash()
 {
-    const std::optional<QByteArray> content = readFile(m_filePath);
-    const QString digest = OVDataExtensions::md5HexString(content.value_or(QByteArray()));
+    const QString &digest = m_sentDigest;
     QString reply = QString::fromUtf8(m_receivedData).trimmed();
     if (reply.size() >= 2 && reply.startsWith(QLatin1Char('"')) && reply.endsWith(QLatin1Char('"')))
         reply = reply.mid(1, reply.size() - 2);

@@ -72,6 +72,8 @@ private:
     QString m_utype;
     QStringList m_upLoadTypes;
     QByteArray m_receivedData;
+    // The digest of the bytes that were sent.
+    QString m_sentDigest;
     ProgressHandler m_progressHandler;
     bool m_requiresDigestReply = false;
     std::shared_ptr<OVURLSessionTask> m_task;

@@ -111,6 +111,26 @@ TEST_F(FileTransferTest, UploadPassesTheDigestCheck)
     EXPECT_TRUE(operation->startTime() && operation->endTime());
 }
 
+// The day's usage log is still written while it is sent: the server's digest names the bytes that
+// were sent, which is what the check compares, not what the file has grown to since.
+TEST_F(FileTransferTest, AFileThatGrowsDuringItsUploadPassesTheDigestCheckOfWhatWasSent)
+{
+    const QByteArray content(64 * 1024, 'l');
+    const QString path = writeFile(QStringLiteral("usage.log"), content);
+    server.on("PUT", QStringLiteral("/OrvantaDownload/PutFile"), [path](const LocalHttpRequest &request) {
+        QFile log(path);
+        if (log.open(QIODevice::Append))
+            log.write("a line the app logged while the file was on its way\n");
+        return digestReply(request, false);
+    });
+    auto operation = upload(path);
+    run(operation);
+
+    EXPECT_FALSE(operation->error()) << operation->error()->description().toStdString();
+    EXPECT_EQ(server.lastRequest().body, content);
+    EXPECT_GT(QFileInfo(path).size(), content.size());
+}
+
 TEST_F(FileTransferTest, UploadWithoutAConfirmingDigestFails)
 {
     struct Case

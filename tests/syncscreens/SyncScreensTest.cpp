@@ -385,6 +385,29 @@ TEST_F(SyncScreensTest, StateViewIndicatorAndCancelFollowTheModule)
     EXPECT_TRUE(view.secondaryLogLabel()->text().isEmpty());
 }
 
+// A download reports its progress for every few bytes: the bar follows at a few changes a second,
+// not one repaint a report, and the last value always arrives.
+TEST_F(SyncScreensTest, StateViewFollowsABurstOfProgressReportsAtAFewChangesASecond)
+{
+    makePanel();
+    moduleA->holdAtGate = true;
+    syncScreensClick(panel->synchronizeButton());
+    ASSERT_TRUE(TestWait::until([this] { return moduleA->isWaitingAtGate(); }));
+    ASSERT_EQ(sync()->syncState(), OVSyncStateSynchronizing);
+    OVSynchronizeStateView view;
+    view.bindSynchronizeModule(moduleA.get());
+    view.show();
+    int changes = 0;
+    QObject::connect(view.progressView(), &QProgressBar::valueChanged, &view, [&changes] { ++changes; });
+    for (int i = 1; i <= 1000; ++i)
+        moduleA->setProgress(i / 1000.0);
+    TestWait::processEventsFor(50);
+    EXPECT_LE(changes, 3) << "one change at once, then at most one an interval";
+    EXPECT_TRUE(TestWait::until([&view] { return view.shownProgress() == 1.0; }, 2000)) << "the last report arrives";
+    moduleA->release();
+    ASSERT_TRUE(waitForFrontFaceAfterEnd());
+}
+
 TEST_F(SyncScreensTest, StateViewsSecondLineIsTheSmallerInTheAppsFont)
 {
     const TestScreens::AppFontInForce appFont;

@@ -13,11 +13,15 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
 constexpr int kStateViewProgressSteps = 1000;
+// The bar follows a running module at most this often.
+constexpr int kStateViewProgressIntervalMs = 100;
 
 }
 
@@ -25,8 +29,16 @@ OVSynchronizeStateView::OVSynchronizeStateView(QWidget *parent)
     : QWidget(parent), m_view(new QWidget(this)), m_progressLabel(new QLabel(m_view)),
       m_activityIndicator(new OVActivityIndicator(OVActivityIndicator::Style::Medium, m_view)),
       m_cancelButton(new QPushButton(m_view)), m_progressView(new QProgressBar(m_view)),
-      m_primaryLogLabel(new QLabel(m_view)), m_secondaryLogLabel(new QLabel(m_view))
+      m_primaryLogLabel(new QLabel(m_view)), m_secondaryLogLabel(new QLabel(m_view)), m_progressTimer(new QTimer(this))
 {
+    m_progressTimer->setSingleShot(true);
+    m_progressTimer->setInterval(kStateViewProgressIntervalMs);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] {
+        if (m_pendingProgress < 0)
+            return;
+        updateProgress(std::exchange(m_pendingProgress, -1.0f));
+        m_progressTimer->start();
+    });
     OV_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("OVSynchronizeStateView"));
     m_view->setObjectName(QStringLiteral("stateContentView"));
@@ -103,7 +115,7 @@ void OVSynchronizeStateView::bindSynchronizeModule(OVSynchronizeModule *module)
     m_connections.append(connect(module, &OVSynchronizeModule::progressChanged, this,
                                  [this](double progress) {
                                      if (OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing)
-                                         updateProgress(float(progress));
+                                         scheduleProgress(float(progress));
                                  },
                                  Qt::QueuedConnection));
     m_connections.append(connect(module, &OVSynchronizeModule::reportChanged, this,
@@ -149,12 +161,26 @@ void OVSynchronizeStateView::updateSyncState(int state)
     default:
         m_activityIndicator->stopAnimating();
         m_activityIndicator->hide();
+        // An ended module shows where it ended at once.
+        if (m_pendingProgress >= 0)
+            updateProgress(m_pendingProgress);
         break;
     }
 }
 
+void OVSynchronizeStateView::scheduleProgress(float progress)
+{
+    if (m_progressTimer->isActive()) {
+        m_pendingProgress = progress;
+        return;
+    }
+    updateProgress(progress);
+    m_progressTimer->start();
+}
+
 void OVSynchronizeStateView::updateProgress(float progress)
 {
+    m_pendingProgress = -1;
     m_progressView->setValue(qRound(qBound(0.0f, progress, 1.0f) * kStateViewProgressSteps));
 }
 

@@ -8,6 +8,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class OVActivityIndicator;
 
 // Shows how one synchronisation module is doing: a title line (set by the owner), an activity
@@ -55,6 +56,10 @@ protected:
 
 private:
     void applyColorScheme();
+    // A module's progress report: the bar moves at once, then at most once an interval, so that a
+    // download's byte counts do not repaint (and on a GL-composited window, recomposite) the
+    // window many times a second; the last value always arrives.
+    void scheduleProgress(float progress);
     // Fewer than two active modules: a run of the environment module alone, or no run.
     static bool isSystemInformationRun();
 
@@ -68,4 +73,6 @@ private:
     QPointer<OVSynchronizeModule> m_synchronizeModule;
     QList<QMetaObject::Connection> m_connections;
     bool m_colorSchemePending = false;
+    QTimer *m_progressTimer;
+    float m_pendingProgress = -1;
 };

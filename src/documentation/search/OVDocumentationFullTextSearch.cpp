@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -54,20 +55,33 @@ public:
         const QString expression = OVFullTextQuery::documentationExpression(m_searchText);
         if (!m_database || expression.isEmpty() || isCancelled())
             return;
-        // One reading of the result: FTS4 gathers a prefix's whole list of rows before it hands
-        // out the first, so a first query for a screenful would cost as much again. The first
-        // screenful is marked and handed on as soon as the ids are in, the rest after it.
+        // The first screenful is read on its own and marked and handed on at once: FTS4 hands out
+        // its first rows long before it has read them all, so a result of thousands shows as
+        // soon as a short one does. Then the whole result, in batches, without the first ones.
         OVError error;
-        const std::optional<QStringList> ids = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error);
-        if (!ids) {
+        const std::optional<QStringList> first
+            = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error, OVDocumentationFullTextSearch::FirstBatchSize);
+        if (!first) {
             OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
             return;
         }
-        if (markAndPublish(ids->mid(0, OVDocumentationFullTextSearch::FirstBatchSize)))
+        if (markAndPublish(*first))
             waitForFirstHandOver();
-        for (qsizetype k = OVDocumentationFullTextSearch::FirstBatchSize; k < ids->size() && !isCancelled();
-             k += OVDocumentationFullTextSearch::BatchSize)
-            markAndPublish(ids->mid(k, OVDocumentationFullTextSearch::BatchSize));
+        if (first->size() < OVDocumentationFullTextSearch::FirstBatchSize || isCancelled())
+            return;
+        const std::optional<QStringList> all = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error);
+        if (!all) {
+            OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
+            return;
+        }
+        const QSet<QString> shown(first->cbegin(), first->cend());
+        QStringList rest;
+        rest.reserve(all->size());
+        for (const QString &id : *all)
+            if (!shown.contains(id))
+                rest.append(id);
+        for (qsizetype k = 0; k < rest.size() && !isCancelled(); k += OVDocumentationFullTextSearch::BatchSize)
+            markAndPublish(rest.mid(k, OVDocumentationFullTextSearch::BatchSize));
     }
 
 private:

@@ -356,7 +356,7 @@ std::optional<qint64> OVIndexDatabase::entriesCount(OVError *error)
 }
 
 bool OVIndexDatabase::readIds(const char *sql, const QString &matchExpression, const QString &indexType,
-                              const std::function<bool()> &cancelled, QStringList &ids, OVError *error)
+                              const std::function<bool()> &cancelled, QStringList &ids, OVError *error, int limit)
 {
     OVIndexStatement select(m_db, sql);
     if (!select.isValid() || !select.bindText(1, matchExpression))
@@ -365,7 +365,7 @@ bool OVIndexDatabase::readIds(const char *sql, const QString &matchExpression, c
     const bool ofKind = !indexType.isNull();
     QSet<QString> seen(ids.cbegin(), ids.cend());
     for (;;) {
-        if (cancelled && cancelled())
+        if ((cancelled && cancelled()) || (limit >= 0 && ids.size() >= limit))
             return true;
         const int rc = select.step();
         if (rc == SQLITE_DONE)
@@ -385,7 +385,7 @@ bool OVIndexDatabase::readIds(const char *sql, const QString &matchExpression, c
 }
 
 std::optional<QStringList> OVIndexDatabase::matchingIds(const QString &matchExpression,
-                                                        const std::function<bool()> &cancelled, OVError *error)
+                                                        const std::function<bool()> &cancelled, OVError *error, int limit)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) {
@@ -394,7 +394,7 @@ std::optional<QStringList> OVIndexDatabase::matchingIds(const QString &matchExpr
     }
     QStringList ids;
     if (!readIds("SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", matchExpression, QString(),
-                 cancelled, ids, error))
+                 cancelled, ids, error, limit))
         return std::nullopt;
     return ids;
 }

@@ -70,8 +70,10 @@ public:
     std::optional<qint64> entriesCount(OVError *error = nullptr);
     // The non-empty indexIds of the rows that the FTS match expression finds, in result order.
     // cancelled, when given, is asked between rows and ends the reading early.
+    // limit, when not negative, ends the reading after that many ids (a first screenful: FTS4
+    // hands out its first rows long before it has read them all).
     std::optional<QStringList> matchingIds(const QString &matchExpression, const std::function<bool()> &cancelled = {},
-                                           OVError *error = nullptr);
+                                           OVError *error = nullptr, int limit = -1);
 
     // The kind search: the indexIds of the rows of that indexType whose content or metadata
     // matches the expression (each column on its own, as FTS4 filters a phrase by column only
@@ -93,7 +95,7 @@ private:
     // Adds to the kept row count once it is known; the caller holds the lock.
     void addToCount(qint64 delta);
     bool readIds(const char *sql, const QString &matchExpression, const QString &indexType,
-                 const std::function<bool()> &cancelled, QStringList &ids, OVError *error);
+                 const std::function<bool()> &cancelled, QStringList &ids, OVError *error, int limit = -1);
     bool fail(OVError *error, const QString &what) const;
     bool exec(const char *sql, OVError *error);
     // The connection's prepared statement of that text, made once and reset after each use (the

@@ -546,17 +546,66 @@ TEST_F(ZipArchiveTest, AFolderLaidOutBeforeItIsWrittenIsWrittenAsMeasuredAndRefu
     // A sink that cannot take the bytes fails the writing too.
     EXPECT_FALSE(plan->write([](QByteArrayView) { return false; }, &error));
 
-    // What the layout leaves to zipFolder: a link, a large file worth deflating.
-    for (const auto &[name, make] : std::initializer_list<std::pair<const char *, std::function<void()>>>{
-             {"link", [&] { QFile::link(path("eff/eff.xml"), path("eff/link")); }},
-             {"large text", [&] {
-                  QFile::remove(path("eff/link"));
-                  FixtureBuilders::writeFile(path("eff/big.txt"), QByteArray("flight plan line\n").repeated(17 * 1024 * 1024 / 17 + 1));
-              }}}) {
-        make();
-        EXPECT_FALSE(OVZipFolderPlan::make(path("eff"), {}, &suitable).has_value()) << name;
-        EXPECT_FALSE(suitable) << name;
+    // What the layout leaves to zipFolder: a link.
+    QFile::link(path("eff/eff.xml"), path("eff/link"));
+    EXPECT_FALSE(OVZipFolderPlan::make(path("eff"), {}, &suitable).has_value());
+    EXPECT_FALSE(suitable);
+}
+
+// A folder larger than the plan's memory budget for deflated bytes, a file of it larger than a
+// megabyte of deflated bytes, and one of them past any former size limit: each is laid out, its
+// deflated bytes kept aside, and the archive is what was measured and unpacks to the folder.
+TEST_F(ZipArchiveTest, AFolderOfAnySizeIsLaidOutAndWrittenWhole)
+{
+    QByteArray random(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+    QRandomGenerator(17).fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    FixtureBuilders::writeFile(path("eff/charts.bin"), random);
+    FixtureBuilders::writeFile(path("eff/big.txt"), QByteArray("flight plan line 0123456789\n").repeated(24 * 1024 * 1024 / 28));
+    // Text of many values deflates to some megabytes each: together past the memory budget.
+    for (int f = 0; f < 6; ++f) {
+        QByteArray text;
+        QRandomGenerator lines(quint32(100 + f));
+        while (text.size() < 6 * 1024 * 1024)
+            text += "WPT " + QByteArray::number(lines.generate()) + " FL" + QByteArray::number(lines.bounded(450)) + '\n';
+        FixtureBuilders::writeFile(path("eff/route%1.txt").arg(f), text);
     }
+    FixtureBuilders::writeFile(path("eff/empty"), QByteArray());
+    bool suitable = false;
+    OVError error;
+    const auto plan = OVZipFolderPlan::make(path("eff"), [](const QString &) { return true; }, &suitable, &error);
+    ASSERT_TRUE(plan.has_value()) << error.description().toStdString();
+    QFile out(path("out/eff.dat"));
+    QDir().mkpath(path("out"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    quint32 crc = 0;
+    qint64 size = 0;
+    QHash<QString, QByteArray> md5s;
+    ASSERT_TRUE(plan->write([&](QByteArrayView bytes) {
+        crc = OVZipArchive::crc32(crc, bytes);
+        size += bytes.size();
+        return out.write(bytes.data(), bytes.size()) == bytes.size();
+    }, &error, &md5s)) << error.description().toStdString();
+    out.close();
+    EXPECT_EQ(size, plan->size());
+    EXPECT_EQ(crc, plan->crc32());
+    EXPECT_EQ(md5s.value("big.txt"), OVCrypto::md5(FixtureBuilders::readFile(path("eff/big.txt"))));
+    EXPECT_EQ(md5s.value("route5.txt"), OVCrypto::md5(FixtureBuilders::readFile(path("eff/route5.txt"))));
+    EXPECT_EQ(md5s.value("charts.bin"), OVCrypto::md5(random));
+    const auto entries = OVZipArchive::entriesOfZipFile(path("out/eff.dat"));
+    ASSERT_TRUE(entries.has_value());
+    for (const OVZipArchive::Entry &entry : *entries)
+        EXPECT_EQ(entry.isStored, entry.name == QStringLiteral("charts.bin") || entry.name == QStringLiteral("empty"))
+            << entry.name.toStdString();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), path("out/eff.dat")});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("out/eff.dat"), path("back")));
+    EXPECT_EQ(FixtureBuilders::readTree(path("back")), FixtureBuilders::readTree(path("eff")));
+    // Written twice, the same bytes: the kept bytes are read again, not used up.
+    QByteArray again;
+    ASSERT_TRUE(plan->write([&](QByteArrayView bytes) { again.append(bytes); return true; }, &error));
+    EXPECT_EQ(again, FixtureBuilders::readFile(path("out/eff.dat")));
 }
 
 // An archive stored inside another is found by its bytes' place and unpacked from there; entries

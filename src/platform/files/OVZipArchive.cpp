@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -1051,6 +1052,135 @@ bool OVZipArchive::zipFilesInOnePass(const QList<OnePassFile> &files, const QStr
 
 // ---- A folder laid out before it is written ---------------------------------------------------
 
+// The temporary files of a plan's deflated bytes beyond its memory budget: one for each thread
+// that lays the folder out, so that each file's bytes lie together; removed with the plan.
+struct OVZipFolderSpill
+{
+    std::mutex mutex;
+    std::vector<std::unique_ptr<QTemporaryFile>> files;
+
+    // The thread's own file, made on first use; null when none can be made.
+    QTemporaryFile *file(int index)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (index >= int(files.size()))
+            files.resize(size_t(index) + 1);
+        std::unique_ptr<QTemporaryFile> &made = files[size_t(index)];
+        if (!made) {
+            made = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("orvanta-zip-XXXXXX")));
+            if (!made->open()) {
+                made.reset();
+                return nullptr;
+            }
+        }
+        return made.get();
+    }
+};
+
+bool OVZipFolderPlan::deflateFile(File &file, QFile &in, QByteArray &buffer, OVZipFolderSpill &spill, int spillIndex,
+                                  std::atomic<qint64> &inMemory, QString *why)
+{
+    // A file's first megabyte of deflated bytes is held in memory; past it, or past the folder's
+    // budget at the end, they go to the thread's spill file.
+    constexpr qsizetype heldPiece = 1 << 20;
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        *why = QStringLiteral("it cannot be deflated");
+        return false;
+    }
+    const auto endStream = qScopeGuard([&stream] { deflateEnd(&stream); });
+    std::optional<OVCryptoDigest> md5;
+    if (file.wantsMd5)
+        md5.emplace(OVCryptoDigest::Md5);
+    QByteArray held;
+    QTemporaryFile *spillFile = nullptr;
+    qint64 spillStart = -1;
+    quint32 deflatedCrc = 0;
+    bool spillFailed = false;
+    const auto toSpill = [&](QByteArrayView bytes) {
+        if (!spillFile) {
+            spillFile = spill.file(spillIndex);
+            if (!spillFile || !spillFile->seek(spillFile->size()))
+                return false;
+            spillStart = spillFile->pos();
+        }
+        return spillFile->write(bytes.data(), bytes.size()) == bytes.size();
+    };
+    const auto emitBytes = [&](QByteArrayView bytes) {
+        deflatedCrc = OVZipArchive::crc32(deflatedCrc, bytes);
+        if (!spillFile && held.size() + bytes.size() <= heldPiece) {
+            held.append(bytes);
+            return;
+        }
+        if (!spillFile && !toSpill(held))
+            spillFailed = true;
+        held.clear();
+        if (!spillFailed && !toSpill(bytes))
+            spillFailed = true;
+    };
+    QByteArray out(256 * 1024, Qt::Uninitialized);
+    const auto run = [&](int flush) {
+        int rc;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            rc = ::deflate(&stream, flush);
+            emitBytes(QByteArrayView(out.constData(), out.size() - qsizetype(stream.avail_out)));
+        } while (stream.avail_out == 0 && rc == Z_OK);
+        return rc;
+    };
+    quint32 crc = 0;
+    qint64 total = 0;
+    qint64 n;
+    while ((n = in.read(buffer.data(), buffer.size())) > 0) {
+        const QByteArrayView piece(buffer.constData(), n);
+        crc = OVZipArchive::crc32(crc, piece);
+        if (md5)
+            md5->addData(piece);
+        total += n;
+        stream.next_in = reinterpret_cast<Bytef *>(buffer.data());
+        stream.avail_in = uInt(n);
+        if (run(Z_NO_FLUSH) == Z_STREAM_ERROR || spillFailed)
+            break;
+    }
+    if (n < 0 || total != file.size) {
+        *why = n < 0 ? in.errorString() : QStringLiteral("it changed while it was packed");
+        return false;
+    }
+    if (!spillFailed && run(Z_FINISH) != Z_STREAM_END)
+        spillFailed = true;
+    if (spillFailed) {
+        *why = QStringLiteral("its packed bytes cannot be kept");
+        return false;
+    }
+    file.crc = crc;
+    if (md5)
+        file.md5 = md5->result();
+    const qint64 deflatedSize = qint64(stream.total_out);
+    if (deflatedSize >= file.size) {
+        // Stored as it is: what it wrote to the spill is given back.
+        if (spillFile)
+            spillFile->resize(spillStart);
+        return true;
+    }
+    file.deflatedCrc = deflatedCrc;
+    if (!spillFile && inMemory.fetch_add(held.size()) + held.size() <= deflatedInMemoryBudget) {
+        file.deflated = std::move(held);
+        return true;
+    }
+    if (!spillFile) {
+        inMemory -= held.size();
+        if (!toSpill(held)) {
+            *why = QStringLiteral("its packed bytes cannot be kept");
+            return false;
+        }
+    }
+    file.spillIndex = spillIndex;
+    file.spillOffset = spillStart;
+    file.spillSize = deflatedSize;
+    return true;
+}
+
 std::optional<OVZipFolderPlan> OVZipFolderPlan::make(const QString &folder, const std::function<bool(const QString &)> &wantsMd5,
                                                      bool *suitable, OVError *error)
 {
@@ -1068,7 +1198,7 @@ std::optional<OVZipFolderPlan> OVZipFolderPlan::make(const QString &folder, cons
         paths.append(it.next());
     paths.sort();
     OVZipFolderPlan plan;
-    constexpr qint64 deflatedInMemory = 16 * 1024 * 1024;
+    plan.m_spill = std::make_shared<OVZipFolderSpill>();
     for (const QString &path : std::as_const(paths)) {
         const QFileInfo info(path);
         if (info.isSymLink()) {
@@ -1095,16 +1225,17 @@ std::optional<OVZipFolderPlan> OVZipFolderPlan::make(const QString &folder, cons
         plan.m_files.append(file);
     }
 
-    // Each file read once, a few at a time, for its CRC-32; small ones worth deflating are
-    // deflated (and digested, being whole in memory); a large one worth deflating is left to
-    // zipFolder.
+    // Each file read once, a few at a time, for its CRC-32; those worth deflating are deflated
+    // as they are read (and digested on the way).
     std::atomic<qsizetype> next{0};
-    std::atomic<bool> unsuitable{false};
+    std::atomic<int> spillIndexes{0};
+    std::atomic<qint64> inMemory{0};
     std::mutex failureMutex;
     std::optional<OVError> failure;
     const auto work = [&] {
         QByteArray buffer(1 << 20, Qt::Uninitialized);
-        for (qsizetype i = next++; i < plan.m_files.size() && !unsuitable && !failure; i = next++) {
+        const int spillIndex = spillIndexes++;
+        for (qsizetype i = next++; i < plan.m_files.size() && !failure; i = next++) {
             File &file = plan.m_files[i];
             if (file.isDirectory)
                 continue;
@@ -1119,21 +1250,9 @@ std::optional<OVZipFolderPlan> OVZipFolderPlan::make(const QString &folder, cons
                 continue;
             }
             if (file.size > 0 && OVZipArchive::isWorthDeflating(file.path)) {
-                if (file.size > deflatedInMemory) {
-                    unsuitable = true;
-                    continue;
-                }
-                const QByteArray plain = in.readAll();
-                if (plain.size() != file.size) {
-                    cannotRead(QStringLiteral("it changed while it was packed"));
-                    continue;
-                }
-                file.crc = OVZipArchive::crc32(0, plain);
-                if (file.wantsMd5)
-                    file.md5 = OVCrypto::md5(plain);
-                file.deflated = OVZipRecordWriter::deflated(plain);
-                if (file.deflated)
-                    file.deflatedCrc = OVZipArchive::crc32(0, *file.deflated);
+                QString why;
+                if (!deflateFile(file, in, buffer, *plan.m_spill, spillIndex, inMemory, &why))
+                    cannotRead(why);
                 continue;
             }
             qint64 total = 0;
@@ -1153,10 +1272,6 @@ std::optional<OVZipFolderPlan> OVZipFolderPlan::make(const QString &folder, cons
     work();
     for (std::thread &helper : running)
         helper.join();
-    if (unsuitable) {
-        *suitable = false;
-        return std::nullopt;
-    }
     if (failure) {
         OVError::fail(error, *failure);
         return std::nullopt;
@@ -1180,8 +1295,10 @@ bool OVZipFolderPlan::writeWith(OVZipRecordWriter &writer, bool measuring, OVErr
     if (!measuring)
         buffer.resize(1 << 20);
     for (const File &file : m_files) {
-        const qint64 body = file.isDirectory ? 0 : file.deflated ? file.deflated->size() : file.size;
-        if (!writer.beginEntry(file.name, file.crc, file.size, body, file.deflated ? file.deflatedCrc : file.crc, file.deflated.has_value(),
+        const bool spilled = file.spillOffset >= 0;
+        const bool deflated = file.deflated || spilled;
+        const qint64 body = file.isDirectory ? 0 : file.deflated ? file.deflated->size() : spilled ? file.spillSize : file.size;
+        if (!writer.beginEntry(file.name, file.crc, file.size, body, deflated ? file.deflatedCrc : file.crc, deflated,
                                file.modified, file.mode))
             return cannotWrite();
         if (body == 0) {
@@ -1191,6 +1308,18 @@ bool OVZipFolderPlan::writeWith(OVZipRecordWriter &writer, bool measuring, OVErr
         }
         if (measuring) {
             writer.skipBody();
+        } else if (spilled) {
+            QTemporaryFile *spill = m_spill ? m_spill->file(file.spillIndex) : nullptr;
+            if (!spill || !spill->seek(file.spillOffset))
+                return cannotWrite();
+            for (qint64 left = file.spillSize; left > 0;) {
+                const qint64 n = spill->read(buffer.data(), std::min<qint64>(left, buffer.size()));
+                if (n <= 0 || !writer.writeBody(QByteArrayView(buffer.constData(), n)))
+                    return cannotWrite();
+                left -= n;
+            }
+            if (md5s && file.wantsMd5)
+                md5s->insert(file.name, file.md5);
         } else if (file.deflated) {
             if (!writer.writeBody(*file.deflated))
                 return cannotWrite();

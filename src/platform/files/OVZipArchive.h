@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QByteArrayView>
 #include <QHash>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -159,12 +160,17 @@ private:
     bool m_tooLarge = false;
 };
 
+class QFile;
+struct OVZipFolderSpill;
+
 // A folder laid out as the archive zipFolder would make of it, before any of it is written: each
-// file is read once (several at a time) for its CRC-32, and small files worth deflating are
-// deflated in memory. The archive's length and CRC-32 are then known, so its bytes can go in one
-// pass into another archive (or anywhere) as they are written. Folders with a large file worth
-// deflating or a link are not laid out (make answers nothing with *suitable false); the caller
-// packs them with zipFolder.
+// file is read once (several at a time) for its CRC-32, and files worth deflating are deflated as
+// they are read, a piece at a time. The archive's length and CRC-32 are then known, so its bytes
+// can go in one pass into another archive (or anywhere) as they are written. The deflated bytes
+// are kept in memory up to a small budget for the whole folder and beyond it in a temporary file
+// of the plan's, so a folder of any size is laid out in about the same memory. Folders with a link
+// are not laid out (make answers nothing with *suitable false); the caller packs them with
+// zipFolder.
 class OVZipFolderPlan
 {
 public:
@@ -189,11 +195,22 @@ private:
         quint32 mode = 0;
         QDateTime modified;
         std::optional<QByteArray> deflated;
+        // A deflated body kept in the spill file instead: its place there (offset -1: none).
+        int spillIndex = -1;
+        qint64 spillOffset = -1;
+        qint64 spillSize = 0;
         quint32 deflatedCrc = 0;
         QByteArray md5; // of a deflated file, made when it was read
     };
+    // Deflated bytes held in memory for the whole folder, at most; the rest go to the spill file.
+    static constexpr qint64 deflatedInMemoryBudget = 8 * 1024 * 1024;
+    // Deflates one file as it is read (its CRC-32 and, when asked, its MD5 on the way).
+    static bool deflateFile(File &file, QFile &in, QByteArray &buffer, OVZipFolderSpill &spill, int spillIndex,
+                            std::atomic<qint64> &inMemory, QString *why);
     bool writeWith(OVZipRecordWriter &writer, bool measuring, OVError *error, QHash<QString, QByteArray> *md5s) const;
     QList<File> m_files;
+    // The deflated bytes beyond the budget, each file's at its offset.
+    std::shared_ptr<OVZipFolderSpill> m_spill;
     qint64 m_size = 0;
     quint32 m_crc = 0;
 };

@@ -4,6 +4,7 @@
 #include "preferences/OVPreferences.h"
 #include "support/AssembledApp.h"
 #include "support/TestWait.h"
+#include "ui/OVAlertController.h"
 #include "support/operator/OperatorIdentityProvider.h"
 
 #include <QUrl>
@@ -45,6 +46,11 @@ TEST_F(ConfigurationLinkWhileSignedIn, ChangeSignsOutWhollyFirstAndTheNewServerH
     EXPECT_TRUE(confirmation.contains(otherOperator)) << confirmation.toStdString();
     EXPECT_TRUE(confirmation.contains(QStringLiteral("You will be signed out and your content will be permanently removed from device.")))
         << confirmation.toStdString();
+    for (const bool day : {false, true}) {
+        useTheme(day);
+        TestWait::processEventsFor(50);
+        grab(QStringLiteral("configuration-link-sign-out-") + (day ? QStringLiteral("day") : QStringLiteral("night")), visibleAlert());
+    }
     ASSERT_TRUE(clickAlertButton(QStringLiteral("Change")));
 
     ASSERT_TRUE(waitFor([] { return OVPreferences::sharedInstance()->signedInUser().isEmpty(); }, 15000))

@@ -110,12 +110,8 @@ void OVLogger::logEnd()
 void OVLogger::dropUnsentLogs()
 {
     QMutexLocker locker(&m_mutex);
-    m_lines.clear();
-    m_entriesXML.clear();
-    m_entriesCount = 0;
-    m_fileName.clear();
-    m_started.store(false);
-    m_connectionID.clear();
+    // Ended as every run ends; the file it writes goes with the others.
+    logEnd();
     // The files' names begin as baseFileName() makes them; a temporary sibling of one goes too.
     QDir folder(OVPathUtilities::orvantaLogsFolderPath());
     for (const QString &name : folder.entryList({QStringLiteral("iPad#*")}, QDir::Files | QDir::Hidden))

@@ -3,6 +3,7 @@
 #include "authentication/screens/OVUserInfoViewController.h"
 #include "core/OVPathUtilities.h"
 #include "model/CoreDataHelper.h"
+#include "model/EReport.h"
 #include "model/OVPersistency.h"
 #include "network/OVLogger.h"
 #include "platform/keychain/OVSecretStore.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-const QStringList signOutBriefingEntities = {QStringLiteral("BriefingDefinition"), QStringLiteral("ArincMappingGroup"),
+const QStringList signOutUserEntities = {QStringLiteral("EReport"), QStringLiteral("BriefingDefinition"), QStringLiteral("ArincMappingGroup"),
                                              QStringLiteral("ArincMappingSection"), QStringLiteral("ArincMappingTopic"),
                                              QStringLiteral("ArincMappingSectionFile")};
 
@@ -64,8 +65,8 @@ QStringList signOutFilesIn(const QString &folder, const QStringList &patterns)
 }
 
 // A crew member's whole day on the device, then the sign-out: signed in, synchronised with a
-// briefing (and its definition), a signing certificate opened with the app, a search in the
-// library, an eForm's catalogue. After the Logout and its confirmation, a walk of the app's
+// briefing (and its definition), a signing certificate opened with the app, a cabin report
+// filled and sent, a search in the library. After the Logout and its confirmation, a walk of the app's
 // files, of the store and its backup, and of the secret store finds nothing of the user.
 class SignOutLeavesNothing : public AssembledAppFixture
 {
@@ -103,6 +104,26 @@ TEST_F(SignOutLeavesNothing, TheWalkAfterTheLogoutFindsNoRowFileKeyOrSecretOfThe
     while (visibleAlert())
         clickAlertButton(QStringLiteral("OK"));
 
+    // A filled cabin report, submitted and sent by the next synchronisation, as the eForm screen
+    // leaves it in the outbox.
+    OVManagedObjectContext *reports = OVPersistency::sharedPersistency()->managedObjectContext();
+    EReport *report = EReport::insertNewObjectInContext(reports);
+    report->setState(EReport::stateSubmitted());
+    report->setOvUIID(QStringLiteral("E0000000-0000-4000-8000-00000000005A"));
+    report->setDisplayName(QStringLiteral("Cabin Report"));
+    report->setGuid(QStringLiteral("d-1"));
+    report->setSubmittedDate(QDateTime::currentDateTimeUtc());
+    const QString archive = report->zipFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(archive).absolutePath()));
+    {
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PK archive of jdoe's cabin report, seat 12C");
+    }
+    ASSERT_TRUE(reports->save());
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    ASSERT_EQ(CoreDataHelper::eReportsWithState(EReport::stateSent(), reports).size(), 1);
+
     // A search in the library, kept in the recent searches.
     ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
     QLineEdit *search = nullptr;
@@ -132,7 +153,7 @@ TEST_F(SignOutLeavesNothing, TheWalkAfterTheLogoutFindsNoRowFileKeyOrSecretOfThe
     // The store and the backup made again from it.
     OVPersistency *persistency = OVPersistency::sharedPersistency();
     const QString backupStore = QDir(persistency->backupFolderPath()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
-    for (const QString &entity : signOutBriefingEntities) {
+    for (const QString &entity : signOutUserEntities) {
         EXPECT_EQ(signOutRowsOf(entity), 0) << entity.toStdString();
         EXPECT_EQ(signOutRowsInFile(persistency->storeFilePath(), entity), 0) << entity.toStdString();
         EXPECT_EQ(signOutRowsInFile(backupStore, entity), 0) << "backup " << entity.toStdString();
@@ -154,6 +175,7 @@ TEST_F(SignOutLeavesNothing, TheWalkAfterTheLogoutFindsNoRowFileKeyOrSecretOfThe
         EXPECT_FALSE(path.contains(QLatin1String("definition-standard")) || path.contains(QLatin1String("def-standard")))
             << path.toStdString();
         EXPECT_FALSE(path.endsWith(QLatin1String(".pfx")) || path.endsWith(QLatin1String(".p12"))) << path.toStdString();
+        EXPECT_FALSE(path.contains(QLatin1String("E0000000-0000-4000-8000-00000000005A"), Qt::CaseInsensitive)) << path.toStdString();
     }
     // The secret store keeps no password or token of the user's.
     OVSecretStore *store = OVSecretStore::sharedInstance();

@@ -106,8 +106,9 @@ if [[ -n "$server_url" ]]; then
   fi
   # Kept with the app's own settings, so it follows the home the app uses.
   configuration="${XDG_CONFIG_HOME:-$HOME/.config}/orvanta/run-managed-configuration.plist"
+  # A desktop user signs out with the user area's Logout and changes user with a tap on it.
   write_configuration "$configuration" DefaultServerUrl "$server_url" "${tenant_entries[@]}" "${generation_entries[@]}" \
-    "${sign_in_entries[@]}" FTSEnabled true
+    "${sign_in_entries[@]}" FTSEnabled true LogoutButtonAtHomeEnabled true CanChangeUser true
   sign_in="own form"
   if [[ $first_generation -eq 0 ]]; then
     sign_in="browser at ${identity_provider:-(no identity provider)}"

@@ -23,6 +23,7 @@ PACKAGES=(
   sndfile-programs
   qt6-speech-flite-plugin
   dbus-daemon dbus-bin
+  gnome-keyring libsecret-tools
   pulseaudio
 )
 

@@ -65,6 +65,17 @@ struct ConfigurationChange
             preferences->setDefaultServerUrl(*defaultServerUrl);
     }
 
+    // Whether the change moves the session to another server, tenant, environment or login.
+    bool changesSession() const
+    {
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        return (keycloakBaseURL && *keycloakBaseURL != preferences->keycloakBaseURL())
+            || (isTesting && *isTesting != preferences->isTesting()) || (clientID && *clientID != preferences->oAuthClientID())
+            || (isOAuthEnabled && *isOAuthEnabled != preferences->isOAuthEnabled())
+            || (tenant && *tenant != preferences->tenant())
+            || (defaultServerUrl && *defaultServerUrl != preferences->defaultServerUrl());
+    }
+
     QString summary() const
     {
         OVPreferences *preferences = OVPreferences::sharedInstance();
@@ -84,6 +95,22 @@ struct ConfigurationChange
     }
 };
 
+OVAppURLHandler::SignOut &appURLSignOut()
+{
+    static OVAppURLHandler::SignOut signOut;
+    return signOut;
+}
+
+bool appURLSignedIn()
+{
+    return !OVPreferences::sharedInstance()->signedInUser().isEmpty();
+}
+
+}
+
+void OVAppURLHandler::setSignOut(SignOut signOut)
+{
+    appURLSignOut() = std::move(signOut);
 }
 
 QString OVAppURLHandler::resourceOfURL(const QUrl &url)
@@ -201,8 +228,14 @@ bool OVAppURLHandler::makeModulesOpenResource(const QString &resource, const QVa
         if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab)
             switchTab(module);
     }
-    module->moduleAppURLHandler()->openResource(resource, queryDictionary, error);
-    return true;
+    // A module that refuses the link says why: the link was not taken, whatever asked for it.
+    OVError refusal;
+    module->moduleAppURLHandler()->openResource(resource, queryDictionary, &refusal);
+    if (refusal.domain().isEmpty())
+        return true;
+    if (error)
+        *error = refusal;
+    return false;
 }
 
 bool OVAppURLHandler::makeModulesOpenFileURL(const QUrl &url, const QVariantMap &options, OVError *error)
@@ -288,16 +321,37 @@ bool OVAppURLHandler::configureURLWithDeeplinkResource(const QString &, const QV
     }
 
     OVLog::info(QStringLiteral("Configuration link received, waiting for the user's confirmation"));
-    OVAlertPresenter::presentConfirmation(OVLocalizedString("Change server configuration"),
-                                          OVLocalizedString("Do you want to use this configuration?") + QStringLiteral("\n\n")
-                                              + change.summary(),
-                                          OVLocalizedString("Change"), OVLocalizedString("Cancel"), [change](bool confirmed) {
-                                              if (!confirmed) {
-                                                  OVLog::info(QStringLiteral("Configuration link declined"));
-                                                  return;
-                                              }
-                                              change.apply();
-                                              OVLog::info(QStringLiteral("Configuration link applied"));
-                                          });
+    const bool signsOut = appURLSignedIn() && change.changesSession();
+    QString message = OVLocalizedString("Do you want to use this configuration?") + QStringLiteral("\n\n") + change.summary();
+    if (signsOut)
+        message += QStringLiteral("\n\n") + OVLocalizedString("You will be signed out and your content will be permanently removed from device.");
+    OVAlertPresenter::presentConfirmation(
+        OVLocalizedString("Change server configuration"), message, OVLocalizedString("Change"), OVLocalizedString("Cancel"),
+        [change](bool confirmed) {
+            if (!confirmed) {
+                OVLog::info(QStringLiteral("Configuration link declined"));
+                return;
+            }
+            // Signed in meanwhile or still: the session goes wholly before anything names the new
+            // server, so no token of it is ever sent there.
+            if (!appURLSignedIn() || !change.changesSession()) {
+                change.apply();
+                OVLog::info(QStringLiteral("Configuration link applied"));
+                return;
+            }
+            const SignOut &signOut = appURLSignOut();
+            if (!signOut) {
+                OVLog::error(QStringLiteral("Configuration link not applied: the signed-in user cannot be signed out"));
+                return;
+            }
+            signOut([change](bool signedOut) {
+                if (!signedOut || appURLSignedIn()) {
+                    OVLog::info(QStringLiteral("Configuration link not applied: the user was not signed out"));
+                    return;
+                }
+                change.apply();
+                OVLog::info(QStringLiteral("Configuration link applied after the sign-out"));
+            });
+        });
     return true;
 }

@@ -30,7 +30,10 @@ public:
     bool openFavoriteWithUUID(const QString &ovUUID);
     bool makeModulesOpenResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error);
     // True when the link carries at least one of its keys with a valid value; the preferences
-    // change later, when (and only if) the user confirms.
+    // change later, when (and only if) the user confirms. A link that changes where or how a
+    // signed-in crew member signs in says in its confirmation that the user is signed out and the
+    // content removed; the change is applied only once the whole sign-out has run, so the old
+    // session never reaches the new server.
     bool configureURLWithDeeplinkResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error);
     bool makeModulesOpenFileURL(const QUrl &url, const QVariantMap &options, OVError *error);
 
@@ -39,6 +42,11 @@ public:
     static QVariantMap parseQueryString(const QString &query);
     // Host and path joined, percent-decoded and lower-cased ("documentation/viewer").
     static QString resourceOfURL(const QUrl &url);
+
+    // The whole sign-out (the user area's), installed by the window's shell; done hears whether
+    // the user is signed out. Without one a signed-in session's server is not changed.
+    using SignOut = std::function<void(std::function<void(bool signedOut)> done)>;
+    static void setSignOut(SignOut signOut);
 
     QString resourceString() const { return m_resourceString; }
     void setResourceString(const QString &resource) { m_resourceString = resource; }

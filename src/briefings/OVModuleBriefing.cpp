@@ -15,6 +15,10 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincMappingGroup.h"
+#include "model/arinc/ArincMappingSection.h"
+#include "model/arinc/ArincMappingSectionFile.h"
+#include "model/arinc/ArincMappingTopic.h"
 #include "module/OVServerStatusNames.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
@@ -173,6 +177,20 @@ void OVModuleBriefing::deleteBriefingData(bool keepUnsent)
         for (Briefing *briefing : briefings)
             context->deleteObject(briefing);
         context->deleteObject(description);
+    }
+    // The definitions came for the user's briefings: a definition no kept briefing uses goes with
+    // its mapping (its deletion handler removes its package). Without a kept briefing no mapping
+    // row can be anyone's, so none stays behind.
+    for (OVManagedObject *object : context->executeFetchRequest(OVFetchRequest(BriefingDefinition::entityName()))) {
+        const QList<Briefing *> users = static_cast<BriefingDefinition *>(object)->briefings();
+        const bool used = std::any_of(users.cbegin(), users.cend(), [](Briefing *briefing) { return !briefing->isDeleted(); });
+        if (!used)
+            context->deleteObject(object);
+    }
+    if (!keepUnsent) {
+        for (const QString &entity : {ArincMappingGroup::entityName(), ArincMappingSection::entityName(),
+                                      ArincMappingTopic::entityName(), ArincMappingSectionFile::entityName()})
+            CoreDataHelper::deleteAllObjectsForEntity(entity, context);
     }
     if (context->hasChanges())
         context->save();

@@ -19,6 +19,7 @@
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -328,6 +329,8 @@ void OVModuleDocumentation::userWillLogoutNotification(const OVNotification &not
     QFile::remove(OVPathUtilities::orvantaMenuXMLFilePath());
     QFile::remove(OVPathUtilities::orvantaMenuXMLBackupFilePath());
     OVPreferences::sharedInstance()->setString(QString(), QString::fromLatin1(OVSynchronizeDocuments::menuXmlHashKey));
+    // What the user searched for is the user's too (the grids' shared history).
+    OVUserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("RecentSearchesKey"));
     updateBadge();
     if (OVSynchronizeDocuments *module = synchronizeDocuments())
         module->resetSynchronize();

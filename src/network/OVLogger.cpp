@@ -21,6 +21,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -104,6 +105,17 @@ void OVLogger::logEnd()
     m_fileName.clear();
     m_started.store(false);
     m_connectionID.clear();
+}
+
+void OVLogger::dropUnsentLogs()
+{
+    QMutexLocker locker(&m_mutex);
+    // Ended as every run ends; the file it writes goes with the others.
+    logEnd();
+    // The files' names begin as baseFileName() makes them; a temporary sibling of one goes too.
+    QDir folder(OVPathUtilities::orvantaLogsFolderPath());
+    for (const QString &name : folder.entryList({QStringLiteral("iPad#*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(folder.filePath(name));
 }
 
 QString OVLogger::connectionID() const

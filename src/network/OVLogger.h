@@ -42,6 +42,9 @@ public:
     void logStart();
     // Writes the file, drops the records, recording off, no connection id. Writes also when idle.
     void logEnd();
+    // A sign-out: the records held and every usage log file not sent yet are the leaving user's,
+    // and would go to the server under whoever signs in next. Drops them; recording off.
+    void dropUnsentLogs();
     bool isStarted() const { return m_started.load(); }
 
     QString connectionID() const;

@@ -72,12 +72,15 @@ bool ovDiagnosticsOpenConfigurationURL(const QUrl &url, std::function<void(bool 
     OVAlertPresenter *previous = OVAlertPresenter::current();
     OVDiagnosticsConfirmationWatch watch(previous, applied);
     OVAlertPresenter::setCurrent(&watch);
-    const bool taken = handler->openURL(url, QVariantMap());
+    OVError refusal;
+    const bool taken = handler->openURL(url, QVariantMap(), &refusal);
     OVAlertPresenter::setCurrent(previous);
-    // A link that needs no confirmation is done when the handler has taken it.
-    if (taken && !watch.asked() && applied)
+    const bool refused = !refusal.domain().isEmpty();
+    // A link that needs no confirmation is done when the handler has taken it without a refusal.
+    if (taken && !refused && !watch.asked() && applied)
         applied(true);
-    return taken;
+    // A refusal is shown by the handler already, and is the whole answer.
+    return taken || refused;
 }
 
 }

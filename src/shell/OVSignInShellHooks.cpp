@@ -1,8 +1,11 @@
 #include "shell/OVSignInShellHooks.h"
 
+#include "appcore/OVAppURLHandler.h"
 #include "appcore/OVOrvantaAppCore.h"
 #include "briefings/OVModuleBriefing.h"
+#include "core/OVPathUtilities.h"
 #include "model/OVPersistency.h"
+#include "network/OVLogger.h"
 #include "network/OVSessionCredentials.h"
 #include "pdf/Cache/PVCache.h"
 #include "platform/foundation/OVDispatch.h"
@@ -10,10 +13,12 @@
 #include "authentication/screens/OVSignInScreenServices.h"
 #include "authentication/screens/OVLoginViewController.h"
 #include "authentication/screens/OVSignInScreens.h"
+#include "authentication/screens/OVUserInfoViewController.h"
 #include "platform/foundation/OVMainThread.h"
 #include "sync/OVSynchronizationManager.h"
 #include "ui/OVUIUtilities.h"
 
+#include <QDir>
 #include <QPointer>
 
 void OVSignInShellHooks::install(QWidget *window)
@@ -32,16 +37,26 @@ void OVSignInShellHooks::install(QWidget *window)
     QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::loginScreenRequested, window, [] {
         OVLoginViewController::displayLoginForRefusedCredentials(OVSynchronizationManager::shared()->error(), {});
     });
-    // Sign-out clean-up: what the modules' own clean-up leaves of the user goes too, once they
-    // have emptied the store (queued behind their saves): the rendered pages, the expanded
-    // briefing folders and the store's backup, which is made again from the emptied store.
+    // Sign-out clean-up: what the modules' own clean-up leaves of the user goes too: the usage
+    // logs and the signing certificates at once; once the modules have emptied the store (queued
+    // behind their saves) the rendered pages, the expanded briefing folders and the store's
+    // backup, which is made again from the emptied store.
     OVNotificationCenter::defaultCenter()->addObserver(window, OVSessionCredentials::userDidLogoutNotification(), [](const OVNotification &) {
+        // Not sent yet, the usage log would reach the server under the next user's name.
+        OVLogger::sharedLogger()->dropUnsentLogs();
+        // The signing certificates hold the user's private key: the next user's finalisation
+        // would sign with it.
+        const QString certificates = OVPathUtilities::orvantaCertificatesFolderPath();
+        QDir(certificates).removeRecursively();
+        QDir().mkpath(certificates);
         OVDispatch::async([] {
             PVCache::sharedCache()->clearCache();
             OVModuleBriefing::removeExtractedFoldersOfNoBriefing();
             OVPersistency::sharedPersistency()->replaceBackupAfterSignOut();
         });
     });
+    // A configuration link that moves a signed-in session signs out as the Logout does.
+    OVAppURLHandler::setSignOut([](std::function<void(bool)> done) { OVUserInfoViewController::signOut(std::move(done)); });
     QPointer<QWidget> snackbarWindow(window);
     QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::snackbarRequested, window,
                      [snackbarWindow](const QString &text) {

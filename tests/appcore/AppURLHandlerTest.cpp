@@ -271,10 +271,12 @@ TEST_F(AppURLHandler, UnknownResourcesAndDisabledModulesEndWithTheNotFoundAlert)
     EXPECT_TRUE(eforms->opened.isEmpty());
 }
 
-TEST_F(AppURLHandler, ModuleErrorIsShownButTheLinkCountsAsTaken)
+// A module's refusal is shown with its reason, and the link was not taken: whoever handed it
+// over (a QR code, a second start) claims no success.
+TEST_F(AppURLHandler, AModulesRefusalIsShownAndTheLinkIsNotTaken)
 {
     OVError error;
-    EXPECT_TRUE(open("orvanta://documentation/viewer/missing", &error));
+    EXPECT_FALSE(open("orvanta://documentation/viewer/missing", &error));
     EXPECT_EQ(error.code(), 7);
     ASSERT_EQ(presenter.alerts.size(), 1);
 }

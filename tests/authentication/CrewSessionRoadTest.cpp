@@ -82,8 +82,9 @@ protected:
 
 // The README's road: scripts/run.sh with the server, the tenant and the identity provider writes
 // the configuration the app starts with; with exactly that configuration the crew member signs in
-// by the app's own form and synchronises the second-generation server.
-TEST_F(CrewSessionRoad, TheRunScriptsRoadSignsInAndSynchronisesASecondGenerationServer)
+// by the app's own form, synchronises the second-generation server, and signs out again by the
+// user area's Logout.
+TEST_F(CrewSessionRoad, TheRunScriptsRoadSignsInSynchronisesAndSignsOutOfASecondGenerationServer)
 {
     publishDemoContent();
     const QString configHome = appHome().path(QStringLiteral("run-config"));
@@ -118,6 +119,10 @@ TEST_F(CrewSessionRoad, TheRunScriptsRoadSignsInAndSynchronisesASecondGeneration
     ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
     ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
     EXPECT_GT(crewRoadDocumentCount(), 0);
+    // A tap on the user area changes the user there too.
+    EXPECT_TRUE(OVPreferences::sharedInstance()->canChangeUser());
+    ASSERT_TRUE(signOutByClicks()) << visibleAlerts().join('\n').toStdString();
+    EXPECT_EQ(crewRoadDocumentCount(), 0);
 }
 
 // The password was changed at the server after the last run. The next run's refusal opens the

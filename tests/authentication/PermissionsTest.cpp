@@ -59,7 +59,9 @@ TEST_F(PermissionsTest, PermissionsSwitchTheModulesTheyGovern)
         module("moduleTransfer", "yes"),
         module("moduleApplications", "0"),
     });
-    // The fixture grants home, briefing and documentation (the last in capitals).
+    // This operator grants home, briefing and documentation (the last in capitals) only.
+    server.identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.briefing.show"),
+                                      QStringLiteral("Modules.Document.Show")});
     check(1, 1);
 
     EXPECT_EQ(enabledOf("moduleHome"), QVariant("1"));

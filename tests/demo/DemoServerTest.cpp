@@ -51,6 +51,8 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 // The newcomer's road against the demo operator server, which runs as the program it is
@@ -443,7 +445,8 @@ TEST_F(DemoServerTest, ANewcomerSignsInAndTheFirstSynchronisationBringsTheDemoDo
     // Everything went to this home; the server wrote only into its own folder.
     QStringList serverFiles = QDir(appHome().path(QStringLiteral("demo-server"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     serverFiles.sort();
-    EXPECT_EQ(serverFiles, (QStringList{QStringLiteral("address"), QStringLiteral("content"), QStringLiteral("managed-configuration.plist")}));
+    EXPECT_EQ(serverFiles, (QStringList{QStringLiteral("address"), QStringLiteral("content"), QStringLiteral("managed-configuration.plist"),
+                                        QStringLiteral("requests.log"), QStringLiteral("uploads")}));
 }
 
 // The demo operator allows the full-text index: after the first sign-in and run, without a
@@ -666,4 +669,57 @@ TEST(RunScript, AgainstAGivenServerTheAppKeepsItsHomeAndTakesAddressTenantAndGen
     EXPECT_TRUE(wrong.output.contains(QStringLiteral("--server URL"))) << wrong.output.toStdString();
 }
 
+
+// One request to the demo server, as the app sends it to one of its hosts; the status line.
+QByteArray demoSend(quint16 port, const QByteArray &method, const QByteArray &host, const QByteArray &path, const QByteArray &body,
+                    const QByteArray &extraHeaders = {})
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(method + ' ' + path + " HTTP/1.1\r\nHost: " + host + ':' + QByteArray::number(port) + "\r\n" + extraHeaders
+                 + "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(body.size())
+                 + "\r\nConnection: close\r\n\r\n" + body);
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+// What the app sends the demo operator stays in its data folder for the user to look at: the
+// body of a finalised briefing, of an eForm's file and of a first-generation upload under
+// uploads/, every request a line of requests.log. A sign-in's body (the password) is not kept.
+TEST(DemoServerData, KeepsWhatTheAppSentAndNoPassword)
+{
+    TestAppHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString data = home.path(QStringLiteral("server"));
+    DemoServerProcess server(data);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    const quint16 port = quint16(QUrl(server.address()).port());
+    EXPECT_FALSE(demoSend(port, "PUT", "briefing.demo.localhost", "/briefings/dm101/finalize", "{\"finalized\":\"DM101 crew brief\"}").isEmpty());
+    EXPECT_FALSE(demoSend(port, "POST", "eform.demo.localhost", "/file-upload", "cabin defect: seat 12C").isEmpty());
+    EXPECT_FALSE(demoSend(port, "PUT", "localhost", "/OrvantaDownload/PutData", "<Log>usage</Log>", "PutType: Log\r\nFileName: usage.log\r\n").isEmpty());
+    EXPECT_FALSE(demoSend(port, "POST", "sso.localhost", "/realms/crew/protocol/openid-connect/token",
+                          "grant_type=password&username=demo&password=orvanta").isEmpty());
+    const QString log = QDir(data).filePath(QStringLiteral("requests.log"));
+    ASSERT_TRUE(TestWait::until([&log] { return demoReadFile(log).count('\n') >= 4; }, 10000)) << demoReadFile(log).toStdString();
+    server.stop();
+
+    QByteArray kept;
+    const QDir uploads(QDir(data).filePath(QStringLiteral("uploads")));
+    const QStringList names = uploads.entryList(QDir::Files);
+    EXPECT_EQ(names.size(), 3) << names.join(' ').toStdString();
+    for (const QString &name : names)
+        kept += demoReadFile(uploads.filePath(name)) + '\n';
+    for (const QByteArray &sent : {QByteArray("DM101 crew brief"), QByteArray("seat 12C"), QByteArray("<Log>usage</Log>")})
+        EXPECT_TRUE(kept.contains(sent)) << sent.toStdString();
+    EXPECT_TRUE(names.filter(QStringLiteral("finalize")).size() == 1) << names.join(' ').toStdString();
+    const QByteArray lines = demoReadFile(log);
+    EXPECT_TRUE(lines.contains("PUT briefing.demo.localhost/briefings/dm101/finalize -> uploads/")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("POST sso.localhost/realms/crew/protocol/openid-connect/token\n")) << lines.toStdString();
+    EXPECT_FALSE(kept.contains("password=orvanta"));
+    EXPECT_FALSE(lines.contains("orvanta&") || lines.contains("password="));
+}
 }

@@ -54,10 +54,7 @@ void AssembledAppFixture::SetUp()
     m_server->identity().acceptUser(user(), password(), displayName());
     m_server->identityProvider().acceptUser(user(), password());
     m_server->firstGeneration().acceptUser(user(), OVAuthenticationController::encryptWithString(password()), tenant());
-    // The operator lets its crew use every module the app has a tab for.
-    m_server->identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.briefing.show"),
-                                         QStringLiteral("modules.document.show"), QStringLiteral("modules.eform.show"),
-                                         QStringLiteral("modules.weblink.show"), QStringLiteral("modules.transfer.show")});
+    // The operator's permissions are the demo's: every module the app has a tab for.
     // The machine's own network state is not the test's business: the path counts as up.
     OVNetworkPathMonitor::shared()->setFollowsSystem(false);
     OVNetworkPathMonitor::shared()->updatePath({true, false});

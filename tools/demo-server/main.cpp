@@ -8,6 +8,9 @@
 //   content/                           the demo documents, packages and pages, made on the first start
 //   managed-configuration.plist        the app's managed configuration for this server
 //   address                            the server's address, once it listens
+//   uploads/                           what the app sent: a finalised briefing, an eForm, their files
+//                                      and the usage logs, one file per request
+//   requests.log                       one line per request: time, method, host and path
 // The user and password are demo values ("demo" / "orvanta" unless --user, --password or
 // ORVANTA_DEMO_USER, ORVANTA_DEMO_PASSWORD say otherwise); they are printed on the terminal only.
 //
@@ -21,12 +24,15 @@
 #include "support/operator/OperatorIdentityProvider.h"
 #include "support/operator/OperatorIdentityService.h"
 #include "support/operator/OperatorServer.h"
+#include "support/operator/OperatorUploadService.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <csignal>
@@ -100,6 +106,66 @@ void demoKeepLibraryFilesIn(const QByteArray &dataFolder)
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 }
+
+// Whether the request hands the operator something the crew made (its body is kept): a write
+// to the briefing or eForm service, or the first generation's upload. Sign-in requests carry the
+// password and are never among them.
+bool demoKeepsBody(const LocalHttpRequest &request, const QString &tenant)
+{
+    if (request.method != "POST" && request.method != "PUT")
+        return false;
+    if (request.path == OperatorUploadService::path())
+        return true;
+    for (const QString &service : {QStringLiteral("briefing"), QStringLiteral("eform")}) {
+        if (request.host.startsWith(service + QLatin1Char('.') + tenant + QLatin1Char('.')))
+            return true;
+    }
+    return false;
+}
+
+// Keeps what the app sent in the data folder, so a user can see what a Finalize or an eForm sent:
+// each request the server has recorded since the last call, one line in requests.log, and the
+// body of an upload under uploads/.
+class DemoRequestKeeper
+{
+public:
+    DemoRequestKeeper(const QString &dataFolder, const QString &tenant)
+        : m_uploads(QDir(dataFolder).filePath(QStringLiteral("uploads"))),
+          m_log(QDir(dataFolder).filePath(QStringLiteral("requests.log"))), m_tenant(tenant)
+    {
+        QDir().mkpath(m_uploads);
+        m_log.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+
+    void keepNew(const QList<LocalHttpRequest> &requests)
+    {
+        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]+"));
+        for (; m_kept < requests.size(); ++m_kept) {
+            const LocalHttpRequest &request = requests.at(m_kept);
+            const QString time = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+            QByteArray line = time.toLatin1() + ' ' + request.method + ' ' + request.host.toUtf8() + request.path.toUtf8();
+            if (demoKeepsBody(request, m_tenant)) {
+                QString name = QStringLiteral("%1-%2-%3-%4%5").arg(time).arg(m_kept + 1).arg(QString::fromLatin1(request.method),
+                                                                                            request.host.section(QLatin1Char('.'), 0, 0),
+                                                                                            QString(request.path).replace(unsafe, QStringLiteral("_")));
+                const QByteArray fileName = request.header("FileName");
+                if (!fileName.isEmpty())
+                    name += QLatin1Char('-') + QString::fromUtf8(fileName).replace(unsafe, QStringLiteral("_"));
+                name = name.left(200);
+                if (demoWriteText(QDir(m_uploads).filePath(name), request.body))
+                    line += " -> uploads/" + name.toUtf8();
+            }
+            m_log.write(line + '\n');
+        }
+        m_log.flush();
+    }
+
+private:
+    QString m_uploads;
+    QFile m_log;
+    QString m_tenant;
+    qsizetype m_kept = 0;
+};
 
 } // namespace
 
@@ -195,7 +261,12 @@ int main(int argc, char **argv)
                  qPrintable(serverURL), qPrintable(tenant), qPrintable(tenant), unsigned(port), qPrintable(configurationPath),
                  qPrintable(user), qPrintable(password));
     std::fflush(stdout);
+    DemoRequestKeeper keeper(dataFolder, tenant);
+    QObject::connect(&server.http(), &LocalHttpServer::requestReceived, &app,
+                     [&keeper, &server](const QByteArray &, const QString &) { keeper.keepNew(server.http().requests()); },
+                     Qt::QueuedConnection);
     const int result = app.exec();
+    keeper.keepNew(server.http().requests());
     QFile::remove(addressPath);
     return result;
 }

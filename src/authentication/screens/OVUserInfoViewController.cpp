@@ -412,11 +412,23 @@ void OVUserInfoViewController::synchronizationStateChanged(int oldState, int new
         refresh();
 }
 
+namespace {
+
+// The reason a sign-out would lose data that exists only on this device; nothing when none.
+std::optional<QString> ovSignOutRefusal()
+{
+    const std::optional<QString> warning = OVSignInScreenServices::shared()->dataWarningBeforeSignOut();
+    if (!warning || warning->isEmpty())
+        return std::nullopt;
+    return OVLocalizedString("Logout will be cancelled to avoid data loss") + QStringLiteral(": \n ") + *warning;
+}
+
+}
+
 void OVUserInfoViewController::logoutButtonAction()
 {
-    if (const std::optional<QString> warning = OVSignInScreenServices::shared()->dataWarningBeforeSignOut(); warning && !warning->isEmpty()) {
-        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("Logout will be cancelled to avoid data loss")
-                                                                          + QStringLiteral(": \n ") + *warning);
+    if (const std::optional<QString> refusal = ovSignOutRefusal()) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), *refusal);
         return;
     }
     QPointer<OVUserInfoViewController> self(this);
@@ -434,21 +446,37 @@ void OVUserInfoViewController::logoutButtonAction()
 
 void OVUserInfoViewController::performLogout()
 {
+    signOut({});
+}
+
+void OVUserInfoViewController::signOut(std::function<void(bool signedOut)> done)
+{
+    if (!done)
+        done = [](bool) {};
+    if (const std::optional<QString> refusal = ovSignOutRefusal()) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), *refusal);
+        done(false);
+        return;
+    }
     OVAuthenticationController *session = OVAuthenticationController::sharedAuthenticationController();
     const QString user = session->firstGenAuthentication()->user();
-    if (OVPreferences::sharedInstance()->isOAuthEnabled()) {
-        session->logoutWithCompletionHandler([](const std::optional<OVError> &error) {
-            OVDispatch::async([error] {
-                if (!error) {
-                    OVAuthenticationController::sharedAuthenticationController()->logout();
-                    return;
-                }
-                OVLog::info(QStringLiteral("Logout error %1").arg(error->text()));
-                OVLoginViewController::offerLocalLogout(*error);
-            });
-        });
-    } else {
-        session->logout();
-    }
     OVLog::info(QStringLiteral("User %1 signed out").arg(user.isEmpty() ? QStringLiteral("NO-USER") : user));
+    if (!OVPreferences::sharedInstance()->isOAuthEnabled()) {
+        session->logout();
+        done(true);
+        return;
+    }
+    session->logoutWithCompletionHandler([done](const std::optional<OVError> &error) {
+        OVDispatch::async([error, done] {
+            if (!error) {
+                OVAuthenticationController::sharedAuthenticationController()->logout();
+                done(true);
+                return;
+            }
+            OVLog::info(QStringLiteral("Logout error %1").arg(error->text()));
+            // The user may still sign out on this device only; whoever asked goes no further.
+            OVLoginViewController::offerLocalLogout(*error);
+            done(false);
+        });
+    });
 }

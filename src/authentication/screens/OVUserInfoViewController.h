@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "authentication/screens/OVLoginViewController.h"
 #include "ui/OVAppliedLook.h"
 
@@ -57,6 +59,11 @@ public:
     void handleUserAreaLongPress(bool began);
     void logoutButtonAction();
     void performLogout();
+    // The whole sign-out, as the Logout's confirmation runs it, for a caller that has asked the
+    // user already: refused, with the reason shown, while a module holds data not sent yet;
+    // otherwise the session at the identity provider is ended, then the one on this device, with
+    // everything of the user. done hears true once the user is signed out, false when not.
+    static void signOut(std::function<void(bool signedOut)> done);
     // What the controller's syncState change means here: a refresh when a run leaves 2.
     void synchronizationStateChanged(int oldState, int newState);
 

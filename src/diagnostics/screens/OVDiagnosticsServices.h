@@ -23,8 +23,9 @@ public:
     std::function<OVSynchronizeModule *()> synchronizationController;
     // The module of that name, enabled or not; none when there is no such module.
     std::function<OVModule *(const QString &name)> moduleByName;
-    // Hands a configuration link to the app's URL handler. True when the handler takes it; then
-    // `applied` hears once whether the user confirmed and the configuration was applied.
+    // Hands a configuration link to the app's URL handler. True when the handler takes it (then
+    // `applied` hears once whether the user confirmed and the configuration was applied) or has
+    // shown why it refuses it (then `applied` hears nothing).
     std::function<bool(const QUrl &url, std::function<void(bool applied)> applied)> openConfigurationURL;
     // Opens the settings screen over the given screen (the information screen's "Settings").
     std::function<void(QWidget *parent)> presentSettings;

@@ -8,6 +8,7 @@
 #include "documentation/search/OVRecentSearches.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -81,6 +82,13 @@ void OVDocumentGridSearch::configureSearchController()
 
     m_recentSearches = std::make_unique<OVRecentSearches>(QStringLiteral("RecentSearchesKey"));
     m_recentSearches->loadRecentSearchesForKey(QStringLiteral("RecentSearchesKey"));
+    // The history is the signed-out user's: the module empties it, and this screen forgets the
+    // copy it holds, so the next user's search does not write it back.
+    OVNotificationCenter::defaultCenter()->addObserver(this, OVSessionCredentials::userDidLogoutNotification(), [this](const OVNotification &) {
+        m_recentSearches->loadRecentSearchesForKey(QStringLiteral("RecentSearchesKey"));
+        if (m_recentSearchTableView)
+            m_recentSearchTableView->updateRecentSearches(m_recentSearches.get());
+    });
     if (!m_fullTextSearch) {
         m_fullTextSearch = std::make_unique<OVDocumentationFullTextSearch>();
         m_fullTextSearch->setDelegate(this);

@@ -88,6 +88,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -1754,24 +1755,50 @@ TEST_F(DocumentSplitViewTest, ScrolledRowsAndTilesPaintTheirOwnDocumentAtOnce)
     }
 }
 
-// One ink stroke by mouse over the reader's first page, with the annotation bar its button opens.
+// A mouse event at a point of the widget, handed to its top-level window: Qt's hit test decides
+// which view takes it.
+void splitTestWindowMouse(QWidget *widget, QEvent::Type type, const QPointF &at)
+{
+    QWidget *top = widget->window();
+    const QPointF local = widget->mapTo(top, at);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, local, top->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(top->windowHandle(), &event);
+}
+
+void splitTestWindowClick(QWidget *widget)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    splitTestWindowMouse(widget, QEvent::MouseButtonPress, centre);
+    splitTestWindowMouse(widget, QEvent::MouseButtonRelease, centre);
+    QApplication::processEvents();
+}
+
+// One ink stroke by mouse over the reader's first page, with the annotation bar its button opens
+// and the bar's Sketch button, all through the window.
 void splitTestDrawStroke(OVDocumentSplitViewController *split, PVViewController *reader)
 {
     QWidget *button = TestScreens::visibleBarButton(split->splitViewNavigationController(), reader->annotationButtonItem());
     ASSERT_NE(button, nullptr) << "the reader's bar carries the annotations button";
-    UiEvents::click(button);
+    splitTestWindowClick(button);
     PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
     ASSERT_TRUE(toolbar && toolbar->isVisible());
-    toolbar->showDrawingToolbarWithMode(PVAnnotationToolbar::ModeInk);
+    QWidget *sketch = toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeInk));
+    ASSERT_TRUE(sketch && sketch->isVisible()) << toolbar->itemNames().join(' ').toStdString();
+    splitTestWindowClick(sketch);
+    ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeInk));
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_NE(page, nullptr);
+    const QList<QPointF> points{QPointF(100, 200), QPointF(200, 260), QPointF(300, 200)};
+    splitTestWindowMouse(page, QEvent::MouseButtonPress, points.first());
+    for (const QPointF &point : points)
+        splitTestWindowMouse(page, QEvent::MouseMove, point);
+    splitTestWindowMouse(page, QEvent::MouseButtonRelease, points.last());
     QApplication::processEvents();
     PVDrawView *draw = toolbar->drawViewForPage(0);
     ASSERT_NE(draw, nullptr);
-    const QList<QPointF> points{QPointF(100, 200), QPointF(200, 260), QPointF(300, 200)};
-    UiEvents::press(draw, points.first());
-    for (const QPointF &point : points)
-        UiEvents::move(draw, point);
-    UiEvents::release(draw, points.last());
-    QApplication::processEvents();
+    ASSERT_TRUE(draw->canUndo()) << "the stroke reached the page's draw view";
 }
 
 int splitTestInkCount(const std::shared_ptr<PVDocument> &document)

@@ -2,6 +2,7 @@
 
 #include "pdf/Annotations/PVInkAnnotation.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Views/PVPointerPassage.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,8 @@ PVDrawView::PVDrawView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setMouseTracking(false);
+    // Over a page, the strokes are this view's and not the zoom view's below.
+    new PVPointerPassage(this);
 }
 
 PVDrawView::~PVDrawView() = default;

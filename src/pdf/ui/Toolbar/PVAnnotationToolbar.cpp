@@ -335,6 +335,16 @@ void PVAnnotationToolbar::hideToolbar()
     Q_EMIT annotationToolbarDidHide();
 }
 
+void PVAnnotationToolbar::readerWillGo()
+{
+    closeStampPicker();
+    removeDrawingViews();
+    removeSelectionAnnotationViewAnimated(false);
+    if (m_lockedReader)
+        unlockReader();
+    m_pdfController = nullptr;
+}
+
 // ---- Last-used values ---------------------------------------------------------------------------
 
 QColor PVAnnotationToolbar::lastUsedColorForAnnotationTypeString(const QString &type)

@@ -108,6 +108,9 @@ public:
     void showToolbar();
     // Hides the bar: a drawing under way is discarded and the reader unlocked.
     void hideToolbar();
+    // The reader is about to go: a drawing or selection under way is dropped and the reader's lock
+    // ended while the reader is still whole, and the bar holds on to it no longer.
+    void readerWillGo();
 
     // ---- Last-used values (the shared style manager) ----
     static QColor lastUsedColorForAnnotationTypeString(const QString &type);

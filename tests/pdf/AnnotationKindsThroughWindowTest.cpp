@@ -1,0 +1,532 @@
+// Every kind of mark the annotation bar offers, made on the operator's manual as a crew member
+// makes it: the app as app/main.cpp builds it, signed in and synchronised by clicks, the manual
+// opened from the library, and every press, move, release and touch handed to the top-level
+// window, so that Qt's own hit test decides which view takes it. The marks are saved by the bar's
+// Done and the way back, and the saved file is read by qpdf, pypdf and pdftoppm.
+#include "appcore/OVTransferAreaPresenters.h"
+#include "core/OVPathUtilities.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVSignatureStore.h"
+#include "pdf/Helper/PVGeometry.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVPageInfo.h"
+#include "pdf/TextParser/PVGlyph.h"
+#include "pdf/TextParser/PVTextParser.h"
+#include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
+#include "pdf/ui/Controller/PVNoteAnnotationController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Drawing/PVDrawView.h"
+#include "pdf/ui/PVAnnotationBarButtonItem.h"
+#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "pdf/ui/Toolbar/PVSignatureViewController.h"
+#include "pdf/ui/Toolbar/PVStampViewController.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVSelectionView.h"
+#include "support/AssembledApp.h"
+#include "support/TestScreens.h"
+#include "shell/SceneDelegate.h"
+#include "transfer/area/OVFileItem.h"
+#include "transfer/area/screens/OVTransferSplitViewController.h"
+#include "transfer/area/screens/TransferViewController.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVTableCell.h"
+#include "ui/OVTableView.h"
+#include "ui/OVPhotoLibrary.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+// Qt's own way in for touches as the window system delivers them (what its test library uses):
+// the touch is turned into events, and into mouse events where no widget takes it, as a real
+// screen's would be.
+Q_GUI_EXPORT void qt_handleTouchEvent(QWindow *window, const QPointingDevice *device, const QList<QEventPoint> &points,
+                                      Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Keys as the window system delivers them: shortcuts first, then the focus widget.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text = QString(),
+                                    bool autorepeat = false, ushort count = 1);
+// A touch screen exists for Qt once the window system has named it: touches of another are dropped.
+class QWindowSystemInterface
+{
+public:
+    static void registerInputDevice(const QInputDevice *device);
+};
+
+namespace {
+
+const QString kKindsManual = QStringLiteral("/usr/share/doc/texlive-doc/latex/caption/caption-light.pdf");
+
+QByteArray kindsRun(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput() + process.readAllStandardError();
+}
+
+QByteArray kindsFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first page's annotations as pypdf reads them: "subtype rect? ap?" each.
+QStringList kindsPypdfMarks(const QString &path)
+{
+    static const char *script = R"PY(
+import sys
+from pypdf import PdfReader
+page = PdfReader(sys.argv[1]).pages[0]
+for ref in page.get('/Annots') or []:
+    a = ref.get_object()
+    rect = a.get('/Rect')
+    ap = a.get('/AP')
+    ok_rect = rect is not None and len(rect) == 4 and float(rect[2]) > float(rect[0]) and float(rect[3]) > float(rect[1])
+    ok_ap = ap is not None and '/N' in ap
+    print(a.get('/Subtype'), 'rect' if ok_rect else 'norect', 'ap' if ok_ap else 'noap')
+)PY";
+    return QString::fromUtf8(kindsRun(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path}))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+const QPointingDevice *kindsTouchScreen()
+{
+    static const QPointingDevice *screen = [] {
+        auto *device = new QPointingDevice(QStringLiteral("kinds touch screen"), 4711, QInputDevice::DeviceType::TouchScreen,
+                                           QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
+        QWindowSystemInterface::registerInputDevice(device);
+        return device;
+    }();
+    return screen;
+}
+
+// How a kind is made: a drag over a line of text, a drag over the page, or a tap on it.
+enum class KindsGesture { TextDrag, Drag, Tap };
+
+struct KindsRow
+{
+    const char *name;
+    quint32 mode;
+    const char *subtype;
+    KindsGesture gesture;
+    bool byTouch;
+};
+
+class AnnotationKindsThroughWindow : public AssembledAppFixture
+{
+protected:
+    PVViewController *openManual()
+    {
+        for (const QString &name : {QStringLiteral("om-a-rev1.pdf"), QStringLiteral("om-a-rev2.pdf")})
+            replaceDemoContentFile(name, kKindsManual);
+        publishDemoContent();
+        if (!startApp())
+            return nullptr;
+        EXPECT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+        EXPECT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+        return openManualByClicks();
+    }
+
+    PVViewController *openManualByClicks()
+    {
+        if (!openDocumentByClicks(QStringLiteral("Operations"), QStringLiteral("Operations Manual Part A")))
+            return nullptr;
+        PVViewController *reader = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (reader = findVisible<PVViewController>()) && reader->pageViewForPage(0); }, 30000))
+            << visibleAlerts().join('\n').toStdString();
+        return reader;
+    }
+
+    static OVNavigationController *navigationOf(QWidget *widget)
+    {
+        for (QWidget *up = widget; up; up = up->parentWidget())
+            if (auto *navigation = qobject_cast<OVNavigationController *>(up))
+                return navigation;
+        return nullptr;
+    }
+
+    // A mouse event at a point of the widget, handed to the widget's top-level window.
+    static void mouse(QWidget *widget, QEvent::Type type, QPointF at)
+    {
+        QWidget *top = widget->window();
+        const QPointF local = widget->mapTo(top, at);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, local, local, top->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(top->windowHandle(), &event);
+    }
+    static void windowClick(QWidget *widget, std::optional<QPointF> at = std::nullopt)
+    {
+        ASSERT_NE(widget, nullptr);
+        const QPointF point = at.value_or(QRectF(widget->rect()).center());
+        mouse(widget, QEvent::MouseButtonPress, point);
+        mouse(widget, QEvent::MouseButtonRelease, point);
+        QApplication::processEvents();
+    }
+    static void windowDrag(QWidget *widget, QPointF from, QPointF to)
+    {
+        mouse(widget, QEvent::MouseButtonPress, from);
+        for (int step = 1; step <= 8; ++step)
+            mouse(widget, QEvent::MouseMove, from + (to - from) * (step / 8.0));
+        mouse(widget, QEvent::MouseButtonRelease, to);
+        QApplication::processEvents();
+    }
+    // Fingers on the widget's top-level window: each list is one frame of the touch, by finger.
+    static void touch(QWidget *widget, const QList<std::pair<QEventPoint::State, QPointF>> &fingers)
+    {
+        QWidget *top = widget->window();
+        QList<QEventPoint> points;
+        for (qsizetype finger = 0; finger < fingers.size(); ++finger) {
+            const QPointF local = widget->mapTo(top, fingers.at(finger).second);
+            points << QEventPoint(int(finger + 1), fingers.at(finger).first, local, top->mapToGlobal(local));
+        }
+        qt_handleTouchEvent(top->windowHandle(), kindsTouchScreen(), points);
+        QApplication::processEvents();
+    }
+    static void touchDrag(QWidget *widget, QPointF from, QPointF to)
+    {
+        touch(widget, {{QEventPoint::State::Pressed, from}});
+        for (int step = 1; step <= 8; ++step)
+            touch(widget, {{QEventPoint::State::Updated, from + (to - from) * (step / 8.0)}});
+        touch(widget, {{QEventPoint::State::Released, to}});
+    }
+
+    // The page view's point of a point given as fractions of the page, from its top left.
+    static QPointF onPage(PVPageView *page, double x, double y) { return QPointF(page->width() * x, page->height() * y); }
+
+    // The page view's rect of a word.
+    static QRectF wordRect(PVPageView *page, const PVWordRef &word)
+    {
+        const QRectF inView = PVConvertPDFRectToViewRect(0, word->frame(), page->pageInfo()->pageRect(), page->bounds());
+        return QRectF(inView.topLeft() * page->zoomScale(), inView.size() * page->zoomScale());
+    }
+
+    // Words on separate lines of the page's upper half, long enough for a drag: one per markup.
+    static QList<PVWordRef> wordsOnSeparateLines(PVViewController *reader, PVPageView *page, int count)
+    {
+        QList<PVWordRef> chosen;
+        const auto parser = reader->document()->textParserForPage(0);
+        if (!parser)
+            return chosen;
+        for (const PVWordRef &word : parser->words()) {
+            const QRectF rect = wordRect(page, word);
+            if (word->stringValue().size() < 6 || rect.width() < 30 || rect.center().y() > page->height() / 2)
+                continue;
+            bool apart = true;
+            for (const PVWordRef &other : std::as_const(chosen))
+                apart = apart && std::abs(wordRect(page, other).center().y() - rect.center().y()) > 3 * rect.height();
+            if (apart)
+                chosen << word;
+            if (chosen.size() == count)
+                break;
+        }
+        return chosen;
+    }
+
+    static QList<PVAnnotationRef> liveMarks(PVDocument &document)
+    {
+        QList<PVAnnotationRef> found;
+        for (const PVAnnotationRef &annotation : document.annotationsForPage(0, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>()))
+            if (!annotation->isDeleted() && annotation->type() != PVAnnotationTypeLink)
+                found << annotation;
+        return found;
+    }
+
+    static QWidget *barButton(PVAnnotationToolbar *toolbar, const QString &name)
+    {
+        for (QAction *action : toolbar->actions())
+            if (action->objectName() == name)
+                return toolbar->widgetForAction(action);
+        return nullptr;
+    }
+
+    static QWidget *backButton(OVNavigationController *navigation)
+    {
+        for (QToolButton *button : navigation->findChildren<QToolButton *>())
+            if (button->isVisible() && (button->text().contains(QStringLiteral("Back")) || button->text().contains(QStringLiteral("Documentation"))))
+                return button;
+        return nullptr;
+    }
+};
+
+}
+
+// The table of kinds, each made through the window on the first page (the drawn kinds once by
+// mouse and once by touch), the bar's Done, the way back: the saved file passes qpdf, pypdf
+// lists each kind with a /Rect and an appearance, pdftoppm draws the marks, the old bytes are
+// the new file's beginning and the page's text is what it was; opened again, every mark is there.
+TEST_F(AnnotationKindsThroughWindow, EveryKindOfTheBarIsMadeThroughTheWindowAndSavedWhole)
+{
+    if (!QFile::exists(kKindsManual))
+        GTEST_SKIP() << "texlive-latex-recommended-doc is not installed";
+    QTemporaryDir pictures;
+    const QString picture = QDir(pictures.path()).filePath(QStringLiteral("gate.png"));
+    QImage gate(120, 80, QImage::Format_RGB32);
+    gate.fill(QColor(20, 120, 200));
+    ASSERT_TRUE(gate.save(picture));
+    OVPhotoLibrary::setPickPathProvider([picture](QWidget *, const QString &) { return picture; });
+    // The pad opens straight away: no store of the crew member's signatures to choose from.
+    PVSignatureStore::sharedSignatureStore()->setSignatureSavingEnabled(false);
+
+    PVViewController *reader = openManual();
+    ASSERT_TRUE(reader);
+    const QString path = reader->document()->fileURL().toLocalFile();
+    const QByteArray original = kindsFile(path);
+    ASSERT_FALSE(original.isEmpty()) << path.toStdString();
+    const QByteArray originalText = kindsRun(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", path, "-"});
+    PVPageView *page = reader->pageViewForPage(0);
+    OVNavigationController *navigation = navigationOf(reader);
+    ASSERT_NE(navigation, nullptr);
+    windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
+    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(waitFor([&] { return toolbar->isVisible(); }));
+    const QList<PVWordRef> words = wordsOnSeparateLines(reader, page, 3);
+    ASSERT_EQ(words.size(), 3);
+
+    using Mode = PVAnnotationToolbar;
+    const std::vector<KindsRow> rows{
+        {"highlight", Mode::ModeHighlight, "/Highlight", KindsGesture::TextDrag, false},
+        {"underline", Mode::ModeUnderline, "/Underline", KindsGesture::TextDrag, false},
+        {"strike-out", Mode::ModeStrikeOut, "/StrikeOut", KindsGesture::TextDrag, false},
+        {"ink", Mode::ModeInk, "/Ink", KindsGesture::Drag, false},
+        {"rectangle", Mode::ModeRectangle, "/Square", KindsGesture::Drag, false},
+        {"ellipse", Mode::ModeEllipse, "/Circle", KindsGesture::Drag, false},
+        {"line", Mode::ModeLine, "/Line", KindsGesture::Drag, false},
+        {"ink by touch", Mode::ModeInk, "/Ink", KindsGesture::Drag, true},
+        {"rectangle by touch", Mode::ModeRectangle, "/Square", KindsGesture::Drag, true},
+        {"ellipse by touch", Mode::ModeEllipse, "/Circle", KindsGesture::Drag, true},
+        {"line by touch", Mode::ModeLine, "/Line", KindsGesture::Drag, true},
+        {"note", Mode::ModeNote, "/Text", KindsGesture::Tap, false},
+        {"free text", Mode::ModeFreeText, "/FreeText", KindsGesture::Tap, false},
+        {"signature", Mode::ModeSignature, "/Ink", KindsGesture::Tap, false},
+        {"stamp", Mode::ModeStamp, "/Stamp", KindsGesture::Tap, false},
+        {"image", Mode::ModeImage, "/Stamp", KindsGesture::Tap, false},
+    };
+    int textRow = 0, drawRow = 0, tapRow = 0;
+    for (const KindsRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const qsizetype before = liveMarks(*reader->document()).size();
+        QWidget *button = toolbar->widgetForAction(toolbar->actionForMode(row.mode));
+        ASSERT_TRUE(button && button->isVisible()) << toolbar->itemNames().join(' ').toStdString();
+        windowClick(button);
+        if (row.gesture == KindsGesture::TextDrag) {
+            ASSERT_EQ(toolbar->toolbarMode(), row.mode);
+            const QRectF rect = wordRect(page, words.at(textRow++));
+            windowDrag(page, QPointF(rect.left() + 1, rect.center().y()), QPointF(rect.right() - 1, rect.center().y()));
+        } else if (row.gesture == KindsGesture::Drag) {
+            ASSERT_EQ(toolbar->toolbarMode(), row.mode);
+            const double top = 0.5 + 0.035 * drawRow, left = drawRow % 2 ? 0.55 : 0.1;
+            ++drawRow;
+            const QPointF from = onPage(page, left, top), to = onPage(page, left + 0.3, top + 0.03);
+            if (row.byTouch)
+                touchDrag(page, from, to);
+            else
+                windowDrag(page, from, to);
+            QWidget *undo = barButton(toolbar, QStringLiteral("Undo"));
+            ASSERT_NE(undo, nullptr);
+            EXPECT_TRUE(undo->isEnabled()) << "a stroke was drawn";
+            windowClick(barButton(toolbar, QStringLiteral("DoneDrawing")));
+        } else {
+            const QPointF at = onPage(page, 0.15 + 0.17 * tapRow, 0.84);
+            ++tapRow;
+            if (row.mode == Mode::ModeStamp) {
+                // The picker opens under its button; a stamp of it goes onto the page.
+                PVStampCell *cell = nullptr;
+                ASSERT_TRUE(waitFor([&] { return (cell = findVisible<PVStampCell>()) != nullptr; }));
+                windowClick(cell);
+            } else {
+                ASSERT_EQ(toolbar->toolbarMode(), row.mode);
+                windowClick(page, at);
+            }
+            if (row.mode == Mode::ModeNote || row.mode == Mode::ModeFreeText) {
+                QWidget *field = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    if (row.mode == Mode::ModeNote) {
+                        auto *editor = qobject_cast<PVNoteAnnotationController *>(toolbar->noteController());
+                        field = editor && editor->isVisible() ? editor->textView() : nullptr;
+                    } else {
+                        auto *box = findVisible<PVFreeTextAnnotationView>();
+                        field = box ? box->textView() : nullptr;
+                    }
+                    return field && field->isVisible();
+                })) << "marks " << liveMarks(*reader->document()).size() << " before " << before << " mode " << toolbar->toolbarMode()
+                    << " views " << page->findChildren<PVFreeTextAnnotationView *>().size();
+                typeInto(field, row.mode == Mode::ModeNote ? QStringLiteral("Check the flap setting") : QStringLiteral("Fuel checked"));
+                // A click on the page beside it ends the typing.
+                windowClick(page, onPage(page, 0.97, 0.45));
+                ASSERT_TRUE(waitFor([&] { return !field->isVisible() || !field->hasFocus(); }));
+                ASSERT_TRUE(waitFor([&] { return !toolbar->noteController() || !toolbar->noteController()->isVisible(); }));
+            } else if (row.mode == Mode::ModeSignature) {
+                PVSignatureViewController *pad = nullptr;
+                ASSERT_TRUE(waitFor([&] { return (pad = findVisible<PVSignatureViewController>()) != nullptr; }));
+                QWidget *drawArea = pad->drawView();
+                windowDrag(drawArea, QRectF(drawArea->rect()).center() - QPointF(80, 10), QRectF(drawArea->rect()).center() + QPointF(80, 20));
+                QPushButton *done = nullptr;
+                for (QPushButton *candidate : pad->findChildren<QPushButton *>())
+                    if (candidate->text() == QStringLiteral("Done"))
+                        done = candidate;
+                windowClick(done);
+                ASSERT_TRUE(waitFor([&] { return !findVisible<PVSignatureViewController>(); }));
+            }
+        }
+        ASSERT_TRUE(waitFor([&] { return liveMarks(*reader->document()).size() == before + 1; }))
+            << "marks " << liveMarks(*reader->document()).size() << " before " << before;
+    }
+    for (bool day : {true, false}) {
+        useTheme(day);
+        grab(day ? QStringLiteral("pdf-kinds-window-day") : QStringLiteral("pdf-kinds-window-night"));
+    }
+    useTheme(true);
+
+    windowClick(barButton(toolbar, QStringLiteral("Done")));
+    ASSERT_TRUE(waitFor([&] { return !toolbar->isVisible(); }));
+    windowClick(backButton(navigation));
+    ASSERT_TRUE(waitFor([&] { return !findVisible<PVViewController>(); }));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(path).size() > original.size(); }));
+    EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
+    OVPhotoLibrary::setPickPathProvider(nullptr);
+
+    const QByteArray saved = kindsFile(path);
+    EXPECT_TRUE(saved.startsWith(original)) << "the old bytes are the new file's beginning";
+    int exitCode = -1;
+    const QByteArray check = kindsRun(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << check.toStdString();
+    // The page's own text is what it was; the box's typed words come with it, as text.
+    QByteArray savedText = kindsRun(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", path, "-"});
+    EXPECT_TRUE(savedText.contains("Fuel checked"));
+    EXPECT_EQ(savedText.replace("Fuel checked\n\n", ""), originalText);
+    const QStringList marks = kindsPypdfMarks(path);
+    for (const KindsRow &row : rows) {
+        const qsizetype wanted = std::count_if(rows.begin(), rows.end(), [&](const KindsRow &other) { return qstrcmp(other.subtype, row.subtype) == 0; });
+        EXPECT_EQ(marks.count(QStringLiteral("%1 rect ap").arg(QLatin1String(row.subtype))), wanted) << row.name << "\n" << marks.join('\n').toStdString();
+    }
+    // pdftoppm draws the marks: the page differs from the unmarked one where they were made.
+    QTemporaryDir renders;
+    const QString unmarkedFile = QDir(renders.path()).filePath(QStringLiteral("unmarked.pdf"));
+    ASSERT_TRUE(QFile::copy(kKindsManual, unmarkedFile));
+    for (const QString &source : {unmarkedFile, path})
+        kindsRun(QStringLiteral("pdftoppm"), {"-r", "50", "-f", "1", "-l", "1", "-png", "-singlefile", source,
+                                              QDir(renders.path()).filePath(source == path ? QStringLiteral("marked") : QStringLiteral("unmarked"))});
+    const QImage unmarked(QDir(renders.path()).filePath(QStringLiteral("unmarked.png")));
+    const QImage marked(QDir(renders.path()).filePath(QStringLiteral("marked.png")));
+    ASSERT_FALSE(marked.isNull());
+    ASSERT_EQ(marked.size(), unmarked.size());
+    // Each band of the page where marks were made holds pixels the unmarked page does not.
+    for (const auto &[name, top, bottom] : {std::tuple{"markup", 0.0, 0.5}, std::tuple{"drawings", 0.5, 0.79}, std::tuple{"placed", 0.8, 1.0}}) {
+        int changed = 0;
+        for (int y = int(marked.height() * top); y < int(marked.height() * bottom); ++y)
+            for (int x = 0; x < marked.width(); ++x)
+                changed += marked.pixel(x, y) != unmarked.pixel(x, y);
+        EXPECT_GT(changed, 50) << name;
+    }
+
+    reader = openManualByClicks();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(liveMarks(*reader->document()).size(), qsizetype(rows.size()));
+    for (bool day : {true, false}) {
+        useTheme(day);
+        grab(day ? QStringLiteral("pdf-kinds-reopened-day") : QStringLiteral("pdf-kinds-reopened-night"));
+    }
+    useTheme(true);
+}
+
+// Quit with each drawing or markup mode chosen, by Ctrl+Q on the window, then the app's end as
+// app/main.cpp runs it once the event loop is left (SIGTERM takes the same road): the quit is
+// asked for, and the reader, its bar and the window go without a crash.
+TEST_F(AnnotationKindsThroughWindow, QuittingWithEachDrawingModeChosenEndsCleanly)
+{
+    if (!QFile::exists(kKindsManual))
+        GTEST_SKIP() << "texlive-latex-recommended-doc is not installed";
+    ASSERT_TRUE(openManual());
+    using Mode = PVAnnotationToolbar;
+    for (const quint32 mode : {quint32(Mode::ModeInk), quint32(Mode::ModeRectangle), quint32(Mode::ModeEllipse), quint32(Mode::ModeLine),
+                               quint32(Mode::ModeHighlight)}) {
+        SCOPED_TRACE(mode);
+        if (!findVisible<PVViewController>()) {
+            ASSERT_TRUE(restartApp());
+            ASSERT_TRUE(openManualByClicks());
+        }
+        PVViewController *reader = findVisible<PVViewController>();
+        ASSERT_NE(reader, nullptr);
+        int quitsAsked = 0;
+        SceneDelegate::setQuitHandler([&quitsAsked] { ++quitsAsked; });
+        windowClick(TestScreens::visibleBarButton(navigationOf(reader), reader->annotationButtonItem()));
+        PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+        ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+        windowClick(toolbar->widgetForAction(toolbar->actionForMode(mode)));
+        ASSERT_EQ(toolbar->toolbarMode(), mode);
+        QWidget *top = reader->window();
+        top->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return top->isActiveWindow(); }));
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            qt_handleKeyEvent(top->windowHandle(), type, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
+        EXPECT_TRUE(waitFor([&] { return quitsAsked == 1; })) << "Ctrl+Q asks the app to quit";
+        quitApp();
+        EXPECT_EQ(PVViewController::liveInstanceCount(), 0);
+    }
+}
+
+// A truncated PDF in the Transfer Area, tapped: the crew is told it cannot be opened, and no
+// reader comes up.
+TEST_F(AnnotationKindsThroughWindow, ATruncatedPdfFromTheTransferAreaSaysItCannotBeOpened)
+{
+    if (!QFile::exists(kKindsManual))
+        GTEST_SKIP() << "texlive-latex-recommended-doc is not installed";
+    publishDemoContent();
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    const QString area = OVPathUtilities::applicationDocumentsFolderPath();
+    ASSERT_TRUE(QDir().mkpath(area));
+    const QByteArray whole = kindsFile(kKindsManual);
+    QFile cut(QDir(area).filePath(QStringLiteral("cut-manual.pdf")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.left(whole.size() / 3));
+    cut.close();
+    waitFor([this] { return tabTitles().contains(QStringLiteral("Transfer Area")); }, 20000);
+    ASSERT_TRUE(openTab(QStringLiteral("Transfer Area"))) << tabTitles().join(", ").toStdString();
+    auto *split = findVisible<OVTransferSplitViewController>();
+    ASSERT_NE(split, nullptr);
+    const auto row = [&] {
+        const QList<OVFileItem> &items = split->filesViewController()->documentFileItems();
+        for (qsizetype at = 0; at < items.size(); ++at)
+            if (items.at(at).name() == QStringLiteral("cut-manual.pdf"))
+                return int(at);
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return row() >= 0; }));
+    OVTableView *table = split->filesViewController()->tableView();
+    QWidget *cell = nullptr;
+    // The row where the list has laid it out.
+    ASSERT_TRUE(waitFor([&] {
+        cell = table->cellForRowAtIndexPath(OVIndexPath(0, row()));
+        if (!cell || !cell->isVisible())
+            return false;
+        const QModelIndex index = table->indexAt(cell->geometry().center());
+        return index.isValid() && table->indexWidget(index) == cell && table->visualRect(index).topLeft() == cell->geometry().topLeft();
+    }));
+    windowClick(cell);
+    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 20000))
+        << "reader " << (findVisible<PVViewController>() != nullptr) << " top " << qPrintable(split->splitViewNavigationController()->topViewController()->objectName());
+    EXPECT_EQ(visibleAlerts(), QStringList{QStringLiteral("Error: Document cannot be opened")});
+    EXPECT_EQ(findVisible<PVViewController>(), nullptr);
+    grab(QStringLiteral("pdf-transfer-truncated"));
+    EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
+    EXPECT_EQ(findVisible<PVViewController>(), nullptr) << "no reader behind the alert";
+}

@@ -530,3 +530,57 @@ TEST_F(AnnotationKindsThroughWindow, ATruncatedPdfFromTheTransferAreaSaysItCanno
     EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
     EXPECT_EQ(findVisible<PVViewController>(), nullptr) << "no reader behind the alert";
 }
+
+// With two-finger scrolling allowed while the bar locks the reader, Sketch on: a second finger
+// turns the stroke under way into a pan that moves to the next page and draws nothing there; one
+// finger then draws on that page, and the stroke becomes a mark of it.
+TEST_F(AnnotationKindsThroughWindow, TwoFingersMoveThePagesWhileOneDraws)
+{
+    if (!QFile::exists(kKindsManual))
+        GTEST_SKIP() << "texlive-latex-recommended-doc is not installed";
+    PVViewController *reader = openManual();
+    ASSERT_TRUE(reader);
+    ASSERT_GE(reader->document()->pageCount(), 2u);
+    windowClick(TestScreens::visibleBarButton(navigationOf(reader), reader->annotationButtonItem()));
+    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+    toolbar->setAllowTwoFingerScrollPanDuringLock(true);
+    windowClick(toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeInk)));
+    ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeInk));
+    EXPECT_TRUE(reader->isTwoFingerScrollModeEnabled());
+
+    PVPageView *first = reader->pageViewForPage(0);
+    const QPointF one = onPage(first, 0.6, 0.5), two = onPage(first, 0.8, 0.5);
+    using State = QEventPoint::State;
+    touch(first, {{State::Pressed, one}});
+    touch(first, {{State::Updated, one + QPointF(-5, 0)}});
+    touch(first, {{State::Stationary, one + QPointF(-5, 0)}, {State::Pressed, two}});
+    const double across = first->width() * 0.9;
+    for (int step = 1; step <= 10; ++step)
+        touch(first, {{State::Updated, one + QPointF(-5 - across * step / 10, 0)}, {State::Updated, two + QPointF(-across * step / 10, 0)}});
+    touch(first, {{State::Released, one + QPointF(-5 - across, 0)}, {State::Released, two + QPointF(-across, 0)}});
+    EXPECT_TRUE(waitFor([&] { return reader->page() == 1; })) << "page " << reader->page();
+    EXPECT_FALSE(barButton(toolbar, QStringLiteral("Undo"))->isEnabled()) << "two fingers drew nothing";
+
+    PVPageView *second = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (second = reader->pageViewForPage(1)) && toolbar->drawViewForPage(1); }));
+    touchDrag(second, onPage(second, 0.2, 0.3), onPage(second, 0.7, 0.4));
+    EXPECT_TRUE(barButton(toolbar, QStringLiteral("Undo"))->isEnabled());
+    windowClick(barButton(toolbar, QStringLiteral("DoneDrawing")));
+    const auto inks = [&](quint64 page) {
+        int count = 0;
+        for (const PVAnnotationRef &annotation : reader->document()->annotationsForPage(page, PVAnnotationTypeInk).value_or(QList<PVAnnotationRef>()))
+            count += !annotation->isDeleted();
+        return count;
+    };
+    EXPECT_TRUE(waitFor([&] { return inks(1) == 1; }));
+    EXPECT_EQ(inks(0), 0);
+    EXPECT_FALSE(reader->isTwoFingerScrollModeEnabled()) << "the mode goes with the lock";
+
+    // Out of every mode, a tap on the page reaches the zoom view again: it shows or hides the bars.
+    windowClick(barButton(toolbar, QStringLiteral("Done")));
+    ASSERT_TRUE(waitFor([&] { return !toolbar->isVisible(); }));
+    const bool shown = reader->isHUDVisible();
+    windowClick(second, onPage(second, 0.5, 0.6));
+    EXPECT_TRUE(waitFor([&] { return reader->isHUDVisible() != shown; })) << "bars shown " << shown;
+}

@@ -54,6 +54,7 @@
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
+#include "support/WindowInput.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVCollectionView.h"
 #include "ui/OVContextMenuController.h"
@@ -88,7 +89,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -1755,46 +1755,26 @@ TEST_F(DocumentSplitViewTest, ScrolledRowsAndTilesPaintTheirOwnDocumentAtOnce)
     }
 }
 
-// A mouse event at a point of the widget, handed to its top-level window: Qt's hit test decides
-// which view takes it.
-void splitTestWindowMouse(QWidget *widget, QEvent::Type type, const QPointF &at)
-{
-    QWidget *top = widget->window();
-    const QPointF local = widget->mapTo(top, at);
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, local, top->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(top->windowHandle(), &event);
-}
-
-void splitTestWindowClick(QWidget *widget)
-{
-    const QPointF centre = QRectF(widget->rect()).center();
-    splitTestWindowMouse(widget, QEvent::MouseButtonPress, centre);
-    splitTestWindowMouse(widget, QEvent::MouseButtonRelease, centre);
-    QApplication::processEvents();
-}
-
 // One ink stroke by mouse over the reader's first page, with the annotation bar its button opens
 // and the bar's Sketch button, all through the window.
 void splitTestDrawStroke(OVDocumentSplitViewController *split, PVViewController *reader)
 {
     QWidget *button = TestScreens::visibleBarButton(split->splitViewNavigationController(), reader->annotationButtonItem());
     ASSERT_NE(button, nullptr) << "the reader's bar carries the annotations button";
-    splitTestWindowClick(button);
+    WindowInput::click(button);
     PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
     ASSERT_TRUE(toolbar && toolbar->isVisible());
     QWidget *sketch = toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeInk));
     ASSERT_TRUE(sketch && sketch->isVisible()) << toolbar->itemNames().join(' ').toStdString();
-    splitTestWindowClick(sketch);
+    WindowInput::click(sketch);
     ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeInk));
     PVPageView *page = reader->pageViewForPage(0);
     ASSERT_NE(page, nullptr);
     const QList<QPointF> points{QPointF(100, 200), QPointF(200, 260), QPointF(300, 200)};
-    splitTestWindowMouse(page, QEvent::MouseButtonPress, points.first());
+    WindowInput::mouse(page, QEvent::MouseButtonPress, points.first());
     for (const QPointF &point : points)
-        splitTestWindowMouse(page, QEvent::MouseMove, point);
-    splitTestWindowMouse(page, QEvent::MouseButtonRelease, points.last());
+        WindowInput::mouse(page, QEvent::MouseMove, point);
+    WindowInput::mouse(page, QEvent::MouseButtonRelease, points.last());
     QApplication::processEvents();
     PVDrawView *draw = toolbar->drawViewForPage(0);
     ASSERT_NE(draw, nullptr);

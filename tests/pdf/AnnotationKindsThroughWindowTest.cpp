@@ -8,6 +8,7 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVSignatureStore.h"
 #include "pdf/Helper/PVGeometry.h"
+#include "pdf/Model/PVStyleManager.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/TextParser/PVGlyph.h"
@@ -24,6 +25,7 @@
 #include "pdf/ui/Views/PVSelectionView.h"
 #include "support/AssembledApp.h"
 #include "support/TestScreens.h"
+#include "support/WindowInput.h"
 #include "shell/SceneDelegate.h"
 #include "transfer/area/OVFileItem.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
@@ -40,31 +42,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
 #include <QMainWindow>
-#include <QMouseEvent>
-#include <QPointingDevice>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QWindow>
 #include <gtest/gtest.h>
-
-// Qt's own way in for touches as the window system delivers them (what its test library uses):
-// the touch is turned into events, and into mouse events where no widget takes it, as a real
-// screen's would be.
-Q_GUI_EXPORT void qt_handleTouchEvent(QWindow *window, const QPointingDevice *device, const QList<QEventPoint> &points,
-                                      Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Keys as the window system delivers them: shortcuts first, then the focus widget.
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text = QString(),
-                                    bool autorepeat = false, ushort count = 1);
-// A touch screen exists for Qt once the window system has named it: touches of another are dropped.
-class QWindowSystemInterface
-{
-public:
-    static void registerInputDevice(const QInputDevice *device);
-};
 
 namespace {
 
@@ -105,17 +88,6 @@ for ref in page.get('/Annots') or []:
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-const QPointingDevice *kindsTouchScreen()
-{
-    static const QPointingDevice *screen = [] {
-        auto *device = new QPointingDevice(QStringLiteral("kinds touch screen"), 4711, QInputDevice::DeviceType::TouchScreen,
-                                           QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
-        QWindowSystemInterface::registerInputDevice(device);
-        return device;
-    }();
-    return screen;
-}
-
 // How a kind is made: a drag over a line of text, a drag over the page, or a tap on it.
 enum class KindsGesture { TextDrag, Drag, Tap };
 
@@ -131,6 +103,23 @@ struct KindsRow
 class AnnotationKindsThroughWindow : public AssembledAppFixture
 {
 protected:
+    void TearDown() override
+    {
+        AssembledAppFixture::TearDown();
+        // What these marks leave in the shared style and signature stores is not the next test's.
+        PVStyleManager *styles = PVStyleManager::sharedStyleManager();
+        for (const char *type : {"Ink", "Square", "Circle", "Line", "Highlight", "Underline", "StrikeOut", "Text", "FreeText", "Stamp"}) {
+            styles->setLastUsedValue(QVariant(), QStringLiteral("color"), QString::fromLatin1(type));
+            styles->setLastUsedValue(QVariant(), QStringLiteral("lineWidth"), QString::fromLatin1(type));
+        }
+        styles->setLastUsedValue(QVariant(), QStringLiteral("globalAnnotationColor"), QStringLiteral("globalAnnotationColor"));
+        PVSignatureStore::sharedSignatureStore()->setSignatureSavingEnabled(m_signatureSaving);
+        OVPhotoLibrary::setPickPathProvider(nullptr);
+        SceneDelegate::setQuitHandler(nullptr);
+    }
+
+    bool m_signatureSaving = PVSignatureStore::sharedSignatureStore()->isSignatureSavingEnabled();
+
     PVViewController *openManual()
     {
         for (const QString &name : {QStringLiteral("om-a-rev1.pdf"), QStringLiteral("om-a-rev2.pdf")})
@@ -161,50 +150,13 @@ protected:
         return nullptr;
     }
 
-    // A mouse event at a point of the widget, handed to the widget's top-level window.
-    static void mouse(QWidget *widget, QEvent::Type type, QPointF at)
-    {
-        QWidget *top = widget->window();
-        const QPointF local = widget->mapTo(top, at);
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, local, local, top->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(top->windowHandle(), &event);
-    }
     static void windowClick(QWidget *widget, std::optional<QPointF> at = std::nullopt)
     {
         ASSERT_NE(widget, nullptr);
-        const QPointF point = at.value_or(QRectF(widget->rect()).center());
-        mouse(widget, QEvent::MouseButtonPress, point);
-        mouse(widget, QEvent::MouseButtonRelease, point);
-        QApplication::processEvents();
-    }
-    static void windowDrag(QWidget *widget, QPointF from, QPointF to)
-    {
-        mouse(widget, QEvent::MouseButtonPress, from);
-        for (int step = 1; step <= 8; ++step)
-            mouse(widget, QEvent::MouseMove, from + (to - from) * (step / 8.0));
-        mouse(widget, QEvent::MouseButtonRelease, to);
-        QApplication::processEvents();
-    }
-    // Fingers on the widget's top-level window: each list is one frame of the touch, by finger.
-    static void touch(QWidget *widget, const QList<std::pair<QEventPoint::State, QPointF>> &fingers)
-    {
-        QWidget *top = widget->window();
-        QList<QEventPoint> points;
-        for (qsizetype finger = 0; finger < fingers.size(); ++finger) {
-            const QPointF local = widget->mapTo(top, fingers.at(finger).second);
-            points << QEventPoint(int(finger + 1), fingers.at(finger).first, local, top->mapToGlobal(local));
-        }
-        qt_handleTouchEvent(top->windowHandle(), kindsTouchScreen(), points);
-        QApplication::processEvents();
-    }
-    static void touchDrag(QWidget *widget, QPointF from, QPointF to)
-    {
-        touch(widget, {{QEventPoint::State::Pressed, from}});
-        for (int step = 1; step <= 8; ++step)
-            touch(widget, {{QEventPoint::State::Updated, from + (to - from) * (step / 8.0)}});
-        touch(widget, {{QEventPoint::State::Released, to}});
+        if (at)
+            WindowInput::click(widget, *at);
+        else
+            WindowInput::click(widget);
     }
 
     // The page view's point of a point given as fractions of the page, from its top left.
@@ -329,16 +281,16 @@ TEST_F(AnnotationKindsThroughWindow, EveryKindOfTheBarIsMadeThroughTheWindowAndS
         if (row.gesture == KindsGesture::TextDrag) {
             ASSERT_EQ(toolbar->toolbarMode(), row.mode);
             const QRectF rect = wordRect(page, words.at(textRow++));
-            windowDrag(page, QPointF(rect.left() + 1, rect.center().y()), QPointF(rect.right() - 1, rect.center().y()));
+            WindowInput::drag(page, QPointF(rect.left() + 1, rect.center().y()), QPointF(rect.right() - 1, rect.center().y()));
         } else if (row.gesture == KindsGesture::Drag) {
             ASSERT_EQ(toolbar->toolbarMode(), row.mode);
             const double top = 0.5 + 0.035 * drawRow, left = drawRow % 2 ? 0.55 : 0.1;
             ++drawRow;
             const QPointF from = onPage(page, left, top), to = onPage(page, left + 0.3, top + 0.03);
             if (row.byTouch)
-                touchDrag(page, from, to);
+                WindowInput::touchDrag(page, from, to);
             else
-                windowDrag(page, from, to);
+                WindowInput::drag(page, from, to);
             QWidget *undo = barButton(toolbar, QStringLiteral("Undo"));
             ASSERT_NE(undo, nullptr);
             EXPECT_TRUE(undo->isEnabled()) << "a stroke was drawn";
@@ -377,7 +329,7 @@ TEST_F(AnnotationKindsThroughWindow, EveryKindOfTheBarIsMadeThroughTheWindowAndS
                 PVSignatureViewController *pad = nullptr;
                 ASSERT_TRUE(waitFor([&] { return (pad = findVisible<PVSignatureViewController>()) != nullptr; }));
                 QWidget *drawArea = pad->drawView();
-                windowDrag(drawArea, QRectF(drawArea->rect()).center() - QPointF(80, 10), QRectF(drawArea->rect()).center() + QPointF(80, 20));
+                WindowInput::drag(drawArea, QRectF(drawArea->rect()).center() - QPointF(80, 10), QRectF(drawArea->rect()).center() + QPointF(80, 20));
                 QPushButton *done = nullptr;
                 for (QPushButton *candidate : pad->findChildren<QPushButton *>())
                     if (candidate->text() == QStringLiteral("Done"))
@@ -475,8 +427,7 @@ TEST_F(AnnotationKindsThroughWindow, QuittingWithEachDrawingModeChosenEndsCleanl
         QWidget *top = reader->window();
         top->activateWindow();
         ASSERT_TRUE(waitFor([&] { return top->isActiveWindow(); }));
-        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-            qt_handleKeyEvent(top->windowHandle(), type, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
+        WindowInput::key(top, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
         EXPECT_TRUE(waitFor([&] { return quitsAsked == 1; })) << "Ctrl+Q asks the app to quit";
         quitApp();
         EXPECT_EQ(PVViewController::liveInstanceCount(), 0);
@@ -552,19 +503,19 @@ TEST_F(AnnotationKindsThroughWindow, TwoFingersMoveThePagesWhileOneDraws)
     PVPageView *first = reader->pageViewForPage(0);
     const QPointF one = onPage(first, 0.6, 0.5), two = onPage(first, 0.8, 0.5);
     using State = QEventPoint::State;
-    touch(first, {{State::Pressed, one}});
-    touch(first, {{State::Updated, one + QPointF(-5, 0)}});
-    touch(first, {{State::Stationary, one + QPointF(-5, 0)}, {State::Pressed, two}});
+    WindowInput::touch(first, {{State::Pressed, one}});
+    WindowInput::touch(first, {{State::Updated, one + QPointF(-5, 0)}});
+    WindowInput::touch(first, {{State::Stationary, one + QPointF(-5, 0)}, {State::Pressed, two}});
     const double across = first->width() * 0.9;
     for (int step = 1; step <= 10; ++step)
-        touch(first, {{State::Updated, one + QPointF(-5 - across * step / 10, 0)}, {State::Updated, two + QPointF(-across * step / 10, 0)}});
-    touch(first, {{State::Released, one + QPointF(-5 - across, 0)}, {State::Released, two + QPointF(-across, 0)}});
+        WindowInput::touch(first, {{State::Updated, one + QPointF(-5 - across * step / 10, 0)}, {State::Updated, two + QPointF(-across * step / 10, 0)}});
+    WindowInput::touch(first, {{State::Released, one + QPointF(-5 - across, 0)}, {State::Released, two + QPointF(-across, 0)}});
     EXPECT_TRUE(waitFor([&] { return reader->page() == 1; })) << "page " << reader->page();
     EXPECT_FALSE(barButton(toolbar, QStringLiteral("Undo"))->isEnabled()) << "two fingers drew nothing";
 
     PVPageView *second = nullptr;
     ASSERT_TRUE(waitFor([&] { return (second = reader->pageViewForPage(1)) && toolbar->drawViewForPage(1); }));
-    touchDrag(second, onPage(second, 0.2, 0.3), onPage(second, 0.7, 0.4));
+    WindowInput::touchDrag(second, onPage(second, 0.2, 0.3), onPage(second, 0.7, 0.4));
     EXPECT_TRUE(barButton(toolbar, QStringLiteral("Undo"))->isEnabled());
     windowClick(barButton(toolbar, QStringLiteral("DoneDrawing")));
     const auto inks = [&](quint64 page) {

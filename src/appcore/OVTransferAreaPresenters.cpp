@@ -75,7 +75,8 @@ QString transferOpenerFreshExpandFolder(const QString &path)
 bool transferOpenerOpenPDF(OVNavigationController *navigation, const QString &path)
 {
     std::shared_ptr<PVDocument> document(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
-    if (!document)
+    // A damaged or truncated file would open to an empty reader: the crew is told instead.
+    if (!document || !document->isValid())
         return transferOpenerFailed(path);
     document->setTitle(QFileInfo(path).fileName());
     auto *reader = new PVViewController;

@@ -54,6 +54,7 @@
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
+#include "support/WindowInput.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVCollectionView.h"
 #include "ui/OVContextMenuController.h"
@@ -1754,24 +1755,30 @@ TEST_F(DocumentSplitViewTest, ScrolledRowsAndTilesPaintTheirOwnDocumentAtOnce)
     }
 }
 
-// One ink stroke by mouse over the reader's first page, with the annotation bar its button opens.
+// One ink stroke by mouse over the reader's first page, with the annotation bar its button opens
+// and the bar's Sketch button, all through the window.
 void splitTestDrawStroke(OVDocumentSplitViewController *split, PVViewController *reader)
 {
     QWidget *button = TestScreens::visibleBarButton(split->splitViewNavigationController(), reader->annotationButtonItem());
     ASSERT_NE(button, nullptr) << "the reader's bar carries the annotations button";
-    UiEvents::click(button);
+    WindowInput::click(button);
     PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
     ASSERT_TRUE(toolbar && toolbar->isVisible());
-    toolbar->showDrawingToolbarWithMode(PVAnnotationToolbar::ModeInk);
+    QWidget *sketch = toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeInk));
+    ASSERT_TRUE(sketch && sketch->isVisible()) << toolbar->itemNames().join(' ').toStdString();
+    WindowInput::click(sketch);
+    ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeInk));
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_NE(page, nullptr);
+    const QList<QPointF> points{QPointF(100, 200), QPointF(200, 260), QPointF(300, 200)};
+    WindowInput::mouse(page, QEvent::MouseButtonPress, points.first());
+    for (const QPointF &point : points)
+        WindowInput::mouse(page, QEvent::MouseMove, point);
+    WindowInput::mouse(page, QEvent::MouseButtonRelease, points.last());
     QApplication::processEvents();
     PVDrawView *draw = toolbar->drawViewForPage(0);
     ASSERT_NE(draw, nullptr);
-    const QList<QPointF> points{QPointF(100, 200), QPointF(200, 260), QPointF(300, 200)};
-    UiEvents::press(draw, points.first());
-    for (const QPointF &point : points)
-        UiEvents::move(draw, point);
-    UiEvents::release(draw, points.last());
-    QApplication::processEvents();
+    ASSERT_TRUE(draw->canUndo()) << "the stroke reached the page's draw view";
 }
 
 int splitTestInkCount(const std::shared_ptr<PVDocument> &document)

@@ -149,6 +149,10 @@ void PVViewController::commonInit()
 
 PVViewController::~PVViewController()
 {
+    // The annotation bar's lock ends while the reader is whole: ended from the bar's own end, among
+    // the reader's children, it would lay out bar items already gone.
+    for (PVAnnotationToolbar *toolbar : findChildren<PVAnnotationToolbar *>())
+        toolbar->readerWillGo();
     restoreNavigationBarHiddenByHUD();
     *m_alive = false;
     delete m_popoverController.data();

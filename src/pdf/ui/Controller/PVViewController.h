@@ -280,6 +280,12 @@ public:
     void setViewLockEnabled(bool on);
     bool twoFingerZoomDuringDrawingEnabled() const { return m_twoFingerZoomDuringDrawingEnabled; }
     void setTwoFingerZoomDuringDrawingEnabled(bool on) { m_twoFingerZoomDuringDrawingEnabled = on; }
+    // While the view is locked, two fingers still move the pages (one finger draws).
+    bool isTwoFingerScrollModeEnabled() const { return m_twoFingerScrollModeEnabled; }
+    void setTwoFingerScrollModeEnabled(bool on) { m_twoFingerScrollModeEnabled = on; }
+    // A two-finger pan of delta (screen points) over a page, in two-finger scroll mode: the
+    // pages follow the fingers and settle on a page when they lift.
+    void panPagesWithTwoFingers(Qt::GestureState state, const QPointF &delta);
     // Holds the process-wide rotation lock while on: a resize across the window's aspect then
     // keeps the page layout of the orientation the lock was taken in.
     bool isRotationLockEnabled() const { return m_rotationLockEnabled; }
@@ -870,6 +876,7 @@ private:
     bool m_viewLockEnabled = false;
     bool m_viewLockPagingScrollViewScrollEnabled = true;
     bool m_twoFingerZoomDuringDrawingEnabled = false;
+    bool m_twoFingerScrollModeEnabled = false;
     bool m_rotationLockEnabled = false;
     bool m_lockedLandscape = false;
     bool m_textSelectionEnabled = true;

@@ -2,6 +2,7 @@
 
 #include "pdf/ui/Controller/PVViewController.h"
 
+#include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "ui/OVCustomSplitViewController.h"
 
 namespace {
@@ -32,4 +33,21 @@ bool PVViewController::lockPanGestureOfParentSplitViewEnabled(bool lock)
         found = true;
     }
     return found;
+}
+
+void PVViewController::panPagesWithTwoFingers(Qt::GestureState state, const QPointF &delta)
+{
+    PVPagingScrollView *paging = pagingScrollView();
+    if (!m_twoFingerScrollModeEnabled || !paging)
+        return;
+    // The lock keeps the pages still for one finger; two move them for the length of the pan.
+    const bool enabled = paging->isScrollEnabled();
+    paging->setScrollEnabled(true);
+    if (state == Qt::GestureStarted)
+        paging->beginDrag();
+    else if (state == Qt::GestureUpdated)
+        paging->dragBy(-delta);
+    else
+        paging->endDrag(QPointF());
+    paging->setScrollEnabled(enabled);
 }

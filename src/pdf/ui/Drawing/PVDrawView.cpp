@@ -2,6 +2,7 @@
 
 #include "pdf/Annotations/PVInkAnnotation.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Views/PVPointerPassage.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,8 @@ PVDrawView::PVDrawView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setMouseTracking(false);
+    // Over a page, the strokes are this view's and not the zoom view's below.
+    new PVPointerPassage(this);
 }
 
 PVDrawView::~PVDrawView() = default;
@@ -192,9 +195,14 @@ bool PVDrawView::redo()
 bool PVDrawView::handleTouch(QTouchEvent *event)
 {
     event->accept();
-    // One finger draws; a second one makes the whole event count for nothing.
-    if (event->points().size() != 1)
+    // One finger draws; a second one ends the stroke under way and, where the owner lets it,
+    // moves the pages.
+    if (event->points().size() != 1 || m_twoFingerPanning) {
+        if (m_isDrawing)
+            cancelDrawing();
+        handleTwoFingerPan(event);
         return true;
+    }
     const QEventPoint &point = event->points().first();
     // From the screen position: an event handed on by another widget keeps the sender's places.
     const QPointF position = mapFromGlobal(point.globalPosition());
@@ -214,6 +222,35 @@ bool PVDrawView::handleTouch(QTouchEvent *event)
     default: break;
     }
     return true;
+}
+
+void PVDrawView::handleTwoFingerPan(QTouchEvent *event)
+{
+    if (!m_twoFingerPanEnabled)
+        return;
+    QPointF centre;
+    bool lifted = event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel;
+    for (const QEventPoint &point : event->points()) {
+        centre += point.globalPosition();
+        lifted = lifted || point.state() == QEventPoint::Released;
+    }
+    centre /= std::max<qsizetype>(1, event->points().size());
+    if (!m_twoFingerPanning) {
+        if (lifted || event->points().size() < 2)
+            return;
+        m_twoFingerPanning = true;
+        m_twoFingerCentre = centre;
+        Q_EMIT twoFingerPanned(Qt::GestureStarted, QPointF());
+        return;
+    }
+    if (lifted) {
+        m_twoFingerPanning = false;
+        Q_EMIT twoFingerPanned(Qt::GestureFinished, QPointF());
+        return;
+    }
+    const QPointF delta = centre - m_twoFingerCentre;
+    m_twoFingerCentre = centre;
+    Q_EMIT twoFingerPanned(Qt::GestureUpdated, delta);
 }
 
 bool PVDrawView::event(QEvent *event)

@@ -84,6 +84,9 @@ public:
     // Forgets what was undone (a stroke elsewhere made a newer change).
     void clearRedo() { m_redoActions.clear(); }
     void cancelDrawing();
+    // Two fingers on the view move the pages (twoFingerPanned) instead of counting for nothing.
+    bool isTwoFingerPanEnabled() const { return m_twoFingerPanEnabled; }
+    void setTwoFingerPanEnabled(bool enabled) { m_twoFingerPanEnabled = enabled; }
 
     // Above this many points a live ink stroke shows as a plain polyline.
     static constexpr int kLiveSplinePointLimit = 300;
@@ -99,6 +102,9 @@ Q_SIGNALS:
     void drawViewDidBeginDrawing(PVDrawView *view);
     // A stroke was finished, or redone.
     void drawViewDidChange(PVDrawView *view, const PVDrawActionRef &action);
+    // Two fingers moved over the view by delta (screen points) since the last report; begun with
+    // the second finger's touch, ended when one of them lifts.
+    void twoFingerPanned(Qt::GestureState state, const QPointF &delta);
 
 protected:
     bool event(QEvent *event) override;
@@ -111,6 +117,7 @@ protected:
 
 private:
     bool handleTouch(QTouchEvent *event);
+    void handleTwoFingerPan(QTouchEvent *event);
     QPen penForStroke(const QColor &color, double width) const;
     void invalidateFinishedImage();
 
@@ -126,6 +133,9 @@ private:
     QList<QPointF> m_currentPoints;
     QPointF m_firstPoint;
     bool m_isDrawing = false;
+    bool m_twoFingerPanEnabled = false;
+    bool m_twoFingerPanning = false;
+    QPointF m_twoFingerCentre;
     bool m_needsSpline = false;
     bool m_hasChanges = false;
     // The finished strokes, drawn once at the view's device pixel ratio.

@@ -335,6 +335,16 @@ void PVAnnotationToolbar::hideToolbar()
     Q_EMIT annotationToolbarDidHide();
 }
 
+void PVAnnotationToolbar::readerWillGo()
+{
+    closeStampPicker();
+    removeDrawingViews();
+    removeSelectionAnnotationViewAnimated(false);
+    if (m_lockedReader)
+        unlockReader();
+    m_pdfController = nullptr;
+}
+
 // ---- Last-used values ---------------------------------------------------------------------------
 
 QColor PVAnnotationToolbar::lastUsedColorForAnnotationTypeString(const QString &type)
@@ -498,6 +508,8 @@ void PVAnnotationToolbar::showDrawingToolbarWithMode(quint32 mode)
     if (!m_lockedReader) {
         m_pdfController->lockController();
         m_lockedReader = true;
+        if (m_allowTwoFingerScrollPanDuringLock)
+            m_pdfController->setTwoFingerScrollModeEnabled(true);
     }
     updateDrawingToolbar();
 }
@@ -530,6 +542,11 @@ void PVAnnotationToolbar::updateDrawingViews()
         view->setAnnotationType(m_annotationType);
         view->setShapeType(m_shapeType);
         connect(view, &PVDrawView::drawViewDidChange, this, [this](PVDrawView *changed, const PVDrawActionRef &) { drawViewDidChange(changed); });
+        view->setTwoFingerPanEnabled(m_allowTwoFingerScrollPanDuringLock);
+        connect(view, &PVDrawView::twoFingerPanned, this, [this](Qt::GestureState state, const QPointF &delta) {
+            if (m_pdfController)
+                m_pdfController->panPagesWithTwoFingers(state, delta);
+        });
         view->show();
         view->raise();
         m_drawViews.insert(page, view);
@@ -611,6 +628,8 @@ void PVAnnotationToolbar::unlockReader()
     if (m_lockedReader) {
         m_pdfController->unlockController();
         m_lockedReader = false;
+        if (m_allowTwoFingerScrollPanDuringLock)
+            m_pdfController->setTwoFingerScrollModeEnabled(false);
     } else {
         PVLogWarning(QStringLiteral("PDF Controller is not locked."));
     }

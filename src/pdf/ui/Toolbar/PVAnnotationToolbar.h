@@ -100,6 +100,9 @@ public:
     void setLineWidth(double width);
     bool hideAfterDrawingDidFinish() const { return m_hideAfterDrawingDidFinish; }
     void setHideAfterDrawingDidFinish(bool hide) { m_hideAfterDrawingDidFinish = hide; }
+    // While the bar locks the reader, two fingers still move its pages.
+    bool allowTwoFingerScrollPanDuringLock() const { return m_allowTwoFingerScrollPanDuringLock; }
+    void setAllowTwoFingerScrollPanDuringLock(bool allow) { m_allowTwoFingerScrollPanDuringLock = allow; }
     bool saveAfterToolbarHiding() const { return m_saveAfterToolbarHiding; }
     void setSaveAfterToolbarHiding(bool save) { m_saveAfterToolbarHiding = save; }
 
@@ -108,6 +111,9 @@ public:
     void showToolbar();
     // Hides the bar: a drawing under way is discarded and the reader unlocked.
     void hideToolbar();
+    // The reader is about to go: a drawing or selection under way is dropped and the reader's lock
+    // ended while the reader is still whole, and the bar holds on to it no longer.
+    void readerWillGo();
 
     // ---- Last-used values (the shared style manager) ----
     static QColor lastUsedColorForAnnotationTypeString(const QString &type);
@@ -239,5 +245,6 @@ private:
     bool m_didHideHUDBeforeDrawing = false;
     bool m_origInternalTapGesturesEnabled = true;
     bool m_lockedReader = false;
+    bool m_allowTwoFingerScrollPanDuringLock = false;
     int m_pageViewObserver = 0;
 };

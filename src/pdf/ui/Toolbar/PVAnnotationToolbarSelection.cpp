@@ -95,8 +95,10 @@ void PVAnnotationToolbar::updateSelectionViewsAnimated(bool)
     for (PVPageView *pageView : m_pdfController->visiblePageViews()) {
         if (!pageView)
             continue;
-        PVSelectionView *view = pageView->findChild<PVSelectionView *>(QString(), Qt::FindDirectChildrenOnly);
-        if (!view)
+        // The page's own view of this round; one of an earlier round may still wait for its
+        // deletion there, and is not taken up again.
+        PVSelectionView *view = m_selectionViews.value(pageView->page());
+        if (!view || view->parentWidget() != pageView)
             view = new PVSelectionView(this, pageView);
         view->setDelegate(this);
         view->setGeometry(pageView->rect());

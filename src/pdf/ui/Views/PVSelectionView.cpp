@@ -2,6 +2,7 @@
 
 #include "pdf/Helper/PVColor.h"
 #include "pdf/Helper/PVGeometry.h"
+#include "pdf/ui/Views/PVPointerPassage.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -26,6 +27,8 @@ PVSelectionView::PVSelectionView(PVSelectionViewDelegate *delegate, QWidget *par
     m_selectionRectView->setAutoFillBackground(true);
     setSelectionColor(m_selectionColor);
     m_selectionRectView->hide();
+    // Over a page, drags and taps are this view's and not the zoom view's below.
+    new PVPointerPassage(this);
 }
 
 void PVSelectionView::setSelectionColor(const QColor &color)

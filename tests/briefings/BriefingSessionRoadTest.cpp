@@ -5,6 +5,7 @@
 #include "support/AssembledApp.h"
 
 #include "authentication/screens/OVUserInfoViewController.h"
+#include "briefings/model/BriefingPackage.h"
 #include "briefings/screens/BriefingListViewController.h"
 #include "briefings/screens/OVBriefingSplitViewController.h"
 #include "model/Briefing.h"
@@ -15,9 +16,12 @@
 #include "support/LocalHttpRoute.h"
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
+#include "support/operator/OperatorBriefingService.h"
+#include "support/operator/OperatorUploadService.h"
 
 #include <QDir>
 #include <QFile>
+#include <QToolBar>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
@@ -51,6 +55,12 @@ QString sessionRoadPlainDefinition(const QString &folder)
         return {};
     const QString zip = QDir(folder).filePath(QStringLiteral("definition-plain.zip"));
     return OVZipArchive::zipFiles({mapping, stylesheet}, zip) ? zip : QString();
+}
+
+QByteArray sessionRoadReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class BriefingSessionRoad : public AssembledAppFixture, public ::testing::WithParamInterface<AssembledAppFixture::Generation>
@@ -102,6 +112,15 @@ protected:
         OVBriefingSplitViewController *screen = nullptr;
         waitFor([&] { return (screen = findVisible<OVBriefingSplitViewController>()) != nullptr; });
         return screen;
+    }
+    // Clicks the bar's button of the item on the opened briefing's screen.
+    bool tapOnBar(OVBriefingSplitViewController *screen, QAction *item)
+    {
+        QWidget *button = nullptr;
+        if (!waitFor([&] { return (button = screen->navigationBar()->widgetForAction(item)) && button->isVisible(); }))
+            return false;
+        click(button);
+        return true;
     }
     static Briefing *readyBriefing()
     {
@@ -177,6 +196,58 @@ TEST_P(BriefingSessionRoad, SignOutWhileADocumentIsComingDownEndsWithoutACrash)
     TestWait::processEventsFor(1500);
     EXPECT_TRUE(CoreDataHelper::getAllDocuments(OVPersistency::sharedPersistency()->managedObjectContext()).isEmpty());
     ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+}
+
+// A definition without a page of its own: Finalize runs the app's page, which finds no required
+// inputs, the package goes up with its finalise call, and the crew member can sign out after.
+TEST_P(BriefingSessionRoad, ABriefingWhoseDefinitionBringsNoPageFinalisesWithTheAppsPageAndTheCrewCanSignOut)
+{
+    publishWithPlainDefinition();
+    ASSERT_NE(startWithLogoutAtHome(), nullptr);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
+    Briefing *briefing = readyBriefing();
+    ASSERT_TRUE(briefing);
+    const QString ovID = briefing->ovID();
+    const QString name = briefing->displayName();
+    ASSERT_TRUE(openTab(QStringLiteral("Briefing")));
+    BriefingListViewController *list = briefingList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] { return list->itemForBriefing(briefing) != nullptr; }));
+    OVBriefingSplitViewController *screen = openByClick(list, briefing);
+    ASSERT_TRUE(screen) << visibleAlerts().join('\n').toStdString();
+    // Both of the app's pages stand in the briefing's folder, whatever the definition brought.
+    const QString folder = BriefingPackage::temporaryFolderPath(briefing);
+    for (const QString &page : {QStringLiteral("finalize.html"), QStringLiteral("updateBriefingValidation.html")}) {
+        EXPECT_EQ(sessionRoadReadFile(QDir(folder).filePath(page)),
+                  sessionRoadReadFile(QDir(TestPaths::sourceRoot()).filePath(QStringLiteral("resources/") + page)))
+            << page.toStdString();
+    }
+
+    ASSERT_TRUE(tapOnBar(screen, screen->activateButton()));
+    ASSERT_TRUE(waitFor([] { return visibleAlerts().contains(QStringLiteral("Activate Briefing: ")); })) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(clickAlertButton(QStringLiteral("Activate")));
+    ASSERT_TRUE(waitFor([&] { return briefing->state() == BriefingState::ActiveMaster; }));
+
+    ASSERT_TRUE(waitFor([&] { return screen->finalizeButton()->isVisible(); }));
+    ASSERT_TRUE(tapOnBar(screen, screen->finalizeButton()));
+    const QString sent = QStringLiteral("Briefing: The finalised briefing %1 was sent to the server.").arg(name);
+    ASSERT_TRUE(waitFor([&] { return visibleAlerts().contains(sent); }, 60000)) << visibleAlerts().join('\n').toStdString();
+    if (GetParam() == Generation::Second) {
+        EXPECT_EQ(server().briefings().requests("POST", QStringLiteral("/file-upload")).size(), 1);
+        EXPECT_EQ(server().briefings().requests("PUT", QStringLiteral("/briefings/%1/finalize").arg(ovID)).size(), 1);
+    } else {
+        EXPECT_EQ(server().briefings().finalizedIDs(), QStringList({ovID}));
+        int packages = 0;
+        for (const OperatorUploadService::Upload &upload : server().uploads().uploads())
+            packages += upload.type == QLatin1String("briefingfinalized") ? 1 : 0;
+        EXPECT_EQ(packages, 1);
+    }
+    EXPECT_EQ(briefing->state(), BriefingState::Archived);
+    ASSERT_TRUE(clickAlertButton(QStringLiteral("OK")));
+
+    // Nothing active is left: Logout goes through.
+    ASSERT_TRUE(signOutByClicks()) << visibleAlerts().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, BriefingSessionRoad,

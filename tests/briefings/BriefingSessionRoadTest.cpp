@@ -7,8 +7,13 @@
 #include "authentication/screens/OVUserInfoViewController.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/screens/BriefingListViewController.h"
+#include "briefings/screens/OVBriefingSectionsViewController.h"
 #include "briefings/screens/OVBriefingSplitViewController.h"
 #include "model/Briefing.h"
+#include "model/BriefingDocument.h"
+#include "model/BriefingDocumentFavorite.h"
+#include "model/BriefingSection.h"
+#include "model/arinc/ArincMappingSection.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/files/OVZipArchive.h"
@@ -17,13 +22,23 @@
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorBriefingService.h"
+#include "support/operator/OperatorChangesService.h"
 #include "support/operator/OperatorUploadService.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QToolBar>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -31,16 +46,18 @@ namespace {
 
 // A definition package as both generations of the operator's server hand it out: the mapping of
 // the demo briefing's topics and a section stylesheet, no page of its own.
-QString sessionRoadPlainDefinition(const QString &folder)
+// The flight plan's section has the given number: a later version of the definition renumbers it.
+QString sessionRoadPlainDefinition(const QString &folder, int flightPlanSection = 10)
 {
+    QDir().mkpath(folder);
     const QString mapping = QDir(folder).filePath(QStringLiteral("mapping.xml"));
     QFile out(mapping);
     if (!out.open(QIODevice::WriteOnly))
         return {};
-    out.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+    out.write(QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
 <Mapping><Groups>
  <Group groupID="1" name="Flight"><Sections>
-  <Section sectionID="10" name="Operational Flight Plan" filename="ofp" type="application/pdf" ovViewer="pdf"><Topics><Topic name="^OFP"/></Topics></Section>
+  <Section sectionID=")") + QByteArray::number(flightPlanSection) + R"(" name="Operational Flight Plan" filename="ofp" type="application/pdf" ovViewer="pdf"><Topics><Topic name="^OFP"/></Topics></Section>
   <Section sectionID="11" name="NOTAM" filename="notam" type="application/pdf" ovViewer="pdf"><Topics><Topic name="^NOTAM"/></Topics></Section>
  </Sections></Group>
  <Group groupID="2" name="Weather"><Sections>
@@ -248,6 +265,139 @@ TEST_P(BriefingSessionRoad, ABriefingWhoseDefinitionBringsNoPageFinalisesWithThe
 
     // Nothing active is left: Logout goes through.
     ASSERT_TRUE(signOutByClicks()) << visibleAlerts().join('\n').toStdString();
+}
+
+// A note and a favourite on an active briefing, then the server publishes a changed definition
+// package: after the synchronisation both are on the rebuilt sections, and the finalised package
+// that reaches the server carries the note file.
+TEST_P(BriefingSessionRoad, NotesAndFavouritesSurviveAChangedDefinitionAndReachTheServer)
+{
+    if (GetParam() == Generation::First)
+        GTEST_SKIP() << "the first generation lists its definitions with its briefings: the second's road shows the rebuild";
+    publishWithPlainDefinition();
+    ASSERT_NE(startWithLogoutAtHome(), nullptr);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
+    Briefing *briefing = readyBriefing();
+    ASSERT_TRUE(briefing);
+    const QString ovID = briefing->ovID();
+    ASSERT_TRUE(openTab(QStringLiteral("Briefing")));
+    BriefingListViewController *list = briefingList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] { return list->itemForBriefing(briefing) != nullptr; }));
+    OVBriefingSplitViewController *screen = openByClick(list, briefing);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(tapOnBar(screen, screen->activateButton()));
+    ASSERT_TRUE(waitFor([] { return visibleAlerts().contains(QStringLiteral("Activate Briefing: ")); }));
+    ASSERT_TRUE(clickAlertButton(QStringLiteral("Activate")));
+    ASSERT_TRUE(waitFor([&] { return briefing->state() == BriefingState::ActiveMaster; }));
+
+    // The note, on the flight plan's row, by its secondary click.
+    auto *sections = qobject_cast<OVBriefingSectionsViewController *>(screen->contentsViewController());
+    ASSERT_TRUE(sections);
+    const QString note = QStringLiteral("Fuel check done <ok> & signed");
+    const auto sectionNamed = [](Briefing *of, const QString &name) -> BriefingSection * {
+        for (BriefingSection *section : of ? of->sections() : QList<BriefingSection *>())
+            if (section->mappingSection() && section->mappingSection()->name() == name)
+                return section;
+        return nullptr;
+    };
+    BriefingSection *plan = sectionNamed(briefing, QStringLiteral("Operational Flight Plan"));
+    ASSERT_TRUE(plan);
+    const QRect rowRect = sections->tableView()->visualItemRect(sections->tableView()->item(sections->rowOfSection(plan)));
+    QContextMenuEvent secondary(QContextMenuEvent::Mouse, rowRect.center(), sections->tableView()->viewport()->mapToGlobal(rowRect.center()));
+    QApplication::sendEvent(sections->tableView()->viewport(), &secondary);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = sections->findChild<QMenu *>()) && menu->isVisible(); }));
+    menu->actions().first()->trigger();
+    menu->close();
+    QInputDialog *dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = sections->findChild<QInputDialog *>(QStringLiteral("sectionNoteDialog"))) && dialog->isVisible(); }));
+    dialog->setTextValue(note);
+    dialog->accept();
+    ASSERT_TRUE(waitFor([&] { return OVBriefingSectionsViewController::noteOfSection(sectionNamed(briefing, QStringLiteral("Operational Flight Plan"))) == note; }));
+    // The favourite: the pages' bridge marks a whole document so; here it is marked in the store.
+    BriefingSection *weather = sectionNamed(briefing, QStringLiteral("Weather"));
+    ASSERT_TRUE(weather && !weather->documents().isEmpty());
+    weather->documents().first()->documentFavorite()->setIsFavorite(QVariant::fromValue<qint64>(1));
+    ASSERT_TRUE(briefing->managedObjectContext()->save());
+    ASSERT_TRUE(tapOnBar(screen, screen->backButton()));
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+
+    // The changed definition package, its flight plan's section renumbered.
+    const QByteArray changed = sessionRoadReadFile(sessionRoadPlainDefinition(appHome().path(QStringLiteral("changed-definition")), 20));
+    ASSERT_FALSE(changed.isEmpty());
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(changed, QCryptographicHash::Md5).toHex());
+    server().briefings().setDefinitions(LocalHttpResponse::json(QJsonDocument(QJsonObject{
+        {QStringLiteral("definitions"),
+         QJsonArray{QJsonObject{{QStringLiteral("guid"), QStringLiteral("def-standard")},
+                                {QStringLiteral("name"), QStringLiteral("Standard briefing")},
+                                {QStringLiteral("created_at"), QStringLiteral("2026-01-10T08:00:00.000Z")},
+                                {QStringLiteral("versions"),
+                                 QJsonArray{QJsonObject{{QStringLiteral("guid"), QStringLiteral("def-standard-v2")},
+                                                        {QStringLiteral("definition_guid"), QStringLiteral("def-standard")},
+                                                        {QStringLiteral("state"), QStringLiteral("prod")},
+                                                        {QStringLiteral("created_at"), QStringLiteral("2026-02-10T08:00:00.000Z")},
+                                                        {QStringLiteral("file_name"), QStringLiteral("definition-standard-2.zip")},
+                                                        {QStringLiteral("file_hash"), hash}}}}}}}}).toJson(QJsonDocument::Compact)));
+    server().briefings().setPackage(QStringLiteral("def-standard-v2"), LocalHttpResponse::bytes(changed));
+    server().changes().setChanged(QStringLiteral("briefing"), true);
+    ASSERT_TRUE(openTab(QStringLiteral("Home")));
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !server().briefings().requests("GET", QStringLiteral("/definitions/def-standard/versions/def-standard-v2/download")).isEmpty(); }, 1000))
+        << "the changed definition was not fetched";
+
+    ASSERT_TRUE(openTab(QStringLiteral("Briefing")));
+    Briefing *active = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        const QList<Briefing *> found = CoreDataHelper::briefingsWithState(BriefingState::ActiveMaster, OVPersistency::sharedPersistency()->managedObjectContext());
+        return found.size() == 1 && (active = found.first()) && list->itemForBriefing(active);
+    }));
+    screen = openByClick(list, active);
+    ASSERT_TRUE(screen) << visibleAlerts().join('\n').toStdString();
+    BriefingSection *rebuilt = sectionNamed(active, QStringLiteral("Operational Flight Plan"));
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->mappingSection()->sectionID().toLongLong(), 20);
+    EXPECT_EQ(OVBriefingSectionsViewController::noteOfSection(rebuilt), note);
+    BriefingSection *weatherNow = sectionNamed(active, QStringLiteral("Weather"));
+    ASSERT_TRUE(weatherNow && !weatherNow->documents().isEmpty());
+    EXPECT_TRUE(weatherNow->documents().first()->documentFavorite()->isFavorite().toBool());
+
+    // Finalised: the package the server holds has the note.
+    ASSERT_TRUE(waitFor([&] { return screen->finalizeButton()->isVisible(); }));
+    ASSERT_TRUE(tapOnBar(screen, screen->finalizeButton()));
+    ASSERT_TRUE(waitFor([&] { return server().briefings().requests("PUT", QStringLiteral("/briefings/%1/finalize").arg(ovID)).size() == 1; }, 60000))
+        << visibleAlerts().join('\n').toStdString();
+    const QList<LocalHttpRequest> uploads = server().briefings().requests("POST", QStringLiteral("/file-upload"));
+    ASSERT_EQ(uploads.size(), 1);
+    QByteArray package = uploads.first().body;
+    for (const LocalHttpRequest::Part &part : uploads.first().multipartParts())
+        if (part.body.startsWith("PK"))
+            package = part.body;
+    // The zip ends with its directory's end record (22 bytes and its comment): what follows is the
+    // form's framing.
+    if (const qsizetype end = package.lastIndexOf(QByteArray("PK\x05\x06", 4)); end >= 0 && end + 22 <= package.size())
+        package.truncate(end + 22 + qsizetype(quint8(package.at(end + 20))) + 256 * qsizetype(quint8(package.at(end + 21))));
+    const QString unpacked = appHome().path(QStringLiteral("uploaded"));
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    QFile zip(QDir(unpacked).filePath(QStringLiteral("package.zip")));
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    zip.write(package);
+    zip.close();
+    OVError unzipError;
+    ASSERT_TRUE(OVZipArchive::unzipFile(zip.fileName(), QDir(unpacked).filePath(QStringLiteral("package")), &unzipError))
+        << unzipError.description().toStdString();
+    ASSERT_TRUE(OVZipArchive::unzipFile(QDir(unpacked).filePath(QStringLiteral("package/eff.dat")), QDir(unpacked).filePath(QStringLiteral("eff"))));
+    QStringList notes;
+    QDirIterator walk(QDir(unpacked).filePath(QStringLiteral("eff")), {QStringLiteral("OVComment_*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QByteArray text = sessionRoadReadFile(walk.next());
+        if (text.contains("Fuel check done &lt;ok&gt; &amp; signed"))
+            notes << walk.fileName();
+    }
+    EXPECT_FALSE(notes.isEmpty()) << "no note file in the uploaded package";
+    ASSERT_TRUE(waitFor([] { return visibleAlert() != nullptr; }));
+    clickAlertButton(QStringLiteral("OK"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, BriefingSessionRoad,

@@ -13,9 +13,9 @@
 #include "model/BriefingDocument.h"
 #include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
-#include "model/arinc/ArincMappingSection.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "model/arinc/ArincMappingSection.h"
 #include "platform/files/OVZipArchive.h"
 #include "preferences/OVPreferences.h"
 #include "support/LocalHttpRoute.h"
@@ -24,7 +24,9 @@
 #include "support/operator/OperatorBriefingService.h"
 #include "support/operator/OperatorChangesService.h"
 #include "support/operator/OperatorUploadService.h"
+#include "ui/OVAlertController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
@@ -109,8 +111,25 @@ protected:
             }))
             return false;
         click(area->logoutButton());
-        if (!waitFor([] { return visibleAlert() != nullptr; }) || !clickAlertButton(QStringLiteral("Logout")))
+        // The confirmation, once a notice that came meanwhile (the first generation's update
+        // notice) is answered.
+        OVAlertController *confirmation = nullptr;
+        const bool asked = waitFor([&confirmation] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *alert = qobject_cast<OVAlertController *>(widget);
+                if (alert && alert->isVisible() && alert->title() == QStringLiteral("Logout"))
+                    confirmation = alert;
+            }
+            return confirmation != nullptr;
+        });
+        if (!asked)
             return false;
+        for (QAbstractButton *button : confirmation->buttons()) {
+            if (button->text().remove(QLatin1Char('&')) == QStringLiteral("Logout")) {
+                button->click();
+                break;
+            }
+        }
         return waitFor([] { return OVPreferences::sharedInstance()->signedInUser().isEmpty(); }, 15000);
     }
     BriefingListViewController *briefingList()

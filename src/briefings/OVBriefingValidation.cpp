@@ -59,6 +59,11 @@ OVBriefingValidation::OVBriefingValidation(Briefing *briefing)
 {
 }
 
+Briefing *OVBriefingValidation::briefing() const
+{
+    return m_briefing.get();
+}
+
 OVBriefingValidation::~OVBriefingValidation()
 {
     *m_alive = false;
@@ -78,17 +83,21 @@ void OVBriefingValidation::validateWithCompletionHandler(CompletionHandler compl
 {
     OV_ASSERT_MAIN_THREAD();
     m_completion = std::move(completionHandler);
-    if (!isVerifiedForValidation(m_briefing)) {
+    Briefing *briefing = m_briefing.get();
+    if (!isVerifiedForValidation(briefing)) {
         OVLog::error(QStringLiteral("Error finalizing briefing: the package of %1 is not verified")
-                         .arg(m_briefing ? m_briefing->displayName() : QString()));
+                         .arg(briefing ? briefing->displayName() : QString()));
         finish(false, briefingValidationError(ErrorNotVerified, OVLocalizedString("The briefing package could not be verified")));
         return;
     }
-    const QString folder = BriefingPackage::temporaryFolderPath(m_briefing);
+    const QString name = briefing->displayName();
+    const QString folder = BriefingPackage::temporaryFolderPath(briefing);
     const QString pageFile = folder.isEmpty() ? QString() : OVSafePath::resolveUnder(folder, QStringLiteral("finalize.html"));
     if (pageFile.isEmpty() || !QFileInfo(pageFile).isFile()) {
-        OVLog::error(QStringLiteral("Error finalizing briefing: %1 has no finalisation page").arg(m_briefing->displayName()));
-        finish(false, briefingValidationError(ErrorNoPage, OVLocalizedString("The briefing has no finalisation page")));
+        // The app's own page is put there at every preparation of the folder: its absence is a
+        // copy that failed (logged there), never a definition without a page.
+        OVLog::error(QStringLiteral("Error finalizing briefing: the validation page of %1 is missing from %2").arg(name, folder));
+        finish(false, briefingValidationError(ErrorNoPage, OVLocalizedString("The validation page could not be prepared")));
         return;
     }
     OVError moduleError;
@@ -101,9 +110,8 @@ void OVBriefingValidation::validateWithCompletionHandler(CompletionHandler compl
 
     m_deadline = std::make_unique<QTimer>();
     m_deadline->setSingleShot(true);
-    QObject::connect(m_deadline.get(), &QTimer::timeout, [this] {
-        OVLog::error(QStringLiteral("Error finalizing briefing: the validation page of %1 did not finish in time")
-                         .arg(m_briefing->displayName()));
+    QObject::connect(m_deadline.get(), &QTimer::timeout, [this, name] {
+        OVLog::error(QStringLiteral("Error finalizing briefing: the validation page of %1 did not finish in time").arg(name));
         finish(false, briefingValidationError(ErrorTimedOut, OVLocalizedString("The briefing validation did not finish in time")));
     });
     m_deadline->start(validationTimeout());
@@ -177,9 +185,10 @@ void OVBriefingValidation::finish(bool valid, std::optional<OVError> error)
 
 std::unique_ptr<OVBriefingScriptContext> OVBriefingValidation::configureJSContext()
 {
-    if (!isVerifiedForValidation(m_briefing))
+    Briefing *briefing = m_briefing.get();
+    if (!isVerifiedForValidation(briefing))
         return nullptr;
-    const QString folder = BriefingPackage::temporaryFolderPath(m_briefing);
+    const QString folder = BriefingPackage::temporaryFolderPath(briefing);
     if (folder.isEmpty() || !QFileInfo(QDir(folder).filePath(QStringLiteral("briefing.js"))).exists())
         return nullptr;
     const QString briefingScript = briefingValidationScript(folder, QStringLiteral("briefing.js"));

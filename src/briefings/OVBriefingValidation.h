@@ -2,6 +2,7 @@
 
 #include "briefings/OVBriefingValidationPage.h"
 #include "platform/foundation/OVError.h"
+#include "platform/store/OVStoredObjectRef.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -14,7 +15,8 @@ class Briefing;
 class QTimer;
 
 // Runs a briefing's own validation before it is finalised: shows its finalisation page
-// (finalize.html of the temporary folder) and polls the page once a second until the page's
+// (the app's finalize.html, put in the temporary folder with the briefing's own scripts beside it)
+// and polls the page once a second until the page's
 // script sets window.validationFinished, then answers window.globalIsValid. It also evaluates the
 // briefing's scripts (briefing.js, then dataValidation.js) in a script context without a page to
 // read two values of their ovConfiguration object: the section holding the validation and the
@@ -38,7 +40,8 @@ public:
     explicit OVBriefingValidation(Briefing *briefing);
     ~OVBriefingValidation();
 
-    Briefing *briefing() const { return m_briefing; }
+    // The briefing as the store holds it now; null once it is gone.
+    Briefing *briefing() const;
     OVBriefingValidationPage *webFormViewController() const { return m_page.get(); }
 
     void validateWithCompletionHandler(CompletionHandler completionHandler);
@@ -67,7 +70,7 @@ private:
     void finish(bool valid, std::optional<OVError> error);
     std::optional<QString> configurationValue(const QString &key);
 
-    Briefing *m_briefing = nullptr;
+    OVStoredObjectRef<Briefing> m_briefing;
     std::unique_ptr<OVBriefingValidationPage> m_page;
     CompletionHandler m_completion;
     std::unique_ptr<QTimer> m_deadline;

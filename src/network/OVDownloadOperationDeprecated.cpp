@@ -60,6 +60,11 @@ OVDownloadOperationDeprecated::~OVDownloadOperationDeprecated()
     OVSessionTaskOperation::releaseTask(m_task);
 }
 
+Document *OVDownloadOperationDeprecated::document() const
+{
+    return m_document.get();
+}
+
 void OVDownloadOperationDeprecated::start()
 {
     if (OVSessionTaskOperation::readyToStart(*this))
@@ -68,7 +73,7 @@ void OVDownloadOperationDeprecated::start()
 
 void OVDownloadOperationDeprecated::main()
 {
-    if (m_destination.isEmpty() || !m_document || !m_document->managedObjectContext()) {
+    if (m_destination.isEmpty() || !m_document.context() || !document()) {
         setError(OVError(diskErrorDomain(), 1, OVLocalizedString(QStringLiteral("Error")),
                          OVLocalizedString(QStringLiteral("Nothing to download: no document or no file to write"))));
         done();
@@ -77,9 +82,10 @@ void OVDownloadOperationDeprecated::main()
     // The hash is read where the document lives, the transfer starts back on the main thread.
     std::weak_ptr<OVDownloadOperationDeprecated> weak =
         std::static_pointer_cast<OVDownloadOperationDeprecated>(shared_from_this());
-    Document *document = m_document;
-    document->managedObjectContext()->performBlock([weak, document] {
-        const QString hash = document->fileHashForLastVersion();
+    const OVStoredObjectRef<Document> held = m_document;
+    held.context()->performBlock([weak, held] {
+        const Document *document = held.get();
+        const QString hash = document ? document->fileHashForLastVersion() : QString();
         OVDispatch::async([weak, hash] {
             if (std::shared_ptr<OVDownloadOperationDeprecated> self = weak.lock())
                 self->startConnection(hash);

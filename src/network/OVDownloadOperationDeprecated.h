@@ -2,6 +2,7 @@
 
 #include "network/OVAsynchronousOperation.h"
 #include "network/OVURLResponse.h"
+#include "platform/store/OVStoredObjectRef.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -47,9 +48,12 @@ public:
     const QString &fileExtension() const { return m_fileExtension; }
     const QString &uniqueTMPFileName() const { return m_uniqueTMPFileName; }
     const QString &filePathWithNameAndExtension() const { return m_destination; }
-    // Not owned; the document's context must outlive the operation's start.
-    Document *document() const { return m_document; }
-    void setDocument(Document *document) { m_document = document; }
+    // The document as its context holds it now (held by identity: a sign-out may delete it while
+    // the transfer runs); null once it is gone. Read on the document's context's queue.
+    Document *document() const;
+    void setDocument(Document *document) { m_document = OVStoredObjectRef<Document>(document); }
+    // The context the document lives in (null once it is gone).
+    OVManagedObjectContext *documentContext() const { return m_document.context(); }
     // Whether the request carries the user's credential headers (the default). A download from
     // a host other than the configured server (a content delivery network) turns them off.
     bool sendsCredentials() const { return m_sendsCredentials; }
@@ -83,7 +87,7 @@ private:
     QString m_fileExtension;
     QString m_uniqueTMPFileName;
     QString m_destination;
-    Document *m_document = nullptr;
+    OVStoredObjectRef<Document> m_document;
     bool m_sendsCredentials = true;
     std::optional<QByteArray> m_resourceData;
     qint64 m_dataSize = 0;

@@ -21,6 +21,7 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QPointer>
+#include <utility>
 
 namespace {
 
@@ -61,6 +62,8 @@ void OVPeerStoreManager::resetShared()
 OVPeerStoreManager::OVPeerStoreManager()
 {
     OVPreferences *preferences = OVPreferences::sharedInstance();
+    // Read without filling in the default: that write comes through preferenceDidChange.
+    m_peerStoreWasOn = OVUserDefaults::standardUserDefaults()->boolForKey(peerStoreEnabledPropertyName());
     if (!preferences->signedInUser().isEmpty() && preferences->peerStoreEnabled())
         start();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
@@ -466,10 +469,14 @@ void OVPeerStoreManager::preferenceDidChange(const QString &key)
 {
     if (key != peerStoreEnabledPropertyName())
         return;
-    if (OVPreferences::sharedInstance()->peerStoreEnabled())
+    const bool on = OVPreferences::sharedInstance()->peerStoreEnabled();
+    const bool wasOn = std::exchange(m_peerStoreWasOn, on);
+    if (on)
         peerStoreSwitchedOn();
-    else
+    else if (wasOn)
         peerStoreSwitchedOff();
+    // Off after off (the switch's default filled in on a first read, or written again) switches
+    // nothing off: the radio and TCP modes keep what the operator or the user set.
 }
 
 void OVPeerStoreManager::peerStoreSwitchedOn()

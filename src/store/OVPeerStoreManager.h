@@ -127,6 +127,8 @@ private:
     QList<std::function<void()>> m_afterInitialization;
     bool m_loggedMissingAppID = false;
     bool m_syncActive = false;
+    // The store switch as last seen: only a change from on to off is a switch-off.
+    bool m_peerStoreWasOn = false;
 
     std::unique_ptr<OVPeerStoreCollectionManager> m_briefingManager;
     std::unique_ptr<OVPeerStoreCollectionManager> m_briefingDocumentManager;

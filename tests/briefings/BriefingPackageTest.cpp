@@ -1,6 +1,7 @@
 #include "BriefingStoreFixture.h"
 
 #include "briefings/model/BriefingPackage.h"
+#include "model/arinc/ArincSubFolder.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVZipArchive.h"
 #include "preferences/OVPreferences.h"

@@ -5,7 +5,9 @@
 #include "support/TestWait.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QWidget>
 
 namespace {
@@ -38,6 +40,13 @@ protected:
         Briefing *briefing = briefingWithSections(hash, definition, files);
         // The stored package the flight folder was verified from.
         EXPECT_TRUE(writePackage(BriefingPackage::localPath(briefing), packageParts(files)));
+        // The page under test stands where the app's own page is put (none: a copy that failed).
+        const QString inFolder = QDir(BriefingPackage::temporaryFolderPath(briefing)).filePath(QStringLiteral("finalize.html"));
+        QFile::remove(inFolder);
+        if (!page.isNull()) {
+            QFile out(inFolder);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(page) == page.size());
+        }
         return briefing;
     }
 

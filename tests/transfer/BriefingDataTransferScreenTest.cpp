@@ -8,6 +8,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "model/arinc/ArincTopic.h"
+#include "support/TestPaths.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
 #include "transfer/devices/screens/OVBriefingDataTransferMenuItems.h"
@@ -26,12 +27,6 @@
 #include <QToolButton>
 
 namespace {
-
-const QByteArray kTransferScreenPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
-window.recorded = [];
-function decode(t) { var b = atob(t); var u = new Uint8Array(b.length); for (var i = 0; i < b.length; i++) u[i] = b.charCodeAt(i); return new TextDecoder().decode(u); }
-function updateValidationTableEx(map, table) { window.recorded.push([decode(map), decode(table)]); document.getElementById('state').textContent = 'received ' + decode(table); }
-</script></head><body><h1>Validation</h1><p id="state">waiting</p></body></html>)";
 
 // A tap on a row of the list, as a person makes it.
 void transferScreenTapRow(QListWidget *list, int row)
@@ -86,7 +81,6 @@ protected:
         files.insert(QStringLiteral("briefing.js"), R"(var ovConfiguration = { validationDataTableFileTemplate: "table.xml" };)");
         files.insert(QStringLiteral("table.xml"), QString::fromUtf8("<table><row>Kraftstoff ÄÖÜ</row></table>").toUtf8());
         files.insert(QStringLiteral("dataValidation.js"), "function isComplete() { return true; }");
-        files.insert(QStringLiteral("updateBriefingValidation.html"), kTransferScreenPage);
         Briefing *b = briefingWithSections(hash, definition, files);
         // The stored package the flight folder was verified from.
         EXPECT_TRUE(writePackage(BriefingPackage::localPath(b), packageParts(files)));
@@ -166,20 +160,25 @@ TEST_F(BriefingDataTransferScreenTest, OtherVersionsAreListedAndTheDataIsCopied)
     const QByteArray data = FixtureBuilders::readFile(QDir(BriefingPackage::temporaryFolderPath(target)).filePath(QStringLiteral("ofpdata.xml")));
     EXPECT_TRUE(data.contains("12000")) << data.constData();
 
-    // The validation page gets the map and the table, both as UTF-8.
+    // The app's own validation page opens (the package brings none) and gets the map and the
+    // table, both as UTF-8.
     OVTransferBriefingDataWebFormController *page = screen->webFormViewController();
     ASSERT_TRUE(page);
     EXPECT_EQ(screen->navigationController()->topViewController(), page);
+    EXPECT_EQ(QFileInfo(page->url().toLocalFile()).fileName(), QStringLiteral("updateBriefingValidation.html"));
+    const QString shipped = QDir(TestPaths::sourceRoot()).filePath(QStringLiteral("resources/updateBriefingValidation.html"));
+    EXPECT_EQ(FixtureBuilders::readFile(page->url().toLocalFile()), FixtureBuilders::readFile(shipped));
     QVariant recorded;
     ASSERT_TRUE(TestWait::until([&] {
-        recorded = TestScreens::evaluateInPage(page->webView(), QStringLiteral("JSON.stringify(window.recorded)"), 2000);
-        return recorded.toString().startsWith(QLatin1String("[["));
+        recorded = TestScreens::evaluateInPage(page->webView(),
+                                               QStringLiteral("JSON.stringify([JSON.stringify(window.orvantaDocumentMap), window.orvantaValidationTable])"), 2000);
+        return recorded.toString().startsWith(QLatin1String("[\"{"));
     }, 30000)) << recorded.toString().toStdString();
-    const QJsonArray calls = QJsonDocument::fromJson(recorded.toString().toUtf8()).array();
-    ASSERT_EQ(calls.size(), 1);
-    const QJsonObject map = QJsonDocument::fromJson(calls[0].toArray()[0].toString().toUtf8()).object();
+    const QJsonArray call = QJsonDocument::fromJson(recorded.toString().toUtf8()).array();
+    ASSERT_EQ(call.size(), 2);
+    const QJsonObject map = QJsonDocument::fromJson(call[0].toString().toUtf8()).object();
     EXPECT_EQ(map.value(QString::fromUtf8("NOTAM_DATEN_Ü")).toString(), QStringLiteral("ofpdata.xml"));
-    EXPECT_EQ(calls[0].toArray()[1].toString(), QString::fromUtf8("<table><row>Kraftstoff ÄÖÜ</row></table>"));
+    EXPECT_EQ(call[1].toString(), QString::fromUtf8("<table><row>Kraftstoff ÄÖÜ</row></table>"));
 
     for (bool day : {true, false}) {
         useTheme(day);

@@ -285,12 +285,13 @@ TEST_F(BriefingListScreenTest, TheBarAndTheRowOfferActivateThenFinalizeAsTheStat
     EXPECT_EQ(manager->rowActionTitles(briefing),
               QStringList({QStringLiteral("Open"), QStringLiteral("Finalize"), QStringLiteral("Send to server for troubleshooting")}));
 
-    // This definition has no validation page: finalisation is refused with its own reason.
+    // This definition brings no validation page: the app's own finds nothing required and the
+    // briefing is finalised; no server is reachable here, so it waits to be sent.
     TestScreens::tapBarItem(opened->navigationBar(), opened->finalizeButton());
-    ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("Error"))) != nullptr; }));
-    EXPECT_EQ(alert->message(), QStringLiteral("The briefing cannot be finalised: its definition has no validation page."));
+    ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("Error"))) != nullptr; }, 30000));
+    EXPECT_TRUE(alert->message().startsWith(QStringLiteral("The finalised briefing could not be sent to the server"))) << alert->message().toStdString();
     TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
-    EXPECT_EQ(briefing->state(), BriefingState::ActiveMaster);
+    EXPECT_EQ(briefing->state(), BriefingState::Finalized);
 
     if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty()) {
         for (int turn = 0; turn < 2; ++turn) {

@@ -101,15 +101,12 @@ OVBriefingOrvantaHandlerJS20::~OVBriefingOrvantaHandlerJS20()
 
 BriefingSection *OVBriefingOrvantaHandlerJS20::briefingSection() const
 {
-    if (!m_section || !m_sectionContext || m_section->managedObjectContext() != m_sectionContext.data() || m_section->isDeleted())
-        return nullptr;
-    return m_section;
+    return m_section.get();
 }
 
 void OVBriefingOrvantaHandlerJS20::setBriefingSection(BriefingSection *section)
 {
-    m_section = section;
-    m_sectionContext = section ? section->managedObjectContext() : nullptr;
+    m_section = OVStoredObjectRef<BriefingSection>(section);
 }
 
 Briefing *OVBriefingOrvantaHandlerJS20::briefing() const

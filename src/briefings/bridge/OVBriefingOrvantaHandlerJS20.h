@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/OVStoredObjectRef.h"
 #include "model/BriefingState.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXSLTDelegate.h"
@@ -142,8 +143,7 @@ private:
                       std::function<void(const std::optional<OVError> &error)> completion);
     void finishUploadData10();
 
-    BriefingSection *m_section = nullptr;
-    QPointer<OVManagedObjectContext> m_sectionContext;
+    OVStoredObjectRef<BriefingSection> m_section;
     QUrl m_url;
     QString m_pageError;
     BriefingOrvantaHandlerJS20Delegate *m_delegate = nullptr;

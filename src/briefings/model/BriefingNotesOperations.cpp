@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -179,16 +180,32 @@ void BriefingNotesOperations::readNotes(Briefing *briefing)
                                         : BriefingSectionOperations::sectionFileName(document->section());
         if (wanted.isEmpty())
             continue;
+        QString found;
         for (const ArincBaseDocument *comment : arinc->commentDocuments()) {
-            if (comment->file() != wanted)
-                continue;
-            const QString path = OVSafePath::childPath(effFolder, wanted);
-            if (noteFile)
-                readNoteFileAtPath(path, document);
-            else
-                readFrameFileAtPath(path, document);
-            break;
+            if (comment->file() == wanted) {
+                found = wanted;
+                break;
+            }
         }
+        // A note written under a section the definition has since renumbered: the same document's
+        // note file of any section.
+        if (found.isEmpty() && noteFile) {
+            const QRegularExpression anySection(QStringLiteral("^OVComment_-?\\d+_%1\\.xml$")
+                                                    .arg(QRegularExpression::escape(QFileInfo(arinc->file()).completeBaseName())));
+            for (const ArincBaseDocument *comment : arinc->commentDocuments()) {
+                if (anySection.match(comment->file()).hasMatch()) {
+                    found = comment->file();
+                    break;
+                }
+            }
+        }
+        if (found.isEmpty())
+            continue;
+        const QString path = OVSafePath::childPath(effFolder, found);
+        if (noteFile)
+            readNoteFileAtPath(path, document);
+        else
+            readFrameFileAtPath(path, document);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "briefings/model/BriefingDefinitionOperations.h"
 #include "briefings/model/BriefingEffWriter.h"
+#include "briefings/model/BriefingNotesOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingSectionOperations.h"
 #include "core/OVDateFormatter.h"
@@ -232,7 +233,16 @@ void BriefingOperations::resetSections(Briefing *briefing)
 {
     if (!briefing)
         return;
-    for (BriefingSection *section : briefing->sections()) {
+    const QList<BriefingSection *> sections = briefing->sections();
+    if (sections.isEmpty())
+        return;
+    // The crew's notes and favourites live only in the store until finalising writes them: they
+    // go into the package's note files first, and the rebuilt sections read them back. A note of
+    // a section that no longer exists stays in its file, so the finalised package still has it.
+    const QString effFolder = BriefingPackage::effWorkingFolderPath(briefing);
+    if (!effFolder.isEmpty() && QFileInfo(effFolder).isDir() && QDir().mkpath(BriefingPackage::temporaryFolderPath(briefing)))
+        BriefingNotesOperations::saveNotes(briefing);
+    for (BriefingSection *section : sections) {
         BriefingSectionOperations::prepareForDeletion(section);
         briefing->managedObjectContext()->deleteObject(section);
     }
@@ -261,6 +271,8 @@ void BriefingOperations::generateSectionsWithBriefingDefinition(Briefing *briefi
         }
     }
     briefing->setSections(sections);
+    // What the crew entered before a rebuild, and what a package brings.
+    BriefingNotesOperations::readNotes(briefing);
     if (context->hasChanges()) {
         OVError error;
         if (!context->save(&error))

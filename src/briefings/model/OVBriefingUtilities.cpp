@@ -10,6 +10,7 @@
 #include "model/BriefingDescription.h"
 #include "network/OVLogger.h"
 #include "platform/icu/OVICUDateFormat.h"
+#include "platform/logging/OVLog.h"
 #include "ui/OVResourceHelper.h"
 #include "ui/OVThemeManager.h"
 
@@ -196,8 +197,15 @@ void OVBriefingUtilities::updateTemporaryFolderForBriefing(Briefing *briefing)
     OVResourceHelper::copyOrvantaJSHandlerToFolder(folder);
     OVResourceHelper::copyOrvantaJSToFolder(folder);
     OVResourceHelper::generateOrvantaCSSInFolder(folder);
-    OVResourceHelper::copyResource(QStringLiteral("updateBriefingValidation"), QStringLiteral("html"), folder);
-    OVResourceHelper::copyResource(QStringLiteral("finalize"), QStringLiteral("html"), folder);
+    // The app's own validation pages, in place of any the definition brings: the validation
+    // finds its page missing after a failed copy and says so; the log says which copy failed.
+    for (const QString &page : {QStringLiteral("updateBriefingValidation"), QStringLiteral("finalize")}) {
+        if (!OVResourceHelper::copyResource(page, QStringLiteral("html"), folder)) {
+            OVLog::error(QStringLiteral("The validation page %1.html could not be put in the folder %2 of briefing %3")
+                             .arg(page, folder, briefing->displayName()));
+            QFile::remove(QDir(folder).filePath(page + QStringLiteral(".html")));
+        }
+    }
 }
 
 bool OVBriefingUtilities::copyBriefingFiles(Briefing *briefing, const QString &workingFolder)

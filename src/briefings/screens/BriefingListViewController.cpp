@@ -27,6 +27,7 @@
 #include "platform/store/OVFetchedResultsController.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVSortDescriptor.h"
+#include "platform/store/OVStoredObjectRef.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVActivityIndicatorView.h"
 #include "ui/OVAlertAction.h"
@@ -365,7 +366,7 @@ void BriefingListViewController::showValidationFailure(const std::optional<OVErr
 {
     QString text;
     if (error && error->code() == OVBriefingValidation::ErrorNoPage)
-        text = OVLocalizedString("The briefing cannot be finalised: its definition has no validation page.");
+        text = OVLocalizedString("The briefing cannot be finalised: its validation page could not be prepared.");
     else if (error && error->code() != OVBriefingValidation::ErrorCancelled && !error->text().isEmpty())
         text = error->text();
     else if (validationSection.isEmpty())
@@ -382,11 +383,16 @@ void BriefingListViewController::finalizeBriefing(Briefing *briefing, Completion
             completion(false, false);
         return;
     }
+    // The app's validation page and the definition's scripts, renewed in the folder the page runs in.
+    OVBriefingUtilities::updateTemporaryFolderForBriefing(briefing);
     std::shared_ptr<OVBriefingValidation> validation(OVBriefingValidation::validationtWithBriefing(briefing).release());
     QPointer<BriefingListViewController> self = this;
     const QString section = validation ? validation->validationSection().value_or(QString()) : QString();
-    const auto finish = [self, briefing, completion, section](bool valid, const std::optional<OVError> &error) {
-        if (!self) {
+    // By identity across the page's run: a synchronisation may replace the briefing meanwhile.
+    const OVStoredObjectRef<Briefing> held(briefing);
+    const auto finish = [self, held, completion, section](bool valid, const std::optional<OVError> &error) {
+        Briefing *live = held.get();
+        if (!self || !live) {
             if (completion)
                 completion(false, false);
             return;
@@ -399,7 +405,7 @@ void BriefingListViewController::finalizeBriefing(Briefing *briefing, Completion
                 completion(false, cancelled);
             return;
         }
-        self->signThenFinalize(briefing, completion);
+        self->signThenFinalize(live, completion);
     };
     if (!validation) {
         finish(true, std::nullopt);

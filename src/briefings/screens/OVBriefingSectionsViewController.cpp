@@ -46,23 +46,24 @@ OVBriefingSectionsViewController::OVBriefingSectionsViewController(Briefing *bri
         const int row = m_tableView->row(item);
         if (row < 0 || row >= m_rows.size())
             return;
-        if (BriefingSection *section = m_rows.at(row).section)
+        if (BriefingSection *section = m_rows.at(row).section.get())
             openSection(section);
-        else
+        else if (!m_rows.at(row).section.isSet())
             setGroupCollapsed(m_rows.at(row).group, !m_collapsedGroups.contains(m_rows.at(row).group));
     });
     connect(m_tableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         QListWidgetItem *item = m_tableView->itemAt(position);
         const int row = item ? m_tableView->row(item) : -1;
-        BriefingSection *section = row >= 0 && row < m_rows.size() ? m_rows.at(row).section : nullptr;
+        BriefingSection *section = row >= 0 && row < m_rows.size() ? m_rows.at(row).section.get() : nullptr;
         if (!section)
             return;
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<OVBriefingSectionsViewController> self = this;
-        menu->addAction(OVLocalizedString("Note…"), this, [self, section] {
-            if (self)
-                self->editNoteOfSection(section);
+        const OVStoredObjectRef<BriefingSection> chosen(section);
+        menu->addAction(OVLocalizedString("Note…"), this, [self, chosen] {
+            if (BriefingSection *live = chosen.get(); self && live)
+                self->editNoteOfSection(live);
         });
         menu->popup(m_tableView->viewport()->mapToGlobal(position));
     });
@@ -71,16 +72,22 @@ OVBriefingSectionsViewController::OVBriefingSectionsViewController(Briefing *bri
     reloadData();
 }
 
+Briefing *OVBriefingSectionsViewController::briefing() const
+{
+    return m_briefing.get();
+}
+
 void OVBriefingSectionsViewController::reloadData()
 {
     m_tableView->clear();
     m_rows.clear();
-    if (!m_briefing)
+    Briefing *briefing = m_briefing.get();
+    if (!briefing)
         return;
     // The sections under the titles of the mapping's groups, in the definition's order.
     ArincMappingGroup *current = nullptr;
     bool first = true;
-    for (BriefingSection *section : m_briefing->sections()) {
+    for (BriefingSection *section : briefing->sections()) {
         ArincMappingGroup *group = section->mappingSection() ? section->mappingSection()->group() : nullptr;
         if (group && (first || group != current)) {
             auto *title = new QListWidgetItem(group->name(), m_tableView);
@@ -89,14 +96,14 @@ void OVBriefingSectionsViewController::reloadData()
             font.setBold(true);
             title->setFont(font);
             title->setSizeHint(QSize(0, 36));
-            m_rows.append(Row{nullptr, group});
+            m_rows.append(Row{{}, group});
         }
         first = false;
         current = group;
         auto *item = new QListWidgetItem(section->mappingSection() ? section->mappingSection()->name() : QString(), m_tableView);
         item->setSizeHint(QSize(0, 44));
         item->setHidden(group && m_collapsedGroups.contains(group));
-        m_rows.append(Row{section, group});
+        m_rows.append(Row{OVStoredObjectRef<BriefingSection>(section), group});
     }
     customizeAppearance();
 }
@@ -104,7 +111,7 @@ void OVBriefingSectionsViewController::reloadData()
 int OVBriefingSectionsViewController::rowOfSection(const BriefingSection *section) const
 {
     for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row).section == section)
+        if (section && m_rows.at(row).section.objectID() == section->objectID())
             return row;
     }
     return -1;
@@ -124,7 +131,7 @@ void OVBriefingSectionsViewController::setGroupCollapsed(ArincMappingGroup *grou
     else
         m_collapsedGroups.remove(group);
     for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row).section && m_rows.at(row).group == group)
+        if (m_rows.at(row).section.isSet() && m_rows.at(row).group == group)
             m_tableView->item(row)->setHidden(collapsed);
     }
 }
@@ -183,12 +190,13 @@ QInputDialog *OVBriefingSectionsViewController::editNoteOfSection(BriefingSectio
 bool OVBriefingSectionsViewController::openSection(BriefingSection *section, const QString &anchorName)
 {
     OV_ASSERT_MAIN_THREAD();
-    if (!section || !m_briefing)
+    Briefing *briefing = m_briefing.get();
+    if (!section || !briefing)
         return false;
     const int row = rowOfSection(section);
     if (row >= 0)
         m_tableView->setCurrentRow(row);
-    const QString file = BriefingSectionOperations::createFileInWorkingFolder(section, BriefingPackage::temporaryFolderPath(m_briefing));
+    const QString file = BriefingSectionOperations::createFileInWorkingFolder(section, BriefingPackage::temporaryFolderPath(briefing));
     if (file.isEmpty()) {
         OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("The section could not be prepared."));
         return false;
@@ -243,9 +251,10 @@ void OVBriefingSectionsViewController::activateSection(const QString &sectionNam
 {
     QPointer<OVBriefingSectionsViewController> self = this;
     OVDispatch::after(500, [self, sectionName, anchorName] {
-        if (!self || !self->m_briefing)
+        Briefing *briefing = self ? self->m_briefing.get() : nullptr;
+        if (!briefing)
             return;
-        for (BriefingSection *section : self->m_briefing->sections()) {
+        for (BriefingSection *section : briefing->sections()) {
             if (section->mappingSection() && section->mappingSection()->name() == sectionName) {
                 self->setGroupCollapsed(section->mappingSection()->group(), false);
                 self->openSection(section, anchorName);

@@ -5,6 +5,8 @@
 #include "briefings/screens/OVBriefingWebFormViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 
+#include "platform/store/OVStoredObjectRef.h"
+
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -26,7 +28,8 @@ class OVBriefingSectionsViewController : public QWidget, public OVBriefingConten
 public:
     explicit OVBriefingSectionsViewController(Briefing *briefing, QWidget *parent = nullptr);
 
-    Briefing *briefing() const { return m_briefing; }
+    // The shown briefing as the store holds it now; null once it is gone.
+    Briefing *briefing() const;
     QListWidget *tableView() const { return m_tableView; }
     void setSplitViewController(OVBriefingSplitViewController *split) { m_split = split; }
 
@@ -58,12 +61,14 @@ public:
 private:
     struct Row
     {
-        BriefingSection *section = nullptr; // null for a group's title
-        ArincMappingGroup *group = nullptr;
+        // Unset for a group's title; looked up again on each use: a rebuild of the sections
+        // frees the old ones.
+        OVStoredObjectRef<BriefingSection> section;
+        ArincMappingGroup *group = nullptr; // a key only: never followed
     };
     void customizeAppearance();
 
-    Briefing *m_briefing = nullptr;
+    OVStoredObjectRef<Briefing> m_briefing;
     QListWidget *m_tableView = nullptr;
     QPointer<OVBriefingSplitViewController> m_split;
     QPointer<OVBriefingWebFormViewController> m_page;

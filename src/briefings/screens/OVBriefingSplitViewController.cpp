@@ -39,10 +39,11 @@ void OVBriefingSplitViewController::makeBriefingActions()
     m_activateButton = new QAction(OVLocalizedString("Activate"), this);
     m_activateButton->setObjectName(QStringLiteral("activateButton"));
     connect(m_activateButton, &QAction::triggered, this, [this] {
-        if (!m_briefingDelegate || !m_briefing)
+        Briefing *briefing = this->briefing();
+        if (!m_briefingDelegate || !briefing)
             return;
         // A copy of another crew member's briefing is activated as the secondary one.
-        BriefingDescription *description = m_briefing->briefingDescription();
+        BriefingDescription *description = briefing->briefingDescription();
         const bool copy = description && description->isMaster().isValid() && !description->isMaster().toBool();
         QPointer<OVBriefingSplitViewController> self = this;
         const auto done = [self](bool, bool) {
@@ -50,17 +51,18 @@ void OVBriefingSplitViewController::makeBriefingActions()
                 self->updateBriefingActions();
         };
         if (copy)
-            m_briefingDelegate->activateSecondaryBriefing(m_briefing, done);
+            m_briefingDelegate->activateSecondaryBriefing(briefing, done);
         else
-            m_briefingDelegate->activateMasterBriefing(m_briefing, done);
+            m_briefingDelegate->activateMasterBriefing(briefing, done);
     });
     m_finalizeButton = new QAction(OVLocalizedString("Finalize"), this);
     m_finalizeButton->setObjectName(QStringLiteral("finalizeButton"));
     connect(m_finalizeButton, &QAction::triggered, this, [this] {
-        if (!m_briefingDelegate || !m_briefing)
+        Briefing *briefing = this->briefing();
+        if (!m_briefingDelegate || !briefing)
             return;
         QPointer<OVBriefingSplitViewController> self = this;
-        m_briefingDelegate->finalizeBriefing(m_briefing, [self](bool, bool) {
+        m_briefingDelegate->finalizeBriefing(briefing, [self](bool, bool) {
             if (self)
                 self->updateBriefingActions();
         });
@@ -89,16 +91,28 @@ QList<QAction *> OVBriefingSplitViewController::defaultRightBarButtons()
     return right + OVCustomSplitViewController::defaultRightBarButtons();
 }
 
+Briefing *OVBriefingSplitViewController::briefing() const
+{
+    return m_briefing.get();
+}
+
 void OVBriefingSplitViewController::setBriefing(Briefing *briefing)
 {
-    m_briefing = briefing;
+    m_briefing = OVStoredObjectRef<Briefing>(briefing);
     updateBriefingActions();
 }
 
 void OVBriefingSplitViewController::updateBriefingActions()
 {
-    m_activateButton->setVisible(m_briefing && CoreDataHelper::canActivateBriefing(m_briefing));
-    m_finalizeButton->setVisible(m_briefing && CoreDataHelper::canFinalizeBriefing(m_briefing));
+    Briefing *briefing = this->briefing();
+    if (!briefing && m_briefing.isSet()) {
+        m_activateButton->setVisible(false);
+        m_finalizeButton->setVisible(false);
+        close();
+        return;
+    }
+    m_activateButton->setVisible(briefing && CoreDataHelper::canActivateBriefing(briefing));
+    m_finalizeButton->setVisible(briefing && CoreDataHelper::canFinalizeBriefing(briefing));
     layOutBar();
 }
 
@@ -134,6 +148,23 @@ void OVBriefingSplitViewController::keyPressEvent(QKeyEvent *event)
         return;
     }
     OVCustomSplitViewController::keyPressEvent(event);
+}
+
+void OVBriefingSplitViewController::close()
+{
+    OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
+    if (!navigation || !navigation->viewControllers().contains(this) || navigation->rootViewController() == this)
+        return;
+    // Whatever stands above it goes too: it shows parts of the same briefing.
+    while (navigation->topViewController() != this && navigation->viewControllers().size() > 1) {
+        if (QWidget *above = navigation->popViewControllerAnimated(false))
+            above->deleteLater();
+        else
+            break;
+    }
+    if (navigation->topViewController() == this)
+        if (QWidget *popped = navigation->popViewControllerAnimated(false))
+            popped->deleteLater();
 }
 
 void OVBriefingSplitViewController::goBack()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/OVStoredObjectRef.h"
 #include "ui/OVCustomSplitViewController.h"
 
 #include <QPointer>
@@ -25,19 +26,23 @@ public:
     OVBriefingActionManagerProtocol *briefingSplitViewControllerDelegate() const { return m_briefingDelegate; }
     void setBriefingSplitViewControllerDelegate(OVBriefingActionManagerProtocol *delegate) { m_briefingDelegate = delegate; }
 
-    Briefing *briefing() const { return m_briefing; }
+    // The shown briefing as the store holds it now; null once it is gone.
+    Briefing *briefing() const;
     void setBriefing(Briefing *briefing);
 
     QAction *backButton() const { return m_backButton; }
     QAction *activateButton() const { return m_activateButton; }
     QAction *finalizeButton() const { return m_finalizeButton; }
-    // Shows Activate and Finalize as the briefing's state allows now.
+    // Shows Activate and Finalize as the briefing's state allows now; a briefing that is gone
+    // (a sign-out, a synchronisation) closes the screen.
     void updateBriefingActions();
     // Extra items of other subsystems at the bar's trailing end (the hand-over's buttons).
     void setExtraRightBarButtons(const QList<QAction *> &items);
 
     // Back to the screen below in the tab's stack.
     void goBack();
+    // Back to the screen below this one, whatever was opened above it.
+    void close();
 
     QList<QAction *> defaultLeftBarButtons() override;
     QList<QAction *> defaultRightBarButtons() override;
@@ -51,7 +56,7 @@ private:
     void layOutBar();
 
     OVBriefingActionManagerProtocol *m_briefingDelegate = nullptr;
-    Briefing *m_briefing = nullptr;
+    OVStoredObjectRef<Briefing> m_briefing;
     QAction *m_backButton = nullptr;
     QAction *m_activateButton = nullptr;
     QAction *m_finalizeButton = nullptr;

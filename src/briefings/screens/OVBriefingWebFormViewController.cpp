@@ -133,9 +133,7 @@ void OVBriefingWebFormViewController::makeOrvantaHandlerJS()
 
 BriefingSection *OVBriefingWebFormViewController::section() const
 {
-    if (!m_section || !m_sectionContext || m_section->managedObjectContext() != m_sectionContext.data() || m_section->isDeleted())
-        return nullptr;
-    return m_section;
+    return m_section.get();
 }
 
 BriefingSection *OVBriefingWebFormViewController::briefingDetail() const
@@ -145,8 +143,7 @@ BriefingSection *OVBriefingWebFormViewController::briefingDetail() const
 
 void OVBriefingWebFormViewController::setBriefingDetail(BriefingSection *detail)
 {
-    m_section = detail;
-    m_sectionContext = detail ? detail->managedObjectContext() : nullptr;
+    m_section = OVStoredObjectRef<BriefingSection>(detail);
 }
 
 OVCustomSplitViewControllerProtocol *OVBriefingWebFormViewController::splitViewControllerDelegate() const

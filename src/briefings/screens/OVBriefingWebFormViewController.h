@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/OVStoredObjectRef.h"
 #include "briefings/OVBriefingScreenProtocols.h"
 #include "briefings/bridge/OVBriefingOrvantaHandlerJS20.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -157,8 +158,7 @@ private:
     bool isDayStyle() const;
 
     OVBriefingOrvantaHandlerJS20 *m_bridge = nullptr;
-    BriefingSection *m_section = nullptr;
-    QPointer<OVManagedObjectContext> m_sectionContext;
+    OVStoredObjectRef<BriefingSection> m_section;
     QString m_searchTerm;
     OVCustomSplitViewControllerProtocol *m_split = nullptr;
     QPointer<QObject> m_splitObject;

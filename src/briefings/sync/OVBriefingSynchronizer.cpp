@@ -412,17 +412,17 @@ BriefingDefinition *OVBriefingSynchronizer::updateDefinition(const QVariantMap &
     const QString hash = version.value(QStringLiteral("file_hash")).toString();
     if (stored.size() == 1 && !stored.first()->packageHash().isEmpty() && stored.first()->packageHash() == hash)
         return stored.first();
-    QList<Briefing *> briefings;
+    // The sections go while the former definition still names them: their notes are written by
+    // their mapping sections first.
     for (BriefingDefinition *old : stored) {
-        briefings += old->briefings();
+        for (Briefing *briefing : old->briefings())
+            BriefingOperations::resetSections(briefing);
         child->deleteObject(old);
     }
     BriefingDefinition *fresh = BriefingDefinition::insertNewObjectInContext(child);
     fresh->setOvID(guid);
     BriefingDefinitionOperations::updateBriefingDefinitionWithDictionary(fresh, definition);
     BriefingDefinitionOperations::updateBriefingDefinitionVersionWithDictionary(fresh, version);
-    for (Briefing *briefing : briefings)
-        BriefingOperations::resetSections(briefing);
     return fresh;
 }
 

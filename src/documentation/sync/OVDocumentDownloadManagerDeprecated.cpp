@@ -215,8 +215,7 @@ void OVDocumentDownloadManagerDeprecated::operationChanged(OVDownloadOperationDe
 
 void OVDocumentDownloadManagerDeprecated::operationFailed(const std::shared_ptr<OVDownloadOperationDeprecated> &operation)
 {
-    Document *document = operation->document();
-    OVManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
+    OVManagedObjectContext *context = operation->documentContext();
     if (!context) {
         finalizeOperation(operation);
         return;
@@ -224,9 +223,18 @@ void OVDocumentDownloadManagerDeprecated::operationFailed(const std::shared_ptr<
     QPointer<OVDocumentDownloadManagerDeprecated> guard(this);
     const qint64 mode = OVPreferences::sharedInstance()->syncMode();
     const quint64 generation = m_generation;
-    context->performBlock([guard, operation, document, mode, generation] {
+    context->performBlock([guard, operation, mode, generation] {
         if (!guard)
             return;
+        // Looked up where it lives when the block runs: a sign-out in between deletes it.
+        Document *document = operation->document();
+        if (!document) {
+            OVDispatch::async([guard, operation] {
+                if (guard)
+                    guard->finalizeOperation(operation);
+            });
+            return;
+        }
         const QString cdnUri = document->cdnUri();
         if (mode == 2 && !cdnUri.isEmpty()
             && operation->connectionURL().toString() == QUrl(normalizedURLStringForString(cdnUri)).toString()) {
@@ -259,15 +267,15 @@ void OVDocumentDownloadManagerDeprecated::finishOperation(const std::shared_ptr<
 {
     const QString tempPath = operation->filePathWithNameAndExtension();
     const bool hasData = QFileInfo(tempPath).isFile();
-    Document *document = operation->document();
-    OVManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
+    OVManagedObjectContext *context = operation->documentContext();
     if (!hasData || operation->isCancelled() || !context) {
         if (hasData)
             QFile::remove(tempPath);
         const std::optional<OVError> error = operation->error();
         const QString text = QStringLiteral("[DocSync] legacy finishOperation incomplete displayName=%1 cancelled=%2 hadData=%3 tempPath=%4 error=%5");
         const bool cancelled = operation->isCancelled();
-        auto log = [document, text, cancelled, hasData, tempPath, error] {
+        auto log = [operation, text, cancelled, hasData, tempPath, error] {
+            const Document *document = operation->document();
             OVLog::error(text.arg(document ? document->displayName() : QString(), documentDownloadManagerYesNo(cancelled),
                                   documentDownloadManagerYesNo(hasData), tempPath,
                                   error ? error->description() : QStringLiteral("(null)")));
@@ -303,8 +311,18 @@ void OVDocumentDownloadManagerDeprecated::markStored(Document *document)
 void OVDocumentDownloadManagerDeprecated::storeReceivedFile(const std::shared_ptr<OVDownloadOperationDeprecated> &operation)
 {
     Document *document = operation->document();
-    DocumentVersion *last = document->lastVersion();
     const QString tempPath = operation->filePathWithNameAndExtension();
+    if (!document) {
+        // Gone while its file came (a sign-out): nothing is recorded, nothing kept.
+        QFile::remove(tempPath);
+        QPointer<OVDocumentDownloadManagerDeprecated> guard(this);
+        OVDispatch::async([guard, operation] {
+            if (guard)
+                guard->finalizeOperation(operation);
+        });
+        return;
+    }
+    DocumentVersion *last = document->lastVersion();
     const QString expected = document->fileHashForLastVersion();
     const std::optional<QString> received = documentDownloadManagerFileMD5(tempPath);
     OVPreferences *preferences = OVPreferences::sharedInstance();

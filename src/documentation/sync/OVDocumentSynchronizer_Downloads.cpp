@@ -82,6 +82,25 @@ QString ovDocSyncOr(const QString &text, const char *fallback)
 // The synchronizer as a callback holds it while it runs.
 using Pass = OVSynchronizerPass<OVDocumentSynchronizer>;
 
+// Tells the delegate about a transfer of the version with this id, with its document as the
+// versions' context holds it when the report arrives there: a transfer's reports come from the
+// network's thread, and a sign-out in between deletes every document. A version that is gone is
+// dropped quietly.
+void ovDocSyncReportLive(const OVSynchronizerGuard<OVDocumentSynchronizer> &guard, const QPointer<OVManagedObjectContext> &context,
+                         const QString &versionID,
+                         std::function<void(OVTempSynchronizerDownloadDelegate *delegate, Document *document)> report)
+{
+    if (!context)
+        return;
+    context->performBlock([guard, context, versionID, report = std::move(report)] {
+        const Pass synchronizer = guard.lock();
+        OVTempSynchronizerDownloadDelegate *delegate = synchronizer ? synchronizer->downloadDelegate() : nullptr;
+        DocumentVersion *version = delegate ? ovDocSyncLiveVersion(context, versionID) : nullptr;
+        if (version)
+            report(delegate, version->document());
+    });
+}
+
 } // namespace
 
 // The documents of one confirmation batch, in fetch order, with their requests (none for a
@@ -231,20 +250,17 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         const QPointer<OVManagedObjectContext> versionContext(version->managedObjectContext());
         auto operation = manager->makeDownloadOperation(
             *request, temporary,
-            [guard, document] {
-                OVDispatch::async([guard, document] {
-                    const Pass synchronizer = guard.lock();
-                    if (OVTempSynchronizerDownloadDelegate *delegate = synchronizer ? synchronizer->downloadDelegate() : nullptr)
-                        delegate->didStartDownloadingItem(document);
+            [guard, versionContext, id] {
+                ovDocSyncReportLive(guard, versionContext, id, [](OVTempSynchronizerDownloadDelegate *delegate, Document *item) {
+                    delegate->didStartDownloadingItem(item);
                 });
             },
-            [guard, document](qint64, qint64 written, qint64 expected, double fraction) {
-                OVDispatch::async([guard, document, written, expected, fraction] {
-                    const Pass synchronizer = guard.lock();
-                    if (OVTempSynchronizerDownloadDelegate *delegate = synchronizer ? synchronizer->downloadDelegate() : nullptr)
-                        delegate->didChangeProgress(fraction, document, expected < 0 ? 0 : quint64(expected),
-                                                    quint64(qMax<qint64>(0, written)));
-                });
+            [guard, versionContext, id](qint64, qint64 written, qint64 expected, double fraction) {
+                ovDocSyncReportLive(guard, versionContext, id,
+                                    [written, expected, fraction](OVTempSynchronizerDownloadDelegate *delegate, Document *item) {
+                                        delegate->didChangeProgress(fraction, item, expected < 0 ? 0 : quint64(expected),
+                                                                    quint64(qMax<qint64>(0, written)));
+                                    });
             },
             [guard, versionContext, id](const OVDownloadResult &result) {
                 OVDispatch::async([guard, versionContext, id, result] {

@@ -590,8 +590,10 @@ void OVSynchronizeDocuments::didStartDownloadingItem(Document *item)
     if (!context)
         return;
     QPointer<OVSynchronizeDocuments> guard(this);
-    context->performBlock([guard, item, context] {
-        Document *document = dynamic_cast<Document *>(context->existingObjectWithID(item->objectID()));
+    // By identity across the hop: the document may be deleted before the block runs.
+    const OVManagedObjectID id = item->objectID();
+    context->performBlock([guard, id, context] {
+        Document *document = dynamic_cast<Document *>(context->existingObjectWithID(id));
         if (!document)
             return;
         // Kept in the context: the synchronizer's batched save of the downloads carries it (a
@@ -615,8 +617,13 @@ void OVSynchronizeDocuments::didChangeProgress(double progress, Document *item, 
     if (syncState() == OVSyncStateCancelled || m_isStopping || !item || !item->managedObjectContext())
         return;
     QPointer<OVSynchronizeDocuments> guard(this);
-    item->managedObjectContext()->performBlock([guard, item, progress, totalDataSize, downloadedDataSize] {
-        const QString name = item->displayName();
+    const QPointer<OVManagedObjectContext> context(item->managedObjectContext());
+    const OVManagedObjectID id = item->objectID();
+    context->performBlock([guard, context, id, progress, totalDataSize, downloadedDataSize] {
+        const Document *document = context ? dynamic_cast<Document *>(context->existingObjectWithID(id)) : nullptr;
+        if (!document)
+            return;
+        const QString name = document->displayName();
         OVDispatch::async([guard, name, progress, totalDataSize, downloadedDataSize] {
             if (!guard || guard->m_isStopping)
                 return;

@@ -45,7 +45,7 @@ void OVTransferBriefingDataViewController::setupNavigationItems()
     m_doneButton->setObjectName(QStringLiteral("transferButton"));
     m_doneButton->setText(OVLocalizedString("Transfer"));
     m_doneButton->setAutoRaise(true);
-    m_doneButton->setEnabled(tableView() && selectedRow() >= 0 && m_sourceBriefing);
+    m_doneButton->setEnabled(tableView() && selectedRow() >= 0 && sourceBriefing());
     connect(m_doneButton, &QToolButton::clicked, this, &OVTransferBriefingDataViewController::doneAction);
     m_cancelButton = new QToolButton;
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
@@ -59,16 +59,17 @@ OVPredicate OVTransferBriefingDataViewController::fetchedResultsPredicate() cons
 {
     const OVPredicate base = OVSelectBriefingTableViewController::fetchedResultsPredicate();
     // A target without a package hash is left out of the list by its own identity.
-    if (!m_targetBriefing || m_targetBriefing->packageHash().isEmpty())
+    const Briefing *target = targetBriefing();
+    if (!target || target->packageHash().isEmpty())
         return base;
     return OVPredicate::andPredicate(
-        {base, OVPredicate::notPredicate(OVPredicate::predicateWithFormat(QStringLiteral("packageHash == %@"), {m_targetBriefing->packageHash()}))});
+        {base, OVPredicate::notPredicate(OVPredicate::predicateWithFormat(QStringLiteral("packageHash == %@"), {target->packageHash()}))});
 }
 
 void OVTransferBriefingDataViewController::configureUpdateCell(QListWidgetItem *cell, int row)
 {
     OVSelectBriefingTableViewController::configureUpdateCell(cell, row);
-    if (briefingAtRow(row) == m_targetBriefing)
+    if (briefingAtRow(row) == targetBriefing())
         cell->setFlags(Qt::NoItemFlags);
 }
 
@@ -77,8 +78,28 @@ void OVTransferBriefingDataViewController::didSelectRow(int section, int row)
     if (section != 1)
         return;
     Briefing *picked = briefingAtRow(row);
-    m_sourceBriefing = picked == m_targetBriefing ? nullptr : picked;
+    setSourceBriefing(picked == targetBriefing() ? nullptr : picked);
     setupNavigationItems();
+}
+
+Briefing *OVTransferBriefingDataViewController::sourceBriefing() const
+{
+    return m_sourceBriefing.get();
+}
+
+Briefing *OVTransferBriefingDataViewController::targetBriefing() const
+{
+    return m_targetBriefing.get();
+}
+
+void OVTransferBriefingDataViewController::setSourceBriefing(Briefing *briefing)
+{
+    m_sourceBriefing = OVStoredObjectRef<Briefing>(briefing);
+}
+
+void OVTransferBriefingDataViewController::setTargetBriefing(Briefing *briefing)
+{
+    m_targetBriefing = OVStoredObjectRef<Briefing>(briefing);
 }
 
 void OVTransferBriefingDataViewController::cancelAction()
@@ -89,12 +110,14 @@ void OVTransferBriefingDataViewController::cancelAction()
 void OVTransferBriefingDataViewController::doneAction()
 {
     m_doneButton->setEnabled(false);
-    if (!m_sourceBriefing || !m_targetBriefing)
+    Briefing *source = sourceBriefing();
+    Briefing *target = targetBriefing();
+    if (!source || !target)
         return;
-    OVBriefingUtilities::updateTemporaryFolderForBriefing(m_sourceBriefing);
-    OVBriefingUtilities::updateTemporaryFolderForBriefing(m_targetBriefing);
+    OVBriefingUtilities::updateTemporaryFolderForBriefing(source);
+    OVBriefingUtilities::updateTemporaryFolderForBriefing(target);
     OVError error;
-    BriefingDataTransfer::transferDataFromBriefing(m_sourceBriefing, m_targetBriefing, &error);
+    BriefingDataTransfer::transferDataFromBriefing(source, target, &error);
     OVPersistency::sharedPersistency()->saveContext();
     if (!error.domain().isEmpty()) {
         dismissAnimated();
@@ -106,7 +129,7 @@ void OVTransferBriefingDataViewController::doneAction()
         return;
     auto *page = new OVTransferBriefingDataWebFormController;
     m_webFormViewController = page;
-    page->setUrl(QUrl::fromLocalFile(QDir(BriefingPackage::temporaryFolderPath(m_targetBriefing)).filePath(QStringLiteral("updateBriefingValidation.html"))));
+    page->setUrl(QUrl::fromLocalFile(QDir(BriefingPackage::temporaryFolderPath(target)).filePath(QStringLiteral("updateBriefingValidation.html"))));
     QPointer<OVTransferBriefingDataViewController> self(this);
     page->setLoadCompletionBlock([self](std::optional<QString>) {
         if (self)
@@ -166,7 +189,7 @@ std::optional<QString> OVTransferBriefingDataViewController::validationTableScri
 
 void OVTransferBriefingDataViewController::handOverValidationTable()
 {
-    const std::optional<QString> script = validationTableScript(m_targetBriefing);
+    const std::optional<QString> script = validationTableScript(targetBriefing());
     if (!script || !m_webFormViewController || !m_webFormViewController->webView())
         return;
     m_webFormViewController->webView()->evaluateJavaScript(*script, [](const QVariant &) {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/OVStoredObjectRef.h"
 #include "transfer/devices/screens/OVSelectBriefingTableViewController.h"
 #include "transfer/devices/screens/OVTransferBriefingDataWebFormController.h"
 
@@ -16,10 +17,11 @@ class OVTransferBriefingDataViewController : public OVSelectBriefingTableViewCon
 public:
     explicit OVTransferBriefingDataViewController(QWidget *parent = nullptr);
 
-    Briefing *sourceBriefing() const { return m_sourceBriefing; }
-    void setSourceBriefing(Briefing *briefing) { m_sourceBriefing = briefing; }
-    Briefing *targetBriefing() const { return m_targetBriefing; }
-    void setTargetBriefing(Briefing *briefing) { m_targetBriefing = briefing; }
+    // Both as the store holds them now (by identity: the sheet may outlive them); null once gone.
+    Briefing *sourceBriefing() const;
+    void setSourceBriefing(Briefing *briefing);
+    Briefing *targetBriefing() const;
+    void setTargetBriefing(Briefing *briefing);
     QToolButton *cancelButton() const { return m_cancelButton; }
     OVTransferBriefingDataWebFormController *webFormViewController() const { return m_webFormViewController; }
 
@@ -41,8 +43,8 @@ public:
 private:
     void handOverValidationTable();
 
-    Briefing *m_sourceBriefing = nullptr;
-    Briefing *m_targetBriefing = nullptr;
+    OVStoredObjectRef<Briefing> m_sourceBriefing;
+    OVStoredObjectRef<Briefing> m_targetBriefing;
     QToolButton *m_cancelButton = nullptr;
     QPointer<OVTransferBriefingDataWebFormController> m_webFormViewController;
 };

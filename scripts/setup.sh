@@ -24,6 +24,7 @@ PACKAGES=(
   qt6-speech-flite-plugin
   dbus-daemon dbus-bin
   pulseaudio
+  xvfb xauth xdotool libgl1-mesa-dri
 )
 
 missing=()

@@ -376,6 +376,7 @@ void OVHomeViewController::showNoNewsText()
         m_noNewsLabel->setIndent(0);
         OVUIUtilities::addControllerAsChild(m_noNewsLabel, this, m_newsTickerView);
         m_newsTickerCollapseButton->raise();
+        OVLog::info(QStringLiteral("[Home] No news to show: the news page waits for some"));
     }
     updateNoNewsText();
     m_noNewsLabel->show();

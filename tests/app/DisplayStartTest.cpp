@@ -88,16 +88,26 @@ public:
         return size;
     }
     // A press and release of the left button at a point of the window, through the server's input.
-    bool click(qulonglong window, QPoint point) const
+    // The window of a title is looked up for each, the last one mapped: the app's window is made
+    // anew when its first view that draws with OpenGL comes (the news page, on such a display).
+    bool click(const QString &title, QPoint point) const
     {
-        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QString::number(point.x()),
-                        QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")})
-            .has_value();
+        return TestWait::until(
+            [&] {
+                const qulonglong id = window(title);
+                return id && xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(id), QString::number(point.x()),
+                                      QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+            },
+            20000);
     }
-    bool key(qulonglong window, const QString &keys) const
+    bool key(const QString &title, const QString &keys) const
     {
-        return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window), QStringLiteral("key"), keys})
-            .has_value();
+        return TestWait::until(
+            [&] {
+                const qulonglong id = window(title);
+                return id && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(id), QStringLiteral("key"), keys});
+            },
+            20000);
     }
     // What the screen shows.
     QImage grab(const QString &file) const
@@ -164,9 +174,15 @@ protected:
         app.start(TestPaths::appBinary(), {});
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(waitForLog(QStringLiteral("First screen painted"))) << ended();
-        ASSERT_TRUE(TestWait::until([&] { return (window = server->window(QStringLiteral("Orvanta"))) != 0; }, 30000));
-        size = server->windowSize(window);
-        ASSERT_GT(size.width(), 0);
+        // The window is found once it is mapped with its size.
+        ASSERT_TRUE(TestWait::until(
+            [&] {
+                window = server->window(QStringLiteral("Orvanta"));
+                size = window ? server->windowSize(window) : QSize();
+                return size.width() > 0;
+            },
+            30000))
+            << server->lastError();
     }
     // What this start of the app has logged so far.
     QString startLog() const { return logText().mid(logStart); }
@@ -199,7 +215,7 @@ protected:
     // Quits as a crew member does, with the app's own key, and answers how it ended.
     void quit()
     {
-        ASSERT_TRUE(server->key(window, QStringLiteral("ctrl+q"))) << server->lastError();
+        ASSERT_TRUE(server->key(QStringLiteral("Orvanta"), QStringLiteral("ctrl+q"))) << server->lastError();
         ASSERT_TRUE(app.waitForFinished(30000)) << "Ctrl+Q did not quit the app";
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
@@ -230,12 +246,18 @@ TEST_F(DisplayStart, TheAppPaintsShowsItsNewsPageOpensSettingsAndQuitsWithAndWit
         EXPECT_EQ(startLog().contains(QStringLiteral("This display gives no OpenGL context")), !withOpenGL);
 
         // The settings button stands second from the bar's trailing edge.
-        ASSERT_TRUE(server->click(window, QPoint(size.width() - 90, 30))) << server->lastError();
+        ASSERT_TRUE(server->click(QStringLiteral("Orvanta"), QPoint(size.width() - 90, 30))) << server->lastError();
         qulonglong settings = 0;
-        ASSERT_TRUE(TestWait::until([&] { return (settings = server->window(QStringLiteral("Settings"))) != 0; }, 30000))
+        QSize settingsSize;
+        ASSERT_TRUE(TestWait::until(
+            [&] {
+                settings = server->window(QStringLiteral("Settings"));
+                settingsSize = settings ? server->windowSize(settings) : QSize();
+                return settingsSize.width() > 0;
+            },
+            30000))
             << "no Settings window after the click";
-        const QSize settingsSize = server->windowSize(settings);
-        ASSERT_TRUE(server->click(settings, QPoint(settingsSize.width() - 30, 26))) << server->lastError();
+        ASSERT_TRUE(server->click(QStringLiteral("Settings"), QPoint(settingsSize.width() - 30, 26))) << server->lastError();
         EXPECT_TRUE(TestWait::until([&] { return server->window(QStringLiteral("Settings")) == 0; }, 30000))
             << "its close button left Settings open";
 

@@ -63,9 +63,9 @@ int runApp(int argc, char *argv[])
     }
     std::jthread homeTightener;
 
-    // The web engine, loaded later with the on-demand module, shares its GL contexts with the
-    // app's windows; this must be said before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts: the context the web engine shares with the app's windows is
+    // made when the on-demand module loads (OVOnDemandModule), where a display without OpenGL
+    // gets none, not before the first paint of every start.
     QApplication app(argc, argv);
     // The font worker fills Qt's font database from here on, and is done before the application
     // object goes.

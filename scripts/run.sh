@@ -3,7 +3,7 @@
 #
 #   scripts/run.sh [APP ARGUMENTS]
 #       starts the demo operator server on a free loopback port, then the app with a private app
-#       home (build/demo/home, emptied at every start) and a managed configuration that points it
+#       home (build-rel/demo/home, emptied at every start) and a managed configuration that points it
 #       at that server (second generation); the server stops when the app quits.
 #   scripts/run.sh --server URL [--tenant T] [--identity-provider URL --client-id ID [--password-form]]
 #                  [--first-generation] [APP ARGUMENTS]
@@ -12,8 +12,12 @@
 #       base of its OpenID Connect endpoints) and the app's client id there; --password-form has
 #       the app's own form take the password (the provider's password grant) instead of the browser.
 #
+# It builds and starts the app users run: optimised, with its debug information (RelWithDebInfo),
+# in build-rel. ORVANTA_BUILD_TYPE=Debug builds and starts the developers' Debug build instead, in
+# build/ (each type keeps its own folder, so neither rebuilds the other).
+#
 # ORVANTA_DEMO_USER and ORVANTA_DEMO_PASSWORD set the demo user's name and password;
-# ORVANTA_DEMO_DIR moves the demo's folder (build/demo); ORVANTA_BUILD_DIR names another build
+# ORVANTA_DEMO_DIR moves the demo's folder (build-rel/demo); ORVANTA_BUILD_DIR names another build
 # folder; ORVANTA_RUN_NO_BUILD=1 skips set-up and build (the tests run the script on their build).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -55,10 +59,13 @@ if [[ $password_form -eq 1 && ( -z "$identity_provider" || -z "$client_id" ) ]];
   exit 2
 fi
 
-BUILD="$(realpath -m "${ORVANTA_BUILD_DIR:-$ROOT/build}")"
+build_type="${ORVANTA_BUILD_TYPE:-RelWithDebInfo}"
+default_build="$ROOT/build-rel"
+[[ "$build_type" == Debug ]] && default_build="$ROOT/build"
+BUILD="$(realpath -m "${ORVANTA_BUILD_DIR:-$default_build}")"
 if [[ "${ORVANTA_RUN_NO_BUILD:-0}" != 1 ]]; then
   bash "$ROOT/scripts/setup.sh"
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$build_type"
   cmake --build "$BUILD" -j "$JOBS" --target orvanta orvanta_demo_server
 fi
 

@@ -25,6 +25,7 @@ PACKAGES=(
   dbus-daemon dbus-bin
   gnome-keyring libsecret-tools
   pulseaudio
+  xvfb xauth xdotool libgl1-mesa-dri
 )
 
 missing=()

@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs the tests. At its end (also when a step fails)
-# it prints the wall time of each step and the compiler cache's hit rate, so that every run's
-# log, CI's included, carries its build figures. Benchmarks are not built: scripts/bench.sh.
+# Sets up the machine, builds everything and runs the tests, in the configuration users run: the
+# optimised build with its debug information (RelWithDebInfo) in build-rel, the one scripts/run.sh
+# starts and a distribution ships. Test programs, fuzz replays over their corpus included, run
+# against that library and app.
+#
+#   scripts/test.sh [--debug] [CTEST OPTIONS]
+#       --debug builds and tests the developers' Debug build in build/ instead;
+#       CTest options (e.g. -R briefings) choose the tests. ORVANTA_BUILD_DIR names another folder.
+#
+# At its end (also when a step fails) it prints the wall time of each step, the machine's load and
+# the compiler cache's hit rate, so that every run's log, CI's included, carries its build
+# figures. Benchmarks are not built: scripts/bench.sh.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+
+build_type=RelWithDebInfo
+default_build="$ROOT/build-rel"
+if [[ "${1:-}" == --debug ]]; then
+  build_type=Debug
+  default_build="$ROOT/build"
+  shift
+fi
+BUILD="$(realpath -m "${ORVANTA_BUILD_DIR:-$default_build}")"
 
 steps=()
 step_started=$SECONDS
@@ -29,7 +47,9 @@ cache_hit_rate() {
 summary() {
   local status=$?
   echo
+  echo "== $build_type in $BUILD, $JOBS jobs on $(nproc) cores"
   echo "== wall time: ${steps[*]/%/,}" | sed 's/,$//'
+  echo "== load average: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "== compiler cache: $(cache_hit_rate)"
   [ $status -eq 0 ] || echo "== failed with status $status"
   return $status
@@ -40,24 +60,26 @@ bash "$ROOT/scripts/setup.sh"
 step_done setup
 command -v ccache >/dev/null && ccache --zero-stats >/dev/null
 
-cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_BUILD_BENCH=OFF
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DORVANTA_BUILD_BENCH=OFF
 step_done configure
 
-# The build keeps no warnings (docs/developing.md): one that appears fails the run. Compilations
-# the cache answers print their warnings again, so a clean clone sees every one.
-cmake --build "$ROOT/build" -j "$JOBS" 2>&1 | tee "$ROOT/build/build-output.log"
-if grep -q "warning:" "$ROOT/build/build-output.log"; then
+# The build keeps no warnings (docs/developing.md): one that appears fails the run. An optimised
+# build warns of what a Debug one cannot see (its optimiser follows values across calls), which is
+# why the gate reads the shipped configuration. Compilations the cache answers print their
+# warnings again, so a clean clone sees every one.
+cmake --build "$BUILD" -j "$JOBS" 2>&1 | tee "$BUILD/build-output.log"
+if grep -q "warning:" "$BUILD/build-output.log"; then
   echo "== the build printed warnings:"
-  grep "warning:" "$ROOT/build/build-output.log" | sort -u
+  grep "warning:" "$BUILD/build-output.log" | sort -u
   exit 1
 fi
 step_done build
 
-cd "$ROOT/build"
+cd "$BUILD"
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
 tests_status=0
-ctest --output-on-failure -j "$JOBS" || tests_status=$?
+ctest --output-on-failure -j "$JOBS" "$@" || tests_status=$?
 step_done tests
 exit $tests_status

@@ -350,9 +350,11 @@ void OVPeerStoreChatService::createImageMessage(const OVPeerStoreChatRoom &room,
             return completion(chatServiceNoStoreError());
         const QString messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         self->writeImagePart(room, image, user, userId, messageId, false,
-                             [self, room, image, user, userId, messageId, completion](std::optional<OVPeerStoreChatError> error) {
-                                 if (error || !self)
-                                     return completion(error ? *error : chatServiceNoStoreError());
+                             [self, room, image, user, userId, messageId, completion](const std::optional<OVPeerStoreChatError> &error) {
+                                 if (error)
+                                     return completion(error);
+                                 if (!self)
+                                     return completion(chatServiceNoStoreError());
                                  self->writeImagePart(room, image, user, userId, messageId, true, completion);
                              });
     });

@@ -152,6 +152,17 @@ void OVDataTransferManager::cancelAll()
     }
 }
 
+bool OVDataTransferManager::takeCompletion()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_completed)
+        return false;
+    m_completed = true;
+    m_finishOperation.reset();
+    m_completionHandler = {};
+    return true;
+}
+
 OVDataTransferManager::BatchHold::BatchHold(std::shared_ptr<OVDataTransferManager> manager,
                                            std::shared_ptr<OVBlockOperation> gate)
     : m_manager(std::move(manager))

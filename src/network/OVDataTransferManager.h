@@ -45,6 +45,11 @@ public:
     virtual void appendOperation(const std::shared_ptr<OVDataTransferOperation> &operation);
     virtual void appendOperations(const QList<std::shared_ptr<OVDataTransferOperation>> &operations);
     virtual void cancelAll();
+    // Ends a batch that gets no operations without calling the completion handler. True when the
+    // batch had not ended yet: the caller then completes in the handler's place. A batch that
+    // ended before (cancelAll from another thread, say) has called its handler: false, and the
+    // caller completes nothing, so that whoever ends a batch, its completion comes once.
+    [[nodiscard]] bool takeCompletion();
 
     // Keeps the batch from ending while it lives. Operations appended one by one could otherwise
     // all finish before the next is appended: the batch would end and the session close under the

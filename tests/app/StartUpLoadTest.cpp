@@ -471,8 +471,13 @@ TEST_F(StartUpLoad, WhatAnEarlierVersionLeftOpenInTheHomeIsClosedOnceTheFirstScr
     ASSERT_TRUE(app.waitForStarted(10000));
     EXPECT_TRUE(TestWait::until([&] { return modeOf(file) == 0600 && modeOf(folder) == 0700; }, 60000))
         << "file " << modeOf(file) << ", folder " << modeOf(folder);
-    // Quit as a crew member does, once the start's own work (the news page among it) is done.
-    ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("[Home] News page made")); }, 60000));
+    // Quit as a crew member does, once the start's own work (the news panel's among it) is done.
+    ASSERT_TRUE(TestWait::until(
+        [&] {
+            const QString log = logText();
+            return log.contains(QStringLiteral("[Home] News page made")) || log.contains(QStringLiteral("[Home] No news to show"));
+        },
+        60000));
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(30000));
     EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();

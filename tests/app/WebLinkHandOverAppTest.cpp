@@ -75,10 +75,18 @@ protected:
         second.setProcessEnvironment(TestPaths::appEnvironment());
         second.start(TestPaths::appBinary(), {link});
         ASSERT_TRUE(second.waitForStarted(10000));
-        ASSERT_TRUE(second.waitForFinished(30000)) << "the second start does not quit";
+        ASSERT_TRUE(second.waitForFinished(60000)) << "the second start does not quit";
         EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     }
     int logCount(const QString &text) const { return logText().count(text); }
+    // The first bytes of every connection so far, readable.
+    std::string firstBytesSeen() const
+    {
+        QStringList seen;
+        for (const QByteArray &bytes : firstBytes)
+            seen << QString::fromLatin1(bytes.left(24).toPercentEncoding(" /.:"));
+        return seen.join(QStringLiteral(" | ")).toStdString();
+    }
 
     QProcess primary;
     QTcpServer server;
@@ -104,21 +112,24 @@ TEST_F(WebLinkHandOverApp, ASecondStartOpensOnlyWebPagesFromALinksAddress)
     };
     for (const QString &address : refused)
         startSecond(link(address));
-    for (const QString &address : opened)
-        startSecond(link(address));
-
     const QString refusal = QStringLiteral("URL not opened: Only web addresses (http or https) can be opened from a link: ");
     for (const QString &address : refused)
         EXPECT_TRUE(TestWait::until([&] { return logCount(refusal + address) == 1; }, 30000)) << address.toStdString();
-    EXPECT_TRUE(TestWait::until([&] { return logCount(QStringLiteral("Web link: a page of 127.0.0.1 opens in the popup")) == 2; }, 30000))
-        << logText().toStdString();
-    // The popup really asks for both pages: the plain one by GET, the secure one with a TLS
-    // greeting (which this plain server cannot answer).
-    EXPECT_TRUE(TestWait::until([&] {
-        const bool get = std::any_of(firstBytes.cbegin(), firstBytes.cend(), [](const QByteArray &b) { return b.startsWith("GET /briefing "); });
-        const bool tls = std::any_of(firstBytes.cbegin(), firstBytes.cend(), [](const QByteArray &b) { return b.startsWith("\x16\x03"); });
-        return get && tls;
-    }, 60000)) << firstBytes.size() << " connections";
+
+    // The popup really asks for each page, one link at a time, each waited for before the next
+    // comes: the plain one by GET, the secure one with a TLS greeting (which this plain server
+    // cannot answer). A page asked for in the popup while the popup still loads the one before
+    // may take its place before that one has asked for anything.
+    const QString popup = QStringLiteral("Web link: a page of 127.0.0.1 opens in the popup");
+    const auto seen = [this](const char *start) {
+        return std::any_of(firstBytes.cbegin(), firstBytes.cend(), [start](const QByteArray &b) { return b.startsWith(start); });
+    };
+    startSecond(link(opened[0]));
+    EXPECT_TRUE(TestWait::until([&] { return logCount(popup) == 1 && seen("GET /briefing "); }, 60000))
+        << "popup lines: " << logCount(popup) << ", connections began with: " << firstBytesSeen();
+    startSecond(link(opened[1]));
+    EXPECT_TRUE(TestWait::until([&] { return logCount(popup) == 2 && seen("\x16\x03"); }, 60000))
+        << "popup lines: " << logCount(popup) << ", connections began with: " << firstBytesSeen();
     EXPECT_FALSE(logText().contains(QStringLiteral("root:x:0:0"))) << "nothing of the local file reached the app";
     EXPECT_EQ(primary.state(), QProcess::Running);
 }

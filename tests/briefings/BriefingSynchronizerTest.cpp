@@ -415,6 +415,79 @@ TEST_F(BriefingSynchronizerTest, ConfirmationsSendTheGoldenBodyAndOnlyTrueConfir
     EXPECT_EQ(service().requests("POST", path).size(), 4);
 }
 
+// However a pass ends, and whenever its synchronizer goes afterwards, its completion comes once.
+// The count lives on the heap: a second call must show as a count, not as a write into a frame
+// that has returned.
+TEST_F(BriefingSynchronizerTest, EveryConfirmationPassCompletesOnceAlsoWhenItsSynchronizerEnds)
+{
+    enum class End { NoContext, SynchronizerGone, NothingToConfirm, NoRequest, OneAnswered };
+    struct Case
+    {
+        const char *name;
+        End end;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"no context", End::NoContext, false},
+        {"the synchronizer gone before the briefings are read", End::SynchronizerGone, true},
+        {"nothing to confirm", End::NothingToConfirm, false},
+        {"no request made", End::NoRequest, false},
+        {"one request made and answered", End::OneAnswered, false},
+    };
+    const QString path = QStringLiteral("/Briefings/confirmations");
+    server.http().addRoute(LocalHttpRoute::exact("POST", path).onHost(service().host()).handle([](const LocalHttpRequest &) {
+        return LocalHttpResponse::json(QByteArray("true"));
+    }));
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences()->setAccessToken(c.end == End::NoRequest ? QString() : QStringLiteral("token-1"));
+        Briefing *downloaded = nullptr;
+        if (c.end == End::NoRequest || c.end == End::OneAnswered) {
+            downloaded = Briefing::insertNewObjectInContext(main);
+            downloaded->setOvID(QStringLiteral("brf-%1").arg(++made));
+            downloaded->setGuid(QStringLiteral("brf-%1-v1").arg(made));
+            downloaded->setUpdateDate_(now);
+            ASSERT_TRUE(main->save());
+        }
+        const qsizetype requestsBefore = service().requests("POST", path).size();
+
+        struct Calls
+        {
+            std::atomic<int> count{0};
+            QMutex lock;
+            std::optional<OVError> error;
+        };
+        auto calls = std::make_shared<Calls>();
+        auto synchronizer = std::make_unique<OVBriefingSynchronizer>();
+        synchronizer->confirmDownloadsWithManagedObjectContext(c.end == End::NoContext ? nullptr : main,
+                                                               [calls](const std::optional<OVError> &error) {
+                                                                   QMutexLocker locker(&calls->lock);
+                                                                   calls->error = error;
+                                                                   ++calls->count;
+                                                               });
+        if (c.end != End::SynchronizerGone) {
+            ASSERT_TRUE(TestWait::until([&] { return calls->count.load() > 0; }, 15000));
+        }
+        synchronizer.reset();
+        ASSERT_TRUE(TestWait::until([&] { return calls->count.load() > 0; }, 15000));
+        // What a second completion would need to arrive: the main queue's turn and a pool thread's.
+        TestWait::processEventsFor(100);
+        EXPECT_EQ(calls->count.load(), 1);
+        QMutexLocker locker(&calls->lock);
+        EXPECT_EQ(calls->error.has_value(), c.cancelled);
+        EXPECT_EQ(service().requests("POST", path).size() - requestsBefore, c.end == End::OneAnswered ? 1 : 0);
+        if (c.end == End::OneAnswered) {
+            EXPECT_EQ(downloaded->downloadConfirmed(), now);
+        }
+        // Answered or not, a briefing taken here is not offered to the next case.
+        if (downloaded && !downloaded->downloadConfirmed().isValid()) {
+            downloaded->setDownloadConfirmed(now);
+            ASSERT_TRUE(main->save());
+        }
+    }
+}
+
 TEST_F(BriefingSynchronizerTest, ChangeCheckAnswersAndUnreadableMetadata)
 {
     struct Case

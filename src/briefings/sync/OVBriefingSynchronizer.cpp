@@ -749,15 +749,21 @@ void OVBriefingSynchronizer::confirmDownloadsWithManagedObjectContext(OVManagedO
             completion(error);
         });
     });
+    // A pass that sends nothing completes here, in place of the manager, which would otherwise
+    // never finish; unless the manager has completed already (the synchronizer's end cancels it).
+    const auto completeUnsent = [manager, completion] {
+        if (manager->takeCompletion())
+            completion(std::nullopt);
+    };
     if (!context) {
-        completion(std::nullopt);
+        completeUnsent();
         return;
     }
-    context->performBlock([guard, context, manager, completion] {
+    context->performBlock([guard, context, manager, completeUnsent] {
         // Taken once for the requests' making: the destructor waits for it.
         const Pass synchronizer = guard.lock();
         if (!synchronizer) {
-            completion(std::nullopt);
+            completeUnsent();
             return;
         }
         QList<std::shared_ptr<OVDataTransferOperation>> operations;
@@ -779,7 +785,7 @@ void OVBriefingSynchronizer::confirmDownloadsWithManagedObjectContext(OVManagedO
             operations.append(operation);
         }
         if (operations.isEmpty()) {
-            completion(std::nullopt);
+            completeUnsent();
             return;
         }
         manager->appendOperations(operations);

@@ -14,7 +14,9 @@
 #include "home/screens/OVMessageCenterViewHostingController.h"
 #include "home/screens/OVWidgetManagerViewController.h"
 #include "model/CoreDataHelper.h"
+#include "model/OVNews.h"
 #include "model/OVPersistency.h"
+#include "news/OVNewsPageDocument.h"
 #include "news/OVNewsSynchronizer.h"
 #include "news/screens/OVMessageCenterView.h"
 #include "news/screens/OVNewsViewController.h"
@@ -26,6 +28,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
@@ -53,6 +56,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTableWidget>
 #include <QPaintEvent>
 #include <QPainter>
@@ -300,7 +304,8 @@ void OVHomeViewController::embedChildControllers()
     if (m_userInfoView->layout())
         m_userInfoView->layout()->setContentsMargins(0, 0, kHomeCollapseButtonSide - 8, 0);
 
-    // The news page brings the web engine: it is made once the app's first screen has painted.
+    // The news page brings the web engine: it is made once the app's first screen has painted,
+    // and only once there is news to show.
     OVFirstPaintGate::runAfterFirstPaint(this, [this] { showNewsPage(); });
 
     m_widgetManagerViewController = new OVWidgetManagerViewController(m_libraryInfoView);
@@ -330,6 +335,12 @@ void OVHomeViewController::showNewsPage()
 {
     if (m_newsTickerViewController)
         return;
+    // The page costs the web engine: a second of the main thread and a quarter of a gigabyte.
+    // Without news it would only say so, which the panel says instead, until news is stored.
+    if (!hasNewsToShow()) {
+        showNoNewsText();
+        return;
+    }
     OVSynchronizeModule *newsSynchronizer = nullptr;
     for (OVSynchronizeModule *module : OVSynchronizationManager::shared()->synchronizeModules()) {
         if (dynamic_cast<OVNewsSynchronizer *>(module)) {
@@ -341,7 +352,59 @@ void OVHomeViewController::showNewsPage()
     OVUIUtilities::addControllerAsChild(m_newsTickerViewController, this, m_newsTickerView);
     m_newsTickerViewController->show();
     m_newsTickerCollapseButton->raise();
+    if (m_noNewsLabel) {
+        m_noNewsLabel->hide();
+        m_noNewsLabel->deleteLater();
+        m_noNewsLabel = nullptr;
+    }
     OVLog::info(QStringLiteral("[Home] News page made"));
+}
+
+bool OVHomeViewController::hasNewsToShow() const
+{
+    return m_managedObjectContext
+        && !OVNewsPageDocument::shownNews(CoreDataHelper::allNewsInManagedObjectContext(m_managedObjectContext)).isEmpty();
+}
+
+void OVHomeViewController::showNoNewsText()
+{
+    if (!m_noNewsLabel) {
+        m_noNewsLabel = new QLabel(m_newsTickerView);
+        m_noNewsLabel->setObjectName(QStringLiteral("noNewsLabel"));
+        m_noNewsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_noNewsLabel->setMargin(0);
+        m_noNewsLabel->setIndent(0);
+        OVUIUtilities::addControllerAsChild(m_noNewsLabel, this, m_newsTickerView);
+        m_newsTickerCollapseButton->raise();
+        OVLog::info(QStringLiteral("[Home] No news to show: the news page waits for some"));
+    }
+    updateNoNewsText();
+    m_noNewsLabel->show();
+}
+
+void OVHomeViewController::updateNoNewsText()
+{
+    if (!m_noNewsLabel)
+        return;
+    // The page's own words, in its language.
+    const bool german = OVNewsViewController::pageLanguage(QLocale().name().section(QLatin1Char('_'), 0, 0)) == QLatin1String("de");
+    m_noNewsLabel->setText(german ? QStringLiteral("Keine Nachrichten") : QStringLiteral("No news"));
+    // As the page sets it: 14 px, its text colour for the day or the night theme at 80 %, below
+    // its empty list (8 px above and below) 16 px down and 12 in, on the panel's background.
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    const bool day = theme && theme->name() == QLatin1String("day");
+    const QColor background = theme ? theme->colorForName(QStringLiteral("newsTickerBackgroundColor")) : QColor();
+    m_noNewsLabel->setStyleSheet(QStringLiteral("QLabel#noNewsLabel { font-family: sans-serif; font-size: 14px; padding: %1px 12px 16px 12px;"
+                                                " color: rgba(%2, 0.8); background-color: %3; }")
+                                     .arg(8 + 8 + 16)
+                                     .arg(day ? QStringLiteral("31, 36, 42") : QStringLiteral("216, 221, 227"))
+                                     .arg(background.isValid() ? background.name() : QStringLiteral("transparent")));
+}
+
+void OVHomeViewController::newsMayHaveChanged(const OVContextSaveInfo &info)
+{
+    if (m_noNewsLabel && !m_newsTickerViewController && info.touchesEntityNamed(OVNews::entityName()) && hasNewsToShow())
+        showNewsPage();
 }
 
 void OVHomeViewController::setupLabels()
@@ -999,6 +1062,7 @@ void OVHomeViewController::updateColorScheme()
         appearance.customizeHelpButtonWithHelpButton(m_helpButton);
     }
     refreshMessageButton();
+    updateNoNewsText();
     if (!theme)
         return;
 
@@ -1129,10 +1193,17 @@ void OVHomeViewController::addObservers()
     }
     // Changes that children push into the main context, and the main context's own saves.
     if (m_managedObjectContext) {
+        // News stored while the panel waits for some brings the news page.
         m_contextConnection = connect(m_managedObjectContext, &OVManagedObjectContext::objectsDidChange, this,
-                                      [this] { refreshMessageButton(); });
+                                      [this](const OVContextSaveInfo &info) {
+                                          refreshMessageButton();
+                                          newsMayHaveChanged(info);
+                                      });
         m_contextSaveConnection = connect(m_managedObjectContext, &OVManagedObjectContext::didSave, this,
-                                          [this] { refreshMessageButton(); });
+                                          [this](const OVContextSaveInfo &info) {
+                                              refreshMessageButton();
+                                              newsMayHaveChanged(info);
+                                          });
     }
     m_defaultsConnection = connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this,
                                    [this](const QString &key) {

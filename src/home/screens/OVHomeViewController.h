@@ -12,6 +12,7 @@
 
 class OVHelpManager;
 class OVManagedObjectContext;
+struct OVContextSaveInfo;
 class OVNewsViewController;
 class OVRoundedView;
 class OVSynchronizeViewController;
@@ -176,6 +177,12 @@ private:
     // The collapse button's chevron for the buttons' state (expanded or not).
     void setCollapseButtonIcon();
     void showNewsPage();
+    // Whether a stored news item would show on the news page.
+    bool hasNewsToShow() const;
+    // What the news page says with no news, drawn here: the page waits for news to show.
+    void showNoNewsText();
+    void updateNoNewsText();
+    void newsMayHaveChanged(const OVContextSaveInfo &info);
     // Places every view from the constraints; the screen's own layout pass.
     void layoutSubviews();
     // The panel width at which every caption of the library panel shows whole; 0 before one was laid out.
@@ -239,6 +246,7 @@ private:
     // The width the library panel needs besides its widest caption, once measured.
     int m_libraryCaptionOverhead = 0;
     OVNewsViewController *m_newsTickerViewController = nullptr;
+    QLabel *m_noNewsLabel = nullptr;
     OVFavoritesViewController *m_favoritesViewController = nullptr;
     OVWidgetManagerViewController *m_widgetManagerViewController = nullptr;
     QPointer<QWidget> m_isConnectedImageView;

@@ -3,11 +3,22 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLibrary>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QThread>
+#include <atomic>
 #include <dlfcn.h>
 #include <mutex>
+
+QT_BEGIN_NAMESPACE
+// Qt Gui's own setter of the context every context shares with (what Qt::AA_ShareOpenGLContexts
+// makes while the application object is built); exported for the web engine, which sets it the
+// same way when it is loaded before the application object exists.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -18,6 +29,8 @@ struct OnDemandModuleState
     QHash<QByteArray, OVOnDemandModule::Make> makers;
     std::unique_ptr<QLibrary> library;
     bool loaded = false;
+    // Read by the module's initialisers while the loading thread holds the mutex.
+    std::atomic<bool> openGL{false};
 };
 
 // Never destroyed: the module's objects may outlive every static of the process.
@@ -30,6 +43,29 @@ OnDemandModuleState &onDemandModuleState()
 OVError onDemandModuleError(OVOnDemandModule::ErrorCode code, const QString &text)
 {
     return OVError(OVOnDemandModule::errorDomain(), code, QStringLiteral("A part of the app could not be loaded"), text);
+}
+
+// The context the web engine's contexts and the app's windows share, made before the web engine
+// loads, which reads it as it loads, as the application object makes it for
+// Qt::AA_ShareOpenGLContexts: set also when the display could not make it (the web engine reads
+// its format then, and draws by software). True when the display gave one. An application object
+// that made it at its start keeps its own.
+bool prepareSharedOpenGLContext()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    if (QOpenGLContext *shared = QOpenGLContext::globalShareContext())
+        return shared->isValid();
+    // Kept for the whole process, as the application object keeps the one it makes.
+    auto *context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    const bool made = context->create();
+    if (!made)
+        OVLog::warning(QStringLiteral("This display gives no OpenGL context: web pages are drawn by software"));
+    // The attribute itself is left as it is: set after the application object, it only warns.
+    // The windows' contexts and the web engine's share with this one all the same.
+    qt_gl_set_global_share_context(context);
+    return made;
 }
 
 }
@@ -49,6 +85,11 @@ bool OVOnDemandModule::isLoaded()
     return state.loaded;
 }
 
+bool OVOnDemandModule::hasOpenGL()
+{
+    return onDemandModuleState().openGL.load();
+}
+
 bool OVOnDemandModule::provide(const char *interfaceName, Make make)
 {
     OnDemandModuleState &state = onDemandModuleState();
@@ -62,9 +103,9 @@ bool OVOnDemandModule::load(OVError *error)
 {
     if (isLoaded())
         return true;
-    // The libraries initialise themselves as they load (the web engine makes the GL context it
-    // shares with the app's windows), which must happen on the main thread: a worker's first
-    // ask waits for the main thread to load the module.
+    // The libraries initialise themselves as they load (the web engine reads the GL context it
+    // shares with the app's windows, made just before), which must happen on the main thread: a
+    // worker's first ask waits for the main thread to load the module.
     QCoreApplication *application = QCoreApplication::instance();
     if (application && QThread::currentThread() != application->thread()) {
         bool loaded = false;
@@ -85,6 +126,7 @@ bool OVOnDemandModule::loadOnThisThread(OVError *error)
     if (state.loaded)
         return true;
     const QString path = modulePath();
+    state.openGL = prepareSharedOpenGLContext();
     // Logged before the load: the heavy libraries are mapped from here on.
     OVLog::info(QStringLiteral("Loading the on-demand module"));
     auto library = std::make_unique<QLibrary>(path);

@@ -28,6 +28,12 @@
 // the module may use anything of the library directly; the library never includes a header of
 // an `ondemand/` folder.
 //
+// The web engine shares its GL contexts with the app's windows. That context is made when the
+// module loads, not at the app's start (Qt::AA_ShareOpenGLContexts would make it before the first
+// paint, a fifth of a second and some 80 MiB with a software GL): a start that shows no web page
+// never makes it, and a display without OpenGL gets none, which the module's views then take into
+// account.
+//
 // Thread contract: any thread may ask. The module is loaded once, on the main thread (the heavy
 // libraries initialise themselves as they load), and never unloaded: a worker's first ask waits
 // for the main thread, so a worker must not be asked while the main thread waits for it (load
@@ -56,6 +62,10 @@ public:
     // Loads the module if it is not yet loaded. True when it is loaded.
     static bool load(OVError *error = nullptr);
     static bool isLoaded();
+    // Whether the display gave the module an OpenGL context to share with the app's windows, as
+    // the web engine draws with: known from the module's load on (false before). Without one the
+    // module's Qt Quick views draw by software, as they do offscreen.
+    static bool hasOpenGL();
     // Where the module is looked for: beside the library that holds this class.
     static QString modulePath();
 

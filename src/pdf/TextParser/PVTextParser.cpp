@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -883,8 +884,10 @@ void PVTextParser::runTextPass()
                 const double gap = rightToLeft || backwards ? p.left() - f.right() : f.left() - p.right();
                 // A quarter of the wider glyph, but no more than a sixth of the line's height: next
                 // to a wide letter (m, w) an interword space of justified text is narrower than a
-                // quarter of it.
-                const double e = std::min(0.25 * std::max(f.width(), p.width()), std::min(f.height(), p.height()) / 6);
+                // quarter of it. Nor less than a tenth of the height: between two narrow letters
+                // (an italic "ll") a quarter is smaller than the kern a font sets there.
+                const double lineHeight = std::min(f.height(), p.height());
+                const double e = std::min(std::max(0.25 * std::max(f.width(), p.width()), lineHeight / 10), lineHeight / 6);
                 // A gap far wider than the glyphs (a page number set off to the right, a table's
                 // next column) parts words too, as a break of the line: the two sides are read
                 // apart (and stay apart as columns). Only glyphs without a real width (next to
@@ -1281,9 +1284,12 @@ void pvTextParserMergeLoneLetters(QList<PVTextBlockRef> &blocks)
 // A block lying inside another's frame joins it (pairs of blocks: only for fewer than 100).
 void pvTextParserMergeContainedBlocks(QList<PVTextBlockRef> &blocks)
 {
-    if (blocks.size() >= 100)
+    constexpr qsizetype kMaxBlocks = 100;
+    if (blocks.size() >= kMaxBlocks)
         return;
-    QList<bool> absorbed(blocks.size(), false);
+    // Of a size fixed here, not by the list: a size the optimiser cannot bound makes it fear a
+    // fill of any length.
+    std::array<bool, kMaxBlocks> absorbed{};
     for (qsizetype j = 0; j < blocks.size(); ++j) {
         for (qsizetype k = 0; k < blocks.size(); ++k) {
             if (k == j || absorbed[j] || absorbed[k])

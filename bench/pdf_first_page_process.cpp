@@ -10,12 +10,12 @@
 #include "pdf/PVPageTextSource.h"
 #include "pdf/Renderer/PVPageRenderer.h"
 #include "support/BenchAppHome.h"
+#include "support/PDFFixtureBuilder.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -174,38 +174,11 @@ void BM_PdftoppmProcessFirstPage(benchmark::State &state)
         state.counters["ours_to_pdftoppm"] = gFirstPageOursMs / pdftoppm;
 }
 
-// The one-page file of 1 MB whose contents inflate to 1 GiB of spaces, made once per run.
-QString firstPageBomb(const QTemporaryDir &folder)
-{
-    const QString path = folder.filePath(QStringLiteral("bomb.pdf"));
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
-import sys, zlib
-z = zlib.compressobj(9)
-chunk = b' ' * (1 << 20)
-bomb = b''.join(z.compress(chunk) for _ in range(1024)) + z.flush()
-bodies = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>',
-          b'<< /Length %d /Filter /FlateDecode >>\nstream\n' % len(bomb) + bomb + b'\nendstream']
-out = b'%PDF-1.7\n'
-offsets = []
-for i, body in enumerate(bodies):
-    offsets.append(len(out))
-    out += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
-xref = len(out)
-out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(bodies) + 1) + b''.join(b'%010d 00000 n \n' % o for o in offsets)
-out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(bodies) + 1, xref)
-open(sys.argv[1], 'wb').write(out)
-)"),
-                                         path});
-    return python.waitForFinished(120000) && python.exitCode() == 0 ? path : QString();
-}
-
 void BM_FlateBombPeakMemory(benchmark::State &state)
 {
     QTemporaryDir folder;
-    const QString bomb = firstPageBomb(folder);
-    if (bomb.isEmpty()) {
+    const QString bomb = folder.filePath(QStringLiteral("bomb.pdf"));
+    if (!PDFFixtureBuilder::writeFlateBombPDF(bomb, false)) {
         state.SkipWithError("the bomb could not be made");
         return;
     }

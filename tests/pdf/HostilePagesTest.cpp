@@ -12,7 +12,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -174,31 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, HostileTreeTest, testing::ValuesIn(hostileTrees(
 TEST_F(HostilePagesTest, aFlateBombPageStaysWithinTheBudget)
 {
     const QString path = appHome().path(QStringLiteral("bomb.pdf"));
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
-import sys, zlib
-z = zlib.compressobj(9)
-chunk = b' ' * (1 << 20)
-bomb = b''.join(z.compress(chunk) for _ in range(1024)) + z.flush()
-text = b'BT /F1 24 Tf 40 200 Td (Beside the bomb) Tj ET'
-bodies = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>',
-          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>',
-          b'<< /Length %d /Filter /FlateDecode >>\nstream\n' % len(bomb) + bomb + b'\nendstream', b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
-          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 7 0 R >>',
-          b'<< /Length %d >>\nstream\n' % len(text) + text + b'\nendstream']
-out = b'%PDF-1.7\n'
-offsets = []
-for i, body in enumerate(bodies):
-    offsets.append(len(out))
-    out += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
-xref = len(out)
-out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(bodies) + 1) + b''.join(b'%010d 00000 n \n' % o for o in offsets)
-out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(bodies) + 1, xref)
-open(sys.argv[1], 'wb').write(out)
-)"),
-                                         path});
-    ASSERT_TRUE(python.waitForFinished(120000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    ASSERT_TRUE(PDFFixtureBuilder::writeFlateBombPDF(path, true));
     ASSERT_LT(QFile(path).size(), 2 * 1024 * 1024);
 
     // What each step may add to the peak: the budget of one page twice (decoded bytes and the

@@ -122,7 +122,7 @@ TEST_F(SaveKillTest, aKillAtAnyPointLeavesTheLastSaveReported)
     for (int kill = 0; kill < 50; ++kill) {
         QByteArray before = saveKillReadAll(path);
         // The file grows by each save; it starts again from the manual before it gets large.
-        if (before.isEmpty() || before.size() > 24 * 1024 * 1024) {
+        if (before.isEmpty() || before.size() > 16 * 1024 * 1024) {
             QFile::remove(path);
             ASSERT_TRUE(QFile::copy(QString::fromLatin1(kSaveKillManual), path));
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -157,7 +157,9 @@ TEST_F(SaveKillTest, aKillAtAnyPointLeavesTheLastSaveReported)
             // A save after the one in flight: the kill comes in the next one instead.
             if (midWrite && output.count("saved") >= 2)
                 break;
-            QThread::usleep(100);
+            // Whatever it said since; a short pause only when it said nothing.
+            if (!child.waitForReadyRead(0))
+                QThread::usleep(100);
         }
         ASSERT_EQ(child.state(), QProcess::Running) << output.constData() << child.readAllStandardError().constData();
         ::kill(pid_t(child.processId()), SIGKILL);

@@ -55,11 +55,6 @@ struct HostileTree
     int pages;
 };
 
-void PrintTo(const HostileTree &tree, std::ostream *out)
-{
-    *out << tree.label;
-}
-
 QList<HostileTree> hostileTrees()
 {
     return {

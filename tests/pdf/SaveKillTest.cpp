@@ -195,11 +195,6 @@ struct SaveKillCut
     int marks = 1;
 };
 
-void PrintTo(const SaveKillCut &cut, std::ostream *out)
-{
-    *out << cut.label;
-}
-
 class SaveKillCutTest : public SaveKillTest, public testing::WithParamInterface<SaveKillCut>
 {
 };

@@ -185,4 +185,33 @@ QList<std::pair<QString, QRectF>> pdftotextWords(const QString &path, int page)
     return words;
 }
 
+bool writeFlateBombPDF(const QString &path, bool withTextPage)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, zlib
+z = zlib.compressobj(9)
+chunk = b' ' * (1 << 20)
+bomb = b''.join(z.compress(chunk) for _ in range(1024)) + z.flush()
+text = b'BT /F1 24 Tf 40 200 Td (Beside the bomb) Tj ET'
+kids = b'[3 0 R 6 0 R] /Count 2' if sys.argv[2] == '1' else b'[3 0 R] /Count 1'
+bodies = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids ' + kids + b' >>',
+          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>',
+          b'<< /Length %d /Filter /FlateDecode >>\nstream\n' % len(bomb) + bomb + b'\nendstream', b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 7 0 R >>',
+          b'<< /Length %d >>\nstream\n' % len(text) + text + b'\nendstream']
+out = b'%PDF-1.7\n'
+offsets = []
+for i, body in enumerate(bodies):
+    offsets.append(len(out))
+    out += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
+xref = len(out)
+out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(bodies) + 1) + b''.join(b'%010d 00000 n \n' % o for o in offsets)
+out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(bodies) + 1, xref)
+open(sys.argv[1], 'wb').write(out)
+)"),
+                                         path, withTextPage ? QStringLiteral("1") : QStringLiteral("0")});
+    return python.waitForFinished(120000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
 }

@@ -54,4 +54,9 @@ int pdfinfoPageCount(const QString &path, const QString &password = {});
 // The words pdftotext -bbox finds on a page (1-based), with their boxes in top-down page points.
 QList<std::pair<QString, QRectF>> pdftotextWords(const QString &path, int page);
 
+// A file of about 1 MB whose first page's contents inflate to 1 GiB of spaces (made by python3,
+// in pieces, so this process never holds them); a second page showing "Beside the bomb" when
+// withTextPage. False when it could not be written.
+bool writeFlateBombPDF(const QString &path, bool withTextPage);
+
 }

@@ -3,6 +3,7 @@
 #include "pdf/Helper/PVData.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
+#include "platform/pdf/OVPDFRevision.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -287,8 +288,10 @@ void PVDocumentParser::closeFileHandle()
 
 quint64 PVDocumentParser::totalFileSize()
 {
-    if (m_handle)
-        return quint64(std::max<qint64>(0, m_handle->size()));
+    if (m_handle) {
+        const quint64 size = quint64(std::max<qint64>(0, m_handle->size()));
+        return m_completeLength && m_completeLength->first == size ? m_completeLength->second : size;
+    }
     return quint64(m_data.size());
 }
 
@@ -599,6 +602,14 @@ bool PVDocumentParser::parseDocument(OVError *error)
     m_cachedObjects.emplace();
 
     QString structureFault;
+    m_completeLength.reset();
+    if (m_handle) {
+        const qint64 complete = OVPDFRevision::completeLength(*m_handle);
+        if (complete < m_handle->size()) {
+            PVLogWarning(QStringLiteral("%1 ends in an unfinished update after byte %2; read up to there").arg(m_filePath).arg(complete));
+            m_completeLength = std::pair(quint64(m_handle->size()), quint64(complete));
+        }
+    }
     const quint64 fileSize = totalFileSize();
     const quint64 tailStart = fileSize > 1024 ? fileSize - 1024 : 0;
     const QByteArray tail = dataAtOffset(tailStart, kToTheEnd);

@@ -234,6 +234,9 @@ private:
     std::mutex m_parserLock;
     // The file's size when it was parsed: a file grown by another document's save is parsed again.
     std::optional<quint64> m_parsedFileSize;
+    // The file's size when parsed and how much of it the complete revisions take: a save cut
+    // short by an older build leaves an unfinished update after them, which nothing reads.
+    std::optional<std::pair<quint64, quint64>> m_completeLength;
     quint64 m_prevXrefOffset = 0;
     qint64 m_encryptObjectNumber = 0;
     qint64 m_infoObjectNumber = 0;
@@ -251,7 +254,7 @@ private:
     PVXRefTable m_crossReferenceTable;
     qint64 m_rootObjectNumber = 0;
 
-    bool appendUpdate(const QByteArray &bytes, OVError *error);
+    bool appendUpdate(const QByteArray &bytes, quint64 keptLength, OVError *error);
     bool saveAnnotationsOnPages(const PVAnnotationsByPage &annotations, bool realPageIndexes, OVError *error);
 
     std::function<bool(const QByteArray &)> m_shouldAppend;

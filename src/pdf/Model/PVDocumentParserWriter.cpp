@@ -5,6 +5,7 @@
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
+#include "platform/pdf/OVPDFRevision.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -467,13 +468,15 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
     }
 
     const QByteArray bytes = generateTrailerWithObjects(objects, counter);
+    // The update goes after the revisions it was built on, whatever an unfinished one left.
+    const quint64 keptLength = totalFileSize();
     closeFileHandle();
     if (m_shouldAppend && !m_shouldAppend(bytes)) {
         for (const auto &apply : onStored)
             apply();
         return refused == 0;
     }
-    if (!appendUpdate(bytes, error))
+    if (!appendUpdate(bytes, keptLength, error))
         return false;
     for (const auto &apply : onStored)
         apply();
@@ -495,7 +498,7 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
     return true;
 }
 
-bool PVDocumentParser::appendUpdate(const QByteArray &bytes, OVError *error)
+bool PVDocumentParser::appendUpdate(const QByteArray &bytes, quint64 keptLength, OVError *error)
 {
     if (m_filePath.isEmpty()) {
         if (m_data.isNull()) {
@@ -505,22 +508,12 @@ bool PVDocumentParser::appendUpdate(const QByteArray &bytes, OVError *error)
         m_data += bytes;
         return true;
     }
-    QFile file(m_filePath);
-    // Unbuffered, so a failed write shows at once and nothing is left to flush when cutting back.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        PVLogWarning(QStringLiteral("Could not open file for writing: %1 - %2").arg(m_filePath, file.errorString()));
-        PVError(kErrorWrite, file.errorString(), error);
-        return false;
-    }
-    const qint64 oldSize = file.size();
-    // The update goes on in one write; a failed or short one is cut off again so the file is as
-    // it was and the next save appends to the old end.
-    const bool written = file.seek(oldSize) && file.write(bytes) == bytes.size() && file.flush();
-    if (!written) {
-        const QString reason = file.errorString();
-        if (!file.resize(oldSize))
-            PVLogError(QStringLiteral("Could not cut %1 back to %2 bytes: %3").arg(m_filePath).arg(oldSize).arg(file.errorString()));
-        PVError(kErrorWrite, QStringLiteral("Could not write the update: %1").arg(reason), error);
+    // Written beside the file and renamed over it: a process ended at any point leaves the old
+    // file or the whole new one, never a file that nothing can read.
+    OVError writeError;
+    if (!OVPDFRevision::writeGrown(m_filePath, qint64(keptLength), bytes, &writeError)) {
+        PVLogWarning(QStringLiteral("Could not open file for writing: %1 - %2").arg(m_filePath, writeError.description()));
+        PVError(kErrorWrite, QStringLiteral("Could not write the update: %1").arg(writeError.description()), error);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "pdf/Model/PVDocumentParser.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/Processor/PVProcessor.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
 
 #include <QPainter>
@@ -14,6 +15,11 @@
 #include <cmath>
 
 namespace {
+
+// The kinds whose own drawing is what their appearance shows: lines, boxes, marks over text and
+// typed text.
+constexpr quint64 kPVPageRendererSelfDrawnKinds = PVAnnotationTypeHighlight | PVAnnotationTypeFreeText | PVAnnotationTypeInk
+                                                  | PVAnnotationTypeShape | PVAnnotationTypeLine | PVAnnotationTypePolygon;
 
 QColor pvPageRendererColor(const QVariant &value)
 {
@@ -202,11 +208,16 @@ QSizeF PVPageRenderer::renderPage(const PVRenderPage &page, QPainter &painter, c
                 continue;
             }
             // What the file shows for an annotation that has not changed since it was read is its
-            // appearance stream; a changed one draws itself.
+            // appearance stream; a changed one draws itself. Flattened into a new document, the
+            // kinds that draw themselves do so even when unchanged: their lines stay lines and
+            // their words text, where the appearance would come as a picture of them. A note
+            // adds the text box to its icon there.
+            const bool flattened = options.value(kPVAnnotationDrawFlattened).toBool();
+            const bool ownDrawing = flattened && (annotation->type() & kPVPageRendererSelfDrawnKinds) != 0;
             bool drawn = false;
-            if (annotation->hasAppearanceStream() && !annotation->isDirty() && annotation->indexOnPage() >= 0)
+            if (!ownDrawing && annotation->hasAppearanceStream() && !annotation->isDirty() && annotation->indexOnPage() >= 0)
                 drawn = renderAppearanceStream(*annotation, painter);
-            if (!drawn) {
+            if (!drawn || (flattened && annotation->type() == PVAnnotationTypeNote)) {
                 painter.save();
                 // The options reach the kinds that draw differently for an export (a note's text).
                 annotation->drawInContextWithOptions(painter, options);

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -883,14 +884,23 @@ void PVTextParser::runTextPass()
                 const double gap = rightToLeft || backwards ? p.left() - f.right() : f.left() - p.right();
                 // A quarter of the wider glyph, but no more than a sixth of the line's height: next
                 // to a wide letter (m, w) an interword space of justified text is narrower than a
-                // quarter of it.
-                const double e = std::min(0.25 * std::max(f.width(), p.width()), std::min(f.height(), p.height()) / 6);
+                // quarter of it. Nor less than a tenth of the font size in left-to-right text:
+                // between two narrow letters (an italic "ll") a quarter is smaller than the kern
+                // a font sets there.
+                const double lineHeight = std::min(f.height(), p.height());
+                const size_t slot = r.fontSlot & kSlotMask;
+                const PVFontInfo *font = slot < m_fontOrder.size() ? m_fontOrder[slot].get() : nullptr;
+                const double fontHeight = font && font->ascent - font->descent > 0 ? font->ascent - font->descent : 1.0;
+                const bool leftToRight = !pvTextParserIsRightToLeft(t) && !pvTextParserIsRightToLeft(pt);
+                const double kern = leftToRight ? f.height() / fontHeight / 10 : 0;
+                const double quarter = 0.25 * std::max(f.width(), p.width());
                 // A gap far wider than the glyphs (a page number set off to the right, a table's
                 // next column) parts words too, as a break of the line: the two sides are read
                 // apart (and stay apart as columns). Only glyphs without a real width (next to
                 // nothing against their height) have no such gaps: beside them every advance
                 // looks huge.
-                const bool realWidths = e >= 0.02 * std::min(f.height(), p.height());
+                const bool realWidths = std::min(quarter, lineHeight / 6) >= 0.02 * lineHeight;
+                const double e = std::min(realWidths ? std::max(quarter, kern) : quarter, lineHeight / 6);
                 if (gap > e && !(r.fontSlot & (kLineBreakBit | kWordBreakBit))) {
                     if (gap / e <= 100) {
                         text += u' ';
@@ -1281,9 +1291,12 @@ void pvTextParserMergeLoneLetters(QList<PVTextBlockRef> &blocks)
 // A block lying inside another's frame joins it (pairs of blocks: only for fewer than 100).
 void pvTextParserMergeContainedBlocks(QList<PVTextBlockRef> &blocks)
 {
-    if (blocks.size() >= 100)
+    constexpr qsizetype kMaxBlocks = 100;
+    if (blocks.size() >= kMaxBlocks)
         return;
-    QList<bool> absorbed(blocks.size(), false);
+    // Of a size fixed here, not by the list: a size the optimiser cannot bound makes it fear a
+    // fill of any length.
+    std::array<bool, kMaxBlocks> absorbed{};
     for (qsizetype j = 0; j < blocks.size(); ++j) {
         for (qsizetype k = 0; k < blocks.size(); ++k) {
             if (k == j || absorbed[j] || absorbed[k])

@@ -73,6 +73,11 @@ public:
     virtual OVPDFObject page(const std::shared_ptr<OVPDFDocumentCore> &core, qint64 pageNumber) = 0;
     virtual QRectF boxRect(const OVPDFDocumentCore &core, qint64 pageNumber, OVPDFBox box) = 0;
     virtual int rotationAngle(const OVPDFDocumentCore &core, qint64 pageNumber) = 0;
+    // For a page tree that libqpdf refused (a loop): the document in memory, its tree mended into
+    // a plain list of the pages it reaches, for a rasteriser that would walk the file's own tree
+    // without end. Empty when the walked tree is sound (or, with the error, when it cannot be
+    // written).
+    virtual QByteArray pagesWithSoundTree(const OVPDFDocumentCore &core, OVError *error) = 0;
     virtual OVPDFObject catalog(const std::shared_ptr<OVPDFDocumentCore> &core) = 0;
     virtual OVPDFObject trailer(const std::shared_ptr<OVPDFDocumentCore> &core) = 0;
 

@@ -2,11 +2,49 @@
 
 #include "platform/pdf/OVPDFBackend.h"
 
+bool OVPDFContentScanner::fitsBudget(const OVPDFObject &pageOrStream)
+{
+    if (!pageOrStream.isValid())
+        return true;
+    QList<OVPDFObject> streams;
+    if (pageOrStream.type() == OVPDFObjectType::Stream) {
+        streams << pageOrStream;
+    } else {
+        const OVPDFObject contents = pageOrStream.dictionaryValue("Contents");
+        if (contents.type() == OVPDFObjectType::Stream)
+            streams << contents;
+        else if (contents.type() == OVPDFObjectType::Array)
+            for (qint64 i = 0; i < contents.count().value_or(0); ++i)
+                streams << contents.arrayItem(i);
+    }
+    qint64 page = 0;
+    for (const OVPDFObject &stream : std::as_const(streams)) {
+        if (stream.type() != OVPDFObjectType::Stream)
+            continue;
+        qint64 decoded = 0;
+        bool over = false;
+        OVPDFDataFormat format = OVPDFDataFormat::Raw;
+        stream.pipeStreamData(
+            [&](const char *, size_t length) {
+                decoded += qint64(length);
+                over = decoded > kStreamBudget || page + decoded > kPageBudget;
+                return !over;
+            },
+            &format);
+        if (over)
+            return false;
+        page += decoded;
+    }
+    return true;
+}
+
 // The walk itself is the backend's (its callbacks push operands and call handleOperator).
 bool OVPDFContentScanner::scan(const OVPDFObject &pageOrStream)
 {
     if (!pageOrStream.isValid())
         return false;
+    if (!fitsBudget(pageOrStream))
+        return true;
     return OVPDFBackend::loaded()->scanContents(pageOrStream, *this);
 }
 

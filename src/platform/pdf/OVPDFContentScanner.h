@@ -37,10 +37,20 @@ private:
 class OVPDFContentScanner
 {
 public:
+    // How many decoded bytes one content stream, and all of a page's streams together, may take.
+    // Readers decode a stream whole before they parse it, so a small file that inflates to
+    // gigabytes would take that much memory: beyond the budget a page counts as empty.
+    static constexpr qint64 kStreamBudget = qint64(64) << 20;
+    static constexpr qint64 kPageBudget = qint64(128) << 20;
+
     explicit OVPDFContentScanner(const OVPDFOperatorTable &table) : m_table(table) {}
 
-    // Scans a page dictionary's /Contents (a stream or an array of streams) or a content stream.
-    // False when nothing could be scanned.
+    // Whether a page dictionary's /Contents, or a content stream, decodes within the budgets.
+    // Decoding stops at the budget, and the bytes are only counted.
+    static bool fitsBudget(const OVPDFObject &pageOrStream);
+
+    // Scans a page dictionary's /Contents (a stream or an array of streams) or a content stream;
+    // one beyond the budgets is scanned as empty. False when nothing could be scanned.
     bool scan(const OVPDFObject &pageOrStream);
     // Ends the current scan after the running callback.
     void stop() { m_stopped = true; }

@@ -3,7 +3,9 @@
 #include "platform/pdf/OVPDFBackend.h"
 #include "platform/pdf/OVPDFByteSource.h"
 #include "platform/pdf/OVPDFByteSourceDevice.h"
+#include "platform/pdf/OVPDFContentScanner.h"
 #include "platform/pdf/OVPDFRasterizer.h"
+#include "platform/pdf/OVPDFRevision.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,6 +20,25 @@ bool ovPDFDocumentRefFail(OVError *error, const QString &text)
     return OVError::fail(error, OVError(kOVPDFDocumentRefErrorDomain, OVPDFDocumentRef::kErrorCannotOpen,
                                         QStringLiteral("Cannot open PDF"), text));
 }
+
+// The first bytes of a file, up to the end of its last complete revision.
+class OVPDFFilePrefix : public OVPDFByteSource
+{
+public:
+    OVPDFFilePrefix(const QString &path, qint64 length) : m_file(path), m_length(length) {}
+    bool open() { return m_file.open(QIODevice::ReadOnly); }
+    qint64 size() const override { return m_length; }
+
+protected:
+    qint64 readBytes(qint64 offset, char *buffer, qint64 length) override
+    {
+        return m_file.seek(offset) ? m_file.read(buffer, length) : 0;
+    }
+
+private:
+    QFile m_file;
+    qint64 m_length;
+};
 
 }
 
@@ -52,7 +73,14 @@ std::shared_ptr<OVPDFDocumentRef> OVPDFDocumentRef::createWithFile(const QString
         return nullptr;
     }
     auto source = std::make_shared<Source>();
-    source->path = path;
+    // A save that an older build had cut short left an update without an end: the file opens as
+    // it was before that save.
+    const qint64 complete = OVPDFRevision::completeLength(path);
+    auto prefix = complete < info.size() ? std::make_shared<OVPDFFilePrefix>(path, complete) : nullptr;
+    if (prefix && prefix->open())
+        source->byteSource = std::move(prefix);
+    else
+        source->path = path;
     std::shared_ptr<OVPDFDocumentRef> document(new OVPDFDocumentRef(source));
     return document->process({}, error) ? document : nullptr;
 }
@@ -201,7 +229,21 @@ OVPDFRasterizer *OVPDFDocumentRef::rasterizerLocked(OVError *error)
             ovPDFDocumentRefFail(error, QStringLiteral("no PDF drawing backend is installed"));
             return nullptr;
         }
-        if (rasterizer->open(m_source->device(), QString::fromUtf8(m_password), error))
+        // A page tree that loops is walked without end by the drawing library: it gets the
+        // pages the tree reaches, under a plain tree of their own.
+        OVError copyError;
+        const QByteArray sound = m_core ? OVPDFBackend::loaded()->pagesWithSoundTree(*m_core, &copyError) : QByteArray();
+        std::unique_ptr<QIODevice> device;
+        if (!sound.isEmpty()) {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(sound);
+            device = std::move(buffer);
+        } else if (!copyError.domain().isEmpty()) {
+            OVError::fail(error, copyError);
+        } else {
+            device = m_source->device();
+        }
+        if (device && rasterizer->open(std::move(device), sound.isEmpty() ? QString::fromUtf8(m_password) : QString(), error))
             m_rasterizer = std::move(rasterizer);
         else
             m_rasterizerFailed = true;
@@ -211,12 +253,28 @@ OVPDFRasterizer *OVPDFDocumentRef::rasterizerLocked(OVError *error)
     return m_rasterizer.get();
 }
 
+bool OVPDFDocumentRef::pageFitsBudgetLocked(int pageIndex)
+{
+    // Counted once per page: the drawing library would decode the whole of it before drawing.
+    const auto known = m_pageFitsBudget.constFind(pageIndex);
+    if (known != m_pageFitsBudget.constEnd())
+        return known.value();
+    const bool fits = OVPDFContentScanner::fitsBudget(page(pageIndex + 1));
+    m_pageFitsBudget.insert(pageIndex, fits);
+    return fits;
+}
+
 QImage OVPDFDocumentRef::renderPage(int pageIndex, const QSize &size, OVError *error)
 {
     std::lock_guard<std::mutex> guard(m_rasterizerMutex);
     OVPDFRasterizer *rasterizer = rasterizerLocked(error);
     if (!rasterizer)
         return {};
+    if (!pageFitsBudgetLocked(pageIndex)) {
+        QImage empty(size, QImage::Format_ARGB32_Premultiplied);
+        empty.fill(Qt::white);
+        return empty;
+    }
     QImage image = rasterizer->renderPage(pageIndex, size);
     if (image.isNull())
         ovPDFDocumentRefFail(error, QStringLiteral("page %1 cannot be drawn").arg(pageIndex + 1));
@@ -230,6 +288,11 @@ QImage OVPDFDocumentRef::renderPageArea(int pageIndex, const QSize &fullSize, co
     OVPDFRasterizer *rasterizer = rasterizerLocked(error);
     if (!rasterizer)
         return {};
+    if (!pageFitsBudgetLocked(pageIndex)) {
+        QImage empty(clip.size(), QImage::Format_ARGB32_Premultiplied);
+        empty.fill(Qt::transparent);
+        return empty;
+    }
     QImage image = rasterizer->renderPageArea(pageIndex, fullSize, clip, extraRotation);
     if (image.isNull())
         ovPDFDocumentRefFail(error, QStringLiteral("page %1 cannot be drawn").arg(pageIndex + 1));

@@ -4,6 +4,7 @@
 #include "platform/pdf/OVPDFObject.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -160,6 +161,9 @@ public:
 private:
     // The rasteriser, opened on first use; call with m_rasterizerMutex held.
     OVPDFRasterizer *rasterizerLocked(OVError *error);
+    // Whether the page's contents decode within the scanner's budgets (a page beyond them is
+    // drawn empty); call with m_rasterizerMutex held.
+    bool pageFitsBudgetLocked(int pageIndex);
     struct Source;
     explicit OVPDFDocumentRef(std::shared_ptr<Source> source);
     bool process(const QByteArray &password, OVError *error);
@@ -173,4 +177,5 @@ private:
     mutable std::mutex m_rasterizerMutex;
     std::unique_ptr<OVPDFRasterizer> m_rasterizer;
     bool m_rasterizerFailed = false;
+    QHash<int, bool> m_pageFitsBudget;
 };

@@ -39,6 +39,11 @@ struct OVPDFDocumentCore
     mutable std::map<qint64, QPDFObjectHandle> descended;
     mutable std::atomic<bool> pagesWalked = false;
     mutable std::atomic<qint64> pageCount = 0;
+    // Set when libqpdf refused the walked tree (a loop, a node reached twice) and pages holds
+    // the pages the tree reaches instead.
+    mutable std::atomic<bool> pageTreeBroken = false;
+    // Set once such a tree was replaced by a plain one over those pages (for the rasteriser).
+    mutable bool pageTreeMended = false;
 };
 
 // The core's page (1-based) as above, walking the tree when it must; an uninitialised handle

@@ -278,6 +278,7 @@ void ovQpdfWalkPages(const OVPDFDocumentCore &core)
     } catch (const std::exception &) {
         // The pages it reaches, as other readers show them, rather than none.
         core.pages.clear();
+        core.pageTreeBroken = true;
         try {
             std::set<QPDFObjGen> seen;
             ovQpdfReachablePages(core.qpdf->getRoot().getKey("/Pages"), core.pages, seen, 0);

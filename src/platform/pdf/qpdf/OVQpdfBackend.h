@@ -19,6 +19,7 @@ public:
     OVPDFObject page(const std::shared_ptr<OVPDFDocumentCore> &core, qint64 pageNumber) override;
     QRectF boxRect(const OVPDFDocumentCore &core, qint64 pageNumber, OVPDFBox box) override;
     int rotationAngle(const OVPDFDocumentCore &core, qint64 pageNumber) override;
+    QByteArray pagesWithSoundTree(const OVPDFDocumentCore &core, OVError *error) override;
     OVPDFObject catalog(const std::shared_ptr<OVPDFDocumentCore> &core) override;
     OVPDFObject trailer(const std::shared_ptr<OVPDFDocumentCore> &core) override;
 

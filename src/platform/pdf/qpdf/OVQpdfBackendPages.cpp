@@ -7,9 +7,11 @@
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <set>
 #include <mutex>
 #include <stdexcept>
 
@@ -21,7 +23,66 @@ bool ovQpdfWritePagesFail(OVError *error, const QString &text)
                                         QStringLiteral("Cannot write PDF"), text));
 }
 
+// A page's own value of an attribute pages inherit, or the nearest ancestor's; each node once.
+QPDFObjectHandle ovQpdfInheritedValue(QPDFObjectHandle page, const std::string &key)
+{
+    std::set<QPDFObjGen> seen;
+    for (QPDFObjectHandle node = page; node.isDictionary(); node = node.getKey("/Parent")) {
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+            break;
+        if (node.hasKey(key))
+            return node.getKey(key);
+    }
+    return {};
+}
+
+// Mends a tree that libqpdf refused in place: one node over the pages it reaches, each page
+// holding what it inherited. (Copying the pages into another file would not do: libqpdf walks
+// the source's tree for that first.)
+void ovQpdfMendPageTree(const OVPDFDocumentCore &core)
+{
+    QPDFObjectHandle node = core.qpdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
+    node.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle page : core.pages) {
+        for (const char *key : {"/MediaBox", "/CropBox", "/Resources", "/Rotate"}) {
+            if (page.hasKey(key))
+                continue;
+            QPDFObjectHandle inherited = ovQpdfInheritedValue(page, key);
+            if (inherited.isInitialized())
+                page.replaceKey(key, inherited);
+        }
+        page.replaceKey("/Parent", node);
+        kids.appendItem(page);
+    }
+    node.replaceKey("/Kids", kids);
+    node.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(core.pages.size())));
+    core.qpdf->getRoot().replaceKey("/Pages", node);
+    core.qpdf->updateAllPagesCache();
+    core.pageTreeMended = true;
+}
+
 } // namespace
+
+QByteArray OVQpdfBackend::pagesWithSoundTree(const OVPDFDocumentCore &core, OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(core.mutex);
+    if (!core.pageTreeBroken)
+        return {};
+    try {
+        if (!core.pageTreeMended)
+            ovQpdfMendPageTree(core);
+        QPDFWriter writer(*core.qpdf);
+        writer.setOutputMemory();
+        writer.setPreserveEncryption(false);
+        writer.write();
+        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    } catch (const std::exception &e) {
+        ovQpdfWritePagesFail(error, QString::fromUtf8(e.what()));
+        return {};
+    }
+}
 
 bool OVQpdfBackend::writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages,
                                const QString &destinationPath, const QMap<QByteArray, QString> &info,

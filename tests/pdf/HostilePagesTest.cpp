@@ -1,0 +1,209 @@
+// Small hostile files: page trees that loop, and a page whose contents inflate to a gigabyte.
+// Each opens, draws and reads within bounds: the reachable page drawn, an empty page beyond the
+// content budget, no render without an end, memory bounded.
+#include "pdf/PVDocument.h"
+#include "pdf/PVPageTextSource.h"
+#include "pdf/Search/PVSearchOperation.h"
+#include "platform/pdf/OVPDFDocumentRef.h"
+
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestAppHome.h"
+#include "support/TestWait.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace {
+
+// A classic file of the objects 1..n, the catalog first.
+QByteArray hostileClassic(const QList<QByteArray> &bodies)
+{
+    QByteArray out = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + bodies.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref)
+           + "\n%%EOF\n";
+    return out;
+}
+
+const QByteArray kHostileText = "BT /F1 36 Tf 20 140 Td (Looped tree page) Tj ET";
+QByteArray hostileStream()
+{
+    return "<< /Length " + QByteArray::number(kHostileText.size()) + " >>\nstream\n" + kHostileText + "\nendstream";
+}
+const QByteArray kHostileFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const QByteArray kHostilePage = "/Type /Page /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R";
+
+struct HostileTree
+{
+    const char *label;
+    QByteArray bytes;
+    // The pages other readers draw: 0 when the tree reaches none.
+    int pages;
+};
+
+QList<HostileTree> hostileTrees()
+{
+    return {
+        // The root names itself beside the page.
+        {"node-names-itself",
+         hostileClassic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>",
+                         "<< " + kHostilePage + " /Parent 2 0 R >>", hostileStream(), kHostileFont}),
+         1},
+        // An inner node names the root, its parent, among its kids.
+        {"kid-names-its-parent",
+         hostileClassic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 6 0 R] /Count 1 >>", hostileStream(), kHostileFont,
+                         "<< " + kHostilePage + " /Parent 3 0 R >>"}),
+         1},
+        // Inherited attributes from the node in the loop.
+        {"inherited-through-the-loop",
+         hostileClassic({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 1 /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> >>",
+                         "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", hostileStream(), kHostileFont}),
+         1},
+        {"root-is-only-a-loop", hostileClassic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}), 0},
+    };
+}
+
+int hostileDarkPixels(const QImage &image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+// The peak resident size since the last reset, in bytes.
+qint64 hostilePeakResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+qint64 hostileResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// The peak resident size from now on starts at the current one.
+bool hostileResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+class HostilePagesTest : public TestAppHomeFixture
+{
+};
+
+class HostileTreeTest : public HostilePagesTest, public testing::WithParamInterface<HostileTree>
+{
+};
+
+}
+
+// Each loop: the object layer and the document reach the page the tree holds, and it is drawn
+// with its text, in a render that ends; a tree that reaches no page opens as no document.
+TEST_P(HostileTreeTest, theReachablePageIsDrawnOrTheFileRefused)
+{
+    const HostileTree &tree = GetParam();
+    const QString path = appHome().writeFile(QStringLiteral("%1.pdf").arg(tree.label), tree.bytes);
+    auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(document);
+    if (tree.pages == 0) {
+        EXPECT_FALSE(document->isValid());
+        return;
+    }
+    ASSERT_TRUE(document->isValid());
+    EXPECT_EQ(document->pageCount(), quint64(tree.pages));
+
+    OVError error;
+    auto reference = OVPDFDocumentRef::createWithFile(path, &error);
+    ASSERT_TRUE(reference) << error.description().toStdString();
+    ASSERT_EQ(reference->pageCount(), tree.pages);
+    // On a thread of its own, so a render without an end fails the test instead of hanging it.
+    auto done = std::make_shared<std::promise<QImage>>();
+    std::future<QImage> drawn = done->get_future();
+    auto renderError = std::make_shared<OVError>();
+    std::thread([reference, done, renderError] { done->set_value(reference->renderPage(0, QSize(300, 300), renderError.get())); }).detach();
+    ASSERT_TRUE(TestWait::until([&] { return drawn.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    const QImage image = drawn.get();
+    ASSERT_FALSE(image.isNull()) << renderError->description().toStdString();
+    EXPECT_GT(hostileDarkPixels(image), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, HostileTreeTest, testing::ValuesIn(hostileTrees()),
+                         [](const testing::TestParamInfo<HostileTree> &tree) {
+                             return QString::fromLatin1(tree.param.label).replace('-', '_').toStdString();
+                         });
+
+// One page whose contents inflate to 1 GiB of spaces (1 MB on disk): it opens, draws empty,
+// searches and gives no text, each within a fixed memory bound; the page beside it reads as usual.
+TEST_F(HostilePagesTest, aFlateBombPageStaysWithinTheBudget)
+{
+    const QString path = appHome().path(QStringLiteral("bomb.pdf"));
+    ASSERT_TRUE(PDFFixtureBuilder::writeFlateBombPDF(path, true));
+    ASSERT_LT(QFile(path).size(), 2 * 1024 * 1024);
+
+    // What each step may add to the peak: the budget of one page twice (decoded bytes and the
+    // reader's copy) and room for the reader itself.
+    constexpr qint64 kBound = qint64(400) << 20;
+    ASSERT_TRUE(hostileResetPeak());
+    qint64 before = hostileResident();
+    auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(document && document->isValid());
+    EXPECT_EQ(document->pageCount(), 2u);
+    OVError error;
+    auto reference = OVPDFDocumentRef::createWithFile(path, &error);
+    ASSERT_TRUE(reference) << error.description().toStdString();
+    const QImage bombPage = reference->renderPage(0, QSize(150, 150));
+    ASSERT_FALSE(bombPage.isNull());
+    EXPECT_EQ(hostileDarkPixels(bombPage), 0);
+    EXPECT_GT(hostileDarkPixels(reference->renderPage(1, QSize(300, 300))), 100);
+    EXPECT_LT(hostilePeakResident() - before, kBound) << "open and draw";
+
+    ASSERT_TRUE(hostileResetPeak());
+    before = hostileResident();
+    auto operation = std::make_shared<PVSearchOperation>(document.get(), QStringLiteral("bomb"));
+    operation->shouldSearchAllPages = true;
+    operation->start();
+    const QList<PVSearchResultRef> results = operation->searchResults();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.first()->pageIndex, 1u);
+    EXPECT_LT(hostilePeakResident() - before, kBound) << "search";
+
+    ASSERT_TRUE(hostileResetPeak());
+    before = hostileResident();
+    std::unique_ptr<PVPageTextSource> source = PVPageTextSource::open(path, &error);
+    ASSERT_TRUE(source) << error.description().toStdString();
+    ASSERT_EQ(source->pageCount(), 2);
+    EXPECT_TRUE(source->textForPage(0).trimmed().isEmpty());
+    EXPECT_TRUE(source->textForPage(1).contains(QStringLiteral("Beside the bomb")));
+    EXPECT_LT(hostilePeakResident() - before, kBound) << "text source";
+}

@@ -9,17 +9,23 @@
 
 namespace {
 
-// A window under an application-modal or a parent's window-modal window takes no input.
+bool windowIsAbove(QWidget *window, QWidget *ancestor)
+{
+    for (QWidget *owner = window->parentWidget(); owner; owner = owner->parentWidget())
+        if (owner->window() == ancestor)
+            return true;
+    return false;
+}
+
+// A window takes no input under an application-modal window that is not its own owner's, nor
+// under a window-modal window it owns.
 bool windowInputBlocked(QWidget *top)
 {
     for (QWidget *other : QApplication::topLevelWidgets()) {
         if (other == top || !other->isVisible() || !other->isModal())
             continue;
-        if (other->windowModality() == Qt::ApplicationModal)
+        if (other->windowModality() == Qt::ApplicationModal ? !windowIsAbove(top, other) : windowIsAbove(other, top))
             return true;
-        for (QWidget *owner = other->parentWidget(); owner; owner = owner->parentWidget())
-            if (owner->window() == top)
-                return true;
     }
     return false;
 }

@@ -1,9 +1,8 @@
 #include "support/WindowInput.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -30,25 +29,20 @@ bool windowInputBlocked(QWidget *top)
     return false;
 }
 
-bool sendMouse(QWidget *widget, const QPoint &at, const QList<QEvent::Type> &types)
+// Through QtTest's window functions, which hand the events to the application as the platform
+// does: Qt's hit-testing, modal blocking, press grabs and double-click detection all apply.
+bool sendMouse(QWidget *widget, const QPoint &at, bool twice)
 {
     QWindow *window = WindowInput::windowOf(widget);
     if (!window)
         return false;
-    QWidget *top = widget->window();
-    if (windowInputBlocked(top))
-        return false;
-    const QPointF point(WindowInput::pointInWindow(widget, at));
-    const QPointF global(top->mapToGlobal(point.toPoint()));
+    const bool blocked = windowInputBlocked(widget->window());
+    const QPoint point = WindowInput::pointInWindow(widget, at);
     QPointer<QWindow> guard(window);
-    for (const QEvent::Type type : types) {
-        if (!guard)
-            break;
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, point, point, global, Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(window, &event);
-    }
-    return true;
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
+    if (twice && guard)
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, point);
+    return !blocked;
 }
 
 }
@@ -80,26 +74,20 @@ QWidget *widgetUnder(QWidget *widget, const QPoint &at)
 
 bool click(QWidget *widget, const QPoint &at)
 {
-    return sendMouse(widget, at, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+    return sendMouse(widget, at, false);
 }
 
 bool doubleClick(QWidget *widget, const QPoint &at)
 {
-    return sendMouse(widget, at,
-                     {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
+    return sendMouse(widget, at, true);
 }
 
 bool keyToFocusWindow(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    QPointer<QWindow> window = QGuiApplication::focusWindow();
+    QWindow *window = QGuiApplication::focusWindow();
     if (!window)
         return false;
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(window, &press);
-    if (window) {
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-        QApplication::sendEvent(window, &release);
-    }
+    QTest::keyClick(window, key, modifiers);
     return true;
 }
 

@@ -62,6 +62,8 @@ protected:
 TEST_F(NewcomerDocumentationRoad, ATapOnAFolderWithASubFolderListsItsOwnDocumentsAndTheArrowAloneFoldsIt)
 {
     ASSERT_TRUE(startInFolderView());
+    // An operator that sets no days for the modification mark: no mark, and nothing logged.
+    OVPreferences::sharedInstance()->setMarkModifiedDays(QVariant());
     ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
     OVSectionHeaderView *manuals = nullptr;
     ASSERT_TRUE(waitFor([&] { return (manuals = folderHeader(QStringLiteral("Manuals"))); }));
@@ -104,6 +106,7 @@ TEST_F(NewcomerDocumentationRoad, ATapOnAFolderWithASubFolderListsItsOwnDocument
     ASSERT_TRUE(WindowInput::click(manuals->disclosureButton()));
     EXPECT_TRUE(waitFor([&] { return (manuals = folderHeader(QStringLiteral("Manuals"))) && manuals->opened(); }));
     EXPECT_TRUE(waitFor([&] { return listedIn(grid) == own; })) << listedIn(grid).join(',').toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("markModifiedDays"))) << "every repaint of the list logged the unset days";
 }
 
 TEST_F(NewcomerDocumentationRoad, NoticesAndCrewMemoListTheirFoldersDocumentsInFolderView)

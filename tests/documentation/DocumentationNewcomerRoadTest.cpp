@@ -5,14 +5,23 @@
 #include "documentation/OVDocumentViewMode.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
+#include "documentation/screens/search/OVDocumentGridSearch.h"
 #include "model/Document.h"
 #include "model/OVFolder.h"
 #include "preferences/OVPreferences.h"
 #include "support/AssembledApp.h"
 #include "support/WindowInput.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "ui/OVCollectionView.h"
+#include "ui/OVCollectionViewCell.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVSectionHeaderView.h"
+#include "ui/OVSegmentedControl.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QToolButton>
 
@@ -126,6 +135,53 @@ TEST_F(NewcomerDocumentationRoad, NoticesAndCrewMemoListTheirFoldersDocumentsInF
         })) << t.tab << ": " << (split ? split->documentGridViewController()->emptyLabel()->text().toStdString() : std::string());
         grab(QStringLiteral("newcomer-documentation-%1").arg(QString::fromLatin1(t.tab).toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
     }
+}
+
+// Back from a result's reader to the search list: the list starts below the search's chips
+// and its recent searches, at every size the walk takes.
+TEST_F(NewcomerDocumentationRoad, BackFromAReaderToTheSearchListLeavesNoRowUnderTheChips)
+{
+    publishDemoContent();
+    ASSERT_NE(startApp(Generation::Second, QSize(800, 1280)), nullptr);
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    OVDocumentSplitViewController *split = frontSplit();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(grid->searchBar(), &focus);
+    typeInto(grid->searchBar(), QStringLiteral("Minimum"));
+    const QString mel = QStringLiteral("Minimum Equipment List");
+    ASSERT_TRUE(waitFor([&] { return listedIn(grid) == QStringList{mel}; }, 15000)) << listedIn(grid).join(',').toStdString();
+    // Nothing of the list lies under what the search shows above it.
+    const auto rowUnderTheChips = [&]() -> QString {
+        QWidget *first = grid->collectionView()->cellForItem(0);
+        if (!first || !first->isVisible())
+            return QStringLiteral("no first row");
+        const int rowTop = first->mapTo(grid, QPoint()).y();
+        for (QWidget *over : {static_cast<QWidget *>(grid->gridSearch()->scopeSegmentedControl()),
+                              static_cast<QWidget *>(grid->gridSearch()->recentSearchTableView())}) {
+            if (!over || !over->isVisible() || over->height() <= 0)
+                continue;
+            const int bottom = over->mapTo(grid, QPoint(0, over->height())).y();
+            if (bottom > rowTop)
+                return QStringLiteral("%1 reaches %2 px into the first row").arg(over->objectName()).arg(bottom - rowTop);
+        }
+        return QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return rowUnderTheChips().isEmpty(); }, 3000)) << "before: " << rowUnderTheChips().toStdString();
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(WindowInput::click(grid->collectionView()->cellForItem(0)));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<PVViewController *>(navigation->topViewController()) != nullptr; }, 30000))
+        << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return navigation->backButton()->isVisible(); }));
+    ASSERT_TRUE(WindowInput::click(navigation->backButton()));
+    ASSERT_TRUE(waitFor([&] { return navigation->topViewController() == split; }));
+    EXPECT_TRUE(waitFor([&] { return rowUnderTheChips().isEmpty(); }, 3000)) << "after Back: " << rowUnderTheChips().toStdString();
+    grab(QStringLiteral("newcomer-search-after-back"));
 }
 
 }

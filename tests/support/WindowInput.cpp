@@ -1,7 +1,6 @@
 #include "support/WindowInput.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -38,10 +37,11 @@ bool sendMouse(QWidget *widget, const QPoint &at, bool twice)
         return false;
     const bool blocked = windowInputBlocked(widget->window());
     const QPoint point = WindowInput::pointInWindow(widget, at);
-    QPointer<QWindow> guard(window);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
-    if (twice && guard)
+    // A double click is two clicks in a row, the second of which Qt reports as a double click.
+    if (twice)
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, point);
+    else
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
     return !blocked;
 }
 

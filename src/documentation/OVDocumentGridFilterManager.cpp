@@ -507,6 +507,12 @@ OVPredicate OVDocumentGridFilterManager::folderViewPredicate(const OVPredicate &
     }
     if (!m_searchText.isEmpty() && !m_folder)
         return validity;
+    // The notices and memo tabs are one folder's tree each: until a folder of it is chosen they
+    // list the whole tree, not an empty page (the module predicates keep them to their tree).
+    const bool ownTree = m_configurator && (m_configurator->moduleKind() == OVDocumentModuleKind::notices ||
+                                            m_configurator->moduleKind() == OVDocumentModuleKind::memo);
+    if (!m_folder && ownTree)
+        return validity;
     return OVPredicate::andPredicate({validity, OVPredicate::orPredicate(alternatives)});
 }
 

@@ -11,7 +11,6 @@
 #include "pdf/PVDocument.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
-#include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 
@@ -423,13 +422,11 @@ bool Document::isNew() const
         return false;
     if (preferences->markNewOnRevisionChange())
         version = firstVersionWithCurrentRevision();
+    // An operator that sets no number of days wants no mark by modification: nothing to report,
+    // and this runs for every row on every repaint.
     const QVariant days = preferences->markModifiedDays();
-    if (days.isValid() && !days.isNull()) {
-        if (version && isWithinLastDays(version->modifiedDate(), days))
-            return true;
-    } else {
-        OVLog::error(QStringLiteral("could not get OVPreferences.sharedInstance.markModifiedDays"));
-    }
+    if (days.isValid() && !days.isNull() && version && isWithinLastDays(version->modifiedDate(), days))
+        return true;
     return checkDownloadedDaysForVersion(version);
 }
 

@@ -54,6 +54,7 @@
 #include "webforms/bridge/OVWebBridgeHooks.h"
 #include "weblinks/OVWeblinksHooks.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QVariantMap>
@@ -209,10 +210,26 @@ QMainWindow *OVAppRoot::window() const
 
 void OVAppRoot::raiseWindow()
 {
-    if (QMainWindow *mainWindow = window()) {
-        mainWindow->raise();
-        mainWindow->activateWindow();
+    QMainWindow *mainWindow = window();
+    if (!mainWindow)
+        return;
+    mainWindow->raise();
+    // The app's own alerts and sheets stay above the window they belong to, and the one the crew
+    // must answer keeps the keyboard: a window raised over them would take every click.
+    QWidget *answer = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == mainWindow || !top->isVisible() || !top->isWindow())
+            continue;
+        const Qt::WindowType type = top->windowType();
+        if (type != Qt::Dialog && type != Qt::Sheet && !top->isModal())
+            continue;
+        top->raise();
+        if (top->isModal())
+            answer = top;
     }
+    if (QWidget *modal = QApplication::activeModalWidget())
+        answer = modal;
+    (answer ? answer : static_cast<QWidget *>(mainWindow))->activateWindow();
 }
 
 void OVAppRoot::shutDown()

@@ -157,7 +157,8 @@ void OVSectionHeaderView::customInit()
     m_disclosureFolderButton->setIcon(OVKitIcons::iconImageWithName(QStringLiteral("folderClosed")));
     connect(m_disclosureButton, &QToolButton::clicked, this, [this]() {
         m_disclosureButton->setChecked(m_opened);
-        disclosureAction();
+        if (m_delegate)
+            m_delegate->sectionHeaderViewDidTapDisclosure(this, m_sectionIndex);
     });
     connect(m_disclosureFolderButton, &QToolButton::clicked, this, [this]() {
         m_disclosureFolderButton->setChecked(m_opened);

@@ -210,6 +210,13 @@ QDialog *presentSheet(QWidget *content, QWidget *parentController)
     sheet->resize(QSize(540, 620).expandedTo(sheet->minimumSizeHint()));
     OVUIUtilities::centreWindowOverParent(sheet, parent);
     new OVUIUtilitiesSheetCentring(sheet, parent ? parent->window() : nullptr);
+    // A closed sheet hands the keyboard back to the window under it: without a window manager to
+    // do it, no window would have the focus and Ctrl+Q or Escape would reach nobody.
+    QPointer<QWidget> under = parent ? parent->window() : nullptr;
+    QObject::connect(sheet, &QObject::destroyed, [under] {
+        if (under && under->isVisible() && !QApplication::activeModalWidget() && !QGuiApplication::focusWindow())
+            under->activateWindow();
+    });
     sheet->show();
     return sheet;
 }

@@ -152,6 +152,14 @@ protected:
         h->disclosureAction();
         TestWait::processEventsFor(20);
     }
+    // The arrow alone folds and unfolds a section.
+    void tapArrow(OVFolderViewController *screen, int section)
+    {
+        OVSectionHeaderView *h = header(screen, section);
+        ASSERT_TRUE(h && h->disclosureButton()->isVisibleTo(h));
+        h->disclosureButton()->click();
+        TestWait::processEventsFor(20);
+    }
     static QStringList names(const QList<Folder *> &folders)
     {
         QStringList out;
@@ -204,6 +212,9 @@ TEST_F(FolderBrowserTest, SectionsOpenOneAtATimeAndClosingTheRootsClearsTheActiv
     EXPECT_FALSE(header(root, 1)->opened());
     EXPECT_EQ(manager->activeFolder(), training);
     tapHeader(root, 2);
+    EXPECT_EQ(manager->activeFolder(), training) << "a tap on the open folder keeps it open and chosen";
+    EXPECT_EQ(root->tableView()->numberOfRowsInSection(2), 1);
+    tapArrow(root, 2);
     EXPECT_EQ(manager->activeFolder(), nullptr);
     EXPECT_EQ(root->openSectionIndex(), OVFolderViewController::notFound);
 }

@@ -2,10 +2,35 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QPointingDevice>
 #include <QWidget>
 #include <QWindow>
+#include <Qt>
 #include <utility>
+
+// Input as a crew member gives it: every press, release and key goes to a top-level window's
+// QWindow, so that Qt's own hit-testing decides which widget takes it (a widget covered by a
+// sheet, an overlay or a sibling does not get it, nor one in a window a modal alert blocks).
+// Main thread only.
+namespace WindowInput {
+
+// The QWindow of the widget's top-level window (made when missing); null when it has none.
+QWindow *windowOf(QWidget *widget);
+// The point of the widget (its centre when at is null) in its top-level window.
+QPoint pointInWindow(QWidget *widget, const QPoint &at = QPoint());
+// The widget that Qt's hit-testing finds at that point of the widget's window.
+QWidget *widgetUnder(QWidget *widget, const QPoint &at = QPoint());
+
+// A click at the point of the widget (its centre when at is null), through its window; false
+// when the window is blocked by a modal window of the app and so ignores it.
+bool click(QWidget *widget, const QPoint &at = QPoint());
+bool doubleClick(QWidget *widget, const QPoint &at = QPoint());
+// A key with modifiers, pressed and released, to the window that has the keyboard focus, as a
+// keyboard gives it; false when no window has it.
+bool keyToFocusWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+}
 
 // Qt's own ways in for input as the window system delivers it (what its test library uses): keys
 // go to shortcuts first, touches are turned into events (and into mouse events where no widget
@@ -21,8 +46,8 @@ public:
     static void registerInputDevice(const QInputDevice *device);
 };
 
-// Input handed to a widget's top-level window, at a point of the widget, so that Qt's own hit
-// test decides which widget takes it (an event sent to an inner widget proves only that widget).
+// Presses, moves, drags and touches at a point of the widget (in its own coordinates), handed to
+// its top-level window in the same way.
 namespace WindowInput {
 
 inline void mouse(QWidget *widget, QEvent::Type type, const QPointF &at)
@@ -41,7 +66,6 @@ inline void click(QWidget *widget, const QPointF &at)
     mouse(widget, QEvent::MouseButtonRelease, at);
     QApplication::processEvents();
 }
-inline void click(QWidget *widget) { click(widget, QRectF(widget->rect()).center()); }
 
 // A press, moves in eight steps, and a release.
 inline void drag(QWidget *widget, const QPointF &from, const QPointF &to)

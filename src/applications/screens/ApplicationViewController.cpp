@@ -115,6 +115,13 @@ ApplicationViewController::ApplicationViewController(QWidget *parent) : QWidget(
     m_tableView->registerCellFactory(applicationsCellIdentifier,
                                      [](const QString &identifier) { return new ApplicationViewCell(identifier); });
     m_layout->addWidget(m_tableView, 1);
+    m_emptyLabel = new QLabel(OVLocalizedString("The applications your operator provides for this device appear here after a synchronisation."),
+                              m_tableView->viewport());
+    m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setWordWrap(true);
+    m_emptyLabel->hide();
+    connect(m_tableView, &OVTableView::dataReloaded, this, &ApplicationViewController::updateEmptyLabel);
     m_refresh = new OVRefreshControl(m_tableView, m_layout, this);
     m_refresh->setPullHandler([this] { beginSynchronize(); });
 
@@ -367,6 +374,21 @@ void ApplicationViewController::controllerDidChangeContent(OVFetchedResultsContr
     m_tableView->reloadData(true);
 }
 
+void ApplicationViewController::updateEmptyLabel()
+{
+    int rows = 0;
+    for (int section = 0; section < numberOfSectionsInTableView(m_tableView); ++section)
+        rows += numberOfRowsInSection(m_tableView, section);
+    if (rows > 0) {
+        m_emptyLabel->hide();
+        return;
+    }
+    const QRect area = m_tableView->viewport()->rect();
+    m_emptyLabel->setGeometry(area.adjusted(24, 48, -24, 0).intersected(QRect(area.left() + 24, 48, area.width() - 48, 120)));
+    m_emptyLabel->show();
+    m_emptyLabel->raise();
+}
+
 void ApplicationViewController::beginSynchronize()
 {
     QPointer<ApplicationViewController> guard(this);
@@ -439,6 +461,7 @@ void ApplicationViewController::updateColorScheme()
         QPalette title = m_titleLabel->palette();
         title.setColor(QPalette::WindowText, theme->colorForName(QStringLiteral("textColor")));
         m_titleLabel->setPalette(title);
+        m_emptyLabel->setPalette(title);
     }
     m_tableView->reloadData();
     updateTitleView();

@@ -53,6 +53,8 @@ public:
     // The connected title view while a crew device is linked, else null.
     QWidget *titleView() const { return m_titleView; }
     QLabel *tableHeaderLabel() const { return m_tableHeaderLabel; }
+    // Says what the list holds while the catalogue is empty.
+    QLabel *emptyLabel() const { return m_emptyLabel; }
     QAction *utcTimeButton() const { return m_utcTimeButton; }
     OVUTCTimeView *utcTimeView() const { return m_utcTimeView; }
     QAction *brightnessButton() const { return m_brightnessButton; }
@@ -92,6 +94,7 @@ public:
 
     // Store changes.
     void controllerDidChangeContent(OVFetchedResultsController *controller) override;
+    void updateEmptyLabel();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -114,6 +117,7 @@ private:
     QLabel *m_titleLabel = nullptr;
     QPointer<QWidget> m_titleView;
     QLabel *m_tableHeaderLabel = nullptr;
+    QLabel *m_emptyLabel = nullptr;
     OVTableView *m_tableView = nullptr;
     OVRefreshControl *m_refresh = nullptr;
     OVUTCTimeView *m_utcTimeView = nullptr;

@@ -542,7 +542,8 @@ void OVDocumentGridViewController::updateSearchOverlaySpace()
     int bottom = 0;
     for (QWidget *overlay : {static_cast<QWidget *>(m_gridSearch->scopeSegmentedControl()),
                              static_cast<QWidget *>(m_gridSearch->recentSearchTableView())})
-        if (overlay && overlay->parentWidget() == this && overlay->isVisible() && overlay->height() > 0)
+        // Shown to this screen, not on screen: a screen covered by a reader keeps the room for them.
+        if (overlay && overlay->parentWidget() == this && overlay->isVisibleTo(this) && overlay->height() > 0)
             bottom = std::max(bottom, overlay->geometry().bottom() + 1);
     const int fieldBottom = m_searchBar->mapTo(this, QPoint(0, m_searchBar->height())).y();
     m_searchOverlaySpace->setFixedHeight(bottom > fieldBottom ? bottom - fieldBottom : 0);
@@ -868,6 +869,7 @@ void OVDocumentGridViewController::showEvent(QShowEvent *event)
         applyColorScheme();
     m_collectionView->reloadData();
     reloadCollectionView();
+    QTimer::singleShot(0, this, [this] { updateSearchOverlaySpace(); });
 }
 
 void OVDocumentGridViewController::setupNavigationBar()

@@ -1,5 +1,6 @@
 #include "webforms/screens/OVWebLinkWebFormViewController.h"
 
+#include "core/OVLocalized.h"
 #include "platform/foundation/OVMainThread.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVThemeManager.h"
@@ -7,6 +8,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QMap>
 #include <QStyle>
 #include <QToolBar>
@@ -112,11 +114,26 @@ void OVWebLinkWebFormViewController::customizeAppearance()
 void OVWebLinkWebFormViewController::didFinishNavigation()
 {
     OVWebFormViewController::didFinishNavigation();
+    if (m_failureLabel)
+        m_failureLabel->hide();
     updateNavigationButtons();
 }
 
 void OVWebLinkWebFormViewController::didFailNavigation()
 {
     OVWebFormViewController::didFailNavigation();
+    // A page that cannot load would otherwise leave an empty page: the crew is told, with the
+    // address, and keeps the way back.
+    if (!m_failureLabel) {
+        m_failureLabel = new QLabel(this);
+        m_failureLabel->setObjectName(QStringLiteral("pageFailureLabel"));
+        m_failureLabel->setAlignment(Qt::AlignCenter);
+        m_failureLabel->setWordWrap(true);
+        m_failureLabel->setContentsMargins(24, 24, 24, 24);
+        if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
+            column->insertWidget(m_navigationBar ? 1 : 0, m_failureLabel);
+    }
+    m_failureLabel->setText(OVLocalizedString("The page could not be loaded.") + QLatin1Char('\n') + url().toDisplayString());
+    m_failureLabel->show();
     updateNavigationButtons();
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+class QLabel;
 class QToolBar;
 
 // The page of a web link: the web page screen with a bar of its own at the top holding the
@@ -43,6 +44,7 @@ protected:
 
 private:
     QToolBar *m_navigationBar = nullptr;
+    QLabel *m_failureLabel = nullptr;
     QAction *m_closeButton = nullptr;
     QList<QAction *> m_rightBarItems;
     bool m_popupMode = false;

@@ -372,9 +372,12 @@ void WebLinkViewController::webLinkViewOpenFromSelectedTableView(const QUrl &url
     page->setWindowTitle(title);
     m_webLinkWebFormViewController = page;
     m_pushedLinkID = OVManagedObjectID();
-    if (OVNavigationController *navigation = pageNavigation())
+    if (OVNavigationController *navigation = pageNavigation()) {
+        // The split view hides the stack's bar under its own; the page needs it for its title and
+        // the way back to the list (the split view hides it again when it shows).
+        navigation->setNavigationBarHidden(false);
         navigation->pushViewController(page, false);
-    else
+    } else
         m_sheet = OVUIUtilities::showControllerAsFormSheet(page, this);
 }
 

@@ -38,6 +38,8 @@ public:
     // The second generation's eForms service of the set (after publish()), for what a test asks
     // of it: the uploads it received, scripted answers.
     OperatorEFormService *eforms() const { return m_eforms.get(); }
+    // Its web-link service (after publish()), for a test that lists links of its own.
+    OperatorWeblinkService *weblinks() const { return m_weblinks.get(); }
 
     // The documents of the set, as a user finds them listed after the first synchronisation.
     static QStringList documentTitles();

@@ -280,7 +280,7 @@ QWidget *OVFolderViewController::viewForHeaderInSection(OVTableView *tableView, 
     header->setFolder(folder);
     header->setNotificationName(Document::structureDidChangeNotification());
     header->setSectionIndex(section);
-    if (section == m_sectionInfoArray.size() - 1 && m_sectionInfoArray.size() == 1 && !info->open())
+    if (section == m_sectionInfoArray.size() - 1 && m_sectionInfoArray.size() == 1 && !info->open() && !m_loneRootFolded)
         openSingleRootFolder();
     return header;
 }
@@ -332,11 +332,36 @@ void OVFolderViewController::sectionHeaderView(OVSectionHeaderView *header, int 
         setActiveFolder(asFolder(info->folder()));
         return;
     }
+    Q_UNUSED(header);
+    // A tap on the folder itself lists its own documents, sub-folders or not: it never folds
+    // the section away (that is the arrow's), so a folder with sub-folders can be chosen too.
+    if (!info->open()) {
+        sectionHeaderViewDidOpenSectionIndex(sectionIndex);
+        return;
+    }
+    m_openIndexPath.reset();
+    for (const OVIndexPath &selected : m_tableView->indexPathsForSelectedRows())
+        m_tableView->deselectRowAtIndexPath(selected, false);
+    m_openSectionIndex = sectionIndex;
+    m_openFolderIsAlreadySelected = true;
+    setActiveFolder(asFolder(info->folder()));
+    m_openFolderIsAlreadySelected = false;
+}
+
+void OVFolderViewController::sectionHeaderViewDidTapDisclosure(OVSectionHeaderView *header, int sectionIndex)
+{
+    const std::shared_ptr<SectionInfo> info = m_sectionInfoArray.value(sectionIndex);
+    if (!info)
+        return;
+    if (stackDepth() > 1) {
+        sectionHeaderView(header, sectionIndex);
+        return;
+    }
+    m_loneRootFolded = info->open() && m_sectionInfoArray.size() == 1;
     if (!info->open())
         sectionHeaderViewDidOpenSectionIndex(sectionIndex);
     else
         sectionHeaderViewDidCloseSectionIndex(sectionIndex);
-    Q_UNUSED(header);
 }
 
 void OVFolderViewController::sectionHeaderViewDidOpenSectionIndex(int section)
@@ -577,6 +602,7 @@ void OVFolderViewController::controllerDidChangeContent(OVFetchedResultsControll
     m_subfoldersCache.clear();
     m_sectionInfoArray.clear();
     m_sectionsChanged = true;
+    m_loneRootFolded = false;
     setActiveFolder(nullptr);
     m_tableView->reloadData();
 }

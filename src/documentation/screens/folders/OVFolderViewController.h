@@ -90,6 +90,7 @@ public:
     int heightForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
     // Header.
     void sectionHeaderView(OVSectionHeaderView *sectionHeaderView, int sectionIndex) override;
+    void sectionHeaderViewDidTapDisclosure(OVSectionHeaderView *sectionHeaderView, int sectionIndex) override;
     void sectionHeaderViewDidOpenSectionIndex(int section);
     void sectionHeaderViewDidCloseSectionIndex(int section);
     // Store.
@@ -126,6 +127,8 @@ private:
     std::optional<OVIndexPath> m_openIndexPath;
     bool m_openFolderIsAlreadySelected = false;
     bool m_sectionsChanged = false;
+    // The arrow folded a lone top-level folder: it stays folded until the folders change.
+    bool m_loneRootFolded = false;
     QString m_title;
     int m_colorObserverToken = 0;
     int m_confirmObserverToken = 0;

@@ -1,6 +1,7 @@
 #include "transfer/area/screens/OVFolderPickerViewController.h"
 
 #include "core/OVLocalized.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
@@ -33,7 +34,13 @@ void OVFolderPickerViewController::setupButtons()
         connect(m_moveButton, &QAction::triggered, this, &OVFolderPickerViewController::moveAction);
     }
     m_moveButton->setText(m_fileActionType == Move ? OVLocalizedString("Move") : OVLocalizedString("Copy"));
-    OVNavigationItem::navigationItemOf(this)->setRightBarButtonItems({m_cancelButton, m_moveButton});
+    // Cancel leads, the action trails: the folder's name keeps the middle of the bar to itself,
+    // and the picker's Cancel is the sheet's only way out (no second Done beside it).
+    OVNavigationItem *item = OVNavigationItem::navigationItemOf(this);
+    item->setLeftBarButtonItems({m_cancelButton});
+    item->setRightBarButtonItems({m_moveButton});
+    if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this))
+        navigation->setDoneButtonVisible(false);
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
         theme->customizeBarButtonItem(m_cancelButton);
         theme->customizeBarButtonItem(m_moveButton);

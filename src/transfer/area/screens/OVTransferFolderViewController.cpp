@@ -292,6 +292,13 @@ int OVTransferFolderViewController::heightForRowAtIndexPath(OVTableView *, const
 
 int OVTransferFolderViewController::heightForHeaderInSection(OVTableView *, int) { return kTransferFolderRowHeight; }
 
+void OVTransferFolderViewController::willDisplayHeaderView(OVTableView *, QWidget *view, int)
+{
+    // The list lets the mouse through its headers; a folder's header is clicked to choose it.
+    if (view)
+        view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
 QWidget *OVTransferFolderViewController::viewForHeaderInSection(OVTableView *tableView, int section)
 {
     const std::shared_ptr<SectionInfo> info = sectionInfoArray().value(section);

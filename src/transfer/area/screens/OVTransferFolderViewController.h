@@ -68,6 +68,7 @@ public:
     void didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
     QWidget *viewForHeaderInSection(OVTableView *tableView, int section) override;
     int heightForHeaderInSection(OVTableView *tableView, int section) override;
+    void willDisplayHeaderView(OVTableView *tableView, QWidget *view, int section) override;
     int heightForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
     // Header.
     void sectionHeaderView(OVSectionHeaderView *sectionHeaderView, int sectionIndex) override;

@@ -1,0 +1,116 @@
+// The main window and the app's own alerts and sheets as a newcomer meets them, on the app as
+// app/main.cpp builds it: a file or link handed over from outside while an alert is up, the
+// keyboard after a sheet has closed, a message's link in the Notifications sheet. Every click goes
+// to a top-level window's QWindow and every key to the window that has the focus, as a mouse and
+// a keyboard give them.
+#include "home/screens/OVHomeViewController.h"
+#include "shell/OVAppRoot.h"
+#include "shell/SceneDelegate.h"
+#include "support/AssembledApp.h"
+#include "support/WindowInput.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVUIUtilities.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QToolButton>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowFocusRoad : public AssembledAppFixture
+{
+protected:
+    void TearDown() override
+    {
+        SceneDelegate::setQuitHandler({});
+        AssembledAppFixture::TearDown();
+    }
+    static QDialog *visibleSheet()
+    {
+        return findVisible<QDialog>([](QDialog *dialog) { return dialog->objectName() == QLatin1String("formSheet"); });
+    }
+    static QWidget *focusWidgetOfWindow()
+    {
+        QWindow *focus = QGuiApplication::focusWindow();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->windowHandle() && top->windowHandle() == focus)
+                return top;
+        return nullptr;
+    }
+    static QAbstractButton *alertButton(OVAlertController *alert, const QString &title)
+    {
+        for (QAbstractButton *button : alert->buttons())
+            if (button->text().remove(QLatin1Char('&')) == title)
+                return button;
+        return nullptr;
+    }
+};
+
+// A hand-off while the app's alert is up: the alert stays in front with the keyboard, and the
+// mouse answers it.
+TEST_F(WindowFocusRoad, AHandOffWithAnAlertUpLeavesTheAlertInFrontAndClickable)
+{
+    QMainWindow *mainWindow = startApp();
+    ASSERT_NE(mainWindow, nullptr);
+    const QString file = QDir(appHome().path(QStringLiteral("handed"))).filePath(QStringLiteral("handed-over.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("from another app");
+    out.close();
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> handOff;
+    } handOffs[] = {
+        {"a file", [&] { root()->openFiles({file}, QString()); }},
+        {"a link", [&] { root()->openLink(QStringLiteral("orvanta://news")); }},
+    };
+    for (const auto &h : handOffs) {
+        bool answered = false;
+        OVAlertController *alert =
+            OVUIUtilities::showAlertWithTitle(QStringLiteral("Hold on"), QStringLiteral("The crew's own question"), [&] { answered = true; });
+        ASSERT_NE(alert, nullptr);
+        ASSERT_TRUE(waitFor([&] { return alert->isVisible() && focusWidgetOfWindow() == alert; })) << h.what;
+        h.handOff();
+        waitFor([] { return false; }, 300);
+        EXPECT_TRUE(alert->isVisible()) << h.what;
+        EXPECT_EQ(focusWidgetOfWindow(), alert) << h.what << ": the main window took the keyboard from the alert";
+        QAbstractButton *ok = alertButton(alert, QStringLiteral("OK"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(WindowInput::click(ok)) << h.what;
+        EXPECT_TRUE(waitFor([&] { return answered; })) << h.what << ": the alert ignored the click";
+        // Whatever the hand-off showed is answered too.
+        while (visibleAlert() && clickAlertButton(QStringLiteral("OK")))
+            waitFor([] { return false; }, 50);
+    }
+}
+
+// Ctrl+Q quits whatever had the focus: after a sheet closed, with no click in the window.
+TEST_F(WindowFocusRoad, CtrlQAfterASheetClosedQuits)
+{
+    QMainWindow *mainWindow = startApp();
+    ASSERT_NE(mainWindow, nullptr);
+    int quits = 0;
+    SceneDelegate::setQuitHandler([&quits] { ++quits; });
+    OVHomeViewController *home = findVisible<OVHomeViewController>();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(WindowInput::click(home->settingsButton()));
+    QDialog *sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = visibleSheet()); }));
+    ASSERT_TRUE(waitFor([&] { return focusWidgetOfWindow() == sheet; }));
+    ASSERT_TRUE(WindowInput::keyToFocusWindow(Qt::Key_Escape));
+    ASSERT_TRUE(waitFor([] { return !visibleSheet(); })) << "Escape leaves the sheet";
+    waitFor([] { return false; }, 100);
+    EXPECT_TRUE(WindowInput::keyToFocusWindow(Qt::Key_Q, Qt::ControlModifier)) << "no window has the keyboard";
+    EXPECT_TRUE(waitFor([&] { return quits == 1; }, 2000));
+}
+
+}

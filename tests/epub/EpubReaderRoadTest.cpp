@@ -5,6 +5,7 @@
 #include "EpubBrokenBooks.h"
 #include "EpubSoundServer.h"
 #include "EpubPagingBooks.h"
+#include "EpubWindowInput.h"
 
 #include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/reader/BookReader.h"
@@ -19,6 +20,10 @@
 #include "support/TestScreens.h"
 #include "ui/HADiscreteSlider.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVPopoverMenuViewController.h"
+#include "ui/OVTableCell.h"
+#include "ui/OVTableView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,8 +92,106 @@ protected:
         EXPECT_TRUE(waitFor([&] { return !findVisible<BookReaderContainer>(); }));
     }
 
+    // The reader's Audio item, in its bar or behind its "…" item, clicked through the window;
+    // the player menu once it shows.
+    BookReaderPlayerMenu *openPlayerMenuByClicks(BookReaderContainer *reader)
+    {
+        OVNavigationController *navigation = reader->center()->navigationController();
+        if (!navigation)
+            return nullptr;
+        QWidget *button = nullptr;
+        for (const char *name : {"audioButton", "groupButton"}) {
+            if (!button)
+                if (auto *item = reader->center()->findChild<QAction *>(QString::fromLatin1(name)))
+                    button = navigation->widgetForBarButtonItem(item);
+        }
+        EXPECT_TRUE(button && button->isVisible()) << "no Audio item in the reader's bar";
+        if (!button || !button->isVisible())
+            return nullptr;
+        EpubWindowInput::click(button);
+        if (button->objectName() != QStringLiteral("audioButton")) {
+            OVTableCell *audio = nullptr;
+            EXPECT_TRUE(waitFor([&] {
+                OVPopoverMenuViewController *menu = findVisible<OVPopoverMenuViewController>();
+                for (OVTableCell *cell : menu ? menu->menuTable()->visibleCells() : QList<OVTableCell *>())
+                    if (cell->textLabel() && cell->textLabel()->text() == QStringLiteral("Audio"))
+                        audio = cell;
+                return audio != nullptr;
+            })) << "no Audio row in the menu";
+            if (!audio)
+                return nullptr;
+            EpubWindowInput::click(audio);
+        }
+        BookReaderPlayerMenu *menu = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderPlayerMenu>()) && menu->viewDidAppear(); }));
+        return menu;
+    }
+
     QTemporaryDir work;
 };
+
+// A narrated book of four chapters, each opening with a heading the narration does not read,
+// each overlay of another shape: flat; a nested "seq" last; a nested "seq" in the middle with
+// a loose "text" after it; a "seq" holding only a "seq". Every clip is a second of the fixture's
+// Ogg file. The ids in reading order, by chapter.
+const QList<QStringList> &narratedBookClips()
+{
+    static const QList<QStringList> clips{{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c4"}, {"d1", "d2", "d3"}};
+    return clips;
+}
+
+QString writeNarratedBook(const QString &path)
+{
+    const auto par = [](const QByteArray &chapter, const QByteArray &id, int second) {
+        return "<par id=\"p" + id + "\"><text src=\"" + chapter + ".xhtml#" + id + "\"/><audio src=\"audio/clips.ogg\" clipBegin=\""
+               + QByteArray::number(second) + "s\" clipEnd=\"" + QByteArray::number(second + 1) + "s\"/></par>";
+    };
+    const QByteArray overlays[] = {
+        par("n1", "a1", 0) + par("n1", "a2", 1) + par("n1", "a3", 2),
+        par("n2", "b1", 0) + "<seq>" + par("n2", "b2", 1) + par("n2", "b3", 2) + "</seq>",
+        par("n3", "c1", 0) + "<seq>" + par("n3", "c2", 1) + "</seq><text src=\"n3.xhtml#c3\"/>" + par("n3", "c4", 3),
+        "<seq><seq>" + par("n4", "d1", 0) + par("n4", "d2", 1) + "</seq></seq>" + par("n4", "d3", 2),
+    };
+    QFile ogg(TestPaths::sourceRoot() + QStringLiteral("/tests/epub/audiobook/OEBPS/audio/ch1.ogg"));
+    EXPECT_TRUE(ogg.open(QIODevice::ReadOnly));
+    QList<FixtureBuilders::ZipEntry> entries{FixtureBuilders::ZipEntry::file("mimetype", "application/epub+zip"),
+                                             FixtureBuilders::ZipEntry::file("META-INF/container.xml", R"(<?xml version="1.0"?>
+<container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">
+  <rootfiles><rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/></rootfiles>
+</container>)"),
+                                             FixtureBuilders::ZipEntry::file("OEBPS/audio/clips.ogg", ogg.readAll())};
+    QByteArray manifest = "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
+    QByteArray spine;
+    QByteArray contents;
+    for (int chapter = 1; chapter <= 4; ++chapter) {
+        const QByteArray n = "n" + QByteArray::number(chapter);
+        contents += "<li><a href=\"" + n + ".xhtml\">Chapter " + QByteArray::number(chapter) + "</a></li>";
+        manifest += "<item id=\"" + n + "\" href=\"" + n + ".xhtml\" media-type=\"application/xhtml+xml\" media-overlay=\"" + n
+                    + "o\"/><item id=\"" + n + "o\" href=\"" + n + ".smil\" media-type=\"application/smil+xml\"/>";
+        spine += "<itemref idref=\"" + n + "\"/>";
+        QByteArray body = "<h1 id=\"" + n + "top\">Chapter " + QByteArray::number(chapter) + "</h1>";
+        const QString letter = QString(QChar(u'a' + chapter - 1));
+        for (int sentence = 1; sentence <= 4; ++sentence)
+            body += "<p><span id=\"" + letter.toUtf8() + QByteArray::number(sentence) + "\">Sentence " + QByteArray::number(sentence)
+                    + " of chapter " + QByteArray::number(chapter) + ".</span></p>";
+        entries << FixtureBuilders::ZipEntry::file("OEBPS/" + n + ".xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" + n
+                                                                                + "</title></head><body>" + body + "</body></html>")
+                << FixtureBuilders::ZipEntry::file("OEBPS/" + n + ".smil",
+                                                   "<smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq epub:textref=\"" + n
+                                                       + ".xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">" + overlays[chapter - 1]
+                                                       + "</seq></body></smil>");
+    }
+    manifest += "<item id=\"ogg\" href=\"audio/clips.ogg\" media-type=\"audio/ogg\"/>";
+    entries << FixtureBuilders::ZipEntry::file("OEBPS/nav.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+                                                                  "<head><title>Contents</title></head><body><nav epub:type=\"toc\"><ol>"
+                                                                      + contents + "</ol></nav></body></html>");
+    entries << FixtureBuilders::ZipEntry::file("OEBPS/content.opf", R"(<?xml version="1.0" encoding="utf-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="uid">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Narrated</dc:title><dc:identifier id="uid">n</dc:identifier><dc:language>en</dc:language></metadata><manifest>)"
+                                                                    + manifest + "</manifest><spine>" + spine + "</spine></package>");
+    EXPECT_TRUE(FixtureBuilders::writeZip(path, entries));
+    return path;
+}
 
 }
 
@@ -313,4 +416,51 @@ TEST_F(EpubReaderRoad, ALinkToAnotherChaptersParagraphLandsOnIt)
     ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 3; }, 30000));
     const auto anchorTop = [&] { return evaluate(QStringLiteral("String(Math.round(document.getElementById('c3p20').getBoundingClientRect().top))")).toInt(); };
     EXPECT_TRUE(waitFor([&] { return std::abs(anchorTop()) < 5; }, 5000)) << "the paragraph at " << anchorTop();
+}
+
+// Play from the player menu, reached by clicks, on a book whose chapters open with a heading the
+// narration does not read: every clip of every chapter is marked in the page, in order, whatever
+// shape its overlay has, each chapter's before the next's, and after the book's last clip
+// nothing stays marked. On a null output of a sound server of the test's own.
+TEST_F(EpubReaderRoad, PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder)
+{
+    if (qEnvironmentVariable("ORVANTA_SOUND_INNER").isEmpty()) {
+        epubRunInSoundModes(QStringLiteral("EpubReaderRoad.PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder"), {QStringLiteral("null")});
+        return;
+    }
+    ASSERT_TRUE(work.isValid());
+    BookReaderContainer *reader = openOperatorsBook(writeNarratedBook(work.filePath(QStringLiteral("narrated.epub"))));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1) && reader->audioPlayer(); }, 60000));
+    // What the page marks (each chapter has ids of its own); nothing while no page shows.
+    const auto marked = [&]() -> QString {
+        BookReaderPage *page = reader->center()->currentReaderPage();
+        if (!page || !page->isLoaded())
+            return {};
+        const QString id = TestScreens::evaluateInPage(page->readerWebView()->webView(),
+                                                       QStringLiteral("(document.querySelector('.epub-media-overlay-playing') || {}).id || ''"))
+                               .toString();
+        return id;
+    };
+    QStringList expected;
+    for (const QStringList &chapter : narratedBookClips())
+        expected += chapter;
+    BookReaderPlayerMenu *menu = openPlayerMenuByClicks(reader);
+    ASSERT_TRUE(menu);
+    EpubWindowInput::click(menu->playPauseButton());
+    ASSERT_TRUE(waitFor([&] { return reader->audioPlayer()->playing; })) << "Play did not start the narration";
+    QStringList seen;
+    ASSERT_TRUE(waitFor([&] {
+        const QString now = marked();
+        if (!now.isEmpty() && (seen.isEmpty() || seen.last() != now))
+            seen << now;
+        return seen.size() >= expected.size() || (!reader->audioPlayer()->playing && !seen.isEmpty());
+    }, 120000)) << seen.join(u' ').toStdString() << "; playing " << reader->audioPlayer()->playing << ", button checked "
+                << menu->playPauseButton()->isChecked() << ", alerts " << visibleAlerts().join('\n').toStdString() << ", at " << reader->audioPlayer()->currentHref.value_or("-").toStdString()
+                << reader->audioPlayer()->currentFragment.value_or("-").toStdString() << " chapter " << reader->center()->currentPageNumber();
+    EXPECT_EQ(seen.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    EXPECT_TRUE(waitFor([&] { return !reader->audioPlayer()->playing; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return marked().isEmpty(); }, 5000)) << "still marked after the last clip: " << marked().toStdString();
+    EXPECT_EQ(reader->center()->currentPageNumber(), 4);
+    EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
 }

@@ -42,12 +42,12 @@ class EpubReaderRoad : public AssembledAppFixture
 protected:
     // The operator publishes the book as its ePub document; the crew synchronises and opens it
     // from the library.
-    BookReaderContainer *openOperatorsBook(const QString &epub)
+    BookReaderContainer *openOperatorsBook(const QString &epub, QSize windowSize = QSize(1280, 800))
     {
         // The operator's ePub is this book.
         replaceDemoContentFile(QStringLiteral("phrasebook.epub"), epub);
         publishDemoContent();
-        if (!startApp())
+        if (!startApp(Generation::Second, windowSize))
             return nullptr;
         EXPECT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
         EXPECT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
@@ -125,6 +125,37 @@ protected:
         BookReaderPlayerMenu *menu = nullptr;
         EXPECT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderPlayerMenu>()) && menu->viewDidAppear(); }));
         return menu;
+    }
+
+    // Read downwards: the paragraph at the top. Sideways: the word at the top, noted once per
+    // page load, and whether it is on the screen.
+    static QString passageAtTopScript()
+    {
+        return QStringLiteral(
+            "(function () { if (getComputedStyle(document.documentElement).columnWidth !== 'auto') {"
+            "  if (!window.noted) { var x = Math.round(window.innerWidth / 2);"
+            "   for (var y = 1; y < window.innerHeight && !window.noted; y += 4) { var c = document.caretRangeFromPoint(x, y);"
+            "    if (c && c.startContainer.nodeType === 3) { c.expand('word'); if (c.toString().trim()) window.noted = c; } } }"
+            "  if (!window.noted) return '';"
+            "  var r = window.noted.getBoundingClientRect();"
+            "  return (r.right > 0 && r.left < window.innerWidth ? 'shown: ' : 'gone: ') + window.noted.toString(); }"
+            " var all = document.body.querySelectorAll('p,h1,h2,h3,h4,h5,h6,li,pre,blockquote,dt,dd,figure,table,img');"
+            " for (var i = 0; i < all.length; i++) { var b = all[i].getBoundingClientRect();"
+            "  if ((b.width > 0 || b.height > 0) && b.bottom > 0) return i + ': ' + all[i].textContent.slice(0, 40); }"
+            " return ''; })()");
+    }
+    // The live manual's first chapter long enough to scroll, current and loaded.
+    int openLongChapter(BookReaderContainer *reader)
+    {
+        const QList<Spine> &spine = reader->book()->spine.spineReferences;
+        int chapter = 0;
+        for (int i = 1; i < spine.size() && !chapter; ++i)
+            if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+                chapter = i + 1;
+        EXPECT_GT(chapter, 0);
+        reader->center()->changePage(chapter);
+        EXPECT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter; }, 30000));
+        return chapter;
     }
 
     QTemporaryDir work;
@@ -343,30 +374,12 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
     BookReaderContainer *reader = openOperatorsBook(QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub"));
     ASSERT_TRUE(reader);
     ASSERT_TRUE(waitFor([&] { return position(reader).has_value(); }, 60000));
-    const QList<Spine> &spine = reader->book()->spine.spineReferences;
-    int chapter = 0;
-    for (int i = 1; i < spine.size() && !chapter; ++i)
-        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
-            chapter = i + 1;
+    const int chapter = openLongChapter(reader);
     ASSERT_GT(chapter, 0);
-    reader->center()->changePage(chapter);
-    ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter; }, 30000));
     const auto evaluate = [&](const QString &script) {
         return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
     };
-    // Read downwards: the paragraph at the top. Sideways: the word at the top, noted once.
-    const QString top = QStringLiteral(
-        "(function () { if (getComputedStyle(document.documentElement).columnWidth !== 'auto') {"
-        "  if (!window.noted) { var x = Math.round(window.innerWidth / 2);"
-        "   for (var y = 1; y < window.innerHeight && !window.noted; y += 4) { var c = document.caretRangeFromPoint(x, y);"
-        "    if (c && c.startContainer.nodeType === 3) { c.expand('word'); window.noted = c; } } }"
-        "  if (!window.noted) return '';"
-        "  var r = window.noted.getBoundingClientRect();"
-        "  return (r.right > 0 && r.left < window.innerWidth ? 'shown: ' : 'gone: ') + window.noted.toString(); }"
-        " var all = document.body.querySelectorAll('p,h1,h2,h3,h4,h5,h6,li,pre,blockquote,dt,dd,figure,table,img');"
-        " for (var i = 0; i < all.length; i++) { var b = all[i].getBoundingClientRect();"
-        "  if ((b.width > 0 || b.height > 0) && b.bottom > 0) return i + ': ' + all[i].textContent.slice(0, 40); }"
-        " return ''; })()");
+    const QString top = passageAtTopScript();
     for (const bool sideways : {false, true}) {
         SCOPED_TRACE(sideways ? "paged sideways" : "read downwards");
         if (sideways) {
@@ -463,4 +476,78 @@ TEST_F(EpubReaderRoad, PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder)
     EXPECT_TRUE(waitFor([&] { return marked().isEmpty(); }, 5000)) << "still marked after the last clip: " << marked().toStdString();
     EXPECT_EQ(reader->center()->currentPageNumber(), 4);
     EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
+}
+
+// The live manual from the operator, read downwards and paged sideways: the window's height
+// changes both ways (as a rotation does) and the bars slide out and in; the passage at the top
+// of the screen stays there through every change, and the book opens there again.
+TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndAReopen)
+{
+    BookReaderContainer *reader = openOperatorsBook(QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub"), QSize(1600, 1000));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader).has_value(); }, 60000));
+    const int chapter = openLongChapter(reader);
+    ASSERT_GT(chapter, 0);
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    };
+    const QString top = passageAtTopScript();
+    for (const bool sideways : {false, true}) {
+        SCOPED_TRACE(sideways ? "paged sideways" : "read downwards");
+        if (sideways) {
+            reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
+            ASSERT_TRUE(waitFor([&] {
+                return position(reader) && position(reader)->first == chapter
+                    && evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto");
+            }, 30000));
+            for (int press = 0; press < 3; ++press) {
+                const std::optional<std::pair<int, int>> from = position(reader);
+                EpubWindowInput::key(reader, Qt::Key_Right);
+                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 5000));
+            }
+        } else {
+            evaluate(QStringLiteral("(document.body.querySelectorAll('p')[8].scrollIntoView(), '')"));
+        }
+        QString before;
+        ASSERT_TRUE(waitFor([&] { return !(before = evaluate(top)).isEmpty() && !before.startsWith(QStringLiteral("0:")); }));
+        // The reader has heard where the page is.
+        ASSERT_TRUE(waitFor([&] {
+            const QPointF offset = reader->center()->currentReaderPage()->readerWebView()->contentOffset();
+            return (sideways ? offset.x() : offset.y()) > 0;
+        }));
+        const auto stays = [&](const char *step) {
+            EXPECT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter && evaluate(top) == before; }, 10000))
+                << step << ": " << evaluate(top).toStdString() << " instead of " << before.toStdString();
+        };
+        window()->resize(1600, 700);
+        stays("1600x700");
+        window()->resize(1600, 1000);
+        stays("back to 1600x1000");
+        // The bars slide out and in again (the app's reader keeps them on a tap: the menus and
+        // the reader's own code hide them).
+        for (const bool hidden : {true, false}) {
+            reader->center()->setBarsHidden(hidden);
+            ASSERT_TRUE(waitFor([&] { return reader->center()->areBarsHidden() == hidden; }, 5000)) << "bars hidden " << hidden;
+            stays(hidden ? "bars hidden" : "bars shown");
+        }
+        // Saved there: the book opens at the same place (and, read downwards, the same
+        // paragraph at the top).
+        const auto along = [&] {
+            const QPointF offset = reader->center()->currentReaderPage()->readerWebView()->contentOffset();
+            return sideways ? offset.x() : offset.y();
+        };
+        const qreal shown = along();
+        ASSERT_TRUE(waitFor([&] {
+            const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+            return saved && saved->value(QStringLiteral("pageNumber")).toInt() == chapter
+                && std::abs(saved->value(sideways ? QStringLiteral("pageOffsetX") : QStringLiteral("pageOffsetY")).toDouble() - shown) < 1;
+        }));
+        ASSERT_TRUE(restartApp());
+        reader = openBookByClicks();
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter && std::abs(along() - shown) < 1; }, 30000))
+            << "opened at " << along() << " instead of " << shown;
+        if (!sideways)
+            stays("opened again");
+    }
 }

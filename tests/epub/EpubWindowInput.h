@@ -26,6 +26,11 @@ inline void mouse(QWidget *widget, QEvent::Type type, QPoint at, Qt::MouseButton
         return;
     const QPointF inWindow = widget->mapTo(widget->window(), at);
     QMouseEvent event(type, inWindow, inWindow, widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    // Each press far apart from the last in the events' own time: two taps never make a double
+    // click, however fast the test sends them.
+    static quint64 clock = 0;
+    clock += type == QEvent::MouseButtonPress ? quint64(QApplication::doubleClickInterval()) * 10 : 1;
+    event.setTimestamp(clock);
     QApplication::sendEvent(window, &event);
 }
 

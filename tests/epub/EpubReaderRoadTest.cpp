@@ -158,6 +158,10 @@ protected:
         return chapter;
     }
 
+    // A book paged sideways after a switch and after a reopen: its first page whole, the pages
+    // left counted down to none on its last page.
+    void expectWholePagesAndPagesLeft(bool rightToLeft);
+
     QTemporaryDir work;
 };
 
@@ -550,4 +554,81 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndARe
         if (!sideways)
             stays("opened again");
     }
+}
+
+// Books of both directions, switched to sideways paging while read and opened again so: the
+// first page is whole (the chapter's start at the screen's edge, its first words shown), the
+// indicator counts the pages left from the chapter's start, and falls to 0 on its last page.
+void EpubReaderRoad::expectWholePagesAndPagesLeft(bool rightToLeft)
+{
+    ASSERT_TRUE(work.isValid());
+    {
+        BookReaderContainer *reader =
+            openOperatorsBook(writePagingBook(work.filePath(rightToLeft ? QStringLiteral("rtl.epub") : QStringLiteral("ltr.epub")), rightToLeft));
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 60000));
+        const auto evaluate = [&](const QString &script) {
+            return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+        };
+        const auto pagesLeft = [&] {
+            auto *label = reader->center()->findChild<QLabel *>(QStringLiteral("pagesLabel"));
+            return label ? label->text().trimmed() : QString();
+        };
+        for (const char *when : {"after the switch", "opened again"}) {
+            SCOPED_TRACE(when);
+            if (QLatin1String(when) == QLatin1String("after the switch")) {
+                reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
+            } else {
+                ASSERT_TRUE(restartApp());
+                ASSERT_TRUE((reader = openBookByClicks()));
+            }
+            BookReaderWebView *view = nullptr;
+            ASSERT_TRUE(waitFor([&] {
+                view = reader->center()->currentReaderPage() ? reader->center()->currentReaderPage()->readerWebView() : nullptr;
+                return view && position(reader) == std::pair(1, 1) && view->contentSize().width() > 2 * reader->center()->width()
+                    && evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto");
+            }, 30000));
+            // Whole: the engine's own offset at the chapter's start, not a few pixels off it.
+            EXPECT_TRUE(waitFor([&] { return evaluate(QStringLiteral("String(window.scrollX)")) == QStringLiteral("0"); }, 5000))
+                << "scrollX " << evaluate(QStringLiteral("String(window.scrollX)")).toStdString();
+            const int pages = int(std::ceil(view->contentSize().width() / reader->center()->currentReaderPage()->width()));
+            EXPECT_TRUE(waitFor([&] { return pagesLeft() == QStringLiteral("%1 pages left").arg(pages - 1); }, 5000)) << pagesLeft().toStdString();
+            if (rightToLeft && QLatin1String(when) == QLatin1String("after the switch")) {
+                useTheme(true);
+                grab(QStringLiteral("epub-road-rtl-first-page-after-switch-day"));
+                useTheme(false);
+                reader->bookReader()->setNightMode(true);
+                waitFor([&] { return evaluate(QStringLiteral("String(document.documentElement.classList.contains('nightMode'))")) == QStringLiteral("true"); });
+                grab(QStringLiteral("epub-road-rtl-first-page-after-switch-night"));
+                reader->bookReader()->setNightMode(false);
+                useTheme(true);
+            }
+            for (int page = 2; page <= pages; ++page) {
+                pressRight(reader);
+                ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, page); }, 5000)) << "to page " << page;
+            }
+            EXPECT_TRUE(waitFor([&] { return pagesLeft() == QStringLiteral("0 pages left"); }, 5000)) << pagesLeft().toStdString();
+            if (rightToLeft)
+                grab(QStringLiteral("epub-road-rtl-indicator-last-page"), reader->center()->findChild<QWidget *>(QStringLiteral("bookReaderPageIndicator")));
+            // Back to the first page for the reopen.
+            reader->center()->changePage(2);
+            ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 2; }, 10000));
+            reader->center()->changePage(1);
+            ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 10000));
+            ASSERT_TRUE(waitFor([&] {
+                const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+                return saved && saved->value(QStringLiteral("pageNumber")).toInt() == 1 && saved->value(QStringLiteral("pageOffsetX")).toDouble() == 0;
+            }));
+        }
+    }
+}
+
+TEST_F(EpubReaderRoad, PagedSidewaysTheFirstPageIsWholeAndThePagesLeftFallToNoneRightToLeft)
+{
+    expectWholePagesAndPagesLeft(true);
+}
+
+TEST_F(EpubReaderRoad, PagedSidewaysTheFirstPageIsWholeAndThePagesLeftFallToNoneLeftToRight)
+{
+    expectWholePagesAndPagesLeft(false);
 }

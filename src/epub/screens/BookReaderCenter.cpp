@@ -466,7 +466,9 @@ void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
     const bool settled = tick && length > 0 && length == m_pendingRestore->lengthAtTick;
     if (tick)
         m_pendingRestore->lengthAtTick = length;
-    const bool there = std::abs(offset - m_pendingRestore->offset) < 1;
+    // A page shown a few pixels off its place (its first words cut off) is not there yet.
+    const qreal exact = contentAxisOffset(page->readerWebView(), false);
+    const bool there = std::abs(offset - m_pendingRestore->offset) < 1 && std::abs(exact - m_pendingRestore->offset) < 1;
     const bool keptByPage = m_pendingRestore->keptPage == page && m_pendingRestore->keptOnLoad == page->loadGeneration();
     if (settled && (there || keptByPage || ++m_pendingRestore->settledTicks >= restoreSettledTicks)) {
         endRestore();
@@ -721,11 +723,12 @@ qreal BookReaderCenter::contentAxisExtent() const
     return horizontal ? m_currentPage->width() : m_currentPage->height();
 }
 
-qreal BookReaderCenter::contentAxisOffset(BookReaderWebView *view) const
+qreal BookReaderCenter::contentAxisOffset(BookReaderWebView *view, bool snapped) const
 {
     const BookReaderConfig *config = readerConfig();
     const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
-    return horizontal ? view->contentOffset().x() : view->contentOffset().y();
+    const QPointF offset = view->contentOffset(snapped);
+    return horizontal ? offset.x() : offset.y();
 }
 
 qreal BookReaderCenter::contentAxisLength(BookReaderWebView *view) const

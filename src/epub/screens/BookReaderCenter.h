@@ -226,7 +226,7 @@ private:
     BookReader *bookReader() const;
     BookReaderConfig *readerConfig() const;
     qreal contentAxisLength(BookReaderWebView *view) const;
-    qreal contentAxisOffset(BookReaderWebView *view) const;
+    qreal contentAxisOffset(BookReaderWebView *view, bool snapped = true) const;
     qreal contentAxisExtent() const;
 
     QPointer<BookReaderContainer> m_container;

@@ -145,8 +145,9 @@
       while (walker.nextNode()) { texts.push(walker.currentNode); }
       texts.forEach(function (node) {
         // Every character belongs to a sentence: a run of stops before any words (an ellipsis, "../")
-        // is one of its own, not dropped.
-        var parts = node.nodeValue.match(/[^.!?]+[.!?]*\s*|[.!?]+\s*/g);
+        // is one of its own, not dropped. A stop ends a sentence only before a blank or the text's
+        // end: an address ("lists.debian.org") or a number ("1.5") stays whole.
+        var parts = node.nodeValue.match(/(?:[^.!?]|[.!?]+(?!\s|$))+[.!?]*\s*|[.!?]+\s*/g);
         if (!parts) { return; }
         var fragment = document.createDocumentFragment();
         parts.forEach(function (part) {

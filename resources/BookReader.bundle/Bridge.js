@@ -145,8 +145,9 @@
       while (walker.nextNode()) { texts.push(walker.currentNode); }
       texts.forEach(function (node) {
         // Every character belongs to a sentence: a run of stops before any words (an ellipsis, "../")
-        // is one of its own, not dropped.
-        var parts = node.nodeValue.match(/[^.!?]+[.!?]*\s*|[.!?]+\s*/g);
+        // is one of its own, not dropped. A stop ends a sentence only before a blank or the text's
+        // end: an address ("lists.debian.org") or a number ("1.5") stays whole.
+        var parts = node.nodeValue.match(/(?:[^.!?]|[.!?]+(?!\s|$))+[.!?]*\s*|[.!?]+\s*/g);
         if (!parts) { return; }
         var fragment = document.createDocumentFragment();
         parts.forEach(function (part) {
@@ -217,8 +218,16 @@
     var x = Math.round((window.innerWidth || 2) / 2);
     for (var y = 1; y < (window.innerHeight || 0); y += 4) {
       var range = document.caretRangeFromPoint(x, y);
-      if (range && range.startContainer.nodeType === Node.TEXT_NODE) {
-        return {range: range, top: range.getBoundingClientRect().top, sideways: getComputedStyle(html()).columnWidth !== 'auto'};
+      // Blanks between blocks have no place of their own to come back to; a letter has.
+      if (range && range.startContainer.nodeType === Node.TEXT_NODE && range.startContainer.textContent.trim() !== '') {
+        var node = range.startContainer;
+        var start = Math.min(range.startOffset, Math.max(0, node.length - 1));
+        var letter = document.createRange();
+        letter.setStart(node, start);
+        letter.setEnd(node, Math.min(node.length, start + 1));
+        if (letter.getBoundingClientRect().height > 0) {
+          return {range: letter, top: letter.getBoundingClientRect().top, sideways: getComputedStyle(html()).columnWidth !== 'auto'};
+        }
       }
     }
     return null;
@@ -244,6 +253,24 @@
     if (sizePassage) { sizePassage.scrollX = window.scrollX; sizePassage.scrollY = window.scrollY; }
   };
   window.nightMode = function (on) { html().classList.toggle('nightMode', !!on); };
+  // The passage at the top stays there too when the page changes height (a rotation, a window
+  // made lower, the bars sliding in or out): noted after every scroll, brought back after every
+  // change of size; the page's move back notes nothing new.
+  var restingPassage = null;
+  function noteRestingPassage() {
+    restingPassage = window.scrollY > 0 || window.scrollX !== 0 ? passageAtTop() : null;
+    if (restingPassage) { restingPassage.scrollX = window.scrollX; restingPassage.scrollY = window.scrollY; }
+  }
+  window.addEventListener('scroll', function () {
+    if (restingPassage && restingPassage.scrollX === window.scrollX && restingPassage.scrollY === window.scrollY) { return; }
+    noteRestingPassage();
+  }, {passive: true});
+  window.addEventListener('resize', function () {
+    if (!restingPassage) { return; }
+    bringBack(restingPassage);
+    restingPassage.scrollX = window.scrollX;
+    restingPassage.scrollY = window.scrollY;
+  });
 
   // The reader's menu, asked for when a selection ends (the button let go over selected text)
   // or on a right click over one; the engine's own menu never shows in a chapter.

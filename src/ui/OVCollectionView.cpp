@@ -55,6 +55,22 @@ void OVCollectionView::setCollectionViewLayout(std::shared_ptr<OVCollectionViewL
     layoutCells();
 }
 
+void OVCollectionView::setCollectionViewLayout(std::shared_ptr<OVCollectionViewLayout> layout, QPoint contentOffset)
+{
+    if (layout == m_layout)
+        return;
+    m_layout = std::move(layout);
+    m_layoutDirty = false;
+    m_layout->prepareLayout(isHorizontal() ? viewport()->height() : viewport()->width(), m_snapshot.numberOfItems());
+    // The range and the offset change without a layout of the cells in between.
+    m_layoutHeld = true;
+    updateScrollRange();
+    horizontalScrollBar()->setValue(contentOffset.x());
+    verticalScrollBar()->setValue(contentOffset.y());
+    m_layoutHeld = false;
+    layoutCells();
+}
+
 void OVCollectionView::registerCell(const QString &reuseIdentifier, CellMaker maker)
 {
     if (maker)
@@ -188,7 +204,7 @@ void OVCollectionView::updateScrollRange()
 
 void OVCollectionView::layoutCells()
 {
-    if (!m_layout)
+    if (!m_layout || m_layoutHeld)
         return;
     if (m_layoutDirty) {
         m_layoutDirty = false;

@@ -41,6 +41,10 @@ public:
     ~OVCollectionView() override;
 
     void setCollectionViewLayout(std::shared_ptr<OVCollectionViewLayout> layout);
+    // The layout replaced, and the content shown from the offset under it in the same step: the
+    // cells in view then are those of the new place only (an item shown before and after keeps
+    // its cell).
+    void setCollectionViewLayout(std::shared_ptr<OVCollectionViewLayout> layout, QPoint contentOffset);
     OVCollectionViewLayout *collectionViewLayout() const { return m_layout.get(); }
 
     void registerCell(const QString &reuseIdentifier, CellMaker maker);
@@ -136,6 +140,7 @@ private:
     QSet<QString> m_selected;
     int m_cellsMade = 0;
     bool m_layoutDirty = true;
+    bool m_layoutHeld = false;
     bool m_allowsSelection = true;
     bool m_allowsMultipleSelection = false;
     bool m_reorderingEnabled = false;

@@ -455,6 +455,13 @@ TEST_F(EpubAudioPlayer, TheWalkHandsOutOnlyClips)
         {"an empty seq between clips", {par("a"), element("seq"), par("b")}, {"ch1.xhtml#a", "ch1.xhtml#b"}},
         {"a seq of an audio and a clip", {par("a"), element("seq", {element("audio"), par("b")})}, {"ch1.xhtml#a", "ch1.xhtml#b"}},
         {"a text last in a seq", {element("seq", {par("a"), element("text")}), par("b")}, {"ch1.xhtml#a", "ch1.xhtml#b"}},
+        {"a clip last in a nested seq, then a loose text",
+         {par("a"), element("seq", {par("b")}), element("text"), par("d")},
+         {"ch1.xhtml#a", "ch1.xhtml#b", "ch1.xhtml#d"}},
+        {"a nested seq in the middle", {par("a"), element("seq", {par("b"), par("c")}), par("d")},
+         {"ch1.xhtml#a", "ch1.xhtml#b", "ch1.xhtml#c", "ch1.xhtml#d"}},
+        {"a seq holding only a seq", {element("seq", {element("seq", {par("a"), par("b")})}), par("c")},
+         {"ch1.xhtml#a", "ch1.xhtml#b", "ch1.xhtml#c"}},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.layout);

@@ -239,12 +239,11 @@ TEST_F(EpubPackage, MediaOverlaysAndTheirSearches)
         const char *containing;
         const char *after;
     };
-    // The element after the last "par" of a "seq" is not found inside it, and the search goes on
-    // after the "seq" with nothing to take.
+    // The element after the last "par" of a "seq" is the one after the "seq".
     const Case cases[] = {
         {std::nullopt, "p1", "p2"},
         {QStringLiteral("#f1"), "p1", "p2"},
-        {QStringLiteral("#f2"), "p2", nullptr},
+        {QStringLiteral("#f2"), "p2", "p3"},
         {QStringLiteral("#f3"), "p3", nullptr},
         {QStringLiteral("#none"), nullptr, nullptr},
     };

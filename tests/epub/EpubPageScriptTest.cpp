@@ -171,7 +171,11 @@ TEST_F(EpubPageBridge, ListenersAnchorsReadingTimeAndSentences)
     EXPECT_EQ(text(QStringLiteral("getReadingTime()")), QStringLiteral("1"));
     EXPECT_TRUE(text(QStringLiteral("getBodyText()")).contains(QStringLiteral("Check the oxygen mask.")));
 
+    // An address is no end of a sentence: only a stop before a blank or the end is.
+    evaluate(QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<p id=\"mail\">Write to debian-live@lists.debian.org for help. Thanks.</p>')"));
     evaluate(QStringLiteral("wrappingSentencesWithinPTags()"));
+    EXPECT_EQ(text(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#mail span.sentence'), function (s) { return s.textContent; }).join('|')")),
+              QStringLiteral("Write to debian-live@lists.debian.org for help. |Thanks."));
     EXPECT_EQ(text(QStringLiteral("String(document.querySelectorAll('#p1 span.sentence').length)")), QStringLiteral("2"));
     EXPECT_EQ(text(QStringLiteral("getSentenceWithIndex('reading')")), QStringLiteral("Check the oxygen mask. "));
     EXPECT_EQ(text(QStringLiteral("getSentenceWithIndex('reading')")), QStringLiteral("Then put on the vest!"));

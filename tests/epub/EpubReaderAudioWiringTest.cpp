@@ -188,7 +188,7 @@ TEST_F(EpubReaderAudioWiring, PlayInThePlayerMenuReadsTheNarrationAndTurnsTheCha
     ASSERT_TRUE(TestWait::until([&] { return backend() && backend()->isPlaying(); }));
     EXPECT_TRUE(backend()->path_.endsWith(QStringLiteral("/audio/ch1.ogg"))) << backend()->path_.toStdString();
     EXPECT_DOUBLE_EQ(backend()->currentTime(), 0.0);
-    EXPECT_EQ(player()->currentFragment.value_or(QString()), QStringLiteral("#c1s1"));
+    EXPECT_EQ(player()->currentFragment.value_or(QString()), QStringLiteral("ch1.xhtml#c1s1")) << "the walk goes on from the clip played";
     EXPECT_TRUE(TestWait::until([&] { return marked() == QStringLiteral("c1s1"); })) << marked().toStdString();
     EXPECT_TRUE(menu->playPauseButton()->isChecked());
 
@@ -213,7 +213,7 @@ TEST_F(EpubReaderAudioWiring, PlayInThePlayerMenuReadsTheNarrationAndTurnsTheCha
     ASSERT_TRUE(play);
     play->trigger();
     ASSERT_TRUE(TestWait::until([&] { return player()->playing && backend()->isPlaying(); }));
-    EXPECT_EQ(player()->currentFragment.value_or(QString()), QStringLiteral("#c2s1"));
+    EXPECT_EQ(player()->currentFragment.value_or(QString()), QStringLiteral("ch2.xhtml#c2s1"));
 }
 
 // A book without narration is spoken: Play in the player menu reads the page's sentences, and

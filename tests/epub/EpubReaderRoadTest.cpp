@@ -5,6 +5,7 @@
 #include "EpubBrokenBooks.h"
 #include "EpubSoundServer.h"
 #include "EpubPagingBooks.h"
+#include "EpubWindowInput.h"
 
 #include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/reader/BookReader.h"
@@ -19,6 +20,10 @@
 #include "support/TestScreens.h"
 #include "ui/HADiscreteSlider.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVPopoverMenuViewController.h"
+#include "ui/OVTableCell.h"
+#include "ui/OVTableView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,12 +42,12 @@ class EpubReaderRoad : public AssembledAppFixture
 protected:
     // The operator publishes the book as its ePub document; the crew synchronises and opens it
     // from the library.
-    BookReaderContainer *openOperatorsBook(const QString &epub)
+    BookReaderContainer *openOperatorsBook(const QString &epub, QSize windowSize = QSize(1280, 800))
     {
         // The operator's ePub is this book.
         replaceDemoContentFile(QStringLiteral("phrasebook.epub"), epub);
         publishDemoContent();
-        if (!startApp())
+        if (!startApp(Generation::Second, windowSize))
             return nullptr;
         EXPECT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
         EXPECT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
@@ -87,8 +92,141 @@ protected:
         EXPECT_TRUE(waitFor([&] { return !findVisible<BookReaderContainer>(); }));
     }
 
+    // The reader's Audio item, in its bar or behind its "…" item, clicked through the window;
+    // the player menu once it shows.
+    BookReaderPlayerMenu *openPlayerMenuByClicks(BookReaderContainer *reader)
+    {
+        OVNavigationController *navigation = reader->center()->navigationController();
+        if (!navigation)
+            return nullptr;
+        QWidget *button = nullptr;
+        for (const char *name : {"audioButton", "groupButton"}) {
+            if (!button)
+                if (auto *item = reader->center()->findChild<QAction *>(QString::fromLatin1(name)))
+                    button = navigation->widgetForBarButtonItem(item);
+        }
+        EXPECT_TRUE(button && button->isVisible()) << "no Audio item in the reader's bar";
+        if (!button || !button->isVisible())
+            return nullptr;
+        EpubWindowInput::click(button);
+        if (button->objectName() != QStringLiteral("audioButton")) {
+            OVTableCell *audio = nullptr;
+            EXPECT_TRUE(waitFor([&] {
+                OVPopoverMenuViewController *menu = findVisible<OVPopoverMenuViewController>();
+                for (OVTableCell *cell : menu ? menu->menuTable()->visibleCells() : QList<OVTableCell *>())
+                    if (cell->textLabel() && cell->textLabel()->text() == QStringLiteral("Audio"))
+                        audio = cell;
+                return audio != nullptr;
+            })) << "no Audio row in the menu";
+            if (!audio)
+                return nullptr;
+            EpubWindowInput::click(audio);
+        }
+        BookReaderPlayerMenu *menu = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderPlayerMenu>()) && menu->viewDidAppear(); }));
+        return menu;
+    }
+
+    // Read downwards: the paragraph at the top. Sideways: the word at the top, noted once per
+    // page load, and whether it is on the screen.
+    static QString passageAtTopScript()
+    {
+        return QStringLiteral(
+            "(function () { if (getComputedStyle(document.documentElement).columnWidth !== 'auto') {"
+            "  if (!window.noted) { var x = Math.round(window.innerWidth / 2);"
+            "   for (var y = 1; y < window.innerHeight && !window.noted; y += 4) { var c = document.caretRangeFromPoint(x, y);"
+            "    if (c && c.startContainer.nodeType === 3) { c.expand('word'); if (c.toString().trim()) window.noted = c; } } }"
+            "  if (!window.noted) return '';"
+            "  var r = window.noted.getBoundingClientRect();"
+            "  return (r.right > 0 && r.left < window.innerWidth ? 'shown: ' : 'gone: ') + window.noted.toString(); }"
+            " var all = document.body.querySelectorAll('p,h1,h2,h3,h4,h5,h6,li,pre,blockquote,dt,dd,figure,table,img');"
+            " for (var i = 0; i < all.length; i++) { var b = all[i].getBoundingClientRect();"
+            "  if ((b.width > 0 || b.height > 0) && b.bottom > 0) return i + ': ' + all[i].textContent.slice(0, 40); }"
+            " return ''; })()");
+    }
+    // The live manual's first chapter long enough to scroll, current and loaded.
+    int openLongChapter(BookReaderContainer *reader)
+    {
+        const QList<Spine> &spine = reader->book()->spine.spineReferences;
+        int chapter = 0;
+        for (int i = 1; i < spine.size() && !chapter; ++i)
+            if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+                chapter = i + 1;
+        EXPECT_GT(chapter, 0);
+        reader->center()->changePage(chapter);
+        EXPECT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter; }, 30000));
+        return chapter;
+    }
+
+    // A book paged sideways after a switch and after a reopen: its first page whole, the pages
+    // left counted down to none on its last page.
+    void expectWholePagesAndPagesLeft(bool rightToLeft);
+
     QTemporaryDir work;
 };
+
+// A narrated book of four chapters, each opening with a heading the narration does not read,
+// each overlay of another shape: flat; a nested "seq" last; a nested "seq" in the middle with
+// a loose "text" after it; a "seq" holding only a "seq". Every clip is a second of the fixture's
+// Ogg file. The ids in reading order, by chapter.
+const QList<QStringList> &narratedBookClips()
+{
+    static const QList<QStringList> clips{{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c4"}, {"d1", "d2", "d3"}};
+    return clips;
+}
+
+QString writeNarratedBook(const QString &path)
+{
+    const auto par = [](const QByteArray &chapter, const QByteArray &id, int second) {
+        return "<par id=\"p" + id + "\"><text src=\"" + chapter + ".xhtml#" + id + "\"/><audio src=\"audio/clips.ogg\" clipBegin=\""
+               + QByteArray::number(second) + "s\" clipEnd=\"" + QByteArray::number(second + 1) + "s\"/></par>";
+    };
+    const QByteArray overlays[] = {
+        par("n1", "a1", 0) + par("n1", "a2", 1) + par("n1", "a3", 2),
+        par("n2", "b1", 0) + "<seq>" + par("n2", "b2", 1) + par("n2", "b3", 2) + "</seq>",
+        par("n3", "c1", 0) + "<seq>" + par("n3", "c2", 1) + "</seq><text src=\"n3.xhtml#c3\"/>" + par("n3", "c4", 3),
+        "<seq><seq>" + par("n4", "d1", 0) + par("n4", "d2", 1) + "</seq></seq>" + par("n4", "d3", 2),
+    };
+    QFile ogg(TestPaths::sourceRoot() + QStringLiteral("/tests/epub/audiobook/OEBPS/audio/ch1.ogg"));
+    EXPECT_TRUE(ogg.open(QIODevice::ReadOnly));
+    QList<FixtureBuilders::ZipEntry> entries{FixtureBuilders::ZipEntry::file("mimetype", "application/epub+zip"),
+                                             FixtureBuilders::ZipEntry::file("META-INF/container.xml", R"(<?xml version="1.0"?>
+<container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">
+  <rootfiles><rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/></rootfiles>
+</container>)"),
+                                             FixtureBuilders::ZipEntry::file("OEBPS/audio/clips.ogg", ogg.readAll())};
+    QByteArray manifest = "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
+    QByteArray spine;
+    QByteArray contents;
+    for (int chapter = 1; chapter <= 4; ++chapter) {
+        const QByteArray n = "n" + QByteArray::number(chapter);
+        contents += "<li><a href=\"" + n + ".xhtml\">Chapter " + QByteArray::number(chapter) + "</a></li>";
+        manifest += "<item id=\"" + n + "\" href=\"" + n + ".xhtml\" media-type=\"application/xhtml+xml\" media-overlay=\"" + n
+                    + "o\"/><item id=\"" + n + "o\" href=\"" + n + ".smil\" media-type=\"application/smil+xml\"/>";
+        spine += "<itemref idref=\"" + n + "\"/>";
+        QByteArray body = "<h1 id=\"" + n + "top\">Chapter " + QByteArray::number(chapter) + "</h1>";
+        const QString letter = QString(QChar(u'a' + chapter - 1));
+        for (int sentence = 1; sentence <= 4; ++sentence)
+            body += "<p><span id=\"" + letter.toUtf8() + QByteArray::number(sentence) + "\">Sentence " + QByteArray::number(sentence)
+                    + " of chapter " + QByteArray::number(chapter) + ".</span></p>";
+        entries << FixtureBuilders::ZipEntry::file("OEBPS/" + n + ".xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" + n
+                                                                                + "</title></head><body>" + body + "</body></html>")
+                << FixtureBuilders::ZipEntry::file("OEBPS/" + n + ".smil",
+                                                   "<smil xmlns=\"http://www.w3.org/ns/SMIL\" version=\"3.0\"><body><seq epub:textref=\"" + n
+                                                       + ".xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">" + overlays[chapter - 1]
+                                                       + "</seq></body></smil>");
+    }
+    manifest += "<item id=\"ogg\" href=\"audio/clips.ogg\" media-type=\"audio/ogg\"/>";
+    entries << FixtureBuilders::ZipEntry::file("OEBPS/nav.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+                                                                  "<head><title>Contents</title></head><body><nav epub:type=\"toc\"><ol>"
+                                                                      + contents + "</ol></nav></body></html>");
+    entries << FixtureBuilders::ZipEntry::file("OEBPS/content.opf", R"(<?xml version="1.0" encoding="utf-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="uid">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Narrated</dc:title><dc:identifier id="uid">n</dc:identifier><dc:language>en</dc:language></metadata><manifest>)"
+                                                                    + manifest + "</manifest><spine>" + spine + "</spine></package>");
+    EXPECT_TRUE(FixtureBuilders::writeZip(path, entries));
+    return path;
+}
 
 }
 
@@ -240,30 +378,12 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
     BookReaderContainer *reader = openOperatorsBook(QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub"));
     ASSERT_TRUE(reader);
     ASSERT_TRUE(waitFor([&] { return position(reader).has_value(); }, 60000));
-    const QList<Spine> &spine = reader->book()->spine.spineReferences;
-    int chapter = 0;
-    for (int i = 1; i < spine.size() && !chapter; ++i)
-        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
-            chapter = i + 1;
+    const int chapter = openLongChapter(reader);
     ASSERT_GT(chapter, 0);
-    reader->center()->changePage(chapter);
-    ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter; }, 30000));
     const auto evaluate = [&](const QString &script) {
         return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
     };
-    // Read downwards: the paragraph at the top. Sideways: the word at the top, noted once.
-    const QString top = QStringLiteral(
-        "(function () { if (getComputedStyle(document.documentElement).columnWidth !== 'auto') {"
-        "  if (!window.noted) { var x = Math.round(window.innerWidth / 2);"
-        "   for (var y = 1; y < window.innerHeight && !window.noted; y += 4) { var c = document.caretRangeFromPoint(x, y);"
-        "    if (c && c.startContainer.nodeType === 3) { c.expand('word'); window.noted = c; } } }"
-        "  if (!window.noted) return '';"
-        "  var r = window.noted.getBoundingClientRect();"
-        "  return (r.right > 0 && r.left < window.innerWidth ? 'shown: ' : 'gone: ') + window.noted.toString(); }"
-        " var all = document.body.querySelectorAll('p,h1,h2,h3,h4,h5,h6,li,pre,blockquote,dt,dd,figure,table,img');"
-        " for (var i = 0; i < all.length; i++) { var b = all[i].getBoundingClientRect();"
-        "  if ((b.width > 0 || b.height > 0) && b.bottom > 0) return i + ': ' + all[i].textContent.slice(0, 40); }"
-        " return ''; })()");
+    const QString top = passageAtTopScript();
     for (const bool sideways : {false, true}) {
         SCOPED_TRACE(sideways ? "paged sideways" : "read downwards");
         if (sideways) {
@@ -313,4 +433,202 @@ TEST_F(EpubReaderRoad, ALinkToAnotherChaptersParagraphLandsOnIt)
     ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 3; }, 30000));
     const auto anchorTop = [&] { return evaluate(QStringLiteral("String(Math.round(document.getElementById('c3p20').getBoundingClientRect().top))")).toInt(); };
     EXPECT_TRUE(waitFor([&] { return std::abs(anchorTop()) < 5; }, 5000)) << "the paragraph at " << anchorTop();
+}
+
+// Play from the player menu, reached by clicks, on a book whose chapters open with a heading the
+// narration does not read: every clip of every chapter is marked in the page, in order, whatever
+// shape its overlay has, each chapter's before the next's, and after the book's last clip
+// nothing stays marked. On a null output of a sound server of the test's own.
+TEST_F(EpubReaderRoad, PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder)
+{
+    if (qEnvironmentVariable("ORVANTA_SOUND_INNER").isEmpty()) {
+        epubRunInSoundModes(QStringLiteral("EpubReaderRoad.PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder"), {QStringLiteral("null")});
+        return;
+    }
+    ASSERT_TRUE(work.isValid());
+    BookReaderContainer *reader = openOperatorsBook(writeNarratedBook(work.filePath(QStringLiteral("narrated.epub"))));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1) && reader->audioPlayer(); }, 60000));
+    // What the page marks (each chapter has ids of its own); nothing while no page shows.
+    const auto marked = [&]() -> QString {
+        BookReaderPage *page = reader->center()->currentReaderPage();
+        if (!page || !page->isLoaded())
+            return {};
+        const QString id = TestScreens::evaluateInPage(page->readerWebView()->webView(),
+                                                       QStringLiteral("(document.querySelector('.epub-media-overlay-playing') || {}).id || ''"))
+                               .toString();
+        return id;
+    };
+    QStringList expected;
+    for (const QStringList &chapter : narratedBookClips())
+        expected += chapter;
+    BookReaderPlayerMenu *menu = openPlayerMenuByClicks(reader);
+    ASSERT_TRUE(menu);
+    EpubWindowInput::click(menu->playPauseButton());
+    ASSERT_TRUE(waitFor([&] { return reader->audioPlayer()->playing; })) << "Play did not start the narration";
+    QStringList seen;
+    ASSERT_TRUE(waitFor([&] {
+        const QString now = marked();
+        if (!now.isEmpty() && (seen.isEmpty() || seen.last() != now))
+            seen << now;
+        return seen.size() >= expected.size() || (!reader->audioPlayer()->playing && !seen.isEmpty());
+    }, 120000)) << seen.join(u' ').toStdString() << "; playing " << reader->audioPlayer()->playing << ", button checked "
+                << menu->playPauseButton()->isChecked() << ", alerts " << visibleAlerts().join('\n').toStdString() << ", at " << reader->audioPlayer()->currentHref.value_or("-").toStdString()
+                << reader->audioPlayer()->currentFragment.value_or("-").toStdString() << " chapter " << reader->center()->currentPageNumber();
+    EXPECT_EQ(seen.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    EXPECT_TRUE(waitFor([&] { return !reader->audioPlayer()->playing; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return marked().isEmpty(); }, 5000)) << "still marked after the last clip: " << marked().toStdString();
+    EXPECT_EQ(reader->center()->currentPageNumber(), 4);
+    EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
+}
+
+// The live manual from the operator, read downwards and paged sideways: the window's height
+// changes both ways (as a rotation does) and the bars slide out and in; the passage at the top
+// of the screen stays there through every change, and the book opens there again.
+TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndAReopen)
+{
+    BookReaderContainer *reader = openOperatorsBook(QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub"), QSize(1600, 1000));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader).has_value(); }, 60000));
+    const int chapter = openLongChapter(reader);
+    ASSERT_GT(chapter, 0);
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    };
+    const QString top = passageAtTopScript();
+    for (const bool sideways : {false, true}) {
+        SCOPED_TRACE(sideways ? "paged sideways" : "read downwards");
+        if (sideways) {
+            reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
+            ASSERT_TRUE(waitFor([&] {
+                return position(reader) && position(reader)->first == chapter
+                    && evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto");
+            }, 30000));
+            for (int press = 0; press < 3; ++press) {
+                const std::optional<std::pair<int, int>> from = position(reader);
+                EpubWindowInput::key(reader, Qt::Key_Right);
+                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 5000));
+            }
+        } else {
+            evaluate(QStringLiteral("(document.body.querySelectorAll('p')[8].scrollIntoView(), '')"));
+        }
+        QString before;
+        ASSERT_TRUE(waitFor([&] { return !(before = evaluate(top)).isEmpty() && !before.startsWith(QStringLiteral("0:")); }));
+        // The reader has heard where the page is.
+        ASSERT_TRUE(waitFor([&] {
+            const QPointF offset = reader->center()->currentReaderPage()->readerWebView()->contentOffset();
+            return (sideways ? offset.x() : offset.y()) > 0;
+        }));
+        const auto stays = [&](const char *step) {
+            EXPECT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter && evaluate(top) == before; }, 10000))
+                << step << ": " << evaluate(top).toStdString() << " instead of " << before.toStdString();
+        };
+        window()->resize(1600, 700);
+        stays("1600x700");
+        window()->resize(1600, 1000);
+        stays("back to 1600x1000");
+        // The bars slide out and in again (the app's reader keeps them on a tap: the menus and
+        // the reader's own code hide them).
+        for (const bool hidden : {true, false}) {
+            reader->center()->setBarsHidden(hidden);
+            ASSERT_TRUE(waitFor([&] { return reader->center()->areBarsHidden() == hidden; }, 5000)) << "bars hidden " << hidden;
+            stays(hidden ? "bars hidden" : "bars shown");
+        }
+        // Saved there: the book opens at the same place (and, read downwards, the same
+        // paragraph at the top).
+        const auto along = [&] {
+            const QPointF offset = reader->center()->currentReaderPage()->readerWebView()->contentOffset();
+            return sideways ? offset.x() : offset.y();
+        };
+        const qreal shown = along();
+        ASSERT_TRUE(waitFor([&] {
+            const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+            return saved && saved->value(QStringLiteral("pageNumber")).toInt() == chapter
+                && std::abs(saved->value(sideways ? QStringLiteral("pageOffsetX") : QStringLiteral("pageOffsetY")).toDouble() - shown) < 1;
+        }));
+        ASSERT_TRUE(restartApp());
+        reader = openBookByClicks();
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter && std::abs(along() - shown) < 1; }, 30000))
+            << "opened at " << along() << " instead of " << shown;
+        if (!sideways)
+            stays("opened again");
+    }
+}
+
+// Books of both directions, switched to sideways paging while read and opened again so: the
+// first page is whole (the chapter's start at the screen's edge, its first words shown), the
+// indicator counts the pages left from the chapter's start, and falls to 0 on its last page.
+void EpubReaderRoad::expectWholePagesAndPagesLeft(bool rightToLeft)
+{
+    ASSERT_TRUE(work.isValid());
+    {
+        BookReaderContainer *reader =
+            openOperatorsBook(writePagingBook(work.filePath(rightToLeft ? QStringLiteral("rtl.epub") : QStringLiteral("ltr.epub")), rightToLeft));
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 60000));
+        const auto evaluate = [&](const QString &script) {
+            return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+        };
+        const auto pagesLeft = [&] {
+            auto *label = reader->center()->findChild<QLabel *>(QStringLiteral("pagesLabel"));
+            return label ? label->text().trimmed() : QString();
+        };
+        for (const char *when : {"after the switch", "opened again"}) {
+            SCOPED_TRACE(when);
+            if (QLatin1String(when) == QLatin1String("after the switch")) {
+                reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
+            } else {
+                ASSERT_TRUE(restartApp());
+                ASSERT_TRUE((reader = openBookByClicks()));
+            }
+            BookReaderWebView *view = nullptr;
+            ASSERT_TRUE(waitFor([&] {
+                view = reader->center()->currentReaderPage() ? reader->center()->currentReaderPage()->readerWebView() : nullptr;
+                return view && position(reader) == std::pair(1, 1) && view->contentSize().width() > 2 * reader->center()->width()
+                    && evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto");
+            }, 30000));
+            // Whole: the engine's own offset at the chapter's start, not a few pixels off it.
+            EXPECT_TRUE(waitFor([&] { return evaluate(QStringLiteral("String(window.scrollX)")) == QStringLiteral("0"); }, 5000))
+                << "scrollX " << evaluate(QStringLiteral("String(window.scrollX)")).toStdString();
+            const int pages = int(std::ceil(view->contentSize().width() / reader->center()->currentReaderPage()->width()));
+            EXPECT_TRUE(waitFor([&] { return pagesLeft() == QStringLiteral("%1 pages left").arg(pages - 1); }, 5000)) << pagesLeft().toStdString();
+            if (rightToLeft && QLatin1String(when) == QLatin1String("after the switch")) {
+                useTheme(true);
+                grab(QStringLiteral("epub-road-rtl-first-page-after-switch-day"));
+                useTheme(false);
+                reader->bookReader()->setNightMode(true);
+                waitFor([&] { return evaluate(QStringLiteral("String(document.documentElement.classList.contains('nightMode'))")) == QStringLiteral("true"); });
+                grab(QStringLiteral("epub-road-rtl-first-page-after-switch-night"));
+                reader->bookReader()->setNightMode(false);
+                useTheme(true);
+            }
+            for (int page = 2; page <= pages; ++page) {
+                pressRight(reader);
+                ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, page); }, 5000)) << "to page " << page;
+            }
+            EXPECT_TRUE(waitFor([&] { return pagesLeft() == QStringLiteral("0 pages left"); }, 5000)) << pagesLeft().toStdString();
+            if (rightToLeft)
+                grab(QStringLiteral("epub-road-rtl-indicator-last-page"), reader->center()->findChild<QWidget *>(QStringLiteral("bookReaderPageIndicator")));
+            // Back to the first page for the reopen.
+            reader->center()->changePage(2);
+            ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 2; }, 10000));
+            reader->center()->changePage(1);
+            ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 10000));
+            ASSERT_TRUE(waitFor([&] {
+                const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+                return saved && saved->value(QStringLiteral("pageNumber")).toInt() == 1 && saved->value(QStringLiteral("pageOffsetX")).toDouble() == 0;
+            }));
+        }
+    }
+}
+
+TEST_F(EpubReaderRoad, PagedSidewaysTheFirstPageIsWholeAndThePagesLeftFallToNoneRightToLeft)
+{
+    expectWholePagesAndPagesLeft(true);
+}
+
+TEST_F(EpubReaderRoad, PagedSidewaysTheFirstPageIsWholeAndThePagesLeftFallToNoneLeftToRight)
+{
+    expectWholePagesAndPagesLeft(false);
 }

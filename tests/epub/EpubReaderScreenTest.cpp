@@ -20,6 +20,7 @@
 #include "platform/application/OVURLOpener.h"
 #include "platform/web/OVWebView.h"
 #include "preferences/OVMailComposer.h"
+#include "EpubWindowInput.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
@@ -763,7 +764,7 @@ TEST_F(EpubReaderScreens, ThePageIndicatorTellsMinutesAndPagesLeft)
     EXPECT_TRUE(TestWait::until([&] { return indicator.shadowColor() == QColor(19, 19, 19); }));
     reader.setNightMode(false);
 
-    // Right to left, read horizontally: the pages already passed are the ones left.
+    // Right to left: the page counts from the chapter's start too, so the same pages are left.
     struct RightToLeftReader : BookReader
     {
         bool isRightToLeft() const override { return true; }
@@ -771,9 +772,9 @@ TEST_F(EpubReaderScreens, ThePageIndicatorTellsMinutesAndPagesLeft)
     BookReaderPageIndicator mirrored(config, &rightToLeft);
     mirrored.totalPages = 10;
     mirrored.reloadPage(1);
-    EXPECT_EQ(mirrored.pagesLabel()->text(), QStringLiteral(" 0 pages left"));
-    mirrored.reloadPage(10);
     EXPECT_EQ(mirrored.pagesLabel()->text(), QStringLiteral(" 9 pages left"));
+    mirrored.reloadPage(10);
+    EXPECT_EQ(mirrored.pagesLabel()->text(), QStringLiteral(" 0 pages left"));
 
     // In the reader: the chapter's own counts, and the count follows the reader's scroll.
     open(liveManualPath());
@@ -1381,26 +1382,45 @@ TEST_F(EpubReaderScreens, TheNoteEditorStoresANoteOrTakesTheNewHighlightOffThePa
     // Edit from the highlight's own menu: the note shows; emptied and saved, it stays.
     const QString id = *stored.first().highlightId;
     const auto editFromTheHighlight = [&]() -> BookReaderAddHighlightNote * {
-        const QStringList at = text(QStringLiteral("var b = document.getElementById('%1').getBoundingClientRect(); [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)].join(',')").arg(id)).split(u',');
-        if (at.size() != 2)
+        BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+        // The page's answer first: where the highlight shows, the same twice running.
+        const QString where = QStringLiteral("(function () { var e = document.getElementById('%1'); if (!e) return '';"
+                                             " var b = e.getBoundingClientRect(); if (b.width <= 0 || b.height <= 0) return '';"
+                                             " return [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)].join(','); })()")
+                                  .arg(id);
+        QString at;
+        QString before;
+        if (!TestWait::until([&] { before = at; at = text(where); return !at.isEmpty() && at == before; }, 30000)) {
+            ADD_FAILURE() << "the highlight shows nowhere on the page: " << at.toStdString();
             return nullptr;
-        QWidget *target = epubMouseTarget(center()->currentReaderPage()->readerWebView());
-        QMenu *menu = nullptr;
-        // A tap apart from the last one (never read as a double click); tapped again, as a person
-        // would, when the page let it pass.
-        for (int tap = 0; tap < 3 && !menu; ++tap) {
-            TestWait::processEventsFor(QApplication::doubleClickInterval() + 50);
-            epubMouse(target, QEvent::MouseButtonPress, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::LeftButton);
-            epubMouse(target, QEvent::MouseButtonRelease, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::NoButton);
-            TestWait::until([&] { return (menu = center()->currentReaderPage()->readerWebView()->visibleMenu()) != nullptr; }, 8000);
         }
-        if (!menu)
+        const QPoint point(at.section(u',', 0, 0).toInt(), at.section(u',', 1, 1).toInt());
+        // The page counts the taps it has had.
+        text(QStringLiteral("if (!window.tapsHad) { window.tapsHad = 0; document.addEventListener('click', function () { window.tapsHad++; }, true); }"));
+        const auto tapsHad = [&] { return text(QStringLiteral("String(window.tapsHad || 0)")).toInt(); };
+        QMenu *menu = nullptr;
+        // Tapped again only when the page never had the tap.
+        for (int tap = 0; tap < 3 && !menu; ++tap) {
+            const int had = tapsHad();
+            EpubWindowInput::click(view->webView()->widget(), point);
+            if (!TestWait::until([&] { return tapsHad() > had; }, 30000))
+                continue;
+            // The page asks for the highlight's menu.
+            if (!TestWait::until([&] { return (menu = view->visibleMenu()) != nullptr; }, 30000)) {
+                ADD_FAILURE() << "the page had the tap at " << at.toStdString() << " and asked for no menu (menu "
+                              << int(view->currentMenu()) << ")";
+                return nullptr;
+            }
+        }
+        if (!menu) {
+            ADD_FAILURE() << "three taps at " << at.toStdString() << " never reached the page";
             return nullptr;
+        }
         for (QAction *action : menu->actions())
             if (action->objectName() == QStringLiteral("editNoteItem"))
                 action->trigger();
         BookReaderAddHighlightNote *shown = nullptr;
-        TestWait::until([&] { return (shown = center()->highlightNoteEditor()) && shown->isVisible(); }, 15000);
+        TestWait::until([&] { return (shown = center()->highlightNoteEditor()) && shown->isVisible(); }, 30000);
         return shown;
     };
     editor = editFromTheHighlight();

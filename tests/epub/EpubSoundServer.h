@@ -47,15 +47,15 @@ private:
     QProcess m_server;
 };
 
-// Runs the test of this program named (suite.name) again as a second process, twice: with
-// ORVANTA_SOUND_INNER "none" and no sound server to reach, then "null" against a server of its
-// own with a null output. Each run must pass.
-inline void epubRunInSoundModes(const QString &testName)
+// Runs the test of this program named (suite.name) again as a second process, once a mode: with
+// ORVANTA_SOUND_INNER "none" and no sound server to reach, "null" against a server of its own
+// with a null output. Each run must pass.
+inline void epubRunInSoundModes(const QString &testName, const QStringList &modes = {QStringLiteral("none"), QStringLiteral("null")})
 {
     QTemporaryDir sound;
     ASSERT_TRUE(sound.isValid());
     std::unique_ptr<EpubSoundServer> server;
-    for (const QString &mode : {QStringLiteral("none"), QStringLiteral("null")}) {
+    for (const QString &mode : modes) {
         SCOPED_TRACE(mode.toStdString());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ORVANTA_SOUND_INNER"), mode);

@@ -169,6 +169,10 @@ void BookReaderAudioPlayer::playMediaOverlay(const QString &href, const QString 
         failPlayback(OVLocalizedString("This chapter has no narration to play."), QStringLiteral("no clip in the overlay of ") + href);
         return;
     }
+    // The walk goes on from the clip that plays, not from the element the page named.
+    const BRSmilElementRef text = par->firstChild(QStringLiteral("text"));
+    if (const std::optional<QString> source = text ? text->attribute(QStringLiteral("src")) : std::nullopt)
+        currentFragment = source;
     setPlaying(true);
     if (playFragment(par))
         startFragmentTimer();
@@ -183,9 +187,11 @@ void BookReaderAudioPlayer::autoPlayNextChapter()
 bool BookReaderAudioPlayer::playFragment(const BRSmilElementRef &par)
 {
     if (!par) {
-        // The end of the book.
+        // The end of the book: nothing is read any more, so nothing stays marked.
         stopFragmentTimer();
         stop(false);
+        if (BookReaderWebViewHost *webView = currentWebView(); webView && m_book)
+            webView->runScript(QStringLiteral("audioMarkID('") + m_book->playbackActiveClass() + QStringLiteral("', '')"));
         return false;
     }
     notePlayedChapter();

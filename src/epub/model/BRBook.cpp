@@ -178,7 +178,7 @@ BRSmilElementRef BRSmilFile::parAfterFragment(const std::optional<QString> &frag
 }
 
 BRSmilElementRef BRSmilFile::parAfterFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements,
-                                              bool exactly) const
+                                              bool exactly, bool *matchedLast) const
 {
     bool takeNext = false;
     for (const BRSmilElementRef &element : elements) {
@@ -194,15 +194,19 @@ BRSmilElementRef BRSmilFile::parAfterFragment(const std::optional<QString> &frag
             // A text child without attributes or without a source counts as the match.
             takeNext = smilTargetMatches(source, *fragment, exactly);
         } else if (element->name == QLatin1String("seq")) {
+            bool nestedMatched = false;
             if (!element->children.isEmpty()) {
-                if (BRSmilElementRef found = parAfterFragment(fragment, element->children, exactly))
+                if (BRSmilElementRef found = parAfterFragment(fragment, element->children, exactly, &nestedMatched))
                     return found;
             }
-            takeNext = false;
+            // The clip closed the nested list: what follows the list follows the clip.
+            takeNext = nestedMatched;
         } else {
             takeNext = false;
         }
     }
+    if (matchedLast)
+        *matchedLast = takeNext;
     return {};
 }
 

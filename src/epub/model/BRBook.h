@@ -170,10 +170,11 @@ struct BRSmilFile
     BRSmilElementRef parContainingFragment(const std::optional<QString> &fragment) const;
     BRSmilElementRef parContainingFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements,
                                            bool exactly = false) const;
-    // The element after that "par", in the same list.
+    // The element after that "par": the next in its list, else the one after the list's owner
+    // (a nested "seq"), and so on outwards. matchedLast tells that the "par" was the list's last.
     BRSmilElementRef parAfterFragment(const std::optional<QString> &fragment) const;
     BRSmilElementRef parAfterFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements,
-                                      bool exactly = false) const;
+                                      bool exactly = false, bool *matchedLast = nullptr) const;
     // The element that follows this one in document order, its own children left out: the next
     // in its list, else the one after the list's owner (none at the file's end, or for an
     // element that is not in the file).

@@ -189,11 +189,23 @@ void BookReaderCenter::resizeEvent(QResizeEvent *event)
     // resize the centre on every step, and the chapter shown would undo the change.
     const int wanted = m_pendingRow ? *m_pendingRow : m_currentPageNumber - 1;
     const int row = wanted >= 0 ? qBound(0, wanted, qMax(0, m_totalPages - 1)) : 0;
+    // The place inside the chapter goes along: its share of the chapter, taken before the page
+    // takes the new height, is set again as the page lays out (or loads) anew. A share taken
+    // while a restore is under way would be the page's interim one: the restore goes on.
+    if (!m_pendingRow && !(m_pendingRestore && m_pendingRestore->pageNumber == m_currentPageNumber))
+        keepPageOffsetRate();
     m_rowHeight = height;
     m_programmaticScroll = true;
-    m_collectionView->setCollectionViewLayout(std::make_shared<OVCollectionViewListLayout>(height));
-    m_collectionView->verticalScrollBar()->setValue(row * height);
+    m_collectionView->setCollectionViewLayout(std::make_shared<OVCollectionViewListLayout>(height), QPoint(0, row * height));
     m_programmaticScroll = false;
+    // The new layout may show the chapter in another cell: the current page is looked up again
+    // once the collection has laid it out.
+    if (!m_pendingRow && m_currentPage)
+        OVDispatch::async([guarded = QPointer<BookReaderCenter>(this), row] {
+            if (guarded && !guarded->m_pendingRow && guarded->rowInView() == row
+                && guarded->m_collectionView->cellForItem(row) != guarded->m_currentPage)
+                guarded->updateCurrentPage(nullptr);
+        });
 }
 
 OVCollectionViewCell *BookReaderCenter::prepareCell(int row)
@@ -356,6 +368,7 @@ void BookReaderCenter::updateCurrentPage(BookReaderPage *page, std::function<voi
                 delegate->pageItemChanged(currentPageItemNumber());
             }
             Q_EMIT currentPageChanged(m_currentPageNumber);
+            focusCurrentPage();
             scheduleSave();
             // The bookmark item follows the chapter.
             buildNavBarButtons();
@@ -363,6 +376,20 @@ void BookReaderCenter::updateCurrentPage(BookReaderPage *page, std::function<voi
         if (completion)
             completion();
     });
+}
+
+void BookReaderCenter::focusCurrentPage()
+{
+    // The reader's keys (the page keys and arrows as much as Left and Right) work from the start:
+    // the page shown takes the keyboard, unless the crew is typing in a field.
+    BookReaderWebView *view = m_currentPage ? m_currentPage->readerWebView() : nullptr;
+    if (!view || !view->webView() || !isVisible())
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    const bool typing = focused && focused->isVisible() && !isAncestorOf(focused)
+                     && (focused->inherits("QLineEdit") || focused->inherits("QTextEdit") || focused->inherits("QPlainTextEdit"));
+    if (!typing)
+        view->webView()->widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void BookReaderCenter::scheduleSave()
@@ -374,7 +401,7 @@ void BookReaderCenter::startRestore(int pageNumber, qreal offset, std::optional<
 {
     if (!m_pendingRestore)
         qApp->installEventFilter(this);
-    m_pendingRestore = PendingRestore{pageNumber, offset, rate, -1, false, {}};
+    m_pendingRestore = PendingRestore{pageNumber, offset, rate, -1, false, {}, 0, nullptr, std::nullopt};
     m_pendingRestore->since.start();
     m_restoreTimer.start();
 }
@@ -439,12 +466,15 @@ void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
     const bool settled = tick && length > 0 && length == m_pendingRestore->lengthAtTick;
     if (tick)
         m_pendingRestore->lengthAtTick = length;
-    const bool there = std::abs(offset - m_pendingRestore->offset) < 1;
-    if (settled && (there || ++m_pendingRestore->settledTicks >= restoreSettledTicks)) {
+    // A page shown a few pixels off its place (its first words cut off) is not there yet.
+    const qreal exact = contentAxisOffset(page->readerWebView(), false);
+    const bool there = std::abs(offset - m_pendingRestore->offset) < 1 && std::abs(exact - m_pendingRestore->offset) < 1;
+    const bool keptByPage = m_pendingRestore->keptPage == page && m_pendingRestore->keptOnLoad == page->loadGeneration();
+    if (settled && (there || keptByPage || ++m_pendingRestore->settledTicks >= restoreSettledTicks)) {
         endRestore();
         return;
     }
-    if (!there)
+    if (!there && !keptByPage)
         page->scrollTo(m_pendingRestore->offset, false);
 }
 
@@ -693,11 +723,12 @@ qreal BookReaderCenter::contentAxisExtent() const
     return horizontal ? m_currentPage->width() : m_currentPage->height();
 }
 
-qreal BookReaderCenter::contentAxisOffset(BookReaderWebView *view) const
+qreal BookReaderCenter::contentAxisOffset(BookReaderWebView *view, bool snapped) const
 {
     const BookReaderConfig *config = readerConfig();
     const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
-    return horizontal ? view->contentOffset().x() : view->contentOffset().y();
+    const QPointF offset = view->contentOffset(snapped);
+    return horizontal ? offset.x() : offset.y();
 }
 
 qreal BookReaderCenter::contentAxisLength(BookReaderWebView *view) const
@@ -731,6 +762,22 @@ double BookReaderCenter::currentPageProgress() const
 double BookReaderCenter::bookProgress() const
 {
     return m_totalPages == 0 ? 0.0 : double(m_currentPageNumber * 100 / m_totalPages);
+}
+
+void BookReaderCenter::keepPageOffsetRate()
+{
+    auto *page = m_currentPageNumber >= 1 ? qobject_cast<BookReaderPage *>(m_collectionView->cellForItem(m_currentPageNumber - 1)) : nullptr;
+    BookReaderWebView *view = page ? page->readerWebView() : nullptr;
+    if (!view || !page->isLoaded() || page->pageNumber != m_currentPageNumber)
+        return;
+    const qreal length = contentAxisLength(view);
+    const qreal offset = contentAxisOffset(view);
+    if (length <= 0 || offset <= 0)
+        return;
+    m_pageOffsetRate = offset / length;
+    startRestore(m_currentPageNumber, offset, m_pageOffsetRate);
+    m_pendingRestore->keptPage = page;
+    m_pendingRestore->keptOnLoad = page->loadGeneration();
 }
 
 void BookReaderCenter::setScrollDirection(BookReaderScrollDirection direction)

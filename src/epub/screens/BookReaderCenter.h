@@ -226,7 +226,7 @@ private:
     BookReader *bookReader() const;
     BookReaderConfig *readerConfig() const;
     qreal contentAxisLength(BookReaderWebView *view) const;
-    qreal contentAxisOffset(BookReaderWebView *view) const;
+    qreal contentAxisOffset(BookReaderWebView *view, bool snapped = true) const;
     qreal contentAxisExtent() const;
 
     QPointer<BookReaderContainer> m_container;
@@ -258,6 +258,10 @@ private:
     bool m_isFirstLoad = true;
     bool m_programmaticScroll = false;
     qreal m_pageOffsetRate = 0;
+    // Notes the current chapter's offset as its share of the chapter and holds the page there
+    // while it lays out anew.
+    void keepPageOffsetRate();
+    void focusCurrentPage();
     // The saved offset of the chapter being opened: the page goes there again as its content
     // grows (its images and styles come in after the document is ready), and nothing is saved
     // until it is there.
@@ -277,6 +281,11 @@ private:
         QElapsedTimer since;
         // Ticks the chapter has stayed settled without reaching the offset.
         int settledTicks = 0;
+        // After a change of the page's height: the load of the page the share was taken on. The
+        // page itself keeps its passage at the top through the change while that load lasts;
+        // the share is set only on a page that has loaded anew.
+        const BookReaderPage *keptPage = nullptr;
+        std::optional<int> keptOnLoad;
     };
     std::optional<PendingRestore> m_pendingRestore;
     // The fragment reading aloud marks, kept until the page of its chapter has loaded.

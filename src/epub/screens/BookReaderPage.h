@@ -64,6 +64,8 @@ public:
     // The chapter whose markup was loaded last, and whether its load has finished.
     QString chapterFilePath() const { return m_chapterFilePath; }
     bool isLoaded() const { return m_loaded; }
+    // Counts the chapters loaded into this page; a new load is a new number.
+    int loadGeneration() const { return m_loadGeneration; }
 
     // Scrolls the chapter along its content axis (x for horizontal, y otherwise).
     void scrollTo(qreal offset, bool animated);

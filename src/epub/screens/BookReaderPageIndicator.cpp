@@ -103,8 +103,8 @@ void BookReaderPageIndicator::reloadColors()
 
 void BookReaderPageIndicator::reloadPage(int page)
 {
-    const bool rightToLeft = m_bookReader && m_bookReader->isRightToLeft();
-    const int pagesLeft = qMax(0, rightToLeft ? page - 1 : totalPages - page);
+    // The page counts from the chapter's start in reading order, whichever way the book runs.
+    const int pagesLeft = qMax(0, totalPages - page);
     m_pagesLabel->setText(pagesLeft == 1 ? QStringLiteral(" ") + m_config->localizedReaderOnePageLeft
                                          : QStringLiteral(" %1 %2").arg(pagesLeft).arg(m_config->localizedReaderManyPagesLeft));
     const qint64 minutesLeft = totalPages == 0 ? 0 : qint64(pagesLeft) * totalMinutes / totalPages;

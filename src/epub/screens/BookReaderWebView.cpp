@@ -130,6 +130,11 @@ bool BookReaderWebView::isMirrored() const
 
 QPointF BookReaderWebView::contentOffset() const
 {
+    return contentOffset(true);
+}
+
+QPointF BookReaderWebView::contentOffset(bool snapped) const
+{
     if (!m_view)
         return {};
     const QPointF position = m_view->scrollPosition();
@@ -139,7 +144,7 @@ QPointF BookReaderWebView::contentOffset() const
     // width may lag a relayout by a few pixels: paged, an offset that close to a whole page is
     // that page.
     qreal x = qMax(0.0, m_view->contentsSize().width() - width() - position.x());
-    if (width() > 0) {
+    if (snapped && width() > 0) {
         const qreal page = std::round(x / width()) * width();
         if (std::abs(x - page) < width() * 0.1)
             x = page;

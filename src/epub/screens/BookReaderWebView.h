@@ -44,6 +44,8 @@ public:
     // is gone.
     void runScript(const QString &script, std::function<void(const QString &answer)> completion = {}) override;
     QPointF contentOffset() const override;
+    // Unsnapped, the offset as the engine has it, even a few pixels off a page.
+    QPointF contentOffset(bool snapped) const;
     QSizeF contentSize() const;
     // Scrolls the chapter's document to the offset (page pixels).
     void setContentOffset(const QPointF &offset);

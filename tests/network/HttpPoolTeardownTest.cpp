@@ -1,6 +1,6 @@
-// A connection pool destroyed while a transfer runs on one of its connections, with an idle
-// connection of the same server beside it: the pool ends both itself, before its own lists go
-// (the sanitizer build catches a transfer that reaches into a destroyed pool).
+// A connection pool destroyed while transfers run on its connections, kept ones and a new one:
+// the pool ends them itself, before its own lists go (the sanitizer build catches a transfer that
+// hands its connection back into a destroyed pool).
 #include "platform/network/OVHttpConnection.h"
 #include "support/TestWait.h"
 
@@ -64,17 +64,20 @@ TEST(HttpPoolTeardown, APoolDestroyedWithATransferOnAConnectionEndsItFirst)
     EXPECT_EQ(done2.body, "ok");
     ASSERT_EQ(pool->idleConnectionCount(), 2);
 
-    // One more takes a kept connection and is not answered; the other stays idle.
+    // Three more, not answered: two take the kept connections, the third opens one of its own
+    // (made after the transfer, so Qt would delete the transfer first).
     answering = false;
-    PoolTeardownHandler held;
-    pool->transfer(request, &held)->start();
-    ASSERT_TRUE(TestWait::until([&] { return requests == 3; }));
-    ASSERT_EQ(pool->idleConnectionCount(), 1);
+    PoolTeardownHandler held[3];
+    for (PoolTeardownHandler &handler : held)
+        pool->transfer(request, &handler)->start();
+    ASSERT_TRUE(TestWait::until([&] { return requests == 5; }));
+    ASSERT_EQ(pool->idleConnectionCount(), 0);
     pool.reset();
     EXPECT_TRUE(watched.isNull());
     // The handlers of the running transfers hear nothing more, and the server sees the
     // connections closed.
-    EXPECT_FALSE(held.finished);
+    for (const PoolTeardownHandler &handler : held)
+        EXPECT_FALSE(handler.finished);
     EXPECT_TRUE(TestWait::until([&] {
         return std::all_of(sockets.cbegin(), sockets.cend(), [](const QPointer<QTcpSocket> &socket) {
             return !socket || socket->state() != QAbstractSocket::ConnectedState;

@@ -220,13 +220,15 @@ TEST(XmlHostileInputBudget, CountsWhatTheParserReads)
     for (int i = 0; i < 2; ++i)
         two += "<a" + hostileAttributes(OVXMLAttributeBudget::maximumAttributesPerElement) + "/>";
     EXPECT_TRUE(OVXMLAttributeBudget::allows(two + "</r>"));
-    QByteArray many = "<r>";
-    const int elements = int(OVXMLAttributeBudget::maximumAttributesPerDocument / 8) + 1;
-    many.reserve(qsizetype(elements) * 60);
-    for (int i = 0; i < elements; ++i)
-        many += "<a b='1' c='1' d='1' e='1' f='1' g='1' h='1' i='1'/>";
-    EXPECT_FALSE(OVXMLAttributeBudget::allows(many + "</r>"));
-    EXPECT_TRUE(OVXMLAttributeBudget::allows("<r>" + many.mid(3, 60 * 1000) + "</r>"));
+    // Ordinary elements add up only to the budget of attributes in all, fed as a stream.
+    const QByteArray ordinary = "<a b='1' c='1' d='1' e='1' f='1' g='1' h='1' i='1'/>";
+    const qint64 elements = OVXMLAttributeBudget::maximumAttributesPerDocument / 8;
+    OVXMLAttributeBudget within;
+    within.feed("<r>");
+    for (qint64 i = 0; i < elements; ++i)
+        within.feed(ordinary);
+    EXPECT_TRUE(within.finish());
+    EXPECT_FALSE(within.feed(ordinary) && within.finish());
 }
 
 // A real eff.xml and a real book from a Debian package read as before.

@@ -290,7 +290,8 @@ bool OVXMLAttributeBudget::countAttribute()
 {
     ++m_count;
     ++m_totals->attributes;
-    m_totals->comparisons += m_count - 1;
+    if (m_count > cheapAttributesPerElement)
+        m_totals->comparisons += m_count - 1;
     if (m_count > m_limit || m_totals->attributes > maximumAttributesPerDocument
         || m_totals->comparisons > maximumComparisonsPerDocument) {
         m_exceeded = true;

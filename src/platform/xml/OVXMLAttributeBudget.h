@@ -11,9 +11,11 @@
 // every size cap, and many elements of some thousands each add up the same way. Real documents
 // carry a few dozen an element; the limits are far above that:
 // - at most maximumAttributesPerElement on one element;
-// - at most maximumAttributesPerDocument in all;
+// - at most maximumAttributesPerDocument in all (some seconds of a parser's work);
 // - at most maximumComparisonsPerDocument comparisons in all, as the parser makes them (each
-//   attribute with the earlier ones of its element), about a second of a parser's work.
+//   attribute with the earlier ones of its element), about a second of a parser's work. The
+//   first attributes of an element (up to cheapAttributesPerElement) cost next to nothing and are
+//   not counted here, so a large document of ordinary elements never comes near it.
 //
 // The count is made on the text the parser reads: an XML document in another encoding than UTF-8
 // (by its byte order mark, its first bytes or its declaration) is decoded with libxml2's own
@@ -31,8 +33,9 @@ class OVXMLAttributeBudget
 {
 public:
     static constexpr int maximumAttributesPerElement = 10000;
-    static constexpr qint64 maximumAttributesPerDocument = 4000000;
+    static constexpr qint64 maximumAttributesPerDocument = 16000000;
     static constexpr qint64 maximumComparisonsPerDocument = 100000000;
+    static constexpr int cheapAttributesPerElement = 32;
     // The code of the error a reader answers with when the budget is exceeded.
     static constexpr int errorCode = 7;
 

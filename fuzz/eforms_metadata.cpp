@@ -28,9 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The same list again over what the first read left, as the next run reads it.
         synchronizer.parseMetadata(body, {});
     }
+    // The check's answer is what the module's reading of it says (a byte order mark before
+    // "true" is the server's editor's, and still says true); anything else leaves the count alone.
     qint64 newContent = 7;
     OVEFormsSynchronizer::handleCheckChangesResponseData(body, &newContent);
-    if (body == "true" ? newContent != 1 : body == "false" ? newContent != 0 : newContent != 7)
+    const std::optional<bool> changed = OVEFormsSynchronizer::moduleChangesAnswer(body);
+    if (newContent != (changed ? (*changed ? 1 : 0) : 7))
+        std::abort();
+    if ((body == "true" && changed != true) || (body == "false" && changed != false))
         std::abort();
     FuzzSupport::settle();
     return 0;

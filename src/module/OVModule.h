@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class OVContextSaveInfo;
+struct OVContextSaveInfo;
 class OVModuleFavoritesHandlerProtocol;
 class OVModuleIndexer;
 class OVModuleURLHandler;

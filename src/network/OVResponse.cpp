@@ -85,6 +85,8 @@ std::optional<OVError> OVResponse::errorCodeInXML(QIODevice *device)
         if (!budget.feed(chunk))
             return std::nullopt;
     }
+    if (!budget.finish())
+        return std::nullopt;
     if (!device->seek(start))
         return std::nullopt;
     QXmlStreamReader reader(device);

@@ -531,7 +531,7 @@ void OVPeerStoreManager::peerStoreSwitchedOff()
     // The radio session (with its identity, made on a first launch) and the TCP mode are
     // background work: a first launch writes this switch's default before its first screen has
     // painted, and they start once it has.
-    OVFirstPaintGate::runAfterFirstPaint(this, [this] {
+    OVFirstPaintGate::runAfterFirstPaint(this, [] {
         OVPreferences *current = OVPreferences::sharedInstance();
         OVPeerStoreManagerHooks *installed = hooks();
         if (current->multiPeerModeEnabled() && installed)

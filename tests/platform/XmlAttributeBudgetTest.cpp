@@ -30,13 +30,13 @@ bool xmlBudgetFedInPieces(const QByteArray &data, qsizetype piece)
     OVXMLAttributeBudget budget(3);
     for (qsizetype at = 0; at < data.size(); at += piece)
         budget.feed(data.constData() + at, qMin(piece, data.size() - at));
-    return !budget.exceeded();
+    return budget.finish();
 }
 
 } // namespace
 
 // What counts: attributes of start tags, also without a value (HTML); what does not: anything
-// inside comments, CDATA, instructions, the document type with its subset, values and end tags.
+// inside comments, CDATA, instructions, the document type's declarations, values and end tags.
 // Each text is also fed byte by byte and in pieces of five, with the same answer.
 TEST(XmlAttributeBudget, CountsOnlyTheAttributesOfStartTags)
 {
@@ -56,7 +56,9 @@ TEST(XmlAttributeBudget, CountsOnlyTheAttributesOfStartTags)
         {"<?pi <x a=1 b=2 c=3 d=4>?><r/>", true},
         {"<r a='> b=1 c=2 d=3'/>", true},
         {"</x a b c d e><r/>", true},
-        {"<!DOCTYPE r [<!-- it's --><!ENTITY e '<x a=1 b=2 c=3 d=4>'>]><r/>", true},
+        // An entity's text is content where it is referenced: its attributes count.
+        {"<!DOCTYPE r [<!-- it's --><!ENTITY e '<x a=1 b=2 c=3 d=4>'>]><r/>", false},
+        {"<!DOCTYPE r [<!-- it's --><!ENTITY e '<x a=1 b=2 c=3>'>]><r/>", true},
         {"<!DOCTYPE r [<!-- it's -->]><r a='1' b='2' c='3' d='4'/>", false},
         {"<!DOCTYPE r SYSTEM 'a>b'><r a b c d/>", false},
         {"<!-- a -- b --><r a b c d/>", false},
@@ -67,6 +69,7 @@ TEST(XmlAttributeBudget, CountsOnlyTheAttributesOfStartTags)
         const QByteArray data(c.xml);
         OVXMLAttributeBudget whole(3);
         EXPECT_EQ(whole.feed(data), c.allowed);
+        EXPECT_EQ(whole.finish(), c.allowed);
         EXPECT_EQ(xmlBudgetFedInPieces(data, 1), c.allowed);
         EXPECT_EQ(xmlBudgetFedInPieces(data, 5), c.allowed);
     }

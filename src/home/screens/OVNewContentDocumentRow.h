@@ -10,13 +10,12 @@ class OVDocumentFavoriteHandler;
 class OVNewContentDocumentRow
 {
 public:
-    OVNewContentDocumentRow(Document *document, OVDocumentFavoriteHandler *documentFavoriteHandler)
-        : m_document(document), m_documentFavoriteHandler(documentFavoriteHandler)
+    OVNewContentDocumentRow(Document *document, OVDocumentFavoriteHandler *)
+        : m_document(document)
     {
     }
     OVNewContentRowContent content() const;
 
 private:
     Document *m_document;
-    OVDocumentFavoriteHandler *m_documentFavoriteHandler;
 };

@@ -554,6 +554,15 @@ bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationF
     return unzipFile(zipPath, destinationFolder, Limits(), error, progress);
 }
 
+qint64 OVZipArchive::Limits::budgetFor(qint64 archiveSize) const
+{
+    if (maxExpansionFactor <= 0)
+        return maxTotalUncompressedSize;
+    const qint64 size = std::max<qint64>(0, archiveSize);
+    const qint64 relative = size > maxTotalUncompressedSize / maxExpansionFactor ? maxTotalUncompressedSize : size * maxExpansionFactor;
+    return std::min(maxTotalUncompressedSize, std::max(relative, minimumRelativeBudget));
+}
+
 bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationFolder, const Limits &limits,
                              OVError *error, const ProgressHandler &progress, QHash<QString, QByteArray> *fileMd5s)
 {
@@ -590,7 +599,10 @@ bool OVZipArchive::unzipFileRange(const QString &path, qint64 offset, qint64 len
     const QString root = QFileInfo(staging.path()).canonicalFilePath();
     const bool destinationWasEmpty = !destination.exists()
         || QDir(destination.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    if (!extractEntries(archive.get(), root, limits, error, progress, fileMd5s, leftOut))
+    Limits budgeted = limits;
+    budgeted.maxTotalUncompressedSize = limits.budgetFor(offset < 0 ? QFileInfo(path).size() : length);
+    // Whatever was written goes with the staging folder.
+    if (!extractEntries(archive.get(), root, budgeted, error, progress, fileMd5s, leftOut))
         return false;
 
     if (!destination.exists()) {

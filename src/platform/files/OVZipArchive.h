@@ -37,10 +37,20 @@ public:
         ErrorInvalidSource = 7,  // a folder or file to pack is missing or two files share a name
     };
 
+    // What an unpack may write. Archives come from outside, so besides the fixed cap the bytes
+    // written are held to a budget relative to the archive's own size (maxExpansionFactor times
+    // it, never less than minimumRelativeBudget): deflate packs gigabytes of zeros into a few
+    // megabytes, while real content (documents, pictures, pages) packs to a fraction of that
+    // ratio. A factor of 0 leaves the fixed cap alone.
     struct Limits
     {
         qint64 maxEntries = 100000;
         qint64 maxTotalUncompressedSize = qint64(8) * 1024 * 1024 * 1024;
+        qint64 maxExpansionFactor = 100;
+        qint64 minimumRelativeBudget = qint64(64) * 1024 * 1024;
+
+        // The unpacked size allowed for an archive of archiveSize bytes.
+        qint64 budgetFor(qint64 archiveSize) const;
     };
 
     struct Entry

@@ -785,7 +785,23 @@ OVHttpConnectionPool::OVHttpConnectionPool(QObject *parent)
     connect(m_sweepTimer, &QTimer::timeout, this, &OVHttpConnectionPool::sweep);
 }
 
-OVHttpConnectionPool::~OVHttpConnectionPool() = default;
+// Qt deletes the transfers and connections, the pool's children, only after the pool's own lists
+// have gone, and a transfer that still had its connection would hand it back into them: both are
+// ended here, while the lists are there.
+OVHttpConnectionPool::~OVHttpConnectionPool()
+{
+    const QList<OVHttpTransfer *> transfers = findChildren<OVHttpTransfer *>(QString(), Qt::FindDirectChildrenOnly);
+    for (OVHttpTransfer *transfer : transfers)
+        transfer->abort();
+    m_retired.clear();
+    m_idle.clear();
+    const QList<OVHttpConnection *> connections = findChildren<OVHttpConnection *>(QString(), Qt::FindDirectChildrenOnly);
+    for (OVHttpConnection *connection : connections) {
+        connection->m_transfer = nullptr;
+        connection->close();
+    }
+    qDeleteAll(connections);
+}
 
 OVHttpTransfer *OVHttpConnectionPool::transfer(const OVHttpRequest &request, OVHttpTransferHandler *handler)
 {

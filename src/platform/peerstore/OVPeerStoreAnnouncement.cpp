@@ -8,14 +8,46 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-QByteArray OVPeerStoreAnnouncement::encode() const
+namespace {
+
+QByteArray peerStoreAnnouncementJson(const OVPeerStoreAnnouncement &announcement, const QString &name)
 {
     return QJsonDocument(QJsonObject{{QStringLiteral("ovps"), 1},
-                                     {QStringLiteral("app"), QString::fromLatin1(appDigest)},
-                                     {QStringLiteral("peer"), peerKey},
-                                     {QStringLiteral("name"), deviceName.left(256)},
-                                     {QStringLiteral("port"), int(port)}})
+                                     {QStringLiteral("app"), QString::fromLatin1(announcement.appDigest)},
+                                     {QStringLiteral("peer"), announcement.peerKey},
+                                     {QStringLiteral("name"), name},
+                                     {QStringLiteral("port"), int(announcement.port)}})
         .toJson(QJsonDocument::Compact);
+}
+
+// The first characters of the name, never half a surrogate pair.
+QString peerStoreAnnouncementPrefix(const QString &name, qsizetype length)
+{
+    if (length > 0 && length < name.size() && name.at(length - 1).isHighSurrogate())
+        --length;
+    return name.left(length);
+}
+
+} // namespace
+
+// The name is cut to what fits the datagram as encoded (a control character takes six bytes, a
+// character of most scripts three), so that every announcement sent is one a peer reads.
+QByteArray OVPeerStoreAnnouncement::encode() const
+{
+    const QString name = peerStoreAnnouncementPrefix(deviceName, 256);
+    QByteArray datagram = peerStoreAnnouncementJson(*this, name);
+    if (datagram.size() <= maximumDatagramBytes)
+        return datagram;
+    qsizetype fits = 0;
+    qsizetype tooLong = name.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = (fits + tooLong) / 2;
+        if (peerStoreAnnouncementJson(*this, peerStoreAnnouncementPrefix(name, middle)).size() <= maximumDatagramBytes)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    return peerStoreAnnouncementJson(*this, peerStoreAnnouncementPrefix(name, fits));
 }
 
 std::optional<OVPeerStoreAnnouncement> OVPeerStoreAnnouncement::parse(const QByteArray &datagram)

@@ -152,7 +152,10 @@ void OVManagedObject::Members::operator delete(void *members, size_t bytes)
 // Every object of a large folder pays for each word here.
 static_assert(sizeof(OVManagedObject) <= 9 * sizeof(void *), "an object of the store takes at most nine words");
 
-OVManagedObject::OVManagedObject() = default;
+OVManagedObject::OVManagedObject()
+    : m_pk(0), m_loaded(false), m_inaccessible(false), m_inserted(false), m_updated(false), m_deleted(false)
+{
+}
 OVManagedObject::~OVManagedObject() = default;
 
 // ---- relationship slots ----------------------------------------------------------------------

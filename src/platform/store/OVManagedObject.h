@@ -121,8 +121,12 @@ private:
         std::unique_ptr<Members> members;
         // The to-one's key as read from a row (row keys are positive and far below 2^62), and
         // whether the relationship is read: one word between them.
-        qint64 pendingKey : 63 = 0;
-        bool loaded : 1 = false;
+        // Set in the constructor: a bit-field's initialiser in its declaration needs C++20, and
+        // the files that read PDFs with libqpdf compile as C++17 under clang.
+        qint64 pendingKey : 63;
+        bool loaded : 1;
+
+        Relation() : pendingKey(0), loaded(false) {}
 
         QList<OVManagedObject *> &many()
         {
@@ -319,12 +323,13 @@ private:
     OVEntityDescription *m_entity = nullptr;
     OVManagedObjectContext *m_context = nullptr;
     // The row's key and the object's state share one word (row keys stay far below 2^57).
-    qint64 m_pk : 58 = 0;
-    bool m_loaded : 1 = false;
-    bool m_inaccessible : 1 = false;
-    bool m_inserted : 1 = false;
-    bool m_updated : 1 = false;
-    bool m_deleted : 1 = false;
+    // The bit-fields are set in the constructor (see Relation).
+    qint64 m_pk : 58;
+    bool m_loaded : 1;
+    bool m_inaccessible : 1;
+    bool m_inserted : 1;
+    bool m_updated : 1;
+    bool m_deleted : 1;
     Values m_attributes;
     Relations m_relations;
     std::unique_ptr<Changes> m_changes;

@@ -15,8 +15,8 @@ OVError sqlError(const QString &text)
 }
 }
 
-OVPredicateSQL::OVPredicateSQL(const OVStoreLayout &layout, const OVEntityDescription *entity, bool includeSubentities)
-    : m_layout(layout), m_includeSubentities(includeSubentities)
+OVPredicateSQL::OVPredicateSQL(const OVStoreLayout &, const OVEntityDescription *entity, bool includeSubentities)
+    : m_includeSubentities(includeSubentities)
 {
     m_root.entity = entity;
     m_root.alias = rowAlias();

@@ -141,7 +141,6 @@ private:
     QString toManyLink(const OVRelationshipDescription *rel, const QString &ownerAlias, const QString &alias);
     QString entityFilter(const OVEntityDescription *entity, const QString &alias, bool includeSubentities);
 
-    const OVStoreLayout &m_layout;
     Scope m_root;
     bool m_includeSubentities = true;
     QString m_where;

@@ -2,9 +2,13 @@
 
 #include "platform/xml/OVXMLAttributeBudget.h"
 #include "platform/xml/OVXMLMemory.h"
+#include "platform/xml/OVXMLSupport_p.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/encoding.h>
 #include <libxml/xpath.h>
+
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -20,6 +24,42 @@ QString ovHTMLTextDecode(const xmlChar *content)
         return utf8;
     return QString::fromLatin1(bytes);
 }
+// The page in UTF-8, decoded as libxml2 would (its first bytes, else the charset its first meta
+// element names) but once and before the parser: the parser then takes the bytes as they are and
+// ignores any charset the page names, so that the attribute budget counts the text it reads.
+QByteArray ovHTMLTextUtf8(const QByteArray &html)
+{
+    const xmlCharEncoding detected = html.size() >= 4 ? xmlDetectCharEncoding(reinterpret_cast<const xmlChar *>(html.constData()), 4)
+                                                      : XML_CHAR_ENCODING_NONE;
+    xmlCharEncodingHandler *handler = nullptr;
+    if (detected != XML_CHAR_ENCODING_NONE && detected != XML_CHAR_ENCODING_UTF8) {
+        handler = xmlGetCharEncodingHandler(detected);
+    } else if (detected == XML_CHAR_ENCODING_NONE) {
+        static const QRegularExpression meta(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QByteArray start = html.left(64 * 1024);
+        const QRegularExpressionMatch match = meta.match(QString::fromLatin1(start));
+        const QByteArray name = match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+        if (!name.isEmpty() && name.toLower() != "utf-8" && name.toLower() != "utf8")
+            handler = xmlFindCharEncodingHandler(name.constData());
+    }
+    if (!handler)
+        return html;
+    // What cannot be converted ends the page there, as it ends libxml2's reading.
+    xmlBufferPtr in = xmlBufferCreate();
+    xmlBufferPtr out = xmlBufferCreate();
+    QByteArray decoded;
+    if (in && out && xmlBufferAdd(in, reinterpret_cast<const xmlChar *>(html.constData()), int(html.size())) == 0) {
+        OVXMLSupport::LoadGuard quiet; // the converter's complaints are no one's to read
+        xmlCharEncInFunc(handler, out, in);
+        decoded = QByteArray(reinterpret_cast<const char *>(xmlBufferContent(out)), xmlBufferLength(out));
+    }
+    xmlBufferFree(in);
+    xmlBufferFree(out);
+    xmlCharEncCloseFunc(handler);
+    return decoded;
+}
+
 } // namespace
 
 QStringList OVHTMLText::textNodes(const QByteArray &html, const std::function<bool()> &cancelled, bool *wasCancelled)
@@ -27,11 +67,14 @@ QStringList OVHTMLText::textNodes(const QByteArray &html, const std::function<bo
     if (wasCancelled)
         *wasCancelled = false;
     QStringList texts;
-    if (html.isEmpty() || !OVXMLAttributeBudget::allows(html))
+    if (html.isEmpty())
         return texts;
-    const int options = HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_RECOVER;
+    const QByteArray page = ovHTMLTextUtf8(html);
+    if (page.isEmpty() || !OVXMLAttributeBudget::allows(page, OVXMLAttributeBudget::Syntax::Html))
+        return texts;
+    const int options = HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC;
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        htmlReadMemory(html.constData(), int(html.size()), "", nullptr, options), &xmlFreeDoc);
+        htmlReadMemory(page.constData(), int(page.size()), "", nullptr, options), &xmlFreeDoc);
     if (!doc)
         return texts;
     std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(xmlXPathNewContext(doc.get()),

@@ -3,35 +3,64 @@
 #include <QByteArray>
 #include <QString>
 
-// A budget of attributes per element, checked on the raw bytes before a parser sees them.
-// libxml2 (and Qt's stream reader) compare each new attribute of an element with all earlier
-// ones, so one element with a hundred thousand attributes holds a reader for minutes while
-// the file stays small enough for every size cap. Real documents carry a few dozen; the
-// default limit is far above that.
+#include <memory>
+
+// A budget of attributes, checked before a parser sees the bytes. libxml2 (and Qt's stream
+// reader) compare each new attribute of an element with all earlier ones, so one element with a
+// hundred thousand attributes holds a reader for minutes while the file stays small enough for
+// every size cap, and many elements of some thousands each add up the same way. Real documents
+// carry a few dozen an element; the limits are far above that:
+// - at most maximumAttributesPerElement on one element;
+// - at most maximumAttributesPerDocument in all (some seconds of a parser's work);
+// - at most maximumComparisonsPerDocument comparisons in all, as the parser makes them (each
+//   attribute with the earlier ones of its element), about a second of a parser's work. The
+//   first attributes of an element (up to cheapAttributesPerElement) cost next to nothing and are
+//   not counted here, so a large document of ordinary elements never comes near it.
 //
-// The scan is one pass over the bytes and may be fed in pieces (a stream read from a device).
-// It knows comments, CDATA sections, processing instructions, the document type declaration
-// with its internal subset, end tags and quoted values, so that nothing inside them counts; it
-// is no parser and does not judge whether the bytes are well-formed. HTML's attributes without
-// a value count as well. Any thread; one object per stream.
+// The count is made on the text the parser reads: an XML document in another encoding than UTF-8
+// (by its byte order mark, its first bytes or its declaration) is decoded with libxml2's own
+// converters first, and the replacement text of the internal entities the document declares
+// (with its character references, as the parser stores it) is counted as the content it becomes
+// where it is referenced. HTML is taken as the caller decoded it (see OVHTMLText), with the HTML
+// parser's rules for what "<!" and "<?" open.
+//
+// The scan is one pass and may be fed in pieces (a stream read from a device). It knows comments,
+// CDATA sections, processing instructions, the document type declaration with its internal
+// subset, end tags and quoted values, so that nothing inside them counts; it is no parser and does
+// not judge whether the bytes are well-formed. HTML's attributes without a value count as well.
+// Any thread; one object per stream.
 class OVXMLAttributeBudget
 {
 public:
     static constexpr int maximumAttributesPerElement = 10000;
+    static constexpr qint64 maximumAttributesPerDocument = 16000000;
+    static constexpr qint64 maximumComparisonsPerDocument = 100000000;
+    static constexpr int cheapAttributesPerElement = 32;
     // The code of the error a reader answers with when the budget is exceeded.
     static constexpr int errorCode = 7;
 
-    explicit OVXMLAttributeBudget(int limit = maximumAttributesPerElement) : m_limit(limit) {}
+    enum class Syntax : quint8 {
+        Xml,
+        // Bytes already decoded to UTF-8 for libxml2's HTML parser.
+        Html,
+    };
 
-    // Scans the next bytes; false once any element so far had more attributes than the limit
-    // (and from then on).
+    explicit OVXMLAttributeBudget(int limit = maximumAttributesPerElement, Syntax syntax = Syntax::Xml);
+    explicit OVXMLAttributeBudget(Syntax syntax) : OVXMLAttributeBudget(maximumAttributesPerElement, syntax) {}
+    ~OVXMLAttributeBudget();
+    OVXMLAttributeBudget(const OVXMLAttributeBudget &) = delete;
+    OVXMLAttributeBudget &operator=(const OVXMLAttributeBudget &) = delete;
+
+    // Scans the next bytes; false once the document so far is past the budget (and from then on).
     bool feed(const char *data, qsizetype size);
     bool feed(const QByteArray &data) { return feed(data.constData(), data.size()); }
+    // Scans what was held back to learn the encoding (a text shorter than its declaration).
+    bool finish();
     bool exceeded() const { return m_exceeded; }
     int limit() const { return m_limit; }
 
     // Whether the whole of data stays within the default budget.
-    static bool allows(const QByteArray &data);
+    static bool allows(const QByteArray &data, Syntax syntax = Syntax::Xml);
     // The text a reader reports for bytes past the budget.
     static QString exceededMessage(int limit = maximumAttributesPerElement);
 
@@ -59,13 +88,35 @@ private:
         AfterEquals,
         Quoted,
         Unquoted,
+        HtmlBogus,      // "<!..." other than a comment in HTML: up to the next ">"
     };
+    struct Totals
+    {
+        qint64 attributes = 0;
+        qint64 comparisons = 0;
+    };
+    struct Decoder;
+
+    OVXMLAttributeBudget(int limit, Syntax syntax, Totals *totals);
+    bool scan(const char *data, qsizetype size);
+    bool decideEncoding(bool atEnd);
+    bool countAttribute();
+    bool scanLiteral();
 
     int m_limit;
+    Syntax m_syntax;
     bool m_exceeded = false;
+    bool m_decided = false;
     State m_state = State::Text;
     int m_count = 0;      // attributes of the current start tag
     char m_quote = 0;     // the quote that ends the current value
     int m_run = 0;        // dashes or brackets seen at the end of a comment or CDATA section
     QByteArray m_prefix;  // what followed "<!" so far
+    QByteArray m_head;    // the first bytes, held until the encoding is known
+    QByteArray m_literal; // the quoted literal of a declaration in the internal subset so far
+    Totals m_ownTotals;
+    Totals *m_totals;
+    std::unique_ptr<Decoder> m_decoder;
+    // Counts the bytes as they are, for a wide text that declares an encoding of another kind.
+    std::unique_ptr<OVXMLAttributeBudget> m_shadow;
 };

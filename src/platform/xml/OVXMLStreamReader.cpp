@@ -98,7 +98,7 @@ int OVXMLStreamReader::readDevice(void *reader, char *buffer, int length)
     if (self->m_deviceBytes > kMaximumDataSize)
         return -1;
     // The attributes are counted before libxml2 sees the bytes.
-    if (!self->m_attributeBudget.feed(buffer, read))
+    if (!self->m_attributeBudget.feed(buffer, read) || (read == 0 && !self->m_attributeBudget.finish()))
         return -1;
     return int(read);
 }
@@ -116,7 +116,7 @@ void OVXMLStreamReader::open()
         fail(2, QStringLiteral("The XML data is larger than %1 bytes.").arg(kMaximumDataSize));
         return;
     }
-    if (!m_device && !m_attributeBudget.feed(m_data)) {
+    if (!m_device && !(m_attributeBudget.feed(m_data) && m_attributeBudget.finish())) {
         fail(OVXMLAttributeBudget::errorCode, OVXMLAttributeBudget::exceededMessage());
         return;
     }

@@ -229,13 +229,26 @@ void OVBriefingIOSDeviceCommunication::receiveDataNotification(const QVariantMap
 {
     const QByteArray data = userInfo.value(QStringLiteral("data")).toByteArray();
     const OVPeer peer = OVPeer::peerWithPeeID(userInfo.value(QStringLiteral("peerID")).value<OVPeerSessionPeerID>());
+    // A command is a few kilobytes; a session frame may be far larger.
+    constexpr qsizetype maximumCommandBytes = 1024 * 1024;
+    if (data.size() > maximumCommandBytes) {
+        OVLog::warning(QStringLiteral("A peer's message of %1 bytes is larger than any command: dropped.").arg(data.size()));
+        return;
+    }
+    // Parsed on a worker, so that a peer's message never holds the window; only the handling of
+    // the command runs on the main queue.
     QPointer<OVBriefingIOSDeviceCommunication> self(this);
-    OVDispatch::async([self, data, peer] {
-        if (!self)
+    OVDispatch::asyncGlobal([self, data, peer] {
+        OVError error;
+        auto document = std::make_shared<const OVXMLDocument>(data, 0, &error);
+        if (document->isNull()) {
+            OVLog::warning(QStringLiteral("A peer's message is no XML: %1").arg(error.text()));
             return;
-        const OVXMLDocument document(data);
-        if (!document.isNull())
-            self->handleMessage(document, peer);
+        }
+        OVDispatch::async([self, document, peer] {
+            if (self)
+                self->handleMessage(*document, peer);
+        });
     });
 }
 

@@ -1,0 +1,262 @@
+// Hostile texts that passed the attribute budget because it read other bytes than the parser:
+// each is refused by every reader of outside XML (or HTML), and real documents still read.
+#include "epub/model/BREpubParser.h"
+#include "model/OVDatastoreModel.h"
+#include "model/arinc/ArincEFF.h"
+#include "network/OVResponse.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
+#include "platform/xml/OVHTMLText.h"
+#include "platform/xml/OVXMLAttributeBudget.h"
+#include "platform/xml/OVXMLDocument.h"
+#include "platform/xml/OVXMLStreamReader.h"
+#include "platform/xml/OVXSLT.h"
+#include "support/FixtureBuilders.h"
+#include "support/TestAppHome.h"
+#include "support/TestPaths.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray hostileAttributes(int count, const char *quote = "'")
+{
+    QByteArray attributes;
+    attributes.reserve(count * 12);
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + QByteArray::number(i) + "=" + quote + "v" + quote;
+    return attributes;
+}
+
+QByteArray hostileUtf16(const QByteArray &ascii)
+{
+    QByteArray wide("\xFF\xFE", 2);
+    wide.reserve(2 + 2 * ascii.size());
+    for (char c : ascii) {
+        wide.append(c);
+        wide.append('\0');
+    }
+    return wide;
+}
+
+// Each text also carries a server's error code, so that a reader that read it would say so.
+constexpr const char *kHostileErrorCode = "<ErrorCode>906</ErrorCode>";
+
+struct HostileText
+{
+    const char *name;
+    QByteArray bytes;
+    bool xml;  // a document for the XML readers
+    bool html; // one the HTML parser reads as markup too (it knows no entity declarations)
+};
+
+QList<HostileText> hostileTexts()
+{
+    QByteArray forty = "<?xml version='1.0'?><r>";
+    for (int i = 0; i < 40; ++i)
+        forty += "<a" + hostileAttributes(9999) + "/>";
+    forty += QByteArray(kHostileErrorCode) + "</r>";
+    return {
+        {"a UTF-16 element of 200,000 attributes",
+         hostileUtf16("<?xml version='1.0' encoding='UTF-16'?><r><a" + hostileAttributes(200000) + "/>" + kHostileErrorCode + "</r>"), true, true},
+        {"an element of 200,000 attributes in an internal entity",
+         "<!DOCTYPE r [<!ENTITY e '<a" + hostileAttributes(200000, "&#34;") + "/>'>]><r>&e;" + kHostileErrorCode + "</r>", true, false},
+        {"40 elements of 9,999 attributes", forty, true, true},
+        {"an HTML page with a CDATA opening that HTML does not know",
+         "<html><body><![CDATA[><p" + hostileAttributes(100000, "") + ">x</p></body></html>", false, true},
+    };
+}
+
+class XmlHostileInput : public TestAppHomeFixture
+{
+protected:
+    std::unique_ptr<OVManagedObjectContext> storeContext()
+    {
+        if (!m_coordinator) {
+            m_coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
+            EXPECT_TRUE(m_coordinator->addSQLiteStore(m_work.filePath(QStringLiteral("store.sqlite")),
+                                                      OVPersistentStoreCoordinator::JournalMode::WAL, true));
+        }
+        auto context = std::make_unique<OVManagedObjectContext>(OVManagedObjectContext::MainQueueConcurrencyType);
+        context->setPersistentStoreCoordinator(m_coordinator);
+        return context;
+    }
+
+    QTemporaryDir m_work;
+    std::shared_ptr<OVPersistentStoreCoordinator> m_coordinator;
+};
+
+// Through every reader of outside XML: the document, the stream reader from memory and from a
+// device, the tag scan, a transformation's input, a server's answer, an eff.xml file and an
+// ePub's container; and the HTML text of the full-text index.
+TEST_F(XmlHostileInput, EveryReaderRefusesEachText)
+{
+    ASSERT_TRUE(m_work.isValid());
+    const QByteArray identity = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                                "<xsl:template match='/'><out><xsl:value-of select='count(//@*)'/></out></xsl:template>"
+                                "</xsl:stylesheet>";
+    for (const HostileText &text : hostileTexts()) {
+        SCOPED_TRACE(text.name);
+        EXPECT_EQ(OVHTMLText::textNodes(text.bytes).isEmpty(), text.html);
+        if (!text.xml)
+            continue;
+        EXPECT_FALSE(OVXMLAttributeBudget::allows(text.bytes));
+        {
+            OVError error;
+            EXPECT_TRUE(OVXMLDocument(text.bytes, 0, &error).isNull());
+            EXPECT_EQ(error.code(), OVXMLAttributeBudget::errorCode) << error.text().toStdString();
+        }
+        {
+            OVXMLStreamReader reader(text.bytes);
+            OVXMLStreamReader::Token token = reader.readNext();
+            while (token != OVXMLStreamReader::Invalid && token != OVXMLStreamReader::EndOfDocument)
+                token = reader.readNext();
+            EXPECT_EQ(token, OVXMLStreamReader::Invalid);
+            EXPECT_EQ(reader.error().code(), OVXMLAttributeBudget::errorCode);
+        }
+        {
+            QByteArray copy = text.bytes;
+            QBuffer device(&copy);
+            device.open(QIODevice::ReadOnly);
+            OVXMLStreamReader reader(&device);
+            OVXMLStreamReader::Token token = reader.readNext();
+            while (token != OVXMLStreamReader::Invalid && token != OVXMLStreamReader::EndOfDocument)
+                token = reader.readNext();
+            EXPECT_EQ(token, OVXMLStreamReader::Invalid);
+            EXPECT_EQ(reader.error().code(), OVXMLAttributeBudget::errorCode);
+        }
+        {
+            OVError error;
+            EXPECT_FALSE(OVXMLStreamReader::scan(text.bytes, [](const OVXMLStreamReader::ScanTag &) {}, nullptr, &error));
+            EXPECT_EQ(error.code(), OVXMLAttributeBudget::errorCode);
+            EXPECT_FALSE(OVXSLT::transformDataWithStyleSheetData(text.bytes, identity, m_work.path(), {}, &error));
+        }
+        // A server's answer: the error code in it is not read.
+        EXPECT_FALSE(OVResponse::errorCodeInXML(text.bytes).has_value());
+        {
+            const QString eff = m_work.filePath(QStringLiteral("eff.xml"));
+            ASSERT_TRUE(FixtureBuilders::writeFile(eff, text.bytes));
+            const auto context = storeContext();
+            OVError error;
+            EXPECT_EQ(ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(eff), context.get(), &error), nullptr);
+        }
+    }
+    // A book whose container is the UTF-16 text, with the package's path on its wide element.
+    const QByteArray container = hostileUtf16("<?xml version='1.0' encoding='UTF-16'?><container version='1.0' "
+                             "xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles><rootfile"
+                             + hostileAttributes(200000)
+                             + " full-path='OEBPS/content.opf' media-type='application/oebps-package+xml'/></rootfiles></container>");
+    const QString book = m_work.filePath(QStringLiteral("wide.epub"));
+    ASSERT_TRUE(FixtureBuilders::writeZip(
+        book, {FixtureBuilders::ZipEntry::file("mimetype", "application/epub+zip"), FixtureBuilders::ZipEntry::file("META-INF/container.xml", container),
+               FixtureBuilders::ZipEntry::file("OEBPS/content.opf", "<package xmlns='http://www.idpf.org/2007/opf' version='3.0'/>")}));
+    OVError error;
+    BREpubParser parser;
+    EXPECT_FALSE(parser.readEpub(book, false, m_work.filePath(QStringLiteral("books")), &error));
+    EXPECT_TRUE(error.description().contains(OVXMLAttributeBudget::exceededMessage())) << error.description().toStdString();
+}
+
+// What the parser reads is what is counted: the same element in UTF-16 big-endian, UCS-4 or a
+// declared single-byte encoding is refused as in UTF-8; a character reference makes an entity's
+// markup; HTML's "<!" other than a comment ends at ">", its instructions too, and its element
+// names may start with "."; the budget per document adds the elements up.
+TEST(XmlHostileInputBudget, CountsWhatTheParserReads)
+{
+    const QByteArray wide = "<r><a" + hostileAttributes(20) + "/></r>";
+    const auto utf16be = [](const QByteArray &ascii) {
+        QByteArray out("\xFE\xFF", 2);
+        for (char c : ascii)
+            out.append('\0').append(c);
+        return out;
+    };
+    const auto ucs4be = [](const QByteArray &ascii) {
+        // No byte order mark: libxml2 tells UCS-4 by the first character ("<" in four bytes).
+        QByteArray out;
+        for (char c : ascii)
+            out.append('\0').append('\0').append('\0').append(c);
+        return out;
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        OVXMLAttributeBudget::Syntax syntax;
+        bool allowed; // at most ten attributes an element
+    };
+    const Case cases[] = {
+        {"UTF-8", wide, OVXMLAttributeBudget::Syntax::Xml, false},
+        {"UTF-16LE", hostileUtf16(wide), OVXMLAttributeBudget::Syntax::Xml, false},
+        {"UTF-16BE", utf16be(wide), OVXMLAttributeBudget::Syntax::Xml, false},
+        {"UCS-4", ucs4be(wide), OVXMLAttributeBudget::Syntax::Xml, false},
+        {"Latin-1 declared", "<?xml version='1.0' encoding='ISO-8859-1'?>" + wide, OVXMLAttributeBudget::Syntax::Xml, false},
+        {"UTF-16 declared on UTF-8 bytes", "<?xml version='1.0' encoding='UTF-16'?>" + wide, OVXMLAttributeBudget::Syntax::Xml, false},
+        {"a few attributes in UTF-16", hostileUtf16("<r><a" + hostileAttributes(10) + "/></r>"), OVXMLAttributeBudget::Syntax::Xml, true},
+        {"entity by character reference", "<!DOCTYPE r [<!ENTITY e '&#60;a" + hostileAttributes(20, "&#34;") + "/>'>]><r>&e;</r>",
+         OVXMLAttributeBudget::Syntax::Xml, false},
+        {"entity of few attributes", "<!DOCTYPE r [<!ENTITY e '<a b=\"1\"/>'>]><r>&e;</r>", OVXMLAttributeBudget::Syntax::Xml, true},
+        {"HTML bogus CDATA", "<html><![CDATA[><p" + hostileAttributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
+        {"HTML instruction", "<?php x ?><?x><p" + hostileAttributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
+        {"HTML name with a dot", "<.p" + hostileAttributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
+        {"HTML comment", "<!-- <p" + hostileAttributes(20, "") + "> --><p a=1>", OVXMLAttributeBudget::Syntax::Html, true},
+        {"XML CDATA without its end", "<r><![CDATA[><p" + hostileAttributes(20) + ">", OVXMLAttributeBudget::Syntax::Xml, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OVXMLAttributeBudget whole(10, c.syntax);
+        EXPECT_EQ(whole.feed(c.bytes) && whole.finish(), c.allowed);
+        // Fed a byte at a time and in pieces of seven, the answer is the same.
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7)}) {
+            OVXMLAttributeBudget pieces(10, c.syntax);
+            for (qsizetype at = 0; at < c.bytes.size(); at += piece)
+                pieces.feed(c.bytes.constData() + at, qMin(piece, c.bytes.size() - at));
+            EXPECT_EQ(pieces.finish(), c.allowed) << piece;
+        }
+    }
+    // Per document: two elements at the limit read, forty do not; nor do too many attributes in all.
+    QByteArray two = "<r>";
+    for (int i = 0; i < 2; ++i)
+        two += "<a" + hostileAttributes(OVXMLAttributeBudget::maximumAttributesPerElement) + "/>";
+    EXPECT_TRUE(OVXMLAttributeBudget::allows(two + "</r>"));
+    // Ordinary elements add up only to the budget of attributes in all, fed as a stream.
+    const QByteArray ordinary = "<a b='1' c='1' d='1' e='1' f='1' g='1' h='1' i='1'/>";
+    const qint64 elements = OVXMLAttributeBudget::maximumAttributesPerDocument / 8;
+    OVXMLAttributeBudget within;
+    within.feed("<r>");
+    for (qint64 i = 0; i < elements; ++i)
+        within.feed(ordinary);
+    EXPECT_TRUE(within.finish());
+    EXPECT_FALSE(within.feed(ordinary) && within.finish());
+}
+
+// A real eff.xml and a real book from a Debian package read as before.
+TEST_F(XmlHostileInput, RealDocumentsStillRead)
+{
+    ASSERT_TRUE(m_work.isValid());
+    const QString eff = TestPaths::dataDir() + QStringLiteral("/arinc/eff.xml");
+    ASSERT_TRUE(QFileInfo::exists(eff));
+    const auto context = storeContext();
+    OVError error;
+    ArincEFF *read = ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(eff), context.get(), &error);
+    ASSERT_NE(read, nullptr) << error.description().toStdString();
+    EXPECT_FALSE(read->allArincDocuments().isEmpty());
+    const QByteArray effBytes = FixtureBuilders::readFile(eff);
+    EXPECT_TRUE(OVXMLAttributeBudget::allows(effBytes));
+    EXPECT_FALSE(OVXMLDocument(hostileUtf16(QByteArray("<?xml version='1.0' encoding='UTF-16'?><r a='1'>x</r>")), 0, &error).isNull())
+        << error.text().toStdString();
+
+    const QString manual = QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub");
+    ASSERT_TRUE(QFileInfo::exists(manual)) << "scripts/setup.sh installs it";
+    BREpubParser parser;
+    const BRBookRef book = parser.readEpub(manual, false, m_work.filePath(QStringLiteral("manual")), &error);
+    ASSERT_TRUE(book) << error.description().toStdString();
+    EXPECT_EQ(book->title().value_or(QString()), QStringLiteral("Live Systems Manual"));
+    // A page in another charset than UTF-8 still gives its text.
+    EXPECT_EQ(OVHTMLText::textNodes("<html><head><meta charset='ISO-8859-1'></head><body><p>caf\xE9</p></body></html>"),
+              QStringList{QStringLiteral("caf\u00E9")});
+    EXPECT_EQ(OVHTMLText::textNodes(hostileUtf16("<html><body><p a=1>words</p></body></html>")), QStringList{QStringLiteral("words")});
+}
+
+} // namespace

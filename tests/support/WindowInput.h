@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPoint>
 #include <QPointingDevice>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <Qt>
@@ -32,13 +33,9 @@ bool keyToFocusWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModif
 
 }
 
-// Qt's own ways in for input as the window system delivers it (what its test library uses): keys
-// go to shortcuts first, touches are turned into events (and into mouse events where no widget
-// takes them) as a real screen's would be.
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text = QString(),
-                                    bool autorepeat = false, ushort count = 1);
-Q_GUI_EXPORT void qt_handleTouchEvent(QWindow *window, const QPointingDevice *device, const QList<QEventPoint> &points,
-                                      Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Qt's own ways in for input as the window system delivers it (qt_handleKeyEvent and
+// qt_handleTouchEvent, which its test library declares): keys go to shortcuts first, touches are
+// turned into events (and into mouse events where no widget takes them) as a real screen's would be.
 // A touch screen exists for Qt once the window system has named it: touches of another are dropped.
 class QWindowSystemInterface
 {

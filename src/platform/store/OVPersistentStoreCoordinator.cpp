@@ -21,6 +21,10 @@ struct OVPersistentStoreCoordinator::FetchPlan
     // The same rows' keys and versions only.
     QString keysText;
     std::shared_ptr<OVSQLiteStatement> statement;
+    // The last fetch of this shape found that reading the keys first did not pay (most rows were
+    // not held by the caller): the next one reads whole rows at once, until a fetch of this shape
+    // finds most of its rows held again. Fetches by a key are of that kind: one row, rarely held.
+    bool wholeRowsFirst = false;
 };
 
 namespace {
@@ -726,7 +730,10 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
         m_fetchPlans.insert(shape, newPlan);
         newPlan.reset();
     };
-    if (valuesKnown) {
+    // The plan that this fetch's shape keeps (the one known, or the new one once it ran).
+    // Held here: a fetch made while this one hands on its rows may clear the plans.
+    const std::shared_ptr<FetchPlan> shapePlan = newPlan ? newPlan : (known != m_fetchPlans.constEnd() ? known.value() : nullptr);
+    if (valuesKnown && !(shapePlan && shapePlan->wholeRowsFirst)) {
         bool done = false;
         if (!fetchKnownRows(keysText, bindTo, onlyEntity ? entity : nullptr, sink, valuesKnown, &done, error))
             return false;
@@ -734,6 +741,8 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
             keepPlan(nullptr);
             return true;
         }
+        if (shapePlan)
+            shapePlan->wholeRowsFirst = true;
     }
     if (!statement)
         statement = fetchStatement(text);
@@ -750,7 +759,9 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
     OVStoreRow row;
+    qsizetype rows = 0, held = 0;
     while ((rc = st.step()) == SQLITE_ROW) {
+        ++rows;
         if (valuesKnown) {
             // The values of a row the caller holds at this version are those it holds: they are
             // not read again.
@@ -758,6 +769,7 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
             const qint64 pk = st.columnInt64(0);
             const qint64 version = st.columnInt64(2);
             if (rowEntity && valuesKnown(rowEntity, pk, version)) {
+                ++held;
                 row.entity = const_cast<OVEntityDescription *>(rowEntity);
                 row.pk = pk;
                 row.version = version;
@@ -772,6 +784,10 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     }
     if (rc != SQLITE_DONE)
         return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+    // As many rows as a probe of the keys reads, most of them held: the keys first pay again.
+    constexpr qsizetype kRowsToProbeAgain = 32;
+    if (shapePlan && valuesKnown && rows >= kRowsToProbeAgain && held * 2 >= rows)
+        shapePlan->wholeRowsFirst = false;
     return true;
 }
 

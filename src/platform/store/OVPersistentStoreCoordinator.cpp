@@ -758,7 +758,18 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     if (!bindTo(st))
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
-    OVStoreRow row;
+    // The row's value slots are made once per thread and kept for the next fetch (emptied, so
+    // that no value outlives its fetch); a fetch inside this one's rows makes its own.
+    thread_local std::unique_ptr<OVStoreRow> t_spareRow;
+    std::unique_ptr<OVStoreRow> rowHolder = t_spareRow ? std::move(t_spareRow) : std::make_unique<OVStoreRow>();
+    const auto keepRow = qScopeGuard([&rowHolder] {
+        rowHolder->attributes.clear();
+        rowHolder->toOne.clear();
+        rowHolder->held = nullptr;
+        if (!t_spareRow)
+            t_spareRow = std::move(rowHolder);
+    });
+    OVStoreRow &row = *rowHolder;
     qsizetype rows = 0, held = 0;
     while ((rc = st.step()) == SQLITE_ROW) {
         ++rows;
@@ -1117,23 +1128,41 @@ const QString &OVPersistentStoreCoordinator::insertStatement(const OVEntityDescr
 
 bool OVPersistentStoreCoordinator::writeInserts(const OVStoreChanges &changes, QString *failure)
 {
+    // Each entity's statement and name looked up once per save, not once per row; every value of
+    // a row is bound anew, so between rows the statement is only reset, and its values are let go
+    // when the save is done.
+    struct EntityInsert
+    {
+        OVSQLiteStatement *statement = nullptr;
+        const OVStoreLayout::EntityColumns *columns = nullptr;
+        QByteArray name;
+    };
+    QHash<const OVEntityDescription *, EntityInsert> inserts;
+    const auto released = qScopeGuard([&inserts] {
+        for (const EntityInsert &e : std::as_const(inserts))
+            e.statement->reset();
+    });
     for (const OVStoreRow &row : changes.inserted) {
-        OVSQLiteStatement &st = cachedStatement(insertStatement(row.entity));
-        const OVStoreLayout::EntityColumns &cols = m_layout->columnsOf(row.entity);
+        EntityInsert &insert = inserts[row.entity];
+        if (!insert.statement) {
+            insert.statement = &cachedStatement(insertStatement(row.entity));
+            insert.columns = &m_layout->columnsOf(row.entity);
+            insert.name = row.entity->name().toUtf8();
+        }
+        OVSQLiteStatement &st = *insert.statement;
+        const OVStoreLayout::EntityColumns &cols = *insert.columns;
         int p = 1;
-        bool ok = st.bind(p++, QVariant::fromValue<qint64>(row.pk)) && st.bind(p++, row.entity->name())
-                  && st.bind(p++, QVariant::fromValue<qint64>(1));
+        bool ok = st.bindInt64(p++, row.pk) && st.bindUtf8(p++, insert.name) && st.bindInt64(p++, 1);
         for (qsizetype i = 0; ok && i < row.attributes.size(); ++i)
             ok = st.bindKept(p++, row.attributes[i]);
         for (qsizetype i = 0; ok && i < row.toOne.size(); ++i)
             if (cols.relationColumn[i] >= 0)
-                ok = st.bind(p++, row.toOne[i] > 0 ? QVariant::fromValue<qint64>(row.toOne[i]) : QVariant());
+                ok = row.toOne[i] > 0 ? st.bindInt64(p++, row.toOne[i]) : st.bindNull(p++);
         if (!ok || !st.exec()) {
             *failure = st.errorText();
-            st.reset();
             return false;
         }
-        st.reset();
+        st.resetKeepingValues();
     }
     return true;
 }

@@ -58,6 +58,32 @@ void plainCUuid(char out[37])
              unsigned((rand() & 0x3fff) | 0x8000), unsigned(rand() & 0xffff), unsigned(rand()));
 }
 
+// The values of the i-th document's BaseItem row: its key, name, identifier, fileID, favourite.
+void plainBindDocument(sqlite3_stmt *item, int i, sqlite3_int64 pk, sqlite3_int64 favPk)
+{
+    char id[37], text[64];
+    snprintf(text, sizeof text, "Document %d", i);
+    plainCUuid(id);
+    sqlite3_bind_int64(item, 1, pk);
+    sqlite3_bind_text(item, 2, text, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(item, 3, id, -1, SQLITE_TRANSIENT);
+    snprintf(text, sizeof text, "%d", i);
+    sqlite3_bind_text(item, 4, text, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(item, 5, favPk);
+}
+
+// A document's favourite row, with an identifier of its own.
+void plainWriteFavorite(sqlite3_stmt *fav, sqlite3_int64 favPk, sqlite3_int64 documentPk)
+{
+    char id[37];
+    plainCUuid(id);
+    sqlite3_bind_int64(fav, 1, favPk);
+    sqlite3_bind_text(fav, 2, id, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(fav, 3, documentPk);
+    sqlite3_step(fav);
+    sqlite3_reset(fav);
+}
+
 // An empty store file with the store's tables.
 void createStoreFile(const QString &path)
 {
@@ -207,23 +233,11 @@ struct PlainSide
                 sqlite3_step(ver);
                 sqlite3_reset(ver);
             }
-            snprintf(text, sizeof text, "Document %d", i);
-            plainCUuid(id);
-            sqlite3_bind_int64(item, 1, pk);
-            sqlite3_bind_text(item, 2, text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(item, 3, id, -1, SQLITE_TRANSIENT);
-            snprintf(text, sizeof text, "%d", i);
-            sqlite3_bind_text(item, 4, text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(item, 5, favPk);
+            plainBindDocument(item, i, pk, favPk);
             sqlite3_bind_int64(item, 6, versionPk - 1);
             sqlite3_step(item);
             sqlite3_reset(item);
-            plainCUuid(id);
-            sqlite3_bind_int64(fav, 1, favPk);
-            sqlite3_bind_text(fav, 2, id, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(fav, 3, pk);
-            sqlite3_step(fav);
-            sqlite3_reset(fav);
+            plainWriteFavorite(fav, favPk, pk);
         }
         sqlite3_finalize(item);
         sqlite3_finalize(fav);
@@ -309,25 +323,12 @@ void plainFillNewDocuments(sqlite3 *db, int documents)
     sqlite3_stmt *item = nullptr, *fav = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO BaseItem (Z_PK, Z_ENT, Z_OPT, displayName, ovUIID, fileID, favorite) VALUES (?1, 'Document', 1, ?2, ?3, ?4, ?5)", -1, &item, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO Favorite (Z_PK, Z_ENT, Z_OPT, type, ovUUID, refEntity) VALUES (?1, 'Favorite', 1, 'Document', ?2, ?3)", -1, &fav, nullptr);
-    char id[37], text[64];
     for (int i = 0; i < documents; ++i) {
         const sqlite3_int64 pk = i + 1, favPk = i + 1;
-        snprintf(text, sizeof text, "Document %d", i);
-        plainCUuid(id);
-        sqlite3_bind_int64(item, 1, pk);
-        sqlite3_bind_text(item, 2, text, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(item, 3, id, -1, SQLITE_TRANSIENT);
-        snprintf(text, sizeof text, "%d", i);
-        sqlite3_bind_text(item, 4, text, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(item, 5, favPk);
+        plainBindDocument(item, i, pk, favPk);
         sqlite3_step(item);
         sqlite3_reset(item);
-        plainCUuid(id);
-        sqlite3_bind_int64(fav, 1, favPk);
-        sqlite3_bind_text(fav, 2, id, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(fav, 3, pk);
-        sqlite3_step(fav);
-        sqlite3_reset(fav);
+        plainWriteFavorite(fav, favPk, pk);
     }
     sqlite3_finalize(item);
     sqlite3_finalize(fav);

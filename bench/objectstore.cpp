@@ -1,7 +1,8 @@
 // The object store against plain SQLite on the same data, in the same run: inserting and saving
-// 10,000 documents with two versions each (and the favourite each document gets), fetching them
-// all, fetching by a condition on their current version, counting by that condition, and the
-// peak memory of fetching 100,000 documents, and 10,000 fetches of one document by its key. The
+// 10,000 new documents, and 10,000 documents with two versions each (and the favourite each
+// document gets), fetching them all, fetching by a condition on their current version, counting
+// by that condition, the peak memory of fetching 100,000 documents, and 10,000 fetches of one
+// document by its key. The
 // plain side is what a C program on sqlite3 does with the very tables the store lays out:
 // prepared statements, its ids made with snprintf, each row's values copied out of the
 // statement into malloc'd memory (no C++ objects); both sides of the memory pair read every
@@ -11,8 +12,17 @@
 // fresh context and counted in a child context, against the plain range query on the same
 // indexed column.
 //
-// Ratios: compare BM_X_Store with BM_X_PlainSQLite (time), and the peak_MB counters of
-// BM_PeakMemoryFetchAll.
+// New documents (BM_NewDocuments_*): what the app writes and reads most, 10,000 documents as
+// they are made (each with its favourite: a BaseItem row and a Favorite row), saved, and fetched
+// one at a time by ovUIID and by fileID. The plain side writes the same two rows per document and
+// reads the 45 columns the store reads. The two sides run in turn (store, plain, store, plain ...)
+// for 9 rounds, so that a bad moment of a shared machine meets both; store_ms and plain_ms are
+// the medians of the rounds, ratio the median of the rounds' ratios (ratio_min and ratio_max the
+// lowest and highest). Goals: inserts and save within 2, fetches by key within 1.5.
+// BM_VersionedDocuments_* do the same on the rows with two versions per document.
+//
+// Ratios of the others: compare BM_X_Store with BM_X_PlainSQLite (time), and the peak_MB counters
+// of BM_PeakMemoryFetchAll.
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVDatastoreModel.h"
@@ -21,8 +31,10 @@
 #include "platform/store/OVPredicate.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +56,32 @@ void plainCUuid(char out[37])
 {
     snprintf(out, 37, "%08X-%04X-%04X-%04X-%04X%08X", unsigned(rand()), unsigned(rand() & 0xffff), unsigned((rand() & 0x0fff) | 0x4000),
              unsigned((rand() & 0x3fff) | 0x8000), unsigned(rand() & 0xffff), unsigned(rand()));
+}
+
+// The values of the i-th document's BaseItem row: its key, name, identifier, fileID, favourite.
+void plainBindDocument(sqlite3_stmt *item, int i, sqlite3_int64 pk, sqlite3_int64 favPk)
+{
+    char id[37], text[64];
+    snprintf(text, sizeof text, "Document %d", i);
+    plainCUuid(id);
+    sqlite3_bind_int64(item, 1, pk);
+    sqlite3_bind_text(item, 2, text, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(item, 3, id, -1, SQLITE_TRANSIENT);
+    snprintf(text, sizeof text, "%d", i);
+    sqlite3_bind_text(item, 4, text, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(item, 5, favPk);
+}
+
+// A document's favourite row, with an identifier of its own.
+void plainWriteFavorite(sqlite3_stmt *fav, sqlite3_int64 favPk, sqlite3_int64 documentPk)
+{
+    char id[37];
+    plainCUuid(id);
+    sqlite3_bind_int64(fav, 1, favPk);
+    sqlite3_bind_text(fav, 2, id, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(fav, 3, documentPk);
+    sqlite3_step(fav);
+    sqlite3_reset(fav);
 }
 
 // An empty store file with the store's tables.
@@ -195,23 +233,11 @@ struct PlainSide
                 sqlite3_step(ver);
                 sqlite3_reset(ver);
             }
-            snprintf(text, sizeof text, "Document %d", i);
-            plainCUuid(id);
-            sqlite3_bind_int64(item, 1, pk);
-            sqlite3_bind_text(item, 2, text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(item, 3, id, -1, SQLITE_TRANSIENT);
-            snprintf(text, sizeof text, "%d", i);
-            sqlite3_bind_text(item, 4, text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(item, 5, favPk);
+            plainBindDocument(item, i, pk, favPk);
             sqlite3_bind_int64(item, 6, versionPk - 1);
             sqlite3_step(item);
             sqlite3_reset(item);
-            plainCUuid(id);
-            sqlite3_bind_int64(fav, 1, favPk);
-            sqlite3_bind_text(fav, 2, id, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(fav, 3, pk);
-            sqlite3_step(fav);
-            sqlite3_reset(fav);
+            plainWriteFavorite(fav, favPk, pk);
         }
         sqlite3_finalize(item);
         sqlite3_finalize(fav);
@@ -255,24 +281,6 @@ struct PlainSide
     {
         rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 WHERE t0.Z_ENT = 'Document' AND t0.ovUIID >= 'A' AND t0.ovUIID < 'B'", out);
     }
-    // One document by its key (fileID), as often as asked, with one prepared statement.
-    size_t fetchByKeys(int keys) const
-    {
-        sqlite3_stmt *st = nullptr;
-        const QByteArray sql = "SELECT " + documentColumns("t0") + " FROM BaseItem t0 WHERE t0.Z_ENT = 'Document' AND t0.fileID = ?1 LIMIT 1";
-        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-        PlainCRows found;
-        char key[32];
-        for (int i = 0; i < keys; ++i) {
-            snprintf(key, sizeof key, "%d", i);
-            sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW)
-                plainCReadRow(st, &found);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        return found.size();
-    }
     qint64 countPrefix() const
     {
         sqlite3_stmt *st = nullptr;
@@ -294,6 +302,167 @@ struct PlainSide
         return n;
     }
 };
+
+// 10,000 documents as the app makes them: each with its favourite, no versions.
+std::unique_ptr<OVManagedObjectContext> fillNewDocuments(const StoreSide &side, int documents)
+{
+    auto c = side.context();
+    for (int i = 0; i < documents; ++i) {
+        Document *d = Document::insertNewObjectInContext(c.get());
+        d->setDisplayName(QStringLiteral("Document %1").arg(i));
+        d->setFileID(QString::number(i));
+    }
+    c->save();
+    return c;
+}
+
+// The rows the store writes for a new document: its BaseItem row and its Favorite row.
+void plainFillNewDocuments(sqlite3 *db, int documents)
+{
+    exec(db, "BEGIN");
+    sqlite3_stmt *item = nullptr, *fav = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO BaseItem (Z_PK, Z_ENT, Z_OPT, displayName, ovUIID, fileID, favorite) VALUES (?1, 'Document', 1, ?2, ?3, ?4, ?5)", -1, &item, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO Favorite (Z_PK, Z_ENT, Z_OPT, type, ovUUID, refEntity) VALUES (?1, 'Favorite', 1, 'Document', ?2, ?3)", -1, &fav, nullptr);
+    for (int i = 0; i < documents; ++i) {
+        const sqlite3_int64 pk = i + 1, favPk = i + 1;
+        plainBindDocument(item, i, pk, favPk);
+        sqlite3_step(item);
+        sqlite3_reset(item);
+        plainWriteFavorite(fav, favPk, pk);
+    }
+    sqlite3_finalize(item);
+    sqlite3_finalize(fav);
+    exec(db, "COMMIT");
+}
+
+double milliseconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2);
+}
+
+// The store's side and the plain side in turn, each round's time taken by the side itself (it
+// leaves out what it sets up); one round of each first, untimed, so that neither starts cold.
+constexpr int kRounds = 9;
+void interleaved(benchmark::State &state, const std::function<double()> &store, const std::function<double()> &plain)
+{
+    store();
+    plain();
+    QList<double> storeMs, plainMs, ratios;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            storeMs << store();
+            plainMs << plain();
+            ratios << storeMs.last() / plainMs.last();
+        }
+        state.SetIterationTime(median(storeMs) / 1e3);
+    }
+    state.counters["store_ms"] = median(storeMs);
+    state.counters["plain_ms"] = median(plainMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.cbegin(), ratios.cend());
+    state.counters["ratio_max"] = *std::max_element(ratios.cbegin(), ratios.cend());
+}
+
+// Store and plain insert rounds, each into an empty file the store made.
+void interleavedInserts(benchmark::State &state, const std::function<std::unique_ptr<OVManagedObjectContext>(const StoreSide &)> &store,
+                        const std::function<void(const PlainSide &)> &plain)
+{
+    interleaved(state, [&] {
+        QTemporaryDir dir;
+        StoreSide side(dir.filePath(QStringLiteral("s.sqlite")));
+        std::unique_ptr<OVManagedObjectContext> context;
+        // Letting go of the objects is not counted as saving them.
+        return milliseconds([&] { context = store(side); });
+    }, [&] {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+        createStoreFile(path);
+        PlainSide side(path);
+        return milliseconds([&] { plain(side); });
+    });
+}
+
+// The documents' values of a column, in the order of their keys.
+QStringList columnValues(const QString &path, const char *column)
+{
+    PlainSide side(path);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QByteArray("SELECT ") + column + " FROM BaseItem WHERE Z_ENT = 'Document' ORDER BY Z_PK";
+    sqlite3_prepare_v2(side.db, sql.constData(), -1, &st, nullptr);
+    QStringList values;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return values;
+}
+
+// Each key fetched once: by the store in a fresh context, one fetch request each, and by the
+// plain side with one prepared statement.
+void interleavedFetchByKey(benchmark::State &state, const QString &path, const char *column)
+{
+    const QStringList keys = columnValues(path, column);
+    QList<QByteArray> plainKeys;
+    for (const QString &key : keys)
+        plainKeys << key.toUtf8();
+    const QString format = QString::fromLatin1(column) + QStringLiteral(" == %@");
+    StoreSide store(path);
+    PlainSide plain(path);
+    const QByteArray sql = "SELECT " + PlainSide::documentColumns("t0") + " FROM BaseItem t0 WHERE t0.Z_ENT = 'Document' AND t0." + column + " = ?1 LIMIT 1";
+    bool wrong = false;
+    interleaved(state, [&] {
+        auto context = store.context();
+        qsizetype found = 0;
+        const double ms = milliseconds([&] {
+            for (const QString &key : keys) {
+                OVFetchRequest request(Document::entityName());
+                request.setPredicate(OVPredicate::predicateWithFormat(format, {key}));
+                request.setFetchLimit(1);
+                found += context->executeFetchRequest(request).size();
+            }
+        });
+        wrong = wrong || found != keys.size();
+        return ms;
+    }, [&] {
+        PlainCRows found;
+        const double ms = milliseconds([&] {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(plain.db, sql.constData(), -1, &st, nullptr);
+            for (const QByteArray &key : std::as_const(plainKeys)) {
+                sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(st) == SQLITE_ROW)
+                    plainCReadRow(st, &found);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        });
+        wrong = wrong || found.size() != size_t(keys.size());
+        return ms;
+    });
+    if (wrong || keys.size() != kDocuments)
+        state.SkipWithError("unexpected result");
+}
+
+// A store file of new documents, made by the store.
+const QString &newDocumentsFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("new.sqlite"));
+        fillNewDocuments(StoreSide(p), kDocuments);
+        return p;
+    }();
+    return path;
+}
 
 // One store file with the data, made by the store, shared by the reading benchmarks.
 const QString &dataFile(int documents)
@@ -353,36 +522,36 @@ long peakKilobytes(const std::function<void()> &work)
 }
 }
 
-static void BM_InsertAndSave_Store(benchmark::State &state)
+static void BM_NewDocuments_InsertAndSave(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        StoreSide side(dir.filePath(QStringLiteral("s.sqlite")));
-        state.ResumeTiming();
-        auto context = side.fill(kDocuments);
-        state.PauseTiming();
-        context.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kDocuments);
+    interleavedInserts(state, [](const StoreSide &side) { return fillNewDocuments(side, kDocuments); },
+                       [](const PlainSide &side) { plainFillNewDocuments(side.db, kDocuments); });
 }
-BENCHMARK(BM_InsertAndSave_Store)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NewDocuments_InsertAndSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-static void BM_InsertAndSave_PlainSQLite(benchmark::State &state)
+static void BM_NewDocuments_FetchByOvUIID(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("p.sqlite"));
-        createStoreFile(path);
-        PlainSide side(path);
-        state.ResumeTiming();
-        side.fill(kDocuments);
-    }
-    state.SetItemsProcessed(state.iterations() * kDocuments);
+    interleavedFetchByKey(state, newDocumentsFile(), "ovUIID");
 }
-BENCHMARK(BM_InsertAndSave_PlainSQLite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NewDocuments_FetchByOvUIID)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_NewDocuments_FetchByFileID(benchmark::State &state)
+{
+    interleavedFetchByKey(state, newDocumentsFile(), "fileID");
+}
+BENCHMARK(BM_NewDocuments_FetchByFileID)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_VersionedDocuments_InsertAndSave(benchmark::State &state)
+{
+    interleavedInserts(state, [](const StoreSide &side) { return side.fill(kDocuments); }, [](const PlainSide &side) { side.fill(kDocuments); });
+}
+BENCHMARK(BM_VersionedDocuments_InsertAndSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_VersionedDocuments_FetchByFileID(benchmark::State &state)
+{
+    interleavedFetchByKey(state, dataFile(kDocuments), "fileID");
+}
+BENCHMARK(BM_VersionedDocuments_FetchByFileID)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_FetchAll_Store(benchmark::State &state)
 {
@@ -514,37 +683,6 @@ static void BM_PrefixCount_PlainSQLite(benchmark::State &state)
         benchmark::DoNotOptimize(side.countPrefix());
 }
 BENCHMARK(BM_PrefixCount_PlainSQLite)->Unit(benchmark::kMicrosecond);
-
-// 10,000 documents fetched one at a time by their key (fileID), in one context.
-static void BM_FetchByKey_Store(benchmark::State &state)
-{
-    StoreSide side(dataFile(kDocuments));
-    for (auto _ : state) {
-        auto context = side.context();
-        int found = 0;
-        for (int i = 0; i < kDocuments; ++i) {
-            OVFetchRequest request(Document::entityName());
-            request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("fileID == %@"), {QString::number(i)}));
-            request.setFetchLimit(1);
-            found += int(context->executeFetchRequest(request).size());
-        }
-        if (found != kDocuments)
-            state.SkipWithError("unexpected result");
-    }
-    state.SetItemsProcessed(state.iterations() * kDocuments);
-}
-BENCHMARK(BM_FetchByKey_Store)->Unit(benchmark::kMillisecond);
-
-static void BM_FetchByKey_PlainSQLite(benchmark::State &state)
-{
-    PlainSide side(dataFile(kDocuments));
-    for (auto _ : state) {
-        if (side.fetchByKeys(kDocuments) != size_t(kDocuments))
-            state.SkipWithError("unexpected result");
-    }
-    state.SetItemsProcessed(state.iterations() * kDocuments);
-}
-BENCHMARK(BM_FetchByKey_PlainSQLite)->Unit(benchmark::kMillisecond);
 
 // Peak memory of fetching 100,000 documents and holding them, each side in a fresh copy of the
 // process.

@@ -459,6 +459,65 @@ TEST_F(StoreSoundnessTest, AFetchReadsAgainOnlyTheRowsThatChangedSinceTheyWereRe
     EXPECT_TRUE(s.main->save());
 }
 
+// Fetches by a key, one row each and rarely held, read whole rows at once; they still see what
+// others saved, keep this context's unsaved changes and one object per row, and so does a fetch of
+// the same shape that then finds many rows, held.
+TEST_F(StoreSoundnessTest, FetchesByAKeySeeWhatOthersSavedAndKeepUnsavedChanges)
+{
+    SoundStack s(path());
+    for (int i = 0; i < 40; ++i) {
+        OVManagedObject *d = s.main->insertNewObjectForEntityForName(QStringLiteral("Doc"));
+        d->setValueForKey(QStringLiteral("doc%1").arg(i), QStringLiteral("displayName"));
+        d->setValueForKey(QStringLiteral("h%1").arg(i), QStringLiteral("fileHash"));
+        d->setValueForKey(qint64(1), QStringLiteral("counter"));
+    }
+    ASSERT_TRUE(s.main->save());
+    auto reader = s.attached();
+    auto byHash = [&](const QString &hash) { return s.fetch(reader.get(), QStringLiteral("fileHash == %@"), {hash}); };
+    auto others = [&](const QString &hash, qint64 counter) {
+        auto other = s.attached();
+        other->performBlockAndWait([&] {
+            for (OVManagedObject *d : s.fetch(other.get())) {
+                if (!hash.isEmpty())
+                    d->setValueForKey(hash, QStringLiteral("fileHash"));
+                d->setValueForKey(counter, QStringLiteral("counter"));
+            }
+            ASSERT_TRUE(other->save());
+        });
+    };
+    reader->performBlockAndWait([&] {
+        QList<OVManagedObject *> first;
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 40; ++i) {
+                const QList<OVManagedObject *> found = byHash(QStringLiteral("h%1").arg(i));
+                ASSERT_EQ(found.size(), 1);
+                if (round == 0)
+                    first << found.first();
+                else
+                    EXPECT_EQ(found.first(), first.at(i)) << "one object per row";
+            }
+        first.at(1)->setValueForKey(qint64(7), QStringLiteral("counter"));
+    });
+    others({}, 2);
+    reader->performBlockAndWait([&] {
+        EXPECT_EQ(byHash(QStringLiteral("h0")).value(0)->valueForKey(QStringLiteral("counter")).toLongLong(), 2) << "a newer row is read";
+        EXPECT_EQ(byHash(QStringLiteral("h1")).value(0)->valueForKey(QStringLiteral("counter")).toLongLong(), 7) << "unsaved changes stay";
+    });
+    // The same shape over many rows, held, changed by others in between.
+    others(QStringLiteral("shared"), 3);
+    for (qint64 counter : {3, 4}) {
+        if (counter == 4)
+            others({}, 4);
+        reader->performBlockAndWait([&] {
+            const QList<OVManagedObject *> all = byHash(QStringLiteral("shared"));
+            // The one changed here still holds its own hash in this context.
+            ASSERT_EQ(all.size(), 39);
+            for (OVManagedObject *d : all)
+                EXPECT_EQ(d->valueForKey(QStringLiteral("counter")).toLongLong(), counter);
+        });
+    }
+}
+
 // A large fetch of objects the context holds reads only the rows' keys and versions first: the
 // rows others changed, added or deleted are still seen as the file has them, in the order and
 // window asked for, while the held ones keep their objects and this context's unsaved changes.

@@ -21,6 +21,10 @@ struct OVPersistentStoreCoordinator::FetchPlan
     // The same rows' keys and versions only.
     QString keysText;
     std::shared_ptr<OVSQLiteStatement> statement;
+    // The last fetch of this shape found that reading the keys first did not pay (most rows were
+    // not held by the caller): the next one reads whole rows at once, until a fetch of this shape
+    // finds most of its rows held again. Fetches by a key are of that kind: one row, rarely held.
+    bool wholeRowsFirst = false;
 };
 
 namespace {
@@ -726,7 +730,10 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
         m_fetchPlans.insert(shape, newPlan);
         newPlan.reset();
     };
-    if (valuesKnown) {
+    // The plan that this fetch's shape keeps (the one known, or the new one once it ran).
+    // Held here: a fetch made while this one hands on its rows may clear the plans.
+    const std::shared_ptr<FetchPlan> shapePlan = newPlan ? newPlan : (known != m_fetchPlans.constEnd() ? known.value() : nullptr);
+    if (valuesKnown && !(shapePlan && shapePlan->wholeRowsFirst)) {
         bool done = false;
         if (!fetchKnownRows(keysText, bindTo, onlyEntity ? entity : nullptr, sink, valuesKnown, &done, error))
             return false;
@@ -734,6 +741,8 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
             keepPlan(nullptr);
             return true;
         }
+        if (shapePlan)
+            shapePlan->wholeRowsFirst = true;
     }
     if (!statement)
         statement = fetchStatement(text);
@@ -749,8 +758,21 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     if (!bindTo(st))
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
-    OVStoreRow row;
+    // The row's value slots are made once per thread and kept for the next fetch (emptied, so
+    // that no value outlives its fetch); a fetch inside this one's rows makes its own.
+    thread_local std::unique_ptr<OVStoreRow> t_spareRow;
+    std::unique_ptr<OVStoreRow> rowHolder = t_spareRow ? std::move(t_spareRow) : std::make_unique<OVStoreRow>();
+    const auto keepRow = qScopeGuard([&rowHolder] {
+        rowHolder->attributes.clear();
+        rowHolder->toOne.clear();
+        rowHolder->held = nullptr;
+        if (!t_spareRow)
+            t_spareRow = std::move(rowHolder);
+    });
+    OVStoreRow &row = *rowHolder;
+    qsizetype rows = 0, held = 0;
     while ((rc = st.step()) == SQLITE_ROW) {
+        ++rows;
         if (valuesKnown) {
             // The values of a row the caller holds at this version are those it holds: they are
             // not read again.
@@ -758,6 +780,7 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
             const qint64 pk = st.columnInt64(0);
             const qint64 version = st.columnInt64(2);
             if (rowEntity && valuesKnown(rowEntity, pk, version)) {
+                ++held;
                 row.entity = const_cast<OVEntityDescription *>(rowEntity);
                 row.pk = pk;
                 row.version = version;
@@ -772,6 +795,10 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     }
     if (rc != SQLITE_DONE)
         return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+    // As many rows as a probe of the keys reads, most of them held: the keys first pay again.
+    constexpr qsizetype kRowsToProbeAgain = 32;
+    if (shapePlan && valuesKnown && rows >= kRowsToProbeAgain && held * 2 >= rows)
+        shapePlan->wholeRowsFirst = false;
     return true;
 }
 
@@ -1101,23 +1128,41 @@ const QString &OVPersistentStoreCoordinator::insertStatement(const OVEntityDescr
 
 bool OVPersistentStoreCoordinator::writeInserts(const OVStoreChanges &changes, QString *failure)
 {
+    // Each entity's statement and name looked up once per save, not once per row; every value of
+    // a row is bound anew, so between rows the statement is only reset, and its values are let go
+    // when the save is done.
+    struct EntityInsert
+    {
+        OVSQLiteStatement *statement = nullptr;
+        const OVStoreLayout::EntityColumns *columns = nullptr;
+        QByteArray name;
+    };
+    QHash<const OVEntityDescription *, EntityInsert> inserts;
+    const auto released = qScopeGuard([&inserts] {
+        for (const EntityInsert &e : std::as_const(inserts))
+            e.statement->reset();
+    });
     for (const OVStoreRow &row : changes.inserted) {
-        OVSQLiteStatement &st = cachedStatement(insertStatement(row.entity));
-        const OVStoreLayout::EntityColumns &cols = m_layout->columnsOf(row.entity);
+        EntityInsert &insert = inserts[row.entity];
+        if (!insert.statement) {
+            insert.statement = &cachedStatement(insertStatement(row.entity));
+            insert.columns = &m_layout->columnsOf(row.entity);
+            insert.name = row.entity->name().toUtf8();
+        }
+        OVSQLiteStatement &st = *insert.statement;
+        const OVStoreLayout::EntityColumns &cols = *insert.columns;
         int p = 1;
-        bool ok = st.bind(p++, QVariant::fromValue<qint64>(row.pk)) && st.bind(p++, row.entity->name())
-                  && st.bind(p++, QVariant::fromValue<qint64>(1));
+        bool ok = st.bindInt64(p++, row.pk) && st.bindUtf8(p++, insert.name) && st.bindInt64(p++, 1);
         for (qsizetype i = 0; ok && i < row.attributes.size(); ++i)
             ok = st.bindKept(p++, row.attributes[i]);
         for (qsizetype i = 0; ok && i < row.toOne.size(); ++i)
             if (cols.relationColumn[i] >= 0)
-                ok = st.bind(p++, row.toOne[i] > 0 ? QVariant::fromValue<qint64>(row.toOne[i]) : QVariant());
+                ok = row.toOne[i] > 0 ? st.bindInt64(p++, row.toOne[i]) : st.bindNull(p++);
         if (!ok || !st.exec()) {
             *failure = st.errorText();
-            st.reset();
             return false;
         }
-        st.reset();
+        st.resetKeepingValues();
     }
     return true;
 }

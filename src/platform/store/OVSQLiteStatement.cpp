@@ -80,7 +80,22 @@ bool OVSQLiteStatement::bindKept(int index, const QVariant &value)
         const QString *s = static_cast<const QString *>(value.constData());
         if (s->isNull())
             return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
-        return sqlite3_bind_text16(m_stmt, index, s->utf16(), int(s->size() * 2), SQLITE_STATIC) == SQLITE_OK;
+        // The file keeps text as UTF-8: a short ASCII text (keys, names, most values) is handed
+        // over as such, so that SQLite need not convert it at every step that compares or writes it.
+        constexpr qsizetype kShortText = 256;
+        const qsizetype length = s->size();
+        if (length <= kShortText) {
+            char ascii[kShortText];
+            const ushort *chars = s->utf16();
+            ushort all = 0;
+            for (qsizetype i = 0; i < length; ++i) {
+                all |= chars[i];
+                ascii[i] = char(chars[i]);
+            }
+            if (all < 0x80)
+                return sqlite3_bind_text(m_stmt, index, ascii, int(length), SQLITE_TRANSIENT) == SQLITE_OK;
+        }
+        return sqlite3_bind_text16(m_stmt, index, s->utf16(), int(length * 2), SQLITE_STATIC) == SQLITE_OK;
     }
     case QMetaType::LongLong:
         return sqlite3_bind_int64(m_stmt, index, *static_cast<const qlonglong *>(value.constData())) == SQLITE_OK;

@@ -22,10 +22,23 @@ public:
     // The same, without copying text: the value must stay alive and unchanged until the
     // statement is reset (a save's rows do).
     bool bindKept(int index, const QVariant &value);
+    bool bindInt64(int index, qint64 value) { return m_stmt && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK; }
+    bool bindNull(int index) { return m_stmt && sqlite3_bind_null(m_stmt, index) == SQLITE_OK; }
+    // UTF-8 text that stays alive and unchanged until the statement is reset.
+    bool bindUtf8(int index, const QByteArray &text)
+    {
+        return m_stmt && sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC) == SQLITE_OK;
+    }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     bool exec();
     void reset();
+    // Ready to step again with the values bound (for a caller that binds every value anew).
+    void resetKeepingValues()
+    {
+        if (m_stmt)
+            sqlite3_reset(m_stmt);
+    }
     QVariant column(int index) const;
     qint64 columnInt64(int index) const { return sqlite3_column_int64(m_stmt, index); }
     bool columnIsNull(int index) const { return sqlite3_column_type(m_stmt, index) == SQLITE_NULL; }

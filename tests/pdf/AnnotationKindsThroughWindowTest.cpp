@@ -23,6 +23,7 @@
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVSelectionView.h"
+#include "pdf/PdfRoadFixture.h"
 #include "support/AssembledApp.h"
 #include "support/TestScreens.h"
 #include "support/WindowInput.h"
@@ -100,7 +101,7 @@ struct KindsRow
     bool byTouch;
 };
 
-class AnnotationKindsThroughWindow : public AssembledAppFixture
+class AnnotationKindsThroughWindow : public PdfRoadFixture
 {
 protected:
     void TearDown() override
@@ -120,35 +121,7 @@ protected:
 
     bool m_signatureSaving = PVSignatureStore::sharedSignatureStore()->isSignatureSavingEnabled();
 
-    PVViewController *openManual()
-    {
-        for (const QString &name : {QStringLiteral("om-a-rev1.pdf"), QStringLiteral("om-a-rev2.pdf")})
-            replaceDemoContentFile(name, kKindsManual);
-        publishDemoContent();
-        if (!startApp())
-            return nullptr;
-        EXPECT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
-        EXPECT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
-        return openManualByClicks();
-    }
-
-    PVViewController *openManualByClicks()
-    {
-        if (!openDocumentByClicks(QStringLiteral("Operations"), QStringLiteral("Operations Manual Part A")))
-            return nullptr;
-        PVViewController *reader = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (reader = findVisible<PVViewController>()) && reader->pageViewForPage(0); }, 30000))
-            << visibleAlerts().join('\n').toStdString();
-        return reader;
-    }
-
-    static OVNavigationController *navigationOf(QWidget *widget)
-    {
-        for (QWidget *up = widget; up; up = up->parentWidget())
-            if (auto *navigation = qobject_cast<OVNavigationController *>(up))
-                return navigation;
-        return nullptr;
-    }
+    PVViewController *openManual() { return openManualFrom(kKindsManual); }
 
     static void windowClick(QWidget *widget, std::optional<QPointF> at = std::nullopt)
     {

@@ -13,6 +13,7 @@
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVSelectionView.h"
+#include "pdf/PdfRoadFixture.h"
 #include "support/AssembledApp.h"
 #include "support/TestScreens.h"
 #include "ui/OVNavigationController.h"
@@ -83,41 +84,10 @@ void pdfRoadMouse(QWidget *widget, QEvent::Type type, QPointF position)
     QApplication::sendEvent(widget, &event);
 }
 
-class PdfReaderRoad : public AssembledAppFixture
+class PdfReaderRoad : public PdfRoadFixture
 {
 protected:
-    PVViewController *openOperatorsManual()
-    {
-        // The demo content keeps a file it finds in its folder: both revisions are this manual.
-        for (const QString &name : {QStringLiteral("om-a-rev1.pdf"), QStringLiteral("om-a-rev2.pdf")})
-            replaceDemoContentFile(name, kPdfRoadManual);
-        publishDemoContent();
-        if (!startApp())
-            return nullptr;
-        EXPECT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
-        EXPECT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
-        return openManualByClicks();
-    }
-
-    // Documentation, the library's search for the manual's title, the manual; the reader once its
-    // first page shows.
-    PVViewController *openManualByClicks()
-    {
-        if (!openDocumentByClicks(QStringLiteral("Operations"), QStringLiteral("Operations Manual Part A")))
-            return nullptr;
-        PVViewController *reader = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (reader = findVisible<PVViewController>()) && reader->pageViewForPage(0); }, 30000))
-            << visibleAlerts().join('\n').toStdString();
-        return reader;
-    }
-
-    static OVNavigationController *navigationOf(QWidget *widget)
-    {
-        for (QWidget *up = widget; up; up = up->parentWidget())
-            if (auto *navigation = qobject_cast<OVNavigationController *>(up))
-                return navigation;
-        return nullptr;
-    }
+    PVViewController *openOperatorsManual() { return openManualFrom(kPdfRoadManual); }
 
     // The page view's widget point of a point in top-down page points.
     static QPointF widgetPoint(PVPageView *page, QPointF topDown)

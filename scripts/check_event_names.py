@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Checks that every app-wide event name is typed once: a name handed to the notification centre
-(posted, observed or removed) as a text in src/ or app/, or returned by a name constant
-(`static QString ...Notification()`), may appear as that text in one place only, the constant of
-the class that owns it; every other use goes through the constant (comments do not count). A misspelt
-name would otherwise compile and never fire. Prints each name typed more than once, with its
-places, and exits 1 on any. --root DIR checks another tree (the check's own test)."""
+"""Checks that every app-wide event name is typed once, in the constant of the class that owns it
+(`static QString ...Notification()`), in src/ and app/. A call of the notification centre (post,
+observe or remove) names the event through that constant, never as a text: a text there is refused
+even when it is spelt right, since a misspelt one would compile and never fire, and nothing else
+could tell the two apart. A name typed in more than one place (comments do not count) is refused
+too. Prints each breach with its place and exits 1 on any. --root DIR checks another tree (the
+check's own fixtures)."""
 import os
 import re
 import sys
@@ -68,7 +69,8 @@ def main():
         root = os.path.abspath(sys.argv[2])
     files = dict(sources(root))
     names = set()
-    for text in files.values():
+    literals = []
+    for path, text in files.items():
         for call in CALL.finditer(text):
             given = arguments(text, call.end())
             index = NAME_ARGUMENT.get(call.group(1), 0)
@@ -79,6 +81,10 @@ def main():
                 found = TEXT.match(given[index])
                 if found:
                     names.add(found.group(1))
+                    line = text.count('\n', 0, call.start()) + 1
+                    literals.append('%s:%d' % (path, line))
+                    print('"%s" typed at a call of %s: %s:%d (name its owner\'s constant)'
+                          % (found.group(1), call.group(1), path, line))
         names.update(CONSTANT.findall(text))
     breaches = 0
     for name in sorted(names):
@@ -91,8 +97,9 @@ def main():
         if len(places) > 1:
             breaches += 1
             print('"%s" typed %d times: %s' % (name, len(places), ', '.join(places)))
-    print('%d event names checked, %d typed more than once' % (len(names), breaches))
-    return 1 if breaches else 0
+    print('%d event names checked, %d typed more than once, %d typed at a call'
+          % (len(names), breaches, len(literals)))
+    return 1 if breaches or literals else 0
 
 
 if __name__ == '__main__':

@@ -1,3 +1,17 @@
+// The steps of a run and what moves it from one to the next (executeNextSyncStep decides, with
+// executeHandleIsStopping for a stop; enterSyncStep refuses anything else):
+//
+//   from                         to                    when
+//   Idle                         Connect               synchronize() starts the run
+//   Connect ... LoadMetadata     the next step         the step ended well
+//   SynchronizeModules           SynchronizeLogger     the modules ended, an error or a stop
+//   Idle ... SynchronizeModules  SynchronizeLogger     an error, or a stop (first generation);
+//                                                      from Idle: one that came before step 1
+//   Idle ... SynchronizeModules  Cancel                a stop (second generation: no log upload)
+//   SynchronizeLogger            Finalize              the logs went up, or an error
+//   SynchronizeLogger            Cancel                a stop
+//   Finalize, Cancel             (none)                the run has ended; the next one resets
+//                                                      to Idle before it starts
 #include "sync/OVSynchronization.h"
 
 #include "authentication/OVAuthenticationController.h"
@@ -288,7 +302,8 @@ void OVSynchronization::resetSynchronize()
     setError(std::nullopt);
     setWarning(std::nullopt);
     setActiveSynchronizeModules({});
-    m_syncStep = 0;
+    // The run has ended (or never started): a reset, not a step.
+    m_syncStep = OVSyncStep::Idle;
     m_isStopping = false;
     // Progress starts again with the run and only grows from here.
     OVSynchronizeModule::setProgress(0);
@@ -311,7 +326,7 @@ void OVSynchronization::stop()
         return;
     setReport(OVLocalizedString("synchronization canceled"));
     m_isStopping = true;
-    if (m_syncStep != 7)
+    if (m_syncStep != OVSyncStep::SynchronizeModules)
         return;
     for (OVSynchronizeModule *module : activeSynchronizeModules()) {
         if (module->syncState() == OVSyncStateSynchronizing)
@@ -386,7 +401,7 @@ void OVSynchronization::updateProgressFromModules()
 {
     // The modules' share counts only while they work: before step 7 their activation (progress
     // 0) says nothing about the run, after it the fixed values of the late steps apply.
-    if (syncState() != OVSyncStateSynchronizing || m_syncStep != 7)
+    if (syncState() != OVSyncStateSynchronizing || m_syncStep != OVSyncStep::SynchronizeModules)
         return;
     const double m = m_maxProgressOfSynchronizeModules;
     setRunProgress((1 - m) + m * progressSumOfActiveModules());
@@ -413,35 +428,78 @@ void OVSynchronization::executeNextSyncStep()
         return;
     m_stepTimer->stop();
     ++m_stepSerial;
+    const OVSyncStep before = m_syncStep;
     if (error())
-        m_syncStep = m_syncStep == 8 ? 9 : 8;
+        enterSyncStep(m_syncStep == OVSyncStep::SynchronizeLogger ? OVSyncStep::Finalize : OVSyncStep::SynchronizeLogger);
     else if (m_isStopping)
         executeHandleIsStopping();
     else
-        ++m_syncStep;
+        enterSyncStep(OVSyncStep(int(m_syncStep) + 1));
+    if (m_syncStep == before) {
+        // A refused step: nothing would move the run on any more, so it ends here as failed
+        // rather than stay "synchronizing" for ever.
+        setReport(OVLocalizedString("synchronization failed"));
+        finalizeSynchronization(OVSyncStateFailed);
+        return;
+    }
     Q_EMIT syncStepChanged(m_syncStep);
     runStep(m_syncStep);
 }
 
 void OVSynchronization::executeHandleIsStopping()
 {
-    m_syncStep = m_syncStep == 8 ? 10 : 8;
+    enterSyncStep(m_syncStep == OVSyncStep::SynchronizeLogger ? OVSyncStep::Cancel : OVSyncStep::SynchronizeLogger);
 }
 
-void OVSynchronization::runStep(int step)
+bool OVSynchronization::isSyncStepTransitionAllowed(OVSyncStep from, OVSyncStep to)
+{
+    const int step = int(from);
+    switch (to) {
+    case OVSyncStep::Idle: return false;
+    case OVSyncStep::Connect: return from == OVSyncStep::Idle;
+    case OVSyncStep::StartLogger:
+    case OVSyncStep::RegisterDevice:
+    case OVSyncStep::CheckStatus:
+    case OVSyncStep::UploadConfirmations:
+    case OVSyncStep::LoadMetadata:
+    case OVSyncStep::SynchronizeModules: return step + 1 == int(to);
+    case OVSyncStep::SynchronizeLogger: return step <= int(OVSyncStep::SynchronizeModules);
+    case OVSyncStep::Finalize: return from == OVSyncStep::SynchronizeLogger;
+    case OVSyncStep::Cancel: return step <= int(OVSyncStep::SynchronizeLogger);
+    }
+    return false;
+}
+
+// The one place the step changes within a run. Release builds keep the check (a wrong step would
+// run work out of order, e.g. upload before registering): the step is refused with an error in
+// the log; a debug build stops at once.
+bool OVSynchronization::enterSyncStep(OVSyncStep step)
+{
+    if (!isSyncStepTransitionAllowed(m_syncStep, step)) {
+        OVLog::error(QStringLiteral("Synchronization step %1 may not follow step %2: refused")
+                         .arg(int(step))
+                         .arg(int(m_syncStep)));
+        Q_ASSERT_X(false, "OVSynchronization::enterSyncStep", "a synchronization step that may not follow the current one");
+        return false;
+    }
+    m_syncStep = step;
+    return true;
+}
+
+void OVSynchronization::runStep(OVSyncStep step)
 {
     switch (step) {
-    case 1: executeConnectionStep(); break;
-    case 2: executeStartLoggerStep(); break;
-    case 3: executeRegisterDeviceStep(); break;
-    case 4: executeCheckStatusStep(); break;
-    case 5: executeStepUploadConfirmations(); break;
-    case 6: executeStepLoadMetadata(); break;
-    case 7: executeStepSynchronizeModules(); break;
-    case 8: executeStepSynchronizeLogger(); break;
-    case 9: executeStepFinalizeSynchronization(); break;
-    case 10: executeStepCancelSynchronization(); break;
-    default: break;
+    case OVSyncStep::Idle: break;
+    case OVSyncStep::Connect: executeConnectionStep(); break;
+    case OVSyncStep::StartLogger: executeStartLoggerStep(); break;
+    case OVSyncStep::RegisterDevice: executeRegisterDeviceStep(); break;
+    case OVSyncStep::CheckStatus: executeCheckStatusStep(); break;
+    case OVSyncStep::UploadConfirmations: executeStepUploadConfirmations(); break;
+    case OVSyncStep::LoadMetadata: executeStepLoadMetadata(); break;
+    case OVSyncStep::SynchronizeModules: executeStepSynchronizeModules(); break;
+    case OVSyncStep::SynchronizeLogger: executeStepSynchronizeLogger(); break;
+    case OVSyncStep::Finalize: executeStepFinalizeSynchronization(); break;
+    case OVSyncStep::Cancel: executeStepCancelSynchronization(); break;
     }
 }
 
@@ -469,7 +527,7 @@ void OVSynchronization::stepTimedOut()
 {
     if (syncState() != OVSyncStateSynchronizing)
         return;
-    OVLog::error(QStringLiteral("Synchronization step %1 did not end in time").arg(m_syncStep));
+    OVLog::error(QStringLiteral("Synchronization step %1 did not end in time").arg(int(m_syncStep)));
     OVError timeout(OVPreferences::sharedInstance()->errorDomain(), OVURLError::TimedOut,
                     OVLocalizedString("Synchronization Error"),
                     OVLocalizedString("The server did not answer in time. Please try again later."));
@@ -758,7 +816,7 @@ void OVSynchronization::startSynchronizeModules()
             module->synchronize();
     }
     // Modules that ended at once (or none at all) leave nobody to move the run on.
-    if (syncState() == OVSyncStateSynchronizing && m_syncStep == 7 && !isActiveModulesSynching())
+    if (syncState() == OVSyncStateSynchronizing && m_syncStep == OVSyncStep::SynchronizeModules && !isActiveModulesSynching())
         executeNextSyncStep();
 }
 
@@ -779,7 +837,7 @@ void OVSynchronization::synchronizeDidSynchWithError(OVSynchronizeModule *module
                 self->setWarning(self->wrapWarning(reporter->warning(), name));
             self->setSecondaryReport(QString(QLatin1String("")));
         }
-        if (self->m_syncStep == 7 && !self->isActiveModulesSynching())
+        if (self->m_syncStep == OVSyncStep::SynchronizeModules && !self->isActiveModulesSynching())
             self->executeNextSyncStep();
     };
     if (OVDispatch::isMainThread())
@@ -796,7 +854,7 @@ void OVSynchronization::synchronizeDidStopWithError(OVSynchronizeModule *, const
             return;
         if (error)
             self->setRunError(error);
-        if (self->m_syncStep == 7 && !self->isActiveModulesSynching())
+        if (self->m_syncStep == OVSyncStep::SynchronizeModules && !self->isActiveModulesSynching())
             self->executeNextSyncStep();
     };
     if (OVDispatch::isMainThread())
@@ -939,7 +997,7 @@ void OVSynchronization::didFinishOperation(OVUploadOperation *, const std::optio
     QPointer<OVSynchronization> self = this;
     const std::optional<OVError> failure = error;
     auto record = [self, failure] {
-        if (self && self->syncState() == OVSyncStateSynchronizing && self->m_syncStep == 8)
+        if (self && self->syncState() == OVSyncStateSynchronizing && self->m_syncStep == OVSyncStep::SynchronizeLogger)
             self->setRunError(failure);
     };
     if (OVDispatch::isMainThread())
@@ -954,7 +1012,7 @@ void OVSynchronization::didFinishLastOperation()
     const quint64 serial = m_stepSerial;
     // After the error of the last operation has been recorded (both come in this order).
     OVDispatch::async([self, serial] {
-        if (self && self->m_syncStep == 8)
+        if (self && self->m_syncStep == OVSyncStep::SynchronizeLogger)
             self->continueStep(serial, [self] { self->executeNextSyncStep(); });
     });
 }
@@ -1078,6 +1136,7 @@ void OVSynchronization::stopSynchronizationBecauseOfConnectivity()
     // Without a network the answer a step waits for will not come in time: the run ends now,
     // and that answer is dropped when it comes (its serial is gone). The modules of step 7 end
     // through their own stop.
-    if (syncState() == OVSyncStateSynchronizing && m_syncStep != 7 && m_syncStep < 9)
+    if (syncState() == OVSyncStateSynchronizing && m_syncStep != OVSyncStep::SynchronizeModules
+        && m_syncStep != OVSyncStep::Finalize && m_syncStep != OVSyncStep::Cancel)
         executeNextSyncStep();
 }

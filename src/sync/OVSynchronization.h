@@ -22,6 +22,23 @@ class OVUploadOperation;
 class OVUploadOperationObserver;
 enum class OVInternetReachabilityStatus;
 
+// The steps of one synchronisation run, in the order a run goes through them; the numbers are
+// the ones the log has always shown (idle is 0). Which step may follow which is the table at the
+// head of OVSynchronization.cpp.
+enum class OVSyncStep : int {
+    Idle = 0,
+    Connect = 1,
+    StartLogger = 2,
+    RegisterDevice = 3,
+    CheckStatus = 4,
+    UploadConfirmations = 5,
+    LoadMetadata = 6,
+    SynchronizeModules = 7,
+    SynchronizeLogger = 8,
+    Finalize = 9,
+    Cancel = 10,
+};
+
 // The step machine of one synchronisation run over the registered synchronisation modules:
 //  1 server connection, 2 usage log, 3 device registration, 4 server status, 5 confirmations,
 //  6 metadata (environment variables, menu), 7 the modules, 8 log upload, 9 finish, 10 cancel.
@@ -65,7 +82,9 @@ public:
     OVSynchronizeModule *activeSynchronizeModuleByName(const QString &name) const;
 
     bool isStopping() const { return m_isStopping; }
-    int syncStep() const { return m_syncStep; }
+    OVSyncStep syncStep() const { return m_syncStep; }
+    // Whether a run may go from the one step straight to the other.
+    static bool isSyncStepTransitionAllowed(OVSyncStep from, OVSyncStep to);
     double maxProgressOfSynchronizeModules() const { return m_maxProgressOfSynchronizeModules; }
     OVInternetReachability *internetReachability20() const { return m_internetReachability20.get(); }
     OVBackendConnectivity *backendConnectivity();
@@ -142,8 +161,8 @@ Q_SIGNALS:
     void snackbarRequested(const QString &text);
     // The user, password or tenant was refused: the login screen should come up.
     void loginScreenRequested();
-    // The run moved to this step (1 to 10).
-    void syncStepChanged(int step);
+    // The run moved to this step.
+    void syncStepChanged(OVSyncStep step);
 
 protected:
     OVSynchronization();
@@ -157,8 +176,9 @@ protected:
     void setRunError(const std::optional<OVError> &error);
     // Watches the current step: when it has not continued in time, the run fails with a time-out.
     void armStepTimeout();
-    // The step a stop goes to (for executeHandleIsStopping of a subclass).
-    void setSyncStepForStop(int step) { m_syncStep = step; }
+    // The step a stop goes to (for executeHandleIsStopping of a subclass). A step that may not
+    // follow the current one is refused, with an error in the log: false.
+    bool setSyncStepForStop(OVSyncStep step) { return enterSyncStep(step); }
 
 private:
     void resetSynchronize();
@@ -172,10 +192,11 @@ private:
     void userWillLogoutNotification(const QVariant &object);
     void stepTimedOut();
     bool onlyEnvironmentModuleActive() const;
-    void runStep(int step);
+    void runStep(OVSyncStep step);
+    bool enterSyncStep(OVSyncStep step);
 
     bool m_isStopping = false;
-    int m_syncStep = 0;
+    OVSyncStep m_syncStep = OVSyncStep::Idle;
     quint64 m_stepSerial = 0;
     double m_maxProgressOfSynchronizeModules = 1.0;
     QRecursiveMutex m_runLock;

@@ -112,7 +112,7 @@ void OVSynchronizationManager::executeHandleIsStopping()
         return;
     }
     // Straight to the cancel step: nothing of the first generation's log upload to skip.
-    setSyncStepForStop(10);
+    setSyncStepForStop(OVSyncStep::Cancel);
 }
 
 void OVSynchronizationManager::loadMetadataInThread()

@@ -3,6 +3,8 @@
 #include "support/operator/OperatorIdentityProvider.h"
 #include "support/operator/OperatorIdentityService.h"
 
+using enum OVSyncStep;
+
 class SecondGenerationRunTest : public SyncFixture
 {
 protected:
@@ -20,16 +22,16 @@ protected:
 TEST_F(SecondGenerationRunTest, RunChecksTheTokenFetchesPermissionsAndSkipsTheFirstGenerationWork)
 {
     preferences()->setSignedInUser(QStringLiteral("Jo Doe"));
-    QList<int> steps;
+    QList<OVSyncStep> steps;
     QObject owner;
-    QObject::connect(sync(), &OVSynchronization::syncStepChanged, &owner, [&steps](int step) { steps.append(step); });
+    QObject::connect(sync(), &OVSynchronization::syncStepChanged, &owner, [&steps](OVSyncStep step) { steps.append(step); });
     writeLogFile(QStringLiteral("iPad#jdoe#20260228110000#device-0001.log"), "<Orvanta/>");
     sync()->synchronize();
     ASSERT_TRUE(waitForEnd());
     TestWait::processEventsFor(100);
 
     EXPECT_EQ(sync()->syncState(), OVSyncStateFinished) << (sync()->error() ? sync()->error()->description().toStdString() : "");
-    EXPECT_EQ(steps, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(steps, (QList<OVSyncStep>{Connect, StartLogger, RegisterDevice, CheckStatus, UploadConfirmations, LoadMetadata, SynchronizeModules, SynchronizeLogger, Finalize}));
     EXPECT_EQ(moduleA->syncState(), OVSyncStateFinished);
     EXPECT_TRUE(server.uploads().uploads().isEmpty());
     EXPECT_EQ(logFiles().size(), 1) << "no usage log is written and none uploaded";
@@ -41,13 +43,13 @@ TEST_F(SecondGenerationRunTest, StopGoesStraightToTheCancelStep)
 {
     preferences()->setSignedInUser(QStringLiteral("Jo Doe"));
     moduleA->holdAtGate = true;
-    QList<int> steps;
+    QList<OVSyncStep> steps;
     QObject owner;
-    QObject::connect(sync(), &OVSynchronization::syncStepChanged, &owner, [&steps](int step) { steps.append(step); });
+    QObject::connect(sync(), &OVSynchronization::syncStepChanged, &owner, [&steps](OVSyncStep step) { steps.append(step); });
     sync()->synchronize();
     ASSERT_TRUE(TestWait::until([this] { return moduleA->isWaitingAtGate(); }, 15000));
     sync()->stop();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(sync()->syncState(), OVSyncStateCancelled);
-    EXPECT_EQ(steps, (QList<int>{1, 2, 3, 4, 5, 6, 7, 10}));
+    EXPECT_EQ(steps, (QList<OVSyncStep>{Connect, StartLogger, RegisterDevice, CheckStatus, UploadConfirmations, LoadMetadata, SynchronizeModules, Cancel}));
 }

@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// A failed comparison shows the step's number, as the log does.
+inline void PrintTo(OVSyncStep step, std::ostream *out) { *out << "step " << int(step); }
+
 // Records the alerts a run shows instead of showing them.
 class SyncAlertRecorder : public OVAlertPresenter
 {
@@ -93,7 +96,7 @@ protected:
     }
     static bool ended() { return sync()->syncState() >= OVSyncStateCancelled; }
     static bool waitForEnd(int timeoutMs = 15000) { return TestWait::until(ended, timeoutMs); }
-    static bool waitForStep(int step, int timeoutMs = 15000)
+    static bool waitForStep(OVSyncStep step, int timeoutMs = 15000)
     {
         return TestWait::until([step] { return sync()->syncStep() >= step; }, timeoutMs);
     }

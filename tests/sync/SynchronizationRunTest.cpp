@@ -4,12 +4,15 @@
 #include "module/OVModule.h"
 #include "network/OVURLError.h"
 #include "network/SOAPRequest.h"
+#include "support/TestLogCapture.h"
 #include "sync/OVServerStatusManager.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
+
+using enum OVSyncStep;
 
 namespace {
 
@@ -18,7 +21,7 @@ struct RunTrace
 {
     explicit RunTrace(OVSynchronization *run)
     {
-        QObject::connect(run, &OVSynchronization::syncStepChanged, &owner, [this](int step) { steps.append(step); });
+        QObject::connect(run, &OVSynchronization::syncStepChanged, &owner, [this](OVSyncStep step) { steps.append(step); });
         QObject::connect(run, &OVSynchronizeModule::progressChanged, &owner,
                          [this](double value) { progress.append(value); });
         QObject::connect(run, &OVSynchronization::snackbarRequested, &owner,
@@ -33,19 +36,72 @@ struct RunTrace
         return true;
     }
     QObject owner;
-    QList<int> steps;
+    QList<OVSyncStep> steps;
     QList<double> progress;
     QStringList snackbars;
     int loginScreens = 0;
 };
 
-const QList<int> allFirstGenerationSteps{1, 2, 3, 4, 5, 6, 7, 8, 9};
+const QList<OVSyncStep> allFirstGenerationSteps{Connect, StartLogger, RegisterDevice, CheckStatus,
+                                                 UploadConfirmations, LoadMetadata, SynchronizeModules,
+                                                 SynchronizeLogger, Finalize};
 
 }
 
 class SynchronizationRunTest : public SyncFixture
 {
 };
+
+namespace {
+
+// The step machine alone: a subclass may move the steps (as a stop does), nothing else runs.
+class StepMachine : public OVSynchronization
+{
+public:
+    bool enter(OVSyncStep step) { return setSyncStepForStop(step); }
+};
+
+}
+
+TEST_F(SynchronizationRunTest, AStepThatMayNotFollowTheCurrentOneIsRefused)
+{
+    StepMachine machine;
+    for (OVSyncStep step : allFirstGenerationSteps) {
+        ASSERT_TRUE(machine.enter(step)) << int(step);
+        EXPECT_EQ(machine.syncStep(), step);
+    }
+    // A finished run takes no further step; a release build keeps the check and says so.
+#ifdef QT_NO_DEBUG
+    TestLogCapture log;
+    EXPECT_FALSE(machine.enter(Connect));
+    EXPECT_EQ(machine.syncStep(), Finalize);
+    EXPECT_TRUE(log.contains(QStringLiteral("Synchronization step 1 may not follow step 9: refused")));
+#else
+    EXPECT_DEATH(machine.enter(Connect), "may not follow");
+#endif
+
+    struct Case
+    {
+        OVSyncStep from, to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {Idle, StartLogger, false},                 // a run starts with the connection
+        {CheckStatus, RegisterDevice, false},       // never back
+        {LoadMetadata, SynchronizeModules, true},
+        {LoadMetadata, Finalize, false},            // an error still uploads the log first
+        {CheckStatus, SynchronizeLogger, true},     // an error or a stop
+        {CheckStatus, Cancel, true},                // a stop without a log upload
+        {SynchronizeLogger, Finalize, true},
+        {SynchronizeLogger, Cancel, true},
+        {Finalize, Cancel, false},
+        {Cancel, SynchronizeLogger, false},
+        {SynchronizeModules, Idle, false},          // only a new run resets
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OVSynchronization::isSyncStepTransitionAllowed(c.from, c.to), c.allowed)
+            << int(c.from) << " -> " << int(c.to);
+}
 
 TEST_F(SynchronizationRunTest, FirstGenerationRunGoesThroughEveryStepAndFinishes)
 {
@@ -124,7 +180,7 @@ TEST_F(SynchronizationRunTest, RejectedPasswordFailsUploadsNoLogAndAsksForTheLog
     EXPECT_EQ(sync()->syncState(), OVSyncStateFailed);
     ASSERT_TRUE(sync()->error());
     EXPECT_EQ(sync()->error()->code(), 906);
-    EXPECT_EQ(trace.steps, (QList<int>{1, 2, 3, 8, 9}));
+    EXPECT_EQ(trace.steps, (QList<OVSyncStep>{Connect, StartLogger, RegisterDevice, SynchronizeLogger, Finalize}));
     EXPECT_EQ(moduleA->synchronizeCount(), 0);
     EXPECT_EQ(trace.loginScreens, 1);
     EXPECT_TRUE(server.uploads().uploads().isEmpty());
@@ -143,7 +199,7 @@ TEST_F(SynchronizationRunTest, StopDuringTheStatusCheckEndsCancelled)
     RunTrace trace(sync());
     sync()->synchronize();
     ASSERT_TRUE(TestWait::until([&pending] { return bool(pending); }, 15000));
-    EXPECT_EQ(sync()->syncStep(), 4);
+    EXPECT_EQ(sync()->syncStep(), CheckStatus);
     sync()->stop();
     EXPECT_TRUE(sync()->isStopping());
     EXPECT_EQ(sync()->canSynchronizeState(), OVCanSyncStateRunning);
@@ -152,7 +208,7 @@ TEST_F(SynchronizationRunTest, StopDuringTheStatusCheckEndsCancelled)
     TestWait::processEventsFor(20);
 
     EXPECT_EQ(sync()->syncState(), OVSyncStateCancelled);
-    EXPECT_EQ(trace.steps, (QList<int>{1, 2, 3, 4, 8, 10}));
+    EXPECT_EQ(trace.steps, (QList<OVSyncStep>{Connect, StartLogger, RegisterDevice, CheckStatus, SynchronizeLogger, Cancel}));
     EXPECT_EQ(moduleA->synchronizeCount(), 0);
     EXPECT_TRUE(alerts.alerts.isEmpty());
     EXPECT_TRUE(server.uploads().uploads().isEmpty());
@@ -248,7 +304,7 @@ TEST_F(SynchronizationRunTest, WithoutAServerStepOneFailsAndNothingIsUploaded)
     sync()->synchronize();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(sync()->syncState(), OVSyncStateFailed);
-    EXPECT_EQ(trace.steps, (QList<int>{1, 8, 9}));
+    EXPECT_EQ(trace.steps, (QList<OVSyncStep>{Connect, SynchronizeLogger, Finalize}));
     EXPECT_EQ(server.http().requestCount(), 0);
     EXPECT_EQ(alerts.alerts.size(), 1);
 }
@@ -268,7 +324,7 @@ TEST_F(SynchronizationRunTest, AStepThatNeverAnswersTimesOutAndItsLateAnswerIsDr
     EXPECT_EQ(sync()->syncState(), OVSyncStateFailed);
     ASSERT_TRUE(sync()->error());
     EXPECT_EQ(sync()->error()->code(), OVURLError::TimedOut);
-    const QList<int> steps = trace.steps;
+    const QList<OVSyncStep> steps = trace.steps;
     pending(std::nullopt);
     TestWait::processEventsFor(50);
     EXPECT_EQ(trace.steps, steps);
@@ -293,7 +349,7 @@ TEST_F(SynchronizationRunTest, ALostNetworkEndsTheRunAfterThirtySecondsWhateverT
     ASSERT_TRUE(sync()->error());
     EXPECT_EQ(sync()->error()->text(), QStringLiteral("No Internet connection. Synchronization was aborted."));
     // The late answer changes nothing.
-    const QList<int> steps = trace.steps;
+    const QList<OVSyncStep> steps = trace.steps;
     pending(std::nullopt);
     TestWait::processEventsFor(50);
     EXPECT_EQ(trace.steps, steps);
@@ -315,7 +371,7 @@ TEST_F(SynchronizationRunTest, ASlowButValidMenuIsNotCutByTheStepTimeOut)
     ASSERT_TRUE(TestWait::until([&] { return started.load(); }, 15000));
     advanceClock(qint64(SOAPRequest::soapTimeoutInterval * 1000) - 5000);
     EXPECT_EQ(sync()->syncState(), OVSyncStateSynchronizing);
-    EXPECT_EQ(sync()->syncStep(), 6);
+    EXPECT_EQ(sync()->syncStep(), LoadMetadata);
     answer = true;
     ASSERT_TRUE(waitForEnd());
     OVSynchronization::setMenuXMLLoader({});
@@ -397,5 +453,5 @@ TEST_F(SynchronizationRunTest, RunsByNameMatchPartsAndASecondStartIsRefused)
     moduleA->release();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(sync()->syncState(), OVSyncStateFinished);
-    EXPECT_EQ(trace.steps.count(1), 1);
+    EXPECT_EQ(trace.steps.count(Connect), 1);
 }

@@ -517,7 +517,7 @@ TEST_F(SyncScreensTest, ButtonFollowsTheNetworkPathOnlyWhileIdle)
     EXPECT_TRUE(panel->synchronizeButton()->isHidden());
     EXPECT_FALSE(panel->synchronizeButton()->isEnabled());
     ASSERT_TRUE(TestWait::until([this] { return moduleA->isWaitingAtGate(); }))
-        << "step " << sync()->syncStep() << " state " << sync()->syncState();
+        << "step " << int(sync()->syncStep()) << " state " << sync()->syncState();
     moduleA->release();
     ASSERT_TRUE(waitForFrontFaceAfterEnd());
     EXPECT_TRUE(panel->synchronizeButton()->isEnabled());

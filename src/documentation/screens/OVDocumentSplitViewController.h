@@ -96,7 +96,6 @@ protected:
 
 private:
     void preferenceChanged(const QString &key);
-    void applyContentsForMode(qint64 mode);
 
     static ConnectionHooks &connectionHooks();
 

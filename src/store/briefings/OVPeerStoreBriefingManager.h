@@ -203,7 +203,6 @@ protected:
     void handleLiveQueryItems(const QList<OVPeerStoreQueryResultItem> &items) override;
 
 private:
-    void runSetUp(CompletionHandler completionHandler);
     static void publishLocalBriefing(OVPeerStoreBriefingRowWriter &rows, const OVManagedObjectID &objectID,
                                      OVManagedObjectContext *context);
     void resetLiveQueryState();

@@ -383,12 +383,12 @@ void PVViewController::rotateKeepingPage()
     m_targetPageAfterRotation = m_page;
     const bool from = m_laidOutLandscape.value_or(isLandscape());
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->postNotification(QStringLiteral("PVViewControllerWillChangeOrientationNotification"), this,
+    center->postNotification(willChangeOrientationNotification(), this,
                              {{QStringLiteral("toInterfaceDuration"), int(!from)}, {QStringLiteral("duration"), 0.5}});
     updateSettingsForRotation(interfaceOrientation());
     m_rotationActive = true;
     m_pageTransitionController->setRotationActive(true);
-    center->postNotification(QStringLiteral("PVViewControllerWillAnimateChangeOrientationNotification"), this,
+    center->postNotification(willAnimateChangeOrientationNotification(), this,
                              {{QStringLiteral("toInterfaceDuration"), int(!from)}, {QStringLiteral("duration"), 0.5}});
     m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
     m_pageTransitionController->updatePagingContentSize();
@@ -400,7 +400,7 @@ void PVViewController::rotateKeepingPage()
     setPage(m_targetPageAfterRotation, false);
     // The bars' widths follow the new width.
     updateToolbarAnimated(false);
-    center->postNotification(QStringLiteral("PVViewControllerDidChangeOrientationNotification"), this,
+    center->postNotification(didChangeOrientationNotification(), this,
                              {{QStringLiteral("fromInterfaceOrientation"), int(from)}});
 }
 

@@ -152,6 +152,9 @@ public:
     static QString didLoadPageViewNotification() { return QStringLiteral("PVViewControllerDidLoadPageViewNotification"); }
     static QString didShowPageViewNotification() { return QStringLiteral("PVViewControllerDidShowPageViewNotification"); }
     static QString hidePageHUDElementsNotification() { return QStringLiteral("kPVHidePageHUDElements"); }
+    static QString willChangeOrientationNotification() { return QStringLiteral("PVViewControllerWillChangeOrientationNotification"); }
+    static QString willAnimateChangeOrientationNotification() { return QStringLiteral("PVViewControllerWillAnimateChangeOrientationNotification"); }
+    static QString didChangeOrientationNotification() { return QStringLiteral("PVViewControllerDidChangeOrientationNotification"); }
     explicit PVViewController(const std::shared_ptr<PVDocument> &document = nullptr, QWidget *parent = nullptr);
     ~PVViewController() override;
 

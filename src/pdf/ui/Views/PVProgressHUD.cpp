@@ -137,12 +137,12 @@ void PVProgressHUD::dismissHUD()
     if (!isVisible())
         return;
     const QVariantMap info = m_status.isEmpty() ? QVariantMap() : QVariantMap{{QStringLiteral("PVProgressHUDStatusUserInfoKey"), m_status}};
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("PVProgressHUDWillDisappearNotification"), nullptr, info);
+    OVNotificationCenter::defaultCenter()->postNotification(willDisappearNotification(), nullptr, info);
     m_activityCount = 0;
     m_fadeOut->stop();
     m_fadeOutMs = 0;
     hide();
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("PVProgressHUDDidDisappearNotification"), nullptr, info);
+    OVNotificationCenter::defaultCenter()->postNotification(didDisappearNotification(), nullptr, info);
 }
 
 void PVProgressHUD::updatePosition()

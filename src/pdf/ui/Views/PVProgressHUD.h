@@ -15,14 +15,16 @@ class QLabel;
 // in a frameless tool window of its own over the app, with a spinner, a progress ring or an image
 // and an optional status text below. Mask 1 lets touches through to the app; any other blocks
 // them (3 dims the screen). An image notice closes by itself after 0.3 s plus 0.06 s per
-// character. Posts "PVProgressHUDWillDisappearNotification" and
-// "PVProgressHUDDidDisappearNotification" (the status under "PVProgressHUDStatusUserInfoKey").
+// character. Posts willDisappearNotification() and didDisappearNotification() (the status under
+// "PVProgressHUDStatusUserInfoKey").
 // Main thread.
 class PVProgressHUD : public QWidget
 {
     Q_OBJECT
 public:
     enum MaskType : unsigned { MaskNone = 1, MaskClear = 2, MaskBlack = 3, MaskGradient = 4 };
+    static QString willDisappearNotification() { return QStringLiteral("PVProgressHUDWillDisappearNotification"); }
+    static QString didDisappearNotification() { return QStringLiteral("PVProgressHUDDidDisappearNotification"); }
 
     static PVProgressHUD *sharedView();
     static void show() { sharedView()->showProgress(-1, QString(), MaskNone); }

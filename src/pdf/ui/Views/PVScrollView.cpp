@@ -572,7 +572,7 @@ void PVScrollView::singleTapped(const QPointF &point)
         }
     }
     if (!m_pdfController->toggleControlsAnimated(true))
-        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("PVHUDNotHiddenNotification"), this);
+        OVNotificationCenter::defaultCenter()->postNotification(hudNotHiddenNotification(), this);
 }
 
 QRectF PVScrollView::doubleTapTargetRect(const QPointF &point, bool *zoomOut) const

@@ -38,6 +38,8 @@ class PVScrollView : public PVKeyboardAvoidingScrollView
 {
     Q_OBJECT
 public:
+    // Posted when a tap asked for the bars to go and the reader kept them.
+    static QString hudNotHiddenNotification() { return QStringLiteral("PVHUDNotHiddenNotification"); }
     explicit PVScrollView(QWidget *parent = nullptr);
     ~PVScrollView() override;
 

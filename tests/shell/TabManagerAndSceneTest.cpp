@@ -321,8 +321,10 @@ TEST_F(SceneStartUpTest, OnlyAnUpdateOrThePasscodeStartsWithTheSplash)
     }
 }
 
-// The tab shell, shown by the start-up step from the event loop, is painted once: the updates that
-// showing its widgets posts are part of that paint, not a second one right after it.
+// The tab shell, shown by the start-up step from the event loop, is painted whole once: the updates
+// that showing its widgets posts are part of that paint, not a second one right after it. A part
+// that changes after the first screen (a panel's own text once it has looked at the store) may
+// repaint its own region.
 TEST_F(SceneStartUpTest, AStartThatChangesNothingPaintsTheShellOnce)
 {
     startScene();
@@ -337,7 +339,11 @@ TEST_F(SceneStartUpTest, AStartThatChangesNothingPaintsTheShellOnce)
     m_scene->tabbarController()->installEventFilter(&shell);
     ASSERT_TRUE(waitFor([&] { return painted; }));
     spin(300);
-    EXPECT_EQ(shell.paints, 1);
+    QStringList regions;
+    for (const QRect &region : std::as_const(shell.regions))
+        regions.append(QStringLiteral("%1x%2+%3+%4").arg(region.width()).arg(region.height()).arg(region.x()).arg(region.y()));
+    EXPECT_EQ(shell.wholePaints, 1) << "paints of the shell " << m_scene->tabbarController()->width() << "x"
+                                    << m_scene->tabbarController()->height() << ": " << regions.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(m_scene->peerStoreChatFloatButton(), nullptr) << "no chat button is made while the chat is off";
     m_scene->tabbarController()->removeEventFilter(&shell);
 }

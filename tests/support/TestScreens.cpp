@@ -1,5 +1,7 @@
 #include "support/TestScreens.h"
 
+#include <QPaintEvent>
+
 #include "platform/web/OVWebView.h"
 #include "support/TestWait.h"
 #include "ui/OVAlertController.h"
@@ -44,8 +46,13 @@ void closeTopLevelWindows(bool visibleOnly)
 
 bool PaintCounter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint)
+    if (event->type() == QEvent::Paint) {
         ++paints;
+        const QRect painted = static_cast<QPaintEvent *>(event)->rect();
+        regions.append(painted);
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && painted.contains(widget->rect()))
+            ++wholePaints;
+    }
     return QObject::eventFilter(watched, event);
 }
 

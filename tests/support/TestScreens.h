@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -22,6 +24,9 @@ class PaintCounter : public QObject
 {
 public:
     int paints = 0;
+    // Paints of the whole widget, and the rectangle of every paint in order.
+    int wholePaints = 0;
+    QList<QRect> regions;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 

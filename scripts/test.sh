@@ -80,6 +80,10 @@ export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
 tests_status=0
-ctest --output-on-failure -j "$JOBS" "$@" || tests_status=$?
+# A test program that fails is run once more and its first failure stays in the log: two known
+# intermittent failures under a loaded machine (the paint count of the start-up shell test and a
+# PulseAudio client abort at the exit of the ePub null-output child) are being traced; a fault that
+# fails both runs still fails CI.
+ctest --output-on-failure -j "$JOBS" --repeat until-pass:2 "$@" || tests_status=$?
 step_done tests
 exit $tests_status

@@ -1,6 +1,8 @@
 // Start-up: `orvanta --quit-after-start` (start to the first painted main window, which it
 // reports, then quit) against a bare Qt Widgets window with the same ten tabs
-// (bench/startup/BareTabsWindow.cpp), all from this build tree, offscreen, in rotating turns.
+// (bench/startup/BareTabsWindow.cpp), all from this build tree, in rotating turns: offscreen, and
+// on the display the environment names (DISPLAY, an X server such as Xvfb) as the crew meets it,
+// once with OpenGL (GLX) and once with the window system's GL integration off.
 // Two kinds of app start are measured in the same run: a fresh home (every start in an
 // application home of its own, made empty: the store, the settings and the caches are all made
 // by that start; it finds the first screen's drawings and its empty store in the build's
@@ -11,7 +13,9 @@
 // to the end of the process is reported beside it. The app's own start-up steps
 // (ORVANTA_START_UP_STEPS) are printed after the counters, so a slower start shows where it lost
 // its time. The goal: the app takes at most 1.5 times as long as the bare window and at most
-// twice its memory, on both kinds of start.
+// twice its memory, on both kinds of start. The bare window is also started with
+// Qt::AA_ShareOpenGLContexts (a second yardstick): under xcb that attribute alone makes Qt create
+// the global share context before the first paint, so its share of a start stays visible.
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -45,7 +49,11 @@ struct StartUpRun
 
 // Runs the program to its end and measures it. It says when it first painted on its standard
 // output ("first paint at N ns", the monotonic clock); everything else it prints goes nowhere.
-StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home)
+// The platform runs are made on: offscreen, or the display with or without its GL integration.
+enum class StartUpPlatform { Offscreen, DisplayWithGL, DisplayWithoutGL };
+
+StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home,
+                             StartUpPlatform platform)
 {
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.constData()));
@@ -56,8 +64,16 @@ StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> 
     const QByteArray config = "XDG_CONFIG_HOME=" + home + "/config";
     const QByteArray runtime = "XDG_RUNTIME_DIR=" + home + "/run";
     QDir().mkpath(QString::fromLocal8Bit(home + "/run"));
-    std::vector<QByteArray> environment = {data, config, runtime, "QT_QPA_PLATFORM=offscreen", "ORVANTA_LOG_QUIET=1",
-                                           "ORVANTA_START_UP_STEPS=1", "HOME=" + home};
+    std::vector<QByteArray> environment = {data, config, runtime, "ORVANTA_LOG_QUIET=1", "ORVANTA_START_UP_STEPS=1",
+                                           "HOME=" + home};
+    if (platform == StartUpPlatform::Offscreen) {
+        environment.push_back("QT_QPA_PLATFORM=offscreen");
+    } else {
+        environment.push_back("QT_QPA_PLATFORM=xcb");
+        environment.push_back(QByteArray("DISPLAY=") + qgetenv("DISPLAY"));
+        if (platform == StartUpPlatform::DisplayWithoutGL)
+            environment.push_back("QT_XCB_GL_INTEGRATION=none");
+    }
     if (const char *path = getenv("PATH"))
         environment.push_back(QByteArray("PATH=") + path);
     std::vector<char *> envp;
@@ -175,80 +191,93 @@ void printStartUpSteps(const StartUpSteps &fresh, const StartUpSteps &kept)
 
 }
 
-static void BM_StartUpAgainstBareWindow(benchmark::State &state)
+static void BM_StartUpAgainstBareWindow(benchmark::State &state, StartUpPlatform platform)
 {
+    if (platform != StartUpPlatform::Offscreen && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no display (DISPLAY is not set)");
+        return;
+    }
     const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     const QByteArray app = QDir::cleanPath(buildDir + QStringLiteral("/app/orvanta")).toLocal8Bit();
     const QByteArray bare = QDir::cleanPath(buildDir + QStringLiteral("/bench/startup_bare_window")).toLocal8Bit();
     QTemporaryDir keptHome;
     QTemporaryDir bareHome;
     const int rounds = int(state.range(0));
-    std::vector<double> freshPaints, keptPaints, barePaints, freshTimes, keptTimes, bareTimes, freshPeaks, keptPeaks,
-        barePeaks;
+    // The four kinds of start: the app fresh, the app kept home, the bare window, the bare window
+    // with the shared GL context.
+    constexpr int kinds = 4;
+    std::vector<double> paints[kinds], times[kinds], peaks[kinds];
     StartUpSteps freshSteps, keptSteps;
     // The fresh homes are removed once every start is measured: a removal's work in the file
     // system (the freeing and discarding of its blocks) would otherwise run into the next start.
     std::vector<std::unique_ptr<QTemporaryDir>> freshHomes;
+    const QList<QByteArray> appArguments {"--quit-after-start"};
+    const QList<QByteArray> sharedArguments {"--share-gl-contexts"};
     for (auto _ : state) {
         // The first start of each makes its home (store, settings, caches): not counted.
-        if (!runStartUpProgram(app, {"--quit-after-start"}, keptHome.path().toLocal8Bit()).ok
-            || !runStartUpProgram(bare, {}, bareHome.path().toLocal8Bit()).ok) {
+        if (!runStartUpProgram(app, appArguments, keptHome.path().toLocal8Bit(), platform).ok
+            || !runStartUpProgram(bare, {}, bareHome.path().toLocal8Bit(), platform).ok) {
             state.SkipWithError("a start-up program failed");
             return;
         }
         for (int round = 0; round < rounds; ++round) {
-            // Each kind takes every place of the turn in turn: drift of the machine hits all three.
-            for (int turn = 0; turn < 3; ++turn) {
-                const int kind = (turn + round) % 3;
+            // Each kind takes every place of the turn in turn: drift of the machine hits all four.
+            for (int turn = 0; turn < kinds; ++turn) {
+                const int kind = (turn + round) % kinds;
                 StartUpRun run;
                 if (kind == 0) {
                     freshHomes.push_back(std::make_unique<QTemporaryDir>());
-                    run = runStartUpProgram(app, {"--quit-after-start"}, freshHomes.back()->path().toLocal8Bit());
+                    run = runStartUpProgram(app, appArguments, freshHomes.back()->path().toLocal8Bit(), platform);
                 } else if (kind == 1) {
-                    run = runStartUpProgram(app, {"--quit-after-start"}, keptHome.path().toLocal8Bit());
+                    run = runStartUpProgram(app, appArguments, keptHome.path().toLocal8Bit(), platform);
                 } else {
-                    run = runStartUpProgram(bare, {}, bareHome.path().toLocal8Bit());
+                    run = runStartUpProgram(bare, kind == 3 ? sharedArguments : QList<QByteArray> {},
+                                            bareHome.path().toLocal8Bit(), platform);
                 }
                 if (!run.ok) {
                     state.SkipWithError("a start-up program failed");
                     return;
                 }
-                (kind == 0 ? freshPaints : kind == 1 ? keptPaints : barePaints).push_back(run.firstPaintMilliseconds);
+                paints[kind].push_back(run.firstPaintMilliseconds);
+                times[kind].push_back(run.milliseconds);
+                peaks[kind].push_back(run.peakMiB);
                 if (kind < 2)
                     (kind == 0 ? freshSteps : keptSteps).add(run);
-                (kind == 0 ? freshTimes : kind == 1 ? keptTimes : bareTimes).push_back(run.milliseconds);
-                (kind == 0 ? freshPeaks : kind == 1 ? keptPeaks : barePeaks).push_back(run.peakMiB);
             }
         }
-        state.SetIterationTime(startUpMedian(keptPaints) / 1e3);
+        state.SetIterationTime(startUpMedian(paints[1]) / 1e3);
     }
-    const double freshPaintMs = startUpMedian(freshPaints);
-    const double keptPaintMs = startUpMedian(keptPaints);
-    const double barePaintMs = startUpMedian(barePaints);
-    const double freshMs = startUpMedian(freshTimes);
-    const double keptMs = startUpMedian(keptTimes);
-    const double bareMs = startUpMedian(bareTimes);
-    const double freshMiB = startUpMedian(freshPeaks);
-    const double keptMiB = startUpMedian(keptPeaks);
-    const double bareMiB = startUpMedian(barePeaks);
     const auto ratio = [](double value, double yardstick) { return yardstick > 0 ? value / yardstick : 0; };
-    // To the first paint: what the goal is about.
-    state.counters["bare_paint_ms"] = barePaintMs;
-    state.counters["fresh_paint_ms"] = freshPaintMs;
-    state.counters["kept_paint_ms"] = keptPaintMs;
-    state.counters["fresh_time_ratio"] = ratio(freshPaintMs, barePaintMs);
-    state.counters["kept_time_ratio"] = ratio(keptPaintMs, barePaintMs);
-    // To the end of the process (the quit included), for comparison with earlier runs.
-    state.counters["bare_ms"] = bareMs;
-    state.counters["fresh_ms"] = freshMs;
-    state.counters["kept_ms"] = keptMs;
-    state.counters["fresh_whole_ratio"] = ratio(freshMs, bareMs);
-    state.counters["kept_whole_ratio"] = ratio(keptMs, bareMs);
-    state.counters["bare_peak_MiB"] = bareMiB;
-    state.counters["fresh_peak_MiB"] = freshMiB;
-    state.counters["kept_peak_MiB"] = keptMiB;
-    state.counters["fresh_memory_ratio"] = ratio(freshMiB, bareMiB);
-    state.counters["kept_memory_ratio"] = ratio(keptMiB, bareMiB);
+    const char *const names[kinds] = {"fresh", "kept", "bare", "bare_shared"};
+    const double barePaintMs = startUpMedian(paints[2]);
+    const double bareMs = startUpMedian(times[2]);
+    const double bareMiB = startUpMedian(peaks[2]);
+    for (int kind = 0; kind < kinds; ++kind) {
+        const std::string name = names[kind];
+        const double paintMs = startUpMedian(paints[kind]);
+        const double wholeMs = startUpMedian(times[kind]);
+        const double peakMiB = startUpMedian(peaks[kind]);
+        // To the first paint: what the goal is about; to the end of the process (the quit
+        // included), for comparison with earlier runs; the peak resident memory.
+        state.counters[name + "_paint_ms"] = paintMs;
+        state.counters[name + "_ms"] = wholeMs;
+        state.counters[name + "_peak_MiB"] = peakMiB;
+        if (kind == 2)
+            continue;
+        state.counters[name + "_time_ratio"] = ratio(paintMs, barePaintMs);
+        state.counters[name + "_whole_ratio"] = ratio(wholeMs, bareMs);
+        state.counters[name + "_memory_ratio"] = ratio(peakMiB, bareMiB);
+    }
+    // The app against the bare window with the shared context: the app's own start work.
+    const double sharedPaintMs = startUpMedian(paints[3]);
+    const double sharedMiB = startUpMedian(peaks[3]);
+    state.counters["kept_to_bare_shared_time_ratio"] = ratio(startUpMedian(paints[1]), sharedPaintMs);
+    state.counters["kept_to_bare_shared_memory_ratio"] = ratio(startUpMedian(peaks[1]), sharedMiB);
     printStartUpSteps(freshSteps, keptSteps);
 }
-BENCHMARK(BM_StartUpAgainstBareWindow)->Arg(31)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUpAgainstBareWindow, offscreen, StartUpPlatform::Offscreen)
+    ->Arg(31)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUpAgainstBareWindow, display_glx, StartUpPlatform::DisplayWithGL)
+    ->Arg(11)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUpAgainstBareWindow, display_no_gl, StartUpPlatform::DisplayWithoutGL)
+    ->Arg(11)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,12 +1,14 @@
 // The yardstick of the start-up benchmark (bench/startup.cpp): a bare Qt Widgets window with the
 // app's ten tabs, of the app's size, that quits once it has painted and says when, as `orvanta
-// --quit-after-start` does. It links Qt Widgets only.
+// --quit-after-start` does. It links Qt Widgets only. With "--share-gl-contexts" it sets
+// Qt::AA_ShareOpenGLContexts first, the second yardstick: what that attribute alone costs a start.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -55,6 +57,10 @@ private:
 
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--share-gl-contexts") == 0)
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Orvanta"));

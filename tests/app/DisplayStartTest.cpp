@@ -233,8 +233,9 @@ protected:
 
 // A first start stores the welcome news; its first item is a fixed one, which the news page marks
 // with its amber rule. Settings opens from its button in the window's bar and closes with its own
-// button; Ctrl+Q quits. With OpenGL the window and the page draw through it; without, the window
-// paints by software and the page too.
+// button; Ctrl+Q quits. With OpenGL drawn by a graphics chip the window and the page draw through
+// it; without, or with a software rasterizer as Xvfb's, the window paints by software and the
+// page too.
 TEST_F(DisplayStart, TheAppPaintsShowsItsNewsPageOpensSettingsAndQuitsWithAndWithoutOpenGL)
 {
     for (const bool withOpenGL : {false, true}) {
@@ -244,6 +245,9 @@ TEST_F(DisplayStart, TheAppPaintsShowsItsNewsPageOpensSettingsAndQuitsWithAndWit
         EXPECT_TRUE(newsPanelShows(newsPanel(), QColor(0xd8, 0x9a, 0x2b))) << "the news page does not show its news; " << ended();
         EXPECT_TRUE(waitForLog(QStringLiteral("[Home] News page made"))) << ended();
         EXPECT_EQ(startLog().contains(QStringLiteral("This display gives no OpenGL context")), !withOpenGL);
+        // Xvfb's OpenGL is Mesa's software rasterizer: compositing the window through it would
+        // cost every repaint tens of milliseconds of processor time.
+        EXPECT_EQ(startLog().contains(QStringLiteral("This display's OpenGL is a software rasterizer")), withOpenGL);
 
         // The settings button stands second from the bar's trailing edge.
         ASSERT_TRUE(server->click(QStringLiteral("Orvanta"), QPoint(size.width() - 90, 30))) << server->lastError();

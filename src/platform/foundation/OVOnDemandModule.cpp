@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QLibrary>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <atomic>
@@ -45,17 +47,37 @@ OVError onDemandModuleError(OVOnDemandModule::ErrorCode code, const QString &tex
     return OVError(OVOnDemandModule::errorDomain(), code, QStringLiteral("A part of the app could not be loaded"), text);
 }
 
+// Whether the context's OpenGL is a software rasterizer (Mesa's llvmpipe, softpipe or swrast, a
+// virtual machine's, SwiftShader): the processor then does what a graphics chip would, slower than
+// Qt's own painting does the same.
+bool isSoftwareRasterizer(QOpenGLContext *context)
+{
+    QOffscreenSurface surface;
+    surface.setFormat(context->format());
+    surface.create();
+    if (!surface.isValid() || !context->makeCurrent(&surface))
+        return false;
+    const auto *renderer = reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
+    const QByteArray name = QByteArray(renderer ? renderer : "").toLower();
+    context->doneCurrent();
+    for (const char *software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"}) {
+        if (name.contains(software))
+            return true;
+    }
+    return false;
+}
+
 // The context the web engine's contexts and the app's windows share, made before the web engine
 // loads, which reads it as it loads, as the application object makes it for
 // Qt::AA_ShareOpenGLContexts: set also when the display could not make it (the web engine reads
-// its format then, and draws by software). True when the display gave one. An application object
-// that made it at its start keeps its own.
+// its format then, and draws by software). True when the display gave one that a graphics chip
+// draws. An application object that made it at its start keeps its own.
 bool prepareSharedOpenGLContext()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
     if (QOpenGLContext *shared = QOpenGLContext::globalShareContext())
-        return shared->isValid();
+        return shared->isValid() && !isSoftwareRasterizer(shared);
     // Kept for the whole process, as the application object keeps the one it makes.
     auto *context = new QOpenGLContext;
     context->setFormat(QSurfaceFormat::defaultFormat());
@@ -65,6 +87,14 @@ bool prepareSharedOpenGLContext()
     // The attribute itself is left as it is: set after the application object, it only warns.
     // The windows' contexts and the web engine's share with this one all the same.
     qt_gl_set_global_share_context(context);
+    // A window with a Qt Quick view in it (a web page) is composited through OpenGL whole, at
+    // every paint of any of its widgets: with a software rasterizer that made every repaint of
+    // the main window cost the processor tens of milliseconds and more (a tab switch, a progress
+    // bar, a pulsing dot). There the views draw by software as well.
+    if (made && isSoftwareRasterizer(context)) {
+        OVLog::info(QStringLiteral("This display's OpenGL is a software rasterizer: web pages are drawn by software"));
+        return false;
+    }
     return made;
 }
 

@@ -63,8 +63,9 @@ public:
     static bool load(OVError *error = nullptr);
     static bool isLoaded();
     // Whether the display gave the module an OpenGL context to share with the app's windows, as
-    // the web engine draws with: known from the module's load on (false before). Without one the
-    // module's Qt Quick views draw by software, as they do offscreen.
+    // the web engine draws with, drawn by a graphics chip: known from the module's load on (false
+    // before). Without one (none, or a software rasterizer) the module's Qt Quick views draw by
+    // software, as they do offscreen.
     static bool hasOpenGL();
     // Where the module is looked for: beside the library that holds this class.
     static QString modulePath();

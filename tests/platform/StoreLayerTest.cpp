@@ -597,13 +597,22 @@ TEST_F(StoreLayerTest, AContextFindsEachOfThousandsOfObjectsAfterManyOthersWent)
     ASSERT_TRUE(stack.main->save(&error)) << error.description().toStdString();
     qsizetype kept = 0;
     for (int i = 0; i < notes.size(); ++i) {
-        if (i % 3 != 1)
+        // The addresses of the deleted ones, which the context no longer holds, asked first.
+        if (i % 3 != 1) {
+            EXPECT_FALSE(stack.main->holdsObject(notes[i])) << i;
             continue;
+        }
         ++kept;
         EXPECT_EQ(stack.main->objectWithID(notes[i]->objectID()), notes[i]) << i;
         EXPECT_TRUE(stack.main->holdsObject(notes[i]));
     }
     EXPECT_EQ(stack.main->registeredObjects().size(), kept);
+    // Objects made after the first question are held too, and one deleted after it is not.
+    OVManagedObject *later = stack.insert("Note");
+    EXPECT_TRUE(stack.main->holdsObject(later));
+    ASSERT_TRUE(stack.main->deleteObject(later));
+    ASSERT_TRUE(stack.main->save());
+    EXPECT_FALSE(stack.main->holdsObject(later));
     // Objects read from the file join them, one per row.
     EXPECT_EQ(stack.fetch("Note").size(), kept);
     EXPECT_EQ(stack.main->registeredObjects().size(), kept);

@@ -135,7 +135,8 @@ OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *ent
         o->m_attributes = OVManagedObject::Values(na);
     o->m_relations.reset(nr);
     m_objects.insert(o->objectID(), o);
-    m_heldObjects.insert(o);
+    if (m_heldObjectsKept)
+        m_heldObjects.insert(o);
     return o;
 }
 
@@ -823,7 +824,8 @@ bool OVManagedObjectContext::deletionClosure(OVManagedObject *object, QList<OVMa
 void OVManagedObjectContext::retire(OVManagedObject *o)
 {
     m_objects.remove(o->objectID());
-    m_heldObjects.remove(o);
+    if (m_heldObjectsKept)
+        m_heldObjects.remove(o);
     m_retired.append(o);
 }
 
@@ -1375,6 +1377,14 @@ bool OVManagedObjectContext::holdsObject(const OVManagedObject *object) const
     if (!object)
         return false;
     std::lock_guard<std::recursive_mutex> g(lock());
+    // Kept from the first question on: a context nobody asks (a worker's, a fetch's) does not pay
+    // a second hash insert for every object it makes.
+    if (!m_heldObjectsKept) {
+        m_heldObjects.reserve(m_objects.size());
+        for (const OVManagedObject *o : std::as_const(m_objects))
+            m_heldObjects.insert(o);
+        m_heldObjectsKept = true;
+    }
     return m_heldObjects.contains(object);
 }
 

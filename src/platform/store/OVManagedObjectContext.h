@@ -230,8 +230,9 @@ private:
     std::unique_ptr<OVStoreQueue> m_queue;
     OVObjectIdentityMap m_objects;
     // The addresses of the objects m_objects holds, so that holdsObject answers for a pointer
-    // that may no longer be alive without a walk over every object.
-    QSet<const OVManagedObject *> m_heldObjects;
+    // that may no longer be alive without a walk over every object: made at its first question.
+    mutable QSet<const OVManagedObject *> m_heldObjects;
+    mutable bool m_heldObjectsKept = false;
     QList<OVManagedObject *> m_inserted;
     QList<OVManagedObject *> m_updated;
     QList<OVManagedObject *> m_deleted;

@@ -763,7 +763,11 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     thread_local std::unique_ptr<OVStoreRow> t_spareRow;
     std::unique_ptr<OVStoreRow> rowHolder = t_spareRow ? std::move(t_spareRow) : std::make_unique<OVStoreRow>();
     const auto keepRow = qScopeGuard([&rowHolder] {
-        rowHolder->attributes.clear();
+        // Its slots stay for the next fetch, emptied of their values.
+        for (QVariant &value : rowHolder->attributes) {
+            if (value.isValid())
+                value = QVariant();
+        }
         rowHolder->toOne.clear();
         rowHolder->held = nullptr;
         if (!t_spareRow)

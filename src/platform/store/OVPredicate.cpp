@@ -200,6 +200,9 @@ QString OVPredicate::predicateFormat() const
 
 static bool validateKeyPath(const OVEntityDescription *entity, const QString &path, OVError *error)
 {
+    // Most conditions name an attribute of the entity itself: checked without splitting the path.
+    if (entity && !path.contains(QLatin1Char('.')) && entity->attributeNamed(path))
+        return true;
     const QStringList parts = path.split(QLatin1Char('.'));
     const OVEntityDescription *e = entity;
     for (int i = 0; i < parts.size(); ++i) {

@@ -372,10 +372,14 @@ void OVNavigationController::applyTheme()
     const QColor barColor = barBackgroundColor();
     const QColor textColor = barTintColor();
     const QColor borderColor = theme->colorForName(QStringLiteral("borderColor"));
-    m_navigationBar->setStyleSheet(QStringLiteral("#navigationBar { background: %1; border-bottom: 1px solid %2; }"
-                                                   " QLabel, QToolButton { color: %3; background: transparent; border: none; }"
-                                                  " QToolButton { min-width: 44px; min-height: 44px; padding: 0 8px; }")
-                                       .arg(barColor.name(), borderColor.name(), textColor.name()));
+    const QString styleSheet = QStringLiteral("#navigationBar { background: %1; border-bottom: 1px solid %2; }"
+                                              " QLabel, QToolButton { color: %3; background: transparent; border: none; }"
+                                              " QToolButton { min-width: 44px; min-height: 44px; padding: 0 8px; }")
+                                   .arg(barColor.name(), borderColor.name(), textColor.name());
+    // The same sheet set again would style the whole bar anew: a screen applies the theme each
+    // time it shows (a tab switch), mostly to the colours it already has.
+    if (m_navigationBar->styleSheet() != styleSheet)
+        m_navigationBar->setStyleSheet(styleSheet);
     for (const BarItem &item : std::as_const(m_barItems)) {
         if (!item.customView && item.widget && item.action)
             updateBarButton(static_cast<QToolButton *>(item.widget.data()), item.action);

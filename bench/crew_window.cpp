@@ -16,7 +16,9 @@
 // time over the same stretch: the work a click costs, whatever else the machine does meanwhile.
 #include "store/OVPeerStoreManager.h"
 #include "support/AssembledApp.h"
+#include "startup/BareTabTitles.h"
 #include "support/BenchAppHome.h"
+#include "support/BenchMedian.h"
 #include "support/TestAppHome.h"
 #include "support/WindowInput.h"
 
@@ -157,15 +159,6 @@ Settled clickAndSettle(QWidget *widget, const QPoint &at, int quietMs = 150)
     return settled;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 struct Pairs
 {
     std::vector<double> appMs, anchorMs, appCpu, anchorCpu, ratios, cpuRatios;
@@ -180,12 +173,12 @@ struct Pairs
     }
     void report(benchmark::State &state) const
     {
-        state.counters["app_ms"] = median(appMs);
-        state.counters["anchor_ms"] = median(anchorMs);
-        state.counters["ratio"] = median(ratios);
-        state.counters["app_cpu_ms"] = median(appCpu);
-        state.counters["anchor_cpu_ms"] = median(anchorCpu);
-        state.counters["cpu_ratio"] = median(cpuRatios);
+        state.counters["app_ms"] = benchMedian(appMs);
+        state.counters["anchor_ms"] = benchMedian(anchorMs);
+        state.counters["ratio"] = benchMedian(ratios);
+        state.counters["app_cpu_ms"] = benchMedian(appCpu);
+        state.counters["anchor_cpu_ms"] = benchMedian(anchorCpu);
+        state.counters["cpu_ratio"] = benchMedian(cpuRatios);
         state.counters["rounds"] = double(ratios.size());
     }
 };
@@ -196,9 +189,7 @@ std::unique_ptr<QMainWindow> bareTabsWindow(QSize size)
     window->setWindowTitle(QStringLiteral("Bare tabs"));
     auto *tabs = new QTabWidget;
     tabs->setTabPosition(QTabWidget::South);
-    const char *const titles[] = {"Home", "Briefings", "Documentation", "eForms", "ZED OdaZozoz", "Notices",
-                                  "Crew memo", "Confirmation", "Transfer Area", "Web-Interface"};
-    for (const char *title : titles)
+    for (const char *title : kBareTabTitles)
         tabs->addTab(new QLabel(QString::fromLatin1(title)), QString::fromLatin1(title));
     window->setCentralWidget(tabs);
     window->resize(size);
@@ -344,9 +335,9 @@ void BM_IdleCpuWithAConnectedDevice(benchmark::State &state)
         }
     }
     OVPeerStoreManager::shared()->setConnectedPeersCount(0);
-    state.counters["connected_ticks_10s"] = median(connected);
-    state.counters["alone_ticks_10s"] = median(alone);
-    state.counters["ratio"] = median(ratios);
+    state.counters["connected_ticks_10s"] = benchMedian(connected);
+    state.counters["alone_ticks_10s"] = benchMedian(alone);
+    state.counters["ratio"] = benchMedian(ratios);
 }
 BENCHMARK(BM_IdleCpuWithAConnectedDevice)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
 

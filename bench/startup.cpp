@@ -16,6 +16,8 @@
 // twice its memory, on both kinds of start. The bare window is also started with
 // Qt::AA_ShareOpenGLContexts (a second yardstick): under xcb that attribute alone makes Qt create
 // the global share context before the first paint, so its share of a start stays visible.
+#include "support/BenchMedian.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -145,15 +147,6 @@ StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> 
     return run;
 }
 
-double startUpMedian(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The steps of many runs of one kind: each step's times, in the order the steps first came.
 struct StartUpSteps
 {
@@ -183,7 +176,7 @@ void printStartUpSteps(const StartUpSteps &fresh, const StartUpSteps &kept)
     for (const std::string &name : order) {
         const auto in = [&name](const StartUpSteps &steps) {
             const auto found = steps.times.find(name);
-            return found == steps.times.end() ? 0.0 : startUpMedian(found->second);
+            return found == steps.times.end() ? 0.0 : benchMedian(found->second);
         };
         std::printf("  %-16s %8.1f %8.1f\n", name.c_str(), in(fresh), in(kept));
     }
@@ -245,18 +238,18 @@ static void BM_StartUpAgainstBareWindow(benchmark::State &state, StartUpPlatform
                     (kind == 0 ? freshSteps : keptSteps).add(run);
             }
         }
-        state.SetIterationTime(startUpMedian(paints[1]) / 1e3);
+        state.SetIterationTime(benchMedian(paints[1]) / 1e3);
     }
     const auto ratio = [](double value, double yardstick) { return yardstick > 0 ? value / yardstick : 0; };
     const char *const names[kinds] = {"fresh", "kept", "bare", "bare_shared"};
-    const double barePaintMs = startUpMedian(paints[2]);
-    const double bareMs = startUpMedian(times[2]);
-    const double bareMiB = startUpMedian(peaks[2]);
+    const double barePaintMs = benchMedian(paints[2]);
+    const double bareMs = benchMedian(times[2]);
+    const double bareMiB = benchMedian(peaks[2]);
     for (int kind = 0; kind < kinds; ++kind) {
         const std::string name = names[kind];
-        const double paintMs = startUpMedian(paints[kind]);
-        const double wholeMs = startUpMedian(times[kind]);
-        const double peakMiB = startUpMedian(peaks[kind]);
+        const double paintMs = benchMedian(paints[kind]);
+        const double wholeMs = benchMedian(times[kind]);
+        const double peakMiB = benchMedian(peaks[kind]);
         // To the first paint: what the goal is about; to the end of the process (the quit
         // included), for comparison with earlier runs; the peak resident memory.
         state.counters[name + "_paint_ms"] = paintMs;
@@ -269,10 +262,10 @@ static void BM_StartUpAgainstBareWindow(benchmark::State &state, StartUpPlatform
         state.counters[name + "_memory_ratio"] = ratio(peakMiB, bareMiB);
     }
     // The app against the bare window with the shared context: the app's own start work.
-    const double sharedPaintMs = startUpMedian(paints[3]);
-    const double sharedMiB = startUpMedian(peaks[3]);
-    state.counters["kept_to_bare_shared_time_ratio"] = ratio(startUpMedian(paints[1]), sharedPaintMs);
-    state.counters["kept_to_bare_shared_memory_ratio"] = ratio(startUpMedian(peaks[1]), sharedMiB);
+    const double sharedPaintMs = benchMedian(paints[3]);
+    const double sharedMiB = benchMedian(peaks[3]);
+    state.counters["kept_to_bare_shared_time_ratio"] = ratio(benchMedian(paints[1]), sharedPaintMs);
+    state.counters["kept_to_bare_shared_memory_ratio"] = ratio(benchMedian(peaks[1]), sharedMiB);
     printStartUpSteps(freshSteps, keptSteps);
 }
 BENCHMARK_CAPTURE(BM_StartUpAgainstBareWindow, offscreen, StartUpPlatform::Offscreen)

@@ -2,6 +2,8 @@
 // app's ten tabs, of the app's size, that quits once it has painted and says when, as `orvanta
 // --quit-after-start` does. It links Qt Widgets only. With "--share-gl-contexts" it sets
 // Qt::AA_ShareOpenGLContexts first, the second yardstick: what that attribute alone costs a start.
+#include "BareTabTitles.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -67,9 +69,7 @@ int main(int argc, char *argv[])
     window.resize(1280, 800); // the app's first window where the screen's free area is not known
     auto *tabs = new QTabWidget;
     tabs->setTabPosition(QTabWidget::South);
-    const char *const titles[] = {"Home", "Briefings", "Documentation", "eForms", "ZED OdaZozoz", "Notices",
-                                  "Crew memo", "Confirmation", "Transfer Area", "Web-Interface"};
-    for (const char *title : titles)
+    for (const char *title : kBareTabTitles)
         tabs->addTab(new QLabel(QString::fromLatin1(title)), QString::fromLatin1(title));
     window.setCentralWidget(tabs);
     BareWindowFirstPaint firstPaint;

@@ -796,6 +796,11 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
         }
         if (readRow(&st, &row, 0, onlyEntity ? entity : nullptr))
             sink(row);
+        // The statement's limit is reached: it has no row after this one.
+        if (windowed && request.fetchLimit() > 0 && rows == request.fetchLimit()) {
+            rc = SQLITE_DONE;
+            break;
+        }
     }
     if (rc != SQLITE_DONE)
         return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));

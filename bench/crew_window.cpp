@@ -301,6 +301,8 @@ void BM_SettingsSheet(benchmark::State &state)
             }
             sheet->close();
             benchWaitInEventLoop([] { return visibleSettingsSheet() == nullptr; }, 5000);
+            // Gone before the next click: its deferred deletion would be counted there.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             raise(&bare);
             const Settled onBare = clickAndSettle(bare.button, QPoint());
             bare.dialog.reset();

@@ -6,6 +6,7 @@
 #include "core/OVPathUtilities.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "shell/OVAppRoot.h"
 #include "support/AssembledApp.h"
 #include "ui/OVAlertController.h"
 #include "support/FixtureBuilders.h"
@@ -108,8 +109,10 @@ TEST_F(HostileArchivesRoad, FromTheTransferAreaItIsRefusedWithNothingUnpacked)
     const QString area = OVPathUtilities::applicationDocumentsFolderPath();
     ASSERT_TRUE(QDir().mkpath(area));
     ASSERT_TRUE(FixtureBuilders::writeFile(QDir(area).filePath(QStringLiteral("notes.txt")), "the crew's own"));
-    ASSERT_TRUE(QFile::copy(m_bomb, QDir(area).filePath(QStringLiteral("bomb.zip"))));
-    ASSERT_TRUE(QFile::copy(m_bomb, QDir(area).filePath(QStringLiteral("bomb.eff"))));
+    // Both handed to the app as another program hands it a file: each is copied into the area.
+    const QString eff = QDir(m_files.path()).filePath(QStringLiteral("bomb.eff"));
+    ASSERT_TRUE(QFile::copy(m_bomb, eff));
+    root()->openFiles({m_bomb, eff}, QString());
     const int briefings = int(CoreDataHelper::allUnArchivedBriefingsInManagedObjectContext(OVPersistency::sharedPersistency()->managedObjectContext()).size());
 
     waitFor([this] { return tabTitles().contains(QStringLiteral("Transfer Area")); }, 20000);

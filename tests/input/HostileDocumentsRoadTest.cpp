@@ -8,11 +8,17 @@
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/search/OVDocumentGridSearch.h"
 #include "documentation/search/OVIndexManager.h"
+#include "briefings/model/BriefingPackage.h"
 #include "epub/screens/BookReaderContainer.h"
+#include "model/Briefing.h"
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "platform/files/OVZipArchive.h"
 #include "model/Document.h"
 #include "platform/xml/OVXMLAttributeBudget.h"
 #include "preferences/OVPreferences.h"
 #include "support/AssembledApp.h"
+#include "support/DocumentGridTitles.h"
 #include "ui/OVAlertController.h"
 #include "support/FixtureBuilders.h"
 #include "support/HostileTexts.h"
@@ -60,6 +66,21 @@ QList<HostileBook> hostileBooks()
     return books;
 }
 
+// The operator's briefing package as its server sends it (eff.dat, the flight folder zipped, and
+// eff.lst, the hash list with the digest of eff.dat, zipped together), its eff.xml the text given.
+bool writeHostileBriefingPackage(const QString &path, const QByteArray &effXml)
+{
+    QTemporaryDir staging;
+    const QDir root(staging.path());
+    const QString dat = root.filePath(QStringLiteral("eff.dat"));
+    const QString lst = root.filePath(QStringLiteral("eff.lst"));
+    if (!staging.isValid() || !FixtureBuilders::writeFile(root.filePath(QStringLiteral("eff/eff.xml")), effXml)
+        || !OVZipArchive::zipFolder(root.filePath(QStringLiteral("eff")), dat, false))
+        return false;
+    const QByteArray hashList = BriefingPackage::hashListForFolder(root.filePath(QStringLiteral("eff")), dat);
+    return !hashList.isEmpty() && FixtureBuilders::writeFile(lst, hashList) && OVZipArchive::zipFiles({lst, dat}, path);
+}
+
 class HostileDocumentsRoad : public AssembledAppFixture
 {
 protected:
@@ -84,14 +105,7 @@ protected:
         auto *split = findVisible<OVDocumentSplitViewController>();
         return split ? split->documentGridViewController() : nullptr;
     }
-    static QStringList listed(OVDocumentGridViewController *grid)
-    {
-        QStringList titles;
-        for (Document *document : grid->documents())
-            titles << document->displayName();
-        titles.sort();
-        return titles;
-    }
+    static QStringList listed(OVDocumentGridViewController *grid) { return documentGridTitles(grid); }
     // The word typed into the library's search, the scope "All" (a word inside the documents):
     // the titles it lists once the index has them all.
     QStringList foundInside(OVDocumentGridViewController *grid, const QString &word, const QStringList &expected)
@@ -219,5 +233,42 @@ TEST_F(HostileDocumentsRoad, AnHTMLZipOfHostilePagesIsIndexedWithoutThem)
     // No hostile page's text reached the index.
     EXPECT_EQ(foundInside(grid, QStringLiteral("hostilemarker"), {}), QStringList());
 }
+
+class HostileBriefingRoad : public HostileDocumentsRoad, public testing::WithParamInterface<int>
+{
+};
+
+// The operator's briefing package carries the text as its eff.xml: the synchronisation refuses it
+// in a moment, says that the briefings failed, and every document still comes.
+TEST_P(HostileBriefingRoad, ItsEffXmlIsRefusedByTheSynchronisationAndTheDocumentsStillCome)
+{
+    const QList<HostileTexts::Text> texts = HostileTexts::all("<ErrorCode>906</ErrorCode>");
+    const HostileTexts::Text &text = texts.at(GetParam());
+    SCOPED_TRACE(text.name);
+    ASSERT_TRUE(m_files.isValid());
+    const QString package = QDir(m_files.path()).filePath(QStringLiteral("briefing.zip"));
+    ASSERT_TRUE(writeHostileBriefingPackage(package, text.bytes));
+    replaceDemoContentFile(QStringLiteral("briefing-dm101.zip"), package);
+    TestLogCapture log;
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+    publishDemoContent();
+    ASSERT_NE(startApp(), nullptr);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    // Held for minutes by libxml2 before, refused in a moment now (the wait is only a bound): the
+    // run says which module failed, the log why.
+    EXPECT_FALSE(synchroniseByClicks(60000));
+    EXPECT_TRUE(lastRunOutcome().startsWith(QStringLiteral("Synchronization Error: Module: Briefings"))) << lastRunOutcome().toStdString();
+    EXPECT_TRUE(log.contains(OVXMLAttributeBudget::exceededMessage()));
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    // The briefing has no flight folder to show: nothing of the text was taken for one.
+    for (Briefing *briefing : CoreDataHelper::allUnArchivedBriefingsInManagedObjectContext(context))
+        EXPECT_EQ(briefing->arincEFF(), nullptr) << briefing->displayName().toStdString();
+    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    OVDocumentGridViewController *grid = documentationGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(waitFor([&] { return listed(grid).contains(QStringLiteral("Operations Manual Part A")); })) << listed(grid).join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachText, HostileBriefingRoad, testing::Values(0, 1, 2));
 
 } // namespace

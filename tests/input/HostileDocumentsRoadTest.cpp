@@ -13,6 +13,7 @@
 #include "model/Briefing.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "network/OVResponse.h"
 #include "platform/files/OVZipArchive.h"
 #include "model/Document.h"
 #include "platform/xml/OVXMLAttributeBudget.h"
@@ -22,6 +23,8 @@
 #include "ui/OVAlertController.h"
 #include "support/FixtureBuilders.h"
 #include "support/HostileTexts.h"
+#include "support/LocalHttpResponse.h"
+#include "support/operator/OperatorFirstGenService.h"
 #include "support/TestLogCapture.h"
 #include "support/WindowInput.h"
 #include "ui/OVSegmentedControl.h"
@@ -270,5 +273,38 @@ TEST_P(HostileBriefingRoad, ItsEffXmlIsRefusedByTheSynchronisationAndTheDocument
 }
 
 INSTANTIATE_TEST_SUITE_P(EachText, HostileBriefingRoad, testing::Values(0, 1, 2));
+
+class HostileSoapRoad : public HostileDocumentsRoad, public testing::WithParamInterface<int>
+{
+};
+
+// The first generation's sign-in is answered with the text, which carries the service's error code
+// of a wrong password: the sheet's login ends in a moment with the server's failure, the code in
+// the text is not read (the crew is not told that the password is wrong), and the alert quotes
+// no more than the start of the answer.
+TEST_P(HostileSoapRoad, ASignInAnsweredWithItEndsWithAnAlert)
+{
+    const QList<HostileTexts::Text> texts = HostileTexts::all("<ErrorCode>906</ErrorCode>");
+    const HostileTexts::Text &text = texts.at(GetParam());
+    SCOPED_TRACE(text.name);
+    LocalHttpResponse answer = LocalHttpResponse::xml(text.bytes);
+    answer.status = 500;
+    for (const char *action : {"CheckUser", "CheckUser_Tenant"})
+        server().firstGeneration().answer(QString::fromLatin1(action), answer);
+    ASSERT_NE(startApp(Generation::First), nullptr);
+    // Held for minutes by libxml2 before; answered in a moment now.
+    EXPECT_FALSE(signInByClicks());
+    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 20000));
+    const QStringList alerts = visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    // The server's failure, not a wrong password; what of the answer it quotes is the start of it
+    // only, not the megabytes of the text.
+    EXPECT_TRUE(alerts.first().startsWith(QStringLiteral("Error: "))) << alerts.first().left(200).toStdString();
+    EXPECT_FALSE(alerts.first().contains(QStringLiteral("Wrong Password"))) << alerts.first().left(200).toStdString();
+    EXPECT_LE(alerts.first().size(), OVResponse::smallBodyLimit + 100) << alerts.first().left(200).toStdString();
+    EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachText, HostileSoapRoad, testing::Values(0, 1, 2));
 
 } // namespace

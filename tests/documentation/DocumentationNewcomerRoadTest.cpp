@@ -10,6 +10,7 @@
 #include "model/OVFolder.h"
 #include "preferences/OVPreferences.h"
 #include "support/AssembledApp.h"
+#include "support/DocumentGridTitles.h"
 #include "support/WindowInput.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "ui/OVCollectionView.h"
@@ -31,14 +32,7 @@ class NewcomerDocumentationRoad : public AssembledAppFixture
 {
 protected:
     static OVDocumentSplitViewController *frontSplit() { return findVisible<OVDocumentSplitViewController>(); }
-    static QStringList listedIn(OVDocumentGridViewController *grid)
-    {
-        QStringList titles;
-        for (Document *document : grid->documents())
-            titles << document->displayName();
-        titles.sort();
-        return titles;
-    }
+    static QStringList listedIn(OVDocumentGridViewController *grid) { return documentGridTitles(grid); }
     // The header of the folder of this name in the tab in front.
     static OVSectionHeaderView *folderHeader(const QString &name)
     {

@@ -12,6 +12,7 @@
 #include "pdf/ui/Controller/PVViewController.h"
 #include "preferences/OVPreferences.h"
 #include "support/AssembledApp.h"
+#include "support/DocumentGridTitles.h"
 #include "ui/OVCollectionView.h"
 #include "ui/OVCollectionViewCell.h"
 #include "ui/OVNavigationController.h"
@@ -38,14 +39,7 @@ protected:
     {
         return findVisible<OVDocumentSplitViewController>();
     }
-    static QStringList listed(OVDocumentGridViewController *grid)
-    {
-        QStringList titles;
-        for (Document *document : grid->documents())
-            titles << document->displayName();
-        titles.sort();
-        return titles;
-    }
+    static QStringList listed(OVDocumentGridViewController *grid) { return documentGridTitles(grid); }
     static QWidget *itemFor(OVDocumentGridViewController *grid, const QString &title)
     {
         for (int i = 0; i < grid->documents().size(); ++i)

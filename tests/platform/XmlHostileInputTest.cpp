@@ -12,6 +12,7 @@
 #include "platform/xml/OVXMLStreamReader.h"
 #include "platform/xml/OVXSLT.h"
 #include "support/FixtureBuilders.h"
+#include "support/HostileTexts.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 
@@ -22,53 +23,8 @@
 
 namespace {
 
-QByteArray hostileAttributes(int count, const char *quote = "'")
-{
-    QByteArray attributes;
-    attributes.reserve(count * 12);
-    for (int i = 0; i < count; ++i)
-        attributes += " a" + QByteArray::number(i) + "=" + quote + "v" + quote;
-    return attributes;
-}
-
-QByteArray hostileUtf16(const QByteArray &ascii)
-{
-    QByteArray wide("\xFF\xFE", 2);
-    wide.reserve(2 + 2 * ascii.size());
-    for (char c : ascii) {
-        wide.append(c);
-        wide.append('\0');
-    }
-    return wide;
-}
-
 // Each text also carries a server's error code, so that a reader that read it would say so.
 constexpr const char *kHostileErrorCode = "<ErrorCode>906</ErrorCode>";
-
-struct HostileText
-{
-    const char *name;
-    QByteArray bytes;
-    bool xml;  // a document for the XML readers
-    bool html; // one the HTML parser reads as markup too (it knows no entity declarations)
-};
-
-QList<HostileText> hostileTexts()
-{
-    QByteArray forty = "<?xml version='1.0'?><r>";
-    for (int i = 0; i < 40; ++i)
-        forty += "<a" + hostileAttributes(9999) + "/>";
-    forty += QByteArray(kHostileErrorCode) + "</r>";
-    return {
-        {"a UTF-16 element of 200,000 attributes",
-         hostileUtf16("<?xml version='1.0' encoding='UTF-16'?><r><a" + hostileAttributes(200000) + "/>" + kHostileErrorCode + "</r>"), true, true},
-        {"an element of 200,000 attributes in an internal entity",
-         "<!DOCTYPE r [<!ENTITY e '<a" + hostileAttributes(200000, "&#34;") + "/>'>]><r>&e;" + kHostileErrorCode + "</r>", true, false},
-        {"40 elements of 9,999 attributes", forty, true, true},
-        {"an HTML page with a CDATA opening that HTML does not know",
-         "<html><body><![CDATA[><p" + hostileAttributes(100000, "") + ">x</p></body></html>", false, true},
-    };
-}
 
 class XmlHostileInput : public TestAppHomeFixture
 {
@@ -98,9 +54,14 @@ TEST_F(XmlHostileInput, EveryReaderRefusesEachText)
     const QByteArray identity = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
                                 "<xsl:template match='/'><out><xsl:value-of select='count(//@*)'/></out></xsl:template>"
                                 "</xsl:stylesheet>";
-    for (const HostileText &text : hostileTexts()) {
+    for (const HostileTexts::Text &text : HostileTexts::all(kHostileErrorCode)) {
         SCOPED_TRACE(text.name);
-        EXPECT_EQ(OVHTMLText::textNodes(text.bytes).isEmpty(), text.html);
+        {
+            // The HTML reader says why it gave nothing, so that the index can name the page.
+            OVError refusal;
+            EXPECT_EQ(OVHTMLText::textNodes(text.bytes, {}, nullptr, &refusal).isEmpty(), text.html);
+            EXPECT_EQ(refusal.code() == OVXMLAttributeBudget::errorCode, text.html);
+        }
         if (!text.xml)
             continue;
         EXPECT_FALSE(OVXMLAttributeBudget::allows(text.bytes));
@@ -145,9 +106,9 @@ TEST_F(XmlHostileInput, EveryReaderRefusesEachText)
         }
     }
     // A book whose container is the UTF-16 text, with the package's path on its wide element.
-    const QByteArray container = hostileUtf16("<?xml version='1.0' encoding='UTF-16'?><container version='1.0' "
+    const QByteArray container = HostileTexts::utf16("<?xml version='1.0' encoding='UTF-16'?><container version='1.0' "
                              "xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles><rootfile"
-                             + hostileAttributes(200000)
+                             + HostileTexts::attributes(200000)
                              + " full-path='OEBPS/content.opf' media-type='application/oebps-package+xml'/></rootfiles></container>");
     const QString book = m_work.filePath(QStringLiteral("wide.epub"));
     ASSERT_TRUE(FixtureBuilders::writeZip(
@@ -165,7 +126,7 @@ TEST_F(XmlHostileInput, EveryReaderRefusesEachText)
 // names may start with "."; the budget per document adds the elements up.
 TEST(XmlHostileInputBudget, CountsWhatTheParserReads)
 {
-    const QByteArray wide = "<r><a" + hostileAttributes(20) + "/></r>";
+    const QByteArray wide = "<r><a" + HostileTexts::attributes(20) + "/></r>";
     const auto utf16be = [](const QByteArray &ascii) {
         QByteArray out("\xFE\xFF", 2);
         for (char c : ascii)
@@ -188,20 +149,20 @@ TEST(XmlHostileInputBudget, CountsWhatTheParserReads)
     };
     const Case cases[] = {
         {"UTF-8", wide, OVXMLAttributeBudget::Syntax::Xml, false},
-        {"UTF-16LE", hostileUtf16(wide), OVXMLAttributeBudget::Syntax::Xml, false},
+        {"UTF-16LE", HostileTexts::utf16(wide), OVXMLAttributeBudget::Syntax::Xml, false},
         {"UTF-16BE", utf16be(wide), OVXMLAttributeBudget::Syntax::Xml, false},
         {"UCS-4", ucs4be(wide), OVXMLAttributeBudget::Syntax::Xml, false},
         {"Latin-1 declared", "<?xml version='1.0' encoding='ISO-8859-1'?>" + wide, OVXMLAttributeBudget::Syntax::Xml, false},
         {"UTF-16 declared on UTF-8 bytes", "<?xml version='1.0' encoding='UTF-16'?>" + wide, OVXMLAttributeBudget::Syntax::Xml, false},
-        {"a few attributes in UTF-16", hostileUtf16("<r><a" + hostileAttributes(10) + "/></r>"), OVXMLAttributeBudget::Syntax::Xml, true},
-        {"entity by character reference", "<!DOCTYPE r [<!ENTITY e '&#60;a" + hostileAttributes(20, "&#34;") + "/>'>]><r>&e;</r>",
+        {"a few attributes in UTF-16", HostileTexts::utf16("<r><a" + HostileTexts::attributes(10) + "/></r>"), OVXMLAttributeBudget::Syntax::Xml, true},
+        {"entity by character reference", "<!DOCTYPE r [<!ENTITY e '&#60;a" + HostileTexts::attributes(20, "&#34;") + "/>'>]><r>&e;</r>",
          OVXMLAttributeBudget::Syntax::Xml, false},
         {"entity of few attributes", "<!DOCTYPE r [<!ENTITY e '<a b=\"1\"/>'>]><r>&e;</r>", OVXMLAttributeBudget::Syntax::Xml, true},
-        {"HTML bogus CDATA", "<html><![CDATA[><p" + hostileAttributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
-        {"HTML instruction", "<?php x ?><?x><p" + hostileAttributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
-        {"HTML name with a dot", "<.p" + hostileAttributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
-        {"HTML comment", "<!-- <p" + hostileAttributes(20, "") + "> --><p a=1>", OVXMLAttributeBudget::Syntax::Html, true},
-        {"XML CDATA without its end", "<r><![CDATA[><p" + hostileAttributes(20) + ">", OVXMLAttributeBudget::Syntax::Xml, true},
+        {"HTML bogus CDATA", "<html><![CDATA[><p" + HostileTexts::attributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
+        {"HTML instruction", "<?php x ?><?x><p" + HostileTexts::attributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
+        {"HTML name with a dot", "<.p" + HostileTexts::attributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
+        {"HTML comment", "<!-- <p" + HostileTexts::attributes(20, "") + "> --><p a=1>", OVXMLAttributeBudget::Syntax::Html, true},
+        {"XML CDATA without its end", "<r><![CDATA[><p" + HostileTexts::attributes(20) + ">", OVXMLAttributeBudget::Syntax::Xml, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +179,7 @@ TEST(XmlHostileInputBudget, CountsWhatTheParserReads)
     // Per document: two elements at the limit read, forty do not; nor do too many attributes in all.
     QByteArray two = "<r>";
     for (int i = 0; i < 2; ++i)
-        two += "<a" + hostileAttributes(OVXMLAttributeBudget::maximumAttributesPerElement) + "/>";
+        two += "<a" + HostileTexts::attributes(OVXMLAttributeBudget::maximumAttributesPerElement) + "/>";
     EXPECT_TRUE(OVXMLAttributeBudget::allows(two + "</r>"));
     // Ordinary elements add up only to the budget of attributes in all, fed as a stream.
     const QByteArray ordinary = "<a b='1' c='1' d='1' e='1' f='1' g='1' h='1' i='1'/>";
@@ -244,7 +205,7 @@ TEST_F(XmlHostileInput, RealDocumentsStillRead)
     EXPECT_FALSE(read->allArincDocuments().isEmpty());
     const QByteArray effBytes = FixtureBuilders::readFile(eff);
     EXPECT_TRUE(OVXMLAttributeBudget::allows(effBytes));
-    EXPECT_FALSE(OVXMLDocument(hostileUtf16(QByteArray("<?xml version='1.0' encoding='UTF-16'?><r a='1'>x</r>")), 0, &error).isNull())
+    EXPECT_FALSE(OVXMLDocument(HostileTexts::utf16(QByteArray("<?xml version='1.0' encoding='UTF-16'?><r a='1'>x</r>")), 0, &error).isNull())
         << error.text().toStdString();
 
     const QString manual = QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub");
@@ -256,7 +217,7 @@ TEST_F(XmlHostileInput, RealDocumentsStillRead)
     // A page in another charset than UTF-8 still gives its text.
     EXPECT_EQ(OVHTMLText::textNodes("<html><head><meta charset='ISO-8859-1'></head><body><p>caf\xE9</p></body></html>"),
               QStringList{QStringLiteral("caf\u00E9")});
-    EXPECT_EQ(OVHTMLText::textNodes(hostileUtf16("<html><body><p a=1>words</p></body></html>")), QStringList{QStringLiteral("words")});
+    EXPECT_EQ(OVHTMLText::textNodes(HostileTexts::utf16("<html><body><p a=1>words</p></body></html>")), QStringList{QStringLiteral("words")});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "documentation/search/OVCreateHTMLZipIndexOperation.h"
 
 #include "model/DocumentVersion.h"
+#include "platform/logging/OVLog.h"
 #include "platform/xml/OVHTMLText.h"
 #include "viewers/HTMLZip/OVHTMLZipManager.h"
 #include "viewers/HTMLZip/OVXMLTOCManager.h"
@@ -18,15 +19,20 @@ std::optional<QString> OVCreateHTMLZipIndexOperation::contentFromFile(const QStr
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    return contentFromData(file.readAll());
+    return contentFromData(file.readAll(), path);
 }
 
-std::optional<QString> OVCreateHTMLZipIndexOperation::contentFromData(const QByteArray &data)
+std::optional<QString> OVCreateHTMLZipIndexOperation::contentFromData(const QByteArray &data, const QString &name)
 {
     bool cancelled = false;
-    const QStringList texts = OVHTMLText::textNodes(data, [this] { return isCancelled(); }, &cancelled);
+    OVError refusal;
+    const QStringList texts = OVHTMLText::textNodes(data, [this] { return isCancelled(); }, &cancelled, &refusal);
     if (cancelled)
         return std::nullopt;
+    if (refusal.code() != 0)
+        OVLog::warning(QStringLiteral("The page %1 of %2 is left out of the index: %3")
+                           .arg(name.isEmpty() ? QStringLiteral("(unnamed)") : name,
+                                m_version ? m_version->filePath() : QString(), refusal.text()));
     return texts.join(QLatin1Char(' '));
 }
 
@@ -52,7 +58,7 @@ OVCreateIndexOperation::Extraction OVCreateHTMLZipIndexOperation::createIndex(QF
         const std::optional<QByteArray> data = zipManager.fileData(name);
         if (!data)
             continue;
-        const std::optional<QString> text = contentFromData(*data);
+        const std::optional<QString> text = contentFromData(*data, name);
         if (!text)
             return Extraction::Cancelled;
         file.write(text->toUtf8());

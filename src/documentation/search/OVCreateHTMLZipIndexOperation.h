@@ -22,8 +22,9 @@ public:
 
     // The joined text of one HTML file; empty when it can't be read; nullopt when cancelled.
     std::optional<QString> contentFromFile(const QString &path);
-    // The same for the bytes of a file.
-    std::optional<QString> contentFromData(const QByteArray &data);
+    // The same for the bytes of a file; a page the attribute budget refuses adds nothing and is
+    // named in the log.
+    std::optional<QString> contentFromData(const QByteArray &data, const QString &name = QString());
 
 protected:
     QString tempSuffix() const override { return QStringLiteral("_"); }

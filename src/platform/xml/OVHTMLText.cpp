@@ -1,5 +1,7 @@
 #include "platform/xml/OVHTMLText.h"
 
+#include "platform/foundation/OVError.h"
+
 #include "platform/xml/OVXMLAttributeBudget.h"
 #include "platform/xml/OVXMLMemory.h"
 #include "platform/xml/OVXMLSupport_p.h"
@@ -62,7 +64,7 @@ QByteArray ovHTMLTextUtf8(const QByteArray &html)
 
 } // namespace
 
-QStringList OVHTMLText::textNodes(const QByteArray &html, const std::function<bool()> &cancelled, bool *wasCancelled)
+QStringList OVHTMLText::textNodes(const QByteArray &html, const std::function<bool()> &cancelled, bool *wasCancelled, OVError *refusal)
 {
     if (wasCancelled)
         *wasCancelled = false;
@@ -70,8 +72,13 @@ QStringList OVHTMLText::textNodes(const QByteArray &html, const std::function<bo
     if (html.isEmpty())
         return texts;
     const QByteArray page = ovHTMLTextUtf8(html);
-    if (page.isEmpty() || !OVXMLAttributeBudget::allows(page, OVXMLAttributeBudget::Syntax::Html))
+    if (page.isEmpty())
         return texts;
+    if (!OVXMLAttributeBudget::allows(page, OVXMLAttributeBudget::Syntax::Html)) {
+        OVError::fail(refusal, OVError(OVError::appDomain(), OVXMLAttributeBudget::errorCode, QStringLiteral("Invalid HTML"),
+                                       OVXMLAttributeBudget::exceededMessage()));
+        return texts;
+    }
     const int options = HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC;
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
         htmlReadMemory(page.constData(), int(page.size()), "", nullptr, options), &xmlFreeDoc);

@@ -486,6 +486,16 @@ void TransferPeer::runRadioCommand(const QString &command, const QString &argume
         radio->invitePeer(found.value(argument));
     } else if (command == QLatin1String("radio-text")) {
         radio->sendControlMessageWithMessage(argument, radio->connectedPeersDict().values());
+    } else if (command == QLatin1String("radio-bytes")) {
+        // radio-bytes PATH: the file's bytes as one data message, as they are (binary included).
+        QFile file(argument);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QList<OVPeerSessionPeerID> peers;
+        for (const OVPeer &peer : radio->connectedPeersDict().values())
+            peers << peer.peerID;
+        QString why;
+        const bool sent = !bytes.isEmpty() && radio->session()->sendData(bytes, peers, &why);
+        emitEvent(QStringLiteral("radio-bytes-sent %1 %2").arg(sent ? bytes.size() : -1).arg(why));
     } else if (command == QLatin1String("radio-message")) {
         radio->sendCustomProtocolMessage(QStringLiteral("briefing"), {{QStringLiteral("Text"), argument}});
     } else if (command == QLatin1String("radio-resource")) {

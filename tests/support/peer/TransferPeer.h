@@ -54,6 +54,7 @@ private:
     // The radio session's commands (radio-start, radio-reconnect KEY, radio-browse, radio-found,
     // radio-invite KEY, radio-text TEXT, radio-message TEXT, radio-resource PATH, radio-resource-as
 // NAME PATH (the file under another name; event radio-resource-sent-as NAME [ERROR]),
+    // radio-bytes PATH (the file's bytes as one data message; event radio-bytes-sent BYTES [ERROR]),
     // radio-disconnect); events radio-started KEY NAME, radio-state N KEY, radio-data TEXT,
     // radio-resource-start NAME, radio-resource-finish NAME MD5 [ERROR], radio-resource-sent [ERROR].
     void runRadioCommand(const QString &command, const QString &argument);

@@ -73,7 +73,23 @@ OVBriefingInterDeviceCommunication *OVBriefingInterDeviceCommunication::sharedRe
     return OVSharedInstance<OVBriefingInterDeviceCommunication>::get([] {
         // The receiver starts clean: what an interrupted receipt of an earlier run left goes.
         OVBriefingReceiptLeftovers::sweep();
-        return new OVBriefingInterDeviceCommunication;
+        auto *receiver = new OVBriefingInterDeviceCommunication;
+        receiver->sendActiveBriefingOnAcceptedConnections();
+        return receiver;
+    });
+}
+
+void OVBriefingInterDeviceCommunication::sendActiveBriefingOnAcceptedConnections()
+{
+    // Whichever device edits the briefing ("2" or "3") hands it to the one that connects, on
+    // both sides of the connection: so a briefing handed over once goes back, and on again, each
+    // time the devices connect. The device left with the backup ("4") sends nothing. Made by the
+    // app's own receiver, not the briefing list, so it holds whether or not that tab was built.
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVDeviceLinkNames::tcpDidConnectNotification(), [this](const OVNotification &) {
+        if (!isTCPMode() || !CoreDataHelper::activeBriefingInContext(managedObjectContext()))
+            return;
+        OVLog::info(QStringLiteral("A TCP connection was accepted: the active briefing goes to the other device"));
+        sendActiveBriefing();
     });
 }
 

@@ -31,7 +31,8 @@ public:
 
     // The app's own receiver of hand-overs (TCP mode and protocol messages over the radio
     // session): made on the first call, lives until the process ends (main thread). Start-up
-    // makes it together with the transfer mode it starts.
+    // makes it together with the transfer mode it starts. It also sends this device's active
+    // briefing whenever a TCP connection is accepted.
     static OVBriefingInterDeviceCommunication *sharedReceiver();
     static bool hasSharedReceiver();
 
@@ -40,6 +41,7 @@ public:
     static bool hasRadioPeers();
 
 private:
+    void sendActiveBriefingOnAcceptedConnections();
     void reply(Descriptor customProperties, const QString &messageType, const std::optional<QString> &error);
     void didAcceptOwnBriefing();
     void didRefuseOwnBriefing(const QString &error);

@@ -19,6 +19,12 @@ class OVBriefingInterDeviceCommunication : public OVBriefingTransferHandler
 {
     Q_OBJECT
 public:
+    // What a briefing message carries, by its descriptor's "MessageType".
+    enum class MessageType { Package, Accepted, Refused };
+    // The texts on the wire ("0", "1", "2"): the one conversion each way; none for another text.
+    static QString messageTypeText(MessageType type);
+    static std::optional<MessageType> messageTypeFromText(const QString &text);
+
     explicit OVBriefingInterDeviceCommunication(QObject *parent = nullptr);
     ~OVBriefingInterDeviceCommunication() override;
 
@@ -42,7 +48,7 @@ public:
 
 private:
     void sendActiveBriefingOnAcceptedConnections();
-    void reply(Descriptor customProperties, const QString &messageType, const std::optional<QString> &error);
+    void reply(Descriptor customProperties, MessageType messageType, const std::optional<QString> &error);
     void didAcceptOwnBriefing();
     void didRefuseOwnBriefing(const QString &error);
 };

@@ -162,6 +162,9 @@ TEST_F(TransferAcceptanceDeadline, APendingAskerLocksNobodyOutIsShownOnceAMinute
     OVDeviceConnectionViewController screen;
     screen.show();
     const auto report = [&screen] { return screen.reportLabel()->isVisible() ? screen.reportLabel()->text() : QString(); };
+    QStringList reports;
+    QObject::connect(alpha, &OVDeviceConnectionManager::ownConnectionRequestEnded, &screen,
+                     [&reports](const QString &text) { reports << text; }, Qt::QueuedConnection);
     const auto alphaAsks = [&] {
         alpha->connectTCPClient(QStringLiteral("127.0.0.2"));
         alpha->waitForQueue();
@@ -195,6 +198,12 @@ TEST_F(TransferAcceptanceDeadline, APendingAskerLocksNobodyOutIsShownOnceAMinute
     ASSERT_FALSE(bravo->waitFor(QStringLiteral("request alpha")).isEmpty());
     ASSERT_NO_FATAL_FAILURE(moveBravosClock(15000));
     EXPECT_TRUE(TestWait::until([&] { return report() == QStringLiteral("not answered"); }, 10000)) << report().toStdString();
+    // Asking again at once is refused unseen, and said as not answered too.
+    const qsizetype said = reports.size();
+    alphaAsks();
+    EXPECT_TRUE(TestWait::until([&] { return reports.size() > said; }, 10000));
+    EXPECT_EQ(reports.value(said), QStringLiteral("not answered"));
+    EXPECT_FALSE(bravo->hasSeen(QStringLiteral("request alpha")));
 
     // A minute on, the hostile device is shown again; its user refuses it, and this device is let in.
     ASSERT_NO_FATAL_FAILURE(moveBravosClock(60000));

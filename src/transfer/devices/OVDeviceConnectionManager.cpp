@@ -36,6 +36,8 @@ constexpr qint64 OVDeviceConnectionRealertSeconds = 60;
 // not from its user (who keeps a refusal to themselves).
 const char *const OVDeviceConnectionRefusalReasonKey = "RefusalReason";
 const char *const OVDeviceConnectionRefusalBusy = "busy";
+// Asked again within the minute after being shown: this time nobody was shown the request.
+const char *const OVDeviceConnectionRefusalNotShown = "notShown";
 }
 
 OVDeviceConnectionManager *OVDeviceConnectionManager::shared()
@@ -371,7 +373,7 @@ void OVDeviceConnectionManager::refuseDuringSession(OVTCPConnection *connection)
 {
     OVLog::info(QStringLiteral("Connection %1 closed: a session with another device is open").arg(connection->id()));
     // The asker learns why, so that its user is not left waiting.
-    refuseAsker(connection, true);
+    refuseAsker(connection, OVDeviceConnectionRefusalBusy);
     connection->setDelegate(nullptr);
     connection->cancel(QStringLiteral("a session is open"));
     if (m_tcpServer)
@@ -379,12 +381,11 @@ void OVDeviceConnectionManager::refuseDuringSession(OVTCPConnection *connection)
     Q_EMIT connectionRefusedDuringSession(connection->id());
 }
 
-void OVDeviceConnectionManager::refuseAsker(OVTCPConnection *connection, bool busy)
+void OVDeviceConnectionManager::refuseAsker(OVTCPConnection *connection, const char *reason)
 {
     nlohmann::json properties = nlohmann::json::object();
     properties["DeviceName"] = m_deviceName.toStdString();
-    if (busy)
-        properties[OVDeviceConnectionRefusalReasonKey] = OVDeviceConnectionRefusalBusy;
+    properties[OVDeviceConnectionRefusalReasonKey] = reason;
     try {
         connection->send(OVProtocolMessageManager::appendingEndOfMessage(OVProtocolJson::serialize(
             OVProtocolMessageManager::shared()->createProtocolMessage(int(OVProtocolStatus::requestRefused), std::nullopt, std::nullopt,
@@ -430,10 +431,10 @@ bool OVDeviceConnectionManager::takePendingConnection(OVTCPConnection *connectio
     }
     const QString address = connection->peerAddress().toString();
     if (askedTooRecently(address)) {
-        // A device that asks again and again is shown once a minute; meanwhile it is refused as
-        // its user would refuse it, and holds no slot.
+        // A device that asks again and again is shown once a minute; meanwhile it is refused at
+        // once, as not answered, and holds no slot.
         OVLog::info(QStringLiteral("Connection %1 refused: its device was asked about less than a minute ago").arg(connection->id()));
-        refuseAsker(connection, false);
+        refuseAsker(connection, OVDeviceConnectionRefusalNotShown);
         connection->setDelegate(nullptr);
         connection->cancel(QStringLiteral("asked again too soon"));
         m_tcpServer->removeConnection(connection->id());
@@ -495,10 +496,13 @@ void OVDeviceConnectionManager::noteAnswerToOwnRequest(const QByteArray &message
     const OVProtocolMessage answer(*json);
     if (answer.protocolStatus != OVProtocolStatus::requestRefused)
         return;
-    m_ownRequestAnswer = answer.customPropertyText(OVDeviceConnectionRefusalReasonKey)
-                                 == QLatin1String(OVDeviceConnectionRefusalBusy)
-                             ? OwnRequestAnswer::Busy
-                             : OwnRequestAnswer::Refused;
+    const QString reason = answer.customPropertyText(OVDeviceConnectionRefusalReasonKey);
+    if (reason == QLatin1String(OVDeviceConnectionRefusalBusy))
+        m_ownRequestAnswer = OwnRequestAnswer::Busy;
+    else if (reason == QLatin1String(OVDeviceConnectionRefusalNotShown))
+        m_ownRequestAnswer = OwnRequestAnswer::NotShown;
+    else
+        m_ownRequestAnswer = OwnRequestAnswer::Refused;
 }
 
 void OVDeviceConnectionManager::reportOwnRequestEnd(OVTCPConnection *connection, bool endedByThePeer)
@@ -510,7 +514,7 @@ void OVDeviceConnectionManager::reportOwnRequestEnd(OVTCPConnection *connection,
     // stays unsaid; otherwise the user here learns why.
     if (answer == OwnRequestAnswer::Busy)
         Q_EMIT ownConnectionRequestEnded(QStringLiteral("busy with another device"));
-    else if (answer == OwnRequestAnswer::None && endedByThePeer)
+    else if (answer == OwnRequestAnswer::NotShown || (answer == OwnRequestAnswer::None && endedByThePeer))
         Q_EMIT ownConnectionRequestEnded(QStringLiteral("not answered"));
 }
 

@@ -126,8 +126,9 @@ Q_SIGNALS:
     void sessionConnectionChanged(bool hasSession);
     void connectionRefusedDuringSession(int connectionID);
     // This device's request to connect ended without a session; what its connection screen
-    // says: "not answered" (closed, or its deadline passed, without an answer) or "busy with
-    // another device". A refusal by the other device's user is not reported.
+    // says: "not answered" (closed, or its deadline passed, without an answer; or refused unseen
+    // for asking again too soon) or "busy with another device". A refusal by the other device's
+    // user is not reported.
     void ownConnectionRequestEnded(const QString &report);
 
 private:
@@ -144,8 +145,8 @@ private:
     void handleUDPMessage(const QString &address, quint16 port, const QByteArray &bytes);
     void serverDidAccept(OVTCPConnection *connection);
     void refuseDuringSession(OVTCPConnection *connection);
-    // Sends the asker a refusal (status 4), marked as the device's own when busy.
-    void refuseAsker(OVTCPConnection *connection, bool busy);
+    // Sends the asker a refusal (status 4) the device made itself, with its reason.
+    void refuseAsker(OVTCPConnection *connection, const char *reason);
     // Whether the device at the address was shown a request less than a minute ago that was not
     // taken.
     bool askedTooRecently(const QString &address);
@@ -195,6 +196,6 @@ private:
     QList<QHostAddress> m_ownAddresses;
     // The askers shown to the user and not let in (by address), with when they were shown.
     QHash<QString, QDateTime> m_shownAskers;
-    enum class OwnRequestAnswer { None, Refused, Busy };
+    enum class OwnRequestAnswer { None, Refused, Busy, NotShown };
     OwnRequestAnswer m_ownRequestAnswer = OwnRequestAnswer::None;
 };

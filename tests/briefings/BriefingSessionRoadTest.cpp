@@ -291,8 +291,6 @@ TEST_P(BriefingSessionRoad, ABriefingWhoseDefinitionBringsNoPageFinalisesWithThe
 // that reaches the server carries the note file.
 TEST_P(BriefingSessionRoad, NotesAndFavouritesSurviveAChangedDefinitionAndReachTheServer)
 {
-    if (GetParam() == Generation::First)
-        GTEST_SKIP() << "the first generation lists its definitions with its briefings: the second's road shows the rebuild";
     publishWithPlainDefinition();
     ASSERT_NE(startWithLogoutAtHome(), nullptr);
     ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
@@ -347,6 +345,17 @@ TEST_P(BriefingSessionRoad, NotesAndFavouritesSurviveAChangedDefinitionAndReachT
     const QByteArray changed = sessionRoadReadFile(sessionRoadPlainDefinition(appHome().path(QStringLiteral("changed-definition")), 20));
     ASSERT_FALSE(changed.isEmpty());
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(changed, QCryptographicHash::Md5).toHex());
+    const QString firstGenerationDefinitionPath = QStringLiteral("/OrvantaDownload/GetBriefing/definition-standard.zip");
+    const qsizetype firstGenerationFetches = server().http().requestsTo(firstGenerationDefinitionPath).size();
+    // The first generation lists it beside the briefings, same file, a new hash.
+    server().briefings().setFirstGenerationPackage(QStringLiteral("definition-standard.zip"), LocalHttpResponse::bytes(changed));
+    server().briefings().setFirstGenerationDefinitions(
+        QStringLiteral("<BriefingDefinition><OV_ID>def-standard</OV_ID><PackageHash>%1</PackageHash>"
+                       "<FileServerPath>definition-standard.zip</FileServerPath><DisplayName>Standard briefing</DisplayName>"
+                       "<PackageSize>%2</PackageSize></BriefingDefinition>")
+            .arg(hash)
+            .arg(changed.size())
+            .toUtf8());
     server().briefings().setDefinitions(LocalHttpResponse::json(QJsonDocument(QJsonObject{
         {QStringLiteral("definitions"),
          QJsonArray{QJsonObject{{QStringLiteral("guid"), QStringLiteral("def-standard")},
@@ -363,8 +372,11 @@ TEST_P(BriefingSessionRoad, NotesAndFavouritesSurviveAChangedDefinitionAndReachT
     server().changes().setChanged(QStringLiteral("briefing"), true);
     ASSERT_TRUE(openTab(QStringLiteral("Home")));
     ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
-    ASSERT_TRUE(waitFor([&] { return !server().briefings().requests("GET", QStringLiteral("/definitions/def-standard/versions/def-standard-v2/download")).isEmpty(); }, 1000))
-        << "the changed definition was not fetched";
+    ASSERT_TRUE(waitFor([&] {
+        return GetParam() == Generation::Second
+                   ? !server().briefings().requests("GET", QStringLiteral("/definitions/def-standard/versions/def-standard-v2/download")).isEmpty()
+                   : server().http().requestsTo(firstGenerationDefinitionPath).size() > firstGenerationFetches;
+    }, 1000)) << "the changed definition was not fetched";
 
     ASSERT_TRUE(openTab(QStringLiteral("Briefing")));
     Briefing *active = nullptr;
@@ -385,14 +397,26 @@ TEST_P(BriefingSessionRoad, NotesAndFavouritesSurviveAChangedDefinitionAndReachT
     // Finalised: the package the server holds has the note.
     ASSERT_TRUE(waitFor([&] { return screen->finalizeButton()->isVisible(); }));
     ASSERT_TRUE(tapOnBar(screen, screen->finalizeButton()));
-    ASSERT_TRUE(waitFor([&] { return server().briefings().requests("PUT", QStringLiteral("/briefings/%1/finalize").arg(ovID)).size() == 1; }, 60000))
-        << visibleAlerts().join('\n').toStdString();
-    const QList<LocalHttpRequest> uploads = server().briefings().requests("POST", QStringLiteral("/file-upload"));
-    ASSERT_EQ(uploads.size(), 1);
-    QByteArray package = uploads.first().body;
-    for (const LocalHttpRequest::Part &part : uploads.first().multipartParts())
-        if (part.body.startsWith("PK"))
-            package = part.body;
+    QByteArray package;
+    if (GetParam() == Generation::Second) {
+        ASSERT_TRUE(waitFor([&] { return server().briefings().requests("PUT", QStringLiteral("/briefings/%1/finalize").arg(ovID)).size() == 1; }, 60000))
+            << visibleAlerts().join('\n').toStdString();
+        const QList<LocalHttpRequest> uploads = server().briefings().requests("POST", QStringLiteral("/file-upload"));
+        ASSERT_EQ(uploads.size(), 1);
+        package = uploads.first().body;
+        for (const LocalHttpRequest::Part &part : uploads.first().multipartParts())
+            if (part.body.startsWith("PK"))
+                package = part.body;
+    } else {
+        ASSERT_TRUE(waitFor([&] { return server().briefings().finalizedIDs() == QStringList({ovID}); }, 60000))
+            << visibleAlerts().join('\n').toStdString();
+        for (const OperatorUploadService::Upload &upload : server().uploads().uploads())
+            if (upload.type == QLatin1String("briefingfinalized"))
+                package = upload.body;
+        ASSERT_FALSE(package.isEmpty()) << "no finalised package reached the server";
+        if (const qsizetype start = package.indexOf("PK\x03\x04"); start > 0)
+            package.remove(0, start);
+    }
     // The zip ends with its directory's end record (22 bytes and its comment): what follows is the
     // form's framing.
     if (const qsizetype end = package.lastIndexOf(QByteArray("PK\x05\x06", 4)); end >= 0 && end + 22 <= package.size())

@@ -103,9 +103,14 @@ TEST_F(BriefingStateTest, StateTableHolds)
         EXPECT_EQ(OVBriefingUtilities::stateTitleColorForBriefing(briefing), themeColor("errorColor"));
         EXPECT_EQ(OVBriefingUtilities::stateIconColorForBriefing(briefing), themeColor("errorColor"));
     }
-    for (const char *order : {"0", "1", "2", "3", "4"})
-        EXPECT_FALSE(OVBriefingStates::titleForSortOrder(QString::fromLatin1(order)).isEmpty()) << order;
-    EXPECT_EQ(OVBriefingStates::titleForSortOrder(QStringLiteral("5")), QString());
+    // The numbers the store keeps for the groups, as stores written before hold them.
+    const std::pair<BriefingListGroup, unsigned> stored[] = {{BriefingListGroup::Active, 0}, {BriefingListGroup::Recent, 1},
+                                                             {BriefingListGroup::Finalized, 2}, {BriefingListGroup::ClosedCopies, 3},
+                                                             {BriefingListGroup::Archived, 4}};
+    for (const auto &[group, order] : stored) {
+        EXPECT_EQ(OVBriefingStates::toSortOrder(group), order);
+        EXPECT_FALSE(OVBriefingStates::titleForGroup(group).isEmpty()) << order;
+    }
 
     OVPreferences::sharedInstance()->setFailoverCopyTitle(QStringLiteral("Backup of the captain"));
     EXPECT_EQ(OVBriefingUtilities::stateTitleForBriefing(currentBriefing(QStringLiteral("4"))), QStringLiteral("Backup of the captain"));

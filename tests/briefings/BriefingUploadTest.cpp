@@ -5,6 +5,7 @@
 #include "briefings/model/BriefingStateOperations.h"
 #include "briefings/sync/OVBriefingAttachmentUploader.h"
 #include "briefings/sync/OVBriefingSynchronizerUpload.h"
+#include "briefings/sync/OVSynchronizeBriefingsUpload.h"
 #include "support/operator/OperatorIdentityProvider.h"
 
 #include <QDir>
@@ -352,6 +353,23 @@ TEST_F(BriefingUploadTest, AttachmentRequestsAreGoldenAndNamesAreChecked)
             EXPECT_TRUE(built->httpBody().contains("Content-Type: " + c.contentType + "\r\n\r\nx"));
         }
     }
+}
+
+// An upload outlives a synchronisation or a sign-out that deletes its briefing: it then has no
+// briefing, and the file it sends keeps the name and path it was made with.
+TEST_F(BriefingUploadTest, AnUploadWhoseBriefingIsDeletedHoldsNoBriefingButKeepsItsFile)
+{
+    Briefing *briefing = finalised(QStringLiteral("brf-gone"));
+    const OVBriefingUploadObject object(briefing);
+    const QString name = object.fileName();
+    const QString path = object.filePath();
+    ASSERT_EQ(object.briefing(), briefing);
+    EXPECT_TRUE(name.endsWith(QStringLiteral("F260301080000.zip"))) << name.toStdString();
+    main->deleteObject(briefing);
+    ASSERT_TRUE(main->save());
+    EXPECT_EQ(object.briefing(), nullptr);
+    EXPECT_EQ(object.fileName(), name);
+    EXPECT_EQ(object.filePath(), path);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ public:
     void didFindText(const QString &searchString, BriefingDocument *document) override
     {
         QMutexLocker locker(&lock);
-        EXPECT_NE(QThread::currentThread(), qApp->thread()) << "finds are reported off the GUI thread";
+        EXPECT_EQ(QThread::currentThread(), qApp->thread()) << "finds are reported where the store's documents live";
         found.append(searchString + QLatin1Char(' ') + document->ovUIID());
     }
     void didFinishSearchForTerm(const QString &term) override
@@ -220,6 +220,18 @@ TEST_F(FullTextSearchFixture, BriefingSearchReportsMatchingDocumentsAndOneFinish
     TestWait::processEventsFor(20);
     EXPECT_EQ(delegate.foundSoFar(), QStringList{QStringLiteral("ICING weather.html")});
     EXPECT_EQ(delegate.finished, QStringList{QStringLiteral("ICING")});
+
+    // A document deleted while the search reads its file is not reported: the report looks it up
+    // again on the GUI thread.
+    RecordingBriefingSearchDelegate later;
+    OVBriefingFullTextSearch again(briefing, QStringLiteral("ICING"));
+    again.setDelegate(&later);
+    again.startSearch();
+    context->deleteObject(documents.first());
+    ASSERT_TRUE(context->save());
+    ASSERT_TRUE(TestWait::until([&] { return !later.finished.isEmpty(); }));
+    TestWait::processEventsFor(20);
+    EXPECT_TRUE(later.foundSoFar().isEmpty());
 
     // A briefing without documents finishes once, on the GUI thread, and finds nothing.
     Briefing *empty = Briefing::insertNewObjectInContext(context);

@@ -192,6 +192,23 @@ TEST_F(BriefingDataTransferScreenTest, OtherVersionsAreListedAndTheDataIsCopied)
     EXPECT_TRUE(TestWait::until([&] { return !guarded || !guarded->isVisible(); }, 3000));
 }
 
+// A synchronisation or a sign-out deletes the briefing's description while the sheet is open: the
+// sheet then holds none and its list is empty, with nothing read from the deleted description.
+TEST_F(BriefingDataTransferScreenTest, ADescriptionDeletedWhileTheSheetIsOpenLeavesItEmpty)
+{
+    QDialog *sheet = nullptr;
+    OVTransferBriefingDataViewController *screen = open(&sheet);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->briefingDescription(), description);
+    context->deleteObject(description);
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(screen->briefingDescription(), nullptr);
+    screen->reloadData();
+    ASSERT_GE(screen->tableView()->count(), 1);
+    EXPECT_TRUE(screen->tableView()->item(0)->text().isEmpty()) << screen->tableView()->item(0)->text().toStdString();
+    sheet->close();
+}
+
 TEST_F(BriefingDataTransferScreenTest, ListInBothThemesAndCancel)
 {
     QDialog *sheet = nullptr;

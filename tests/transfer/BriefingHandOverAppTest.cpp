@@ -225,3 +225,89 @@ TEST_F(BriefingHandOverApp, ActivatingFromTheListSendsTheBriefingToTheConnectedD
 }
 
 } // namespace
+
+namespace {
+
+// The briefings the other device lists ("OVID STATE" each), asked of it now.
+QStringList handOverAppPeerBriefings(TransferPeerProcess &peer)
+{
+    peer.command(QStringLiteral("briefing-list"));
+    if (peer.waitFor(QStringLiteral("briefing-list-end"), 10000).isEmpty())
+        return {QStringLiteral("no answer")};
+    const QStringList events = peer.events();
+    QStringList listed;
+    for (int i = int(events.lastIndexOf(QStringLiteral("briefing-list-end"))) - 1; i >= 0 && events.at(i).startsWith(QStringLiteral("briefing ")); --i)
+        listed.prepend(events.at(i).mid(9));
+    return listed;
+}
+
+QString handOverAppPeerOverlay(TransferPeerProcess &peer)
+{
+    peer.command(QStringLiteral("briefing-overlay"));
+    return peer.waitFor(QStringLiteral("briefing-overlay ")).mid(17);
+}
+
+QStringList handOverAppOwnBriefings(const QString &ovID, OVManagedObjectContext *context)
+{
+    QStringList states;
+    for (Briefing *briefing : transferBriefingsOf(ovID, context))
+        states << ovID + QLatin1Char(' ') + (briefing->state() ? briefingStateText(*briefing->state()) : QStringLiteral("-"));
+    return states;
+}
+
+// Each time the two devices connect, the one that edits the briefing hands it to the other: out,
+// back and on again, both told each time, the sender left with the backup.
+TEST_F(BriefingHandOverApp, TheActiveBriefingGoesBackAndOnEachTimeTheDevicesConnect)
+{
+    ASSERT_NE(holdActiveBriefing(QStringLiteral("OV-BACK")), nullptr);
+    OVPreferences::sharedInstance()->setTcpModeEnabled(true);
+    // This device's receiver, as its start-up in TCP mode makes it.
+    OVBriefingInterDeviceCommunication *receiver = OVBriefingInterDeviceCommunication::sharedReceiver();
+    TransferPeerProcess bravo(peerArguments());
+    ASSERT_TRUE(bravo.isReady());
+    bravo.command(QStringLiteral("app-start"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("app-started"), 10000).isEmpty()) << bravo.events().join('\n').toStdString();
+    const auto reconnect = [&] {
+        bravo.command(QStringLiteral("close"));
+        EXPECT_FALSE(bravo.waitFor(QStringLiteral("lost"), 10000).isEmpty());
+        EXPECT_TRUE(TestWait::until([] { return !OVDeviceConnectionManager::shared()->isTCPConnected(); }, 10000));
+        // The closing messages stay until they are read; the next hand-over brings its own.
+        return connectTo(bravo);
+    };
+
+    // Out: the connection alone hands it over; nothing is pressed.
+    ASSERT_TRUE(connectTo(bravo)) << bravo.events().join('\n').toStdString();
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
+    EXPECT_EQ(handOverAppPeerBriefings(bravo), QStringList{QStringLiteral("OV-BACK 3")});
+    EXPECT_TRUE(handOverAppPeerOverlay(bravo).startsWith(QStringLiteral("Briefing package has been successfully received")));
+    ASSERT_TRUE(TestWait::until([&] { return handOverAppOwnBriefings(QStringLiteral("OV-BACK"), main) == QStringList{QStringLiteral("OV-BACK 4")}; }, 20000))
+        << handOverAppOwnBriefings(QStringLiteral("OV-BACK"), main).join(',').toStdString();
+    EXPECT_TRUE(TestWait::until([&] { return handOverAppOverlayText(*receiver).contains(QStringLiteral("successfully transferred")); }));
+
+    // Back: the other device edits it now and hands it back as they connect again.
+    ASSERT_TRUE(reconnect()) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return handOverAppOwnBriefings(QStringLiteral("OV-BACK"), main) == QStringList{QStringLiteral("OV-BACK 2")}; }, 20000))
+        << handOverAppOwnBriefings(QStringLiteral("OV-BACK"), main).join(',').toStdString();
+    EXPECT_TRUE(TestWait::until([&] { return handOverAppOverlayText(*receiver).startsWith(QStringLiteral("Briefing package has been successfully received")); }))
+        << handOverAppOverlayText(*receiver).toStdString();
+    EXPECT_TRUE(TestWait::until([&] { return handOverAppPeerBriefings(bravo) == QStringList{QStringLiteral("OV-BACK 4")}; }, 20000))
+        << handOverAppPeerBriefings(bravo).join(',').toStdString();
+    EXPECT_TRUE(handOverAppPeerOverlay(bravo).contains(QStringLiteral("successfully transferred")));
+
+    // On: and out again with the next connection.
+    ASSERT_TRUE(reconnect()) << bravo.events().join('\n').toStdString();
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
+    EXPECT_TRUE(TestWait::until([&] { return handOverAppPeerBriefings(bravo) == QStringList{QStringLiteral("OV-BACK 3")}; }, 20000))
+        << handOverAppPeerBriefings(bravo).join(',').toStdString();
+    EXPECT_TRUE(TestWait::until([&] { return handOverAppOwnBriefings(QStringLiteral("OV-BACK"), main) == QStringList{QStringLiteral("OV-BACK 4")}; }, 20000))
+        << handOverAppOwnBriefings(QStringLiteral("OV-BACK"), main).join(',').toStdString();
+    EXPECT_TRUE(TestWait::until([&] { return handOverAppOverlayText(*receiver).contains(QStringLiteral("successfully transferred")); }))
+        << handOverAppOverlayText(*receiver).toStdString() << "\n" << handOverAppPeerOverlay(bravo).toStdString() << "\n" << bravo.events().join('\n').toStdString();
+
+    OVPreferences::sharedInstance()->setTcpModeEnabled(false);
+    bravo.command(QStringLiteral("quit"));
+    EXPECT_TRUE(TestWait::until([] { return !OVDeviceConnectionManager::shared()->isTCPConnected(); }, 10000));
+    TestWait::processEventsFor(200);
+}
+
+} // namespace

@@ -411,6 +411,51 @@ TEST_F(PeerStoreBriefingReading, ANewerVersionElsewhereMarksTheActiveBriefingAnd
     EXPECT_FALSE(active->peerStoreOutOfSync());
 }
 
+// After hand-overs and a restart: this device edits the version the other device handed it ("2")
+// and the collection holds rows of versions nobody uses. Only a newer version in use elsewhere
+// marks the briefing and warns.
+TEST_F(PeerStoreBriefingReading, OnlyANewerVersionInUseElsewhereMarksAndWarns)
+{
+    BriefingDescription *description = BriefingDescription::insertNewObjectInContext(main);
+    description->setOvID(QStringLiteral("OVH"));
+    Briefing *active = briefing(QStringLiteral("OVH"), QStringLiteral("P2"), QStringLiteral("2"), description);
+    ASSERT_TRUE(main->save());
+    // This device's own server download of an earlier version, archived and since gone from its
+    // store, published without a user's state change.
+    QVariantMap ownArchived = row(QStringLiteral("OVH"), QStringLiteral("P1"), QStringLiteral("7"), false);
+    ownArchived.remove(QStringLiteral("stateChangedByUser"));
+    const struct
+    {
+        const char *name;
+        QVariantMap row;
+        bool warns;
+    } cases[] = {
+        {"own archived download no longer held", ownArchived, false},
+        {"the same version, the other device's backup", row(QStringLiteral("OVH"), QStringLiteral("P2"), QStringLiteral("4")), false},
+        {"another version handed away", row(QStringLiteral("OVH"), QStringLiteral("P3"), QStringLiteral("4")), false},
+        {"another version finalised", row(QStringLiteral("OVH"), QStringLiteral("P3"), QStringLiteral("5")), false},
+        {"a newer version in use", row(QStringLiteral("OVH"), QStringLiteral("P3"), QStringLiteral("3")), true},
+    };
+    QVariant previous;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.alerts.clear();
+        if (previous.isValid()) {
+            ASSERT_TRUE(store->execute(QStringLiteral("DELETE FROM OrvantaBriefings WHERE _id = :id"), {{"id", previous}}));
+        }
+        previous = c.row.value(QStringLiteral("_id"));
+        put(c.row);
+        bool done = false;
+        manager->reconcileOutOfSyncWithPeerBriefingsInPeerStoreStore([&] { done = true; });
+        ASSERT_TRUE(TestWait::until([&] { return done; }, 10000));
+        TestWait::processEventsFor(50);
+        EXPECT_EQ(active->peerStoreOutOfSync(), c.warns);
+        EXPECT_EQ(alerts.alerts.size(), c.warns ? 1 : 0) << alerts.alerts.join('\n').toStdString();
+        // The warning is shown once in 45 s per briefing: the next case starts past that.
+        advance(46000);
+    }
+}
+
 // ---- Offer and receipt -------------------------------------------------------------------------------
 
 TEST_F(PeerStoreBriefingReading, AFreeDeviceTakesTheBriefingAndGetsThePackageWrittenInPlace)

@@ -383,13 +383,21 @@ TEST_F(PeerStoreBriefingRows, AFailedPackingUpdatesTheRowWithoutItsPackage)
     manager->updateBriefingValuesInPeerStoreWith(b);
     ASSERT_TRUE(finish());
     const QStringList lines = log.lines();
-    const qsizetype failed = lines.indexOf(QRegularExpression(".*compressWorkingFolder\\(atPath:\\) failed path=.*peerStoreID=OVP-pkgP"));
+    // Said with its reason.
+    const qsizetype failed = lines.indexOf(QRegularExpression(".*compressWorkingFolder\\(atPath:\\) failed path=.*peerStoreID=OVP-pkgP: .+"));
     const qsizetype skipped = lines.indexOf(QRegularExpression(".*attachment skipped: ZIP not found at path=.*peerStoreID=OVP-pkgP"));
     EXPECT_GE(failed, 0);
     EXPECT_GT(skipped, failed);
     EXPECT_EQ(row("OVP-pkgP").value("state").toString(), QStringLiteral("3"));
     EXPECT_FALSE(row("OVP-pkgP").contains("attachment"));
     EXPECT_FALSE(manager->isAttachmentInProgress("OVP-pkgP"));
+
+    // Saved again, the briefing that cannot be packed stays, and is not named again.
+    manager->updateBriefingValuesInPeerStoreWith(b);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(log.lines().filter(QRegularExpression("compressWorkingFolder\\(atPath:\\) failed")).size(), 1);
+    EXPECT_EQ(b->state(), BriefingState::ActiveNotMaster);
+    EXPECT_FALSE(b->isDeleted());
 }
 
 TEST_F(PeerStoreBriefingRows, EarlyEndsWriteNothing)

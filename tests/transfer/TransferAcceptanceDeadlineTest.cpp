@@ -6,11 +6,16 @@
 #include "TransferTestSupport.h"
 
 #include "core/OVUtilities.h"
+#include "preferences/OVPreferences.h"
+#include "transfer/devices/OVDeviceConnectionManager.h"
+#include "transfer/devices/OVDeviceTransferSettings.h"
+#include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -141,6 +146,79 @@ TEST_F(TransferAcceptanceDeadline, AnUnansweredRequestGoesWithItsSocketAndItsAle
     bravo->command(QStringLiteral("accept"));
     EXPECT_FALSE(bravo->waitFor(QStringLiteral("error no request")).isEmpty());
     ASSERT_NO_FATAL_FAILURE(charlieFindsAndJoinsBravo());
+}
+
+// This process is a third device that asks bravo from its connection screen while a hostile
+// asker keeps its request pending and asks again each time it is closed.
+TEST_F(TransferAcceptanceDeadline, APendingAskerLocksNobodyOutIsShownOnceAMinuteAndTheOthersAreToldWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(advertise());
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setSignedInUser(QStringLiteral("alpha"));
+    preferences->setString(QStringLiteral("127.0.0.4"), OVDeviceTransferSettings::localAddressKey());
+    preferences->setString(QString::number(udpPort), OVDeviceTransferSettings::udpPortKey());
+    preferences->setString(QString::number(tcpPort), OVDeviceTransferSettings::tcpPortKey());
+    OVDeviceConnectionManager *alpha = OVDeviceConnectionManager::shared();
+    OVDeviceConnectionViewController screen;
+    screen.show();
+    const auto report = [&screen] { return screen.reportLabel()->isVisible() ? screen.reportLabel()->text() : QString(); };
+    QStringList reports;
+    QObject::connect(alpha, &OVDeviceConnectionManager::ownConnectionRequestEnded, &screen,
+                     [&reports](const QString &text) { reports << text; }, Qt::QueuedConnection);
+    const auto alphaAsks = [&] {
+        alpha->connectTCPClient(QStringLiteral("127.0.0.2"));
+        alpha->waitForQueue();
+    };
+    const auto hostileAsks = [&](TransferRawPeer &hostile) {
+        EXPECT_TRUE(hostile.connectTo(tcpPort, QStringLiteral("127.0.0.2")));
+        hostile.sendMessage(0, {{"DeviceName", "hostile (0)"}});
+    };
+
+    TransferRawPeer first;
+    hostileAsks(first);
+    ASSERT_FALSE(bravo->waitFor(QStringLiteral("request hostile")).isEmpty());
+    // Asked while that request is shown: turned away at once, and told why.
+    alphaAsks();
+    EXPECT_TRUE(TestWait::until([&] { return report() == QStringLiteral("busy with another device"); }, 10000)) << report().toStdString();
+    EXPECT_FALSE(bravo->hasSeen(QStringLiteral("request alpha")));
+
+    // Unanswered, the hostile request goes at its deadline, and the same device asking again at
+    // once is refused without being shown: it holds no slot.
+    ASSERT_NO_FATAL_FAILURE(moveBravosClock(15000));
+    EXPECT_TRUE(first.waitForDisconnect(5000));
+    EXPECT_FALSE(bravo->waitFor(QStringLiteral("request-withdrawn")).isEmpty());
+    TransferRawPeer again;
+    hostileAsks(again);
+    EXPECT_EQ(again.waitForStatus(4).value("Status", -1), 4);
+    EXPECT_TRUE(again.waitForDisconnect(5000));
+    EXPECT_FALSE(bravo->hasSeen(QStringLiteral("request hostile")));
+
+    // Now this device is shown; left unanswered, its screen says so.
+    alphaAsks();
+    ASSERT_FALSE(bravo->waitFor(QStringLiteral("request alpha")).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(moveBravosClock(15000));
+    EXPECT_TRUE(TestWait::until([&] { return report() == QStringLiteral("not answered"); }, 10000)) << report().toStdString();
+    // Asking again at once is refused unseen, and said as not answered too.
+    const qsizetype said = reports.size();
+    alphaAsks();
+    EXPECT_TRUE(TestWait::until([&] { return reports.size() > said; }, 10000));
+    EXPECT_EQ(reports.value(said), QStringLiteral("not answered"));
+    EXPECT_FALSE(bravo->hasSeen(QStringLiteral("request alpha")));
+
+    // A minute on, the hostile device is shown again; its user refuses it, and this device is let in.
+    ASSERT_NO_FATAL_FAILURE(moveBravosClock(60000));
+    TransferRawPeer later;
+    hostileAsks(later);
+    ASSERT_FALSE(bravo->waitFor(QStringLiteral("request hostile")).isEmpty());
+    bravo->command(QStringLiteral("refuse"));
+    EXPECT_EQ(later.waitForStatus(4).value("Status", -1), 4);
+    alphaAsks();
+    ASSERT_FALSE(bravo->waitFor(QStringLiteral("request alpha")).isEmpty());
+    bravo->command(QStringLiteral("accept"));
+    EXPECT_TRUE(TestWait::until([alpha] { return alpha->isTCPConnected(); }, 10000));
+    EXPECT_TRUE(TestWait::until([&] { return report().startsWith(QStringLiteral("Connected")); }, 10000)) << report().toStdString();
+    alpha->stopCommunication();
+    alpha->waitForQueue();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/store/OVPersistentStoreCoordinator.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
+#include "transfer/devices/OVBriefingInterDeviceCommunication.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 
 #include <gtest/gtest.h>
@@ -158,4 +159,17 @@ TEST_F(TransferDescriptor, DefinitionByGuidOrFallbackIdentifier)
     EXPECT_EQ(unknown->briefingDefinitionId(), "DEF-1");
 }
 
+}
+
+// A briefing message's kind goes on the wire as the texts older peers send and read.
+TEST(TransferBriefingMessageType, TheWireTextsStayZeroOneTwo)
+{
+    using Type = OVBriefingInterDeviceCommunication::MessageType;
+    const std::pair<Type, const char *> wire[] = {{Type::Package, "0"}, {Type::Accepted, "1"}, {Type::Refused, "2"}};
+    for (const auto &[type, text] : wire) {
+        EXPECT_EQ(OVBriefingInterDeviceCommunication::messageTypeText(type), QString::fromLatin1(text));
+        EXPECT_EQ(OVBriefingInterDeviceCommunication::messageTypeFromText(QString::fromLatin1(text)), type);
+    }
+    for (const char *other : {"", "3", "01", " 1", "one"})
+        EXPECT_FALSE(OVBriefingInterDeviceCommunication::messageTypeFromText(QString::fromLatin1(other))) << other;
 }

@@ -15,40 +15,42 @@ QString OVBriefingStates::failoverTitle()
     return preferred.isEmpty() ? OVLocalizedString("failover copy") : preferred;
 }
 
-unsigned OVBriefingStates::sortOrderForState(std::optional<BriefingState> state)
+BriefingListGroup OVBriefingStates::groupForState(std::optional<BriefingState> state)
 {
     if (!state)
-        return 0;
+        return BriefingListGroup::Active;
     switch (*state) {
     case BriefingState::Info:
     case BriefingState::Ready:
-        return 1;
+        return BriefingListGroup::Recent;
     case BriefingState::ActiveMaster:
     case BriefingState::ActiveNotMaster:
     case BriefingState::ActiveBackup:
-        return 0;
+        return BriefingListGroup::Active;
     case BriefingState::Finalized:
-        return 2;
+        return BriefingListGroup::Finalized;
     case BriefingState::ClosedCopy:
-        return 3;
+        return BriefingListGroup::ClosedCopies;
     case BriefingState::Archived:
-        return 4;
+        return BriefingListGroup::Archived;
     }
-    return 0;
+    return BriefingListGroup::Active;
 }
 
-QString OVBriefingStates::titleForSortOrder(const QString &sortOrder)
+QString OVBriefingStates::titleForGroup(BriefingListGroup group)
 {
-    if (sortOrder == QLatin1String("0"))
+    switch (group) {
+    case BriefingListGroup::Active:
         return OVLocalizedString("Active Briefing");
-    if (sortOrder == QLatin1String("1"))
+    case BriefingListGroup::Recent:
         return recentTitle();
-    if (sortOrder == QLatin1String("2"))
+    case BriefingListGroup::Finalized:
         return OVLocalizedString("Finalized Briefings");
-    if (sortOrder == QLatin1String("3"))
+    case BriefingListGroup::ClosedCopies:
         return OVLocalizedString("Closed copies");
-    if (sortOrder == QLatin1String("4"))
+    case BriefingListGroup::Archived:
         return OVLocalizedString("Archived Briefings");
+    }
     return QString(QLatin1String(""));
 }
 
@@ -58,5 +60,5 @@ QString OVBriefingStates::titleForState(std::optional<BriefingState> state)
         return QString(QLatin1String(""));
     if (*state == BriefingState::ActiveBackup)
         return OVLocalizedString("Active Briefing Backup");
-    return titleForSortOrder(QString::number(sortOrderForState(state)));
+    return titleForGroup(groupForState(state));
 }

@@ -124,15 +124,15 @@ void BriefingListViewController::reloadData()
     m_tableView->clear();
     const QList<OVManagedObject *> objects = m_fetched->fetchedObjects();
     // Rows by the states' order, each group under its title; the fetch's order inside a group.
-    QMap<unsigned, QList<int>> groups;
+    QMap<BriefingListGroup, QList<int>> groups;
     for (int row = 0; row < objects.size(); ++row) {
         if (auto *briefing = dynamic_cast<Briefing *>(objects.at(row)))
-            groups[OVBriefingStates::sortOrderForState(briefing->state())].append(row);
+            groups[OVBriefingStates::groupForState(briefing->state())].append(row);
     }
     // A row's lines all show in the list's narrow pane: the name, the departure, the flight and state.
     const int rowHeight = 3 * m_tableView->fontMetrics().lineSpacing() + 12;
     for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-        auto *title = new QListWidgetItem(OVBriefingStates::titleForSortOrder(QString::number(group.key())), m_tableView);
+        auto *title = new QListWidgetItem(OVBriefingStates::titleForGroup(group.key()), m_tableView);
         title->setData(kBriefingListRowRole, -1);
         title->setFlags(Qt::ItemIsEnabled);
         QFont font = title->font();

@@ -7,6 +7,7 @@
 #include "model/BriefingSection.h"
 #include "model/arinc/ArincDocument.h"
 #include "platform/foundation/OVSafePath.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
@@ -27,7 +28,7 @@ OVBriefingFullTextSearch::OVBriefingFullTextSearch(QObject *parent)
 OVBriefingFullTextSearch::OVBriefingFullTextSearch(Briefing *briefing, const QString &searchTerm, QObject *parent)
     : OVBriefingFullTextSearch(parent)
 {
-    m_briefing = briefing;
+    m_briefing = OVStoredObjectRef<Briefing>(briefing);
     m_searchTerm = searchTerm;
 }
 
@@ -41,9 +42,10 @@ void OVBriefingFullTextSearch::startSearch()
 {
     OV_ASSERT_MAIN_THREAD();
     QList<OVOperation::Pointer> operations;
-    const QString folder = m_briefing ? BriefingPackage::effWorkingFolderPath(m_briefing) : QString();
-    if (m_briefing && !folder.isEmpty()) {
-        for (BriefingSection *section : m_briefing->sections()) {
+    Briefing *briefing = m_briefing.get();
+    const QString folder = briefing ? BriefingPackage::effWorkingFolderPath(briefing) : QString();
+    if (briefing && !folder.isEmpty()) {
+        for (BriefingSection *section : briefing->sections()) {
             for (BriefingDocument *document : section->documents()) {
                 ArincDocument *arinc = document->arincDocument();
                 if (!arinc)
@@ -60,11 +62,17 @@ void OVBriefingFullTextSearch::startSearch()
                 std::weak_ptr<OVBriefingFullTextSearchOperation> weakOperation = operation;
                 QPointer<OVBriefingFullTextSearch> self(this);
                 OVBriefingFullTextSearchDelegate *delegate = m_delegate;
-                operation->setCompletionBlock([self, delegate, weakOperation, document] {
+                const OVStoredObjectRef<BriefingDocument> found(document);
+                operation->setCompletionBlock([self, delegate, weakOperation, found] {
                     const auto finished = weakOperation.lock();
                     if (!self || !delegate || !finished || !finished->searchResult())
                         return;
-                    delegate->didFindText(finished->searchString(), document);
+                    // The document is the store's: it is looked up again where the store lives.
+                    const QString searchString = finished->searchString();
+                    OVDispatch::async([self, delegate, found, searchString] {
+                        if (BriefingDocument *live = self ? found.get() : nullptr)
+                            delegate->didFindText(searchString, live);
+                    });
                 });
                 operations.append(operation);
             }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "model/Briefing.h"
+#include "platform/store/OVStoredObjectRef.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
 
-class Briefing;
 class BriefingDocument;
 class OVOperationQueue;
 
@@ -15,7 +17,8 @@ public:
     virtual ~OVBriefingFullTextSearchDelegate() = default;
     // Declared for the screen; the search never sends it.
     virtual void didStartSearchForTerm(const QString &term) = 0;
-    // One document matched; on a worker thread, never on the GUI thread.
+    // One document matched; on the GUI thread (the document looked up again there: one deleted
+    // meanwhile is not reported).
     virtual void didFindText(const QString &searchString, BriefingDocument *document) = 0;
     // The search has ended; on the GUI thread, asynchronously.
     virtual void didFinishSearchForTerm(const QString &term) = 0;
@@ -27,7 +30,8 @@ public:
 // queue has run dry. The queue is kept across searches, so after cancelSearch and a new start late
 // reports of the earlier search may still come, carrying its string.
 //
-// Made and driven on the GUI thread; the briefing and the delegate must outlive the searches.
+// Made and driven on the GUI thread; the delegate must outlive the searches. The briefing and its
+// documents are held by identity: a briefing deleted meanwhile is searched no more.
 class OVBriefingFullTextSearch : public QObject
 {
     Q_OBJECT
@@ -38,8 +42,8 @@ public:
 
     OVBriefingFullTextSearchDelegate *delegate() const { return m_delegate; }
     void setDelegate(OVBriefingFullTextSearchDelegate *delegate) { m_delegate = delegate; }
-    Briefing *briefing() const { return m_briefing; }
-    void setBriefing(Briefing *briefing) { m_briefing = briefing; }
+    Briefing *briefing() const { return m_briefing.get(); }
+    void setBriefing(Briefing *briefing) { m_briefing = OVStoredObjectRef<Briefing>(briefing); }
     QString searchTerm() const { return m_searchTerm; }
     void setSearchTerm(const QString &term) { m_searchTerm = term; }
     OVOperationQueue *searchQueue() const { return m_searchQueue.get(); }
@@ -51,7 +55,7 @@ private:
     void reportFinish();
 
     OVBriefingFullTextSearchDelegate *m_delegate = nullptr;
-    Briefing *m_briefing = nullptr;
+    OVStoredObjectRef<Briefing> m_briefing;
     QString m_searchTerm;
     std::unique_ptr<OVOperationQueue> m_searchQueue;
 };

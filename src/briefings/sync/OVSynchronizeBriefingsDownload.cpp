@@ -281,6 +281,10 @@ void OVSynchronizeBriefingsDownload::handleBriefingDefinitionsInResponseXmlDocum
         if (local.isEmpty()) {
             createBriefingDefinitionWithXmlElement(element);
         } else if (local.first()->packageHash() != hash) {
+            // The sections go while the former definition still names them: their notes are
+            // written by their mapping sections first.
+            for (Briefing *briefing : local.first()->briefings())
+                BriefingOperations::resetSections(briefing);
             context->deleteObject(local.first());
             createBriefingDefinitionWithXmlElement(element);
         }

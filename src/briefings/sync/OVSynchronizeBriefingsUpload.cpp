@@ -27,14 +27,16 @@
 #include <QDir>
 #include <algorithm>
 
-OVBriefingUploadObject::OVBriefingUploadObject(Briefing *briefing) : m_briefing(briefing)
+OVBriefingUploadObject::OVBriefingUploadObject(Briefing *briefing)
+    : m_briefing(briefing), m_uploadFileName(OVBriefingSynchronizerUpload::uploadFileName(briefing)),
+      m_filePath(OVBriefingSynchronizerUpload::uploadFilePath(briefing))
 {
     setType(BriefingFinalized);
 }
 
 QString OVBriefingUploadObject::fileName() const
 {
-    const QString name = OVBriefingSynchronizerUpload::uploadFileName(m_briefing);
+    const QString &name = m_uploadFileName;
     if (!OVPreferences::sharedInstance()->isBriefingUploadWithTLC())
         return name;
     const auto &hooks = OVBriefingSyncHooks::shared();
@@ -46,7 +48,7 @@ QString OVBriefingUploadObject::fileName() const
 
 QString OVBriefingUploadObject::filePath() const
 {
-    return OVBriefingSynchronizerUpload::uploadFilePath(m_briefing);
+    return m_filePath;
 }
 
 OVSynchronizeBriefingsUpload::OVSynchronizeBriefingsUpload(QObject *parent) : OVSynchronizeModule(parent) {}

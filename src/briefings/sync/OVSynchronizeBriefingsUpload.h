@@ -1,14 +1,15 @@
 #pragma once
 
 #include "module/OVSynchronizeModule.h"
+#include "model/Briefing.h"
 #include "network/OVUploadObject.h"
+#include "platform/store/OVStoredObjectRef.h"
 
 #include <QList>
 #include <QPointer>
 #include <functional>
 #include <memory>
 
-class Briefing;
 class OVBriefingSynchronizerUpload;
 class OVManagedObjectContext;
 class OVOperationQueue;
@@ -17,17 +18,22 @@ class OVRequestManager;
 // One finalised briefing as the first-generation upload sends it: its packed working folder
 // (workingDir.zip in the briefing's temporary folder) under its server path with the update
 // letter U made F, optionally prefixed by the TLC (or the signed-in user) and "_".
+//
+// Made on the main thread. The briefing is held by its identity (null once it is gone, main
+// thread only); its file's name and path are taken as it is made, for the upload's worker.
 class OVBriefingUploadObject : public OVUploadObject
 {
 public:
     explicit OVBriefingUploadObject(Briefing *briefing);
-    Briefing *briefing() const { return m_briefing; }
+    Briefing *briefing() const { return m_briefing.get(); }
     QString fileName() const override;
     QString filePath() const override;
     int type() const override { return BriefingFinalized; }
 
 private:
-    Briefing *m_briefing = nullptr;
+    OVStoredObjectRef<Briefing> m_briefing;
+    QString m_uploadFileName;
+    QString m_filePath;
 };
 
 // The upload step of the briefing synchronisation: sends every finalised briefing (Finalized) to

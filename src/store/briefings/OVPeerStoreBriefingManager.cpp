@@ -413,10 +413,17 @@ void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreOperation(Briefi
         } else {
             QDir().mkpath(QFileInfo(zipPath).absolutePath());
             QByteArray digest;
-            if (!BriefingPackage::compressWorkingFolderAtPath(briefing, zipPath, nullptr, &digest)) {
-                OV_BRIEFING_MANAGER_LOG("updateBriefingValuesInPeerStoreOperation(with:)",
-                                        QStringLiteral("PeerStore briefing ZIP: compressWorkingFolder(atPath:) failed path=%1 peerStoreID=%2")
-                                            .arg(zipPath, peerStoreID));
+            OVError packError;
+            if (!BriefingPackage::compressWorkingFolderAtPath(briefing, zipPath, &packError, &digest)) {
+                // The briefing stays as it is, in the store and in the row without a package.
+                const QString reason = packError.description();
+                QMutexLocker locker(&m_packingFailuresLock);
+                if (!m_packingFailuresLogged.contains(peerStoreID + QChar(0x1E) + reason)) {
+                    m_packingFailuresLogged.insert(peerStoreID + QChar(0x1E) + reason);
+                    OV_BRIEFING_MANAGER_LOG("updateBriefingValuesInPeerStoreOperation(with:)",
+                                            QStringLiteral("PeerStore briefing ZIP: compressWorkingFolder(atPath:) failed path=%1 peerStoreID=%2: %3")
+                                                .arg(zipPath, peerStoreID, reason));
+                }
                 // A package left from an earlier packing is not what the briefing holds now.
                 QFile::remove(zipPath);
             } else {

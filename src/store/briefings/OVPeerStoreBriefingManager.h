@@ -214,6 +214,10 @@ private:
     std::unique_ptr<OVDispatchQueue> m_receiveBriefingPackageTimeoutQueue;
     std::shared_ptr<OVPeerStoreBriefingTimeoutWorkItem> m_receiveBriefingPackageTimeoutWorkItem; // on its queue
     QSet<QString> m_receiveBriefingPromptGateKeys;
+    // Row id and reason of each packing failure logged, so a briefing that cannot be packed is
+    // named once, not at every save (any thread, under the lock).
+    QMutex m_packingFailuresLock;
+    QSet<QString> m_packingFailuresLogged;
     QHash<QString, QDateTime> m_lastPeerNewerVersionWarningShownAtByOvID;
     std::optional<QString> m_currentReceiveBriefingConfirmationGateKey;
     std::optional<QString> m_activeReceiveBriefingPackageGateKey;

@@ -145,8 +145,13 @@ bool OVPeerStoreBriefingManager::shouldWarnAboutNewerPeerVersion(const QVariantM
         return false;
     Briefing *active = briefingPeerChangesActiveFor(peerStoreValues, context);
     const QString rowPath = briefingPeerChangesText(peerStoreValues, QStringLiteral("serverPath"));
+    // Another version: the warning says it is being used elsewhere, so the row must say so too.
+    // A row of a version no device uses (an archived or handed-away copy, one of this device's
+    // own server downloads published without a user's state change, a version this device no
+    // longer holds) is no newer version in use.
     if (!rowPath.isEmpty() && !active->serverPath().isEmpty() && rowPath != active->serverPath())
-        return isStateChangeFromOtherDevice(peerStoreValues) && isPeerStoreVersionNewer(peerStoreValues, active);
+        return isStateChangeFromOtherDevice(peerStoreValues) && isPeerStoreVersionNewer(peerStoreValues, active)
+               && briefingStateIsActive(briefingStateFromText(briefingPeerChangesText(peerStoreValues, QStringLiteral("state"))));
     return briefingPeerChangesCurrentBranch(peerStoreValues, briefing, active);
 }
 

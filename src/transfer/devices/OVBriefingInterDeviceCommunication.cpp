@@ -47,6 +47,27 @@ QVariantMap OVBriefingInterDevice_variantMap(const OVBriefingTransferHandler::De
 
 } // namespace
 
+QString OVBriefingInterDeviceCommunication::messageTypeText(MessageType type)
+{
+    switch (type) {
+    case MessageType::Package:
+        return QStringLiteral("0");
+    case MessageType::Accepted:
+        return QStringLiteral("1");
+    case MessageType::Refused:
+        return QStringLiteral("2");
+    }
+    return QString();
+}
+
+std::optional<OVBriefingInterDeviceCommunication::MessageType> OVBriefingInterDeviceCommunication::messageTypeFromText(const QString &text)
+{
+    for (MessageType type : {MessageType::Package, MessageType::Accepted, MessageType::Refused})
+        if (text == messageTypeText(type))
+            return type;
+    return std::nullopt;
+}
+
 OVBriefingInterDeviceCommunication::OVBriefingInterDeviceCommunication(QObject *parent)
     : OVBriefingTransferHandler(parent)
 {
@@ -73,7 +94,23 @@ OVBriefingInterDeviceCommunication *OVBriefingInterDeviceCommunication::sharedRe
     return OVSharedInstance<OVBriefingInterDeviceCommunication>::get([] {
         // The receiver starts clean: what an interrupted receipt of an earlier run left goes.
         OVBriefingReceiptLeftovers::sweep();
-        return new OVBriefingInterDeviceCommunication;
+        auto *receiver = new OVBriefingInterDeviceCommunication;
+        receiver->sendActiveBriefingOnAcceptedConnections();
+        return receiver;
+    });
+}
+
+void OVBriefingInterDeviceCommunication::sendActiveBriefingOnAcceptedConnections()
+{
+    // Whichever device edits the briefing ("2" or "3") hands it to the one that connects, on
+    // both sides of the connection: so a briefing handed over once goes back, and on again, each
+    // time the devices connect. The device left with the backup ("4") sends nothing. Made by the
+    // app's own receiver, not the briefing list, so it holds whether or not that tab was built.
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVDeviceLinkNames::tcpDidConnectNotification(), [this](const OVNotification &) {
+        if (!isTCPMode() || !CoreDataHelper::activeBriefingInContext(managedObjectContext()))
+            return;
+        OVLog::info(QStringLiteral("A TCP connection was accepted: the active briefing goes to the other device"));
+        sendActiveBriefing();
     });
 }
 
@@ -102,7 +139,7 @@ void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
     if (!packing)
         return;
     Descriptor descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
-    descriptor.insert(OVBriefingInterDevice_messageType, QStringLiteral("0"));
+    descriptor.insert(OVBriefingInterDevice_messageType, messageTypeText(MessageType::Package));
     const QString serverPath = briefing->serverPath();
     const QString path = fileItemForBriefing(briefing).url().toLocalFile();
     QPointer<OVBriefingInterDeviceCommunication> self(this);
@@ -157,7 +194,7 @@ void OVBriefingInterDeviceCommunication::didReceiveProtocolMessageFileNotificati
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         descriptor.insert(it.key(), it.value().toString());
     if (dictionary.contains(QStringLiteral("DataFile"))
-        && descriptor.value(OVBriefingInterDevice_messageType) == QLatin1String("0")) {
+        && messageTypeFromText(descriptor.value(OVBriefingInterDevice_messageType)) == MessageType::Package) {
         // A package on disk is taken now, before the handler removes what no one took.
         const QString received = dictionary.value(QStringLiteral("DataFile")).toString();
         const QString taken = received + QStringLiteral("-briefing");
@@ -176,19 +213,19 @@ void OVBriefingInterDeviceCommunication::didReceiveProtocolMessageFileNotificati
 
 void OVBriefingInterDeviceCommunication::handleBriefingMessage(const std::optional<QByteArray> &data, const Descriptor &customProperties)
 {
-    const QString type = customProperties.value(OVBriefingInterDevice_messageType);
-    if (type == QLatin1String("0")) {
+    const std::optional<MessageType> type = messageTypeFromText(customProperties.value(OVBriefingInterDevice_messageType));
+    if (type == MessageType::Package) {
         if (data)
             receiveBriefingData(*data, customProperties);
         else
             didFailReceivingBriefing(customProperties, refusalError(QStringLiteral("Briefing data not found")), nullptr);
-    } else if (type == QLatin1String("1")) {
+    } else if (type == MessageType::Accepted) {
         QPointer<OVBriefingInterDeviceCommunication> self(this);
         OVDispatch::async([self] {
             if (self)
                 self->didAcceptOwnBriefing();
         });
-    } else if (type == QLatin1String("2") && customProperties.contains(QStringLiteral("Error"))) {
+    } else if (type == MessageType::Refused && customProperties.contains(QStringLiteral("Error"))) {
         QPointer<OVBriefingInterDeviceCommunication> self(this);
         QString error = customProperties.value(QStringLiteral("Error")).trimmed();
         // An older peer may refuse without a reason; the user still learns what happened.
@@ -233,7 +270,7 @@ void OVBriefingInterDeviceCommunication::didRefuseOwnBriefing(const QString &err
 
 void OVBriefingInterDeviceCommunication::didReceiveBriefing(const Descriptor &customProperties, Briefing *briefing)
 {
-    reply(customProperties, QStringLiteral("1"), std::nullopt);
+    reply(customProperties, MessageType::Accepted, std::nullopt);
     if (isTCPMode())
         finishBriefingWorkflow(OVLocalizedString("Briefing package has been successfully received: %1 %2")
                                    .arg(briefing->displayName(), briefing->comment()));
@@ -251,7 +288,7 @@ void OVBriefingInterDeviceCommunication::didFailReceivingBriefing(const Descript
     if (briefing && briefing->managedObjectContext())
         briefing->managedObjectContext()->rollback();
     // A refusal made from a bare text carries it as the title: the reason sent is whichever is set.
-    reply(customProperties, QStringLiteral("2"), error.text().isEmpty() ? error.title() : error.text());
+    reply(customProperties, MessageType::Refused, error.text().isEmpty() ? error.title() : error.text());
     if (isTCPMode())
         finishBriefingWorkflow(OVLocalizedString("Briefing cannot be received! Error: %1").arg(error.title()));
     else if (hasRadioPeers())
@@ -262,9 +299,9 @@ void OVBriefingInterDeviceCommunication::didFailReceivingBriefing(const Descript
                                                     {QStringLiteral("text"), error.text().isEmpty() ? error.title() : error.text()}}}});
 }
 
-void OVBriefingInterDeviceCommunication::reply(Descriptor customProperties, const QString &messageType, const std::optional<QString> &error)
+void OVBriefingInterDeviceCommunication::reply(Descriptor customProperties, MessageType messageType, const std::optional<QString> &error)
 {
-    customProperties.insert(OVBriefingInterDevice_messageType, messageType);
+    customProperties.insert(OVBriefingInterDevice_messageType, messageTypeText(messageType));
     if (error)
         customProperties.insert(QStringLiteral("Error"), *error);
     const QVariantMap properties = OVBriefingInterDevice_variantMap(customProperties);

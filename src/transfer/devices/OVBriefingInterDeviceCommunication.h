@@ -19,6 +19,12 @@ class OVBriefingInterDeviceCommunication : public OVBriefingTransferHandler
 {
     Q_OBJECT
 public:
+    // What a briefing message carries, by its descriptor's "MessageType".
+    enum class MessageType { Package, Accepted, Refused };
+    // The texts on the wire ("0", "1", "2"): the one conversion each way; none for another text.
+    static QString messageTypeText(MessageType type);
+    static std::optional<MessageType> messageTypeFromText(const QString &text);
+
     explicit OVBriefingInterDeviceCommunication(QObject *parent = nullptr);
     ~OVBriefingInterDeviceCommunication() override;
 
@@ -31,7 +37,8 @@ public:
 
     // The app's own receiver of hand-overs (TCP mode and protocol messages over the radio
     // session): made on the first call, lives until the process ends (main thread). Start-up
-    // makes it together with the transfer mode it starts.
+    // makes it together with the transfer mode it starts. It also sends this device's active
+    // briefing whenever a TCP connection is accepted.
     static OVBriefingInterDeviceCommunication *sharedReceiver();
     static bool hasSharedReceiver();
 
@@ -40,7 +47,8 @@ public:
     static bool hasRadioPeers();
 
 private:
-    void reply(Descriptor customProperties, const QString &messageType, const std::optional<QString> &error);
+    void sendActiveBriefingOnAcceptedConnections();
+    void reply(Descriptor customProperties, MessageType messageType, const std::optional<QString> &error);
     void didAcceptOwnBriefing();
     void didRefuseOwnBriefing(const QString &error);
 };

@@ -170,8 +170,12 @@ void OVBriefingTransferHandler::receiveInChildContext(const ReceivedPackage &pac
     std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
     OVManagedObjectContext *context = child.get();
     context->performBlockAndWait([&] {
-        if (!CoreDataHelper::briefingsForHash(hash, context).isEmpty()
-            || !CoreDataHelper::briefingsForHash(hash.toUpper(), context).isEmpty()) {
+        const QList<Briefing *> sameHash = CoreDataHelper::briefingsForHash(hash, context) + CoreDataHelper::briefingsForHash(hash.toUpper(), context);
+        if (!sameHash.isEmpty()) {
+            if (Briefing *backup = backupHandedBack(sameHash, customProperties, context)) {
+                saveManagedObjectContext(backup);
+                return;
+            }
             QPointer<OVBriefingTransferHandler> self = guard;
             OVDispatch::async([self] {
                 if (self && self->m_activeBriefingWorkflow)
@@ -210,6 +214,31 @@ void OVBriefingTransferHandler::receiveInChildContext(const ReceivedPackage &pac
         // What an interrupted receipt of an earlier run left goes after this one.
         OVBriefingReceiptLeftovers::sweep();
     });
+}
+
+Briefing *OVBriefingTransferHandler::backupHandedBack(const QList<Briefing *> &sameHash, const Descriptor &customProperties,
+                                                      OVManagedObjectContext *context)
+{
+    // A briefing handed on without a change since this device handed it away comes as the very
+    // package its backup ("4") was received as. It is no second copy: the editing comes back, so
+    // the backup becomes the active briefing again, as a new receipt would have, and the sender
+    // is told so (else it would wait for an answer that never comes).
+    const QString ovID = customProperties.value(QStringLiteral("BriefingServerGuid"));
+    const QString sentState = customProperties.value(QStringLiteral("BriefingStatus"));
+    if (ovID.isEmpty() || !briefingStateIsActive(briefingStateFromText(sentState)) || CoreDataHelper::activeBriefingInContext(context))
+        return nullptr;
+    for (Briefing *backup : sameHash) {
+        BriefingDescription *description = backup->briefingDescription();
+        if (backup->state() != BriefingState::ActiveBackup || backup->ovID() != ovID || !description)
+            continue;
+        BriefingStateOperations::changeBriefingState(backup,
+                                                     description->isMaster().toBool() ? BriefingState::ActiveMaster : BriefingState::ActiveNotMaster);
+        backup->setReceivedFrom_(customProperties.value(QStringLiteral("DeviceName")));
+        backup->setUpdateDate_(OVClock::now());
+        didReceiveBriefing(customProperties, backup);
+        return backup;
+    }
+    return nullptr;
 }
 
 Briefing *OVBriefingTransferHandler::validateReceivedBriefing(const QString &packagePath, const QString &packageHash,

@@ -79,6 +79,9 @@ private:
     };
     void receiveInChildContext(const ReceivedPackage &package, const Descriptor &customProperties,
                                const QPointer<OVBriefingTransferHandler> &guard);
+    // The backup among the briefings already stored with the received package's hash that takes
+    // the editing back, made active again; null when the package is a plain second copy.
+    Briefing *backupHandedBack(const QList<Briefing *> &sameHash, const Descriptor &customProperties, OVManagedObjectContext *context);
 
     std::unique_ptr<OVBriefingWorkflow> m_activeBriefingWorkflow;
 };

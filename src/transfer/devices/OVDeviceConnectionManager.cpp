@@ -2,6 +2,7 @@
 
 #include "core/OVDeviceLinkNames.h"
 #include "core/OVUtilities.h"
+#include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVDispatchQueue.h"
@@ -23,11 +24,20 @@
 #include "transfer/devices/UDPBroadcastConnection.h"
 
 #include <QNetworkInterface>
+#include <utility>
 
 namespace {
 constexpr int OVDeviceConnectionBroadcastInterval = 1000;
 constexpr int OVDeviceConnectionPingInterval = 7000;
 constexpr int OVDeviceConnectionWatchdogFirst = 15000;
+// A device whose request was shown and not taken is not shown again sooner than this.
+constexpr qint64 OVDeviceConnectionRealertSeconds = 60;
+// Beside a refusal's status: the refusal came from the device itself, busy with another one,
+// not from its user (who keeps a refusal to themselves).
+const char *const OVDeviceConnectionRefusalReasonKey = "RefusalReason";
+const char *const OVDeviceConnectionRefusalBusy = "busy";
+// Asked again within the minute after being shown: this time nobody was shown the request.
+const char *const OVDeviceConnectionRefusalNotShown = "notShown";
 }
 
 OVDeviceConnectionManager *OVDeviceConnectionManager::shared()
@@ -329,6 +339,7 @@ void OVDeviceConnectionManager::connectTCPClientOnQueue(const QHostAddress &host
         m_tcpClient->deleteLater();
     }
     const OVDeviceTransferSettings settings = this->settings();
+    m_ownRequestAnswer = OwnRequestAnswer::None;
     m_tcpClient = new OVTCPClient(host, settings.tcpPort, this, settings.limits, settings.localAddress, m_queue->context());
     m_sessionConnection = m_tcpClient->connection();
     updateSessionState();
@@ -361,11 +372,37 @@ void OVDeviceConnectionManager::serverDidAccept(OVTCPConnection *connection)
 void OVDeviceConnectionManager::refuseDuringSession(OVTCPConnection *connection)
 {
     OVLog::info(QStringLiteral("Connection %1 closed: a session with another device is open").arg(connection->id()));
+    // The asker learns why, so that its user is not left waiting.
+    refuseAsker(connection, OVDeviceConnectionRefusalBusy);
     connection->setDelegate(nullptr);
     connection->cancel(QStringLiteral("a session is open"));
     if (m_tcpServer)
         m_tcpServer->removeConnection(connection->id());
     Q_EMIT connectionRefusedDuringSession(connection->id());
+}
+
+void OVDeviceConnectionManager::refuseAsker(OVTCPConnection *connection, const char *reason)
+{
+    nlohmann::json properties = nlohmann::json::object();
+    properties["DeviceName"] = m_deviceName.toStdString();
+    properties[OVDeviceConnectionRefusalReasonKey] = reason;
+    try {
+        connection->send(OVProtocolMessageManager::appendingEndOfMessage(OVProtocolJson::serialize(
+            OVProtocolMessageManager::shared()->createProtocolMessage(int(OVProtocolStatus::requestRefused), std::nullopt, std::nullopt,
+                                                                      std::nullopt, std::nullopt, properties))));
+    } catch (const nlohmann::json::exception &) {
+    }
+}
+
+bool OVDeviceConnectionManager::askedTooRecently(const QString &address)
+{
+    const auto last = m_shownAskers.constFind(address);
+    if (last == m_shownAskers.cend())
+        return false;
+    if (last.value().secsTo(OVClock::now()) < OVDeviceConnectionRealertSeconds)
+        return true;
+    m_shownAskers.erase(last);
+    return false;
 }
 
 bool OVDeviceConnectionManager::takePendingConnection(OVTCPConnection *connection, const QByteArray &message)
@@ -386,10 +423,25 @@ bool OVDeviceConnectionManager::takePendingConnection(OVTCPConnection *connectio
         return false;
     }
     if (sessionConnection()) {
+        // One request at a time is shown; the others are told the device is busy, at once, so
+        // that a device whose request is left pending holds nobody else off beyond their asking
+        // again.
         refuseDuringSession(connection);
         return false;
     }
+    const QString address = connection->peerAddress().toString();
+    if (askedTooRecently(address)) {
+        // A device that asks again and again is shown once a minute; meanwhile it is refused at
+        // once, as not answered, and holds no slot.
+        OVLog::info(QStringLiteral("Connection %1 refused: its device was asked about less than a minute ago").arg(connection->id()));
+        refuseAsker(connection, OVDeviceConnectionRefusalNotShown);
+        connection->setDelegate(nullptr);
+        connection->cancel(QStringLiteral("asked again too soon"));
+        m_tcpServer->removeConnection(connection->id());
+        return false;
+    }
     // The first socket that asks holds the session while its user decides, until its deadline.
+    m_shownAskers.insert(address, OVClock::now());
     m_sessionConnection = connection;
     updateSessionState();
     return true;
@@ -398,8 +450,11 @@ bool OVDeviceConnectionManager::takePendingConnection(OVTCPConnection *connectio
 void OVDeviceConnectionManager::setConnectedDeviceName(const QString &name)
 {
     m_connectedDeviceName.setValue(name);
-    if (OVTCPConnection *connection = sessionConnection())
+    if (OVTCPConnection *connection = sessionConnection()) {
         connection->setSessionAccepted(true);
+        // Let in: its next request is shown again whenever it comes.
+        m_shownAskers.remove(connection->peerAddress().toString());
+    }
 }
 
 void OVDeviceConnectionManager::didStartConnection(OVTCPConnection *connection)
@@ -413,6 +468,8 @@ void OVDeviceConnectionManager::didStartConnection(OVTCPConnection *connection)
 void OVDeviceConnectionManager::connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message,
                                                             std::optional<OVTCPPayload> data)
 {
+    if (m_tcpClient && connection == m_tcpClient->connection() && !connection->isSessionAccepted())
+        noteAnswerToOwnRequest(message);
     if (connection != sessionConnection() && !takePendingConnection(connection, message)) {
         if (data)
             data->discard();
@@ -431,8 +488,40 @@ void OVDeviceConnectionManager::connectionDidReceiveFile(OVTCPConnection *connec
     m_handler->didReceiveFileData(requestID, payload);
 }
 
+void OVDeviceConnectionManager::noteAnswerToOwnRequest(const QByteArray &message)
+{
+    const std::optional<nlohmann::json> json = OVProtocolJson::parse(message);
+    if (!json || !json->is_object())
+        return;
+    const OVProtocolMessage answer(*json);
+    if (answer.protocolStatus != OVProtocolStatus::requestRefused)
+        return;
+    const QString reason = answer.customPropertyText(OVDeviceConnectionRefusalReasonKey);
+    if (reason == QLatin1String(OVDeviceConnectionRefusalBusy))
+        m_ownRequestAnswer = OwnRequestAnswer::Busy;
+    else if (reason == QLatin1String(OVDeviceConnectionRefusalNotShown))
+        m_ownRequestAnswer = OwnRequestAnswer::NotShown;
+    else
+        m_ownRequestAnswer = OwnRequestAnswer::Refused;
+}
+
+void OVDeviceConnectionManager::reportOwnRequestEnd(OVTCPConnection *connection, bool endedByThePeer)
+{
+    const OwnRequestAnswer answer = std::exchange(m_ownRequestAnswer, OwnRequestAnswer::None);
+    if (connection->isSessionAccepted())
+        return;
+    // This device's own request ended without a session. A refusal by the other device's user
+    // stays unsaid; otherwise the user here learns why.
+    if (answer == OwnRequestAnswer::Busy)
+        Q_EMIT ownConnectionRequestEnded(QStringLiteral("busy with another device"));
+    else if (answer == OwnRequestAnswer::NotShown || (answer == OwnRequestAnswer::None && endedByThePeer))
+        Q_EMIT ownConnectionRequestEnded(QStringLiteral("not answered"));
+}
+
 void OVDeviceConnectionManager::connectionDidEnd(OVTCPConnection *connection, const QString &reason)
 {
+    if (m_tcpClient && connection == m_tcpClient->connection())
+        reportOwnRequestEnd(connection, true);
     if (connection == m_sessionConnection.data() && !m_tcpClient && !m_handler->connectionAccepted()) {
         // A request that was never accepted: its slot and its alert go with it, the rest stays.
         OVLog::info(QStringLiteral("Requesting connection %1 ended before it was accepted: %2").arg(connection->id()).arg(reason));
@@ -616,6 +705,8 @@ void OVDeviceConnectionManager::stopCommunicationOnQueue()
         m_pingListenerTimer->stop();
     m_watchdogRunning = false;
     if (m_tcpClient) {
+        // A refusal read from the other device closes from here.
+        reportOwnRequestEnd(m_tcpClient->connection(), false);
         m_tcpClient->connection()->setDelegate(nullptr);
         m_tcpClient->connection()->cancel(QStringLiteral("closed by this device"));
         m_tcpClient->deleteLater();

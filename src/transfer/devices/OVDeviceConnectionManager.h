@@ -7,6 +7,8 @@
 #include "core/OVLocked.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -123,6 +125,11 @@ Q_SIGNALS:
     void discoveryHeard(const QString &address, const QString &deviceName);
     void sessionConnectionChanged(bool hasSession);
     void connectionRefusedDuringSession(int connectionID);
+    // This device's request to connect ended without a session; what its connection screen
+    // says: "not answered" (closed, or its deadline passed, without an answer; or refused unseen
+    // for asking again too soon) or "busy with another device". A refusal by the other device's
+    // user is not reported.
+    void ownConnectionRequestEnded(const QString &report);
 
 private:
     OVDeviceConnectionManager();
@@ -138,6 +145,13 @@ private:
     void handleUDPMessage(const QString &address, quint16 port, const QByteArray &bytes);
     void serverDidAccept(OVTCPConnection *connection);
     void refuseDuringSession(OVTCPConnection *connection);
+    // Sends the asker a refusal (status 4) the device made itself, with its reason.
+    void refuseAsker(OVTCPConnection *connection, const char *reason);
+    // Whether the device at the address was shown a request less than a minute ago that was not
+    // taken.
+    bool askedTooRecently(const QString &address);
+    void noteAnswerToOwnRequest(const QByteArray &message);
+    void reportOwnRequestEnd(OVTCPConnection *connection, bool endedByThePeer);
     // A server connection that holds no session yet: its connection request makes it the
     // session's (when none is held); anything else it sends is dropped.
     bool takePendingConnection(OVTCPConnection *connection, const QByteArray &message);
@@ -180,4 +194,8 @@ private:
     OVClockTimer *m_pingListenerTimer = nullptr;
     QByteArray m_discoveryDatagram;
     QList<QHostAddress> m_ownAddresses;
+    // The askers shown to the user and not let in (by address), with when they were shown.
+    QHash<QString, QDateTime> m_shownAskers;
+    enum class OwnRequestAnswer { None, Refused, Busy, NotShown };
+    OwnRequestAnswer m_ownRequestAnswer = OwnRequestAnswer::None;
 };

@@ -149,6 +149,12 @@ void OperatorBriefingService::setFirstGenerationList(const QByteArray &definitio
     m_firstGenBriefings = briefings;
 }
 
+void OperatorBriefingService::setFirstGenerationDefinitions(const QByteArray &definitions)
+{
+    QMutexLocker locker(&m_mutex);
+    m_firstGenDefinitions = definitions;
+}
+
 void OperatorBriefingService::setHistory(const QString &ovID, const QByteArray &briefingFiles)
 {
     QMutexLocker locker(&m_mutex);

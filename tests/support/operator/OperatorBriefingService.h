@@ -35,6 +35,8 @@ public:
     void serveFirstGeneration(const QString &operatorHost);
     // The inner XML of <BriefingDefinitions> and of <Briefings> in the GetBriefings answer.
     void setFirstGenerationList(const QByteArray &definitions, const QByteArray &briefings);
+    // The definitions of the list alone (a definition republished), its briefings as they are.
+    void setFirstGenerationDefinitions(const QByteArray &definitions);
     // The BriefingFile elements (their inner XML, "b:" children) of a flight's history.
     void setHistory(const QString &ovID, const QByteArray &briefingFiles);
     void setMasterUser(const QString &ovID, const QString &user);

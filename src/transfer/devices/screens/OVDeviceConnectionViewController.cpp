@@ -72,6 +72,8 @@ OVDeviceConnectionViewController::OVDeviceConnectionViewController(QWidget *pare
                                  [this](const OVNotification &n) { didTCPConnectionNotification(n); });
     center->addMainQueueObserver(this, OVDeviceLinkNames::peerSessionDidChangeStateNotification(),
                                  [this](const OVNotification &n) { receivePeerChangeStateNotification(n); });
+    connect(OVDeviceConnectionManager::shared(), &OVDeviceConnectionManager::ownConnectionRequestEnded, this,
+            &OVDeviceConnectionViewController::showConnectionRequestEnded, Qt::QueuedConnection);
 }
 
 OVDeviceConnectionViewController::~OVDeviceConnectionViewController()
@@ -161,6 +163,15 @@ void OVDeviceConnectionViewController::showConnectionEstablished(const QString &
         if (self)
             self->dismiss();
     });
+}
+
+void OVDeviceConnectionViewController::showConnectionRequestEnded(const QString &report)
+{
+    // Said above the list, which stays: the user may pick the device again, or another.
+    if (m_dismissScheduled)
+        return;
+    m_reportLabel->setText(OVLocalizedString(report));
+    m_reportLabel->show();
 }
 
 void OVDeviceConnectionViewController::updateColorScheme()

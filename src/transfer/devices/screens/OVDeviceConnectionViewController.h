@@ -40,6 +40,8 @@ public:
     void closeAction();
     void wifiSettingsButtonAction();
     void showConnectionEstablished(const QString &deviceName);
+    // This device's request ended without a connection: the report says why.
+    void showConnectionRequestEnded(const QString &report);
     void updateColorScheme();
 
 private:

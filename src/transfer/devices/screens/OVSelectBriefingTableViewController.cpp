@@ -65,7 +65,8 @@ OVSelectBriefingTableViewController::~OVSelectBriefingTableViewController()
 
 OVPredicate OVSelectBriefingTableViewController::fetchedResultsPredicate() const
 {
-    Briefing *current = m_briefingDescription ? m_briefingDescription->currentBriefing() : nullptr;
+    BriefingDescription *description = briefingDescription();
+    Briefing *current = description ? description->currentBriefing() : nullptr;
     return OVPredicate::andPredicate({OVPredicate::predicateWithFormat(QStringLiteral("ovID == %@"), {current ? current->ovID() : QString()}),
                                       OVPredicate::predicateWithFormat(QStringLiteral("mergedBriefing == nil"))});
 }
@@ -148,8 +149,9 @@ void OVSelectBriefingTableViewController::reloadData()
     auto *summary = new QListWidgetItem(m_tableView);
     summary->setData(kSelectBriefingRowRole, -1);
     summary->setFlags(Qt::ItemIsEnabled);
-    summary->setText(m_briefingDescription && m_briefingDescription->currentBriefing()
-                         ? m_briefingDescription->currentBriefing()->displayName()
+    BriefingDescription *description = briefingDescription();
+    summary->setText(description && description->currentBriefing()
+                         ? description->currentBriefing()->displayName()
                          : QString());
     QFont font = summary->font();
     font.setBold(true);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
+#include "model/BriefingDescription.h"
 #include "platform/store/OVPredicate.h"
+#include "platform/store/OVStoredObjectRef.h"
 #include "ui/OVNavigationController.h"
 
 #include <QDialog>
@@ -11,7 +13,6 @@
 #include <memory>
 
 class Briefing;
-class BriefingDescription;
 class OVFetchedResultsController;
 class QLabel;
 class QListWidget;
@@ -30,8 +31,9 @@ public:
     explicit OVSelectBriefingTableViewController(QWidget *parent = nullptr);
     ~OVSelectBriefingTableViewController() override;
 
-    BriefingDescription *briefingDescription() const { return m_briefingDescription; }
-    void setBriefingDescription(BriefingDescription *description) { m_briefingDescription = description; }
+    // Held by identity: null once the description is gone (a synchronisation, a sign-out).
+    BriefingDescription *briefingDescription() const { return m_briefingDescription.get(); }
+    void setBriefingDescription(BriefingDescription *description) { m_briefingDescription = OVStoredObjectRef<BriefingDescription>(description); }
     QObject *delegate() const { return m_delegate; }
     void setDelegate(QObject *delegate) { m_delegate = delegate; }
     QToolButton *doneButton() const { return m_doneButton; }
@@ -68,7 +70,7 @@ protected:
     QToolButton *m_doneButton = nullptr;
 
 private:
-    BriefingDescription *m_briefingDescription = nullptr;
+    OVStoredObjectRef<BriefingDescription> m_briefingDescription;
     QPointer<QObject> m_delegate;
     std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
     QWidget *m_bar = nullptr;

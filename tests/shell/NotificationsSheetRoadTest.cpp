@@ -2,6 +2,8 @@
 // demo operator's content: the mail button, a crew message, the document its link names. Every
 // click goes to a top-level window's QWindow, so that Qt's hit-testing decides who takes it.
 #include "home/screens/OVHomeViewController.h"
+#include "diagnostics/screens/OVSettingsViewController.h"
+#include "news/screens/OVMessageAlertViewController.h"
 #include "news/screens/OVMessageCenterView.h"
 #include "news/screens/OVMessageViewerViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -9,6 +11,7 @@
 #include "support/AssembledApp.h"
 #include "support/TestScreens.h"
 #include "support/WindowInput.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVTableView.h"
 
 #include <QDialog>
@@ -80,6 +83,47 @@ TEST_F(NotificationsSheetRoad, AMessagesDocumentLinkOpensTheDocumentAndClosesThe
     EXPECT_EQ(reader->window(), mainWindow);
     EXPECT_TRUE(waitFor([&] { return !sheet || !sheet->isVisible(); })) << "the sheet stays over the document its link opened";
     EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == mainWindow->windowHandle(); })) << "the keyboard is not back in the window";
+}
+
+// The banner that says new notifications came, raised while the Settings sheet is open, stands in
+// the main window under the bar of the screen in front: no title, the sheet's or the window's,
+// lies under it.
+TEST_F(NotificationsSheetRoad, TheNewNotificationsBannerCoversNoTitle)
+{
+    publishDemoContent();
+    {
+        const QSize size(1280, 800);
+        QMainWindow *mainWindow = startApp(Generation::Second, size);
+        ASSERT_NE(mainWindow, nullptr);
+        ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+        ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+        ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+        ASSERT_TRUE(openTab(QStringLiteral("Home")));
+        OVHomeViewController *home = findVisible<OVHomeViewController>();
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(WindowInput::click(home->settingsButton()));
+        OVSettingsViewController *settings = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (settings = findVisible<OVSettingsViewController>()); }));
+        letTheServerChangesCheckRun();
+        OVMessageAlertViewController *banner = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (banner = findVisible<OVMessageAlertViewController>()) && banner->messageLabel()->isVisible(); }, 30000));
+        // At rest.
+        waitFor([] { return false; }, OVMessageAlertViewController::animationMilliseconds + 200);
+        grab(QStringLiteral("banner-over-settings-%1").arg(size.width()));
+        grab(QStringLiteral("banner-settings-sheet-%1").arg(size.width()), settings->window());
+        EXPECT_EQ(banner->window(), mainWindow) << "the banner lies in the sheet over its title";
+        const QRect bannerOnScreen(banner->mapToGlobal(QPoint(0, 0)), banner->size());
+        for (OVNavigationController *navigation : mainWindow->findChildren<OVNavigationController *>()) {
+            if (!navigation->navigationBar() || !navigation->navigationBar()->isVisible())
+                continue;
+            for (QLabel *label : navigation->navigationBar()->findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                const QRect onScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+                EXPECT_FALSE(onScreen.intersects(bannerOnScreen)) << "the banner lies over " << label->text().toStdString();
+            }
+        }
+    }
 }
 
 }

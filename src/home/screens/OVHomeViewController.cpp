@@ -168,6 +168,9 @@ OVHomeViewController::OVHomeViewController(QWidget *parent)
 
     // The row of buttons, in its stack.
     m_buttonsStackView->setObjectName(QStringLiteral("buttonsStackView"));
+    // The logo's row is this screen's bar: a banner rests below it.
+    for (QWidget *row : std::initializer_list<QWidget *>{m_orvantaLogoImageView, m_buttonsStackView})
+        row->setProperty("ovTopBar", true);
     auto *stack = new QHBoxLayout(m_buttonsStackView);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);

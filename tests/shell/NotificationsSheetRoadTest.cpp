@@ -75,6 +75,13 @@ TEST_F(NotificationsSheetRoad, AMessagesDocumentLinkOpensTheDocumentAndClosesThe
         return viewer->webView()->url().scheme() == QLatin1String("data")
             && TestScreens::evaluateInPage(viewer->webView(), QStringLiteral("document.readyState === 'complete' && !!document.querySelector('a')")).toBool();
     }, 30000));
+    // The message reads in the app's own face, not the engine's serif default.
+    EXPECT_TRUE(TestScreens::evaluateInPage(viewer->webView(), QStringLiteral("getComputedStyle(document.body).fontFamily")).toString().startsWith(QStringLiteral("\"Noto Sans\"")));
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        waitFor([] { return false; }, 200);
+        grab(QStringLiteral("notifications-message-%1").arg(day ? "day" : "night"), sheet);
+    }
     ASSERT_TRUE(TestScreens::clickInPage(viewer->webView(), QStringLiteral("a"), 30000, TestScreens::PageInput::ThroughTheWindow));
 
     PVViewController *reader = nullptr;

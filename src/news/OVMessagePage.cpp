@@ -14,6 +14,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVTemplateImage.h"
+#include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
@@ -164,7 +165,9 @@ QString wrapHTML(const QString &html)
         return html;
     QString styleText = OVThemeManager::sharedThemeManager()->cssThemesString();
     styleText.remove(QLatin1Char('\n'));
-    styleText += QStringLiteral("body { font-size: 28px; }");
+    // In the app's own face: the engine's default is a serif one.
+    styleText += QStringLiteral("body { font-size: 28px; font-family: \"%1\", \"DejaVu Sans\", sans-serif; }")
+                     .arg(QString::fromLatin1(OVThemeFonts::themeFamily));
     const QString blocks = QStringLiteral("<style>") + styleText + QStringLiteral("</style>") + QStringLiteral("<script>")
         + QString::fromUtf8(script.readAll()) + QStringLiteral("</script>");
     const QString head = QStringLiteral("<head>");

@@ -49,6 +49,20 @@ void OVAlertController::applyThemeCard()
     }
 }
 
+void OVAlertController::keepMessageReadable()
+{
+    // The message box takes its width from the title: a short title would wrap the message
+    // under it word by word. The message keeps its own line up to a readable measure, and
+    // wraps beyond it.
+    auto *message = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!message || message->text().isEmpty())
+        return;
+    int longest = 0;
+    for (const QString &line : message->text().split(QLatin1Char('\n')))
+        longest = qMax(longest, message->fontMetrics().horizontalAdvance(line));
+    message->setMinimumWidth(qMin(longest + 2, readableMessageWidth));
+}
+
 QWidget *OVAlertController::currentWindow()
 {
     // Menus, popovers and tool tips are no place to present from, and one that has just closed
@@ -76,6 +90,7 @@ void OVAlertController::show(bool animated)
     }
     if (buttons().isEmpty())
         addButton(QMessageBox::Ok);
+    keepMessageReadable();
     applyThemeCard();
     setWindowModality(Qt::ApplicationModal);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -27,8 +27,12 @@ public:
     void show(bool animated);
     void show() { show(true); }
 
+    // The widest a message is laid before it wraps.
+    static constexpr int readableMessageWidth = 460;
+
 private:
     void applyThemeCard();
+    void keepMessageReadable();
 
     QString m_title;
     QString m_message;

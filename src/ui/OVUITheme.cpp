@@ -23,6 +23,8 @@
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPixmap>
+#include <QPainter>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -112,6 +114,30 @@ void tintActionIcon(QAction *action, const QColor &color)
 {
     if (action && !action->icon().isNull() && color.isValid())
         action->setIcon(OVTemplateImage::tinted(action->icon(), color));
+}
+
+// A text field's clear button: a cross in a thin ring, in the text colour. The style's own icon
+// is a disc with the cross cut out, which a tint in one colour fills into a blank dot.
+QIcon clearFieldIcon(const QColor &ink)
+{
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48}) {
+        QPixmap picture(side, side);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal pen = std::max(1.2, side / 12.0);
+        painter.setPen(QPen(ink, pen, Qt::SolidLine, Qt::RoundCap));
+        const QRectF ring = QRectF(0, 0, side, side).adjusted(pen, pen, -pen, -pen);
+        painter.drawEllipse(ring);
+        const qreal arm = side * 0.19;
+        const QPointF centre = ring.center();
+        painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+        painter.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
 }
 
 void setTitleColorOfAction(QAction *action, const QColor &color)
@@ -461,10 +487,14 @@ void OVUITheme::customizeSearchBar(QWidget *searchBar)
             sheet += QStringLiteral(" color: %1;").arg(cssColor(textColor));
         field->setStyleSheet(sheet + QStringLiteral(" }"));
         // The clear button and the leading search icon are actions of the field.
-        for (QAction *action : field->actions())
-            tintActionIcon(action, textColor);
-        for (QAction *action : field->findChildren<QAction *>())
-            tintActionIcon(action, textColor);
+        QList<QAction *> actions = field->actions();
+        actions << field->findChildren<QAction *>();
+        for (QAction *action : std::as_const(actions)) {
+            if (action->objectName() == QLatin1String("_q_qlineeditclearaction"))
+                action->setIcon(clearFieldIcon(textColor));
+            else
+                tintActionIcon(action, textColor);
+        }
     }
     setTint(searchBar, textColor);
 }

@@ -178,4 +178,48 @@ TEST_F(NewcomerDocumentationRoad, BackFromAReaderToTheSearchListLeavesNoRowUnder
     grab(QStringLiteral("newcomer-search-after-back"));
 }
 
+// The search field's clear button, once a text is typed, is drawn as a cross the crew can see in
+// both themes: not a blank dot of one colour.
+TEST_F(NewcomerDocumentationRoad, TheSearchFieldsClearButtonShowsACrossInBothThemes)
+{
+    ASSERT_NE(startApp(), nullptr);
+    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    OVDocumentSplitViewController *split = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (split = frontSplit()); }));
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    ASSERT_TRUE(WindowInput::click(grid->searchBar()));
+    typeInto(grid->searchBar(), QStringLiteral("Rev"));
+    for (const bool day : {true, false}) {
+        SCOPED_TRACE(day ? "day" : "night");
+        useTheme(day);
+        waitFor([] { return false; }, 100);
+        QToolButton *clear = nullptr;
+        for (QToolButton *button : grid->searchBar()->findChildren<QToolButton *>())
+            if (button->isVisible() && button->width() > 0)
+                clear = button;
+        ASSERT_NE(clear, nullptr) << "no clear button";
+        grab(QStringLiteral("search-clear-%1").arg(day ? "day" : "night"), grid->searchBar());
+        const QImage shot = grid->searchBar()->grab().toImage();
+        const QColor field = shot.pixelColor(4, shot.height() / 2);
+        // Within the circle the button's icon fills: some of it ink against the field, not all.
+        const QRect box(clear->mapTo(grid->searchBar(), QPoint(0, 0)), clear->size());
+        const int radius = std::min(box.width(), box.height()) / 2 - 2;
+        int ink = 0;
+        int inside = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QPoint d = QPoint(x, y) - box.center();
+                if (d.x() * d.x() + d.y() * d.y() > radius * radius)
+                    continue;
+                ++inside;
+                const QColor c = shot.pixelColor(x * shot.devicePixelRatio(), y * shot.devicePixelRatio());
+                ink += std::abs(c.lightness() - field.lightness()) > 60 ? 1 : 0;
+            }
+        ASSERT_GT(inside, 0);
+        EXPECT_GT(ink, inside / 20) << "the clear button does not show";
+        const int centre = std::abs(shot.pixelColor(box.center()).lightness() - field.lightness());
+        EXPECT_LT(ink, inside * 6 / 10) << "a blank dot: " << ink << " of " << inside << " px ink, centre " << centre;
+    }
+}
+
 }

@@ -11,8 +11,10 @@
 #include "model/DocumentVersion.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "preferences/OVPreferences.h"
+#include "platform/web/OVWebView.h"
 #include "support/AssembledApp.h"
 #include "support/DocumentGridTitles.h"
+#include "support/TestScreens.h"
 #include "ui/OVCollectionView.h"
 #include "ui/OVCollectionViewCell.h"
 #include "ui/OVNavigationController.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -148,6 +151,21 @@ TEST_F(DocumentationRoad, AfterTheFirstRunTheCrewSearchesInsideReadsVersionsAndF
         << visibleAlerts().join('\n').toStdString();
     EXPECT_TRUE(viewer->pageViewController() && viewer->pageViewController()->isPageLoaded());
     grab(QStringLiteral("documentation-road-htmlzip"));
+    // A link of the page leads to another page, and the contents beside it follow.
+    const auto currentEntry = [&] {
+        QTreeWidgetItem *item = viewer->contentsTree()->currentItem();
+        return item ? item->text(0) : QString();
+    };
+    EXPECT_TRUE(currentEntry().startsWith(QStringLiteral("index"))) << currentEntry().toStdString();
+    OVWebView *page = viewer->pageViewController()->webView();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return TestScreens::evaluateInPage(page, QStringLiteral("document.readyState === 'complete' && !!document.querySelector('a[href=\"evacuation.html\"]')")).toBool();
+    }, 30000));
+    ASSERT_TRUE(TestScreens::clickInPage(page, QStringLiteral("a[href='evacuation.html']"), 30000, TestScreens::PageInput::ThroughTheWindow));
+    EXPECT_TRUE(waitFor([&] { return currentEntry().startsWith(QStringLiteral("evacuation")); }, 20000))
+        << "the contents stay on " << currentEntry().toStdString();
+    grab(QStringLiteral("documentation-road-htmlzip-after-link"));
     ASSERT_TRUE(tapBack(navigation));
     EXPECT_TRUE(waitFor([&] { return navigation->topViewController() == split; }));
 

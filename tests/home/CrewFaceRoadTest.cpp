@@ -6,6 +6,7 @@
 #include "appcore/OrvantaAppDelegate.h"
 #include "eforms/screens/OVEFormsWebFormViewController.h"
 #include "eforms/screens/eReportingViewController.h"
+#include "home/screens/OVHomeViewController.h"
 #include "home/screens/OVWidgetManagerViewController.h"
 #include "news/screens/OVNewsViewController.h"
 #include "platform/application/OVApplication.h"
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,6 +220,14 @@ TEST_F(CrewFaceRoad, EveryTabAtEverySizeInBothThemes)
                 EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
                 // Home: every page of the widget strip too, each reached by a tap on its dot.
                 if (tab == QLatin1String("Home")) {
+                    // The bar's mail, settings and theme buttons stand whole in it at every size,
+                    // never folded behind a chevron.
+                    auto *home = findVisible<OVHomeViewController>();
+                    ASSERT_TRUE(home);
+                    EXPECT_TRUE(home->collapseButton()->isHidden());
+                    for (QToolButton *button : {home->messageButton(), home->settingsButton(), home->brightnessButton()})
+                        EXPECT_TRUE(button->isVisible() && home->buttonsAlpha() == 1 && home->rect().contains(button->geometry().translated(home->buttonsStackView()->pos())))
+                            << button->objectName().toStdString();
                     OVPageControl *dots = findVisible<OVPageControl>();
                     ASSERT_TRUE(dots);
                     QSet<int> walked{dots->currentPage()};

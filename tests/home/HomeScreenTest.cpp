@@ -195,8 +195,9 @@ TEST_F(HomeScreenTest, SizeClassesFollowTheTabWidthAndOrientation)
     EXPECT_TRUE(home->collapseButton()->isHidden());
 }
 
-// The button row: gap and alignment at 400 and 401 points, and the expanded column in regular/regular.
-TEST_F(HomeScreenTest, TheButtonRowSitsBesideTheLogoOnlyWhenWideAndNotRegularRegular)
+// The button row: gap and alignment at 400 and 401 points, and the column that folds in
+// regular/regular only where the bar lacks the room for the row (a wide portrait keeps it whole).
+TEST_F(HomeScreenTest, TheButtonRowSitsBesideTheLogoWhereTheBarHasRoomForIt)
 {
     struct Case
     {
@@ -207,7 +208,9 @@ TEST_F(HomeScreenTest, TheButtonRowSitsBesideTheLogoOnlyWhenWideAndNotRegularReg
         {400, 900, 8, false},
         {401, 300, -44, true},
         {1366, 1024, -44, true},
-        {1024, 1366, 8, false},
+        {410, 1000, 8, false},
+        {800, 1280, -44, true},
+        {1024, 1366, -44, true},
     };
     for (const Case &c : cases) {
         OVHomeViewController *home = showHome(c.width, c.height);
@@ -217,6 +220,9 @@ TEST_F(HomeScreenTest, TheButtonRowSitsBesideTheLogoOnlyWhenWideAndNotRegularReg
         EXPECT_EQ(home->buttonsStackViewConstraint()->constant(), c.trailing ? -16 : 0);
         if (c.trailing) {
             EXPECT_EQ(home->buttonsStackView()->geometry().right() + 1, c.width - 16);
+            // Whole, in the bar: no chevron stands for them.
+            EXPECT_TRUE(home->collapseButton()->isHidden()) << c.width << "x" << c.height;
+            EXPECT_EQ(home->buttonsAlpha(), 1) << c.width << "x" << c.height;
         }
     }
 }
@@ -225,7 +231,8 @@ TEST_F(HomeScreenTest, ExpandingTheColumnMovesThePanelDownAndFadesTheButtonsInOn
 {
     QDateTime now = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00Z"), Qt::ISODate);
     OVClock::setTimeSource([&now] { return now; });
-    OVHomeViewController *home = showHome(1024, 1366);
+    // A narrow portrait tab, whose bar has no room for the row.
+    OVHomeViewController *home = showHome(410, 1000);
     ASSERT_TRUE(home->traitCollection().isRegularRegular());
     EXPECT_FALSE(home->isButtonsExpanded());
     EXPECT_EQ(home->buttonsAlpha(), 0);

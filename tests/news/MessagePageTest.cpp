@@ -182,7 +182,9 @@ TEST_F(MessagePage, WrapPlacesStyleAndScript)
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     QString css = OVThemeManager::sharedThemeManager()->cssThemesString();
     css.remove('\n');
-    const QString blocks = "<style>" + css + "body { font-size: 28px; }</style><script>" + QString::fromUtf8(script.readAll()) + "</script>";
+    // The body in the app's own face, not the engine's serif default.
+    const QString blocks = "<style>" + css + "body { font-size: 28px; font-family: \"Noto Sans\", \"DejaVu Sans\", sans-serif; }</style><script>"
+        + QString::fromUtf8(script.readAll()) + "</script>";
     EXPECT_EQ(OVMessagePage::wrapHTML("Gate 4"), "<html><head>" + blocks + "</head><body>Gate 4</body></html>");
     EXPECT_EQ(OVMessagePage::wrapHTML("<html><head><title>t</title></head><body><head>x</body></html>"),
               "<html><head>" + blocks + "<title>t</title></head><body><head>" + blocks + "x</body></html>");

@@ -1,7 +1,12 @@
 // Screens a newcomer finds empty say what belongs there, on the app as app/main.cpp builds it.
 #include "applications/screens/ApplicationViewController.h"
+#include "documentation/screens/OVDocumentGridViewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
 #include "support/AssembledApp.h"
 #include "support/TestLayout.h"
+#include "support/WindowInput.h"
+
+#include <QToolButton>
 
 #include <QLabel>
 #include <QMainWindow>
@@ -27,6 +32,30 @@ TEST_F(EmptyScreensRoad, TheApplicationsTabWithoutApplicationsSaysWhatBelongsThe
     for (const bool day : {true, false}) {
         useTheme(day);
         grab(QStringLiteral("applications-empty-%1").arg(day ? "day" : "night"));
+    }
+}
+
+// The documents icon at the right of the library's bar opens the reader without a document: the
+// page says what belongs there and how a document gets into it.
+TEST_F(EmptyScreensRoad, TheReaderWithoutADocumentSaysWhatBelongsThere)
+{
+    ASSERT_NE(startApp(), nullptr);
+    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    OVDocumentGridViewController *grid = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (grid = findVisible<OVDocumentGridViewController>()) && grid->pdfReaderButton()->isVisible(); }));
+    ASSERT_TRUE(WindowInput::click(grid->pdfReaderButton()));
+    PVViewController *reader = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (reader = findVisible<PVViewController>()); }));
+    QLabel *empty = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        empty = findVisible<QLabel>([&](QLabel *label) { return reader->isAncestorOf(label) && !label->text().trimmed().isEmpty(); });
+        return empty != nullptr;
+    })) << "a bare page";
+    EXPECT_EQ(TestLayout::unreadableTexts(reader).join('\n').toStdString(), "");
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        waitFor([] { return false; }, 100);
+        grab(QStringLiteral("reader-empty-%1").arg(day ? "day" : "night"));
     }
 }
 

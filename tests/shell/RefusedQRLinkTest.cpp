@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 

@@ -3,7 +3,12 @@
 // keyboard after a sheet has closed, a message's link in the Notifications sheet. Every click goes
 // to a top-level window's QWindow and every key to the window that has the focus, as a mouse and
 // a keyboard give them.
+#include "documentation/screens/OVDocumentGridViewController.h"
+#include "documentation/screens/OVDocumentSplitViewController.h"
 #include "home/screens/OVHomeViewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "ui/OVCollectionView.h"
+#include "ui/OVNavigationController.h"
 #include "shell/OVAppRoot.h"
 #include "shell/SceneDelegate.h"
 #include "support/AssembledApp.h"
@@ -16,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QToolButton>
 #include <QWindow>
@@ -111,6 +117,42 @@ TEST_F(WindowFocusRoad, CtrlQAfterASheetClosedQuits)
     waitFor([] { return false; }, 100);
     EXPECT_TRUE(WindowInput::keyToFocusWindow(Qt::Key_Q, Qt::ControlModifier)) << "no window has the keyboard";
     EXPECT_TRUE(waitFor([&] { return quits == 1; }, 2000));
+}
+
+// Ctrl+Q quits after Back from a reader to the library's search list, with no click in the window:
+// a PDF's reader, an ePub's and an HTML edition's.
+TEST_F(WindowFocusRoad, CtrlQAfterBackFromAReaderToASearchListQuits)
+{
+    publishDemoContent();
+    QMainWindow *mainWindow = startApp();
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    int quits = 0;
+    SceneDelegate::setQuitHandler([&quits] { ++quits; });
+    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    OVDocumentSplitViewController *split = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (split = findVisible<OVDocumentSplitViewController>()); }));
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    for (const char *search : {"Minimum", "Phrasebook", "Cabin"}) {
+        SCOPED_TRACE(search);
+        ASSERT_TRUE(WindowInput::click(grid->searchBar()));
+        typeInto(grid->searchBar(), QString::fromLatin1(search));
+        ASSERT_TRUE(waitFor([&] { return grid->documents().size() == 1 && grid->collectionView()->cellForItem(0); }, 15000));
+        waitFor([] { return false; }, 200);
+        ASSERT_TRUE(WindowInput::click(grid->collectionView()->cellForItem(0)));
+        ASSERT_TRUE(waitFor([&] { return navigation->topViewController() != split; }, 30000)) << visibleAlerts().join('\n').toStdString();
+        waitFor([] { return false; }, 1500);
+        ASSERT_TRUE(waitFor([&] { return navigation->backButton()->isVisible(); }));
+        ASSERT_TRUE(WindowInput::click(navigation->backButton()));
+        ASSERT_TRUE(waitFor([&] { return navigation->topViewController() == split; }));
+        waitFor([] { return false; }, 300);
+        const int before = quits;
+        EXPECT_TRUE(WindowInput::keyToFocusWindow(Qt::Key_Q, Qt::ControlModifier)) << "no window has the keyboard";
+        EXPECT_TRUE(waitFor([&] { return quits == before + 1; }, 2000))
+            << "focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    }
 }
 
 }

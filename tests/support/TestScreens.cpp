@@ -4,6 +4,7 @@
 
 #include "platform/web/OVWebView.h"
 #include "support/TestWait.h"
+#include "support/WindowInput.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeFonts.h"
@@ -16,8 +17,10 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -158,13 +161,13 @@ QVariant evaluateInPage(OVWebView *view, const QString &script, int timeoutMs)
     return answer->value;
 }
 
-bool clickInPage(OVWebView *view, const QString &selector, int timeoutMs)
+bool clickInPage(OVWebView *view, const QString &selector, int timeoutMs, PageInput input)
 {
     QElapsedTimer clock;
     clock.start();
     const auto left = [&] { return std::max(1000, int(timeoutMs - clock.elapsed())); };
     const QString at = QStringLiteral("(function(){var e=document.querySelector(\"%1\"); if (!e) return [];"
-                                      "var r=e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                                      "var r=e.getClientRects()[0] || e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];})()")
                            .arg(selector);
     // The page notes every pointer move it is given.
     evaluateInPage(view, QStringLiteral("window.__testPointerSeen = false; if (!window.__testPointerWatched) {"
@@ -174,6 +177,16 @@ bool clickInPage(OVWebView *view, const QString &selector, int timeoutMs)
     QWidget *target = view->widget();
     if (target && target->focusProxy())
         target = target->focusProxy();
+    // Through the window as the platform hands events over, or straight to the page's widget.
+    const bool throughWindow = input == PageInput::ThroughTheWindow;
+    const auto move = [&](const QPoint &at) {
+        if (throughWindow) {
+            QTest::mouseMove(WindowInput::windowOf(target), WindowInput::pointInWindow(target, at));
+            return;
+        }
+        QMouseEvent event(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
     QPoint point;
     bool seen = false;
     while (!seen && clock.elapsed() < timeoutMs) {
@@ -185,16 +198,16 @@ bool clickInPage(OVWebView *view, const QString &selector, int timeoutMs)
         const double zoom = view->zoomFactor();
         point = QPoint(int(box.at(0).toDouble() * zoom), int(box.at(1).toDouble() * zoom));
         // A small wiggle, so that each round is a move the page has not had yet.
-        for (const QPoint &step : {point + QPoint(1, 0), point}) {
-            QMouseEvent move(QEvent::MouseMove, step, target->mapToGlobal(step), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &move);
-        }
+        for (const QPoint &step : {point + QPoint(1, 0), point})
+            move(step);
         seen = TestWait::until([&] { return evaluateInPage(view, QStringLiteral("window.__testPointerSeen"), left()).toBool(); }, 500);
     }
     if (!seen) {
         ADD_FAILURE() << "the page never took the pointer over " << selector.toStdString();
         return false;
     }
+    if (throughWindow)
+        return WindowInput::click(target, point);
     QMouseEvent press(QEvent::MouseButtonPress, point, target->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, point, target->mapToGlobal(point), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);

@@ -72,11 +72,16 @@ void pullDown(QWidget *viewport, int distance);
 // Runs script in the page and waits for its result (invalid after timeoutMs).
 QVariant evaluateInPage(OVWebView *view, const QString &script, int timeoutMs = 10000);
 
-// Clicks the middle of the page's first element matching selector with the mouse, as a person
-// would. A page that has just loaded may not take input yet (its first frame not drawn on a
-// loaded machine): the pointer is moved onto the element until the page has seen it, and only then
-// pressed. False (and a test failure) when no such element shows or the page never takes input.
-bool clickInPage(OVWebView *view, const QString &selector, int timeoutMs = 30000);
+// Clicks the middle of the page's first element matching selector (of its first line, for a link
+// that wraps) with the mouse, as a person would. A page that has just loaded may not take input
+// yet (its first frame not drawn on a loaded machine): the pointer is moved onto the element until
+// the page has seen it, and only then pressed. The page must have loaded (a blank page before it
+// answers too). False (and a test failure) when no such element shows or the page never takes
+// input.
+// Through the window, every move and press goes to the view's top-level QWindow, whose own
+// hit-testing then decides who takes it (a sheet over the page, a modal alert).
+enum class PageInput { ToThePage, ThroughTheWindow };
+bool clickInPage(OVWebView *view, const QString &selector, int timeoutMs = 30000, PageInput input = PageInput::ToThePage);
 
 // Cancels the print panel as soon as panel() gives a visible one, checking every 50 ms while
 // owner lives; *shown tells whether it did.

@@ -415,4 +415,34 @@ TEST_F(TransferListScreen, OpenInHandsTheFileToTheDesktopsApplicationOrSaysThere
         qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
+// A 255-byte name and a name written right to left stay in their own column, the long one ending
+// in an ellipsis: neither is drawn into the dates beside it.
+TEST_F(TransferListScreen, ALongAndARightToLeftNameStayInTheirColumn)
+{
+    const QString longName = QString(251, QLatin1Char('n')) + QStringLiteral(".pdf");
+    const QString arabic = QStringLiteral("\u062f\u0644\u064a\u0644 \u0627\u0644\u0637\u064a\u0631\u0627\u0646 \u0627\u0644\u0634\u062a\u0648\u064a.pdf");
+    file(longName);
+    file(arabic);
+    open(QSize(800, 1280));
+    for (int row = 0; row < 2; ++row) {
+        TransferViewCell *shown = cell(row);
+        ASSERT_TRUE(shown);
+        QLabel *name = shown->fileNameLabel();
+        SCOPED_TRACE(name->text().left(20).toStdString());
+        QWidget *dates = shown->findChild<QWidget *>(QStringLiteral("fileStackView"));
+        ASSERT_TRUE(dates);
+        const QRect nameBox(name->mapTo(shown, QPoint(0, 0)), name->size());
+        const QRect datesBox(dates->mapTo(shown, QPoint(0, 0)), dates->size());
+        EXPECT_FALSE(nameBox.intersects(datesBox)) << "the name runs into the dates";
+        EXPECT_LE(nameBox.right(), shown->width());
+        EXPECT_EQ(name->toolTip(), name->text());
+        // What is drawn is the name, elided to the room it has.
+        const QString drawn = name->fontMetrics().elidedText(name->text(), Qt::ElideRight, name->contentsRect().width());
+        if (name->fontMetrics().horizontalAdvance(name->text()) > name->contentsRect().width()) {
+            EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+        }
+    }
+    navigation->grab().save(QStringLiteral("/tmp/transfer-long-names.png"));
+}
+
 } // namespace

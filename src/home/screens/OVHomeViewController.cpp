@@ -168,6 +168,9 @@ OVHomeViewController::OVHomeViewController(QWidget *parent)
 
     // The row of buttons, in its stack.
     m_buttonsStackView->setObjectName(QStringLiteral("buttonsStackView"));
+    // The logo's row is this screen's bar: a banner rests below it.
+    for (QWidget *row : std::initializer_list<QWidget *>{m_orvantaLogoImageView, m_buttonsStackView})
+        row->setProperty("ovTopBar", true);
     auto *stack = new QHBoxLayout(m_buttonsStackView);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
@@ -514,7 +517,7 @@ void OVHomeViewController::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const OVTraitCollection traits = traitCollection();
     // Without a navigation controller the screen's own size stands for its traits.
-    if (!(traits == m_lastTraits)) {
+    if (!(traits == m_lastTraits) || foldsButtons() != m_buttonsFolded) {
         m_lastTraits = traits;
         updateLayout();
     } else {
@@ -554,12 +557,26 @@ void OVHomeViewController::updateLayout()
     layoutSubviews();
 }
 
+bool OVHomeViewController::foldsButtons() const
+{
+    if (!traitCollection().isRegularRegular())
+        return false;
+    // A wide portrait tab has the room for its buttons beside the logo and the clock: they stay
+    // in the bar, drawn whole, rather than behind a chevron in the middle of it.
+    const int buttons = OVHelpButtonAppearance().displayAsIcon() ? 3 : 4;
+    const int row = buttons * kHomeButtonSide + (buttons - 1) * 8;
+    const int needed = kHomeMargin + m_orvantaLogoImageView->sizeHint().width() + kHomeMargin + m_utcTimeView->sizeHint().width()
+        + 2 * kHomeMargin + row + kHomeMargin;
+    return width() < needed;
+}
+
 void OVHomeViewController::updateButtonStackLayout()
 {
+    m_buttonsFolded = foldsButtons();
     if (OVIsPadIdiom()) {
         layoutButtonsForPad();
         m_helpButton->setVisible(!OVHelpButtonAppearance().displayAsIcon());
-        if (traitCollection().isRegularRegular() || width() <= 400) {
+        if (m_buttonsFolded || width() <= 400) {
             m_buttonStackViewTopToOrvantaIconBottomConstraint->setConstant(8);
             m_safeAreaBottomConstraints->setConstant(4);
         } else {
@@ -574,7 +591,7 @@ void OVHomeViewController::updateButtonStackLayout()
 
 void OVHomeViewController::layoutButtonsForPad()
 {
-    if (traitCollection().isRegularRegular()) {
+    if (m_buttonsFolded) {
         if (m_collapseButton->icon().isNull())
             setCollapseButtonIcon();
         m_collapseButton->show();
@@ -639,7 +656,7 @@ bool OVHomeViewController::shouldAlignButtonsToTrailingEdge() const
 {
     const OVTraitCollection traits = traitCollection();
     if (OVIsPadIdiom())
-        return traits.isRegularRegular() ? false : width() > 400;
+        return foldsButtons() ? false : width() > 400;
     if (traits.userInterfaceIdiom != OVUserInterfaceIdiom::Phone)
         return false;
     return traits.verticalSizeClass == OVUserInterfaceSizeClass::Compact;

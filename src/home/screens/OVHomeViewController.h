@@ -168,6 +168,9 @@ private:
     void updateTestingModeLabel();
     void updateButtonStackLayout();
     void layoutButtonsForPad();
+    // Whether the bar's buttons fold behind the chevron: a tablet tab regular both ways that lacks
+    // the room for them in its bar.
+    bool foldsButtons() const;
     void positionButtonsStackView();
     bool shouldAlignButtonsToTrailingEdge() const;
     void toggleUpperPanels();
@@ -195,6 +198,7 @@ private:
 
     OVManagedObjectContext *m_managedObjectContext = nullptr;
     bool m_isButtonsExpanded = false;
+    bool m_buttonsFolded = false;
     bool m_buttonsStackAlignedTrailing = false;
     bool m_layoutScheduled = false;
     bool m_connectionIndicatorQueued = false;

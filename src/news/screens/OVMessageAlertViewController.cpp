@@ -8,11 +8,14 @@
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,23 +56,59 @@ OVMessageAlertViewController::OVMessageAlertViewController(QWidget *host) : QWid
     applyThemeColors(true);
 }
 
-QRect OVMessageAlertViewController::restingGeometry(int hostWidth, bool compact)
+QRect OVMessageAlertViewController::restingGeometry(int hostWidth, bool compact, int top)
 {
     const int inset = compact ? 0 : horizontalInset;
-    return QRect(inset, restingTop, std::max(0, hostWidth - 2 * inset), bannerHeight);
+    return QRect(inset, top, std::max(0, hostWidth - 2 * inset), bannerHeight);
+}
+
+int OVMessageAlertViewController::restingTopOn(QWidget *host)
+{
+    int barBottom = 0;
+    if (!host)
+        return restingTop;
+    // The navigation bars, and the rows a screen draws as its own bar (the property "ovTopBar").
+    QList<QWidget *> bars;
+    for (OVNavigationController *navigation : host->findChildren<OVNavigationController *>())
+        bars << navigation->navigationBar();
+    for (QWidget *widget : host->findChildren<QWidget *>())
+        if (widget->property("ovTopBar").toBool())
+            bars << widget;
+    for (QWidget *bar : std::as_const(bars)) {
+        if (!bar || !bar->isVisibleTo(host))
+            continue;
+        const QRect onHost(bar->mapTo(host, QPoint(0, 0)), bar->size());
+        if (onHost.top() < bannerHeight)
+            barBottom = std::max(barBottom, onHost.bottom() + 1);
+    }
+    return barBottom + restingTop;
+}
+
+namespace {
+
+// The main window's root screen: a sheet or an alert in front is no host for the banner, whose
+// rest would lie over the sheet's own bar.
+QWidget *messageAlertDefaultHost()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<QMainWindow *>(top); window && window->isVisible() && window->centralWidget())
+            return window->centralWidget();
+    return OVUIUtilities::rootViewController();
+}
+
 }
 
 OVMessageAlertViewController *OVMessageAlertViewController::attachedBanner(QWidget *host)
 {
     if (!host)
-        host = OVUIUtilities::rootViewController();
+        host = messageAlertDefaultHost();
     return host ? host->findChild<OVMessageAlertViewController *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 void OVMessageAlertViewController::showMessageAlertOnTop(QWidget *host)
 {
     if (!host)
-        host = OVUIUtilities::rootViewController();
+        host = messageAlertDefaultHost();
     if (!host || ovMessageAlertPending || attachedBanner(host))
         return;
     ovMessageAlertPending = true;
@@ -86,9 +125,9 @@ void OVMessageAlertViewController::showMessageAlertOnTop(QWidget *host)
 void OVMessageAlertViewController::presentBanner()
 {
     QWidget *host = parentWidget();
-    const QRect resting = restingGeometry(host->width(), OVUIUtilities::isCompactMode());
+    const QRect resting = restingGeometry(host->width(), OVUIUtilities::isCompactMode(), restingTopOn(host));
     updateLabels();
-    setGeometry(resting.translated(0, -parkedOffset - restingTop));
+    setGeometry(resting.translated(0, -parkedOffset - resting.top()));
     show();
     raise();
     m_closeButton->setGeometry(width() - 36, (height() - 28) / 2, 28, 28);
@@ -133,7 +172,7 @@ void OVMessageAlertViewController::hideMessageAlert()
         m_animation->stop();
     auto *animation = new QPropertyAnimation(this, "geometry", this);
     animation->setDuration(animationMilliseconds);
-    animation->setEndValue(geometry().translated(0, -parkedOffset - restingTop));
+    animation->setEndValue(geometry().translated(0, -parkedOffset - geometry().top()));
     connect(animation, &QPropertyAnimation::finished, this, [this] { close(); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

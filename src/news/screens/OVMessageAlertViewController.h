@@ -9,7 +9,8 @@ class QPropertyAnimation;
 class QToolButton;
 
 // The banner at the top of the main window that says new content, new notifications or an app
-// update wait: three lines (hidden when there is nothing to say), a close button; it stays 4 s on
+// update wait, under the bar of the screen in front so that no title lies under it (a sheet over
+// the window keeps its own bar clear: the banner stays in the main window): three lines (hidden when there is nothing to say), a close button; it stays 4 s on
 // the app's clock, and a swipe up or the close button take it away sooner. One banner at a time:
 // a raise while one is attached or about to be attached does nothing, and without a main window
 // there is no banner.
@@ -24,7 +25,8 @@ public:
     static constexpr int animationMilliseconds = 400;
     static constexpr int shownMilliseconds = 4000;
 
-    // Raises a banner over the host (the main window's root screen when none is given).
+    // Raises a banner over the host (the main window's root screen when none is given, also while
+    // a sheet is over it).
     static void showMessageAlertOnTop(QWidget *host = nullptr);
     // The banner attached to the host, if any.
     static OVMessageAlertViewController *attachedBanner(QWidget *host = nullptr);
@@ -34,8 +36,13 @@ public:
     QLabel *appUpdateAlertLabel() const { return m_appUpdateAlertLabel; }
     QToolButton *closeButton() const { return m_closeButton; }
     void hideMessageAlert();
-    // Where the banner rests over a host of this width (full width in a compact layout).
-    static QRect restingGeometry(int hostWidth, bool compact);
+    // Where the banner rests over a host of this width (full width in a compact layout), its top
+    // edge at top.
+    static QRect restingGeometry(int hostWidth, bool compact, int top = restingTop);
+    // The top edge of the banner on the host: restingTop below the lowest bar that lies along
+    // the host's top edge (a navigation bar, or a widget of a screen's own top row that carries
+    // the property "ovTopBar").
+    static int restingTopOn(QWidget *host);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

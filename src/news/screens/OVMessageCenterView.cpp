@@ -449,7 +449,12 @@ void OVMessageCenterView::didSelectRowAtIndexPath(OVTableView *, const OVIndexPa
     }
     m_table->deselectRowAtIndexPath(indexPath, false);
     OVMessageViewerRepresentableVC destination{message, m_messageStore.get(), OVLocalizedString("Not all Attachments could not be loaded.")};
-    m_navigation->pushViewController(destination.makeUIViewController(), true);
+    OVMessageViewerViewController *viewer = destination.makeUIViewController();
+    connect(viewer, &OVMessageViewerViewController::appLinkOpened, this, [this] {
+        if (dismiss)
+            dismiss();
+    });
+    m_navigation->pushViewController(viewer, true);
 }
 
 OVTableViewRowActionList OVMessageCenterView::editActionsForRowAtIndexPath(OVTableView *, const OVIndexPath &)

@@ -271,6 +271,7 @@ void OVMessageCenterViewController::openMessage(Message *message)
         viewer->deleteLater();
         return;
     }
+    connect(viewer, &OVMessageViewerViewController::appLinkOpened, this, &OVMessageCenterViewController::closeAction);
     navigation->pushViewController(viewer, true);
 }
 

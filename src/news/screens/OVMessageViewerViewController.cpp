@@ -103,6 +103,7 @@ bool OVMessageViewerViewController::decidePolicyForNavigationAction(const OVWebN
         if (activityIndicator())
             activityIndicator()->stopAnimating();
         dismissLater();
+        Q_EMIT appLinkOpened();
         return false;
     }
     const bool allowed = OVWebFormViewController::decidePolicyForNavigationAction(action);

@@ -17,7 +17,8 @@ class QToolBar;
 // before the screen is first shown.
 //
 // Links: an ordinary web link loads here; a link of the app's own scheme that the user clicked
-// in the page goes to the app's URL handler and the viewer closes, as it does for a mail,
+// in the page goes to the app's URL handler and the viewer closes (and says so, for its host to
+// close the sheet it stands in: the screen the link opened is under it), as it does for a mail,
 // message or telephone link the bridge hands to the system. Links that scripts make go to the
 // bridge, which drops the app links of a page that is no local file; file links are refused
 // (a page of the file system would get the bridge's file functions). Main thread only.
@@ -44,6 +45,9 @@ public:
 Q_SIGNALS:
     // The viewer is going away after a link it handed on or its close button.
     void dismissed();
+    // A link of the app's own scheme the user clicked went to the app: what it opens is in the
+    // main window, so a host that is a sheet closes.
+    void appLinkOpened();
 
 protected:
     void viewDidLoad() override;

@@ -15,16 +15,78 @@
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVBackgroundWork.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
 #include "viewers/OVPDFDocument.h"
 #include "viewers/screens/OVXMLDocumentSplitViewController.h"
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QLabel>
 
 namespace {
+
+// What the reader opened without a document shows: what belongs there and how a document gets
+// there, in the theme's text colour, over the middle of the reader until a document is in it.
+class OVEmptyReaderNote : public QLabel
+{
+public:
+    explicit OVEmptyReaderNote(PVViewController *reader)
+        : QLabel(OVLocalizedString("No document is open.") + QStringLiteral("\n\n")
+                     + OVLocalizedString("Documents from the Library, a search, a link or the Transfer Area open here."),
+                 reader),
+          m_reader(reader)
+    {
+        setObjectName(QStringLiteral("emptyReaderNote"));
+        // Laid over the reader's empty page on purpose.
+        setProperty("ovOverlay", true);
+        setAlignment(Qt::AlignCenter);
+        setWordWrap(true);
+        setTextFormat(Qt::PlainText);
+        QFont face = font();
+        face.setPixelSize(17);
+        setFont(face);
+        applyTheme();
+        OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
+                                                           [this](const OVNotification &) { applyTheme(); });
+        QObject::connect(reader, &PVViewController::pageChanged, this, [this] { follow(); });
+        reader->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_reader && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            follow();
+        return QLabel::eventFilter(watched, event);
+    }
+
+private:
+    void follow()
+    {
+        setVisible(!m_reader->document());
+        const int side = qMin(520, m_reader->width() - 48);
+        setGeometry((m_reader->width() - side) / 2, m_reader->height() / 3, qMax(0, side), heightForWidth(qMax(0, side)));
+        raise();
+    }
+    void applyTheme()
+    {
+        const OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+        QPalette colours = palette();
+        if (theme)
+            colours.setColor(QPalette::WindowText, theme->colorForName(QStringLiteral("textColor")));
+        setPalette(colours);
+    }
+
+    PVViewController *m_reader;
+};
+
 OVDocumentViewer::BookOpener &viewerBookOpener()
 {
     static OVDocumentViewer::BookOpener opener;
@@ -354,6 +416,7 @@ PVViewController *OVDocumentViewer::openZAZUVEdaWithController(OVNavigationContr
         return nullptr;
     auto *reader = new PVViewController;
     reader->setObjectName(QStringLiteral("documentReader"));
+    new OVEmptyReaderNote(reader);
     pushReader(reader, navigationController);
     return reader;
 }

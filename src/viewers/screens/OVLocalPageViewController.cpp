@@ -47,6 +47,10 @@ OVLocalPageViewController::OVLocalPageViewController(const QString &folder, cons
         } else {
             // Book mode: the folder's files only, none of its scripts, nothing from outside.
             m_webView->setBookFolder(folder);
+            m_webView->setLoadFinishedHandler([this](bool ok) {
+                if (ok)
+                    Q_EMIT pageShown(shownPath());
+            });
             m_loaded = m_webView->loadBookPage(pagePath, QString::fromUtf8(page.readAll()), 0);
             layout->addWidget(m_webView->widget());
         }
@@ -59,4 +63,19 @@ OVLocalPageViewController::OVLocalPageViewController(const QString &folder, cons
     }
 }
 
-OVLocalPageViewController::~OVLocalPageViewController() = default;
+OVLocalPageViewController::~OVLocalPageViewController()
+{
+    if (m_webView)
+        m_webView->setLoadFinishedHandler({});
+}
+
+QString OVLocalPageViewController::shownPath() const
+{
+    // The view's address names the book first, then the page's path inside the folder.
+    QStringList segments = m_webView ? m_webView->url().path().split(QLatin1Char('/'), Qt::SkipEmptyParts) : QStringList();
+    if (segments.size() < 2)
+        return m_pagePath;
+    segments.removeFirst();
+    const QString candidate = QDir(m_folder).filePath(segments.join(QLatin1Char('/')));
+    return localPageInsideFolder(m_folder, candidate) ? QFileInfo(candidate).absoluteFilePath() : m_pagePath;
+}

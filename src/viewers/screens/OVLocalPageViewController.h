@@ -25,7 +25,15 @@ public:
     // Whether the page was handed to the view (it lies inside the folder and could be read).
     bool isPageLoaded() const { return m_loaded; }
 
+Q_SIGNALS:
+    // A page of the folder has loaded: the first one, or another that a link of the page led to.
+    void pageShown(const QString &path);
+
 private:
+    // The file of the folder the view's address stands for: the first page while the view shows
+    // the markup it was handed, else the folder's file under the same path.
+    QString shownPath() const;
+
     QString m_folder;
     QString m_pagePath;
     std::unique_ptr<OVWebView> m_webView;

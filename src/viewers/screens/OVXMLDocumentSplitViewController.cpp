@@ -151,10 +151,18 @@ void OVXMLDocumentSplitViewController::showPage(const QString &page)
     }
     m_splitter->setStretchFactor(1, 1);
     m_page = shown;
+    // A link of the page that leads to another page of the document moves the contents with it.
+    connect(shown, &OVLocalPageViewController::pageShown, this, &OVXMLDocumentSplitViewController::markPageInContents);
+    markPageInContents(path);
+}
+
+void OVXMLDocumentSplitViewController::markPageInContents(const QString &path)
+{
+    const QString shown = QFileInfo(path).absoluteFilePath();
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        if ((*it)->data(0, xmlDocumentPageRole).toString() == path) {
+        if (QFileInfo((*it)->data(0, xmlDocumentPageRole).toString()).absoluteFilePath() == shown) {
             m_tree->setCurrentItem(*it);
-            break;
+            return;
         }
     }
 }

@@ -48,6 +48,8 @@ public:
     OVLocalPageViewController *pageViewController() const { return m_page; }
     // Shows a page of the document (a path inside its folder, or relative to it).
     void showPage(const QString &page);
+    // Marks the page's entry as the current one of the contents, if it has one.
+    void markPageInContents(const QString &path);
 
 private:
     void addNodes(QTreeWidgetItem *parent, const QList<OVTOCNode> &nodes);

@@ -2,6 +2,7 @@
 
 #include "core/OVDocumentTypes.h"
 #include "core/OVLocalized.h"
+#include "ui/OVElidingLabel.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -32,8 +33,11 @@ TransferViewCell::TransferViewCell(const QString &reuseIdentifier, QWidget *pare
     m_iconImage->setObjectName(QStringLiteral("iconImage"));
     m_iconImage->setFixedSize(44, 44);
     m_iconImage->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_fileNameLabel = new QLabel(contentView());
+    // A long name (up to 255 bytes) ends in an ellipsis within its own column, and a name written
+    // right to left stays in that column too, never drawn into the dates beside it.
+    m_fileNameLabel = new OVElidingLabel(contentView());
     m_fileNameLabel->setObjectName(QStringLiteral("fileNameLabel"));
+    m_fileNameLabel->setProperty("ovMayElide", true);
     QFont bold = m_fileNameLabel->font();
     bold.setBold(true);
     m_fileNameLabel->setFont(bold);
@@ -130,6 +134,7 @@ void TransferViewCell::setFileItem(const OVFileItem &item)
 
     m_fileTypeLabel->setText(typeNameForFile(path));
     m_fileNameLabel->setText(item.name());
+    m_fileNameLabel->setToolTip(item.name());
 
     qDeleteAll(m_fileStackView->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     m_attributeLabels.clear();

@@ -1,0 +1,136 @@
+// The Notifications sheet as a newcomer meets it, on the app as app/main.cpp builds it against the
+// demo operator's content: the mail button, a crew message, the document its link names. Every
+// click goes to a top-level window's QWindow, so that Qt's hit-testing decides who takes it.
+#include "home/screens/OVHomeViewController.h"
+#include "diagnostics/screens/OVSettingsViewController.h"
+#include "news/screens/OVMessageAlertViewController.h"
+#include "news/screens/OVMessageCenterView.h"
+#include "news/screens/OVMessageViewerViewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "platform/foundation/OVClock.h"
+#include "support/AssembledApp.h"
+#include "support/TestScreens.h"
+#include "support/WindowInput.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVTableView.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NotificationsSheetRoad : public AssembledAppFixture
+{
+protected:
+    void TearDown() override
+    {
+        OVClock::setTimeSource({});
+        AssembledAppFixture::TearDown();
+    }
+    // The server's crew messages come with the server changes check, a minute after a run: the
+    // clock is moved on past it.
+    static void letTheServerChangesCheckRun()
+    {
+        OVClock::setTimeSource([] { return QDateTime::currentDateTimeUtc().addSecs(61); });
+        OVClock::timeDidChange();
+    }
+    static OVMessageCellView *messageRow(const QString &headline)
+    {
+        return findVisible<OVMessageCellView>([&](OVMessageCellView *row) { return row->headlineLabel()->text() == headline; });
+    }
+};
+
+// A message's document link opens the document in the main window and the sheet goes, leaving
+// the reader in front with the keyboard.
+TEST_F(NotificationsSheetRoad, AMessagesDocumentLinkOpensTheDocumentAndClosesTheSheet)
+{
+    publishDemoContent();
+    QMainWindow *mainWindow = startApp();
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    letTheServerChangesCheckRun();
+    OVHomeViewController *home = findVisible<OVHomeViewController>();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(WindowInput::click(home->messageButton()));
+    OVMessageCenterView *centre = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (centre = findVisible<OVMessageCenterView>()); }));
+    QPointer<QWidget> sheet = centre->window();
+    ASSERT_NE(sheet.data(), mainWindow);
+    OVMessageCellView *row = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (row = messageRow(QStringLiteral("Please confirm"))); }, 30000)) << "the demo's two messages never came";
+    EXPECT_TRUE(messageRow(QStringLiteral("Welcome")));
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        grab(QStringLiteral("notifications-%1").arg(day ? "day" : "night"), sheet);
+    }
+    ASSERT_TRUE(WindowInput::click(row));
+    OVMessageViewerViewController *viewer = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (viewer = findVisible<OVMessageViewerViewController>()) && viewer->webView(); }, 20000));
+    ASSERT_TRUE(waitFor([&] {
+        return viewer->webView()->url().scheme() == QLatin1String("data")
+            && TestScreens::evaluateInPage(viewer->webView(), QStringLiteral("document.readyState === 'complete' && !!document.querySelector('a')")).toBool();
+    }, 30000));
+    // The message reads in the app's own face, not the engine's serif default.
+    EXPECT_TRUE(TestScreens::evaluateInPage(viewer->webView(), QStringLiteral("getComputedStyle(document.body).fontFamily")).toString().startsWith(QStringLiteral("\"Noto Sans\"")));
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        waitFor([] { return false; }, 200);
+        grab(QStringLiteral("notifications-message-%1").arg(day ? "day" : "night"), sheet);
+    }
+    ASSERT_TRUE(TestScreens::clickInPage(viewer->webView(), QStringLiteral("a"), 30000, TestScreens::PageInput::ThroughTheWindow));
+
+    PVViewController *reader = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (reader = findVisible<PVViewController>()) && reader->document(); }, 30000)) << "no reader opened";
+    EXPECT_EQ(reader->windowTitle(), QStringLiteral("Winter Operations and De-icing"));
+    EXPECT_EQ(reader->window(), mainWindow);
+    EXPECT_TRUE(waitFor([&] { return !sheet || !sheet->isVisible(); })) << "the sheet stays over the document its link opened";
+    EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == mainWindow->windowHandle(); })) << "the keyboard is not back in the window";
+}
+
+// The banner that says new notifications came, raised while the Settings sheet is open, stands in
+// the main window under the bar of the screen in front: no title, the sheet's or the window's,
+// lies under it.
+TEST_F(NotificationsSheetRoad, TheNewNotificationsBannerCoversNoTitle)
+{
+    publishDemoContent();
+    {
+        const QSize size(1280, 800);
+        QMainWindow *mainWindow = startApp(Generation::Second, size);
+        ASSERT_NE(mainWindow, nullptr);
+        ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+        ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+        ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+        ASSERT_TRUE(openTab(QStringLiteral("Home")));
+        OVHomeViewController *home = findVisible<OVHomeViewController>();
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(WindowInput::click(home->settingsButton()));
+        OVSettingsViewController *settings = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (settings = findVisible<OVSettingsViewController>()); }));
+        letTheServerChangesCheckRun();
+        OVMessageAlertViewController *banner = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (banner = findVisible<OVMessageAlertViewController>()) && banner->messageLabel()->isVisible(); }, 30000));
+        // At rest.
+        waitFor([] { return false; }, OVMessageAlertViewController::animationMilliseconds + 200);
+        grab(QStringLiteral("banner-over-settings-%1").arg(size.width()));
+        grab(QStringLiteral("banner-settings-sheet-%1").arg(size.width()), settings->window());
+        EXPECT_EQ(banner->window(), mainWindow) << "the banner lies in the sheet over its title";
+        const QRect bannerOnScreen(banner->mapToGlobal(QPoint(0, 0)), banner->size());
+        for (OVNavigationController *navigation : mainWindow->findChildren<OVNavigationController *>()) {
+            if (!navigation->navigationBar() || !navigation->navigationBar()->isVisible())
+                continue;
+            for (QLabel *label : navigation->navigationBar()->findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                const QRect onScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+                EXPECT_FALSE(onScreen.intersects(bannerOnScreen)) << "the banner lies over " << label->text().toStdString();
+            }
+        }
+    }
+}
+
+}

@@ -17,6 +17,7 @@
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
 
 #include <QAction>
 #include <QMouseEvent>
@@ -278,6 +279,9 @@ void PVAnnotationToolbar::setToolbarMode(quint32 mode)
     if (m_toolbarMode == ModeStamp)
         closeStampPicker();
     m_toolbarMode = mode;
+    // Where a quit or a crash came with a tool chosen, the log says which.
+    OVLog::info(QStringLiteral("Annotation bar mode: %1")
+                    .arg(mode == ModeNone ? QStringLiteral("none") : annotationTypeStringForToolbarMode(mode)));
     if (modeRequiresSelectionView(mode))
         addSelectionAnnotationView();
     else if (!m_selectionViews.isEmpty())
@@ -316,6 +320,7 @@ void PVAnnotationToolbar::showToolbar()
 {
     show();
     placeOverParent();
+    OVLog::info(QStringLiteral("Annotation bar shown"));
 }
 
 void PVAnnotationToolbar::hideToolbar()
@@ -340,8 +345,10 @@ void PVAnnotationToolbar::readerWillGo()
     closeStampPicker();
     removeDrawingViews();
     removeSelectionAnnotationViewAnimated(false);
-    if (m_lockedReader)
+    if (m_lockedReader) {
+        OVLog::info(QStringLiteral("Reader closing in annotation mode %1: its lock ends first").arg(m_toolbarMode));
         unlockReader();
+    }
     m_pdfController = nullptr;
 }
 

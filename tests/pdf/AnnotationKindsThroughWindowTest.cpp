@@ -180,14 +180,6 @@ protected:
                 return toolbar->widgetForAction(action);
         return nullptr;
     }
-
-    static QWidget *backButton(OVNavigationController *navigation)
-    {
-        for (QToolButton *button : navigation->findChildren<QToolButton *>())
-            if (button->isVisible() && (button->text().contains(QStringLiteral("Back")) || button->text().contains(QStringLiteral("Documentation"))))
-                return button;
-        return nullptr;
-    }
 };
 
 }
@@ -423,31 +415,9 @@ TEST_F(AnnotationKindsThroughWindow, ATruncatedPdfFromTheTransferAreaSaysItCanno
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(whole.left(whole.size() / 3));
     cut.close();
-    waitFor([this] { return tabTitles().contains(QStringLiteral("Transfer Area")); }, 20000);
-    ASSERT_TRUE(openTab(QStringLiteral("Transfer Area"))) << tabTitles().join(", ").toStdString();
-    auto *split = findVisible<OVTransferSplitViewController>();
-    ASSERT_NE(split, nullptr);
-    const auto row = [&] {
-        const QList<OVFileItem> &items = split->filesViewController()->documentFileItems();
-        for (qsizetype at = 0; at < items.size(); ++at)
-            if (items.at(at).name() == QStringLiteral("cut-manual.pdf"))
-                return int(at);
-        return -1;
-    };
-    ASSERT_TRUE(waitFor([&] { return row() >= 0; }));
-    OVTableView *table = split->filesViewController()->tableView();
-    QWidget *cell = nullptr;
-    // The row where the list has laid it out.
-    ASSERT_TRUE(waitFor([&] {
-        cell = table->cellForRowAtIndexPath(OVIndexPath(0, row()));
-        if (!cell || !cell->isVisible())
-            return false;
-        const QModelIndex index = table->indexAt(cell->geometry().center());
-        return index.isValid() && table->indexWidget(index) == cell && table->visualRect(index).topLeft() == cell->geometry().topLeft();
-    }));
-    windowClick(cell);
+    ASSERT_TRUE(openTransferFileByClicks(QStringLiteral("cut-manual.pdf")));
     ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 20000))
-        << "reader " << (findVisible<PVViewController>() != nullptr) << " top " << qPrintable(split->splitViewNavigationController()->topViewController()->objectName());
+        << "reader " << (findVisible<PVViewController>() != nullptr);
     EXPECT_EQ(visibleAlerts(), QStringList{QStringLiteral("Error: Document cannot be opened")});
     EXPECT_EQ(findVisible<PVViewController>(), nullptr);
     grab(QStringLiteral("pdf-transfer-truncated"));

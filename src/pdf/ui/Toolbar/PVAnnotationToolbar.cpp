@@ -335,6 +335,7 @@ void PVAnnotationToolbar::hideToolbar()
         removeSelectionAnnotationViewAnimated(false);
     if (m_lockedReader)
         unlockReader();
+    // A failure is the document's to report (the reader alerts), once.
     if (m_saveAfterToolbarHiding && m_pdfController && m_pdfController->document())
         m_pdfController->document()->saveChangedAnnotationsWithError();
     Q_EMIT annotationToolbarDidHide();
@@ -652,7 +653,8 @@ void PVAnnotationToolbar::finishDrawing(bool save)
             if (it.value())
                 made += addAnnotationsWithActionList(it.value()->actionList(), QRectF(it.value()->geometry()), it.key());
         if (m_pdfController && m_pdfController->document()) {
-            // After the views have taken the new annotations.
+            // After the views have taken the new annotations. A failure is the document's to
+            // report (the reader alerts at once); the annotations stay changed for the next save.
             const std::weak_ptr<PVDocument> document = m_pdfController->document();
             QTimer::singleShot(0, this, [document] {
                 if (const auto strong = document.lock())

@@ -1,13 +1,13 @@
 #include "platform/pdf/OVPDFRasterizer.h"
 
-#include "platform/logging/OVLog.h"
+#include "platform/foundation/OVOnDemandModule.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTransform>
 
 #include <atomic>
-#include <dlfcn.h>
 #include <mutex>
 #include <thread>
 
@@ -50,7 +50,6 @@ OVPDFRasterizerEntry ovRasterizerModuleEntry(OVError *error)
     auto entry = reinterpret_cast<OVPDFRasterizerEntry>(library->resolve(kOVPDFRasterizerEntryName));
     if (!entry) {
         const QString reason = library->errorString();
-        OVLog::error(QStringLiteral("The PDF drawing module could not be loaded: %1").arg(reason));
         OVError::fail(error, OVError(QStringLiteral("OVPDFRasterizer"), 2, QStringLiteral("PDF pages cannot be drawn"),
                                      QStringLiteral("The PDF drawing module could not be loaded: %1").arg(reason)));
         return nullptr;
@@ -63,10 +62,9 @@ OVPDFRasterizerEntry ovRasterizerModuleEntry(OVError *error)
 
 QString OVPDFRasterizer::modulePath()
 {
-    Dl_info info {};
-    if (!dladdr(reinterpret_cast<const void *>(&OVPDFRasterizer::modulePath), &info) || !info.dli_fname)
-        return QString();
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/liborvanta_pdfdraw.so");
+    // Beside the on-demand module, as every module of the app.
+    const QString beside = OVOnDemandModule::modulePath();
+    return beside.isEmpty() ? QString() : QFileInfo(beside).dir().filePath(QStringLiteral("liborvanta_pdfdraw.so"));
 }
 
 QImage OVPDFRasterizer::renderPageArea(int pageIndex, const QSize &fullSize, const QRect &clip, int extraRotation)

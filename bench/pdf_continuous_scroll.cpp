@@ -63,7 +63,7 @@ void BM_ContinuousScrollEndToEndFromDiskCache(benchmark::State &state)
     PVViewController reader(document);
     reader.setPageTransition(1);
     reader.setScrollDirection(1);
-    reader.setThumbnailBarMode(0);
+    reader.setThumbnailBarMode(PVThumbnailBarMode::None);
     reader.resize(kContinuousWidth, kContinuousHeight);
     reader.show();
     auto *controller = dynamic_cast<PVContinuousScrollViewController *>(reader.contentController());

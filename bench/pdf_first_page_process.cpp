@@ -1,9 +1,9 @@
 // A whole process to the first page of memman.pdf shown (615 pages, texlive-latex-recommended-doc),
-// against a whole `pdftoppm -r 100 -f 1 -l 1` on the same file: this program starts itself as a
-// child that opens the manual, draws its first page at 100 dpi and shows it in a window, saying
-// on its standard output when each step ended; every step is a counter of its own, the time from
-// the start of the process to the page shown is the one compared. The goal: at most 3 times
-// pdftoppm's. Then the peak memory (the child's maxrss) of a one-page file whose contents inflate
+// against a whole `pdftoppm -r 100 -f 1 -l 1` on the same file, the two alternating: this program
+// starts itself as a child that opens the manual, draws its first page at 100 dpi and shows it in
+// a window, saying on its standard output when each step ended; every step is a counter of its
+// own, the time from the start of the process to the page shown is the one compared. The goal:
+// at most 3 times pdftoppm's. Then the peak memory (the child's maxrss) of a one-page file whose contents inflate
 // to 1 GiB of spaces, opened, drawn and read for its text, against pdftoppm drawing it.
 #include "pdf/PVDocument.h"
 #include "pdf/PVPageInfo.h"
@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -118,21 +119,24 @@ std::string firstPageSelf()
     return QCoreApplication::applicationFilePath().toStdString();
 }
 
-double gFirstPageOursMs = 0;
-
+// Our process and pdftoppm's, one after the other in each round, so that both meet the same
+// load of the machine; the ratio is that of the rounds' medians.
 void BM_ProcessToFirstPageShown(benchmark::State &state)
 {
     if (!QFileInfo::exists(kFirstPageManual)) {
         state.SkipWithError("memman.pdf is missing (texlive-latex-recommended-doc)");
         return;
     }
+    QTemporaryDir out;
     std::map<std::string, double> sums;
     std::vector<std::string> order;
-    double shown = 0;
+    std::vector<double> ours, theirs, ratios;
     for (auto _ : state) {
         const FirstPageRun run = firstPageRun(firstPageSelf(), {kFirstPageChild, kFirstPageManual.toStdString()});
-        if (!run.ok || run.steps.empty()) {
-            state.SkipWithError("the child did not show the page");
+        const FirstPageRun pdftoppm = firstPageRun("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", kFirstPageManual.toStdString(),
+                                                                out.filePath(QStringLiteral("page")).toStdString()});
+        if (!run.ok || run.steps.empty() || !pdftoppm.ok) {
+            state.SkipWithError(run.ok ? "pdftoppm failed" : "the child did not show the page");
             return;
         }
         double before = 0;
@@ -142,36 +146,21 @@ void BM_ProcessToFirstPageShown(benchmark::State &state)
             sums[name] += at - before;
             before = at;
         }
-        shown += run.steps.back().second;
+        ours.push_back(run.steps.back().second);
+        theirs.push_back(pdftoppm.wholeMs);
+        ratios.push_back(ours.back() / theirs.back());
     }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
     const double n = double(state.iterations());
     for (const std::string &name : order)
         state.counters[name + "_ms"] = sums[name] / n;
-    state.counters["start_to_page_shown_ms"] = shown / n;
-    gFirstPageOursMs = shown / n;
-}
-
-void BM_PdftoppmProcessFirstPage(benchmark::State &state)
-{
-    if (!QFileInfo::exists(kFirstPageManual)) {
-        state.SkipWithError("memman.pdf is missing (texlive-latex-recommended-doc)");
-        return;
-    }
-    QTemporaryDir out;
-    double whole = 0;
-    for (auto _ : state) {
-        const FirstPageRun run = firstPageRun("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", kFirstPageManual.toStdString(),
-                                                           out.filePath(QStringLiteral("page")).toStdString()});
-        if (!run.ok) {
-            state.SkipWithError("pdftoppm failed");
-            return;
-        }
-        whole += run.wholeMs;
-    }
-    const double pdftoppm = whole / double(state.iterations());
-    state.counters["whole_ms"] = pdftoppm;
-    if (gFirstPageOursMs > 0)
-        state.counters["ours_to_pdftoppm"] = gFirstPageOursMs / pdftoppm;
+    state.counters["start_to_page_shown_ms"] = median(ours);
+    state.counters["pdftoppm_ms"] = median(theirs);
+    state.counters["ours_to_pdftoppm"] = median(ours) / median(theirs);
+    state.counters["round_ratio_median"] = median(ratios);
 }
 
 void BM_FlateBombPeakMemory(benchmark::State &state)
@@ -249,8 +238,7 @@ int firstPageBombChild(int argc, char **argv, const QString &path)
 
 } // namespace
 
-BENCHMARK(BM_ProcessToFirstPageShown)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PdftoppmProcessFirstPage)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProcessToFirstPageShown)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_FlateBombPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)

@@ -66,14 +66,14 @@ void BM_ThumbnailGridEndToEndFromDiskCache(benchmark::State &state)
     }
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(sample.joinedPath)));
     PVViewController reader(document);
-    reader.setThumbnailBarMode(0);
+    reader.setThumbnailBarMode(PVThumbnailBarMode::None);
     reader.resize(768, 1024);
     reader.show();
     QElapsedTimer shown;
     shown.start();
     while (!reader.viewDidAppearCalled() && shown.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    reader.setViewMode(1, false);
+    reader.setViewMode(PVViewMode::Thumbnails, false);
     PVThumbnailViewController *grid = reader.thumbnailController();
     qint64 screens = 0;
     // The pass that fills the disk cache.

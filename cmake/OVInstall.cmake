@@ -15,14 +15,14 @@ set(ORVANTA_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/orvanta)
 # the current folder, where every start would then look first for each library it loads. So the
 # build tree has the library folder where the program looks for it (a link to src/).
 set_target_properties(orvanta PROPERTIES INSTALL_RPATH "$ORIGIN/../${ORVANTA_INSTALL_LIBDIR}")
-set_target_properties(orvanta_lib orvanta_ondemand orvanta_qpdf PROPERTIES INSTALL_RPATH "$ORIGIN")
-set_target_properties(orvanta orvanta_lib orvanta_ondemand orvanta_qpdf PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+set_target_properties(orvanta_lib orvanta_ondemand orvanta_qpdf orvanta_pdfdraw PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(orvanta orvanta_lib orvanta_ondemand orvanta_qpdf orvanta_pdfdraw PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 get_filename_component(_library_folder_parent ${CMAKE_BINARY_DIR}/${ORVANTA_INSTALL_LIBDIR} DIRECTORY)
 file(MAKE_DIRECTORY ${_library_folder_parent})
 file(CREATE_LINK ${CMAKE_BINARY_DIR}/src ${CMAKE_BINARY_DIR}/${ORVANTA_INSTALL_LIBDIR} SYMBOLIC)
 
 install(TARGETS orvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS orvanta_lib orvanta_ondemand orvanta_qpdf
+install(TARGETS orvanta_lib orvanta_ondemand orvanta_qpdf orvanta_pdfdraw
         LIBRARY DESTINATION ${ORVANTA_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${ORVANTA_INSTALL_LIBDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanta/resources

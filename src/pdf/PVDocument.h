@@ -43,6 +43,9 @@ using PVAnnotationsByPageIndex = QMap<quint64, QList<PVAnnotationRef>>;
 // Notifications the document posts (the document as value).
 inline const QString kPVDocumentWillSaveNotification = QStringLiteral("PVDocumentWillSaveNotification");
 inline const QString kPVViewControllerDidSaveAnnotationsNotification = QStringLiteral("PVViewControllerDidSaveAnnotationsNotification");
+// Once per save that failed, on the main thread, whoever asked for the save: the reader showing the
+// document tells the crew. The changed annotations stay changed for the next save.
+inline const QString kPVDocumentDidFailToSaveAnnotationsNotification = QStringLiteral("PVDocumentDidFailToSaveAnnotationsNotification");
 
 // Options of objectsAtPDFRect and the keys of its answer.
 inline const QString kPVObjectsText = QStringLiteral("kPVObjectsText");

@@ -1,4 +1,5 @@
 #include "pdf/PVDocumentProvider.h"
+#include "platform/pdf/OVPDFBackend.h"
 #include "platform/pdf/OVPDFRasterizer.h"
 
 #include "pdf/Annotations/PVAnnotationParser.h"
@@ -96,6 +97,11 @@ int PVDocumentProvider::openDocumentCount()
 
 std::shared_ptr<OVPDFDocumentRef> PVDocumentProvider::openDocumentRef()
 {
+    // The drawing module loads on a worker while the object layer reads the file, so the first
+    // page drawn does not wait for it; the object layer's module first, as two loads at once
+    // would only wait for each other.
+    OVPDFBackend::shared();
+    OVPDFRasterizer::prepareAhead();
     OVError error;
     if (m_dataProvider)
         return OVPDFDocumentRef::createWithByteSource(m_dataProvider, &error);

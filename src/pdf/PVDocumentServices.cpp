@@ -229,6 +229,10 @@ bool PVDocument::saveChangedAnnotationsWithError(OVError *error)
             else
                 delegate->pdfDocumentFailedToSaveAnnotations(this, saved, lastError);
         }
+        if (!success) {
+            PVLogWarning(QStringLiteral("Saving annotations failed: %1").arg(lastError.text()));
+            pvDocumentServicesPost(kPVDocumentDidFailToSaveAnnotationsNotification, this);
+        }
     };
     if (OVDispatch::isMainThread())
         report();

@@ -4,6 +4,7 @@
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
+#include "support/TestXServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,111 +20,6 @@
 #include <optional>
 
 namespace {
-
-// An X server with a screen of the app's size (Xvfb, with its GLX by Mesa's software renderer), on
-// the first free display number from a base of this process's own.
-class DisplayStartServer
-{
-public:
-    DisplayStartServer()
-    {
-        for (int attempt = 0; attempt < 20 && m_display.isEmpty(); ++attempt) {
-            const int number = 200 + int((QCoreApplication::applicationPid() * 7 + attempt * 13) % 700);
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                    QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_server.waitForStarted(10000))
-                return;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            TestWait::until([&] { return QFileInfo::exists(socket) || m_server.state() == QProcess::NotRunning; }, 20000);
-            if (m_server.state() == QProcess::Running && QFileInfo::exists(socket))
-                m_display = QStringLiteral(":%1").arg(number);
-            else
-                m_server.waitForFinished(5000);
-        }
-    }
-    ~DisplayStartServer()
-    {
-        m_server.terminate();
-        if (!m_server.waitForFinished(10000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
-    }
-    QString display() const { return m_display; }
-
-    // xdotool's answer (its standard output, trimmed), or nothing when it failed.
-    std::optional<QString> xdotool(const QStringList &arguments) const
-    {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-            m_lastError = arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") + QString::fromUtf8(tool.readAllStandardError());
-            return std::nullopt;
-        }
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
-    // What the last xdotool that failed said.
-    std::string lastError() const { return m_lastError.toStdString(); }
-    // The visible top-level window of that title (none: 0).
-    qulonglong window(const QString &title) const
-    {
-        const std::optional<QString> found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                                      QStringLiteral("^%1$").arg(title)});
-        return found && !found->isEmpty() ? found->split(QLatin1Char('\n')).last().toULongLong() : 0;
-    }
-    QSize windowSize(qulonglong window) const
-    {
-        const std::optional<QString> shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)});
-        QSize size;
-        for (const QString &line : shell.value_or(QString()).split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("WIDTH=")))
-                size.setWidth(line.mid(6).toInt());
-            if (line.startsWith(QLatin1String("HEIGHT=")))
-                size.setHeight(line.mid(7).toInt());
-        }
-        return size;
-    }
-    // A press and release of the left button at a point of the window, through the server's input.
-    // The window of a title is looked up for each, the last one mapped: the app's window is made
-    // anew when its first view that draws with OpenGL comes (the news page, on such a display).
-    bool click(const QString &title, QPoint point) const
-    {
-        return TestWait::until(
-            [&] {
-                const qulonglong id = window(title);
-                return id && xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(id), QString::number(point.x()),
-                                      QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
-            },
-            20000);
-    }
-    bool key(const QString &title, const QString &keys) const
-    {
-        return TestWait::until(
-            [&] {
-                const qulonglong id = window(title);
-                return id && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(id), QStringLiteral("key"), keys});
-            },
-            20000);
-    }
-    // What the screen shows.
-    QImage grab(const QString &file) const
-    {
-        QProcess import;
-        import.start(QStringLiteral("import"), {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"), file});
-        if (!import.waitForFinished(20000) || import.exitCode() != 0)
-            return {};
-        return QImage(file).convertToFormat(QImage::Format_RGB32);
-    }
-
-private:
-    QProcess m_server;
-    QString m_display;
-    mutable QString m_lastError;
-};
 
 // Whether some pixel of the area is within a few steps of the colour.
 bool displayStartAreaShows(const QImage &image, const QRect &area, QColor colour)
@@ -149,7 +45,7 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
             GTEST_FAIL() << "Xvfb, xdotool and ImageMagick's import are needed (scripts/setup.sh installs them)";
-        server = std::make_unique<DisplayStartServer>();
+        server = std::make_unique<TestXServer>();
         ASSERT_FALSE(server->display().isEmpty()) << "no X server could be started";
         ASSERT_TRUE(grabs.isValid());
     }
@@ -222,7 +118,7 @@ protected:
     }
     QRect newsPanel() const { return QRect(size.width() / 3 + 20, 62, size.width() * 2 / 3 - 40, 150); }
 
-    std::unique_ptr<DisplayStartServer> server;
+    std::unique_ptr<TestXServer> server;
     QTemporaryDir grabs;
     QProcess app;
     qsizetype logStart = 0;

@@ -53,7 +53,7 @@ TEST_F(AppInstall, TheAppAndItsLibrariesLookForLibrariesOnlyBesideThemselves)
     const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf"));
     ASSERT_FALSE(readelf.isEmpty());
     const QString build = QFileInfo(TestPaths::appBinary()).dir().absoluteFilePath(QStringLiteral(".."));
-    for (const char *file : {"app/orvanta", "src/liborvanta.so", "src/liborvanta_ondemand.so", "src/liborvanta_qpdf.so"}) {
+    for (const char *file : {"app/orvanta", "src/liborvanta.so", "src/liborvanta_ondemand.so", "src/liborvanta_qpdf.so", "src/liborvanta_pdfdraw.so"}) {
         const QStringList folders = installRunPath(readelf, build + QLatin1Char('/') + QLatin1String(file));
         EXPECT_FALSE(folders.isEmpty()) << file;
         for (const QString &folder : folders)
@@ -75,6 +75,7 @@ TEST_F(AppInstall, InstallsIntoAPrefixWithALauncherAndFileTypesTheDesktopAccepts
 
     QStringList installedFiles = {QStringLiteral("bin/orvanta"), QStringLiteral("lib/orvanta/liborvanta.so"),
                                   QStringLiteral("lib/orvanta/liborvanta_ondemand.so"), QStringLiteral("lib/orvanta/liborvanta_qpdf.so"),
+                                  QStringLiteral("lib/orvanta/liborvanta_pdfdraw.so"),
                                   QStringLiteral("share/orvanta/resources/Info.plist"),
                                   QStringLiteral("share/orvanta/resources/Newsticker20/newsticker.html"),
                                   QStringLiteral("share/orvanta/prepared/OrvantaApp2.sqlite"),

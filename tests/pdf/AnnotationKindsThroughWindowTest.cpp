@@ -26,6 +26,7 @@
 #include "pdf/PdfRoadFixture.h"
 #include "support/AssembledApp.h"
 #include "support/TestScreens.h"
+#include "support/TestWait.h"
 #include "support/WindowInput.h"
 #include "shell/SceneDelegate.h"
 #include "transfer/area/OVFileItem.h"
@@ -40,6 +41,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -178,14 +180,6 @@ protected:
         for (QAction *action : toolbar->actions())
             if (action->objectName() == name)
                 return toolbar->widgetForAction(action);
-        return nullptr;
-    }
-
-    static QWidget *backButton(OVNavigationController *navigation)
-    {
-        for (QToolButton *button : navigation->findChildren<QToolButton *>())
-            if (button->isVisible() && (button->text().contains(QStringLiteral("Back")) || button->text().contains(QStringLiteral("Documentation"))))
-                return button;
         return nullptr;
     }
 };
@@ -407,6 +401,56 @@ TEST_F(AnnotationKindsThroughWindow, QuittingWithEachDrawingModeChosenEndsCleanl
     }
 }
 
+// A manual that cannot be written (read-only, and for a superuser a folder where the save's copy
+// goes): a stroke drawn and the bar's Done clicked through the window, and the crew is told at
+// once, in one alert, that the marks were not saved; the marks stay, and the way back, once the
+// file can be written, saves them.
+TEST_F(AnnotationKindsThroughWindow, AFailedSaveAfterDoneShowsOneAlertAtOnceAndKeepsTheMarks)
+{
+    if (!QFile::exists(kKindsManual))
+        GTEST_SKIP() << "texlive-latex-recommended-doc is not installed";
+    PVViewController *reader = openManual();
+    ASSERT_TRUE(reader);
+    const QString path = reader->document()->fileURL().toLocalFile();
+    const QFileInfo info(path);
+    const QString blocker = info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".saving"));
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QDir().mkpath(blocker + QStringLiteral("/kept")));
+    const QByteArray original = kindsFile(path);
+    PVPageView *page = reader->pageViewForPage(0);
+    OVNavigationController *navigation = navigationOf(reader);
+    windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
+    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+    windowClick(toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeInk)));
+    ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeInk));
+    WindowInput::drag(page, onPage(page, 0.2, 0.6), onPage(page, 0.6, 0.65));
+    ASSERT_TRUE(barButton(toolbar, QStringLiteral("Undo"))->isEnabled()) << "a stroke was drawn";
+    windowClick(barButton(toolbar, QStringLiteral("DoneDrawing")));
+
+    const QString failed = QStringLiteral("Annotations Not Saved: Your annotations could not be saved. They are kept and saved again later.");
+    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); })) << "the failed save is told at once";
+    // Whatever else the bar's Done and its save have queued has run.
+    TestWait::processEventsFor(300);
+    EXPECT_EQ(visibleAlerts(), QStringList{failed});
+    EXPECT_TRUE(reader->document()->hasDirtyAnnotations()) << "the stroke is kept for the next save";
+    EXPECT_EQ(liveMarks(*reader->document()).size(), 1);
+    EXPECT_EQ(kindsFile(path), original);
+    EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
+    ASSERT_TRUE(waitFor([] { return visibleAlerts().isEmpty(); }));
+
+    // The file can be written again: the way back saves the stroke, and tells nothing.
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    ASSERT_TRUE(QFile::setPermissions(path, permissions));
+    if (toolbar->isVisible())
+        windowClick(barButton(toolbar, QStringLiteral("Done")));
+    windowClick(backButton(navigation));
+    ASSERT_TRUE(waitFor([&] { return !findVisible<PVViewController>(); }));
+    EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
+    EXPECT_TRUE(kindsPypdfMarks(path).contains(QStringLiteral("/Ink rect ap"))) << kindsPypdfMarks(path).join('\n').toStdString();
+}
+
 // A truncated PDF in the Transfer Area, tapped: the crew is told it cannot be opened, and no
 // reader comes up.
 TEST_F(AnnotationKindsThroughWindow, ATruncatedPdfFromTheTransferAreaSaysItCannotBeOpened)
@@ -423,31 +467,9 @@ TEST_F(AnnotationKindsThroughWindow, ATruncatedPdfFromTheTransferAreaSaysItCanno
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(whole.left(whole.size() / 3));
     cut.close();
-    waitFor([this] { return tabTitles().contains(QStringLiteral("Transfer Area")); }, 20000);
-    ASSERT_TRUE(openTab(QStringLiteral("Transfer Area"))) << tabTitles().join(", ").toStdString();
-    auto *split = findVisible<OVTransferSplitViewController>();
-    ASSERT_NE(split, nullptr);
-    const auto row = [&] {
-        const QList<OVFileItem> &items = split->filesViewController()->documentFileItems();
-        for (qsizetype at = 0; at < items.size(); ++at)
-            if (items.at(at).name() == QStringLiteral("cut-manual.pdf"))
-                return int(at);
-        return -1;
-    };
-    ASSERT_TRUE(waitFor([&] { return row() >= 0; }));
-    OVTableView *table = split->filesViewController()->tableView();
-    QWidget *cell = nullptr;
-    // The row where the list has laid it out.
-    ASSERT_TRUE(waitFor([&] {
-        cell = table->cellForRowAtIndexPath(OVIndexPath(0, row()));
-        if (!cell || !cell->isVisible())
-            return false;
-        const QModelIndex index = table->indexAt(cell->geometry().center());
-        return index.isValid() && table->indexWidget(index) == cell && table->visualRect(index).topLeft() == cell->geometry().topLeft();
-    }));
-    windowClick(cell);
+    ASSERT_TRUE(openTransferFileByClicks(QStringLiteral("cut-manual.pdf")));
     ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 20000))
-        << "reader " << (findVisible<PVViewController>() != nullptr) << " top " << qPrintable(split->splitViewNavigationController()->topViewController()->objectName());
+        << "reader " << (findVisible<PVViewController>() != nullptr);
     EXPECT_EQ(visibleAlerts(), QStringList{QStringLiteral("Error: Document cannot be opened")});
     EXPECT_EQ(findVisible<PVViewController>(), nullptr);
     grab(QStringLiteral("pdf-transfer-truncated"));

@@ -49,7 +49,7 @@ protected:
         navigation->resize(1366, 1024);
         navigation->show();
         reader = new PVViewController(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path))));
-        reader->setPageMode(1);
+        reader->setPageMode(PVPageMode::Double);
         navigation->pushViewController(reader, false);
         EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
         reader->setRightBarButtonItems({reader->bookmarkButtonItem()});

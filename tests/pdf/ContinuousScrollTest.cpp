@@ -81,7 +81,7 @@ protected:
         auto reader = std::make_unique<PVViewController>(document);
         reader->setPageTransition(1);
         reader->setScrollDirection(1);
-        reader->setThumbnailBarMode(0);
+        reader->setThumbnailBarMode(PVThumbnailBarMode::None);
         if (configure)
             configure(*reader);
         reader->resize(size);

@@ -1,15 +1,20 @@
 // Small hostile files: page trees that loop, and a page whose contents inflate to a gigabyte.
 // Each opens, draws and reads within bounds: the reachable page drawn, an empty page beyond the
 // content budget, no render without an end, memory bounded.
+#include "core/OVPathUtilities.h"
 #include "pdf/PVDocument.h"
+#include "pdf/PdfRoadFixture.h"
+#include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/PVPageTextSource.h"
 #include "pdf/Search/PVSearchOperation.h"
+#include "platform/logging/OVLog.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -126,6 +131,28 @@ class HostileTreeTest : public HostilePagesTest, public testing::WithParamInterf
 {
 };
 
+class HostileTreeInTheApp : public PdfRoadFixture, public testing::WithParamInterface<HostileTree>
+{
+};
+
+// The process's threads of that name that the kernel has running or ready to run now.
+int hostileRunningThreads(const QByteArray &name)
+{
+    int running = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly) || !comm.readAll().trimmed().startsWith(name))
+            continue;
+        // "pid (comm) S ...": the state follows the last parenthesis.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        running += close > 0 && line.mid(close + 2, 1) == "R" ? 1 : 0;
+    }
+    return running;
+}
+
 }
 
 // Each loop: the object layer and the document reach the page the tree holds, and it is drawn
@@ -159,6 +186,59 @@ TEST_P(HostileTreeTest, theReachablePageIsDrawnOrTheFileRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, HostileTreeTest, testing::ValuesIn(hostileTrees()),
+                         [](const testing::TestParamInfo<HostileTree> &tree) {
+                             return QString::fromLatin1(tree.param.label).replace('-', '_').toStdString();
+                         });
+
+// Each loop from the Transfer Area of the app as it ships, opened by a click: the reader draws
+// the reachable page (a tree that reaches none: "Document cannot be opened" and no reader); after
+// Back no render runs on and no render thread is busy; the quit is not held by a render.
+TEST_P(HostileTreeInTheApp, theReaderDrawsWhatTheTreeReachesAndNothingRunsOnAfterBack)
+{
+    const HostileTree &tree = GetParam();
+    publishDemoContent();
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    const QString area = OVPathUtilities::applicationDocumentsFolderPath();
+    ASSERT_TRUE(QDir().mkpath(area));
+    const QString name = QStringLiteral("%1.pdf").arg(QLatin1String(tree.label));
+    QFile file(QDir(area).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(tree.bytes);
+    file.close();
+    ASSERT_TRUE(openTransferFileByClicks(name));
+    if (tree.pages == 0) {
+        ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 20000));
+        EXPECT_EQ(visibleAlerts(), QStringList{QStringLiteral("Error: Document cannot be opened")});
+        EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
+        EXPECT_EQ(findVisible<PVViewController>(), nullptr);
+    } else {
+        PVViewController *reader = nullptr;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                reader = findVisible<PVViewController>();
+                PVPageView *page = reader ? reader->pageViewForPage(0) : nullptr;
+                return page && hostileDarkPixels(page->backgroundImage()) > 200;
+            },
+            30000))
+            << visibleAlerts().join('\n').toStdString();
+        EXPECT_EQ(reader->document()->pageCount(), quint64(tree.pages));
+        grab(QStringLiteral("pdf-loop-%1").arg(QLatin1String(tree.label)));
+        ASSERT_TRUE(WindowInput::click(backButton(navigationOf(reader))));
+        ASSERT_TRUE(waitFor([] { return !findVisible<PVViewController>(); }));
+    }
+    PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
+    EXPECT_TRUE(waitFor([&] {
+        return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0 && hostileRunningThreads("com.orvanta.pdf") == 0;
+    })) << queue->numberOfRunningJobs() << " running, " << hostileRunningThreads("com.orvanta.pdf") << " render threads busy";
+    quitApp();
+    OVLog::flush();
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Start-up finished")));
+    EXPECT_FALSE(log.contains(QStringLiteral("still running"))) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, HostileTreeInTheApp, testing::ValuesIn(hostileTrees()),
                          [](const testing::TestParamInfo<HostileTree> &tree) {
                              return QString::fromLatin1(tree.param.label).replace('-', '_').toStdString();
                          });

@@ -85,9 +85,9 @@ protected:
     {
         auto reader = std::make_unique<PVViewController>(document);
         reader->setPageTransition(2);
-        reader->setPageMode(pageMode);
+        reader->setPageMode(PVPageMode(pageMode));
         reader->setDoublePageModeOnFirstPage(pairFirst);
-        reader->setThumbnailBarMode(0);
+        reader->setThumbnailBarMode(PVThumbnailBarMode::None);
         reader->resize(size);
         reader->show();
         EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));

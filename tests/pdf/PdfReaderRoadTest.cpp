@@ -193,11 +193,7 @@ TEST_F(PdfReaderRoad, AManualFromTheOperatorMarkedByClicksIsSavedWholeAndShowsIt
         QFile file(kPdfRoadManual);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    QWidget *back = nullptr;
-    for (QToolButton *button : navigation->findChildren<QToolButton *>())
-        if (button->isVisible() && !back && (button->text().contains(QStringLiteral("Back")) || button->text().contains(QStringLiteral("Close"))
-                                              || button->text().contains(QStringLiteral("Documentation"))))
-            back = button;
+    QWidget *back = backButton(navigation);
     ASSERT_NE(back, nullptr);
     click(back);
     ASSERT_TRUE(waitFor([&] { return !findVisible<PVViewController>(); }));

@@ -606,9 +606,9 @@ TEST_F(ReaderBarsTest, TheAnnotationsButtonIsOfferedWhereMarksCanBeKeptAndShowsT
         }
     }
     document->setAnnotationSaveMode(PVAnnotationSaveMode::EmbeddedOrSideFile);
-    reader->setViewMode(1);
+    reader->setViewMode(PVViewMode::Thumbnails);
     EXPECT_FALSE(item->isAvailable()) << "not over the grid";
-    reader->setViewMode(0);
+    reader->setViewMode(PVViewMode::Document);
     EXPECT_TRUE(item->isAvailable());
 
     // A tap shows the bar over the reader, the next hides it.

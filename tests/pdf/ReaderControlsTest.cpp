@@ -1119,7 +1119,7 @@ TEST_F(ReaderControlsTest, ThePageLabelNamesThePageItsPairAndTheDocumentsOwnLabe
         QList<PDFFixtureBuilder::HandPage> pages(12);
         auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(pages, {}, c.pageLabels)));
         PVViewController reader(document);
-        reader.setPageMode(c.pageMode);
+        reader.setPageMode(PVPageMode(c.pageMode));
         reader.resize(c.pageMode == 1 ? QSize(1366, 1024) : QSize(768, 1024));
         reader.show();
         ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled(); }));

@@ -254,8 +254,8 @@ TEST_F(ReaderHUDTest, ThePageLabelStandsItsDistanceAboveTheBottomBarOfTheIdiom)
     for (const Case &c : {Case{"phone, thumbnail bar", true, 2, 0, 85}, Case{"tablet, thumbnail bar", false, 2, 0, 135},
                           Case{"grid: no bar under the label", true, 2, 1, 0}, Case{"no bottom bar", false, 0, 0, 0}}) {
         OVUserDefaults::standardUserDefaults()->setString(c.phone ? QStringLiteral("phone") : QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
-        pushReader(pages(5), [&](PVViewController &r) { r.setThumbnailBarMode(c.barMode); });
-        reader->setViewMode(c.viewMode, false);
+        pushReader(pages(5), [&](PVViewController &r) { r.setThumbnailBarMode(PVThumbnailBarMode(c.barMode)); });
+        reader->setViewMode(PVViewMode(c.viewMode), false);
         if (c.barMode == 2) {
             EXPECT_EQ(reader->thumbnailBarHeight(), c.phone ? 85 : 135) << c.what;
             ASSERT_NE(reader->thumbnailBar(), nullptr);
@@ -269,7 +269,7 @@ TEST_F(ReaderHUDTest, ThePageLabelStandsItsDistanceAboveTheBottomBarOfTheIdiom)
     // A sliding HUD takes its bar with it: hidden, the label's place is over the bottom edge.
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
     pushReader(pages(5), [&](PVViewController &r) {
-        r.setThumbnailBarMode(2);
+        r.setThumbnailBarMode(PVThumbnailBarMode::Thumbnails);
         r.setHUDViewAnimation(2);
     });
     ASSERT_TRUE(reader->setHUDVisible(false, false));
@@ -279,7 +279,7 @@ TEST_F(ReaderHUDTest, ThePageLabelStandsItsDistanceAboveTheBottomBarOfTheIdiom)
 
     // The grid takes the reader's tile size and margins, also when they come after it was made.
     reader->setThumbnailMargin(QMarginsF(30, 15, 30, 15));
-    reader->setViewMode(1, false);
+    reader->setViewMode(PVViewMode::Thumbnails, false);
     ASSERT_NE(reader->gridView(), nullptr);
     EXPECT_EQ(reader->gridView()->flowLayout()->sectionInset(), QMarginsF(30, 15, 30, 15));
     reader->setThumbnailSize(QSizeF(120, 160));

@@ -222,7 +222,7 @@ TEST_F(ReaderScreenTest, DefaultsFollowTheDeviceIdiom)
     for (const bool phone : {false, true}) {
         setPhone(phone);
         PVViewController reader;
-        EXPECT_EQ(reader.pageMode(), phone ? 0 : 2);
+        EXPECT_EQ(reader.pageMode(), phone ? PVPageMode::Single : PVPageMode::DoubleInLandscape);
         EXPECT_EQ(reader.isDocumentLabelEnabled(), phone);
         EXPECT_EQ(reader.allowToolbarTitleChange(), !phone);
         EXPECT_EQ(reader.pagePadding(), 20);
@@ -374,7 +374,7 @@ TEST_F(ReaderScreenTest, PagesMapToScreensWithAndWithoutAPairedFirstPage)
 {
     auto document = readerDocument(readerPages(5));
     PVViewController reader(document);
-    reader.setPageMode(1);
+    reader.setPageMode(PVPageMode::Double);
     const QList<quint64> screensAlone{0, 1, 1, 2, 2}, screensPaired{0, 0, 1, 1, 2};
     const QList<quint64> firstPagesAlone{0, 1, 3}, firstPagesPaired{0, 2, 4};
     for (const bool paired : {false, true}) {
@@ -397,7 +397,7 @@ TEST_F(ReaderScreenTest, PagesMapToScreensWithAndWithoutAPairedFirstPage)
 
     // Four pages: the last one stands alone.
     PVViewController four(readerDocument(readerPages(4)));
-    four.setPageMode(1);
+    four.setPageMode(PVPageMode::Double);
     EXPECT_FALSE(four.isDoublePageModeForPage(3));
     EXPECT_TRUE(four.isDoublePageModeForPage(2));
     four.setPage(3, false);
@@ -423,7 +423,7 @@ TEST_F(ReaderScreenTest, AutomaticPageModePairsPortraitPagesInLandscapeOnly)
     };
     for (const Case &c : cases) {
         PVViewController reader(readerDocument(readerPages(c.pages, c.box)));
-        reader.setPageMode(c.mode);
+        reader.setPageMode(PVPageMode(c.mode));
         reader.setPageTransition(c.transition);
         EXPECT_EQ(reader.isDoublePageModeForLandscape(c.landscape), c.pairs) << c.box.width() << " " << c.pages << " " << c.mode;
     }
@@ -445,7 +445,7 @@ TEST_F(ReaderScreenTest, FarJumpsAreAnimatedUnlessPagesAreReadFromDiskAndTheView
         bool expectAnimation;
     };
     for (const Case &c : {Case{4, true, 0, true}, Case{5, true, 0, true}, Case{5, true, 2, false}, Case{5, false, 0, false}}) {
-        reader->setRenderingMode(c.renderingMode);
+        reader->setRenderingMode(PVRenderingMode(c.renderingMode));
         ASSERT_TRUE(reader->setPage(2, false));
         ASSERT_TRUE(reader->setPage(c.to, c.animated));
         EXPECT_EQ(reader->pagingScrollView()->isScrollAnimating(), c.expectAnimation) << c.to << " " << c.renderingMode;
@@ -562,7 +562,7 @@ TEST_F(ReaderScreenTest, TheHUDModesAlwaysAndNever)
         bool afterToggle;
     };
     for (const Case &c : {Case{0, true, true}, Case{3, false, false}, Case{1, true, false}}) {
-        auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024), [&](PVViewController &r) { r.setHUDViewMode(c.mode); });
+        auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024), [&](PVViewController &r) { r.setHUDViewMode(PVHUDViewMode(c.mode)); });
         EXPECT_EQ(reader->isHUDVisible(), c.visibleAfterAppearance) << c.mode;
         reader->toggleControlsAnimated(false);
         EXPECT_EQ(reader->isHUDVisible(), c.afterToggle) << c.mode;
@@ -804,7 +804,7 @@ TEST_F(ReaderScreenTest, PairedPositionsCountAndTheirPages)
     };
     for (const Case &c : {Case{5, false, 3}, Case{4, false, 3}, Case{5, true, 3}, Case{4, true, 2}}) {
         auto reader = showReader(readerDocument(readerPages(c.pages)), QSize(768, 1024), [&](PVViewController &r) {
-            r.setPageMode(1);
+            r.setPageMode(PVPageMode::Double);
             r.setDoublePageModeOnFirstPage(c.paired);
         });
         const double width = reader->pagingScrollView()->contentSize().width();
@@ -821,7 +821,7 @@ TEST_F(ReaderScreenTest, APairOfUnequalPagesOverlapsByOnePoint)
     pages[1].mediaBox = QRectF(0, 0, 600, 800);
     pages[2].mediaBox = QRectF(0, 0, 500, 700);
     auto reader = showReader(readerDocument(pages), QSize(1366, 1024), [](PVViewController &r) {
-        r.setPageMode(1);
+        r.setPageMode(PVPageMode::Double);
         r.setZoomingSmallDocumentsEnabled(false);
     });
     ASSERT_TRUE(reader->setPage(1, false));
@@ -955,7 +955,7 @@ TEST_F(ReaderScreenTest, ASmallCachedImageNeverReplacesALargerOneAndStaleRenders
 TEST_F(ReaderScreenTest, DetailRendersOnlyWhereTheZoomShowsAndIsThrottled)
 {
     auto reader = showReader(readerDocument(readerPages(2)), QSize(768, 1024), [](PVViewController &r) {
-        r.setPageMode(0);
+        r.setPageMode(PVPageMode::Single);
     });
     PVPageView *page = reader->pageViewForPage(0);
     ASSERT_NE(page, nullptr);

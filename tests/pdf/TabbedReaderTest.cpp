@@ -522,7 +522,7 @@ TEST_F(TabbedReaderTest, TheMultiDocumentContainerSwapsInTheGridOverAllItsDocume
     EXPECT_EQ(reader->overrideClassNames().value(QStringLiteral("PVThumbnailViewController")),
               QStringLiteral("PVMultiDocumentThumbnailViewController"));
 
-    reader->setViewMode(1, false);
+    reader->setViewMode(PVViewMode::Thumbnails, false);
     auto *grid = qobject_cast<PVMultiDocumentThumbnailViewController *>(reader->thumbnailController());
     ASSERT_NE(grid, nullptr) << "the container's grid, not the plain one";
     EXPECT_EQ(grid->numberOfItems(), 30);
@@ -541,7 +541,7 @@ TEST_F(TabbedReaderTest, TheMultiDocumentContainerSwapsInTheGridOverAllItsDocume
     grid->scrollToItem(int(index));
     ASSERT_TRUE(TestWait::until([&] { return grid->cellForItem(int(index)) != nullptr; }));
     tabbedTap(grid->viewport(), grid->frameForItem(int(index)).translated(-grid->contentOffset()).center());
-    EXPECT_EQ(reader->viewMode(), 0);
+    EXPECT_EQ(reader->viewMode(), PVViewMode::Document);
     EXPECT_EQ(tabbedName(container.visibleDocument()), "C");
     EXPECT_EQ(reader->page(), 3u);
 
@@ -553,19 +553,19 @@ TEST_F(TabbedReaderTest, TheMultiDocumentContainerSwapsInTheGridOverAllItsDocume
     // Off: the grid is made again as the plain grid of the shown document.
     container.setMultiDocumentThumbnails(false);
     EXPECT_FALSE(reader->overrideClassNames().contains(QStringLiteral("PVThumbnailViewController")));
-    reader->setViewMode(1, false);
+    reader->setViewMode(PVViewMode::Thumbnails, false);
     EXPECT_EQ(qobject_cast<PVMultiDocumentThumbnailViewController *>(reader->thumbnailController()), nullptr);
     EXPECT_EQ(reader->thumbnailController()->numberOfItems(), 10);
-    reader->setViewMode(0, false);
+    reader->setViewMode(PVViewMode::Document, false);
 }
 
 TEST_F(TabbedReaderTest, TheTabbedReaderKeepsThePlainGridAndAnAppsOwnGridIsReplacedWithAWarning)
 {
     auto tabbed = showTabbed({a, b});
     EXPECT_FALSE(tabbed->pdfController()->overrideClassNames().contains(QStringLiteral("PVThumbnailViewController")));
-    tabbed->pdfController()->setViewMode(1, false);
+    tabbed->pdfController()->setViewMode(PVViewMode::Thumbnails, false);
     EXPECT_EQ(qobject_cast<PVMultiDocumentThumbnailViewController *>(tabbed->pdfController()->thumbnailController()), nullptr);
-    tabbed->pdfController()->setViewMode(0, false);
+    tabbed->pdfController()->setViewMode(PVViewMode::Document, false);
 
     auto *reader = new PVViewController(nullptr);
     reader->setOverrideClassNames({{QStringLiteral("PVThumbnailViewController"), QStringLiteral("PVThumbnailViewController")}});

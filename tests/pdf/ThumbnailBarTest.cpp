@@ -84,7 +84,7 @@ TEST_F(ThumbnailBarTest, TheReadersStripFollowsThePageAndATapTurnsToThePageTappe
 {
     reader = std::make_unique<PVViewController>(
         std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(QList<PDFFixtureBuilder::HandPage>(200)))));
-    reader->setThumbnailBarMode(2);
+    reader->setThumbnailBarMode(PVThumbnailBarMode::Thumbnails);
     reader->resize(768, 1024);
     reader->show();
     ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled() && reader->thumbnailBar(); }));

@@ -123,14 +123,14 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     int modes = 0;
     QObject::connect(reader.data(), &PVViewController::viewModeChanged, reader.data(), [&modes] { ++modes; });
     thumbnailGridTap(segment, segment->segmentRect(1).center().toPoint());
-    EXPECT_EQ(reader->viewMode(), 1);
+    EXPECT_EQ(reader->viewMode(), PVViewMode::Thumbnails);
     ASSERT_TRUE(reader->isThumbnailControllerLoaded());
     PVThumbnailViewController *grid = reader->thumbnailController();
     EXPECT_TRUE(grid->isVisible());
     EXPECT_FALSE(reader->bookmarkButtonItem()->isAvailable());
     EXPECT_EQ(navigation->widgetForBarButtonItem(reader->bookmarkButtonItem()), nullptr);
     // Setting the mode it has does nothing.
-    reader->setViewMode(1, false);
+    reader->setViewMode(PVViewMode::Thumbnails, false);
     EXPECT_EQ(modes, 1);
 
     ASSERT_NE(grid->filterSegment(), nullptr);
@@ -174,7 +174,7 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     ASSERT_TRUE(TestWait::until([&] { return grid->cellForPage(7) != nullptr; }));
     const QRect tile = grid->frameForItem(1).translated(-grid->contentOffset());
     thumbnailGridTap(grid->viewport(), tile.center());
-    EXPECT_EQ(reader->viewMode(), 0);
+    EXPECT_EQ(reader->viewMode(), PVViewMode::Document);
     EXPECT_EQ(reader->page(), 7u);
     EXPECT_FALSE(grid->isVisible());
     EXPECT_EQ(segment->selectedSegmentIndex(), 0);
@@ -185,7 +185,7 @@ TEST_F(ThumbnailGridTest, TheHeaderHoldsItsSwitchBelowItsBandAndKeepsOnlyPresses
 {
     showReader();
     reader->document()->addAnnotations({gridSquare("Check")}, 4);
-    reader->setViewMode(1, false);
+    reader->setViewMode(PVViewMode::Thumbnails, false);
     ASSERT_TRUE(reader->isThumbnailControllerLoaded());
     PVThumbnailViewController *grid = reader->thumbnailController();
     // A deep top margin puts the switch half below the header's band.
@@ -294,12 +294,12 @@ TEST_F(ThumbnailGridTest, ThePageLabelsGridButtonOpensTheGridAndTheLabelStepsAsi
     ASSERT_TRUE(TestWait::until([&] { return label->thumbnailButton()->isVisible(); }));
     const int withButton = label->width();
     thumbnailGridTap(label->thumbnailButton(), label->thumbnailButton()->rect().center());
-    EXPECT_EQ(reader->viewMode(), 1);
+    EXPECT_EQ(reader->viewMode(), PVViewMode::Thumbnails);
     EXPECT_TRUE(reader->thumbnailController()->isVisible());
     EXPECT_FALSE(label->isVisible());
     EXPECT_EQ(reader->viewModeButtonItem()->viewModeSegment()->selectedSegmentIndex(), 1);
     // Turned off, the button goes and is kept.
-    reader->setViewMode(0, false);
+    reader->setViewMode(PVViewMode::Document, false);
     label->setShowThumbnailGridButton(false);
     EXPECT_FALSE(label->thumbnailButton()->isVisible());
     EXPECT_LT(label->width(), withButton);
@@ -324,7 +324,7 @@ TEST_F(ThumbnailGridTest, AnAnimatedSwitchFliesThePagesPictureIntoItsTileAndBack
                 return each;
         return PVViewController::ZoomFlight();
     };
-    reader->setViewMode(1, true);
+    reader->setViewMode(PVViewMode::Thumbnails, true);
     ASSERT_TRUE(reader->isViewModeAnimating());
     ASSERT_EQ(reader->viewModeZoomFlights().size(), shown);
     PVViewController::ZoomFlight flight = flightFrom(pageRect);
@@ -339,18 +339,18 @@ TEST_F(ThumbnailGridTest, AnAnimatedSwitchFliesThePagesPictureIntoItsTileAndBack
     EXPECT_TRUE(reader->rootView()->findChildren<QWidget *>(QStringLiteral("PVViewModeZoomImage")).isEmpty());
 
     // Back: from the tile to the page; not animated: no flight at all.
-    reader->setViewMode(0, true);
+    reader->setViewMode(PVViewMode::Document, true);
     ASSERT_EQ(reader->viewModeZoomFlights().size(), shown);
     const auto landing = std::find_if(reader->viewModeZoomFlights().begin(), reader->viewModeZoomFlights().end(),
                                       [&](const PVViewController::ZoomFlight &each) { return each.to == pageRect; });
     ASSERT_NE(landing, reader->viewModeZoomFlights().end());
     EXPECT_LT(landing->from.width(), pageRect.width() / 2);
     ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
-    reader->setViewMode(1, false);
+    reader->setViewMode(PVViewMode::Thumbnails, false);
     EXPECT_FALSE(reader->isViewModeAnimating());
     // A switch while one flies ends the first at once.
-    reader->setViewMode(0, true);
-    reader->setViewMode(1, true);
+    reader->setViewMode(PVViewMode::Document, true);
+    reader->setViewMode(PVViewMode::Thumbnails, true);
     EXPECT_EQ(reader->viewModeZoomFlights().size(), shown);
     EXPECT_EQ(reader->rootView()->findChildren<QWidget *>(QStringLiteral("PVViewModeZoomImage")).size(), shown);
 }
@@ -360,7 +360,7 @@ TEST_F(ThumbnailGridTest, ATileShowsItsBookmarkItsSelectionAndOnlyAPictureMadeFo
     showReader();
     const auto document = reader->document();
     document->bookmarkParser()->addBookmarkForPage(1, 12);
-    reader->setViewMode(1, false);
+    reader->setViewMode(PVViewMode::Thumbnails, false);
     PVThumbnailViewController *grid = reader->thumbnailController();
     PVThumbnailGridViewCell *cell = nullptr;
     ASSERT_TRUE(TestWait::until([&] { return (cell = grid->cellForPage(1)) && cell->hasImage(); }, 60000));
@@ -446,7 +446,7 @@ TEST_F(ThumbnailGridTest, EachViewModeChangeIsAnnouncedAndAnAnimatedOneUntilItsZ
             layoutNotices.append(object);
     });
 
-    reader->setViewMode(1, true);
+    reader->setViewMode(PVViewMode::Thumbnails, true);
     ASSERT_TRUE(reader->isViewModeAnimating());
     EXPECT_EQ(notices, (QStringList{"will viewModeAnimated", "will viewMode", "did viewMode"})) << "open while the pages fly";
     EXPECT_EQ(layoutNotices, (QList<QObject *>{reader->rootView()})) << "screen readers read the screen anew";
@@ -456,14 +456,14 @@ TEST_F(ThumbnailGridTest, EachViewModeChangeIsAnnouncedAndAnAnimatedOneUntilItsZ
 
     // The mode it has: no notice. Not animated: only "viewMode".
     notices.clear();
-    reader->setViewMode(1, true);
+    reader->setViewMode(PVViewMode::Thumbnails, true);
     EXPECT_TRUE(notices.isEmpty());
-    reader->setViewMode(0, false);
+    reader->setViewMode(PVViewMode::Document, false);
     EXPECT_EQ(notices, (QStringList{"will viewMode", "did viewMode"}));
     // A switch while one flies closes the first before it opens its own.
     notices.clear();
-    reader->setViewMode(1, true);
-    reader->setViewMode(0, true);
+    reader->setViewMode(PVViewMode::Thumbnails, true);
+    reader->setViewMode(PVViewMode::Document, true);
     EXPECT_EQ(notices.mid(0, 5), (QStringList{"will viewModeAnimated", "will viewMode", "did viewMode", "did viewModeAnimated", "will viewModeAnimated"}));
     ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
     EXPECT_EQ(notices.count("will viewModeAnimated"), notices.count("did viewModeAnimated"));
@@ -472,7 +472,7 @@ TEST_F(ThumbnailGridTest, EachViewModeChangeIsAnnouncedAndAnAnimatedOneUntilItsZ
     notices.clear();
     PVViewController hidden(reader->document());
     listen(&hidden);
-    hidden.setViewMode(1, true);
+    hidden.setViewMode(PVViewMode::Thumbnails, true);
     EXPECT_EQ(notices, (QStringList{"will viewModeAnimated", "will viewMode", "did viewMode", "did viewModeAnimated"}));
 
     OVAccessibility::setNoticeObserver({});
@@ -487,7 +487,7 @@ TEST_F(ThumbnailGridTest, OffTheFixedSizeEachTileTakesItsPagesProportionsAndRows
     reader->setThumbnailSize(QSizeF(150, 200));
     EXPECT_EQ(PVCache::sharedCache()->thumbnailSize(), QSizeF(150, 200)) << "the size is the process's";
     PVCache::sharedCache()->setThumbnailSize(before);
-    reader->setViewMode(1, false);
+    reader->setViewMode(PVViewMode::Thumbnails, false);
     PVThumbnailViewController *grid = reader->thumbnailController();
     ASSERT_TRUE(TestWait::until([&] { return !grid->visibleCells().isEmpty(); }));
     EXPECT_TRUE(grid->isFixedItemSizeEnabled());
@@ -527,7 +527,7 @@ TEST_F(ThumbnailGridTest, OffTheFixedSizeEachTileTakesItsPagesProportionsAndRows
 TEST_F(ThumbnailGridTest, AnAnimatedPictureFadesInOverThePlaceholderAndACacheAnswerShowsAtOnce)
 {
     showReader();
-    reader->setViewMode(1, false);
+    reader->setViewMode(PVViewMode::Thumbnails, false);
     PVThumbnailViewController *grid = reader->thumbnailController();
     PVThumbnailGridViewCell *cell = nullptr;
     // The cache's answer for the tile first: a later one would replace the test's pictures.

@@ -31,7 +31,7 @@ bool PVAnnotationBarButtonItem::isAvailableAndBlock(bool wait) const
 {
     PVViewController *reader = pdfController();
     const std::shared_ptr<PVDocument> document = reader ? reader->document() : nullptr;
-    if (!document || !document->isValid() || reader->viewMode() != 0 || document->editableAnnotationTypes().isEmpty())
+    if (!document || !document->isValid() || reader->viewMode() != PVViewMode::Document || document->editableAnnotationTypes().isEmpty())
         return false;
     const PVAnnotationSaveMode mode = document->annotationSaveMode();
     const bool embeds = mode == PVAnnotationSaveMode::Embedded || mode == PVAnnotationSaveMode::EmbeddedOrSideFile;

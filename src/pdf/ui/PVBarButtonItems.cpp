@@ -368,7 +368,7 @@ bool PVBookmarkBarButtonItem::isAvailable() const
 {
     const PVViewController *reader = pdfController();
     return reader && reader->document() && reader->document()->isValid() && reader->document()->isBookmarksEnabled()
-        && reader->document()->bookmarkParser() && reader->viewMode() == 0;
+        && reader->document()->bookmarkParser() && reader->viewMode() == PVViewMode::Document;
 }
 
 bool PVBookmarkBarButtonItem::isLongPressActionAvailable() const
@@ -552,7 +552,7 @@ void PVViewModeBarButtonItem::updateBarButtonItem()
         connect(segment, &OVSegmentedControl::valueChanged, this, [this](int index) {
             PVBarButtonItem::dismissPopoverAnimated(false);
             if (PVViewController *owner = pdfController())
-                owner->setViewMode(index == 0 ? 0 : 1, true);
+                owner->setViewMode(index == 0 ? PVViewMode::Document : PVViewMode::Thumbnails, true);
         });
         m_segment = segment;
         m_action = OVNavigationItem::barButtonItemWithCustomView(segment, nullptr);

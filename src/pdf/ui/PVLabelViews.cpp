@@ -49,7 +49,7 @@ void PVDocumentLabelView::updateAnimated(bool animated)
 {
     Q_UNUSED(animated);
     const PVViewController *reader = m_pdfController;
-    const bool shown = reader && reader->viewMode() == 0 && reader->document() && reader->document()->isValid()
+    const bool shown = reader && reader->viewMode() == PVViewMode::Document && reader->document() && reader->document()->isValid()
         && !reader->document()->isLocked();
     const QString title = reader && reader->document() ? reader->document()->title() : QString();
     m_title = title;

@@ -44,7 +44,7 @@ void PVPageLabelView::setShowThumbnailGridButton(bool show)
         m_thumbnailButton->setFixedWidth(25);
         connect(m_thumbnailButton, &QToolButton::clicked, this, [this] {
             if (m_pdfController)
-                m_pdfController->setViewMode(1, true);
+                m_pdfController->setViewMode(PVViewMode::Thumbnails, true);
         });
         layout()->addWidget(m_thumbnailButton);
     }
@@ -83,7 +83,7 @@ void PVPageLabelView::updateAnimated(bool animated)
     m_label->setText(text);
     m_label->setAccessibleName(text);
     // The grid of thumbnails numbers its tiles itself.
-    setVisible(!text.isEmpty() && !(m_pdfController && m_pdfController->viewMode() == 1));
+    setVisible(!text.isEmpty() && !(m_pdfController && m_pdfController->viewMode() == PVViewMode::Thumbnails));
     placeWithTop(m_top);
 }
 

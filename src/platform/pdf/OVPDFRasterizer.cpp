@@ -2,9 +2,14 @@
 
 #include "platform/foundation/OVOnDemandModule.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QTransform>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -24,6 +29,42 @@ OVPDFRasterizer::Factory &ovRasterizerFactory()
     return factory;
 }
 
+using OVPDFRasterizerEntry = OVPDFRasterizer *(*)();
+constexpr char kOVPDFRasterizerEntryName[] = "ovPDFQtPdfRasterizer";
+
+// Set once, when the drawing module has loaded; never reset (the module is never unloaded).
+std::atomic<OVPDFRasterizerEntry> ovRasterizerEntry {nullptr};
+
+OVPDFRasterizerEntry ovRasterizerModuleEntry(OVError *error)
+{
+    if (OVPDFRasterizerEntry entry = ovRasterizerEntry.load(std::memory_order_acquire))
+        return entry;
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (OVPDFRasterizerEntry entry = ovRasterizerEntry.load(std::memory_order_acquire))
+        return entry;
+    // Never destroyed: rasterisers of the module may outlive every static of the process.
+    static auto *library = new QLibrary;
+    library->setFileName(OVPDFRasterizer::modulePath());
+    library->setLoadHints(QLibrary::PreventUnloadHint);
+    auto entry = reinterpret_cast<OVPDFRasterizerEntry>(library->resolve(kOVPDFRasterizerEntryName));
+    if (!entry) {
+        const QString reason = library->errorString();
+        OVError::fail(error, OVError(QStringLiteral("OVPDFRasterizer"), 2, QStringLiteral("PDF pages cannot be drawn"),
+                                     QStringLiteral("The PDF drawing module could not be loaded: %1").arg(reason)));
+        return nullptr;
+    }
+    ovRasterizerEntry.store(entry, std::memory_order_release);
+    return entry;
+}
+
+}
+
+QString OVPDFRasterizer::modulePath()
+{
+    // Beside the on-demand module, as every module of the app.
+    const QString beside = OVOnDemandModule::modulePath();
+    return beside.isEmpty() ? QString() : QFileInfo(beside).dir().filePath(QStringLiteral("liborvanta_pdfdraw.so"));
 }
 
 QImage OVPDFRasterizer::renderPageArea(int pageIndex, const QSize &fullSize, const QRect &clip, int extraRotation)
@@ -51,9 +92,15 @@ bool OVPDFRasterizer::hasFactory()
 
 bool OVPDFRasterizer::prepare(OVError *error)
 {
-    if (hasFactory() || OVOnDemandModule::isLoaded())
-        return true;
-    return OVOnDemandModule::load(error);
+    return hasFactory() || ovRasterizerModuleEntry(error);
+}
+
+void OVPDFRasterizer::prepareAhead()
+{
+    static std::atomic<bool> started {false};
+    if (ovRasterizerEntry.load(std::memory_order_acquire) || hasFactory() || started.exchange(true))
+        return;
+    std::thread([] { ovRasterizerModuleEntry(nullptr); }).detach();
 }
 
 void OVPDFRasterizer::keepPageBuffersInTheHeap()
@@ -81,5 +128,6 @@ std::unique_ptr<OVPDFRasterizer> OVPDFRasterizer::create()
     }
     if (factory)
         return factory();
-    return OVOnDemandModule::create<OVPDFRasterizer>();
+    const OVPDFRasterizerEntry entry = ovRasterizerModuleEntry(nullptr);
+    return std::unique_ptr<OVPDFRasterizer>(entry ? entry() : nullptr);
 }

@@ -12,12 +12,14 @@
 #include <memory>
 
 // Draws the pages of a PDF into images. The drawing library is heavy and loads on first use, so
-// it stays behind this interface: the default backend is in the on-demand module, tests may
-// install another factory, and callers (OVPDFDocumentRef) see only this class. When neither can
-// be had nothing is drawn.
+// it stays behind this interface: the default backend is in a module of its own,
+// liborvanta_pdfdraw.so beside the library, which links the library and Qt Pdf and nothing
+// heavier (the first page of a manual must not wait for the web engine and the media libraries
+// of the on-demand module to map); tests may install another factory, and callers
+// (OVPDFDocumentRef) see only this class. When neither can be had nothing is drawn.
 //
 // Thread contract: one rasteriser is used by one thread at a time (its document serialises);
-// installFactory and create may be called from any thread.
+// installFactory, prepare and create may be called from any thread.
 class OVPDFRasterizer
 {
 public:
@@ -39,13 +41,17 @@ public:
 
     static void installFactory(Factory factory);
     static bool hasFactory();
-    // A new rasteriser from the installed factory, else from the on-demand module; null when
+    // A new rasteriser from the installed factory, else from the drawing module; null when
     // neither gives one.
     static std::unique_ptr<OVPDFRasterizer> create();
-    // Loads the drawing library if nothing else will provide the rasteriser. A worker's first
-    // load waits for the main thread, so callers do this before taking any lock the main
-    // thread may also wait for (the PDF global lock above all).
+    // Loads the drawing module if nothing else will provide the rasteriser, so that the first
+    // page does not pay for it under the document's lock.
     static bool prepare(OVError *error = nullptr);
+    // Starts loading the drawing module on a worker of its own, once, for a page that will soon
+    // be drawn; prepare and create then find it loaded or wait for that load to end.
+    static void prepareAhead();
+    // Where the drawing module is looked for: beside the library that holds this class.
+    static QString modulePath();
     // Once per process, on the first create: large freed blocks stay in the heap for the next
     // page instead of going back to the kernel (glibc only).
     static void keepPageBuffersInTheHeap();

@@ -31,7 +31,7 @@ PVContinuousScrollViewController::PVContinuousScrollViewController(PVViewControl
     connect(m_scrollView, &PVContentScrollView::didEndScrollingAnimation, this, [this] { tilePagesForced(false); });
     connect(m_scrollView, &PVContentScrollView::boundsSizeChanged, this, [this] { viewWillLayoutSubviews(); });
     connect(m_scrollView, &PVContentScrollView::willBeginDragging, this, [this] {
-        if (m_pdfController && m_pdfController->viewMode() == 0)
+        if (m_pdfController && m_pdfController->viewMode() == PVViewMode::Document)
             m_pdfController->hideControlsAnimated(true);
     });
     auto settled = [this](bool decelerating) {

@@ -71,7 +71,7 @@ void PVMultiDocumentViewController::setMultiDocumentThumbnails(bool on)
     // A grid made already is made again of the class now named.
     if (m_pdfController->isThumbnailControllerLoaded()) {
         m_pdfController->destroyThumbnailController();
-        if (m_pdfController->viewMode() == 1)
+        if (m_pdfController->viewMode() == PVViewMode::Thumbnails)
             m_pdfController->updateViewModeAnimated(false);
     }
 }

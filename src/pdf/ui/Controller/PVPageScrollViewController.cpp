@@ -133,7 +133,7 @@ PVPageScrollViewController::PVPageScrollViewController(PVViewController *pdfCont
             tilePagesForced(false);
     });
     connect(m_pagingScrollView, &PVPagingScrollView::willBeginDragging, this, [this] {
-        if (m_pdfController && m_pdfController->viewMode() == 0)
+        if (m_pdfController && m_pdfController->viewMode() == PVViewMode::Document)
             m_pdfController->hideControlsAnimated(true);
     });
     connect(m_pagingScrollView, &PVPagingScrollView::didEndDragging, this, [this](bool decelerate) {

@@ -13,6 +13,7 @@
 #include "platform/foundation/OVSafePath.h"
 #include "preferences/OVMailComposer.h"
 #include "ui/OVAlertAction.h"
+#include "ui/OVAlertController.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/Helper/PVColor.h"
@@ -124,6 +125,15 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
     };
     OVNotificationCenter::defaultCenter()->addObserver(this, OVApplication::didEnterBackgroundNotification(), save);
     OVNotificationCenter::defaultCenter()->addObserver(this, OVApplication::willTerminateNotification(), save);
+    // The document reports each failed save of its annotations once, whoever asked for it (this
+    // reader, its annotation bar): the crew is told while the reader shows it.
+    OVNotificationCenter::defaultCenter()->addObserver(this, kPVDocumentDidFailToSaveAnnotationsNotification,
+                                                       [this, alive](const OVNotification &note) {
+                                                           const std::shared_ptr<bool> living = alive.lock();
+                                                           if (living && *living && m_document
+                                                               && note.value.value<void *>() == static_cast<void *>(m_document.get()))
+                                                               alertFailedSave();
+                                                       });
     // A file whose page tree turns out to hold another number of pages than it stated is shown
     // again with the tree's pages, so no page that is not there stays on screen.
     OVNotificationCenter::defaultCenter()->addMainQueueObserver(
@@ -142,7 +152,7 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
 void PVViewController::commonInit()
 {
     const bool pad = OVIsPadIdiom();
-    m_pageMode = pad ? 2 : 0;
+    m_pageMode = pad ? PVPageMode::DoubleInLandscape : PVPageMode::Single;
     m_documentLabelEnabled = !pad;
     m_allowToolbarTitleChange = pad;
 }
@@ -246,7 +256,7 @@ bool PVViewController::setPage(quint64 page, bool animated)
     OVNotificationCenter::defaultCenter()->postNotification(PVViewController::hidePageHUDElementsNotification());
     const quint64 distance = page > m_page ? page - m_page : m_page - page;
     if (distance > 2)
-        animated = animated && m_renderingMode != 2;
+        animated = animated && m_renderingMode != PVRenderingMode::FullSynchronous;
     if (m_viewVisible && m_contentController)
         m_contentController->setPage(page, animated);
     else
@@ -413,9 +423,9 @@ bool PVViewController::isDoublePageModeForLandscape(bool landscape) const
 {
     if (m_pageTransition == 1)
         return false;
-    if (m_pageMode == 1)
+    if (m_pageMode == PVPageMode::Double)
         return true;
-    if (m_pageMode == 2 && landscape) {
+    if (m_pageMode == PVPageMode::DoubleInLandscape && landscape) {
         if (!m_document || !m_document->isValid())
             return true;
         const auto info = m_document->pageInfoForPage(0);
@@ -600,7 +610,7 @@ void PVViewController::setPageTransition(qint64 transition)
     reloadData();
 }
 
-void PVViewController::setPageMode(qint64 mode)
+void PVViewController::setPageMode(PVPageMode mode)
 {
     if (m_pageMode == mode)
         return;
@@ -744,13 +754,13 @@ void PVViewController::reloadData()
             if (m_documentLabelEnabled)
                 documentLabel()->updateAnimated(false);
             if (PVScrobbleBar *bar = scrobbleBar()) {
-                bar->setVisible(m_document && m_document->isValid() && m_viewMode == 0);
+                bar->setVisible(m_document && m_document->isValid() && m_viewMode == PVViewMode::Document);
                 bar->setPage(m_page);
                 bar->updateToolbarAnimated(false);
             }
             if (PVThumbnailBar *bar = thumbnailBar()) {
                 bar->setDocument(m_document);
-                bar->setVisible(m_document && m_document->isValid() && m_viewMode == 0);
+                bar->setVisible(m_document && m_document->isValid() && m_viewMode == PVViewMode::Document);
                 bar->scrollToPage(m_page, false);
             }
             updatePositionViewPosition();
@@ -829,7 +839,7 @@ void PVViewController::viewWillAppear()
     prepareNavigationBarForAppearance();
     reloadData();
     updateToolbarAnimated(false);
-    if (m_HUDViewMode != 3)
+    if (m_HUDViewMode != PVHUDViewMode::Never)
         setHUDVisible(true, true);
     m_viewWillAppearAnimatedActive = false;
 }
@@ -902,18 +912,22 @@ void PVViewController::viewWillDisappear()
     }
 }
 
-// A failed save must not pass unnoticed: the crew is told, and the annotations stay dirty so the
-// next save tries again.
+// A failed save does not pass unnoticed: the document reports it (alertFailedSave), and the
+// annotations stay dirty so the next save tries again.
 void PVViewController::saveChangedAnnotations()
 {
     if (!m_document || m_document->annotationSaveMode() == PVAnnotationSaveMode::Disabled || !m_document->hasDirtyAnnotations())
         return;
-    OVError error;
-    if (m_document->saveChangedAnnotationsWithError(&error))
+    m_document->saveChangedAnnotationsWithError();
+}
+
+void PVViewController::alertFailedSave()
+{
+    if (m_failedSaveAlert && m_failedSaveAlert->isVisible())
         return;
-    PVLogWarning(QStringLiteral("Saving annotations failed: %1").arg(error.text()));
-    OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("Annotations Not Saved")),
-                                          OVLocalizedString(QStringLiteral("Your annotations could not be saved. They are kept and saved again later.")));
+    m_failedSaveAlert = OVUIUtilities::showAlertWithTitle(
+        OVLocalizedString(QStringLiteral("Annotations Not Saved")),
+        OVLocalizedString(QStringLiteral("Your annotations could not be saved. They are kept and saved again later.")), std::function<void()>());
 }
 
 void PVViewController::resizeEvent(QResizeEvent *event)
@@ -1392,7 +1406,7 @@ void PVViewController::annotationTableViewControllerDidSelectAnnotation(PVAnnota
 {
     if (!annotation)
         return;
-    setViewMode(0, false);
+    setViewMode(PVViewMode::Document, false);
     setPage(annotation->absolutePage(), false);
     dismissPopoverAnimated(true);
     PVBarButtonItem::dismissPopoverAnimated(true);
@@ -1497,7 +1511,7 @@ void PVViewController::searchViewControllerDidTapSearchResult(PVSearchViewContro
     PVBarButtonItem::dismissPopoverAnimated(true);
     dismissPopoverAnimated(true);
     setPage(result->pageIndex, false);
-    setViewMode(0, false);
+    setViewMode(PVViewMode::Document, false);
     if (!highlights)
         return;
     addHighlightSearchResults(all, false);
@@ -1865,7 +1879,7 @@ PVDocumentLabelView *PVViewController::documentLabel()
 
 PVScrobbleBar *PVViewController::scrobbleBar()
 {
-    if (m_thumbnailBarMode != 1)
+    if (m_thumbnailBarMode != PVThumbnailBarMode::ScrobbleBar)
         return nullptr;
     if (!m_scrobbleBar) {
         m_scrobbleBar = new PVScrobbleBar(m_HUDView);
@@ -1877,7 +1891,7 @@ PVScrobbleBar *PVViewController::scrobbleBar()
 
 PVThumbnailBar *PVViewController::thumbnailBar()
 {
-    if (m_thumbnailBarMode != 2)
+    if (m_thumbnailBarMode != PVThumbnailBarMode::Thumbnails)
         return nullptr;
     if (!m_thumbnailBar) {
         m_thumbnailBar = new PVThumbnailBar(m_document, m_HUDView);
@@ -1893,7 +1907,7 @@ PVThumbnailBar *PVViewController::thumbnailBar()
 
 // ---- View modes ----
 
-void PVViewController::setViewMode(qint64 mode, bool animated)
+void PVViewController::setViewMode(PVViewMode mode, bool animated)
 {
     if (mode == m_viewMode || (m_passwordView && m_passwordView->isVisible()))
         return;
@@ -2066,7 +2080,7 @@ void PVViewController::finishViewModeZoom()
 
 void PVViewController::updateViewModeAnimated(bool animated)
 {
-    const bool grid = m_viewMode == 1;
+    const bool grid = m_viewMode == PVViewMode::Thumbnails;
     const bool zoom = animated && PVAnimationsAllowed() && isVisible();
     // Back to the pages, the pictures leave their tiles before the grid goes.
     if (zoom && !grid)
@@ -2102,7 +2116,7 @@ void PVViewController::updateViewModeAnimated(bool animated)
 
 void PVViewController::thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document)
 {
-    setViewMode(0, true);
+    setViewMode(PVViewMode::Document, true);
     // A tile of another document of a grid over several: that document, through the container.
     if (document && document != m_document.get() && controller) {
         if (const std::shared_ptr<PVDocument> chosen = controller->sharedDocument(document)) {
@@ -2118,23 +2132,23 @@ void PVViewController::thumbnailBarDidSelectPage(PVThumbnailBar *, quint64 page)
     setPage(page, false);
 }
 
-void PVViewController::setThumbnailBarMode(qint64 mode)
+void PVViewController::setThumbnailBarMode(PVThumbnailBarMode mode)
 {
     if (m_thumbnailBarMode == mode)
         return;
     m_thumbnailBarMode = mode;
-    if (mode != 1 && m_scrobbleBar) {
+    if (mode != PVThumbnailBarMode::ScrobbleBar && m_scrobbleBar) {
         delete m_scrobbleBar;
         m_scrobbleBar = nullptr;
     }
-    if (mode != 2 && m_thumbnailBar) {
+    if (mode != PVThumbnailBarMode::Thumbnails && m_thumbnailBar) {
         delete m_thumbnailBar;
         m_thumbnailBar = nullptr;
     }
     scrobbleBar();
     if (PVThumbnailBar *bar = thumbnailBar()) {
         bar->setDocument(m_document);
-        bar->setVisible(m_document && m_document->isValid() && m_viewMode == 0);
+        bar->setVisible(m_document && m_document->isValid() && m_viewMode == PVViewMode::Document);
         bar->scrollToPage(m_page, false);
     }
     updatePositionViewPosition();
@@ -2165,13 +2179,13 @@ void PVViewController::updatePositionViewPosition()
     if (m_scrobbleBar) {
         const int height = int(m_scrobbleBar->scrobbleBarHeight());
         m_scrobbleBar->setGeometry(0, m_view->height() - height, m_view->width(), height);
-        if (!m_scrobbleBar->isHidden() && m_viewMode != 1)
+        if (!m_scrobbleBar->isHidden() && m_viewMode != PVViewMode::Thumbnails)
             bottom -= height;
     }
     if (m_thumbnailBar) {
         const int height = int(thumbnailBarHeight());
         m_thumbnailBar->setGeometry(0, m_view->height() - height, m_view->width(), height);
-        if (!m_thumbnailBar->isHidden() && m_viewMode != 1)
+        if (!m_thumbnailBar->isHidden() && m_viewMode != PVViewMode::Thumbnails)
             bottom -= height;
     }
     // A sliding HUD takes its bar away with it: the label then stands over the bottom edge.
@@ -2366,7 +2380,7 @@ QString PVViewController::description() const
         .arg(quintptr(this), 0, 16)
         .arg(m_page)
         .arg(m_pageTransition)
-        .arg(m_viewMode)
+        .arg(qint64(m_viewMode))
         .arg(pages.join(QLatin1Char(',')))
         .arg(int(m_fitToWidthEnabled));
 }

@@ -6,6 +6,7 @@
 #include "pdf/TextParser/PVGlyph.h"
 #include "pdf/TextParser/PVImageInfo.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVReaderModes.h"
 #include "pdf/ui/Controller/PVAnnotationTableViewController.h"
 #include "pdf/ui/Controller/PVBookmarkViewController.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
@@ -36,6 +37,7 @@ class PVOutlineBarButtonItem;
 class PVBookmarkBarButtonItem;
 class PVBrightnessViewController;
 class PVViewModeBarButtonItem;
+class OVAlertController;
 class PVSearchHighlightView;
 class PVCloseBarButtonItem;
 class PVContentView;
@@ -245,8 +247,8 @@ public:
     void setPagePadding(double padding) { m_pagePadding = padding; }
     qint64 pageTransition() const { return m_pageTransition; }
     void setPageTransition(qint64 transition);
-    qint64 pageMode() const { return m_pageMode; }
-    void setPageMode(qint64 mode);
+    PVPageMode pageMode() const { return m_pageMode; }
+    void setPageMode(PVPageMode mode);
     qint64 scrollDirection() const { return m_scrollDirection; }
     void setScrollDirection(qint64 direction) { m_scrollDirection = direction; }
     bool isDoublePageModeOnFirstPage() const { return m_doublePageModeOnFirstPage; }
@@ -319,14 +321,14 @@ public:
     bool lockPanGestureOfParentSplitViewEnabled(bool lock);
     bool isPasswordDialogEnabled() const { return m_passwordDialogEnabled; }
     void setPasswordDialogEnabled(bool on) { m_passwordDialogEnabled = on; }
-    qint64 renderingMode() const { return m_renderingMode; }
-    void setRenderingMode(qint64 mode) { m_renderingMode = mode; }
+    PVRenderingMode renderingMode() const { return m_renderingMode; }
+    void setRenderingMode(PVRenderingMode mode) { m_renderingMode = mode; }
     bool isRenderAnimationEnabled() const { return m_renderAnimationEnabled; }
     void setRenderAnimationEnabled(bool on) { m_renderAnimationEnabled = on; }
-    qint64 viewMode() const { return m_viewMode; }
-    // 0 the pages, 1 the grid of thumbnails. Unchanged while the password panel shows.
-    void setViewMode(qint64 mode) { setViewMode(mode, false); }
-    void setViewMode(qint64 mode, bool animated);
+    PVViewMode viewMode() const { return m_viewMode; }
+    // Unchanged while the password panel shows.
+    void setViewMode(PVViewMode mode) { setViewMode(mode, false); }
+    void setViewMode(PVViewMode mode, bool animated);
     void updateViewModeAnimated(bool animated);
     // The grid, made on first use; whether it was made.
     // The classes the reader makes by name (the grid, the bars and their items, the side screens,
@@ -371,15 +373,15 @@ public:
     bool isThumbnailControllerLoaded() const { return m_thumbnailController != nullptr; }
     void destroyThumbnailController();
     void thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document) override;
-    qint64 HUDViewMode() const { return m_HUDViewMode; }
-    void setHUDViewMode(qint64 mode) { m_HUDViewMode = mode; }
+    PVHUDViewMode HUDViewMode() const { return m_HUDViewMode; }
+    void setHUDViewMode(PVHUDViewMode mode) { m_HUDViewMode = mode; }
     bool isDocumentLabelEnabled() const { return m_documentLabelEnabled; }
     void setDocumentLabelEnabled(bool on);
     PVDocumentLabelView *documentLabel();
-    // 0 no bottom bar, 1 the scrobble bar (the thumbnail bar, 2, comes with the side screens).
-    qint64 thumbnailBarMode() const { return m_thumbnailBarMode; }
-    void setThumbnailBarMode(qint64 mode);
-    bool isScrobbleBarEnabled() const { return m_thumbnailBarMode == 1; }
+    // (The strip of thumbnails comes with the side screens.)
+    PVThumbnailBarMode thumbnailBarMode() const { return m_thumbnailBarMode; }
+    void setThumbnailBarMode(PVThumbnailBarMode mode);
+    bool isScrobbleBarEnabled() const { return m_thumbnailBarMode == PVThumbnailBarMode::ScrobbleBar; }
     // The scrobble bar at the bottom of the HUD, made on first use (none unless its mode is on).
     PVScrobbleBar *scrobbleBar();
     // The strip of thumbnails while the bar mode is 2; 85 high along the bottom (135 on a tablet).
@@ -389,7 +391,7 @@ public:
     // The bottom bar's height: the thumbnail bar's (mode 2), the scrobble bar's (mode 1), else 0.
     double thumbnailBarHeight() const;
     // True selects the scrobble bar, false no bottom bar.
-    void setScrobbleBarEnabled(bool enabled) { setThumbnailBarMode(enabled ? 1 : 0); }
+    void setScrobbleBarEnabled(bool enabled) { setThumbnailBarMode(enabled ? PVThumbnailBarMode::ScrobbleBar : PVThumbnailBarMode::None); }
     // Mode 2: the bar shows over a valid document's pages (not over the grid), fading in or out
     // over 0.25 s when animated.
     void updateThumbnailBarFrameAnimated(bool animated);
@@ -738,7 +740,7 @@ Q_SIGNALS:
     void pageChanged(quint64 page);
     // The popover the reader keeps changed.
     void popoverControllerChanged();
-    void viewModeChanged(qint64 mode);
+    void viewModeChanged(PVViewMode mode);
     // Observable keys: "viewMode" around each change of the view mode, and "viewModeAnimated"
     // around an animated change, from its start to the end of its zoom.
     void valueWillChange(const QString &key);
@@ -765,6 +767,8 @@ private:
     void startPrefetch();
     bool isGoingAway() const;
     void saveChangedAnnotations();
+    // "Annotations Not Saved", unless it shows already.
+    void alertFailedSave();
     bool isLandscape() const;
     static bool themeCardIsDark();
     bool executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page, bool *stop);
@@ -860,7 +864,7 @@ private:
     QSizeF m_padding;
     double m_pagePadding = 20;
     qint64 m_pageTransition = 0;
-    qint64 m_pageMode = 2;
+    PVPageMode m_pageMode = PVPageMode::DoubleInLandscape;
     qint64 m_scrollDirection = 0;
     bool m_doublePageModeOnFirstPage = false;
     bool m_fitToWidthEnabled = false;
@@ -895,11 +899,11 @@ private:
     std::optional<bool> m_laidOutLandscape;
     quint64 m_targetPageAfterRotation = 1;
     bool m_passwordDialogEnabled = true;
-    qint64 m_renderingMode = 0;
+    PVRenderingMode m_renderingMode = PVRenderingMode::ThumbnailThenFull;
     qint64 m_linkAction = 3;
     bool m_renderAnimationEnabled = true;
-    qint64 m_viewMode = 0;
-    qint64 m_HUDViewMode = 1;
+    PVViewMode m_viewMode = PVViewMode::Document;
+    PVHUDViewMode m_HUDViewMode = PVHUDViewMode::Automatic;
     bool m_HUDVisible = false;
     qint64 m_HUDViewAnimation = 1;
     bool m_toolbarEnabled = true;
@@ -922,7 +926,7 @@ private:
     QList<ZoomFlight> m_zoomFlights;
     QPointer<QVariantAnimation> m_zoomAnimation;
     bool m_viewModeAnimatedNoticeOpen = false;
-    qint64 m_thumbnailBarMode = 1;
+    PVThumbnailBarMode m_thumbnailBarMode = PVThumbnailBarMode::ScrobbleBar;
     std::optional<QSizeF> m_thumbnailSize;
     QMarginsF m_thumbnailMargin{15, 15, 15, 15};
     bool m_documentLabelEnabled = false;
@@ -938,4 +942,5 @@ private:
     bool m_controllerIsBeingDismissed = false;
     bool m_dismissed = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    QPointer<OVAlertController> m_failedSaveAlert;
 };

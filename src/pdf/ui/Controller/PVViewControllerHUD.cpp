@@ -93,14 +93,14 @@ void PVViewController::subscribeHUDNotifications()
 
 bool PVViewController::showControlsAnimated(bool animated)
 {
-    if (m_HUDViewMode == 3)
+    if (m_HUDViewMode == PVHUDViewMode::Never)
         return false;
     return setHUDVisible(true, animated);
 }
 
 bool PVViewController::hideControlsAnimated(bool animated)
 {
-    if (PVBarButtonItem::isPopoverVisible() || m_HUDViewMode == 0)
+    if (PVBarButtonItem::isPopoverVisible() || m_HUDViewMode == PVHUDViewMode::Always)
         return false;
     return setHUDVisible(false, animated);
 }
@@ -112,14 +112,14 @@ bool PVViewController::toggleControlsAnimated(bool animated)
 
 bool PVViewController::hideControlsIfPageModeAnimated(bool animated)
 {
-    if (m_viewMode != 0 || shouldShowControls())
+    if (m_viewMode != PVViewMode::Document || shouldShowControls())
         return false;
     return hideControlsAnimated(animated);
 }
 
 bool PVViewController::shouldShowControls() const
 {
-    return m_HUDViewMode == 1 && (isFirstPage() || isLastPage());
+    return m_HUDViewMode == PVHUDViewMode::Automatic && (isFirstPage() || isLastPage());
 }
 
 void PVViewController::hidePageElementsAnimated(bool animated)
@@ -296,18 +296,18 @@ void PVViewController::updateControllerNavBarTitleIfAllowed()
 
 double PVViewController::thumbnailBarHeight() const
 {
-    if (m_thumbnailBarMode == 2)
+    if (m_thumbnailBarMode == PVThumbnailBarMode::Thumbnails)
         return OVIsPadIdiom() ? kThumbnailBarHeightPad : kThumbnailBarHeight;
-    if (m_thumbnailBarMode == 1 && m_scrobbleBar)
+    if (m_thumbnailBarMode == PVThumbnailBarMode::ScrobbleBar && m_scrobbleBar)
         return m_scrobbleBar->scrobbleBarHeight();
     return 0;
 }
 
 void PVViewController::updateThumbnailBarFrameAnimated(bool animated)
 {
-    if (m_thumbnailBarMode != 2 || !m_thumbnailBar)
+    if (m_thumbnailBarMode != PVThumbnailBarMode::Thumbnails || !m_thumbnailBar)
         return;
-    const bool shown = m_document && m_document->isValid() && m_viewMode == 0;
+    const bool shown = m_document && m_document->isValid() && m_viewMode == PVViewMode::Document;
     const int height = int(thumbnailBarHeight());
     m_thumbnailBar->setGeometry(0, shown ? m_view->height() - height : m_view->height(), m_view->width(), height);
     if (shown)

@@ -17,6 +17,7 @@
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
 
 #include <QAction>
 #include <QMouseEvent>
@@ -278,6 +279,9 @@ void PVAnnotationToolbar::setToolbarMode(quint32 mode)
     if (m_toolbarMode == ModeStamp)
         closeStampPicker();
     m_toolbarMode = mode;
+    // Where a quit or a crash came with a tool chosen, the log says which.
+    OVLog::info(QStringLiteral("Annotation bar mode: %1")
+                    .arg(mode == ModeNone ? QStringLiteral("none") : annotationTypeStringForToolbarMode(mode)));
     if (modeRequiresSelectionView(mode))
         addSelectionAnnotationView();
     else if (!m_selectionViews.isEmpty())
@@ -316,6 +320,7 @@ void PVAnnotationToolbar::showToolbar()
 {
     show();
     placeOverParent();
+    OVLog::info(QStringLiteral("Annotation bar shown"));
 }
 
 void PVAnnotationToolbar::hideToolbar()
@@ -330,6 +335,7 @@ void PVAnnotationToolbar::hideToolbar()
         removeSelectionAnnotationViewAnimated(false);
     if (m_lockedReader)
         unlockReader();
+    // A failure is the document's to report (the reader alerts), once.
     if (m_saveAfterToolbarHiding && m_pdfController && m_pdfController->document())
         m_pdfController->document()->saveChangedAnnotationsWithError();
     Q_EMIT annotationToolbarDidHide();
@@ -340,8 +346,10 @@ void PVAnnotationToolbar::readerWillGo()
     closeStampPicker();
     removeDrawingViews();
     removeSelectionAnnotationViewAnimated(false);
-    if (m_lockedReader)
+    if (m_lockedReader) {
+        OVLog::info(QStringLiteral("Reader closing in annotation mode %1: its lock ends first").arg(m_toolbarMode));
         unlockReader();
+    }
     m_pdfController = nullptr;
 }
 
@@ -645,7 +653,8 @@ void PVAnnotationToolbar::finishDrawing(bool save)
             if (it.value())
                 made += addAnnotationsWithActionList(it.value()->actionList(), QRectF(it.value()->geometry()), it.key());
         if (m_pdfController && m_pdfController->document()) {
-            // After the views have taken the new annotations.
+            // After the views have taken the new annotations. A failure is the document's to
+            // report (the reader alerts at once); the annotations stay changed for the next save.
             const std::weak_ptr<PVDocument> document = m_pdfController->document();
             QTimer::singleShot(0, this, [document] {
                 if (const auto strong = document.lock())

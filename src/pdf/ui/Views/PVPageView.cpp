@@ -277,26 +277,27 @@ void PVPageView::displayDocument(const std::shared_ptr<PVDocument> &document, qu
 // small cached stand-in while the full image loads from the disk in the background.
 void PVPageView::chooseFirstImage()
 {
-    const int mode = m_pdfController ? int(m_pdfController->renderingMode()) : 0;
-    if (mode == 4)
+    using Mode = PVRenderingMode;
+    const Mode mode = m_pdfController ? m_pdfController->renderingMode() : Mode::ThumbnailThenFull;
+    if (mode == Mode::RenderOnly)
         return;
     PVCache *pageCache = cache();
     const QSizeF pixelSize = framePixelSize();
     const quint64 memoryOnly = PVCacheDiskLoadSkip | PVCacheRenderNever | PVCacheReceiptSkip | PVCacheSizeApproximate;
     QImage found;
-    if (mode != 3) {
+    if (mode != Mode::ThumbnailOnly) {
         found = pageCache->imageFromDocument(m_document, m_page, pixelSize, memoryOnly);
-        if (!found.isNull() || mode >= 5) {
+        if (!found.isNull() || mode == Mode::MemoryOnly) {
             if (!found.isNull())
                 setBackgroundImage(found, false);
             return;
         }
     }
-    if (mode == 0 || mode == 3) {
+    if (mode == Mode::ThumbnailThenFull || mode == Mode::ThumbnailOnly) {
         const QSizeF within = PVDevicePixelSize(QSizeF(400, 400));
         found = pageCache->imageFromDocument(m_document, m_page, within,
                                              PVCacheDiskLoadSync | PVCacheRenderNever | PVCacheReceiptSkip | PVCacheSizeLargestWithin);
-    } else if (mode == 2) {
+    } else if (mode == Mode::FullSynchronous) {
         found = pageCache->imageFromDocument(m_document, m_page, pixelSize,
                                              PVCacheDiskLoadSync | PVCacheRenderNever | PVCacheReceiptSkip | PVCacheSizeApproximate);
     }
@@ -307,7 +308,7 @@ void PVPageView::chooseFirstImage()
         setBackgroundImage(found, false);
     else if (found.isNull() && m_contentImage.isNull())
         update();
-    if (mode == 0 || mode == 1) {
+    if (mode == Mode::ThumbnailThenFull || mode == Mode::FullAsynchronous) {
         const PVCacheStatus status = pageCache->cacheStatusForImageFromDocument(m_document, m_page, pixelSize,
                                                                                 PVCacheSizeApproximate);
         if (status != PVCacheStatusNotCached)

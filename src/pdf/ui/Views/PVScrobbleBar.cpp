@@ -340,7 +340,7 @@ bool PVScrobbleBar::processTouch(double x, bool animated)
             || (page == m_lastTouchedPage + 1 && reader->isRightPageInDoublePageMode(quint64(page))));
     if (!sameSpread) {
         PVLogVerbose(QStringLiteral("scrolling to page: %1").arg(page));
-        const bool animate = animated && PVAnimationsAllowed() && !(reader->renderingMode() == 2 && reader->pageTransition() == 0);
+        const bool animate = animated && PVAnimationsAllowed() && !(reader->renderingMode() == PVRenderingMode::FullSynchronous && reader->pageTransition() == 0);
         if (reader->setPage(quint64(page), animate)) {
             reader->dismissPopoverAnimated(animated);
             turned = true;

@@ -1,5 +1,4 @@
-// The rasteriser backend over Qt Pdf, in the on-demand module.
-#include "platform/foundation/OVOnDemandModule.h"
+// The rasteriser backend over Qt Pdf, the one part of liborvanta_pdfdraw.so (see OVPDFRasterizer).
 #include "platform/pdf/OVPDFRasterizer.h"
 
 #include <QPainter>
@@ -85,4 +84,7 @@ private:
 
 }
 
-OV_ONDEMAND_PROVIDE(OVPDFRasterizer, OVQtPdfRasterizer)
+extern "C" __attribute__((visibility("default"))) OVPDFRasterizer *ovPDFQtPdfRasterizer()
+{
+    return new OVQtPdfRasterizer;
+}

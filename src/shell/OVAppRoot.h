@@ -15,11 +15,8 @@ class QMainWindow;
 class SceneDelegate;
 
 // The app assembled: what the lower floors wait for from the shell is installed here, in one
-// place, and the window's scene is started. app/main.cpp makes one around its event loop, and the
-// tests that click through the main window make the same one, so both meet the same app.
-//
-// What stays in main: the process itself (the application object, the mask of the files, the
-// single-instance socket, the termination signals, the end of the process).
+// place, and the window's scene is started. OVAppProcess makes one in its start, for app/main.cpp
+// and for the tests that click through the main window alike, so both meet the same app.
 //
 // Main thread only; one at a time. The destructor takes back what the constructor installed.
 class OVAppRoot : public QObject

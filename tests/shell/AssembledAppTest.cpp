@@ -6,6 +6,8 @@
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/OVPersistency.h"
+#include "platform/application/OVSingleInstance.h"
+#include "shell/OVAppProcess.h"
 #include "shell/OVAppRoot.h"
 #include "core/OVAppCoreServices.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
@@ -16,6 +18,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -54,6 +59,37 @@ TEST_F(AssembledAppSeams, NoSeamIsLeftEmptyOnceTheAppHasStarted)
     OVAppCoreServices::current().switchToModuleTab = nullptr;
     EXPECT_EQ(OVAppRoot::emptySeams(),
               (QStringList{QStringLiteral("OVAppCoreServices::switchToModuleTab"), QStringLiteral("OVTransferAreaHooks::showBackup")}));
+}
+
+// The tests' app is started by the process's own steps, as app/main.cpp starts it: it creates
+// its files for the user alone and holds the single-instance socket of its home, so that a later
+// launch hands its link to it; once it has quit, the socket is free again.
+TEST_F(AssembledAppSeams, TheTestsAppHoldsTheFileMaskAndTheSingleInstanceSocket)
+{
+    ASSERT_NE(startApp(), nullptr);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mask & 0777, 0077u);
+    OVSingleInstance *instance = process()->singleInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->isListening());
+    EXPECT_EQ(instance->serverName(), OVSingleInstance::defaultServerName());
+    EXPECT_FALSE(OVSingleInstance().listen()) << "a second instance took the socket of a running app";
+
+    QStringList received;
+    QObject::connect(instance, &OVSingleInstance::urlReceived, instance, [&received](const QString &url) { received << url; });
+    std::atomic<bool> handedOver = false;
+    std::thread laterLaunch([&handedOver, name = instance->serverName()] {
+        handedOver = OVSingleInstance::sendToRunningInstance(name, QStringList{QStringLiteral("orvanta://news")});
+    });
+    EXPECT_TRUE(waitFor([&received] { return !received.isEmpty(); })) << "the running app took no request";
+    laterLaunch.join();
+    EXPECT_TRUE(handedOver);
+    EXPECT_EQ(received, QStringList{QStringLiteral("orvanta://news")});
+
+    quitApp();
+    OVSingleInstance next;
+    EXPECT_TRUE(next.listen()) << "the socket outlived the app";
 }
 
 // The star on the documentation tab's own bar, as the app's root sets it up, opens the favourites

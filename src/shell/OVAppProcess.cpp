@@ -20,6 +20,9 @@
 OVAppProcess::OVAppProcess()
 {
     OVStartUpSteps::mark("main");
+    // The workers below log (which store keeps the secrets, say) before the app opens its log
+    // file: their lines wait for it.
+    OVLog::holdUntilFileLogging();
     // The system's font configuration and Qt's font database from it take long to read and fill,
     // and only the first text laid out needs them: a worker reads the configuration from here,
     // first of all (its reading is what the first text waits for), and fills the database once

@@ -10,22 +10,6 @@
 #include <malloc.h>
 #endif
 
-namespace {
-
-std::mutex &ovRasterizerFactoryMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-OVPDFRasterizer::Factory &ovRasterizerFactory()
-{
-    static OVPDFRasterizer::Factory factory;
-    return factory;
-}
-
-}
-
 QImage OVPDFRasterizer::renderPageArea(int pageIndex, const QSize &fullSize, const QRect &clip, int extraRotation)
 {
     const bool turned = extraRotation == 90 || extraRotation == 270;
@@ -37,21 +21,9 @@ QImage OVPDFRasterizer::renderPageArea(int pageIndex, const QSize &fullSize, con
     return whole.copy(clip);
 }
 
-void OVPDFRasterizer::installFactory(Factory factory)
-{
-    std::lock_guard<std::mutex> guard(ovRasterizerFactoryMutex());
-    ovRasterizerFactory() = std::move(factory);
-}
-
-bool OVPDFRasterizer::hasFactory()
-{
-    std::lock_guard<std::mutex> guard(ovRasterizerFactoryMutex());
-    return bool(ovRasterizerFactory());
-}
-
 bool OVPDFRasterizer::prepare(OVError *error)
 {
-    if (hasFactory() || OVOnDemandModule::isLoaded())
+    if (OVOnDemandModule::isLoaded())
         return true;
     return OVOnDemandModule::load(error);
 }
@@ -74,12 +46,5 @@ void OVPDFRasterizer::keepPageBuffersInTheHeap()
 std::unique_ptr<OVPDFRasterizer> OVPDFRasterizer::create()
 {
     keepPageBuffersInTheHeap();
-    Factory factory;
-    {
-        std::lock_guard<std::mutex> guard(ovRasterizerFactoryMutex());
-        factory = ovRasterizerFactory();
-    }
-    if (factory)
-        return factory();
     return OVOnDemandModule::create<OVPDFRasterizer>();
 }

@@ -12,17 +12,14 @@
 #include <memory>
 
 // Draws the pages of a PDF into images. The drawing library is heavy and loads on first use, so
-// it stays behind this interface: the default backend is in the on-demand module, tests may
-// install another factory, and callers (OVPDFDocumentRef) see only this class. When neither can
-// be had nothing is drawn.
+// it stays behind this interface: the backend is in the on-demand module, and callers
+// (OVPDFDocumentRef) see only this class. When the module cannot be had nothing is drawn.
 //
 // Thread contract: one rasteriser is used by one thread at a time (its document serialises);
-// installFactory and create may be called from any thread.
+// create may be called from any thread.
 class OVPDFRasterizer
 {
 public:
-    using Factory = std::function<std::unique_ptr<OVPDFRasterizer>()>;
-
     virtual ~OVPDFRasterizer() = default;
 
     // Opens the PDF from the device, which the rasteriser takes over and reads at random; the
@@ -37,10 +34,7 @@ public:
     // paints nothing. A null image on failure. The base draws the whole page and cuts it out.
     virtual QImage renderPageArea(int pageIndex, const QSize &fullSize, const QRect &clip, int extraRotation);
 
-    static void installFactory(Factory factory);
-    static bool hasFactory();
-    // A new rasteriser from the installed factory, else from the on-demand module; null when
-    // neither gives one.
+    // A new rasteriser from the on-demand module; null when it gives none.
     static std::unique_ptr<OVPDFRasterizer> create();
     // Loads the drawing library if nothing else will provide the rasteriser. A worker's first
     // load waits for the main thread, so callers do this before taking any lock the main

@@ -11,17 +11,27 @@
 # The batch files include their sources by paths relative to the calling folder (which must be on
 # the target's include path), so the same batch compiles to the same cached object in every
 # checkout. A source marked SKIP_UNITY_BUILD_INCLUSION compiles on its own.
-function(orvanta_batch_sources target batch_size)
-  get_target_property(_sources ${target} SOURCES)
+#
+# targets may be a list of targets whose sources lie in different folders (the library's objects,
+# one target per row), with the name of the folder their batches share as a third argument.
+function(orvanta_batch_sources targets batch_size)
   set(_root ${CMAKE_CURRENT_SOURCE_DIR})
-  set(_folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches)
+  if(ARGC GREATER 2)
+    set(_folder ${CMAKE_CURRENT_BINARY_DIR}/${ARGV2})
+  else()
+    set(_folder ${CMAKE_CURRENT_BINARY_DIR}/${targets}_batches)
+  endif()
+  set(_folders)
+  set(_all_batches)
+  foreach(target ${targets})
+  get_target_property(_sources ${target} SOURCES)
   set(_folders)
   foreach(_source ${_sources})
     get_filename_component(_path ${_source} ABSOLUTE BASE_DIR ${_root})
     if(NOT _path MATCHES "\\.cpp$")
       continue()
     endif()
-    get_source_file_property(_skip ${_path} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(_skip ${_path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
     if(_skip)
       continue()
     endif()
@@ -32,7 +42,7 @@ function(orvanta_batch_sources target batch_size)
       list(APPEND _folders ${_dir})
     endif()
     list(APPEND _files_${_key} ${_relative})
-    set_source_files_properties(${_path} PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties(${_path} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   endforeach()
 
   set(_batches)
@@ -66,21 +76,28 @@ function(orvanta_batch_sources target batch_size)
     endif()
   endforeach()
 
-  # Batch files of an earlier configuration (a folder that has fewer batches now, or is gone) go.
-  file(GLOB_RECURSE _old ${_folder}/*.cpp)
-  foreach(_file ${_old})
-    if(NOT _file IN_LIST _batches)
-      file(REMOVE ${_file})
-    endif()
-  endforeach()
+  list(APPEND _all_batches ${_batches})
   if(_batches)
-    set_source_files_properties(${_batches} PROPERTIES SKIP_AUTOMOC ON)
+    set_source_files_properties(${_batches} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOMOC ON)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # g++ takes an included source for a header and warns of a class with a base in an
       # anonymous namespace (a test fixture's, say), which is only a fault in a header that
       # several files include. Each batch includes its sources once.
-      set_source_files_properties(${_batches} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      set_source_files_properties(${_batches} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
     endif()
     target_sources(${target} PRIVATE ${_batches})
   endif()
+  foreach(_dir ${_folders})
+    string(MD5 _key "${_dir}")
+    unset(_files_${_key})
+  endforeach()
+  endforeach()
+
+  # Batch files of an earlier configuration (a folder that has fewer batches now, or is gone) go.
+  file(GLOB_RECURSE _old ${_folder}/*.cpp)
+  foreach(_file ${_old})
+    if(NOT _file IN_LIST _all_batches)
+      file(REMOVE ${_file})
+    endif()
+  endforeach()
 endfunction()

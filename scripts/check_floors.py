@@ -15,7 +15,8 @@ libqpdf: only the PDF backend's module, src/platform/pdf/qpdf/, includes its hea
 outside it includes a header of that folder (the library reaches it through OVPDFBackend).
 Prints each offending line and exits 1 on any breach. With --graph it prints the include graph of
 the top folders instead (each edge with its number of includes, then any loop) and exits 1 on a
-loop."""
+loop. With --link-rows it prints the rows as the build makes them libraries, each with the rows it
+links (src/CMakeLists.txt reads them from here, so the linker and this check read one table)."""
 import os
 import re
 import sys
@@ -358,10 +359,27 @@ def print_graph(floors):
     return 1 if loops else 0
 
 
+def link_rows(floors, uses):
+    """The rows as the build links them (src/CMakeLists.txt): each row's library links exactly the
+    rows its uses cell names, a named folder standing for its rows of no higher floor (platform
+    for all its layers), one line "folder|use,use" per row, lowest floor first."""
+    rows = sorted((folder for folder in floors if folder != '.'), key=lambda name: (floors[name], name))
+    for folder in rows:
+        named, lower = uses[folder]
+        if lower:
+            linked = {other for other in rows if floors[other] < floors[folder]}
+        else:
+            linked = {other for other in rows if other != folder and may_use(folder, other, floors, uses)}
+        print(folder + '|' + ','.join(sorted(linked, key=lambda name: (floors[name], name))))
+    return 0
+
+
 def main():
     floors, uses = read_floors()
     if '--graph' in sys.argv[1:]:
         return print_graph(floors)
+    if '--link-rows' in sys.argv[1:]:
+        return link_rows(floors, uses)
     files = read_sources()
     known = set(files)
     failures = []

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/OVSeams.h"
+
 #include <QStringList>
 #include <QUrl>
 #include <QtGlobal>
@@ -34,3 +36,6 @@ struct OVApplicationsHooks
         return hooks;
     }
 };
+
+// Each member is a seam the app's root must fill (OVAppRoot::emptySeams()).
+OV_SEAM_TABLE(OVApplicationsHooks, OVApplicationsHooks::shared(), newContentAppStore, resetNewContentAppStore, synchronization, synchronizeModulesByName, openURL, isDeviceConnected);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/OVSeams.h"
+
 #include <QString>
 #include <functional>
 
@@ -20,3 +22,6 @@ struct OVBriefingSyncHooks
         return hooks;
     }
 };
+
+// Each member is a seam the app's root must fill (OVAppRoot::emptySeams()).
+OV_SEAM_TABLE(OVBriefingSyncHooks, OVBriefingSyncHooks::shared(), tlc, resetNewContentBriefing, newContentBriefing);

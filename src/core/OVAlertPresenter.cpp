@@ -1,6 +1,7 @@
 #include "core/OVAlertPresenter.h"
 
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 
 namespace {
@@ -61,3 +62,5 @@ void OVAlertPresenter::presentChoice(const QString &title, const QString &messag
     if (completion)
         completion(cancelIndex);
 }
+
+OV_SEAM("OVAlertPresenter::current", OVAlertPresenter::current(), OVAlertPresenter::setCurrent(nullptr));

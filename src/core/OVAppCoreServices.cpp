@@ -2,6 +2,7 @@
 
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
+#include "platform/foundation/OVSeams.h"
 
 QStringList OVAppCoreServices::missingServices() const
 {
@@ -38,3 +39,6 @@ void OVAppCoreServices::reset()
 {
     OVSharedInstance<OVAppCoreServices>::reset();
 }
+
+// Each member is a seam the app's root must fill (OVAppRoot::emptySeams()).
+OV_SEAM_TABLE(OVAppCoreServices, OVAppCoreServices::current(), configureCredentialsItems, authenticateWithBioMetrics, switchToModuleTab, moduleByName, moduleForFavorite, moduleForFavoriteType, modules, isAppUpdateAvailable, openAppURL);

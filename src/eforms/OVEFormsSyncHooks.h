@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/OVSeams.h"
+
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -27,3 +29,6 @@ struct OVEFormsSyncHooks
         return hooks;
     }
 };
+
+// Each member is a seam the app's root must fill (OVAppRoot::emptySeams()).
+OV_SEAM_TABLE(OVEFormsSyncHooks, OVEFormsSyncHooks::shared(), lastServerStatus, resetNewContentEForms);

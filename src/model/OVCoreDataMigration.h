@@ -20,8 +20,6 @@ public:
     static OVCoreDataMigration initWithManagedObejectContext(OVManagedObjectContext *context) { return OVCoreDataMigration(context); }
 
     OVManagedObjectContext *managedObjectContext() const { return m_context; }
-    QString migrationSource() const { return m_migrationSource; }
-    void setMigrationSource(const QString &path) { m_migrationSource = path; }
     QString migrationDestination() const { return m_migrationDestination; }
     void setMigrationDestination(const QString &path) { m_migrationDestination = path; }
     QString datastoreIDToMigrate() const { return QStringLiteral("15.0"); }
@@ -43,6 +41,5 @@ private:
     OVManagedObjectContext *m_context = nullptr;
     QString m_folder;
     QString m_menuFilePath;
-    QString m_migrationSource;
     QString m_migrationDestination;
 };

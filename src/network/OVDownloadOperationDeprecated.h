@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/OVAsynchronousOperation.h"
+#include "model/Document.h"
 #include "network/OVURLResponse.h"
 #include "platform/store/OVStoredObjectRef.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class Document;
 class OVDownloadObject;
 class OVURLSessionTask;
 

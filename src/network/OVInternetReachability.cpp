@@ -130,9 +130,3 @@ OVInternetReachability::ChangeHandler OVInternetReachability::reachabilityChange
     std::lock_guard lock(m_shared->mutex);
     return m_shared->handler;
 }
-
-void OVInternetReachability::setReachabilityChangeHandler(ChangeHandler handler)
-{
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->handler = std::move(handler);
-}

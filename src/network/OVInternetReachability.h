@@ -38,7 +38,6 @@ public:
     QString stringForReachability() const;
 
     ChangeHandler reachabilityChangeHandler() const;
-    void setReachabilityChangeHandler(ChangeHandler handler);
 
     OVDispatchQueue *queue() const;
 

@@ -1,6 +1,7 @@
 #include "network/OVRequestBuilder.h"
 
 #include "network/OVSessionCredentials.h"
+#include "platform/foundation/OVSeams.h"
 #include "preferences/OVPreferences.h"
 
 #include <QJsonDocument>
@@ -368,3 +369,6 @@ std::optional<QUrl> OVRequestBuilder::urlByAppendingPathSegments(const QUrl &url
     }
     return result;
 }
+
+OV_SEAM("OVRequestBuilder::setConnectionIDProvider", OVRequestBuilder::hasConnectionIDProvider(),
+        OVRequestBuilder::setConnectionIDProvider({}));

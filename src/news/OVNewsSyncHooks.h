@@ -1,6 +1,7 @@
 #pragma once
 
 #include "news/OVStatusMessage.h"
+#include "platform/foundation/OVSeams.h"
 
 #include <QList>
 #include <functional>
@@ -22,3 +23,6 @@ struct OVNewsSyncHooks
         return hooks;
     }
 };
+
+// Each member is a seam the app's root must fill (OVAppRoot::emptySeams()).
+OV_SEAM_TABLE(OVNewsSyncHooks, OVNewsSyncHooks::shared(), resetNewsTickerNewContent, lastStatusMessages);

@@ -5,19 +5,7 @@
 
 #include <QFileInfo>
 
-#include <mutex>
-
 namespace {
-std::mutex &pvPageTextSourceMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-PVPageTextSource::Backend &pvPageTextSourceBackend()
-{
-    static PVPageTextSource::Backend backend;
-    return backend;
-}
 
 // Pages read with the text parser; the fonts of the file are built once and shared by its pages.
 class PVParserPageTextSource : public PVPageTextSource
@@ -67,18 +55,5 @@ std::unique_ptr<PVPageTextSource> pvPageTextSourceOpenDefault(const QString &pat
 
 std::unique_ptr<PVPageTextSource> PVPageTextSource::open(const QString &path, OVError *error)
 {
-    Backend backend;
-    {
-        std::lock_guard<std::mutex> lock(pvPageTextSourceMutex());
-        backend = pvPageTextSourceBackend();
-    }
-    if (backend)
-        return backend(path, error);
     return pvPageTextSourceOpenDefault(path, error);
-}
-
-void PVPageTextSource::setBackend(Backend backend)
-{
-    std::lock_guard<std::mutex> lock(pvPageTextSourceMutex());
-    pvPageTextSourceBackend() = std::move(backend);
 }

@@ -9,9 +9,9 @@
 // The text of a PDF file page by page, as the full-text index reads it: a page count and one
 // page's text. Nothing else of the PDF framework is needed to index a document.
 //
-// A source is made by the installed backend (open) and used on one thread at a time; it may be
-// made and used on any thread. The default backend reads pages with the framework's text parser
-// (fonts shared across the pages of the file); tests may install another (setBackend).
+// A source is made by open and used on one thread at a time; it may be made and used on any
+// thread. It reads pages with the framework's text parser (fonts shared across the pages of the
+// file).
 class PVPageTextSource
 {
 public:
@@ -28,9 +28,6 @@ public:
     static constexpr int ErrorEncrypted = 2;
     static constexpr int ErrorDamaged = 3;
 
-    using Backend = std::function<std::unique_ptr<PVPageTextSource>(const QString &path, OVError *error)>;
     // A source over the file; null with the error when the file is missing, encrypted or damaged.
     static std::unique_ptr<PVPageTextSource> open(const QString &path, OVError *error = nullptr);
-    // Replaces the backend that open uses; an empty one restores the default backend.
-    static void setBackend(Backend backend);
 };

@@ -2,20 +2,15 @@
 
 #include "appcore/OVStartUpSteps.h"
 #include "appcore/OrvantaAppDelegate.h"
-#include "applications/OVApplicationsHooks.h"
 #include "authentication/OVAuthenticationController.h"
-#include "authentication/screens/OVSignInScreenServices.h"
-#include "briefings/OVBriefingSyncHooks.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
 #include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
-#include "diagnostics/screens/OVDiagnosticsServices.h"
 #include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
 #include "documentation/screens/folders/OVFolderViewController.h"
 #include "documentation/screens/versions/DetailDocumentViewController.h"
-#include "eforms/OVEFormsSyncHooks.h"
 #include "epub/screens/OVBookReader.h"
 #include "home/screens/OVHomeContextMenuHandlers.h"
 #include "model/OVPersistency.h"
@@ -23,7 +18,6 @@
 #include "module/OVSyncState.h"
 #include "network/OVLogger.h"
 #include "network/OVRequestBuilder.h"
-#include "news/OVNewsSyncHooks.h"
 #include "pdf/Cache/PVCache.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVFirstPaintGate.h"
@@ -39,20 +33,14 @@
 #include "shell/OVTabBarItem.h"
 #include "shell/SceneDelegate.h"
 #include "shell/SceneDelegateWrapper.h"
-#include "store/OVPeerStoreManager.h"
 #include "sync/OVSynchronizationManager.h"
-#include "sync/screens/OVSynchronizePanelServices.h"
-#include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/area/OVTransferURLHandler.h"
 #include "transfer/area/screens/OVFilePickerViewController.h"
 #include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
 #include "ui/OVAppStyle.h"
 #include "ui/OVContextMenuController.h"
-#include "ui/OVCustomSplitViewController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
-#include "webforms/bridge/OVWebBridgeHooks.h"
-#include "weblinks/OVWeblinksHooks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -259,99 +247,12 @@ void OVAppRoot::shutDown()
     OVRequestBuilder::setConnectionIDProvider({});
 }
 
-namespace {
-
-// One seam: its name and whether something fills it.
-struct AppRootSeam
-{
-    const char *name;
-    bool filled;
-};
-
-}
-
 QStringList OVAppRoot::emptySeams()
 {
-    QStringList empty;
-    for (const QString &service : OVAppCoreServices::current().missingServices())
-        empty << QStringLiteral("OVAppCoreServices::") + service;
+    return OVSeams::emptyNames();
+}
 
-    const OVApplicationsHooks &applications = OVApplicationsHooks::shared();
-    const OVBriefingSyncHooks &briefings = OVBriefingSyncHooks::shared();
-    const OVDiagnosticsServices &diagnostics = OVDiagnosticsServices::shared();
-    const OVEFormsSyncHooks &eForms = OVEFormsSyncHooks::shared();
-    const OVNewsSyncHooks &news = OVNewsSyncHooks::shared();
-    const OVSignInScreenServices &signIn = *OVSignInScreenServices::shared();
-    const OVSynchronizePanelServices &panel = OVSynchronizePanelServices::shared();
-    const OVTransferAreaHooks &transfer = OVTransferAreaHooks::shared();
-    const OVWebBridgeHooks &bridge = OVWebBridgeHooks::shared();
-    const OVWeblinksHooks &weblinks = OVWeblinksHooks::shared();
-    const AppRootSeam seams[] = {
-        {"OVApplicationsHooks::newContentAppStore", bool(applications.newContentAppStore)},
-        {"OVApplicationsHooks::resetNewContentAppStore", bool(applications.resetNewContentAppStore)},
-        {"OVApplicationsHooks::synchronization", bool(applications.synchronization)},
-        {"OVApplicationsHooks::synchronizeModulesByName", bool(applications.synchronizeModulesByName)},
-        {"OVApplicationsHooks::openURL", bool(applications.openURL)},
-        {"OVApplicationsHooks::isDeviceConnected", bool(applications.isDeviceConnected)},
-        {"OVBriefingSyncHooks::tlc", bool(briefings.tlc)},
-        {"OVBriefingSyncHooks::resetNewContentBriefing", bool(briefings.resetNewContentBriefing)},
-        {"OVBriefingSyncHooks::newContentBriefing", bool(briefings.newContentBriefing)},
-        {"OVDiagnosticsServices::synchronizationController", bool(diagnostics.synchronizationController)},
-        {"OVDiagnosticsServices::moduleByName", bool(diagnostics.moduleByName)},
-        {"OVDiagnosticsServices::openConfigurationURL", bool(diagnostics.openConfigurationURL)},
-        {"OVDiagnosticsServices::presentSettings", bool(diagnostics.presentSettings)},
-        {"OVDiagnosticsServices::presentEnvironmentVariables", bool(diagnostics.presentEnvironmentVariables)},
-        {"OVDiagnosticsServices::indexFileSize", bool(diagnostics.indexFileSize)},
-        {"OVDiagnosticsServices::indexEntriesCount", bool(diagnostics.indexEntriesCount)},
-        {"OVDiagnosticsServices::startIndexing", bool(diagnostics.startIndexing)},
-        {"OVDiagnosticsServices::resetIndex", bool(diagnostics.resetIndex)},
-        {"OVDiagnosticsServices::observeIndex", bool(diagnostics.observeIndex)},
-        {"OVDiagnosticsServices::restartPeerStore", bool(diagnostics.restartPeerStore)},
-        {"OVEFormsSyncHooks::lastServerStatus", bool(eForms.lastServerStatus)},
-        {"OVEFormsSyncHooks::resetNewContentEForms", bool(eForms.resetNewContentEForms)},
-        {"OVNewsSyncHooks::resetNewsTickerNewContent", bool(news.resetNewsTickerNewContent)},
-        {"OVNewsSyncHooks::lastStatusMessages", bool(news.lastStatusMessages)},
-        {"OVSignInScreenServices::canSynchronize", bool(signIn.canSynchronize)},
-        {"OVSignInScreenServices::moduleDataWarningBeforeSignOut", bool(signIn.moduleDataWarningBeforeSignOut)},
-        {"OVSynchronizePanelServices::synchronizeModuleNameOfModule", bool(panel.synchronizeModuleNameOfModule)},
-        {"OVSynchronizePanelServices::webInterfaceTabTitle", bool(panel.webInterfaceTabTitle)},
-        {"OVSynchronizePanelServices::switchToWebInterfaceTab", bool(panel.switchToWebInterfaceTab)},
-        {"OVSynchronizePanelServices::clearHomeTabBadge", bool(panel.clearHomeTabBadge)},
-        {"OVSynchronizePanelServices::currentSSID", bool(panel.currentSSID)},
-        {"OVTransferAreaHooks::moduleTabTitle", bool(transfer.moduleTabTitle)},
-        {"OVTransferAreaHooks::canSynchronize", bool(transfer.canSynchronize)},
-        {"OVTransferAreaHooks::synchronizeModules", bool(transfer.synchronizeModules)},
-        {"OVTransferAreaHooks::isSynchronizing", bool(transfer.isSynchronizing)},
-        {"OVTransferAreaHooks::openFileInApp", bool(transfer.openFileInApp)},
-        {"OVTransferAreaHooks::isPeerStoreConnected", bool(transfer.isPeerStoreConnected)},
-        {"OVTransferAreaHooks::showPeerStorePeers", bool(transfer.showPeerStorePeers)},
-        {"OVTransferAreaHooks::showBackup", bool(transfer.showBackup)},
-        {"OVWebBridgeHooks::environmentJSON", bool(bridge.environmentJSON)},
-        {"OVWebBridgeHooks::saveEnvironmentValue", bool(bridge.saveEnvironmentValue)},
-        {"OVWebBridgeHooks::openAppURL", bool(bridge.openAppURL)},
-        {"OVWebBridgeHooks::openExternalURL", bool(bridge.openExternalURL)},
-        {"OVWebBridgeHooks::serverURL", bool(bridge.serverURL)},
-        {"OVWeblinksHooks::newContentWebLinks", bool(weblinks.newContentWebLinks)},
-        {"OVWeblinksHooks::resetNewContentWebLinks", bool(weblinks.resetNewContentWebLinks)},
-        {"OVWeblinksHooks::openURL", bool(weblinks.openURL)},
-        {"OVWeblinksHooks::setWebTabTitle", bool(weblinks.setWebTabTitle)},
-        {"OVWeblinksHooks::webTabTitle", bool(weblinks.webTabTitle)},
-        {"OVWeblinksHooks::synchronization", bool(weblinks.synchronization)},
-        {"OVWeblinksHooks::synchronizeModulesByName", bool(weblinks.synchronizeModulesByName)},
-        {"OVWeblinksHooks::isDeviceConnected", bool(weblinks.isDeviceConnected)},
-        {"OVWeblinksHooks::environmentValueForDictionaryPath", bool(weblinks.environmentValueForDictionaryPath)},
-        {"OVWeblinksHooks::openExternalURL", bool(weblinks.openExternalURL)},
-        {"OVPeerStoreManager::hooks", OVPeerStoreManager::hooks() != nullptr},
-        {"OVAlertPresenter::current", OVAlertPresenter::current() != nullptr},
-        {"OVDeviceTransferPresenter::current", OVDeviceTransferPresenter::current() != nullptr},
-        {"OVContextMenuController::setSynchingProvider", OVContextMenuController::hasSynchingProvider()},
-        {"OVCustomSplitViewController::setFavoritesPopoverFactory", OVCustomSplitViewController::hasFavoritesPopoverFactory()},
-        {"OVRequestBuilder::setConnectionIDProvider", OVRequestBuilder::hasConnectionIDProvider()},
-        {"SceneDelegate::setQuitHandler", SceneDelegate::hasQuitHandler()},
-    };
-    for (const AppRootSeam &seam : seams) {
-        if (!seam.filled)
-            empty << QString::fromLatin1(seam.name);
-    }
-    return empty;
+QList<OVSeams::Seam> OVAppRoot::seams()
+{
+    return OVSeams::all();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/application/OVLaunchRequest.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 
 #include <QObject>
@@ -15,11 +16,8 @@ class QMainWindow;
 class SceneDelegate;
 
 // The app assembled: what the lower floors wait for from the shell is installed here, in one
-// place, and the window's scene is started. app/main.cpp makes one around its event loop, and the
-// tests that click through the main window make the same one, so both meet the same app.
-//
-// What stays in main: the process itself (the application object, the mask of the files, the
-// single-instance socket, the termination signals, the end of the process).
+// place, and the window's scene is started. OVAppProcess makes one in its start, for app/main.cpp
+// and for the tests that click through the main window alike, so both meet the same app.
 //
 // Main thread only; one at a time. The destructor takes back what the constructor installed.
 class OVAppRoot : public QObject
@@ -58,10 +56,12 @@ public:
     static void installScreenSeams();
 
     // The seams of the lower floors that nobody filled, by name ("OVTransferAreaHooks::
-    // openFileInApp", ...): every slot of the app core's services, every hooks and services
-    // table, the presenters and the makers the root installs. Empty in an app that started
-    // through start(); a name here is a road of the app that ends.
+    // openFileInApp", ...): each seam registers itself where it is declared (OV_SEAM,
+    // OV_SEAM_TABLE), and this walks the registry. Empty in an app that started through start();
+    // a name here is a road of the app that ends.
     static QStringList emptySeams();
+    // Every registered seam, by name, with how to tell it is filled and how to empty it.
+    static QList<OVSeams::Seam> seams();
 
     // After the event loop: background work still running ends before what it uses goes, the
     // window and its screens go, the presenters are taken back. Called once; the destructor

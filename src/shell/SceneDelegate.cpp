@@ -26,6 +26,7 @@
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -1034,3 +1035,5 @@ void SceneDelegate::synchronizationStateChanged(int oldState, int newState)
         && !OVSynchronizationManager::shared()->error())
         OVApplication::sharedApplication()->setApplicationIconBadgeNumber(0);
 }
+
+OV_SEAM("SceneDelegate::setQuitHandler", SceneDelegate::hasQuitHandler(), SceneDelegate::setQuitHandler({}));

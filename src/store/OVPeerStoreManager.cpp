@@ -8,6 +8,7 @@
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
@@ -601,3 +602,5 @@ void OVPeerStoreManager::setConnectedPeersCount(int count)
     m_connectedPeersCount = count;
     Q_EMIT connectedPeersCountChanged(count);
 }
+
+OV_SEAM("OVPeerStoreManager::hooks", OVPeerStoreManager::hooks(), OVPeerStoreManager::setHooks(nullptr));

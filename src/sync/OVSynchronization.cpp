@@ -67,8 +67,7 @@ QMutex &OVSynchronizationHookMutex()
 
 std::map<QString, OVSynchronization::ModuleFactory> &OVSynchronizationModuleClasses()
 {
-    // The environment and system-file modules are the run's own; other classes are installed by
-    // their subsystems.
+    // The environment and system-file modules, the run's own.
     static std::map<QString, OVSynchronization::ModuleFactory> classes = {
         {QString::fromLatin1(OVSynchronizationEnvironmentModule), [] { return new OVSynchronizeEnvironment(); }},
         {QStringLiteral("OVSystemFileSynchronizer"), [] { return new OVSystemFileSynchronizer(); }},
@@ -141,18 +140,6 @@ OVSynchronization::~OVSynchronization()
 }
 
 // ---- Registry
-
-void OVSynchronization::registerModuleClass(const QString &className, ModuleFactory factory)
-{
-    QMutexLocker locker(&OVSynchronizationHookMutex());
-    OVSynchronizationModuleClasses()[className] = std::move(factory);
-}
-
-void OVSynchronization::unregisterModuleClass(const QString &className)
-{
-    QMutexLocker locker(&OVSynchronizationHookMutex());
-    OVSynchronizationModuleClasses().erase(className);
-}
 
 void OVSynchronization::setMenuXMLLoader(std::function<std::optional<OVError>()> loader)
 {

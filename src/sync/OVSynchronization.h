@@ -68,8 +68,6 @@ public:
 
     // Module classes that the run creates by name (the environment module, the system files).
     using ModuleFactory = std::function<OVSynchronizeModule *()>;
-    static void registerModuleClass(const QString &className, ModuleFactory factory);
-    static void unregisterModuleClass(const QString &className);
     void registerModules();
     void registerModuleForClassName(const QString &className);
 

@@ -1,5 +1,6 @@
 #include "ui/OVContextMenuController.h"
 
+#include "platform/foundation/OVSeams.h"
 #include "ui/OVContextMenuDelegate.h"
 #include "ui/OVTableViewCell.h"
 #include "core/OVLocalized.h"
@@ -144,3 +145,6 @@ void OVContextMenuController::handleAction(const QString &actionId)
     if (actionId == QLatin1String("Close"))
         closeContextMenu();
 }
+
+OV_SEAM("OVContextMenuController::setSynchingProvider", OVContextMenuController::hasSynchingProvider(),
+        OVContextMenuController::setSynchingProvider(nullptr));

@@ -1,6 +1,7 @@
 #include "ui/OVCustomSplitViewController.h"
 
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVBrightnessPopUpViewController.h"
@@ -695,3 +696,6 @@ void OVCustomSplitViewController::applyHelpButtonAppearance()
     if (auto *button = qobject_cast<QAbstractButton *>(widgetForBarButtonItem(m_helpButton)))
         appearance.customizeHelpButtonWithHelpButton(button);
 }
+
+OV_SEAM("OVCustomSplitViewController::setFavoritesPopoverFactory", OVCustomSplitViewController::hasFavoritesPopoverFactory(),
+        OVCustomSplitViewController::setFavoritesPopoverFactory({}));

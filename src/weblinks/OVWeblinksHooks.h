@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/OVSeams.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -43,3 +45,6 @@ struct OVWeblinksHooks
         return hooks;
     }
 };
+
+// Each member is a seam the app's root must fill (OVAppRoot::emptySeams()).
+OV_SEAM_TABLE(OVWeblinksHooks, OVWeblinksHooks::shared(), newContentWebLinks, resetNewContentWebLinks, openURL, setWebTabTitle, webTabTitle, synchronization, synchronizeModulesByName, isDeviceConnected, environmentValueForDictionaryPath, openExternalURL);

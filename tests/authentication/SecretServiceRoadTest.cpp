@@ -46,14 +46,17 @@ public:
         m_keyring.write("desktop-login");
         m_keyring.waitForBytesWritten(5000);
         m_keyring.closeWriteChannel();
-        // Ready once the service answers on the bus.
+        // Ready once the service keeps a secret in its default collection: the daemon answers on
+        // the bus before it has made the login keyring, which a loaded machine may take a while for.
         const bool answers = TestWait::until([this] {
-            QProcess lookup;
-            lookup.setProcessEnvironment(this->environment());
-            lookup.start(QStandardPaths::findExecutable(QStringLiteral("secret-tool")),
-                         {QStringLiteral("search"), QStringLiteral("probe"), QStringLiteral("probe")});
-            lookup.waitForFinished(5000);
-            return lookup.exitStatus() == QProcess::NormalExit && !lookup.readAllStandardError().contains("org.freedesktop.secrets");
+            QProcess store;
+            store.setProcessEnvironment(this->environment());
+            store.start(QStandardPaths::findExecutable(QStringLiteral("secret-tool")),
+                        {QStringLiteral("store"), QStringLiteral("--label=probe"), QStringLiteral("probe"), QStringLiteral("probe")});
+            store.write("probe");
+            store.closeWriteChannel();
+            store.waitForFinished(5000);
+            return store.exitStatus() == QProcess::NormalExit && store.exitCode() == 0;
         }, 20000);
         if (!answers)
             m_why = QStringLiteral("the Secret Service does not answer: ") + QString::fromUtf8(m_keyring.readAllStandardError());

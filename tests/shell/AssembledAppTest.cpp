@@ -6,16 +6,21 @@
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/OVPersistency.h"
+#include "epub/screens/BookReaderContainer.h"
+#include "platform/application/OVSingleInstance.h"
+#include "platform/application/OVURLOpener.h"
+#include "shell/OVAppProcess.h"
 #include "shell/OVAppRoot.h"
-#include "core/OVAppCoreServices.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
 #include "ui/OVCustomSplitViewController.h"
-#include "transfer/area/OVTransferAreaHooks.h"
 #include "support/operator/DemoDataSet.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -43,17 +48,88 @@ TEST_P(AssembledApp, ACrewMemberSignsInSynchronisesAndFindsTheOperatorsDocuments
 }
 
 // Every seam a lower floor waits for is filled once the app has started as app/main.cpp starts
-// it; a name here is a road of the app that ends.
+// it; a name here is a road of the app that ends. The seams come from the registry each seam
+// joins where it is declared, so the walk sees a seam nobody listed.
 TEST_F(AssembledAppSeams, NoSeamIsLeftEmptyOnceTheAppHasStarted)
 {
     ASSERT_NE(startApp(), nullptr);
     EXPECT_EQ(OVAppRoot::emptySeams(), QStringList());
     EXPECT_FALSE(logText().contains(QStringLiteral("not installed"))) << logText().toStdString();
-    // A seam that goes empty is named.
-    OVTransferAreaHooks::shared().showBackup = nullptr;
-    OVAppCoreServices::current().switchToModuleTab = nullptr;
-    EXPECT_EQ(OVAppRoot::emptySeams(),
-              (QStringList{QStringLiteral("OVAppCoreServices::switchToModuleTab"), QStringLiteral("OVTransferAreaHooks::showBackup")}));
+    QStringList names;
+    for (const OVSeams::Seam &seam : OVAppRoot::seams())
+        names << seam.name;
+    for (const char *seam : {"OVDocumentViewer::setBookOpener", "OVURLOpener::setRefusalReporter", "OVTransferAreaHooks::showBackup",
+                             "OVAppCoreServices::switchToModuleTab", "OVAlertPresenter::current"})
+        EXPECT_TRUE(names.contains(QLatin1String(seam))) << seam << " is not in the registry";
+}
+
+// Each seam of the registry, taken away in turn, is named by the assembled app, and only the ones
+// taken are; a new start fills them all again.
+TEST_F(AssembledAppSeams, EachSeamTakenAwayIsNamed)
+{
+    ASSERT_NE(startApp(), nullptr);
+    const QList<OVSeams::Seam> seams = OVAppRoot::seams();
+    ASSERT_GT(seams.size(), 60);
+    QStringList taken;
+    for (const OVSeams::Seam &seam : seams) {
+        ASSERT_TRUE(seam.filled()) << seam.name.toStdString();
+        seam.empty();
+        taken << seam.name;
+        taken.sort();
+        ASSERT_EQ(OVAppRoot::emptySeams(), taken) << "after taking " << seam.name.toStdString();
+    }
+    ASSERT_NE(restartApp(), nullptr);
+    EXPECT_EQ(OVAppRoot::emptySeams(), QStringList());
+}
+
+// The tests' app is started by the process's own steps, as app/main.cpp starts it: it creates
+// its files for the user alone and holds the single-instance socket of its home, so that a later
+// launch hands its link to it; once it has quit, the socket is free again.
+TEST_F(AssembledAppSeams, TheTestsAppHoldsTheFileMaskAndTheSingleInstanceSocket)
+{
+    ASSERT_NE(startApp(), nullptr);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mask & 0777, 0077u);
+    OVSingleInstance *instance = process()->singleInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->isListening());
+    EXPECT_EQ(instance->serverName(), OVSingleInstance::defaultServerName());
+    EXPECT_FALSE(OVSingleInstance().listen()) << "a second instance took the socket of a running app";
+
+    QStringList received;
+    QObject::connect(instance, &OVSingleInstance::urlReceived, instance, [&received](const QString &url) { received << url; });
+    std::atomic<bool> handedOver = false;
+    std::thread laterLaunch([&handedOver, name = instance->serverName()] {
+        handedOver = OVSingleInstance::sendToRunningInstance(name, QStringList{QStringLiteral("orvanta://news")});
+    });
+    EXPECT_TRUE(waitFor([&received] { return !received.isEmpty(); })) << "the running app took no request";
+    laterLaunch.join();
+    EXPECT_TRUE(handedOver);
+    EXPECT_EQ(received, QStringList{QStringLiteral("orvanta://news")});
+
+    quitApp();
+    OVSingleInstance next;
+    EXPECT_TRUE(next.listen()) << "the socket outlived the app";
+}
+
+// The documentation tab's ePub opens in the app's own book reader, reached by clicks in the main
+// window of the app as app/main.cpp starts it (not handed to the desktop).
+TEST_F(AssembledAppSeams, AnEpubOfTheDocumentationTabOpensInTheBookReader)
+{
+    publishDemoContent();
+    ASSERT_NE(startApp(), nullptr);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    int handedToTheDesktop = 0;
+    OVURLOpener::setOpenHandler([&handedToTheDesktop](const QUrl &) {
+        ++handedToTheDesktop;
+        return true;
+    });
+    ASSERT_TRUE(openDocumentByClicks(QStringLiteral("Radiotelephony"), QStringLiteral("Radiotelephony Phrasebook")));
+    EXPECT_TRUE(waitFor([] { return findVisible<BookReaderContainer>() != nullptr; }, 30000)) << visibleAlerts().join('\n').toStdString();
+    EXPECT_EQ(handedToTheDesktop, 0);
+    OVURLOpener::setOpenHandler({});
 }
 
 // The star on the documentation tab's own bar, as the app's root sets it up, opens the favourites

@@ -6,6 +6,7 @@
 #include "home/screens/OVHomeViewController.h"
 #include "module/OVSyncState.h"
 #include "platform/network/OVNetworkPathMonitor.h"
+#include "shell/OVAppProcess.h"
 #include "shell/OVAppRoot.h"
 #include "shell/OVTabBar.h"
 #include "shell/OVTabBarController.h"
@@ -31,8 +32,14 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 AssembledAppFixture::AssembledAppFixture() = default;
+OVAppRoot *AssembledAppFixture::root() const
+{
+    return m_process ? m_process->root() : nullptr;
+}
+
 AssembledAppFixture::~AssembledAppFixture() = default;
 
 void AssembledAppFixture::SetUp()
@@ -131,15 +138,20 @@ QMainWindow *AssembledAppFixture::startApp(Generation generation, QSize size, co
     TestAppHome::runResetHooks();
     OVNetworkPathMonitor::shared()->setFollowsSystem(false);
     OVNetworkPathMonitor::shared()->updatePath({true, false});
-    m_root = std::make_unique<OVAppRoot>();
-    m_root->start();
-    SceneDelegate *delegate = m_root->scene();
+    // The start app/main.cpp makes, with the process's steps: the files' mask, the single-instance
+    // socket in this test's home (so programs running side by side never meet), the workers.
+    m_process = std::make_unique<OVAppProcess>();
+    if (m_process->start({QStringLiteral("orvanta")}) != OVAppProcess::Start::Started) {
+        ADD_FAILURE() << "another instance took the launch";
+        return nullptr;
+    }
+    SceneDelegate *delegate = m_process->root()->scene();
     sceneDidConnect(delegate);
     if (!TestWait::until([delegate] { return delegate->isStartUpDone() && delegate->hasFirstScreenPainted(); }, 60000)) {
         ADD_FAILURE() << "the app did not finish its start-up";
         return nullptr;
     }
-    QMainWindow *mainWindow = m_root->window();
+    QMainWindow *mainWindow = m_process->root()->window();
     if (!mainWindow) {
         ADD_FAILURE() << "the app has no main window";
         return nullptr;
@@ -151,10 +163,12 @@ QMainWindow *AssembledAppFixture::startApp(Generation generation, QSize size, co
 
 void AssembledAppFixture::quitApp()
 {
-    if (!m_root)
+    if (!m_process)
         return;
-    m_root->shutDown();
-    m_root.reset();
+    m_process->shutDown();
+    // The tests after this one in the program create files with the mask they started with.
+    ::umask(m_process->previousFileModeMask());
+    m_process.reset();
     TestWait::processEventsFor(30);
 }
 
@@ -166,12 +180,12 @@ QMainWindow *AssembledAppFixture::restartApp()
 
 SceneDelegate *AssembledAppFixture::scene() const
 {
-    return m_root ? m_root->scene() : nullptr;
+    return root() ? root()->scene() : nullptr;
 }
 
 QMainWindow *AssembledAppFixture::window() const
 {
-    return m_root ? m_root->window() : nullptr;
+    return root() ? root()->window() : nullptr;
 }
 
 QStringList AssembledAppFixture::tabTitles() const

@@ -16,11 +16,13 @@
 
 class DemoDataSet;
 class OVAlertController;
+class OVAppProcess;
 class OVAppRoot;
 class QMainWindow;
 class SceneDelegate;
 
-// The app as app/main.cpp assembles it (OVAppRoot: every seam installed, the delegate's launch,
+// The app as app/main.cpp assembles it (OVAppProcess: the files' mask, the single-instance socket,
+// the workers of the start, and its OVAppRoot with every seam installed, the delegate's launch,
 // the scene and its window), in a home of this test's own, against the in-process fake operator
 // server, driven the way a crew member drives it: clicks and keys on the main window.
 //
@@ -71,18 +73,20 @@ protected:
     // key with an invalid QVariant is left out).
     QVariantMap managedConfiguration(Generation generation, const QVariantMap &changes = {}) const;
 
-    // Writes the managed configuration, builds the app through OVAppRoot as app/main.cpp does,
+    // Writes the managed configuration, starts the app through OVAppProcess as app/main.cpp does,
     // and waits until start-up is done and the main interface has painted. The window takes the
     // size asked for. Fails the test (and answers null) when the app does not come up.
     QMainWindow *startApp(Generation generation = Generation::Second, QSize size = QSize(1280, 800),
                           const QVariantMap &configurationChanges = {});
-    // What the end of app/main.cpp does: background work awaited, window and screens gone.
+    // What the end of app/main.cpp does: background work awaited, window and screens gone, the
+    // single-instance socket removed (and the files' mask put back for the tests that follow).
     void quitApp();
     // A quit, every shared instance made afresh (as a new process would find them), and a new
     // start in the same home, with the same generation and size.
     QMainWindow *restartApp();
 
-    OVAppRoot *root() const { return m_root.get(); }
+    OVAppProcess *process() const { return m_process.get(); }
+    OVAppRoot *root() const;
     // Called by startApp() right after the scene has connected, before its start-up step has run
     // and before anything has painted: a test may follow the scene's signals from here.
     virtual void sceneDidConnect(SceneDelegate *) {}
@@ -134,7 +138,7 @@ protected:
 private:
     std::unique_ptr<OperatorServer> m_server;
     std::unique_ptr<DemoDataSet> m_demo;
-    std::unique_ptr<OVAppRoot> m_root;
+    std::unique_ptr<OVAppProcess> m_process;
     Generation m_generation = Generation::Second;
     QSize m_size;
     QVariantMap m_configurationChanges;

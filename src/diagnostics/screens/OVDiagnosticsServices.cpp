@@ -1,4 +1,5 @@
 #include "diagnostics/screens/OVDiagnosticsServices.h"
+#include "platform/foundation/OVSeams.h"
 
 OVDiagnosticsServices &OVDiagnosticsServices::shared()
 {
@@ -10,3 +11,6 @@ void OVDiagnosticsServices::reset()
 {
     shared() = OVDiagnosticsServices();
 }
+
+// Each member is a seam the app's root must fill (OVAppRoot::emptySeams()).
+OV_SEAM_TABLE(OVDiagnosticsServices, OVDiagnosticsServices::shared(), synchronizationController, moduleByName, openConfigurationURL, presentSettings, presentEnvironmentVariables, indexFileSize, indexEntriesCount, startIndexing, resetIndex, observeIndex, restartPeerStore);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/OVActivityIndicator.h"
+
 #include <QObject>
 #include <QPointer>
 
 class QAction;
 class QLineEdit;
 class QWidget;
-class OVActivityIndicator;
 class OVSearchBar;
 
 // The search field of the HTML-zip reader's table of contents: while text is present the field

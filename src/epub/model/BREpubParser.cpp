@@ -232,7 +232,7 @@ bool BREpubParser::unpackIfNeeded(const QString &epubPath, const QString &baseFo
     limits.maxEntries = maxEntries;
     limits.maxTotalUncompressedSize = unpackBudget(archive.size());
     OVError unzipError;
-    if (!OVZipArchive::unzipFile(epubPath, unpacking.path(), limits, &unzipError, m_unpackProgress)) {
+    if (!OVZipArchive::unzipFile(epubPath, unpacking.path(), limits, &unzipError)) {
         if (unzipError.code() == OVZipArchive::ErrorTooLarge)
             unzipError = OVError(unzipError.domain(), unzipError.code(), QStringLiteral("Invalid book format"),
                                  QStringLiteral("The book would unpack to more than %1 MB, far more than a book of its size holds; it is not opened.")

@@ -56,9 +56,6 @@ public:
     // The book folder of the last parse.
     QString bookBasePath() const { return m_bookBasePath; }
 
-    // Told on the parsing thread when an unpack begins, with the entries done and in all.
-    void setUnpackProgressHandler(std::function<void(qint64, qint64)> handler) { m_unpackProgress = std::move(handler); }
-
 private:
     bool unpackIfNeeded(const QString &epubPath, const QString &baseFolder, OVError *error);
     bool readContainer(OVError *error);
@@ -79,5 +76,4 @@ private:
     QString m_bookBasePath;
     bool m_shouldRemoveEpub = true;
     std::optional<QString> m_epubPathToRemove;
-    std::function<void(qint64, qint64)> m_unpackProgress;
 };

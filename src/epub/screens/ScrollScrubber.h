@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSlider>
 #include <optional>
 
 class BookReaderCenter;
@@ -12,7 +13,6 @@ class BookReaderConfig;
 class BookReaderContainer;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
-class QSlider;
 
 // Which way the last page scroll went.
 enum class ScrollDirection

@@ -3,6 +3,7 @@
 #include "ui/OVAppliedLook.h"
 #include "ui/WidgetViewControllerDelegate.h"
 
+#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -10,7 +11,6 @@
 class OVNavigationController;
 class OVPageControl;
 class OVWidgetViewController;
-class QDialog;
 class QPropertyAnimation;
 class QScrollArea;
 

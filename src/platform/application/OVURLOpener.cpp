@@ -1,5 +1,6 @@
 #include "platform/application/OVURLOpener.h"
 
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 
 #include <QCoreApplication>
@@ -189,3 +190,6 @@ void OVURLOpener::setDesktopOpener(const QString &program, int answerMillisecond
     urlOpenerDesktop().program = program;
     urlOpenerDesktop().answerMilliseconds = answerMilliseconds;
 }
+
+// Without it a link or file the desktop refused leaves the user with nothing said.
+OV_SEAM("OVURLOpener::setRefusalReporter", urlOpenerDesktop().refusalReporter, OVURLOpener::setRefusalReporter({}));

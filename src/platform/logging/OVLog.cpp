@@ -36,6 +36,10 @@ struct LogState
     // exit. Guarded by mutex.
     QByteArray stderrPending;
     bool stderrFlushAtExit = false;
+    // Lines logged between holdUntilFileLogging() and the file's start (the start-up's workers
+    // log before the file is opened), written to the file first. Guarded by mutex.
+    bool holding = false;
+    std::vector<QByteArray> held;
 
     // The flusher pushes unflushed lines to the file at a fixed interval, so a killed process
     // loses at most that interval of lines below the warning level.
@@ -53,6 +57,8 @@ LogState &state()
 }
 
 constexpr qsizetype logStderrBufferBytes = 16 * 1024;
+// What holdUntilFileLogging() keeps at the most; later lines before the file reach only the console.
+constexpr size_t maximumHeldLines = 1000;
 
 // Called with s.mutex held.
 void writeStderrPending(LogState &s)
@@ -110,7 +116,22 @@ void stopFlusher(LogState &s)
     s.flusher.join();
 }
 
+void writeToFile(LogState &s, const QByteArray &utf8)
+{
+    spdlog::details::log_msg msg(spdlog::source_loc{}, "orvanta", spdlog::level::info,
+                                 spdlog::string_view_t(utf8.constData(), size_t(utf8.size())));
+    s.fileSink->log(msg);
+}
+
 } // namespace
+
+void OVLog::holdUntilFileLogging()
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    if (!s.fileSink)
+        s.holding = true;
+}
 
 void OVLog::write(Level level, const QString &message)
 {
@@ -143,10 +164,7 @@ void OVLog::write(Level level, const QString &message)
             }
         }
         if (s.fileSink) {
-            const QByteArray utf8 = line.toUtf8();
-            spdlog::details::log_msg msg(spdlog::source_loc{}, "orvanta", spdlog::level::info,
-                                         spdlog::string_view_t(utf8.constData(), size_t(utf8.size())));
-            s.fileSink->log(msg);
+            writeToFile(s, line.toUtf8());
             // Warnings and errors reach the disk at once: they are what a crash report needs.
             if (level <= Warning) {
                 s.fileSink->flush();
@@ -154,6 +172,8 @@ void OVLog::write(Level level, const QString &message)
             } else {
                 s.unflushed = true;
             }
+        } else if (s.holding && s.held.size() < maximumHeldLines) {
+            s.held.push_back(line.toUtf8());
         }
         for (const auto &entry : s.observers)
             observers.push_back(entry.second);
@@ -185,6 +205,11 @@ bool OVLog::startFileLogging(const QString &folder, const QString &baseName, int
         }
         s.fileSink = sink;
         s.unflushed = false;
+        for (const QByteArray &line : s.held)
+            writeToFile(s, line);
+        s.unflushed = !s.held.empty();
+        s.held.clear();
+        s.holding = false;
         s.folder = folder;
         s.baseName = baseName;
         s.formatter.didAddToLogger();
@@ -207,6 +232,8 @@ void OVLog::stopFileLogging()
     }
     s.fileSink.reset();
     s.unflushed = false;
+    s.holding = false;
+    s.held.clear();
 }
 
 void OVLog::flush()

@@ -33,6 +33,10 @@ public:
                                  int maxFiles = 10);
     // Flushes and closes the file.
     static void stopFileLogging();
+    // From here until the file is started, lines are also kept (a thousand at the most) and
+    // written to the file first when it starts: the start-up's workers log before the app has
+    // opened its file. Nothing is kept while a file is open.
+    static void holdUntilFileLogging();
     static void flush();
     static constexpr int defaultFlushIntervalMilliseconds = 2000;
     // How long a line below the warning level may wait before it reaches the disk (tests shorten it).

@@ -17,18 +17,6 @@
 
 namespace {
 
-std::mutex &ovRasterizerFactoryMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-OVPDFRasterizer::Factory &ovRasterizerFactory()
-{
-    static OVPDFRasterizer::Factory factory;
-    return factory;
-}
-
 using OVPDFRasterizerEntry = OVPDFRasterizer *(*)();
 constexpr char kOVPDFRasterizerEntryName[] = "ovPDFQtPdfRasterizer";
 
@@ -78,27 +66,15 @@ QImage OVPDFRasterizer::renderPageArea(int pageIndex, const QSize &fullSize, con
     return whole.copy(clip);
 }
 
-void OVPDFRasterizer::installFactory(Factory factory)
-{
-    std::lock_guard<std::mutex> guard(ovRasterizerFactoryMutex());
-    ovRasterizerFactory() = std::move(factory);
-}
-
-bool OVPDFRasterizer::hasFactory()
-{
-    std::lock_guard<std::mutex> guard(ovRasterizerFactoryMutex());
-    return bool(ovRasterizerFactory());
-}
-
 bool OVPDFRasterizer::prepare(OVError *error)
 {
-    return hasFactory() || ovRasterizerModuleEntry(error);
+    return ovRasterizerModuleEntry(error);
 }
 
 void OVPDFRasterizer::prepareAhead()
 {
     static std::atomic<bool> started {false};
-    if (ovRasterizerEntry.load(std::memory_order_acquire) || hasFactory() || started.exchange(true))
+    if (ovRasterizerEntry.load(std::memory_order_acquire) || started.exchange(true))
         return;
     std::thread([] { ovRasterizerModuleEntry(nullptr); }).detach();
 }
@@ -121,13 +97,6 @@ void OVPDFRasterizer::keepPageBuffersInTheHeap()
 std::unique_ptr<OVPDFRasterizer> OVPDFRasterizer::create()
 {
     keepPageBuffersInTheHeap();
-    Factory factory;
-    {
-        std::lock_guard<std::mutex> guard(ovRasterizerFactoryMutex());
-        factory = ovRasterizerFactory();
-    }
-    if (factory)
-        return factory();
     const OVPDFRasterizerEntry entry = ovRasterizerModuleEntry(nullptr);
     return std::unique_ptr<OVPDFRasterizer>(entry ? entry() : nullptr);
 }

@@ -12,19 +12,17 @@
 #include <memory>
 
 // Draws the pages of a PDF into images. The drawing library is heavy and loads on first use, so
-// it stays behind this interface: the default backend is in a module of its own,
+// it stays behind this interface: the backend is in a module of its own,
 // liborvanta_pdfdraw.so beside the library, which links the library and Qt Pdf and nothing
 // heavier (the first page of a manual must not wait for the web engine and the media libraries
-// of the on-demand module to map); tests may install another factory, and callers
-// (OVPDFDocumentRef) see only this class. When neither can be had nothing is drawn.
+// of the on-demand module to map), and callers (OVPDFDocumentRef) see only this class. When the
+// module cannot be had nothing is drawn.
 //
 // Thread contract: one rasteriser is used by one thread at a time (its document serialises);
-// installFactory, prepare and create may be called from any thread.
+// prepare and create may be called from any thread.
 class OVPDFRasterizer
 {
 public:
-    using Factory = std::function<std::unique_ptr<OVPDFRasterizer>()>;
-
     virtual ~OVPDFRasterizer() = default;
 
     // Opens the PDF from the device, which the rasteriser takes over and reads at random; the
@@ -39,10 +37,7 @@ public:
     // paints nothing. A null image on failure. The base draws the whole page and cuts it out.
     virtual QImage renderPageArea(int pageIndex, const QSize &fullSize, const QRect &clip, int extraRotation);
 
-    static void installFactory(Factory factory);
-    static bool hasFactory();
-    // A new rasteriser from the installed factory, else from the drawing module; null when
-    // neither gives one.
+    // A new rasteriser from the drawing module; null when it gives none.
     static std::unique_ptr<OVPDFRasterizer> create();
     // Loads the drawing module if nothing else will provide the rasteriser, so that the first
     // page does not pay for it under the document's lock.

@@ -2,6 +2,7 @@
 
 #include "network/OVSSID.h"
 #include "platform/foundation/OVSharedInstance.h"
+#include "platform/foundation/OVSeams.h"
 
 OVSynchronizePanelServices &OVSynchronizePanelServices::shared()
 {
@@ -22,3 +23,6 @@ void OVSynchronizePanelServices::reset()
     services = OVSynchronizePanelServices();
     services.currentSSID = [] { return OVSSID::fetchSSIDInfo(); };
 }
+
+// Each member is a seam the app's root must fill (OVAppRoot::emptySeams()).
+OV_SEAM_TABLE(OVSynchronizePanelServices, OVSynchronizePanelServices::shared(), synchronizeModuleNameOfModule, webInterfaceTabTitle, switchToWebInterfaceTab, clearHomeTabBadge, currentSSID);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/OVSeams.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -35,3 +37,6 @@ struct OVTransferAreaHooks
         return hooks;
     }
 };
+
+// Each member is a seam the app's root must fill (OVAppRoot::emptySeams()).
+OV_SEAM_TABLE(OVTransferAreaHooks, OVTransferAreaHooks::shared(), moduleTabTitle, canSynchronize, synchronizeModules, isSynchronizing, openFileInApp, isPeerStoreConnected, showPeerStorePeers, showBackup);

@@ -1,6 +1,7 @@
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 
 #include <atomic>
@@ -66,3 +67,5 @@ void OVDeviceTransferPresenter::stopActivityIndicator()
 {
     OVDeviceTransferPresenterOnMain([](OVDeviceTransferPresenter *p) { p->setActivityIndicatorVisible(false); }, {});
 }
+
+OV_SEAM("OVDeviceTransferPresenter::current", OVDeviceTransferPresenter::current(), OVDeviceTransferPresenter::setCurrent(nullptr));

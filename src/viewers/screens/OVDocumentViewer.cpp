@@ -12,6 +12,7 @@
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVBackgroundWork.h"
@@ -461,3 +462,6 @@ void OVDocumentViewer::resetViewer()
         m_readerNavigation.clear();
     }
 }
+
+// Without it an ePub of the documentation goes to the desktop instead of the app's book reader.
+OV_SEAM("OVDocumentViewer::setBookOpener", OVDocumentViewer::hasBookOpener(), OVDocumentViewer::setBookOpener({}));

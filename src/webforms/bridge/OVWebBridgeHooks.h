@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/OVSeams.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -28,3 +30,6 @@ struct OVWebBridgeHooks
         return hooks;
     }
 };
+
+// Each member is a seam the app's root must fill (OVAppRoot::emptySeams()).
+OV_SEAM_TABLE(OVWebBridgeHooks, OVWebBridgeHooks::shared(), environmentJSON, saveEnvironmentValue, openAppURL, openExternalURL, serverURL);

@@ -92,12 +92,6 @@ QList<PVStampAnnotationRef> PVStampViewController::defaultStampAnnotations()
     return *pvStampDefaults();
 }
 
-void PVStampViewController::setDefaultStampAnnotations(const QList<PVStampAnnotationRef> &stamps)
-{
-    std::lock_guard guard(pvStampDefaultsLock());
-    pvStampDefaults() = stamps;
-}
-
 QSize PVStampViewController::itemSizeForStamp(const PVStampAnnotation &stamp)
 {
     const QVariant suggested = stamp.userInfo().value(kSuggestedSizeKey);

@@ -44,7 +44,6 @@ public:
 
     // The 17 standard stamps, made once per process, each with its suggested size.
     static QList<PVStampAnnotationRef> defaultStampAnnotations();
-    static void setDefaultStampAnnotations(const QList<PVStampAnnotationRef> &stamps);
     static const QString kSuggestedSizeKey;
     // The grid cell of a stamp: its suggested size fitted within 130 × 130, rounded; 130 × 45
     // without one.

@@ -1,0 +1,55 @@
+// Lines logged before the app opens its log file (the start-up's workers log early) reach the
+// file once it starts, before what follows; without a hold, or once a file was stopped, a line
+// logged without a file reaches only the console.
+#include "platform/logging/OVLog.h"
+#include "support/TestAppHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LogHoldTest : public TestAppHomeFixture
+{
+protected:
+    QString logFolder() const { return appHome().path(QStringLiteral("hold-logs")); }
+    QByteArray logged() const
+    {
+        OVLog::flush();
+        QByteArray text;
+        for (const QString &name : QDir(logFolder()).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+            QFile file(QDir(logFolder()).filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += file.readAll();
+        }
+        return text;
+    }
+};
+
+TEST_F(LogHoldTest, ALineLoggedBeforeTheFileStartsIsWrittenFirst)
+{
+    OVLog::stopFileLogging();
+    OVLog::info(QStringLiteral("line-before-any-hold"));
+    OVLog::holdUntilFileLogging();
+    OVLog::info(QStringLiteral("line-held-for-the-file"));
+    ASSERT_TRUE(OVLog::startFileLogging(logFolder(), QStringLiteral("hold")));
+    OVLog::info(QStringLiteral("line-after-the-start"));
+    const QByteArray text = logged();
+    OVLog::stopFileLogging();
+    EXPECT_FALSE(text.contains("line-before-any-hold")) << text.toStdString();
+    const qsizetype held = text.indexOf("line-held-for-the-file");
+    ASSERT_GE(held, 0) << text.toStdString();
+    EXPECT_GT(text.indexOf("line-after-the-start"), held);
+
+    // A stopped file ends the hold: a later start writes nothing of what came in between.
+    OVLog::holdUntilFileLogging();
+    OVLog::stopFileLogging();
+    OVLog::info(QStringLiteral("line-between-two-files"));
+    ASSERT_TRUE(OVLog::startFileLogging(logFolder(), QStringLiteral("hold")));
+    const QByteArray again = logged();
+    OVLog::stopFileLogging();
+    EXPECT_FALSE(again.contains("line-between-two-files"));
+}
+
+}

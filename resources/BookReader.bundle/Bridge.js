@@ -44,9 +44,13 @@
     parent.normalize();
   }
 
+  // The page that says a chapter cannot be shown is no text of the book: nothing of it is
+  // selected, highlighted or stored.
+  function isUnreadableChapter() { return !!document.getElementById('orvantaUnreadableChapter'); }
+
   function wrapSelection(cssClass, handler) {
     var selection = window.getSelection();
-    if (!selection || selection.rangeCount === 0 || selection.isCollapsed) { return ''; }
+    if (!selection || selection.rangeCount === 0 || selection.isCollapsed || isUnreadableChapter()) { return ''; }
     var range = selection.getRangeAt(0);
     var element = document.createElement('highlight');
     // The stored form reads these three attributes in this order.
@@ -317,7 +321,7 @@
   // or on a right click over one; the engine's own menu never shows in a chapter.
   function askForSelectionMenu() {
     var selection = window.getSelection();
-    if (!selection || selection.rangeCount === 0 || selection.isCollapsed) { return; }
+    if (!selection || selection.rangeCount === 0 || selection.isCollapsed || isUnreadableChapter()) { return; }
     post('selection://' + encodeURIComponent(rectText(selection.getRangeAt(0).getBoundingClientRect())));
   }
   // The selection is final when the button comes up (timers do not run in the reader's pages).

@@ -8,6 +8,7 @@
 #include "EpubWindowInput.h"
 
 #include "epub/audio/BookReaderAudioPlayer.h"
+#include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReader.h"
 #include "epub/screens/BookReaderFontsMenu.h"
 #include "epub/screens/BookReaderPlayerMenu.h"
@@ -300,6 +301,26 @@ TEST_F(EpubReaderRoad, ABrokenBookFromTheOperatorSaysWhatFails)
               QStringLiteral("This chapter is missing from the book and cannot be shown.\n\ngone.xhtml"));
     EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
     grab(QStringLiteral("epub-road-missing-chapter"));
+
+    // The message is no text of the book: a drag over it through the window selects nothing and
+    // brings no menu, and a highlight asked for there stores nothing.
+    const auto evaluate = [&](const QString &script) { return TestScreens::evaluateInPage(page->readerWebView()->webView(), script).toString(); };
+    const QStringList line = evaluate(QStringLiteral("var b = document.querySelector('h2').getBoundingClientRect();"
+                                                     "document.addEventListener('mouseup', function () { window.released = true; }, true);"
+                                                     "[Math.round(b.left + 2), Math.round(b.right - 2), Math.round(b.top + b.height / 2)].join(',')"))
+                                 .split(u',');
+    ASSERT_EQ(line.size(), 3);
+    WindowInput::drag(page, QPointF(line[0].toInt(), line[2].toInt()), QPointF(line[1].toInt(), line[2].toInt()));
+    ASSERT_TRUE(waitFor([&] { return evaluate(QStringLiteral("String(!!window.released)")) == QStringLiteral("true"); }));
+    EXPECT_EQ(evaluate(QStringLiteral("getSelectedText()")), QString());
+    EXPECT_FALSE(page->readerWebView()->visibleMenu());
+    evaluate(QStringLiteral("(function () { var r = document.createRange(); r.selectNodeContents(document.querySelector('h2'));"
+                            " getSelection().removeAllRanges(); getSelection().addRange(r); return ''; })()"));
+    page->readerWebView()->highlight();
+    // The page answers in order: once this comes back, the highlight's answer came before it.
+    EXPECT_EQ(evaluate(QStringLiteral("'answered'")), QStringLiteral("answered"));
+    EXPECT_TRUE(Highlight::allByBookId(*reader->readerConfig(), QFileInfo(*reader->book()->name).completeBaseName()).isEmpty());
+    EXPECT_EQ(evaluate(QStringLiteral("String(document.querySelectorAll('highlight').length)")), QStringLiteral("0"));
 }
 
 // Books the reader cannot open at all get the alert of unreadable books, within a second of

@@ -16,6 +16,7 @@
 #include "support/TestWait.h"
 #include "ui/HADiscreteSlider.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 #include "ui/SMSegment.h"
 #include "ui/SMSegmentView.h"
 
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -415,6 +417,46 @@ TEST_F(EpubReaderMenus, AnUnreadableAudioFileLeavesPlayShownInThePlayerMenu)
     EXPECT_FALSE(menu->playPauseButton()->isChecked());
     EXPECT_FALSE(player->playing);
     EXPECT_TRUE(log.contains(QStringLiteral("cannot be played")));
+}
+
+// Under the app's dark theme (its bar tint a light grey), the player panel's chosen rate and
+// chosen style read on the panel, by day and by night.
+TEST_F(EpubReaderMenus, TheChosenRateAndStyleReadUnderTheDarkAppTheme)
+{
+    const auto contrast = [](const QColor &a, const QColor &b) {
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    if (themes->isDayMode())
+        themes->nextTheme();
+    // As the app's configuration takes it: the theme's bar text colour.
+    config.setTintColor(themes->currentTheme()->colorForName(QStringLiteral("navigationBarTextColor")));
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        store(BookReader::nightModeKey(), night);
+        makePlayer();
+        std::unique_ptr<BookReaderPlayerMenu> menu(BookReaderPlayerMenu::present(&screen, &reader, &config));
+        const QColor panel = night ? config.nightModeMenuBackground : QColor(Qt::white);
+        const QColor rate = menu->rateControl()->segmentOnSelectionTextColour();
+        EXPECT_GE(contrast(rate, panel), 4.5) << rate.name().toStdString() << " on " << panel.name().toStdString();
+        // The chosen style, the first: its chip against the panel, its title against the chip.
+        auto *style = menu->findChild<BookReaderStyleButton *>(QStringLiteral("styleButton0"));
+        ASSERT_TRUE(style && style->isChecked());
+        EXPECT_GE(contrast(style->chipColor(), panel), 3.0) << style->chipColor().name().toStdString();
+        EXPECT_GE(contrast(style->titleColorForState(), style->chipColor()), 3.0) << style->titleColorForState().name().toStdString() << " on "
+                                                                                  << style->chipColor().name().toStdString();
+        TestWait::processEventsFor(50);
+        menusScreenshot(&screen, QStringLiteral("epub-player-menu-dark-theme-") + (night ? "night" : "day"));
+        menu.reset();
+        player.reset();
+    }
+    store(BookReader::nightModeKey(), false);
+    themes->nextTheme();
 }
 
 TEST_F(EpubReaderMenus, GrabsOfBothPanelsByDayAndByNight)

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -384,6 +385,37 @@ TEST_F(EpubReaderRoad, NarrationFromTheOperatorWithoutAnAudioOutputAndOnANullOut
         grab(QStringLiteral("epub-road-no-audio-output-alert"), visibleAlert());
         EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
     }
+}
+
+// A book without narration read aloud from the player menu, reached by clicks, on a speech
+// engine that refuses the sentence without a word: the crew is told in the reader's own words,
+// reading aloud stops and nothing stays marked.
+TEST_F(EpubReaderRoad, AFailingSpeechEngineIsAnsweredByItsMessage)
+{
+    ASSERT_TRUE(work.isValid());
+    EpubFakeSpeechEngine::Shared speech;
+    speech.broken = true;
+    speech.failure.clear();
+    OVSpeechSynthesizer::setMaker([&speech] { return std::make_unique<EpubFakeSpeechEngine>(&speech); });
+    const auto restore = qScopeGuard([] { OVSpeechSynthesizer::setMaker({}); });
+    BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("spoken.epub")), false));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1) && reader->audioPlayer(); }, 60000));
+    BookReaderPlayerMenu *menu = openPlayerMenuByClicks(reader);
+    ASSERT_TRUE(menu);
+    EpubWindowInput::click(menu->playPauseButton());
+    ASSERT_TRUE(waitFor([&] { return reader->audioErrorAlert() != nullptr; }, 30000))
+        << "engine made " << (speech.engine != nullptr) << ", playing " << reader->audioPlayer()->playing << ", button "
+        << menu->playPauseButton()->isChecked() << ", alerts " << visibleAlerts().join('\n').toStdString();
+    EXPECT_TRUE(visibleAlerts().contains(QStringLiteral("Reading aloud: The book cannot be read aloud. The speech engine failed.")))
+        << visibleAlerts().join('\n').toStdString();
+    EXPECT_FALSE(reader->audioPlayer()->playing);
+    EXPECT_TRUE(waitFor([&] {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(),
+                                           QStringLiteral("String(document.querySelectorAll('.epub-media-overlay-playing').length)"))
+            == QStringLiteral("0");
+    }));
+    EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
 }
 
 // The Debian live manual from the operator: the passage at the top of the screen stays there

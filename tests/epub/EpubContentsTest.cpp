@@ -22,6 +22,7 @@
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
 #include "ui/OVThemeManager.h"
+#include "EpubContrast.h"
 #include "ui/OVUITheme.h"
 
 #include <QAction>
@@ -42,7 +43,6 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <fcntl.h>
-#include <cmath>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -195,17 +195,6 @@ QJsonObject contentsBookmark(const QString &id, const QString &title, const QJso
                        {QStringLiteral("title"), title}, {QStringLiteral("page"), page}};
 }
 
-// The contrast of two colours as text needs it (4.5 to 1 and more reads).
-double contentsContrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // Under the app's dark theme (its bar tint a light grey) the contents screen's close item and
 // "Highlights" read on the screen's bar, by day and by night.
 TEST_F(EpubContents, TheBarItemsReadUnderTheDarkAppTheme)
@@ -223,7 +212,7 @@ TEST_F(EpubContents, TheBarItemsReadUnderTheDarkAppTheme)
         const BookReaderConfig &config = *container->readerConfig();
         const QColor bar = night ? config.nightModeMenuBackground : config.daysModeNavBackground;
         const QColor text = pager->highlightsButton()->palette().color(QPalette::ButtonText);
-        EXPECT_GE(contentsContrast(text, bar), 4.5) << text.name().toStdString() << " on " << bar.name().toStdString();
+        EXPECT_GE(epubContrast(text, bar), 4.5) << text.name().toStdString() << " on " << bar.name().toStdString();
         const QImage close = pager->closeButton()->icon().pixmap(24, 24).toImage();
         QColor drawn;
         for (int y = 0; y < close.height() && !drawn.isValid(); ++y)
@@ -231,7 +220,7 @@ TEST_F(EpubContents, TheBarItemsReadUnderTheDarkAppTheme)
                 if (close.pixelColor(x, y).alpha() == 255)
                     drawn = close.pixelColor(x, y);
         ASSERT_TRUE(drawn.isValid());
-        EXPECT_GE(contentsContrast(drawn, bar), 4.5) << drawn.name().toStdString() << " on " << bar.name().toStdString();
+        EXPECT_GE(epubContrast(drawn, bar), 4.5) << drawn.name().toStdString() << " on " << bar.name().toStdString();
         TestWait::until([&] { return !pager->isSliding(); });
         contentsGrab(pager->window(), QStringLiteral("contents-dark-theme-") + (night ? "night" : "day"));
         pager->closeButton()->click();

@@ -17,6 +17,7 @@
 #include "ui/HADiscreteSlider.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
+#include "EpubContrast.h"
 #include "ui/SMSegment.h"
 #include "ui/SMSegmentView.h"
 
@@ -24,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -369,7 +369,7 @@ TEST_F(EpubReaderMenus, PlayerMenuKeepsTheRateDrivesThePlayerAndResendsTheStyle)
     BookReaderStyleButton *underline = menu->styleOptionBtns().at(1);
     EXPECT_EQ(underline->titleForState(), QStringLiteral("Style"));
     EXPECT_TRUE(menu->styleOptionBtns().at(0)->isChecked());
-    EXPECT_EQ(menu->styleOptionBtns().at(0)->chipColor(), config.tintColor());
+    EXPECT_EQ(menu->styleOptionBtns().at(0)->chipColor(), config.tintColorOn(Qt::white));
     center->view.scripts.clear();
     menusTap(menu, menusCentreOf(menu, underline));
     menusTap(menu, menusCentreOf(menu, underline));
@@ -423,14 +423,6 @@ TEST_F(EpubReaderMenus, AnUnreadableAudioFileLeavesPlayShownInThePlayerMenu)
 // chosen style read on the panel, by day and by night.
 TEST_F(EpubReaderMenus, TheChosenRateAndStyleReadUnderTheDarkAppTheme)
 {
-    const auto contrast = [](const QColor &a, const QColor &b) {
-        const auto luminance = [](const QColor &c) {
-            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-        };
-        const double la = luminance(a), lb = luminance(b);
-        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-    };
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     if (themes->isDayMode())
         themes->nextTheme();
@@ -443,12 +435,12 @@ TEST_F(EpubReaderMenus, TheChosenRateAndStyleReadUnderTheDarkAppTheme)
         std::unique_ptr<BookReaderPlayerMenu> menu(BookReaderPlayerMenu::present(&screen, &reader, &config));
         const QColor panel = night ? config.nightModeMenuBackground : QColor(Qt::white);
         const QColor rate = menu->rateControl()->segmentOnSelectionTextColour();
-        EXPECT_GE(contrast(rate, panel), 4.5) << rate.name().toStdString() << " on " << panel.name().toStdString();
+        EXPECT_GE(epubContrast(rate, panel), 4.5) << rate.name().toStdString() << " on " << panel.name().toStdString();
         // The chosen style, the first: its chip against the panel, its title against the chip.
         auto *style = menu->findChild<BookReaderStyleButton *>(QStringLiteral("styleButton0"));
         ASSERT_TRUE(style && style->isChecked());
-        EXPECT_GE(contrast(style->chipColor(), panel), 3.0) << style->chipColor().name().toStdString();
-        EXPECT_GE(contrast(style->titleColorForState(), style->chipColor()), 3.0) << style->titleColorForState().name().toStdString() << " on "
+        EXPECT_GE(epubContrast(style->chipColor(), panel), 3.0) << style->chipColor().name().toStdString();
+        EXPECT_GE(epubContrast(style->titleColorForState(), style->chipColor()), 3.0) << style->titleColorForState().name().toStdString() << " on "
                                                                                   << style->chipColor().name().toStdString();
         TestWait::processEventsFor(50);
         menusScreenshot(&screen, QStringLiteral("epub-player-menu-dark-theme-") + (night ? "night" : "day"));

@@ -648,7 +648,9 @@ void EpubReaderRoad::expectWholePagesAndPagesLeft(PagingScript script, BookReade
         ASSERT_TRUE(waitFor([&] {
             page = reader->center()->currentReaderPage();
             view = page ? page->readerWebView() : nullptr;
-            return view && position(reader) == std::pair(1, 1) && view->isLineFlowKnown() && length() > 2 * extent() && paged() == sideways;
+            // Laid out at the reader's full size (a window just shown lays its page out small first).
+            return view && position(reader) == std::pair(1, 1) && view->isLineFlowKnown() && page->width() == reader->center()->width()
+                && length() > 2 * extent() && paged() == sideways;
         }, 30000)) << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1) << " flow known "
                    << (view && view->isLineFlowKnown()) << " length " << (view ? length() : -1) << " of " << (view ? extent() : -1) << " paged "
                    << (view && paged());
@@ -701,13 +703,15 @@ void EpubReaderRoad::expectWholePagesAndPagesLeft(PagingScript script, BookReade
             if (rightToLeft && sideways && QLatin1String(when) == QLatin1String("after the switch"))
                 grab(QStringLiteral("epub-road-rtl-indicator-last-page"), reader->center()->findChild<QWidget *>(QStringLiteral("bookReaderPageIndicator")));
             // The key back goes back (a whole page, where the pages are whole screens), and then to
-            // the start.
-            const QString last = offset();
-            WindowInput::key(reader, back, Qt::NoModifier, QString());
-            EXPECT_TRUE(waitFor([&] { return offset() != last; }, 5000)) << "back from " << last.toStdString();
-            EXPECT_TRUE(waitFor([&] { return pagesLeft() == pagesLeftThere(); }, 5000)) << pagesLeft().toStdString();
-            if (view->readsAlongX()) {
-                EXPECT_EQ(pagesLeft(), QStringLiteral("1 page left"));
+            // the start. (The wheel goes back the same way the key does: tried once, with the keys.)
+            if (QLatin1String(how) == QLatin1String("keys")) {
+                const QString last = offset();
+                WindowInput::key(reader, back, Qt::NoModifier, QString());
+                EXPECT_TRUE(waitFor([&] { return offset() != last; }, 5000)) << "back from " << last.toStdString();
+                EXPECT_TRUE(waitFor([&] { return pagesLeft() == pagesLeftThere(); }, 5000)) << pagesLeft().toStdString();
+                if (view->readsAlongX()) {
+                    EXPECT_EQ(pagesLeft(), QStringLiteral("1 page left"));
+                }
             }
             reader->center()->changePage(2);
             ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 2; }, 10000));
@@ -750,4 +754,29 @@ TEST_F(EpubReaderRoad, ReadDownwardsTheFirstPageIsWholeAndThePagesLeftFallToNone
 TEST_F(EpubReaderRoad, ReadDownwardsAChapterInVerticalLinesGoesOnSidewaysToItsLastPage)
 {
     expectWholePagesAndPagesLeft(PagingScript::japaneseVertical, BookReaderScrollDirection::defaultVertical);
+}
+
+// A chapter in vertical lines read downwards, two pages on by Page Down: that place is saved
+// along its lines, and the book opens there again.
+TEST_F(EpubReaderRoad, ReadDownwardsAChapterInVerticalLinesOpensAgainWhereItWasLeft)
+{
+    ASSERT_TRUE(work.isValid());
+    BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("vertical.epub")), PagingScript::japaneseVertical));
+    ASSERT_TRUE(reader);
+    const auto view = [&] { return reader->center()->currentReaderPage()->readerWebView(); };
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1) && view()->isLineFlowKnown() && view()->readsAlongX(); }, 60000));
+    const qreal width = reader->center()->currentReaderPage()->width();
+    for (const int page : {2, 3}) {
+        pressKey(reader, Qt::Key_PageDown);
+        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, page); }, 5000)) << "to page " << page;
+    }
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+        return saved && saved->value(QStringLiteral("pageNumber")).toInt() == 1 && saved->value(QStringLiteral("pageOffsetX")).toDouble() == 2 * width;
+    }));
+    ASSERT_TRUE(restartApp());
+    reader = openBookByClicks();
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 3) && view()->contentOffset().x() == 2 * width; }, 30000))
+        << (position(reader) ? position(reader)->second : -1) << " at " << view()->contentOffset().x();
 }

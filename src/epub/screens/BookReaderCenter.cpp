@@ -93,6 +93,13 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] {
+        // A loaded page tells its offset only once the way its lines run is known: until then a
+        // chapter in vertical lines gives the engine's own x, its end.
+        if (BookReaderWebView *view = m_currentPage && m_currentPage->isLoaded() ? m_currentPage->readerWebView() : nullptr;
+            view && !view->isLineFlowKnown()) {
+            m_saveTimer.start();
+            return;
+        }
         if (BookReader *reader = bookReader())
             reader->saveReaderState();
     });
@@ -527,6 +534,7 @@ void BookReaderCenter::pageDidLoad(BookReaderPage *page)
     // shown anew takes the keyboard again (the focus went with the content it replaced).
     if (page == m_currentPage) {
         updatePageIndicator(page);
+        scheduleSave();
         if (!QApplication::focusWidget() || isAncestorOf(QApplication::focusWidget()))
             focusCurrentPage();
     }

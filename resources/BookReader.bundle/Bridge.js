@@ -44,9 +44,13 @@
     parent.normalize();
   }
 
+  // The page that says a chapter cannot be shown is no text of the book: nothing of it is
+  // selected, highlighted or stored.
+  function isUnreadableChapter() { return !!document.getElementById('orvantaUnreadableChapter'); }
+
   function wrapSelection(cssClass, handler) {
     var selection = window.getSelection();
-    if (!selection || selection.rangeCount === 0 || selection.isCollapsed) { return ''; }
+    if (!selection || selection.rangeCount === 0 || selection.isCollapsed || isUnreadableChapter()) { return ''; }
     var range = selection.getRangeAt(0);
     var element = document.createElement('highlight');
     // The stored form reads these three attributes in this order.
@@ -101,10 +105,51 @@
     return false;
   };
 
+  // A chapter in vertical lines read in a downward layout: its lines follow each other sideways,
+  // leftwards (-1) or rightwards (1); 0 for lines that follow each other downwards, and for a
+  // chapter paged sideways, whose columns already run the lines' way.
+  function sidewaysFlow() {
+    if (getComputedStyle(html()).columnWidth !== 'auto') { return 0; }
+    var mode = getComputedStyle(document.body || html()).writingMode;
+    if (mode === 'vertical-rl' || mode === 'sideways-rl') { return -1; }
+    if (mode === 'vertical-lr' || mode === 'sideways-lr') { return 1; }
+    return 0;
+  }
+  window.getLineFlow = function () { return String(sidewaysFlow()); };
+  // Such a chapter goes on where its lines go: the wheel turned down and the keys that move
+  // downwards move it sideways, a page key by a whole screen. At the chapter's ends the reader
+  // gets the wheel and keys as for any chapter.
+  function moveSideways(flow, by) {
+    var before = window.scrollX;
+    window.scrollBy(flow * by, 0);
+    return window.scrollX !== before;
+  }
+  document.addEventListener('wheel', function (event) {
+    var flow = sidewaysFlow();
+    if (!flow || event.ctrlKey || event.deltaY === 0 || Math.abs(event.deltaX) > Math.abs(event.deltaY)) { return; }
+    var unit = event.deltaMode === 1 ? 40 : event.deltaMode === 2 ? window.innerWidth : 1;
+    if (moveSideways(flow, event.deltaY * unit)) { event.preventDefault(); }
+  }, {passive: false});
+  document.addEventListener('keydown', function (event) {
+    var flow = sidewaysFlow();
+    var target = event.target;
+    if (!flow || event.ctrlKey || event.altKey || event.metaKey || (target && (target.isContentEditable || /^(input|textarea|select)$/i.test(target.tagName)))) { return; }
+    var page = window.innerWidth;
+    var end = document.scrollingElement ? document.scrollingElement.scrollWidth : 0;
+    var by = {PageDown: page, PageUp: -page, ArrowDown: 40, ArrowUp: -40, End: end, Home: -end}[event.key];
+    if (event.key === ' ') { by = event.shiftKey ? -page : page; }
+    if (by === undefined) { return; }
+    if (moveSideways(flow, by)) { event.preventDefault(); }
+  }, true);
+
   window.getAnchorOffset = function (anchor, horizontal) {
     var element = document.getElementById(anchor) || document.getElementsByName(anchor)[0];
     if (!element) { return 0; }
     var rect = element.getBoundingClientRect();
+    // Lines that follow each other sideways: the element's first line at the chapter's start edge.
+    var flow = sidewaysFlow();
+    if (flow < 0) { return window.scrollX + rect.right - window.innerWidth; }
+    if (flow > 0) { return window.scrollX + rect.left; }
     if (horizontal) {
       var width = window.innerWidth || 1;
       return Math.floor((rect.left + window.scrollX) / width) * width;
@@ -276,7 +321,7 @@
   // or on a right click over one; the engine's own menu never shows in a chapter.
   function askForSelectionMenu() {
     var selection = window.getSelection();
-    if (!selection || selection.rangeCount === 0 || selection.isCollapsed) { return; }
+    if (!selection || selection.rangeCount === 0 || selection.isCollapsed || isUnreadableChapter()) { return; }
     post('selection://' + encodeURIComponent(rectText(selection.getRangeAt(0).getBoundingClientRect())));
   }
   // The selection is final when the button comes up (timers do not run in the reader's pages).

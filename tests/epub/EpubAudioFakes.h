@@ -155,8 +155,10 @@ public:
     {
         QList<OVSpeechUtterance> spoken;
         int cancels = 0;
-        // As an engine that is missing or broken: nothing is spoken.
+        // As an engine that is missing or broken: nothing is spoken, and the failure gives this
+        // reason (none, as an engine that refuses a sentence without a word).
         bool broken = false;
+        QString failure = QStringLiteral("no voice");
         EpubFakeSpeechEngine *engine = nullptr;
     };
     static constexpr int utteranceMilliseconds = 1000;
@@ -179,7 +181,7 @@ public:
         if (m_shared->broken) {
             QTimer::singleShot(0, &m_timer, [this] {
                 if (didFailHandler)
-                    didFailHandler(QStringLiteral("no voice"));
+                    didFailHandler(m_shared->failure);
             });
             return;
         }

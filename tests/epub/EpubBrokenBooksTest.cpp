@@ -186,6 +186,11 @@ TEST_F(EpubBrokenBookScreens, ABrokenBookSaysWhatFailsInsteadOfABlankPage)
     } alerts[] = {
         {write(QStringLiteral("empty.epub"), brokenBookEntries(brokenPackage({}), {})), QStringLiteral("The book has no chapters to show.")},
         {gigabyte, QStringLiteral("The book would unpack to more than 50 MB")},
+        // A damaged package says so, not in the parser's words nor with the app's paths.
+        {write(QStringLiteral("no-package.epub"), brokenBookEntries(brokenPackage({}), {}).mid(0, 2)),
+         QStringLiteral("The book is damaged and cannot be opened.")},
+        {write(QStringLiteral("cut-package.epub"), brokenBookEntries("<?xml version=\"1.0\"?><package><manifest>", {})),
+         QStringLiteral("The book is damaged and cannot be opened.")},
     };
     for (const auto &entry : alerts) {
         SCOPED_TRACE(entry.book.toStdString());
@@ -196,6 +201,8 @@ TEST_F(EpubBrokenBookScreens, ABrokenBookSaysWhatFailsInsteadOfABlankPage)
         EXPECT_LT(took.elapsed(), 1000);
         EXPECT_TRUE(container->loadErrorAlert()->message().startsWith(entry.says)) << container->loadErrorAlert()->message().toStdString();
         EXPECT_EQ(container->center()->totalPages(), 0);
+        // Nothing of it stays unpacked.
+        EXPECT_FALSE(QFileInfo::exists(appHome().path(QStringLiteral("unzip/") + QFileInfo(entry.book).fileName())));
     }
     EXPECT_FALSE(QFileInfo::exists(appHome().path(QStringLiteral("unzip/gigabyte.epub"))));
     for (const QString &name : everythingIn(appHome().path(QStringLiteral("unzip"))))

@@ -22,6 +22,7 @@
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
 #include "ui/OVThemeManager.h"
+#include "EpubContrast.h"
 #include "ui/OVUITheme.h"
 
 #include <QAction>
@@ -192,6 +193,41 @@ QJsonObject contentsBookmark(const QString &id, const QString &title, const QJso
 {
     return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("bookID"), QStringLiteral("book")},
                        {QStringLiteral("title"), title}, {QStringLiteral("page"), page}};
+}
+
+// Under the app's dark theme (its bar tint a light grey) the contents screen's close item and
+// "Highlights" read on the screen's bar, by day and by night.
+TEST_F(EpubContents, TheBarItemsReadUnderTheDarkAppTheme)
+{
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    if (themes->isDayMode())
+        themes->nextTheme();
+    open(contentsLiveManualPath());
+    ASSERT_TRUE(showsChapter(1));
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        container->bookReader()->setNightMode(night);
+        PageViewController *pager = openContents();
+        ASSERT_TRUE(pager && pager->highlightsButton());
+        const BookReaderConfig &config = *container->readerConfig();
+        const QColor bar = night ? config.nightModeMenuBackground : config.daysModeNavBackground;
+        const QColor text = pager->highlightsButton()->palette().color(QPalette::ButtonText);
+        EXPECT_GE(epubContrast(text, bar), 4.5) << text.name().toStdString() << " on " << bar.name().toStdString();
+        const QImage close = pager->closeButton()->icon().pixmap(24, 24).toImage();
+        QColor drawn;
+        for (int y = 0; y < close.height() && !drawn.isValid(); ++y)
+            for (int x = 0; x < close.width() && !drawn.isValid(); ++x)
+                if (close.pixelColor(x, y).alpha() == 255)
+                    drawn = close.pixelColor(x, y);
+        ASSERT_TRUE(drawn.isValid());
+        EXPECT_GE(epubContrast(drawn, bar), 4.5) << drawn.name().toStdString() << " on " << bar.name().toStdString();
+        TestWait::until([&] { return !pager->isSliding(); });
+        contentsGrab(pager->window(), QStringLiteral("contents-dark-theme-") + (night ? "night" : "day"));
+        pager->closeButton()->click();
+        ASSERT_TRUE(contentsClosed());
+    }
+    container->bookReader()->setNightMode(false);
+    themes->nextTheme();
 }
 
 TEST_F(EpubContents, OpensOnChaptersAndRemembersTheSegmentChosenNotTheSwipe)

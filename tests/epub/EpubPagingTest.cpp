@@ -103,6 +103,8 @@ protected:
         const qreal width = qMax(evaluate(QStringLiteral("String(document.scrollingElement.scrollWidth)")).toDouble(), view()->contentSize().width());
         return int(std::ceil(width / center()->currentReaderPage()->width()));
     }
+    // The arrow the chapter's pages go on by: Left in a right-to-left book.
+    Qt::Key onward() const { return view() && view()->goesOnLeftwards() ? Qt::Key_Left : Qt::Key_Right; }
     // Presses the page key from where the reader is to the book's end: each press shows the
     // next screen page of the chapter, or the next chapter's first, within a second.
     void pageToTheEnd()
@@ -117,7 +119,7 @@ protected:
             const std::pair<int, int> next = from->second < pages ? std::pair(from->first, from->second + 1) : std::pair(from->first + 1, 1);
             QElapsedTimer took;
             took.start();
-            pressPageKey(Qt::Key_Right);
+            pressPageKey(onward());
             ASSERT_TRUE(TestWait::until([&] { return position() && *position() != *from; }, 5000))
                 << "from chapter " << from->first << " page " << from->second << ": " << where();
             EXPECT_LT(took.elapsed(), 1000) << where();
@@ -160,9 +162,9 @@ TEST_F(EpubPaging, ThePageKeyReachesEveryScreenPageAfterReopenAndAfterASwitch)
         center()->changePage(2);
         ASSERT_TRUE(showsChapter(2)) << where();
         ASSERT_TRUE(TestWait::until([&] { return pagesInChapter() > 4; })) << where();
-        pressPageKey(Qt::Key_Right);
+        pressPageKey(onward());
         ASSERT_TRUE(TestWait::until([&] { return position() == std::pair(2, 2); })) << where();
-        pressPageKey(Qt::Key_Right);
+        pressPageKey(onward());
         ASSERT_TRUE(TestWait::until([&] { return position() == std::pair(2, 3); })) << where();
         ASSERT_TRUE(TestWait::until([&] {
             const std::optional<QVariantMap> saved = container->bookReader()->savedPositionForCurrentBook();
@@ -276,3 +278,5 @@ TEST_F(EpubPaging, ThePassageAtTheTopStaysThroughEveryTextSize)
         }
     }
 }
+
+

@@ -16,6 +16,8 @@
 #include "support/TestWait.h"
 #include "ui/HADiscreteSlider.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+#include "EpubContrast.h"
 #include "ui/SMSegment.h"
 #include "ui/SMSegmentView.h"
 
@@ -367,7 +369,7 @@ TEST_F(EpubReaderMenus, PlayerMenuKeepsTheRateDrivesThePlayerAndResendsTheStyle)
     BookReaderStyleButton *underline = menu->styleOptionBtns().at(1);
     EXPECT_EQ(underline->titleForState(), QStringLiteral("Style"));
     EXPECT_TRUE(menu->styleOptionBtns().at(0)->isChecked());
-    EXPECT_EQ(menu->styleOptionBtns().at(0)->chipColor(), config.tintColor());
+    EXPECT_EQ(menu->styleOptionBtns().at(0)->chipColor(), config.tintColorOn(Qt::white));
     center->view.scripts.clear();
     menusTap(menu, menusCentreOf(menu, underline));
     menusTap(menu, menusCentreOf(menu, underline));
@@ -415,6 +417,38 @@ TEST_F(EpubReaderMenus, AnUnreadableAudioFileLeavesPlayShownInThePlayerMenu)
     EXPECT_FALSE(menu->playPauseButton()->isChecked());
     EXPECT_FALSE(player->playing);
     EXPECT_TRUE(log.contains(QStringLiteral("cannot be played")));
+}
+
+// Under the app's dark theme (its bar tint a light grey), the player panel's chosen rate and
+// chosen style read on the panel, by day and by night.
+TEST_F(EpubReaderMenus, TheChosenRateAndStyleReadUnderTheDarkAppTheme)
+{
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    if (themes->isDayMode())
+        themes->nextTheme();
+    // As the app's configuration takes it: the theme's bar text colour.
+    config.setTintColor(themes->currentTheme()->colorForName(QStringLiteral("navigationBarTextColor")));
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        store(BookReader::nightModeKey(), night);
+        makePlayer();
+        std::unique_ptr<BookReaderPlayerMenu> menu(BookReaderPlayerMenu::present(&screen, &reader, &config));
+        const QColor panel = night ? config.nightModeMenuBackground : QColor(Qt::white);
+        const QColor rate = menu->rateControl()->segmentOnSelectionTextColour();
+        EXPECT_GE(epubContrast(rate, panel), 4.5) << rate.name().toStdString() << " on " << panel.name().toStdString();
+        // The chosen style, the first: its chip against the panel, its title against the chip.
+        auto *style = menu->findChild<BookReaderStyleButton *>(QStringLiteral("styleButton0"));
+        ASSERT_TRUE(style && style->isChecked());
+        EXPECT_GE(epubContrast(style->chipColor(), panel), 3.0) << style->chipColor().name().toStdString();
+        EXPECT_GE(epubContrast(style->titleColorForState(), style->chipColor()), 3.0) << style->titleColorForState().name().toStdString() << " on "
+                                                                                  << style->chipColor().name().toStdString();
+        TestWait::processEventsFor(50);
+        menusScreenshot(&screen, QStringLiteral("epub-player-menu-dark-theme-") + (night ? "night" : "day"));
+        menu.reset();
+        player.reset();
+    }
+    store(BookReader::nightModeKey(), false);
+    themes->nextTheme();
 }
 
 TEST_F(EpubReaderMenus, GrabsOfBothPanelsByDayAndByNight)

@@ -8,6 +8,7 @@
 #include "EpubWindowInput.h"
 
 #include "epub/audio/BookReaderAudioPlayer.h"
+#include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReader.h"
 #include "epub/screens/BookReaderFontsMenu.h"
 #include "epub/screens/BookReaderPlayerMenu.h"
@@ -18,6 +19,7 @@
 #include "platform/web/OVWebView.h"
 #include "support/AssembledApp.h"
 #include "support/TestScreens.h"
+#include "support/WindowInput.h"
 #include "ui/HADiscreteSlider.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -70,16 +73,9 @@ protected:
             return std::nullopt;
         return std::pair<int, int>(int(reader->center()->currentPageNumber()), reader->center()->currentPageItemNumber());
     }
-    void pressRight(BookReaderContainer *reader)
-    {
-        QWidget *target = QApplication::focusWidget();
-        if (!target || !reader->center()->isAncestorOf(target))
-            target = reader->center();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
-    }
+    // A key as the crew presses it, to the window: the reader's shortcuts, or the page with the
+    // keyboard.
+    static void pressKey(BookReaderContainer *reader, Qt::Key key) { WindowInput::key(reader, key, Qt::NoModifier, QString()); }
 
     void expectRefused(const QString &book, const QString &alert, const QString &grabName)
     {
@@ -160,7 +156,7 @@ protected:
 
     // A book paged sideways after a switch and after a reopen: its first page whole, the pages
     // left counted down to none on its last page.
-    void expectWholePagesAndPagesLeft(bool rightToLeft);
+    void expectWholePagesAndPagesLeft(PagingScript script, BookReaderScrollDirection layout);
 
     QTemporaryDir work;
 };
@@ -230,8 +226,9 @@ QString writeNarratedBook(const QString &path)
 
 }
 
-// A right-to-left book from the operator, paged sideways: the page key goes through every
-// screen page of the first chapter, right to left, each within a second, then into the next.
+// A right-to-left book from the operator, paged sideways: Left, the way its pages go on, goes
+// through every screen page of the first chapter, right to left, each within a second, then into
+// the next.
 TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPage)
 {
     ASSERT_TRUE(work.isValid());
@@ -250,7 +247,7 @@ TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPag
         const std::pair<int, int> next = page <= pages ? std::pair(1, page) : std::pair(2, 1);
         QElapsedTimer took;
         took.start();
-        pressRight(reader);
+        pressKey(reader, Qt::Key_Left);
         ASSERT_TRUE(waitFor([&] { return position(reader) == next; }, 5000)) << "to page " << page << " of " << pages;
         EXPECT_LT(took.elapsed(), 1000) << "to page " << page;
         if (page == 2) {
@@ -267,7 +264,7 @@ TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPag
     // Two pages on in chapter 2, then the app quits; started again, the book opens there and
     // the page key answers at once.
     for (const int page : {2, 3}) {
-        pressRight(reader);
+        pressKey(reader, Qt::Key_Left);
         ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, page); }, 5000))
             << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1) << " focus "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " x "
@@ -285,7 +282,7 @@ TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPag
         << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1);
     QElapsedTimer took;
     took.start();
-    pressRight(reader);
+    pressKey(reader, Qt::Key_Left);
     ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, 4); }, 5000));
     EXPECT_LT(took.elapsed(), 1000);
 }
@@ -305,6 +302,26 @@ TEST_F(EpubReaderRoad, ABrokenBookFromTheOperatorSaysWhatFails)
               QStringLiteral("This chapter is missing from the book and cannot be shown.\n\ngone.xhtml"));
     EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
     grab(QStringLiteral("epub-road-missing-chapter"));
+
+    // The message is no text of the book: a drag over it through the window selects nothing and
+    // brings no menu, and a highlight asked for there stores nothing.
+    const auto evaluate = [&](const QString &script) { return TestScreens::evaluateInPage(page->readerWebView()->webView(), script).toString(); };
+    const QStringList line = evaluate(QStringLiteral("var b = document.querySelector('h2').getBoundingClientRect();"
+                                                     "document.addEventListener('mouseup', function () { window.released = true; }, true);"
+                                                     "[Math.round(b.left + 2), Math.round(b.right - 2), Math.round(b.top + b.height / 2)].join(',')"))
+                                 .split(u',');
+    ASSERT_EQ(line.size(), 3);
+    WindowInput::drag(page, QPointF(line[0].toInt(), line[2].toInt()), QPointF(line[1].toInt(), line[2].toInt()));
+    ASSERT_TRUE(waitFor([&] { return evaluate(QStringLiteral("String(!!window.released)")) == QStringLiteral("true"); }));
+    EXPECT_EQ(evaluate(QStringLiteral("getSelectedText()")), QString());
+    EXPECT_FALSE(page->readerWebView()->visibleMenu());
+    evaluate(QStringLiteral("(function () { var r = document.createRange(); r.selectNodeContents(document.querySelector('h2'));"
+                            " getSelection().removeAllRanges(); getSelection().addRange(r); return ''; })()"));
+    page->readerWebView()->highlight();
+    // The page answers in order: once this comes back, the highlight's answer came before it.
+    EXPECT_EQ(evaluate(QStringLiteral("'answered'")), QStringLiteral("answered"));
+    EXPECT_TRUE(Highlight::allByBookId(*reader->readerConfig(), QFileInfo(*reader->book()->name).completeBaseName()).isEmpty());
+    EXPECT_EQ(evaluate(QStringLiteral("String(document.querySelectorAll('highlight').length)")), QStringLiteral("0"));
 }
 
 // Books the reader cannot open at all get the alert of unreadable books, within a second of
@@ -370,6 +387,37 @@ TEST_F(EpubReaderRoad, NarrationFromTheOperatorWithoutAnAudioOutputAndOnANullOut
     }
 }
 
+// A book without narration read aloud from the player menu, reached by clicks, on a speech
+// engine that refuses the sentence without a word: the crew is told in the reader's own words,
+// reading aloud stops and nothing stays marked.
+TEST_F(EpubReaderRoad, AFailingSpeechEngineIsAnsweredByItsMessage)
+{
+    ASSERT_TRUE(work.isValid());
+    EpubFakeSpeechEngine::Shared speech;
+    speech.broken = true;
+    speech.failure.clear();
+    OVSpeechSynthesizer::setMaker([&speech] { return std::make_unique<EpubFakeSpeechEngine>(&speech); });
+    const auto restore = qScopeGuard([] { OVSpeechSynthesizer::setMaker({}); });
+    BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("spoken.epub")), false));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1) && reader->audioPlayer(); }, 60000));
+    BookReaderPlayerMenu *menu = openPlayerMenuByClicks(reader);
+    ASSERT_TRUE(menu);
+    EpubWindowInput::click(menu->playPauseButton());
+    ASSERT_TRUE(waitFor([&] { return reader->audioErrorAlert() != nullptr; }, 30000))
+        << "engine made " << (speech.engine != nullptr) << ", playing " << reader->audioPlayer()->playing << ", button "
+        << menu->playPauseButton()->isChecked() << ", alerts " << visibleAlerts().join('\n').toStdString();
+    EXPECT_TRUE(visibleAlerts().contains(QStringLiteral("Reading aloud: The book cannot be read aloud. The speech engine failed.")))
+        << visibleAlerts().join('\n').toStdString();
+    EXPECT_FALSE(reader->audioPlayer()->playing);
+    EXPECT_TRUE(waitFor([&] {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(),
+                                           QStringLiteral("String(document.querySelectorAll('.epub-media-overlay-playing').length)"))
+            == QStringLiteral("0");
+    }));
+    EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
+}
+
 // The Debian live manual from the operator: the passage at the top of the screen stays there
 // while the crew tries every text size in the fonts menu, read downwards (the same paragraph at
 // the top) and paged sideways (the words at the top still on the screen).
@@ -394,7 +442,7 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
             }, 30000));
             for (int press = 0; press < 3; ++press) {
                 const std::optional<std::pair<int, int>> from = position(reader);
-                pressRight(reader);
+                pressKey(reader, Qt::Key_Right);
                 ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 5000));
             }
         } else {
@@ -556,79 +604,179 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndARe
     }
 }
 
-// Books of both directions, switched to sideways paging while read and opened again so: the
-// first page is whole (the chapter's start at the screen's edge, its first words shown), the
-// indicator counts the pages left from the chapter's start, and falls to 0 on its last page.
-void EpubReaderRoad::expectWholePagesAndPagesLeft(bool rightToLeft)
+// Books of both directions and one in vertical lines, in both layouts, switched to the layout
+// while read and opened again so: the first page is whole (the chapter's start at the screen's
+// edge, its first words shown), the indicator counts the pages left from the chapter's start
+// and falls to 0 on its last page. The page keys work right after the book opens (the page has
+// the keyboard): paged sideways the arrow the pages go on by (Left in a right-to-left book),
+// read downwards Page Down; a chapter in vertical lines goes on sideways with Page Down and the
+// wheel alike.
+void EpubReaderRoad::expectWholePagesAndPagesLeft(PagingScript script, BookReaderScrollDirection layout)
 {
     ASSERT_TRUE(work.isValid());
-    {
-        BookReaderContainer *reader =
-            openOperatorsBook(writePagingBook(work.filePath(rightToLeft ? QStringLiteral("rtl.epub") : QStringLiteral("ltr.epub")), rightToLeft));
-        ASSERT_TRUE(reader);
-        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 60000));
-        const auto evaluate = [&](const QString &script) {
-            return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    const bool sideways = layout == BookReaderScrollDirection::horizontal;
+    const bool rightToLeft = script != PagingScript::english;
+    BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("paging.epub")), script));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 60000));
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    };
+    const auto pagesLeft = [&] {
+        auto *label = reader->center()->findChild<QLabel *>(QStringLiteral("pagesLabel"));
+        return label ? label->text().trimmed() : QString();
+    };
+    const auto paged = [&] { return evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto"); };
+    const auto offset = [&] { return evaluate(QStringLiteral("window.scrollX + ',' + window.scrollY")); };
+    for (const char *when : {"after the switch", "opened again"}) {
+        SCOPED_TRACE(when);
+        if (QLatin1String(when) == QLatin1String("after the switch")) {
+            // Read downwards, a switch there goes through sideways paging first.
+            reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
+            if (!sideways) {
+                ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1) && paged(); }, 30000));
+                reader->bookReader()->setCurrentScrollDirection(int(layout));
+            }
+        } else {
+            ASSERT_TRUE(restartApp());
+            ASSERT_TRUE((reader = openBookByClicks()));
+        }
+        BookReaderWebView *view = nullptr;
+        BookReaderPage *page = nullptr;
+        const auto length = [&] { return view->readsAlongX() ? view->contentSize().width() : view->contentSize().height(); };
+        const auto extent = [&] { return view->readsAlongX() ? page->width() : page->height(); };
+        ASSERT_TRUE(waitFor([&] {
+            page = reader->center()->currentReaderPage();
+            view = page ? page->readerWebView() : nullptr;
+            // Laid out at the reader's full size (a window just shown lays its page out small first).
+            return view && position(reader) == std::pair(1, 1) && view->isLineFlowKnown() && page->width() == reader->center()->width()
+                && length() > 2 * extent() && paged() == sideways;
+        }, 30000)) << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1) << " flow known "
+                   << (view && view->isLineFlowKnown()) << " length " << (view ? length() : -1) << " of " << (view ? extent() : -1) << " paged "
+                   << (view && paged());
+        EXPECT_EQ(view->readsAlongX(), sideways || script == PagingScript::japaneseVertical);
+        // Whole: the engine's own offset at the chapter's start, not a few pixels off it.
+        EXPECT_TRUE(waitFor([&] { return offset() == QStringLiteral("0,0"); }, 5000)) << "scrolled to " << offset().toStdString();
+        const int pages = int(std::ceil(length() / extent()));
+        EXPECT_TRUE(waitFor([&] { return pagesLeft() == QStringLiteral("%1 pages left").arg(pages - 1); }, 5000)) << pagesLeft().toStdString();
+        if (rightToLeft && sideways && QLatin1String(when) == QLatin1String("after the switch")) {
+            useTheme(true);
+            grab(QStringLiteral("epub-road-rtl-first-page-after-switch-day"));
+            useTheme(false);
+            reader->bookReader()->setNightMode(true);
+            waitFor([&] { return evaluate(QStringLiteral("String(document.documentElement.classList.contains('nightMode'))")) == QStringLiteral("true"); });
+            grab(QStringLiteral("epub-road-rtl-first-page-after-switch-night"));
+            reader->bookReader()->setNightMode(false);
+            useTheme(true);
+        }
+        // Paged sideways, the arrow the pages go on by; read downwards, Page Down (and, in
+        // vertical lines, the wheel too). Every press moves the page, the first by one page.
+        const Qt::Key onward = !sideways ? Qt::Key_PageDown : rightToLeft ? Qt::Key_Left : Qt::Key_Right;
+        const Qt::Key back = !sideways ? Qt::Key_PageUp : rightToLeft ? Qt::Key_Right : Qt::Key_Left;
+        const std::function<void()> keyOn = [&] { WindowInput::key(reader, onward, Qt::NoModifier, QString()); };
+        const std::function<void()> wheelOn = [&] { EpubWindowInput::wheel(page, page->rect().center()); };
+        QList<std::pair<const char *, std::function<void()>>> ways{{"keys", keyOn}};
+        if (script == PagingScript::japaneseVertical && !sideways)
+            ways.append({"wheel", wheelOn});
+        // What the indicator must say where the page is: the pages after the one shown, counted
+        // from the chapter's start along its own axis.
+        const auto pagesLeftThere = [&] {
+            const QStringList xy = offset().split(u',');
+            const qreal along = std::abs((view->readsAlongX() ? xy.value(0) : xy.value(1)).toDouble());
+            const int left = pages - (int(std::ceil(along / extent())) + 1);
+            return left == 1 ? QStringLiteral("1 page left") : QStringLiteral("%1 pages left").arg(left);
         };
-        const auto pagesLeft = [&] {
-            auto *label = reader->center()->findChild<QLabel *>(QStringLiteral("pagesLabel"));
-            return label ? label->text().trimmed() : QString();
-        };
-        for (const char *when : {"after the switch", "opened again"}) {
-            SCOPED_TRACE(when);
-            if (QLatin1String(when) == QLatin1String("after the switch")) {
-                reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
-            } else {
-                ASSERT_TRUE(restartApp());
-                ASSERT_TRUE((reader = openBookByClicks()));
+        for (const auto &[how, turn] : ways) {
+            SCOPED_TRACE(how);
+            for (int presses = 1; pagesLeft() != QStringLiteral("0 pages left"); ++presses) {
+                ASSERT_LT(presses, 200) << pagesLeft().toStdString();
+                const QString from = offset();
+                turn();
+                ASSERT_TRUE(waitFor([&] { return offset() != from; }, 5000)) << "press " << presses << " at " << from.toStdString();
+                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 1 && pagesLeft() == pagesLeftThere(); }, 5000))
+                    << "press " << presses << " to " << offset().toStdString() << ": " << pagesLeft().toStdString() << " instead of "
+                    << pagesLeftThere().toStdString();
+                if (presses == 1 && QLatin1String(how) == QLatin1String("keys")) {
+                    EXPECT_EQ(pagesLeft(), QStringLiteral("%1 pages left").arg(pages - 2));
+                }
             }
-            BookReaderWebView *view = nullptr;
-            ASSERT_TRUE(waitFor([&] {
-                view = reader->center()->currentReaderPage() ? reader->center()->currentReaderPage()->readerWebView() : nullptr;
-                return view && position(reader) == std::pair(1, 1) && view->contentSize().width() > 2 * reader->center()->width()
-                    && evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto");
-            }, 30000));
-            // Whole: the engine's own offset at the chapter's start, not a few pixels off it.
-            EXPECT_TRUE(waitFor([&] { return evaluate(QStringLiteral("String(window.scrollX)")) == QStringLiteral("0"); }, 5000))
-                << "scrollX " << evaluate(QStringLiteral("String(window.scrollX)")).toStdString();
-            const int pages = int(std::ceil(view->contentSize().width() / reader->center()->currentReaderPage()->width()));
-            EXPECT_TRUE(waitFor([&] { return pagesLeft() == QStringLiteral("%1 pages left").arg(pages - 1); }, 5000)) << pagesLeft().toStdString();
-            if (rightToLeft && QLatin1String(when) == QLatin1String("after the switch")) {
-                useTheme(true);
-                grab(QStringLiteral("epub-road-rtl-first-page-after-switch-day"));
-                useTheme(false);
-                reader->bookReader()->setNightMode(true);
-                waitFor([&] { return evaluate(QStringLiteral("String(document.documentElement.classList.contains('nightMode'))")) == QStringLiteral("true"); });
-                grab(QStringLiteral("epub-road-rtl-first-page-after-switch-night"));
-                reader->bookReader()->setNightMode(false);
-                useTheme(true);
-            }
-            for (int page = 2; page <= pages; ++page) {
-                pressRight(reader);
-                ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, page); }, 5000)) << "to page " << page;
-            }
-            EXPECT_TRUE(waitFor([&] { return pagesLeft() == QStringLiteral("0 pages left"); }, 5000)) << pagesLeft().toStdString();
-            if (rightToLeft)
+            if (rightToLeft && sideways && QLatin1String(when) == QLatin1String("after the switch"))
                 grab(QStringLiteral("epub-road-rtl-indicator-last-page"), reader->center()->findChild<QWidget *>(QStringLiteral("bookReaderPageIndicator")));
-            // Back to the first page for the reopen.
+            // The key back goes back (a whole page, where the pages are whole screens), and then to
+            // the start. (The wheel goes back the same way the key does: tried once, with the keys.)
+            if (QLatin1String(how) == QLatin1String("keys")) {
+                const QString last = offset();
+                WindowInput::key(reader, back, Qt::NoModifier, QString());
+                EXPECT_TRUE(waitFor([&] { return offset() != last; }, 5000)) << "back from " << last.toStdString();
+                EXPECT_TRUE(waitFor([&] { return pagesLeft() == pagesLeftThere(); }, 5000)) << pagesLeft().toStdString();
+                if (view->readsAlongX()) {
+                    EXPECT_EQ(pagesLeft(), QStringLiteral("1 page left"));
+                }
+            }
             reader->center()->changePage(2);
             ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 2; }, 10000));
             reader->center()->changePage(1);
-            ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 10000));
             ASSERT_TRUE(waitFor([&] {
-                const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
-                return saved && saved->value(QStringLiteral("pageNumber")).toInt() == 1 && saved->value(QStringLiteral("pageOffsetX")).toDouble() == 0;
-            }));
+                page = reader->center()->currentReaderPage();
+                view = page ? page->readerWebView() : nullptr;
+                return view && position(reader) == std::pair(1, 1) && view->isLineFlowKnown() && offset() == QStringLiteral("0,0")
+                    && pagesLeft() == QStringLiteral("%1 pages left").arg(pages - 1);
+            }, 10000)) << offset().toStdString() << " " << pagesLeft().toStdString();
         }
+        ASSERT_TRUE(waitFor([&] {
+            const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+            return saved && saved->value(QStringLiteral("pageNumber")).toInt() == 1 && saved->value(QStringLiteral("pageOffsetX")).toDouble() == 0
+                && saved->value(QStringLiteral("pageOffsetY")).toDouble() == 0;
+        }));
     }
 }
 
 TEST_F(EpubReaderRoad, PagedSidewaysTheFirstPageIsWholeAndThePagesLeftFallToNoneRightToLeft)
 {
-    expectWholePagesAndPagesLeft(true);
+    expectWholePagesAndPagesLeft(PagingScript::hebrew, BookReaderScrollDirection::horizontal);
 }
 
 TEST_F(EpubReaderRoad, PagedSidewaysTheFirstPageIsWholeAndThePagesLeftFallToNoneLeftToRight)
 {
-    expectWholePagesAndPagesLeft(false);
+    expectWholePagesAndPagesLeft(PagingScript::english, BookReaderScrollDirection::horizontal);
+}
+
+TEST_F(EpubReaderRoad, ReadDownwardsTheFirstPageIsWholeAndThePagesLeftFallToNoneRightToLeft)
+{
+    expectWholePagesAndPagesLeft(PagingScript::hebrew, BookReaderScrollDirection::defaultVertical);
+}
+
+TEST_F(EpubReaderRoad, ReadDownwardsTheFirstPageIsWholeAndThePagesLeftFallToNoneLeftToRight)
+{
+    expectWholePagesAndPagesLeft(PagingScript::english, BookReaderScrollDirection::defaultVertical);
+}
+
+TEST_F(EpubReaderRoad, ReadDownwardsAChapterInVerticalLinesGoesOnSidewaysToItsLastPage)
+{
+    expectWholePagesAndPagesLeft(PagingScript::japaneseVertical, BookReaderScrollDirection::defaultVertical);
+}
+
+// A chapter in vertical lines read downwards, two pages on by Page Down: that place is saved
+// along its lines, and the book opens there again.
+TEST_F(EpubReaderRoad, ReadDownwardsAChapterInVerticalLinesOpensAgainWhereItWasLeft)
+{
+    ASSERT_TRUE(work.isValid());
+    BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("vertical.epub")), PagingScript::japaneseVertical));
+    ASSERT_TRUE(reader);
+    const auto view = [&] { return reader->center()->currentReaderPage()->readerWebView(); };
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1) && view()->isLineFlowKnown() && view()->readsAlongX(); }, 60000));
+    const qreal width = reader->center()->currentReaderPage()->width();
+    for (const int page : {2, 3}) {
+        pressKey(reader, Qt::Key_PageDown);
+        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, page); }, 5000)) << "to page " << page;
+    }
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+        return saved && saved->value(QStringLiteral("pageNumber")).toInt() == 1 && saved->value(QStringLiteral("pageOffsetX")).toDouble() == 2 * width;
+    }));
+    ASSERT_TRUE(restartApp());
+    reader = openBookByClicks();
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 3) && view()->contentOffset().x() == 2 * width; }, 30000))
+        << (position(reader) ? position(reader)->second : -1) << " at " << view()->contentOffset().x();
 }

@@ -412,7 +412,8 @@ TEST_F(EpubReaderScreens, ScriptAnswersAsTextAndOverflowRulesInstalledOnce)
             overflow << QStringLiteral("scroll");
         else if (script.source == BookReaderScript::overflowScript(QStringLiteral("-webkit-paged-x")).source)
             overflow << QStringLiteral("paged");
-    EXPECT_EQ(overflow, (QStringList{QStringLiteral("scroll"), QStringLiteral("paged")}));
+    // Only the direction's own rule, once: a switch back takes the other's away.
+    EXPECT_EQ(overflow, (QStringList{QStringLiteral("paged")}));
 }
 
 // A selection made into a stored highlight (as the selection menu stores it) is in the chapter

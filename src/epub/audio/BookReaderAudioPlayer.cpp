@@ -444,9 +444,10 @@ void BookReaderAudioPlayer::requestNextSentence()
         if (!center)
             return;
         if (!sentence.isNull()) {
+            // A chapter that no contents entry names (a book without contents) is read all the
+            // same.
             const BRResourceRef resource = center->currentTocResource();
-            if (resource && resource->href)
-                self->speak(*resource->href, sentence);
+            self->speak(resource && resource->href ? *resource->href : QString(), sentence);
             return;
         }
         if (center->isLastChapter()) {

@@ -49,7 +49,7 @@ QString BookReaderChapterMarkup::insertingHighlights(const QString &html, const 
 
 QString BookReaderChapterMarkup::unreadableChapter(const QString &classList, const QString &reason, const QString &chapterName)
 {
-    const QString page = QStringLiteral("<html ><head><title></title></head><body>"
+    const QString page = QStringLiteral("<html ><head><title></title></head><body style=\"-webkit-user-select: none; user-select: none;\">"
                                         "<div id=\"orvantaUnreadableChapter\" style=\"margin-top: 30%; text-align: center;\">"
                                         "<h2>%1</h2><p>%2</p></div></body></html>")
                              .arg(reason.toHtmlEscaped(), chapterName.toHtmlEscaped());

@@ -7,6 +7,7 @@
 #include "ui/OVThemeManager.h"
 
 #include <QFileInfo>
+#include <cmath>
 
 std::optional<BookReaderScrollDirection> BookReaderScrollDirections::fromRawValue(qint64 raw)
 {
@@ -29,6 +30,35 @@ QString BookReaderScrollDirections::pageOverflow(BookReaderScrollDirection direc
 bool BookReaderScrollDirections::pagingEnabled(BookReaderScrollDirection direction)
 {
     return direction == BookReaderScrollDirection::horizontal;
+}
+
+namespace {
+
+double bookReaderLuminance(const QColor &colour)
+{
+    const auto channel = [](double value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double bookReaderContrast(const QColor &a, const QColor &b)
+{
+    const double la = bookReaderLuminance(a);
+    const double lb = bookReaderLuminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+}
+
+QColor BookReaderConfig::legibleOn(const QColor &colour, const QColor &background)
+{
+    if (!colour.isValid() || !background.isValid())
+        return colour;
+    const bool lightBackground = bookReaderLuminance(background) > 0.18;
+    QColor shown = colour.toHsl();
+    shown.setAlpha(255);
+    for (int step = 0; step < 20 && bookReaderContrast(shown, background) < 4.5; ++step)
+        shown.setHslF(shown.hslHueF(), shown.hslSaturationF(), qBound(0.0f, shown.lightnessF() + (lightBackground ? -0.05f : 0.05f), 1.0f));
+    return shown.toRgb();
 }
 
 BookReaderConfig::BookReaderConfig()

@@ -129,6 +129,13 @@ public:
     QString localizedSave;
     QString localizedHighlightNote;
 
+    // The colour, made darker on a light background or lighter on a dark one until it reads on
+    // it as text does (a contrast of 4.5 to 1): the app's tint of a dark theme is a light grey,
+    // lost on the reader's white sheets by day.
+    static QColor legibleOn(const QColor &colour, const QColor &background);
+    // The tint as it reads on the background.
+    QColor tintColorOn(const QColor &background) const { return legibleOn(tintColor(), background); }
+
     // The folder of the reader's own images and fonts among the shipped resources.
     static QString bundleFolderPath();
     // An image of the reader's bundle by name ("icon-logo"); null when it has none.

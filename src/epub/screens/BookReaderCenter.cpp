@@ -93,6 +93,13 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] {
+        // A loaded page tells its offset only once the way its lines run is known: until then a
+        // chapter in vertical lines gives the engine's own x, its end.
+        if (BookReaderWebView *view = m_currentPage && m_currentPage->isLoaded() ? m_currentPage->readerWebView() : nullptr;
+            view && !view->isLineFlowKnown()) {
+            m_saveTimer.start();
+            return;
+        }
         if (BookReader *reader = bookReader())
             reader->saveReaderState();
     });
@@ -101,19 +108,30 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
             m_snapTimer.start();
     });
 
-    // Keys of the reader: a screen page (or chapter) on, and back.
-    auto *next = new QAction(this);
-    next->setObjectName(QStringLiteral("nextPageItem"));
-    next->setShortcuts({QKeySequence(Qt::Key_Right), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
-    next->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(next, &QAction::triggered, this, [this] { nextPageItem(); });
-    addAction(next);
-    auto *previous = new QAction(this);
-    previous->setObjectName(QStringLiteral("previousPageItem"));
-    previous->setShortcuts({QKeySequence(Qt::Key_Left), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
-    previous->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(previous, &QAction::triggered, this, [this] { previousPageItem(); });
-    addAction(previous);
+    // Keys of the reader: a screen page (or chapter) on, and back; the arrows the way the pages
+    // go on the screen.
+    const auto addKey = [this](const char *name, QKeySequence key, std::function<void()> action) {
+        auto *item = new QAction(this);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setShortcut(key);
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(item, &QAction::triggered, this, std::move(action));
+        addAction(item);
+    };
+    addKey("nextPageItem", QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { nextPageItem(); });
+    addKey("previousPageItem", QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { previousPageItem(); });
+    addKey("rightPageItem", QKeySequence(Qt::Key_Right), [this] { arrowPageItem(Qt::Key_Right); });
+    addKey("leftPageItem", QKeySequence(Qt::Key_Left), [this] { arrowPageItem(Qt::Key_Left); });
+
+    // The engine shows a chapter that comes in a widget of its own and drops the one before,
+    // and the keyboard with it: the page shown takes it back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (!now && old && isAncestorOf(old))
+            OVDispatch::async([guarded = QPointer<BookReaderCenter>(this)] {
+                if (guarded && !QApplication::focusWidget())
+                    guarded->focusCurrentPage();
+            });
+    });
 
     BookReader *reader = bookReader();
     BookReaderConfig *config = readerConfig();
@@ -157,12 +175,8 @@ void BookReaderCenter::applyBackground(const QColor &background)
 void BookReaderCenter::keyPressEvent(QKeyEvent *event)
 {
     // The same keys as the actions, for key presses that reach the reader itself.
-    if (event->key() == Qt::Key_Right && event->modifiers() == Qt::NoModifier) {
-        nextPageItem();
-        return;
-    }
-    if (event->key() == Qt::Key_Left && event->modifiers() == Qt::NoModifier) {
-        previousPageItem();
+    if ((event->key() == Qt::Key_Right || event->key() == Qt::Key_Left) && event->modifiers() == Qt::NoModifier) {
+        arrowPageItem(Qt::Key(event->key()));
         return;
     }
     QWidget::keyPressEvent(event);
@@ -286,8 +300,12 @@ void BookReaderCenter::reloadChapters()
                 row = number - 1;
                 // Held from now on, not from the chapter's load: the chapter becomes current
                 // (and would be saved at its top) before its page has loaded.
-                if (saved->offset > 0)
+                const bool downwards = config->scrollDirection != BookReaderScrollDirection::horizontal;
+                if (saved->offset > 0 || (downwards && saved->offsetX > 0)) {
                     startRestore(number, saved->offset, std::nullopt);
+                    if (downwards)
+                        m_pendingRestore->offsetAlongX = saved->offsetX;
+                }
             }
         }
     }
@@ -388,8 +406,10 @@ void BookReaderCenter::focusCurrentPage()
     QWidget *focused = QApplication::focusWidget();
     const bool typing = focused && focused->isVisible() && !isAncestorOf(focused)
                      && (focused->inherits("QLineEdit") || focused->inherits("QTextEdit") || focused->inherits("QPlainTextEdit"));
-    if (!typing)
-        view->webView()->widget()->setFocus(Qt::OtherFocusReason);
+    if (typing)
+        return;
+    QWidget *page = view->webView()->widget();
+    page->setFocus(Qt::OtherFocusReason);
 }
 
 void BookReaderCenter::scheduleSave()
@@ -401,7 +421,7 @@ void BookReaderCenter::startRestore(int pageNumber, qreal offset, std::optional<
 {
     if (!m_pendingRestore)
         qApp->installEventFilter(this);
-    m_pendingRestore = PendingRestore{pageNumber, offset, rate, -1, false, {}, 0, nullptr, std::nullopt};
+    m_pendingRestore = PendingRestore{pageNumber, offset, rate, std::nullopt, -1, false, {}, 0, nullptr, std::nullopt};
     m_pendingRestore->since.start();
     m_restoreTimer.start();
 }
@@ -450,6 +470,9 @@ void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
         endRestore();
         return;
     }
+    // Whether a stored offset along x is the chapter's own waits for its lines' flow.
+    if (m_pendingRestore->offsetAlongX && !page->readerWebView()->isLineFlowKnown())
+        return;
     const qreal offset = contentAxisOffset(page->readerWebView());
     const qreal length = contentAxisLength(page->readerWebView());
     if (m_pendingRestore->rate) {
@@ -459,6 +482,8 @@ void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
         if (config && config->scrollDirection == BookReaderScrollDirection::horizontal && page->width() > 0)
             target = std::round(target / page->width()) * page->width();
         m_pendingRestore->offset = target;
+    } else if (m_pendingRestore->offsetAlongX && page->readerWebView()->readsAlongX()) {
+        m_pendingRestore->offset = *m_pendingRestore->offsetAlongX;
     }
     // Settled: the chapter's length stayed the same over a tick. The offset is set until then
     // (the page grows as its pictures and styles come in), and the restore ends once it is
@@ -505,6 +530,14 @@ void BookReaderCenter::pageDidLoad(BookReaderPage *page)
     // A right-to-left chapter loaded later opens at its start in reading order, the engine's
     // end, without being told: its pages run right to left from where the engine puts them.
     // Told anyway, a chapter shown again (its page reloaded) would be taken back to its start.
+    // The page's counts go along the axis its lines are known to follow only now; and a page
+    // shown anew takes the keyboard again (the focus went with the content it replaced).
+    if (page == m_currentPage) {
+        updatePageIndicator(page);
+        scheduleSave();
+        if (!QApplication::focusWidget() || isAncestorOf(QApplication::focusWidget()))
+            focusCurrentPage();
+    }
     applyAudioMark();
     applyPendingFragment();
     Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
@@ -528,6 +561,8 @@ std::optional<BookReaderCenter::SavedPosition> BookReaderCenter::savedPosition()
     bool isNumber = false;
     const double offset = saved->value(horizontal ? QStringLiteral("pageOffsetX") : QStringLiteral("pageOffsetY")).toDouble(&isNumber);
     position.offset = isNumber && std::isfinite(offset) ? offset : 0;
+    const double offsetX = saved->value(QStringLiteral("pageOffsetX")).toDouble(&isNumber);
+    position.offsetX = isNumber && std::isfinite(offsetX) ? offsetX : 0;
     return position;
 }
 
@@ -648,6 +683,15 @@ void BookReaderCenter::applyAudioMark()
                                          .arg(BookReaderWebView::scriptString(book->playbackActiveClass()), BookReaderWebView::scriptString(id)));
 }
 
+void BookReaderCenter::arrowPageItem(Qt::Key key)
+{
+    // A chapter that goes on leftwards (a right-to-left book paged sideways, vertical lines that
+    // follow each other leftwards) goes on with Left and back with Right.
+    auto *page = qobject_cast<BookReaderPage *>(m_collectionView->cellForItem(rowInView()));
+    const bool leftwards = page && page->readerWebView() && page->readerWebView()->goesOnLeftwards();
+    stepPageItem((key == Qt::Key_Right) != leftwards, {});
+}
+
 void BookReaderCenter::nextPageItem(std::function<void()> completion)
 {
     stepPageItem(true, std::move(completion));
@@ -714,28 +758,25 @@ void BookReaderCenter::stepPageItem(BookReaderPage *page, qreal contentWidth, bo
         completion();
 }
 
+// The chapter's own axis: along x when it is paged sideways or its lines follow each other
+// sideways, else down.
 qreal BookReaderCenter::contentAxisExtent() const
 {
-    const BookReaderConfig *config = readerConfig();
-    const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
-    if (!m_currentPage)
+    BookReaderWebView *view = m_currentPage ? m_currentPage->readerWebView() : nullptr;
+    if (!view)
         return 0;
-    return horizontal ? m_currentPage->width() : m_currentPage->height();
+    return view->readsAlongX() ? m_currentPage->width() : m_currentPage->height();
 }
 
 qreal BookReaderCenter::contentAxisOffset(BookReaderWebView *view, bool snapped) const
 {
-    const BookReaderConfig *config = readerConfig();
-    const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
     const QPointF offset = view->contentOffset(snapped);
-    return horizontal ? offset.x() : offset.y();
+    return view->readsAlongX() ? offset.x() : offset.y();
 }
 
 qreal BookReaderCenter::contentAxisLength(BookReaderWebView *view) const
 {
-    const BookReaderConfig *config = readerConfig();
-    const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
-    return horizontal ? view->contentSize().width() : view->contentSize().height();
+    return view->readsAlongX() ? view->contentSize().width() : view->contentSize().height();
 }
 
 int BookReaderCenter::currentPageItemNumber() const

@@ -114,6 +114,8 @@ public:
     // A screen page forward or back along the chapter's width, else the next or previous chapter.
     void nextPageItem(std::function<void()> completion = {});
     void previousPageItem(std::function<void()> completion = {});
+    // Right or Left: on or back, the way the chapter's pages go on the screen.
+    void arrowPageItem(Qt::Key key);
     // The screen page inside the current chapter, from 1; 0 without a page.
     int currentPageItemNumber() const;
     // The reading progress inside the chapter and in the book, in percent.
@@ -271,6 +273,9 @@ private:
         qreal offset = 0;
         // Instead of the offset: a share of the chapter's length, after a direction switch.
         std::optional<qreal> rate;
+        // Read downwards, the stored offset along x: the offset of a chapter whose lines follow
+        // each other sideways (known once its page has loaded).
+        std::optional<qreal> offsetAlongX;
         // The chapter's length at the last tick of the restore timer: a share is reached only
         // once the length has stayed the same for a tick.
         qreal lengthAtTick = -1;
@@ -305,6 +310,7 @@ private:
     {
         qint64 pageNumber = 0;
         qreal offset = 0;
+        qreal offsetX = 0;
     };
     std::optional<SavedPosition> savedPosition() const;
     static constexpr int restoreDeadlineMs = 30000;

@@ -1,5 +1,9 @@
 #include "epub/screens/BookReaderContainer.h"
 
+#include "platform/logging/OVLog.h"
+#include "platform/files/OVZipArchive.h"
+#include "epub/model/BookReaderError.h"
+
 #include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/model/BREpubParser.h"
 #include "epub/reader/BookReader.h"
@@ -139,14 +143,24 @@ void BookReaderContainer::startLoading()
             busy.remove(key);
             released.wakeAll();
         }
-        OVDispatch::async([guarded, book, folder, error] {
+        OVDispatch::async([guarded, book, folder, error, epubPath] {
             if (!guarded)
                 return;
             guarded->m_loading = false;
-            if (book)
+            if (book) {
                 guarded->didLoad(book, folder);
-            else
-                guarded->showLoadError(error.text().isEmpty() ? error.title() : error.text());
+                return;
+            }
+            guarded->removeUnreadableBook(folder);
+            // A missing book and one refused before unpacking say so in words of their own; any
+            // other failure is a damaged book to the crew, its detail (the parser's words, the
+            // app's own paths) for the log.
+            const bool toldAsIs = BookReaderError::is(error, BookReaderError::bookNotAvailable)
+                               || (error.domain() == OVError::appDomain() && error.code() == OVZipArchive::ErrorTooLarge);
+            if (!toldAsIs)
+                OVLog::warning(QStringLiteral("The ePub %1 cannot be opened: %2").arg(QFileInfo(epubPath).fileName(), error.description()));
+            guarded->showLoadError(toldAsIs ? (error.text().isEmpty() ? error.title() : error.text())
+                                            : OVLocalizedString("The book is damaged and cannot be opened."));
         });
     });
 }
@@ -155,6 +169,7 @@ void BookReaderContainer::didLoad(const BRBookRef &book, const QString &bookFold
 {
     // Nothing to read is as unreadable as a broken package.
     if (book->spine.spineReferences.isEmpty()) {
+        removeUnreadableBook(bookFolder);
         showLoadError(OVLocalizedString("The book has no chapters to show."));
         return;
     }
@@ -170,6 +185,19 @@ void BookReaderContainer::didLoad(const BRBookRef &book, const QString &bookFold
     if (m_bookReader->delegate)
         m_bookReader->delegate->bookReaderDidFinishedLoading(m_bookReader, m_book);
     Q_EMIT bookLoaded();
+}
+
+void BookReaderContainer::removeUnreadableBook(const QString &bookFolder)
+{
+    // Nothing of a book that cannot be read stays in the cache: the folder it was unpacked into,
+    // only ever one inside the reader's own unpack folder.
+    if (bookFolder.isEmpty() || !m_unzipPath || m_unzipPath->isEmpty())
+        return;
+    const QString unzip = QFileInfo(*m_unzipPath).canonicalFilePath();
+    const QFileInfo folder(bookFolder);
+    if (unzip.isEmpty() || !folder.isDir() || folder.isSymLink() || QFileInfo(folder.canonicalFilePath()).path() != unzip)
+        return;
+    QDir(folder.canonicalFilePath()).removeRecursively();
 }
 
 void BookReaderContainer::addAudioPlayer()

@@ -65,6 +65,7 @@ private:
     void startLoading();
     void didLoad(const BRBookRef &book, const QString &bookFolder);
     void addAudioPlayer();
+    void removeUnreadableBook(const QString &bookFolder);
     void showLoadError(const QString &message);
     void showAudioError(const QString &message);
 

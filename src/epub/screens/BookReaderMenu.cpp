@@ -40,12 +40,19 @@ QImage BookReaderMenu::tinted(const QImage &image, const QColor &color)
 }
 
 BookReaderMenu::BookReaderMenu(BookReader *bookReader, BookReaderConfig *readerConfig, QWidget *parent)
-    : QWidget(parent), m_bookReader(bookReader), m_readerConfig(readerConfig),
-      m_selectedColor(readerConfig ? readerConfig->tintColor() : QColor())
+    : QWidget(parent), m_bookReader(bookReader), m_readerConfig(readerConfig)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     coverParent();
+}
+
+QColor BookReaderMenu::selectedColor() const
+{
+    if (!m_readerConfig)
+        return {};
+    const bool night = m_bookReader && m_bookReader->nightMode();
+    return m_readerConfig->tintColorOn(night ? m_readerConfig->nightModeMenuBackground : QColor(Qt::white));
 }
 
 void BookReaderMenu::coverParent()

@@ -28,7 +28,9 @@ public:
     static QImage tinted(const QImage &image, const QColor &color);
 
     QWidget *menuView() const { return m_menuView; }
-    QColor selectedColor() const { return m_selectedColor; }
+    // The reader's tint as it reads on the menu's panel (white by day, the night menu colour by
+    // night).
+    QColor selectedColor() const;
     BookReader *bookReader() const { return m_bookReader; }
     BookReaderConfig *readerConfig() const { return m_readerConfig; }
     // True only for the menu's own transparent view (both absent counts as equal).
@@ -58,7 +60,6 @@ private:
 
     QPointer<BookReader> m_bookReader;
     BookReaderConfig *m_readerConfig;
-    QColor m_selectedColor;
     QWidget *m_menuView = nullptr;
     bool m_pressedOutside = false;
     bool m_closing = false;

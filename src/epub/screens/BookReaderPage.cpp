@@ -232,8 +232,7 @@ void BookReaderPage::scrollTo(const QString &anchor, bool animated)
 {
     if (!m_webView || anchor.isEmpty())
         return;
-    BookReaderConfig *config = m_container ? m_container->readerConfig() : nullptr;
-    const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
+    const bool horizontal = m_webView->readsAlongX();
     QPointer<BookReaderPage> guarded(this);
     m_webView->runScript(QStringLiteral("String(getAnchorOffset(%1, %2))").arg(BookReaderWebView::scriptString(anchor), horizontal ? QStringLiteral("true") : QStringLiteral("false")),
                          [guarded, animated](const QString &answer) {
@@ -241,8 +240,8 @@ void BookReaderPage::scrollTo(const QString &anchor, bool animated)
                              double offset = answer.toDouble(&ok);
                              if (!guarded || !ok || !std::isfinite(offset))
                                  return;
-                             // The script's x of a right-to-left page runs below 0.
-                             if (guarded->m_webView && guarded->m_webView->isMirrored())
+                             // The script's x of a page that goes on leftwards runs below 0.
+                             if (guarded->m_webView && guarded->m_webView->goesOnLeftwards())
                                  offset = -offset;
                              guarded->scrollTo(qMax(0.0, offset), animated);
                          });
@@ -304,9 +303,15 @@ void BookReaderPage::loadFinished(bool ok)
                                       BookReaderWebView::scriptString(BRColorHex::hexString(BRColorHex::highlightTint(config->mediaOverlayColor()), false))));
     }
     const int generation = m_loadGeneration;
-    m_webView->runScript(QStringLiteral("document.readyState"), [this, generation](const QString &) {
+    m_webView->runScript(QStringLiteral("getLineFlow()"), [this, generation](const QString &flow) {
         // A later chapter given to this cell meanwhile has its own load.
-        if (generation == m_loadGeneration && delegate)
+        if (generation != m_loadGeneration)
+            return;
+        if (m_webView)
+            m_webView->setLineFlow(flow == QLatin1String("-1")  ? BookReaderWebView::LineFlow::leftwards
+                                   : flow == QLatin1String("1") ? BookReaderWebView::LineFlow::rightwards
+                                                                : BookReaderWebView::LineFlow::downwards);
+        if (delegate)
             delegate->pageDidLoad(this);
     });
 }
@@ -343,9 +348,7 @@ void BookReaderPage::scrollTo(qreal offset, bool animated)
     Q_UNUSED(animated);
     if (!m_webView)
         return;
-    BookReaderConfig *config = m_container ? m_container->readerConfig() : nullptr;
-    const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
-    m_webView->setContentOffset(horizontal ? QPointF(offset, 0) : QPointF(0, offset));
+    m_webView->setContentOffset(m_webView->readsAlongX() ? QPointF(offset, 0) : QPointF(0, offset));
 }
 
 void BookReaderPage::scrollToEnd()

@@ -128,6 +128,21 @@ bool BookReaderWebView::isMirrored() const
     return reader && scrollDirection() == BookReaderScrollDirection::horizontal && reader->isRightToLeft();
 }
 
+BookReaderWebView::LineFlow BookReaderWebView::lineFlow() const
+{
+    return scrollDirection() == BookReaderScrollDirection::horizontal ? LineFlow::downwards : m_lineFlow;
+}
+
+bool BookReaderWebView::readsAlongX() const
+{
+    return scrollDirection() == BookReaderScrollDirection::horizontal || lineFlow() != LineFlow::downwards;
+}
+
+bool BookReaderWebView::goesOnLeftwards() const
+{
+    return isMirrored() || lineFlow() == LineFlow::leftwards;
+}
+
 QPointF BookReaderWebView::contentOffset() const
 {
     return contentOffset(true);
@@ -138,13 +153,13 @@ QPointF BookReaderWebView::contentOffset(bool snapped) const
     if (!m_view)
         return {};
     const QPointF position = m_view->scrollPosition();
-    if (!isMirrored())
+    if (!goesOnLeftwards())
         return position;
     // The engine tells the position from the left edge; the chapter starts at the right. Its
     // width may lag a relayout by a few pixels: paged, an offset that close to a whole page is
     // that page.
     qreal x = qMax(0.0, m_view->contentsSize().width() - width() - position.x());
-    if (snapped && width() > 0) {
+    if (snapped && isMirrored() && width() > 0) {
         const qreal page = std::round(x / width()) * width();
         if (std::abs(x - page) < width() * 0.1)
             x = page;
@@ -159,8 +174,8 @@ QSizeF BookReaderWebView::contentSize() const
 
 void BookReaderWebView::setContentOffset(const QPointF &offset)
 {
-    // A page's script counts a right-to-left page's x from its start leftwards, below 0.
-    const qreal x = isMirrored() ? -offset.x() : offset.x();
+    // A page's script counts the x of a page that goes on leftwards from its start, below 0.
+    const qreal x = goesOnLeftwards() ? -offset.x() : offset.x();
     runScript(QStringLiteral("window.scrollTo(%1, %2)").arg(x).arg(offset.y()));
 }
 
@@ -175,11 +190,27 @@ void BookReaderWebView::applyScrollDirection()
     const BookReaderScrollDirection direction = scrollDirection();
     m_pagingEnabled = BookReaderScrollDirections::pagingEnabled(direction);
     m_cssOverflowProperty = BookReaderScrollDirections::pageOverflow(direction);
-    install(BookReaderScript::overflowScript(m_cssOverflowProperty));
+    QList<BookReaderScript> rules{BookReaderScript::overflowScript(m_cssOverflowProperty)};
     // The pages of a right-to-left book follow each other from right to left, whatever
     // direction its chapters' own markup gives.
     if (isMirrored())
-        install({BookReaderScript::styleInjectionSource(QStringLiteral("html{direction:rtl}")), BookReaderScript::InjectionTime::atDocumentEnd, true});
+        rules << BookReaderScript{BookReaderScript::styleInjectionSource(QStringLiteral("html{direction:rtl}")), BookReaderScript::InjectionTime::atDocumentEnd, true};
+    if (rules == m_layoutRules)
+        return;
+    // The rules of one layout at a time: kept after a switch, the columns of sideways paging
+    // would hold on in a book switched back to reading downwards.
+    if (!m_layoutRules.isEmpty()) {
+        for (const BookReaderScript &rule : std::as_const(m_layoutRules))
+            m_scripts.removeAll(rule);
+        if (m_view) {
+            m_view->removeAllUserScripts();
+            for (const BookReaderScript &script : std::as_const(m_scripts))
+                m_view->addUserScript(script.source);
+        }
+    }
+    m_layoutRules = rules;
+    for (const BookReaderScript &rule : rules)
+        install(rule);
 }
 
 void BookReaderWebView::install(const BookReaderScript &script)
@@ -190,6 +221,8 @@ void BookReaderWebView::install(const BookReaderScript &script)
 
 bool BookReaderWebView::loadChapterMarkup(const QString &chapterFilePath, const QString &html, int pageNumber)
 {
+    m_lineFlow = LineFlow::downwards;
+    m_lineFlowKnown = false;
     return m_view && m_view->loadBookPage(chapterFilePath, html, pageNumber);
 }
 

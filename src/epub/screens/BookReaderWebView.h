@@ -51,12 +51,35 @@ public:
     void setContentOffset(const QPointF &offset);
 
     // The overflow rule of the configured direction ("-webkit-paged-x" only for horizontal)
-    // joins the page's scripts, each rule once; pages loaded from then on use it.
+    // joins the page's scripts in place of the last direction's rules; pages loaded from then on
+    // use it.
     void applyScrollDirection();
     // A right-to-left book paged sideways: its columns run from right to left, and offsets
     // along x (contentOffset, setContentOffset) count from the chapter's start in reading order,
     // its rightmost column, whatever the engine's own coordinates.
     bool isMirrored() const;
+    // How the chapter's lines follow each other: downwards, or sideways in a chapter of vertical
+    // lines read in a downward layout (its columns take care of that when paged sideways). The
+    // page tells it once the chapter has loaded; a new chapter starts downwards.
+    enum class LineFlow
+    {
+        downwards,
+        leftwards,
+        rightwards
+    };
+    void setLineFlow(LineFlow flow)
+    {
+        m_lineFlow = flow;
+        m_lineFlowKnown = true;
+    }
+    LineFlow lineFlow() const;
+    bool isLineFlowKnown() const { return m_lineFlowKnown; }
+    // The chapter goes on along x: paged sideways, or its lines follow each other sideways. Its
+    // offsets, length and screen pages are then counted along x.
+    bool readsAlongX() const;
+    // The chapter goes on leftwards, from its right edge: a mirrored page, or lines that follow
+    // each other leftwards. Offsets along x count from that edge.
+    bool goesOnLeftwards() const;
     QString cssOverflowProperty() const { return m_cssOverflowProperty; }
     bool isPagingEnabled() const { return m_pagingEnabled; }
     const QList<BookReaderScript> &installedScripts() const { return m_scripts; }
@@ -135,8 +158,12 @@ private:
     QString m_bookFolder;
     std::unique_ptr<OVWebView> m_view;
     QList<BookReaderScript> m_scripts;
+    // The scripts of the direction applied last, among m_scripts.
+    QList<BookReaderScript> m_layoutRules;
     QString m_cssOverflowProperty = QStringLiteral("scroll");
     bool m_pagingEnabled = false;
+    LineFlow m_lineFlow = LineFlow::downwards;
+    bool m_lineFlowKnown = false;
 
     QMenu *m_menu = nullptr;
     Menu m_currentMenu = Menu::none;

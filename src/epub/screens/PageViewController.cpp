@@ -153,15 +153,15 @@ void PageViewController::configureNavBar()
     QPalette palette = m_bar->palette();
     palette.setColor(QPalette::Window, barColor.isValid() ? barColor : QColor(Qt::white));
     m_bar->setPalette(palette);
+    const QColor tint = m_readerConfig->tintColorOn(barColor.isValid() ? barColor : QColor(Qt::white));
     const QImage close = BookReaderConfig::bundleImage(QStringLiteral("icon-navbar-close"));
-    const QIcon closeIcon = close.isNull() ? OVUIUtilities::closeIcon()
-                                           : QIcon(QPixmap::fromImage(OVTemplateImage::tinted(close, m_readerConfig->tintColor())));
+    const QIcon closeIcon = close.isNull() ? OVUIUtilities::closeIcon() : QIcon(QPixmap::fromImage(OVTemplateImage::tinted(close, tint)));
     m_closeButton->setIcon(closeIcon);
     if (m_highlightsButton) {
         QPalette buttonPalette = m_highlightsButton->palette();
-        buttonPalette.setColor(QPalette::ButtonText, m_readerConfig->tintColor());
+        buttonPalette.setColor(QPalette::ButtonText, tint);
         m_highlightsButton->setPalette(buttonPalette);
-        m_highlightsButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(m_readerConfig->tintColor().name(QColor::HexArgb)));
+        m_highlightsButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(tint.name(QColor::HexArgb)));
     }
     m_segmentedControl->setTitleTextColor(night ? QColor(Qt::white) : QColor(Qt::black));
     m_segmentedControl->setSelectedTitleTextColor(Qt::black);

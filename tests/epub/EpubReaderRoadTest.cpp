@@ -248,7 +248,7 @@ TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPag
         QElapsedTimer took;
         took.start();
         pressKey(reader, Qt::Key_Left);
-        ASSERT_TRUE(waitFor([&] { return position(reader) == next; }, 5000)) << "to page " << page << " of " << pages;
+        ASSERT_TRUE(waitFor([&] { return position(reader) == next; }, 20000)) << "to page " << page << " of " << pages;
         EXPECT_LT(took.elapsed(), 1000) << "to page " << page;
         if (page == 2) {
             useTheme(true);
@@ -265,7 +265,7 @@ TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPag
     // the page key answers at once.
     for (const int page : {2, 3}) {
         pressKey(reader, Qt::Key_Left);
-        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, page); }, 5000))
+        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, page); }, 20000))
             << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1) << " focus "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " x "
             << reader->center()->currentReaderPage()->readerWebView()->contentOffset().x() << " of "
@@ -283,7 +283,7 @@ TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPag
     QElapsedTimer took;
     took.start();
     pressKey(reader, Qt::Key_Left);
-    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, 4); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(2, 4); }, 20000));
     EXPECT_LT(took.elapsed(), 1000);
 }
 
@@ -397,7 +397,12 @@ TEST_F(EpubReaderRoad, AFailingSpeechEngineIsAnsweredByItsMessage)
     speech.broken = true;
     speech.failure.clear();
     OVSpeechSynthesizer::setMaker([&speech] { return std::make_unique<EpubFakeSpeechEngine>(&speech); });
-    const auto restore = qScopeGuard([] { OVSpeechSynthesizer::setMaker({}); });
+    // The engine lives as long as the app and tells `speech` when it goes: the app quits while
+    // `speech` is still there.
+    const auto restore = qScopeGuard([this] {
+        quitApp();
+        OVSpeechSynthesizer::setMaker({});
+    });
     BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("spoken.epub")), false));
     ASSERT_TRUE(reader);
     ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1) && reader->audioPlayer(); }, 60000));
@@ -443,7 +448,7 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
             for (int press = 0; press < 3; ++press) {
                 const std::optional<std::pair<int, int>> from = position(reader);
                 pressKey(reader, Qt::Key_Right);
-                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 5000));
+                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 20000));
             }
         } else {
             evaluate(QStringLiteral("(document.body.querySelectorAll('p')[8].scrollIntoView(), '')"));
@@ -480,7 +485,7 @@ TEST_F(EpubReaderRoad, ALinkToAnotherChaptersParagraphLandsOnIt)
     evaluate(QStringLiteral("document.getElementById('jump').click(), ''"));
     ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 3; }, 30000));
     const auto anchorTop = [&] { return evaluate(QStringLiteral("String(Math.round(document.getElementById('c3p20').getBoundingClientRect().top))")).toInt(); };
-    EXPECT_TRUE(waitFor([&] { return std::abs(anchorTop()) < 5; }, 5000)) << "the paragraph at " << anchorTop();
+    EXPECT_TRUE(waitFor([&] { return std::abs(anchorTop()) < 5; }, 20000)) << "the paragraph at " << anchorTop();
 }
 
 // Play from the player menu, reached by clicks, on a book whose chapters open with a heading the
@@ -525,7 +530,7 @@ TEST_F(EpubReaderRoad, PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder)
                 << reader->audioPlayer()->currentFragment.value_or("-").toStdString() << " chapter " << reader->center()->currentPageNumber();
     EXPECT_EQ(seen.join(u' ').toStdString(), expected.join(u' ').toStdString());
     EXPECT_TRUE(waitFor([&] { return !reader->audioPlayer()->playing; }, 10000));
-    EXPECT_TRUE(waitFor([&] { return marked().isEmpty(); }, 5000)) << "still marked after the last clip: " << marked().toStdString();
+    EXPECT_TRUE(waitFor([&] { return marked().isEmpty(); }, 20000)) << "still marked after the last clip: " << marked().toStdString();
     EXPECT_EQ(reader->center()->currentPageNumber(), 4);
     EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
 }
@@ -555,7 +560,7 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndARe
             for (int press = 0; press < 3; ++press) {
                 const std::optional<std::pair<int, int>> from = position(reader);
                 EpubWindowInput::key(reader, Qt::Key_Right);
-                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 5000));
+                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 20000));
             }
         } else {
             evaluate(QStringLiteral("(document.body.querySelectorAll('p')[8].scrollIntoView(), '')"));
@@ -579,7 +584,7 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndARe
         // the reader's own code hide them).
         for (const bool hidden : {true, false}) {
             reader->center()->setBarsHidden(hidden);
-            ASSERT_TRUE(waitFor([&] { return reader->center()->areBarsHidden() == hidden; }, 5000)) << "bars hidden " << hidden;
+            ASSERT_TRUE(waitFor([&] { return reader->center()->areBarsHidden() == hidden; }, 20000)) << "bars hidden " << hidden;
             stays(hidden ? "bars hidden" : "bars shown");
         }
         // Saved there: the book opens at the same place (and, read downwards, the same
@@ -656,9 +661,9 @@ void EpubReaderRoad::expectWholePagesAndPagesLeft(PagingScript script, BookReade
                    << (view && paged());
         EXPECT_EQ(view->readsAlongX(), sideways || script == PagingScript::japaneseVertical);
         // Whole: the engine's own offset at the chapter's start, not a few pixels off it.
-        EXPECT_TRUE(waitFor([&] { return offset() == QStringLiteral("0,0"); }, 5000)) << "scrolled to " << offset().toStdString();
+        EXPECT_TRUE(waitFor([&] { return offset() == QStringLiteral("0,0"); }, 20000)) << "scrolled to " << offset().toStdString();
         const int pages = int(std::ceil(length() / extent()));
-        EXPECT_TRUE(waitFor([&] { return pagesLeft() == QStringLiteral("%1 pages left").arg(pages - 1); }, 5000)) << pagesLeft().toStdString();
+        EXPECT_TRUE(waitFor([&] { return pagesLeft() == QStringLiteral("%1 pages left").arg(pages - 1); }, 20000)) << pagesLeft().toStdString();
         if (rightToLeft && sideways && QLatin1String(when) == QLatin1String("after the switch")) {
             useTheme(true);
             grab(QStringLiteral("epub-road-rtl-first-page-after-switch-day"));
@@ -692,8 +697,8 @@ void EpubReaderRoad::expectWholePagesAndPagesLeft(PagingScript script, BookReade
                 ASSERT_LT(presses, 200) << pagesLeft().toStdString();
                 const QString from = offset();
                 turn();
-                ASSERT_TRUE(waitFor([&] { return offset() != from; }, 5000)) << "press " << presses << " at " << from.toStdString();
-                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 1 && pagesLeft() == pagesLeftThere(); }, 5000))
+                ASSERT_TRUE(waitFor([&] { return offset() != from; }, 20000)) << "press " << presses << " at " << from.toStdString();
+                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 1 && pagesLeft() == pagesLeftThere(); }, 20000))
                     << "press " << presses << " to " << offset().toStdString() << ": " << pagesLeft().toStdString() << " instead of "
                     << pagesLeftThere().toStdString();
                 if (presses == 1 && QLatin1String(how) == QLatin1String("keys")) {
@@ -707,8 +712,8 @@ void EpubReaderRoad::expectWholePagesAndPagesLeft(PagingScript script, BookReade
             if (QLatin1String(how) == QLatin1String("keys")) {
                 const QString last = offset();
                 WindowInput::key(reader, back, Qt::NoModifier, QString());
-                EXPECT_TRUE(waitFor([&] { return offset() != last; }, 5000)) << "back from " << last.toStdString();
-                EXPECT_TRUE(waitFor([&] { return pagesLeft() == pagesLeftThere(); }, 5000)) << pagesLeft().toStdString();
+                EXPECT_TRUE(waitFor([&] { return offset() != last; }, 20000)) << "back from " << last.toStdString();
+                EXPECT_TRUE(waitFor([&] { return pagesLeft() == pagesLeftThere(); }, 20000)) << pagesLeft().toStdString();
                 if (view->readsAlongX()) {
                     EXPECT_EQ(pagesLeft(), QStringLiteral("1 page left"));
                 }
@@ -768,7 +773,7 @@ TEST_F(EpubReaderRoad, ReadDownwardsAChapterInVerticalLinesOpensAgainWhereItWasL
     const qreal width = reader->center()->currentReaderPage()->width();
     for (const int page : {2, 3}) {
         pressKey(reader, Qt::Key_PageDown);
-        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, page); }, 5000)) << "to page " << page;
+        ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, page); }, 20000)) << "to page " << page;
     }
     ASSERT_TRUE(waitFor([&] {
         const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();

@@ -162,7 +162,8 @@ TEST_P(HostileBookRoad, IsRefusedAtItsClickWithTheReadersAlert)
         const QStringList alerts = visibleAlerts();
         ASSERT_EQ(alerts.size(), 1) << alerts.join('\n').toStdString();
         EXPECT_TRUE(alerts.first().startsWith(QStringLiteral("Error: "))) << alerts.first().toStdString();
-        EXPECT_TRUE(alerts.first().contains(OVXMLAttributeBudget::exceededMessage())) << alerts.first().toStdString();
+        // The crew is told the book cannot be read; the budget's own words go to the log.
+        EXPECT_TRUE(alerts.first().contains(QStringLiteral("The book is damaged and cannot be opened."))) << alerts.first().toStdString();
         if (round == 0 && GetParam() == 0) {
             useTheme(true);
             grab(QStringLiteral("hostile-book-alert-day"), visibleAlert());

@@ -554,9 +554,13 @@ void OVSystemFileSynchronizer::downloadSystemFiles(PassCompletion completion)
         const Pass synchronizer = guard.lock();
         if (!synchronizer)
             return;
+        // A pass that downloads nothing ends here, in place of its manager, which would otherwise
+        // never finish; the manager gives its completion up first, so that a stop afterwards, which
+        // cancels it, does not end the pass a second time (nor one a stop has ended already).
         const QList<SystemFile *> files = systemFilesToDownload(context);
         if (files.isEmpty() || areSystemFilesValid(files)) {
-            completion(synchronizer->error());
+            if (manager->takeCompletion())
+                completion(synchronizer->error());
             return;
         }
         const bool secondGeneration = OVPreferences::sharedInstance()->isOrvanta20();
@@ -567,8 +571,12 @@ void OVSystemFileSynchronizer::downloadSystemFiles(PassCompletion completion)
         int appended = 0;
         for (SystemFile *file : files) {
             if (synchronizer->isStopped()) {
+                // The downloads appended so far are dropped with the pass.
+                const bool ends = manager->takeCompletion();
+                manager->cancelAll();
                 manager->queue()->setSuspended(false);
-                completion(synchronizer->error());
+                if (ends)
+                    completion(synchronizer->error());
                 return;
             }
             SystemFileVersion *version = file->lastVersion();
@@ -624,11 +632,8 @@ void OVSystemFileSynchronizer::downloadSystemFiles(PassCompletion completion)
         if (context->hasChanges())
             OVPersistency::sharedPersistency()->saveChildContext(context);
         manager->queue()->setSuspended(false);
-        if (appended == 0) {
-            // No download was started, so the manager never ends: the pass ends here.
-            manager->setCompletionHandler({});
+        if (appended == 0 && manager->takeCompletion())
             synchronizer->downloadPassEnded(std::nullopt, completion);
-        }
     });
 }
 

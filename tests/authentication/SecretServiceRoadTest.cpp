@@ -135,6 +135,8 @@ void SecretServiceRoad::childRoad()
     for (const QByteArray &secret : secrets)
         ASSERT_FALSE(secret.isEmpty());
     quitApp();
+    // What the app said while it ran: the store made afresh below says it again.
+    const QString appLog = logText();
     // Kept in the service: a store made afresh reads them back.
     OVSecretStore::resetSharedInstance();
     EXPECT_EQ(OVSecretStore::sharedInstance()->secret(OVPreferences::secretServiceName(), QStringLiteral("accessToken")).value_or(QByteArray()),
@@ -159,8 +161,8 @@ void SecretServiceRoad::childRoad()
             found << path + QStringLiteral(" holds a private key");
     }
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
-    EXPECT_EQ(logText().count(QStringLiteral("Secrets are kept in the desktop Secret Service.")), 1) << logText().toStdString();
-    EXPECT_EQ(logText().count(QStringLiteral("Secrets are kept in the app's encrypted secret files.")), 0);
+    EXPECT_EQ(appLog.count(QStringLiteral("Secrets are kept in the desktop Secret Service.")), 1) << appLog.toStdString();
+    EXPECT_EQ(appLog.count(QStringLiteral("Secrets are kept in the app's encrypted secret files.")), 0);
 }
 
 TEST_F(SecretServiceRoad, ThePasswordFormsSignInKeepsEverySecretInTheServiceAndNoneUnderTheHome)

@@ -254,6 +254,110 @@ TEST_F(DocumentDownloadTest, VersionWithoutAUsableHashKeepsNoFile)
     }
 }
 
+// However a download batch or a confirmation pass ends, and whatever stops or ends its
+// synchronizer afterwards, it reports its end once. The counts live on the heap: a second report
+// must show as a count, not as a write into a frame that has returned.
+TEST_F(DocumentDownloadTest, EveryBatchAndConfirmationPassEndsOnceAlsoWhenItsSynchronizerStopsOrEnds)
+{
+    // The service holds the answer to a confirmation while the test's step runs, when there is one.
+    auto held = std::make_shared<std::function<void()>>();
+    onConfirmation(0, [held] {
+        if (*held)
+            (*held)();
+    });
+
+    enum class Batch { NothingListed, NothingUsable };
+    for (const Batch batch : {Batch::NothingListed, Batch::NothingUsable}) {
+        SCOPED_TRACE(batch == Batch::NothingListed ? "a batch of no versions" : "a batch of no version with a usable hash");
+        auto synchronizer = std::make_unique<OVDocumentSynchronizer>();
+        const QString releaseKey = synchronizer->recentModuleReleaseIDAttributeName();
+        auto recorder = std::make_shared<DocumentDownloadRecorder>();
+        ASSERT_FALSE(fetchMetadata(*synchronizer).has_value());
+        synchronizer->setDownloadDelegate(recorder.get());
+        QList<DocumentVersion *> versions;
+        if (batch == Batch::NothingUsable) {
+            synchronizer->childManagedObjectContext()->performBlockAndWait([&] {
+                DocumentVersion *v = CoreDataHelper::versionByOVUIID(QStringLiteral("v-3a"), synchronizer->childManagedObjectContext());
+                v->setFileHash(QString());
+                versions.append(v);
+            });
+        }
+        synchronizer->downloadWithVersions(versions);
+        EXPECT_TRUE(TestWait::until([&] { return recorder->batchEnds.load() > 0; }, 15000));
+        synchronizer->stop();
+        // What a second end would need to arrive: the main queue's turn and the context's.
+        TestWait::processEventsFor(100);
+        synchronizer->childManagedObjectContext()->performBlockAndWait([] {});
+        TestWait::processEventsFor(100);
+        EXPECT_EQ(recorder->batchEnds.load(), 1);
+        synchronizer->setDownloadDelegate(nullptr);
+        synchronizer.reset();
+        OVPreferences::sharedInstance()->resetValueForKey(releaseKey);
+    }
+
+    enum class End { NothingToConfirm, EndedAtOnce, EndedWhileAnswered, AllAnswered };
+    struct Case
+    {
+        const char *name;
+        End end;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"nothing to confirm, then stopped", End::NothingToConfirm, false},
+        {"the synchronizer ended right after the call", End::EndedAtOnce, true},
+        {"the synchronizer ended while the service answers", End::EndedWhileAnswered, true},
+        {"every confirmation answered, then stopped", End::AllAnswered, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto synchronizer = std::make_unique<OVDocumentSynchronizer>();
+        const QString releaseKey = synchronizer->recentModuleReleaseIDAttributeName();
+        DocumentDownloadRecorder recorder;
+        markAllDownloaded(*synchronizer, recorder);
+        synchronizer->setDownloadDelegate(nullptr);
+        if (c.end == End::NothingToConfirm) {
+            synchronizer->childManagedObjectContext()->performBlockAndWait([&] {
+                for (const char *id : {"d-1", "d-2", "d-3"})
+                    CoreDataHelper::documentById(QString::fromLatin1(id), synchronizer->childManagedObjectContext())->setDownloadConfirmed(now);
+            });
+        }
+        *held = c.end == End::EndedWhileAnswered ? std::function<void()>([&synchronizer] { synchronizer.reset(); }) : nullptr;
+        const qsizetype postsBefore = confirmationTokens().size();
+
+        struct Calls
+        {
+            std::atomic<int> count{0};
+            QMutex lock;
+            std::optional<OVError> error;
+        };
+        auto calls = std::make_shared<Calls>();
+        synchronizer->confirmDownloadsWithCompletionHandler([calls](const std::optional<OVError> &error) {
+            QMutexLocker locker(&calls->lock);
+            calls->error = error;
+            ++calls->count;
+        });
+        if (c.end == End::EndedAtOnce)
+            synchronizer.reset();
+        EXPECT_TRUE(TestWait::until([&] { return calls->count.load() > 0; }, 15000));
+        if (synchronizer) {
+            synchronizer->stop();
+            synchronizer.reset();
+        }
+        TestWait::processEventsFor(100);
+        EXPECT_EQ(calls->count.load(), 1);
+        QMutexLocker locker(&calls->lock);
+        EXPECT_EQ(calls->error.has_value(), c.cancelled);
+        if (c.end == End::NothingToConfirm) {
+            EXPECT_EQ(confirmationTokens().size(), postsBefore);
+        }
+        if (c.end == End::AllAnswered) {
+            EXPECT_EQ(confirmationTokens().size() - postsBefore, 3);
+        }
+        *held = nullptr;
+        OVPreferences::sharedInstance()->resetValueForKey(releaseKey);
+    }
+}
+
 // Documents with the same content share one stored file (it is named by the content's hash).
 class DocumentSharedFileTest : public DocumentDownloadTest
 {

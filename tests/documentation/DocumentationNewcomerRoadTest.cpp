@@ -42,9 +42,10 @@ protected:
     bool startInFolderView(QSize size = QSize(1280, 800))
     {
         publishDemoContent();
-        OVPreferences *preferences = OVPreferences::sharedInstance();
         if (!startApp(Generation::Second, size))
             return false;
+        // Asked for after the start, which makes the app's shared instances afresh.
+        OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setDocumentationLastViewMode(DocumentViewModeFolderView);
         preferences->setNoticesLastViewMode(DocumentViewModeFolderView);
         preferences->setMemoLastViewMode(DocumentViewModeFolderView);

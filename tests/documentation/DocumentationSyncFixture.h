@@ -35,6 +35,7 @@ public:
     QList<QPair<QString, std::optional<OVError>>> finished;
     QList<QPair<quint64, quint64>> confirmations;
     std::atomic<bool> done{false};
+    std::atomic<int> batchEnds{0};
 
     void didStartDownloadingItem(Document *) override {}
     void didChangeProgress(double, Document *, quint64, quint64) override {}
@@ -49,7 +50,11 @@ public:
         QMutexLocker locker(&mutex);
         confirmations.append({count, index});
     }
-    void didFinishDownload() override { done = true; }
+    void didFinishDownload() override
+    {
+        ++batchEnds;
+        done = true;
+    }
 };
 
 // Tells when the documentation module ended.

@@ -288,3 +288,17 @@ TEST_F(EFormsTransferTest, StoppingARunStillEndsItOnce)
     EXPECT_TRUE(synchronizer.error());
     EXPECT_LT(eforms->downloadedVersions().size(), 3);
 }
+
+// A confirmation pass with nothing to confirm completes at once, and only then: the synchronizer's
+// end afterwards reports no cancel. The count lives on the heap, where a second call shows.
+TEST_F(EFormsTransferTest, AConfirmationPassWithNothingToConfirmCompletesOnceAlsoWhenItsSynchronizerEnds)
+{
+    auto synchronizer = std::make_unique<OVEFormsSynchronizer>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    synchronizer->confirmDownloadsWithCompletionHandler([calls](const std::optional<OVError> &) { ++*calls; });
+    ASSERT_TRUE(TestWait::until([&] { return calls->load() > 0; }, 10000));
+    synchronizer.reset();
+    // What a second completion would need to arrive: the main queue's turn.
+    TestWait::processEventsFor(100);
+    EXPECT_EQ(calls->load(), 1);
+}

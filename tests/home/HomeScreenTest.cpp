@@ -149,7 +149,7 @@ TEST_F(HomeScreenTest, TheAppOpensOnTheHomeTabWhereACrewMemberSignsInAndSynchron
     homeTypeInto(login->tenantTextField(), QStringLiteral("acme"));
     ASSERT_TRUE(login->loginButton()->isEnabled());
     UiEvents::click(login->loginButton());
-    ASSERT_TRUE(TestWait::until([this] { return preferences()->signedInUser() == QStringLiteral("jdoe"); }, 20000));
+    ASSERT_TRUE(TestWait::until([] { return preferences()->signedInUser() == QStringLiteral("jdoe"); }, 20000));
     ASSERT_TRUE(TestWait::until([&] { return panel->synchronizeButton()->text() == QStringLiteral("Synchronize"); }, 10000));
     EXPECT_TRUE(home->userInfoViewController()->usernameTextField()->text().contains(QStringLiteral("jdoe")))
         << home->userInfoViewController()->usernameTextField()->text().toStdString();

@@ -82,7 +82,7 @@ TEST_F(SaveKillTest, childSavesUntilKilled)
     ASSERT_TRUE(document && document->isValid());
     PVDocumentProvider *provider = document->documentProviders().first().get();
     qsizetype marks = provider->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll).size();
-    std::mt19937 random(uint32_t(QCoreApplication::applicationPid()));
+    std::mt19937 random{uint32_t(QCoreApplication::applicationPid())};
     std::uniform_real_distribution<double> place(40, 300);
     for (;;) {
         QList<PVAnnotationRef> strokes;

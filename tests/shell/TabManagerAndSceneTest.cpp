@@ -321,13 +321,66 @@ TEST_F(SceneStartUpTest, OnlyAnUpdateOrThePasscodeStartsWithTheSplash)
     }
 }
 
+namespace {
+
+// The home panel has shown what the first paint let it show: its news page, or its own text
+// without news.
+bool newsPanelShowsItsContent(QWidget *window)
+{
+    QWidget *panel = window ? window->findChild<QWidget *>(QStringLiteral("newsTickerView")) : nullptr;
+    if (!panel)
+        return false;
+    const QWidget *noNews = panel->findChild<QWidget *>(QStringLiteral("noNewsLabel"));
+    if (noNews && noNews->isVisible())
+        return true;
+    for (const QWidget *child : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->inherits("OVNewsViewController") && child->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// Notes the delivery of the marker event posted to it.
+class DeliveryMarker : public QObject
+{
+public:
+    bool delivered = false;
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        delivered = true;
+        return true;
+    }
+};
+
+// True once the events posted before this call have been delivered: a widget's repaint is posted
+// at low priority, and so is the marker, behind it. Twice, for the repaints those deliveries asked for.
+bool postedRepaintsDelivered()
+{
+    for (int round = 0; round < 2; ++round) {
+        DeliveryMarker marker;
+        QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), Qt::LowEventPriority);
+        if (!TestWait::until([&marker] { return marker.delivered; }, 5000))
+            return false;
+    }
+    return true;
+}
+
+}
+
 // The tab shell, shown by the start-up step from the event loop, is painted whole once: the updates
-// that showing its widgets posts are part of that paint, not a second one right after it. A part
-// that changes after the first screen (a panel's own text once it has looked at the store) may
-// repaint its own region.
+// that showing its widgets posts are part of that paint, not a second one right after it. What the
+// first paint lets through (the home panel's news page, or its own text without news) repaints its
+// own part only.
 TEST_F(SceneStartUpTest, AStartThatChangesNothingPaintsTheShellOnce)
 {
+    // The first start's own work (the seed's news, the news page) is done before the second
+    // begins, so that the second start changes nothing.
     startScene();
+    ASSERT_TRUE(waitFor([&] { return m_scene->hasFirstScreenPainted(); }));
+    ASSERT_TRUE(waitFor([&] { return newsPanelShowsItsContent(m_scene->window()); }));
+    ASSERT_TRUE(postedRepaintsDelivered());
     m_scene.reset();
 
     m_scene = std::make_unique<SceneDelegate>();
@@ -338,12 +391,11 @@ TEST_F(SceneStartUpTest, AStartThatChangesNothingPaintsTheShellOnce)
     TestScreens::PaintCounter shell;
     m_scene->tabbarController()->installEventFilter(&shell);
     ASSERT_TRUE(waitFor([&] { return painted; }));
-    spin(300);
-    QStringList regions;
-    for (const QRect &region : std::as_const(shell.regions))
-        regions.append(QStringLiteral("%1x%2+%3+%4").arg(region.width()).arg(region.height()).arg(region.x()).arg(region.y()));
+    ASSERT_TRUE(waitFor([&] { return newsPanelShowsItsContent(m_scene->window()); }));
+    ASSERT_TRUE(postedRepaintsDelivered());
+    EXPECT_GE(shell.paints, 1);
     EXPECT_EQ(shell.wholePaints, 1) << "paints of the shell " << m_scene->tabbarController()->width() << "x"
-                                    << m_scene->tabbarController()->height() << ": " << regions.join(QLatin1Char(' ')).toStdString();
+                                    << m_scene->tabbarController()->height() << ": " << shell.describe().toStdString();
     EXPECT_EQ(m_scene->peerStoreChatFloatButton(), nullptr) << "no chat button is made while the chat is off";
     m_scene->tabbarController()->removeEventFilter(&shell);
 }

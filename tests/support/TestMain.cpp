@@ -28,8 +28,8 @@ int main(int argc, char **argv)
     TestWatchdog::startFromEnvironment(runningTest);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the app does: a web engine loaded later (the on-demand module) shares GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the app does, no Qt::AA_ShareOpenGLContexts: the context the web engine shares with the
+    // windows is made when the on-demand module loads, so a test sees the start the crew gets.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));

@@ -1,6 +1,7 @@
 #include "support/TestScreens.h"
 
 #include <QPaintEvent>
+#include <QStringList>
 
 #include "platform/web/OVWebView.h"
 #include "support/TestWait.h"
@@ -51,12 +52,27 @@ bool PaintCounter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint) {
         ++paints;
-        const QRect painted = static_cast<QPaintEvent *>(event)->rect();
+        // Regions, not their bounding rectangles: two small parts that changed at either end of
+        // the widget and are painted together span it without painting it whole. Whole is all of
+        // the widget that opaque children leave it to paint.
+        const QRegion painted = static_cast<QPaintEvent *>(event)->region();
         regions.append(painted);
-        if (auto *widget = qobject_cast<QWidget *>(watched); widget && painted.contains(widget->rect()))
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && (widget->visibleRegion() - painted).isEmpty())
             ++wholePaints;
     }
     return QObject::eventFilter(watched, event);
+}
+
+QString PaintCounter::describe() const
+{
+    QStringList painted;
+    for (const QRegion &region : regions) {
+        QStringList parts;
+        for (const QRect &part : region)
+            parts.append(QStringLiteral("%1x%2+%3+%4").arg(part.width()).arg(part.height()).arg(part.x()).arg(part.y()));
+        painted.append(parts.join(QLatin1Char(',')));
+    }
+    return painted.join(QLatin1Char(' '));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -24,10 +25,12 @@ class PaintCounter : public QObject
 {
 public:
     int paints = 0;
-    // Paints of the whole widget, and the rectangle of every paint in order.
+    // Paints of the whole widget, and the region of every paint in order.
     int wholePaints = 0;
-    QList<QRect> regions;
+    QList<QRegion> regions;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Every paint's rectangles ("WxH+X+Y", a paint's parts joined by commas), for a failure.
+    QString describe() const;
 };
 
 // The application's font as the app sets it (the theme's family, a size in pixels) while it

@@ -282,6 +282,21 @@ TEST_F(SystemFileSync, RunsWithNothingToDownloadStillFinish)
     EXPECT_EQ(systemFiles->downloadCount(), 0);
 }
 
+// A pass that downloaded nothing has ended for good: a stop afterwards, which cancels the pass's
+// transfers, does not end it a second time with the cancel.
+TEST_F(SystemFileSync, AStopAfterARunThatDownloadedNothingEndsNoPassAgain)
+{
+    systemFiles->setFiles(OperatorSystemFileService::fileList({}));
+    ASSERT_EQ(run(), OVSyncStateFinished);
+    ASSERT_FALSE(module->error().has_value());
+    module->stop();
+    // What a second end of the pass would need: the context's turn, then the main queue's.
+    module->childManagedObjectContext()->performBlockAndWait([] {});
+    TestWait::processEventsFor(100);
+    OVSystemFileSynchronizer::waitForExtractions();
+    EXPECT_FALSE(module->error().has_value()) << module->error()->text().toStdString();
+}
+
 TEST_F(SystemFileSync, StopCancelsTheDownloadsAndTellsTheDelegateWithoutError)
 {
     const QByteArray big(256 * 1024, 'x');

@@ -25,7 +25,8 @@ int main(int argc, char *argv[])
     }
     if (!fontsOnGuiThread)
         OVFontConfigurationLoader::startLoading();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the app starts: no shared GL context before the first paint (the on-demand module makes
+    // it when a web page first needs it).
     QApplication app(argc, argv);
     const OVFontConfigurationLoader::ApplicationScope fontDatabaseFill;
     QApplication::setApplicationName(QStringLiteral("orvanta"));

@@ -6,8 +6,8 @@
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The web engine (the form merge page) needs shared contexts set before the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the app starts: the web engine of the form merge page shares the GL context the
+    // on-demand module makes as it loads.
     QApplication app(argc, argv);
     int result = 0;
     {

@@ -29,7 +29,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <atomic>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -213,8 +212,21 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         m_downloadsDictionary.clear();
         m_sharedFileWaiters.clear();
     }
-    if (versions.isEmpty())
+    // A batch that asks for nothing ends here, as an empty one would, with its confirmations. Its
+    // manager, which would otherwise never finish, gives its completion up first: a stop later
+    // would cancel it and end the batch a second time.
+    const auto endUnsent = [guard, manager] {
+        if (!manager->takeCompletion())
+            return;
+        OVDispatch::async([guard] {
+            if (const Pass synchronizer = guard.lock())
+                synchronizer->downloadBatchFinished(std::nullopt);
+        });
+    };
+    if (versions.isEmpty()) {
+        endUnsent();
         return;
+    }
     m_downloadContext = versions.first() ? versions.first()->managedObjectContext() : nullptr;
     QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
     const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
@@ -285,13 +297,8 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         manager->appendOperation(operation);
         appended = true;
     }
-    if (!appended) {
-        // Nothing could be asked for: the batch ends as an empty one would with its confirmations.
-        OVDispatch::async([guard] {
-            if (const Pass synchronizer = guard.lock())
-                synchronizer->downloadBatchFinished(std::nullopt);
-        });
-    }
+    if (!appended)
+        endUnsent();
 }
 
 void OVDocumentSynchronizer::versionDownloadFinished(DocumentVersion *version, const QString &id, const std::optional<OVError> &error)
@@ -538,20 +545,20 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::downloadConfirmationRequest(
     return request;
 }
 
-void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
+void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
 {
+    if (!completion)
+        completion = [](const std::optional<OVError> &) {};
     OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
-    // Called once: a batch stopped before its first request ends both here and in its manager.
-    auto called = std::make_shared<std::atomic_bool>(false);
-    const ErrorCompletion completion = [given, called](const std::optional<OVError> &error) {
-        if (!called->exchange(true) && given)
-            given(error);
-    };
     auto manager = std::make_shared<OVDataTransferManager>([guard, completion](const std::optional<OVError> &error) {
-        if (const Pass synchronizer = guard.lock())
+        if (const Pass synchronizer = guard.lock()) {
             synchronizer->setWarning(error);
-        else
+        } else {
+            // The synchronizer's end cancelled the batch: nothing is left to save, and the caller
+            // still hears of the end.
+            OVDispatch::async([completion, error] { completion(error); });
             return;
+        }
         // The batch's confirmations are saved before it is over (on the main thread, where the
         // synchronizer and its context end, and then on the context's queue).
         OVDispatch::async([guard, completion, error] {
@@ -579,10 +586,18 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
         m_confirmationHold = manager->holdBatchEnd();
     }
     std::weak_ptr<OVDataTransferManager> weakManager = manager;
-    context->performBlock([guard, weakManager, context, completion] {
+    // A pass that sends nothing completes here, in place of its manager, which would otherwise
+    // never finish; unless the manager has completed already (cancelled by a stop or by the
+    // synchronizer's end, which is also the only way it goes before the pass has ended).
+    const auto completeUnsent = [weakManager, completion] {
+        const std::shared_ptr<OVDataTransferManager> unsent = weakManager.lock();
+        if (unsent && unsent->takeCompletion())
+            completion(std::nullopt);
+    };
+    context->performBlock([guard, weakManager, context, completeUnsent] {
         const Pass synchronizer = guard.lock();
         if (!synchronizer) {
-            completion(std::nullopt);
+            completeUnsent();
             return;
         }
         auto batch = std::make_shared<OVDocumentConfirmationBatch>();
@@ -594,7 +609,7 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
             batch->requests.append(synchronizer->downloadConfirmationRequest(document));
         }
         if (!synchronizer->sendDownloadConfirmation(batch, 0))
-            completion(std::nullopt);
+            completeUnsent();
     });
 }
 

@@ -225,8 +225,10 @@ void OVEFormsSynchronizer::confirmDownloads(ErrorCompletion completion)
             }
         }
         if (requests.isEmpty()) {
-            // Nothing to confirm: no batch runs, the completion comes at once.
-            if (completion)
+            // Nothing to confirm: no batch runs, the completion comes at once in place of the
+            // manager's, which is given up first (the synchronizer's end would cancel it and
+            // complete a second time); unless the manager has completed already.
+            if (manager->takeCompletion() && completion)
                 completion(std::nullopt);
             return;
         }

@@ -1,9 +1,22 @@
 // Every test executable runs inside a Qt application, so event loops, timers and widgets work.
+#include "platform/logging/OVLog.h"
 #include "support/TestAppHome.h"
 #include "support/TestWatchdog.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+// The sanitizer builds end through the C library's exit, where their leak check runs.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANTA_TEST_EXIT_THROUGH_ATEXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANTA_TEST_EXIT_THROUGH_ATEXIT 1
+#endif
+#endif
 
 namespace {
 
@@ -16,9 +29,7 @@ std::string runningTest()
     return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-}
-
-int main(int argc, char **argv)
+int runTests(int argc, char **argv)
 {
     // As the app does, before any thread starts: Qt Multimedia's ffmpeg backend.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
@@ -41,4 +52,21 @@ int main(int argc, char **argv)
     if (!processHome.isValid())
         return 1;
     return RUN_ALL_TESTS();
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    const int result = runTests(argc, argv);
+    // As the app ends: the application object and every fixture are gone, the results written;
+    // the libraries' static objects are not torn down. Their teardown races threads the app never
+    // stops (the speech engine lives as long as the process and may still be writing to the sound
+    // server), which the app never meets because it ends the same way.
+    OVLog::flush();
+    std::fflush(nullptr);
+#if !defined(ORVANTA_TEST_EXIT_THROUGH_ATEXIT)
+    std::_Exit(result);
+#endif
+    return result;
 }

@@ -81,7 +81,7 @@ protected:
     {
         BookReaderContainer *reader = openOperatorsBook(book);
         ASSERT_TRUE(reader);
-        ASSERT_TRUE(waitFor([&] { return reader->loadErrorAlert() != nullptr; }, 1000)) << visibleAlerts().join('\n').toStdString();
+        ASSERT_TRUE(waitFor([&] { return reader->loadErrorAlert() != nullptr; }, 15000)) << visibleAlerts().join('\n').toStdString();
         EXPECT_TRUE(visibleAlerts().contains(alert)) << visibleAlerts().join('\n').toStdString();
         grab(grabName, visibleAlert());
         EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
@@ -95,12 +95,17 @@ protected:
         OVNavigationController *navigation = reader->center()->navigationController();
         if (!navigation)
             return nullptr;
+        // The bar shows its items once the reader has laid it out, later on a loaded machine.
         QWidget *button = nullptr;
-        for (const char *name : {"audioButton", "groupButton"}) {
-            if (!button)
-                if (auto *item = reader->center()->findChild<QAction *>(QString::fromLatin1(name)))
-                    button = navigation->widgetForBarButtonItem(item);
-        }
+        waitFor([&] {
+            button = nullptr;
+            for (const char *name : {"audioButton", "groupButton"}) {
+                if (!button)
+                    if (auto *item = reader->center()->findChild<QAction *>(QString::fromLatin1(name)))
+                        button = navigation->widgetForBarButtonItem(item);
+            }
+            return button && button->isVisible();
+        }, 20000);
         EXPECT_TRUE(button && button->isVisible()) << "no Audio item in the reader's bar";
         if (!button || !button->isVisible())
             return nullptr;

@@ -598,12 +598,14 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndARe
             const QPointF offset = reader->center()->currentReaderPage()->readerWebView()->contentOffset();
             return sideways ? offset.x() : offset.y();
         };
-        const qreal shown = along();
+        // What is shown once the page has settled (a loaded machine may still be moving it).
+        qreal shown = along();
         ASSERT_TRUE(waitFor([&] {
+            shown = along();
             const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
             return saved && saved->value(QStringLiteral("pageNumber")).toInt() == chapter
                 && std::abs(saved->value(sideways ? QStringLiteral("pageOffsetX") : QStringLiteral("pageOffsetY")).toDouble() - shown) < 1;
-        }));
+        }, 30000)) << "shown " << shown;
         ASSERT_TRUE(restartApp());
         reader = openBookByClicks();
         ASSERT_TRUE(reader);

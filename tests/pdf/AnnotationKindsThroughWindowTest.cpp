@@ -15,6 +15,7 @@
 #include "pdf/TextParser/PVTextParser.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Controller/PVNoteAnnotationController.h"
+#include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Drawing/PVDrawView.h"
 #include "pdf/ui/PVAnnotationBarButtonItem.h"
@@ -495,16 +496,27 @@ TEST_F(AnnotationKindsThroughWindow, TwoFingersMoveThePagesWhileOneDraws)
     ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeInk));
     EXPECT_TRUE(reader->isTwoFingerScrollModeEnabled());
 
+    // The fingers move over the window, not over the page they move: points on the sliding page
+    // would run ahead of the fingers by what the pages moved, and so by when they were laid out.
     PVPageView *first = reader->pageViewForPage(0);
-    const QPointF one = onPage(first, 0.6, 0.5), two = onPage(first, 0.8, 0.5);
+    QWidget *window = first->window();
+    const QPointF one = first->mapTo(window, onPage(first, 0.75, 0.5)), two = first->mapTo(window, onPage(first, 0.9, 0.5));
     using State = QEventPoint::State;
-    WindowInput::touch(first, {{State::Pressed, one}});
-    WindowInput::touch(first, {{State::Updated, one + QPointF(-5, 0)}});
-    WindowInput::touch(first, {{State::Stationary, one + QPointF(-5, 0)}, {State::Pressed, two}});
-    const double across = first->width() * 0.9;
-    for (int step = 1; step <= 10; ++step)
-        WindowInput::touch(first, {{State::Updated, one + QPointF(-5 - across * step / 10, 0)}, {State::Updated, two + QPointF(-across * step / 10, 0)}});
-    WindowInput::touch(first, {{State::Released, one + QPointF(-5 - across, 0)}, {State::Released, two + QPointF(-across, 0)}});
+    WindowInput::touch(window, {{State::Pressed, one}});
+    WindowInput::touch(window, {{State::Updated, one + QPointF(-5, 0)}});
+    WindowInput::touch(window, {{State::Stationary, one + QPointF(-5, 0)}, {State::Pressed, two}});
+    // Past half a page: the pan turns the page however slowly the fingers went. The bars go as
+    // the pan begins and the pages grow under the fingers half way: the pan stays where it was.
+    PVPagingScrollView *pages = reader->pagingScrollView();
+    const QRect laidOut = pages->geometry();
+    const double across = pages->pageLength() * 0.55;
+    for (int step = 1; step <= 10; ++step) {
+        if (step == 6) {
+            ASSERT_TRUE(waitFor([&] { return pages->geometry() != laidOut; })) << "the bars stay over the pan";
+        }
+        WindowInput::touch(window, {{State::Updated, one + QPointF(-5 - across * step / 10, 0)}, {State::Updated, two + QPointF(-across * step / 10, 0)}});
+    }
+    WindowInput::touch(window, {{State::Released, one + QPointF(-5 - across, 0)}, {State::Released, two + QPointF(-across, 0)}});
     EXPECT_TRUE(waitFor([&] { return reader->page() == 1; })) << "page " << reader->page();
     EXPECT_FALSE(barButton(toolbar, QStringLiteral("Undo"))->isEnabled()) << "two fingers drew nothing";
 

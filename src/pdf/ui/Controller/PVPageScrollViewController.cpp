@@ -77,6 +77,16 @@ void PVPagingScrollView::endDrag(const QPointF &velocity)
         Q_EMIT didEndDecelerating();
 }
 
+void PVPagingScrollView::keepDragAfterLengthChange(double previousLength)
+{
+    if (previousLength <= 0 || m_pageLength <= 0)
+        return;
+    const double scale = m_pageLength / previousLength;
+    const auto scaled = [&](const QPointF &offset) { return m_horizontal ? QPointF(offset.x() * scale, 0) : QPointF(0, offset.y() * scale); };
+    m_dragStartOffset = scaled(m_dragStartOffset);
+    setContentOffset(scaled(contentOffset()), false);
+}
+
 void PVPagingScrollView::wheelEvent(QWheelEvent *event)
 {
     // The wheel turns whole pages once the page under it cannot scroll further.
@@ -454,8 +464,14 @@ void PVPageScrollViewController::viewWillLayoutSubviews()
         return;
     m_frameChangeActive = true;
     const quint64 page = m_pdfController->page();
+    const double previousLength = m_pagingScrollView->pageLength();
     updatePagingContentSize();
-    setPage(page, false);
+    // Pages resized under the fingers (the bars go as a drag begins) stay where the fingers hold
+    // them: snapping them back to the current page would undo the drag so far.
+    if (m_pagingScrollView->isDragging())
+        m_pagingScrollView->keepDragAfterLengthChange(previousLength);
+    else
+        setPage(page, false);
     m_frameChangeActive = false;
     tilePagesForced(true);
 }

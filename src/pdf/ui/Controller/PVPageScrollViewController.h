@@ -29,6 +29,8 @@ public:
     void dragBy(const QPointF &delta);
     // Snaps to the position the drag (and its speed, in points per second) points at.
     void endDrag(const QPointF &velocity);
+    // After a new page length during a drag: the drag holds the same place between the positions.
+    void keepDragAfterLengthChange(double previousLength);
 
 Q_SIGNALS:
     void didScroll();

@@ -494,7 +494,7 @@ TEST_F(AnnotationKindsThroughWindow, TwoFingersMoveThePagesWhileOneDraws)
     toolbar->setAllowTwoFingerScrollPanDuringLock(true);
     windowClick(toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeInk)));
     ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeInk));
-    EXPECT_TRUE(reader->isTwoFingerScrollModeEnabled());
+    EXPECT_TRUE(reader->documentController()->isTwoFingerScrollModeEnabled());
 
     // The fingers move over the window, not over the page they move: points on the sliding page
     // would run ahead of the fingers by what the pages moved, and so by when they were laid out.
@@ -533,7 +533,7 @@ TEST_F(AnnotationKindsThroughWindow, TwoFingersMoveThePagesWhileOneDraws)
     };
     EXPECT_TRUE(waitFor([&] { return inks(1) == 1; }));
     EXPECT_EQ(inks(0), 0);
-    EXPECT_FALSE(reader->isTwoFingerScrollModeEnabled()) << "the mode goes with the lock";
+    EXPECT_FALSE(reader->documentController()->isTwoFingerScrollModeEnabled()) << "the mode goes with the lock";
 
     // Out of every mode, a tap on the page reaches the zoom view again: it shows or hides the bars.
     windowClick(barButton(toolbar, QStringLiteral("Done")));

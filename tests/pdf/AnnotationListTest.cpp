@@ -4,6 +4,7 @@
 #include "pdf/ui/Controller/PVAnnotationTableViewController.h"
 #include "pdf/ui/Controller/PVContainerViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/Selection/PVAnnotationMenu.h"
@@ -210,7 +211,7 @@ TEST_F(AnnotationListTest, ATappedRowSelectsItsMarkOnItsPageInTheReaderAndShowsI
     const auto tapRow = [&](const QString &text) -> bool {
         QWidget *button = nullptr;
         if (!TestWait::until([&] {
-                button = navigation.widgetForBarButtonItem(reader->outlineButtonItem());
+                button = navigation.widgetForBarButtonItem(reader->bars()->outlineButtonItem());
                 return button && button->isVisible();
             }))
             return false;
@@ -299,7 +300,7 @@ TEST_F(AnnotationListTest, TheReadersListMakesItsRowsAsTheDocumentsCellClassAndS
     ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
     QWidget *button = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
-        button = navigation.widgetForBarButtonItem(reader->outlineButtonItem());
+        button = navigation.widgetForBarButtonItem(reader->bars()->outlineButtonItem());
         return button && button->isVisible();
     }));
     annotationListClick(button, button->rect().center());

@@ -186,7 +186,7 @@ TEST_F(AnnotationToolbarTest, StrokesOnAReaderPageBecomeInkShapesAndLinesSavedIn
     toolbarClick(toolbar, toolbar->actionForMode(PVAnnotationToolbar::ModeInk));
     ASSERT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeInk);
     EXPECT_TRUE(reader->isControllerLocked());
-    EXPECT_FALSE(reader->internalTapGesturesEnabled());
+    EXPECT_FALSE(reader->documentController()->internalTapGesturesEnabled());
     PVPageView *pageView = reader->pageViewForPage(0);
     ASSERT_NE(pageView, nullptr);
     PVDrawView *drawView = toolbar->drawViewForPage(0);
@@ -209,7 +209,7 @@ TEST_F(AnnotationToolbarTest, StrokesOnAReaderPageBecomeInkShapesAndLinesSavedIn
     toolbarClick(toolbar, toolbar->doneDrawingItem());
     EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeNone);
     EXPECT_FALSE(reader->isControllerLocked());
-    EXPECT_TRUE(reader->internalTapGesturesEnabled());
+    EXPECT_TRUE(reader->documentController()->internalTapGesturesEnabled());
     EXPECT_EQ(PVAnnotationToolbar::lastUsedColorForAnnotationTypeString("Ink"), red);
     EXPECT_EQ(PVAnnotationToolbar::lastUsedGlobalColors().value(0), red);
 
@@ -332,7 +332,7 @@ TEST_F(AnnotationToolbarTest, UndoRunsAcrossPagesAndHidingMidDrawingGivesTheRead
     EXPECT_TRUE(reader->isControllerLocked());
     toolbar->hideToolbar();
     EXPECT_FALSE(reader->isControllerLocked());
-    EXPECT_TRUE(reader->internalTapGesturesEnabled());
+    EXPECT_TRUE(reader->documentController()->internalTapGesturesEnabled());
     EXPECT_TRUE(toolbar->drawViews().isEmpty());
     EXPECT_TRUE(reader->document()->documentProviders().value(0)->annotationParser()->dirtyAnnotations().isEmpty());
 }

@@ -933,14 +933,14 @@ TEST_F(AnnotationViewsTest, ANewMarksViewFadesInOverTheReadersDurationAndADelete
     auto document = linkViewsDocument(2);
     LinkViewsDelegate delegate;
     auto reader = showReader(document);
-    EXPECT_DOUBLE_EQ(reader->annotationAnimationDuration(), 0.25);
+    EXPECT_DOUBLE_EQ(reader->documentController()->annotationAnimationDuration(), 0.25);
     reader->setDelegate(&delegate);
     PVPageView *page = reader->pageViewForPage(0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(TestWait::until([&] { return !page->isAnnotationLoadPending(); }));
 
     // Long enough to be caught half way on a loaded machine.
-    reader->setAnnotationAnimationDuration(3.0);
+    reader->documentController()->setAnnotationAnimationDuration(3.0);
     const auto link = linkViewsLink(1, QRectF(72, 600, 200, 40));
     document->addAnnotations({link}, 0);
     PVLinkAnnotationBaseView *view = page->cachedAnnotationViewForAnnotation(link);
@@ -979,7 +979,7 @@ TEST_F(AnnotationViewsTest, ANewMarksViewFadesInOverTheReadersDurationAndADelete
 
     // At 0.01 s or less a view comes at once and the reader is told at once.
     for (double quick : {0.0, 0.005}) {
-        reader->setAnnotationAnimationDuration(quick);
+        reader->documentController()->setAnnotationAnimationDuration(quick);
         delegate.didShow.clear();
         const auto now = linkViewsLink(1, QRectF(72, 400, 200, 40));
         document->addAnnotations({now}, 0);
@@ -1009,12 +1009,12 @@ TEST_F(AnnotationMarksTest, ANewMarkIsSelectedWithItsMenuOnlyWhenTheReaderAsksAn
     };
 
     // Off by default: a new mark is only drawn.
-    EXPECT_FALSE(reader->showAnnotationMenuAfterCreation());
+    EXPECT_FALSE(reader->documentController()->showAnnotationMenuAfterCreation());
     document->addAnnotations({square(QRectF(100, 100, 80, 60))}, 0);
     EXPECT_EQ(page->selectedAnnotation(), nullptr);
     EXPECT_FALSE(menu->isMenuVisible());
 
-    reader->setShowAnnotationMenuAfterCreation(true);
+    reader->documentController()->setShowAnnotationMenuAfterCreation(true);
     // One of another page leaves this one alone.
     document->addAnnotations({square(QRectF(100, 100, 80, 60))}, 1);
     EXPECT_EQ(page->selectedAnnotation(), nullptr);

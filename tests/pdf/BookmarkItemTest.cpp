@@ -1,6 +1,7 @@
 #include "pdf/PVBookmarkParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "ui/OVNavigationController.h"
@@ -49,10 +50,10 @@ protected:
         navigation->resize(1366, 1024);
         navigation->show();
         reader = new PVViewController(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path))));
-        reader->setPageMode(PVPageMode::Double);
+        reader->documentController()->setPageMode(PVPageMode::Double);
         navigation->pushViewController(reader, false);
         EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
-        reader->setRightBarButtonItems({reader->bookmarkButtonItem()});
+        reader->setRightBarButtonItems({reader->bars()->bookmarkButtonItem()});
         return reader;
     }
     QWidget *barButton(QAction *item) { return TestScreens::visibleBarButton(navigation.get(), item); }
@@ -63,7 +64,7 @@ protected:
 TEST_F(BookmarkItemTest, ASpreadWithItsRightPageMarkedOffersRemoveAndATapClearsBothPages)
 {
     showSpreads();
-    PVBookmarkBarButtonItem *item = reader->bookmarkButtonItem();
+    PVBookmarkBarButtonItem *item = reader->bars()->bookmarkButtonItem();
     PVBookmarkParser *parser = reader->document()->bookmarkParser();
     ASSERT_NE(parser, nullptr);
     ASSERT_TRUE(reader->setPage(3, false));
@@ -99,7 +100,7 @@ TEST_F(BookmarkItemTest, ASpreadWithItsRightPageMarkedOffersRemoveAndATapClearsB
 TEST_F(BookmarkItemTest, WithTapsOpeningTheListTheItemPresentsItAndASecondTapClosesIt)
 {
     showSpreads();
-    PVBookmarkBarButtonItem *item = reader->bookmarkButtonItem();
+    PVBookmarkBarButtonItem *item = reader->bars()->bookmarkButtonItem();
     item->setTapChangesBookmarkStatus(false);
     EXPECT_EQ(item->text(), QStringLiteral("Bookmarks"));
     bookmarkItemClick(barButton(item));

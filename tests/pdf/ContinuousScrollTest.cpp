@@ -79,8 +79,8 @@ protected:
                                                      const std::function<void(PVViewController &)> &configure = {})
     {
         auto reader = std::make_unique<PVViewController>(document);
-        reader->setPageTransition(1);
-        reader->setScrollDirection(1);
+        reader->documentController()->setPageTransition(1);
+        reader->documentController()->setScrollDirection(1);
         reader->setThumbnailBarMode(PVThumbnailBarMode::None);
         if (configure)
             configure(*reader);
@@ -114,9 +114,9 @@ TEST_F(ContinuousScrollTest, PageFramesFitTheBoundsOnceAndTheStripHoldsThemAll)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.enlargeSmallPages << " " << c.direction);
         auto reader = showContinuous(continuousDocument(2), QSize(768, 1024), [&](PVViewController &r) {
-            r.setZoomingSmallDocumentsEnabled(c.enlargeSmallPages);
-            r.setPagePadding(20);
-            r.setScrollDirection(c.direction);
+            r.documentController()->setZoomingSmallDocumentsEnabled(c.enlargeSmallPages);
+            r.documentController()->setPagePadding(20);
+            r.documentController()->setScrollDirection(c.direction);
         });
         PVContinuousScrollViewController *controller = continuous(*reader);
         ASSERT_NE(controller, nullptr);
@@ -144,8 +144,8 @@ TEST_F(ContinuousScrollTest, PageFramesFitTheBoundsOnceAndTheStripHoldsThemAll)
 TEST_F(ContinuousScrollTest, TheCurrentPageIsTheFirstWhollyInViewElseTheFirstThatShows)
 {
     auto reader = showContinuous(continuousDocument(4), QSize(768, 1024), [](PVViewController &r) {
-        r.setZoomingSmallDocumentsEnabled(false);
-        r.setPagePadding(20);
+        r.documentController()->setZoomingSmallDocumentsEnabled(false);
+        r.documentController()->setPagePadding(20);
     });
     PVContinuousScrollViewController *controller = continuous(*reader);
     ASSERT_NE(controller, nullptr);
@@ -183,9 +183,9 @@ TEST_F(ContinuousScrollTest, TheCurrentPageIsTheFirstWhollyInViewElseTheFirstTha
 TEST_F(ContinuousScrollTest, APageSetBeforeTheReaderShowsIsWhereItOpens)
 {
     auto reader = std::make_unique<PVViewController>(continuousDocument(6));
-    reader->setPageTransition(1);
-    reader->setScrollDirection(1);
-    reader->setZoomingSmallDocumentsEnabled(false);
+    reader->documentController()->setPageTransition(1);
+    reader->documentController()->setScrollDirection(1);
+    reader->documentController()->setZoomingSmallDocumentsEnabled(false);
     reader->setPage(4);
     reader->resize(768, 1024);
     reader->show();
@@ -197,10 +197,10 @@ TEST_F(ContinuousScrollTest, APageSetBeforeTheReaderShowsIsWhereItOpens)
     EXPECT_NE(reader->pageViewForPage(4), nullptr);
     EXPECT_EQ(reader->pageViewForPage(0), nullptr);
     // Back to paging and again continuous: a controller of the mode each time, the page kept.
-    reader->setPageTransition(0);
+    reader->documentController()->setPageTransition(0);
     EXPECT_NE(reader->pageTransitionController(), nullptr);
     EXPECT_EQ(reader->page(), 4u);
-    reader->setPageTransition(1);
+    reader->documentController()->setPageTransition(1);
     EXPECT_NE(continuous(*reader), nullptr);
     EXPECT_EQ(reader->page(), 4u);
 }

@@ -8,6 +8,7 @@
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "ui/OVNavigationController.h"
@@ -154,7 +155,7 @@ TEST_F(OutlineScreenTest, TapsOnTheReadersOutlineButtonOpenSectionsFilterAndGoTo
     ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
     QWidget *button = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
-        button = navigation->widgetForBarButtonItem(reader->outlineButtonItem());
+        button = navigation->widgetForBarButtonItem(reader->bars()->outlineButtonItem());
         return button && button->isVisible();
     }));
     outlineClick(button, button->rect().center());
@@ -201,7 +202,7 @@ TEST_F(OutlineScreenTest, TapsOnTheReadersOutlineButtonOpenSectionsFilterAndGoTo
     EXPECT_EQ(bookmarks->rowTexts(), QStringList{"Page 1"});
     grab(QStringLiteral("outline-bookmarks"));
     container->setVisibleViewControllerIndex(0);
-    EXPECT_EQ(reader->outlineButtonItem()->lastSelectedIndex(), 0u);
+    EXPECT_EQ(reader->bars()->outlineButtonItem()->lastSelectedIndex(), 0u);
 
     // The filter reaches into closed sections, ignores case and takes an apostrophe as it is.
     outline->searchBar()->setText(QStringLiteral("gear"));

@@ -84,9 +84,9 @@ protected:
                                                QSize size = QSize(1024, 768))
     {
         auto reader = std::make_unique<PVViewController>(document);
-        reader->setPageTransition(2);
-        reader->setPageMode(PVPageMode(pageMode));
-        reader->setDoublePageModeOnFirstPage(pairFirst);
+        reader->documentController()->setPageTransition(2);
+        reader->documentController()->setPageMode(PVPageMode(pageMode));
+        reader->documentController()->setDoublePageModeOnFirstPage(pairFirst);
         reader->setThumbnailBarMode(PVThumbnailBarMode::None);
         reader->resize(size);
         reader->show();

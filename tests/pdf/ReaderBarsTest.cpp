@@ -13,6 +13,8 @@
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
+#include "pdf/ui/Controller/PVReaderSearch.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/ui/PVAnnotationBarButtonItem.h"
@@ -281,7 +283,7 @@ TEST_F(ReaderBarsTest, AReaderInsideAnotherStackScreenLeavesTheBarAloneUnlessItU
     EXPECT_FALSE(navigation->isTranslucent());
 
     reader->hide();
-    reader->setUseParentNavigationBar(true);
+    reader->bars()->setUseParentNavigationBar(true);
     reader->show();
     ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
     EXPECT_EQ(reader->internalNavigationController(), navigation.get());
@@ -330,12 +332,12 @@ TEST_F(ReaderBarsTest, AHoldOnAToolbarButtonOrABorderedItemInTheNavigationBarIsA
     makeReader();
     auto *held = new BarsHoldItem(reader, QStringLiteral("Hold"));
     // The list keeps this search item when the bordered style makes the reader's own anew.
-    QAction *const searchItem = reader->searchButtonItem();
+    QAction *const searchItem = reader->bars()->searchButtonItem();
     reader->setRightBarButtonItems({held, searchItem});
     push(reader);
     useTestClock();
-    ASSERT_NE(PVBarLongPressRecognizer::recognizerOf(reader->rightToolbar(), reader), nullptr);
-    EXPECT_EQ(reader->navigationControllerLongPressGesture(), nullptr);
+    ASSERT_NE(PVBarLongPressRecognizer::recognizerOf(reader->bars()->rightToolbar(), reader), nullptr);
+    EXPECT_EQ(reader->bars()->navigationControllerLongPressGesture(), nullptr);
 
     struct Step
     {
@@ -348,10 +350,10 @@ TEST_F(ReaderBarsTest, AHoldOnAToolbarButtonOrABorderedItemInTheNavigationBarIsA
     const Step steps[] = {{320, 1, 0, true}, {280, 1, 0, false}, {100, 1, 1, true}, {100, 1, 1, false}};
     for (const bool bordered : {false, true}) {
         if (bordered) {
-            reader->setUseBorderedToolbarStyle(true);
+            reader->bars()->setUseBorderedToolbarStyle(true);
             QApplication::processEvents();
-            ASSERT_NE(reader->navigationControllerLongPressGesture(), nullptr);
-            EXPECT_EQ(reader->navigationControllerLongPressGesture()->bar(), navigation->navigationBar());
+            ASSERT_NE(reader->bars()->navigationControllerLongPressGesture(), nullptr);
+            EXPECT_EQ(reader->bars()->navigationControllerLongPressGesture()->bar(), navigation->navigationBar());
             held->holds = held->taps = 0;
         }
         QWidget *button = barButton(held);
@@ -377,18 +379,18 @@ TEST_F(ReaderBarsTest, ToolbarsComeAsTheOverridesSayAndItemsAreFoundByTheirClass
     makeReader();
     ASSERT_TRUE(reader->setOverrideClassNames({{QStringLiteral("PVTransparentToolbar"), QStringLiteral("BarsOwnToolbar")}}));
     push(reader);
-    EXPECT_NE(dynamic_cast<BarsOwnToolbar *>(reader->leftToolbar()), nullptr);
-    EXPECT_NE(dynamic_cast<BarsOwnToolbar *>(reader->rightToolbar()), nullptr);
-    EXPECT_NE(PVBarLongPressRecognizer::recognizerOf(reader->leftToolbar(), reader), nullptr);
+    EXPECT_NE(dynamic_cast<BarsOwnToolbar *>(reader->bars()->leftToolbar()), nullptr);
+    EXPECT_NE(dynamic_cast<BarsOwnToolbar *>(reader->bars()->rightToolbar()), nullptr);
+    EXPECT_NE(PVBarLongPressRecognizer::recognizerOf(reader->bars()->leftToolbar(), reader), nullptr);
 
-    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVSearchBarButtonItem")), reader->searchButtonItem());
-    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVBookmarkBarButtonItem")), nullptr) << "not in the bars";
+    EXPECT_EQ(reader->bars()->findBarButtonItemClass(QStringLiteral("PVSearchBarButtonItem")), reader->bars()->searchButtonItem());
+    EXPECT_EQ(reader->bars()->findBarButtonItemClass(QStringLiteral("PVBookmarkBarButtonItem")), nullptr) << "not in the bars";
     // Any item of the framework: the first one (pushed over a root screen the reader has no close
     // button, so the outline button on the right).
-    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVBarButtonItem")), reader->outlineButtonItem());
-    reader->setUseBorderedToolbarStyle(true);
+    EXPECT_EQ(reader->bars()->findBarButtonItemClass(QStringLiteral("PVBarButtonItem")), reader->bars()->outlineButtonItem());
+    reader->bars()->setUseBorderedToolbarStyle(true);
     QApplication::processEvents();
-    EXPECT_EQ(reader->findBarButtonItemClass(QStringLiteral("PVSearchBarButtonItem")), reader->searchButtonItem());
+    EXPECT_EQ(reader->bars()->findBarButtonItemClass(QStringLiteral("PVSearchBarButtonItem")), reader->bars()->searchButtonItem());
 }
 
 TEST_F(ReaderBarsTest, SearchForStringOpensTheSearchWithTheTextAtTheSearchButtonBringingTheBarsFirst)
@@ -397,14 +399,14 @@ TEST_F(ReaderBarsTest, SearchForStringOpensTheSearchWithTheTextAtTheSearchButton
     makeReader();
     push(reader);
     ASSERT_TRUE(reader->isHUDVisible());
-    reader->searchForString(QStringLiteral("runway"), false);
+    reader->search()->searchForString(QStringLiteral("runway"), false);
     PVPopoverController *popover = reader->popoverController();
     ASSERT_NE(popover, nullptr);
     auto *search = qobject_cast<PVSearchViewController *>(popover->contentViewController());
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->searchText(), QStringLiteral("runway"));
     // It hangs below the search button.
-    QWidget *button = barButton(reader->searchButtonItem());
+    QWidget *button = barButton(reader->bars()->searchButtonItem());
     const QPoint buttonBottom = button->mapTo(navigation.get(), QPoint(button->width() / 2, button->height()));
     EXPECT_GE(popover->geometry().top(), buttonBottom.y() - 2);
     EXPECT_LE(popover->geometry().left(), buttonBottom.x());
@@ -415,7 +417,7 @@ TEST_F(ReaderBarsTest, SearchForStringOpensTheSearchWithTheTextAtTheSearchButton
     // With the controls hidden they come back, and the search on the next turn.
     reader->hideControlsAnimated(false);
     ASSERT_FALSE(reader->isHUDVisible());
-    reader->searchForString(QStringLiteral("taxiway"), false);
+    reader->search()->searchForString(QStringLiteral("taxiway"), false);
     EXPECT_TRUE(reader->isHUDVisible());
     EXPECT_TRUE(TestWait::until([&] { return reader->popoverController() != nullptr; }));
     search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
@@ -470,12 +472,12 @@ TEST_F(ReaderBarsTest, APopoverTakesItsOptionsPassThroughViewsAndWillDismissBloc
     const QPointer<PVPopoverController> firstGuard(first);
     auto *second = qobject_cast<PVPopoverController *>(reader->presentViewControllerModalOrPopover(
         new BarsScreen(QStringLiteral("Second")), false, false, false, reader,
-        {{QStringLiteral("PVPresentOptionPassthroughViews"), QVariant::fromValue<QWidget *>(reader->rightToolbar())},
+        {{QStringLiteral("PVPresentOptionPassthroughViews"), QVariant::fromValue<QWidget *>(reader->bars()->rightToolbar())},
          {QStringLiteral("PVPresentOptionWillDismissBlock"), QVariant::fromValue(block)}}));
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(firstGuard.isNull() || !firstGuard->isPopoverVisible()) << "one popover at a time";
     EXPECT_EQ(reader->popoverController(), second);
-    EXPECT_EQ(second->passthroughViews(), QList<QWidget *>{reader->rightToolbar()});
+    EXPECT_EQ(second->passthroughViews(), QList<QWidget *>{reader->bars()->rightToolbar()});
     EXPECT_GE(changes, 2);
 
     // Kept as another one comes: the old goes at once and its block runs once.
@@ -491,34 +493,34 @@ TEST_F(ReaderBarsTest, HighlightsAreFoundPerPageIteratedOnlyWhileHighlightingAnd
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
     makeReader();
     push(reader);
-    reader->searchForString(QStringLiteral("runway"), false);
+    reader->search()->searchForString(QStringLiteral("runway"), false);
     auto *search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(TestWait::until([&] { return search->searchStatus() == PVSearchStatusFinished; }, 60000));
     const QList<PVSearchResultRef> results = *search->searchResults();
     ASSERT_EQ(results.size(), 3);
     reader->dismissPopoverAnimated(false);
-    reader->clearHighlightedSearchResults();
+    reader->search()->clearHighlightedSearchResults();
     QApplication::processEvents();
 
     // Only the shown page gets its highlight, once however often it is added.
     ASSERT_EQ(reader->visiblePageNumbers(), QList<quint64>{0});
-    EXPECT_EQ(reader->addHighlightSearchResults(results, false).size(), 1);
-    EXPECT_TRUE(reader->addHighlightSearchResults(results, false).isEmpty());
+    EXPECT_EQ(reader->search()->addHighlightSearchResults(results, false).size(), 1);
+    EXPECT_TRUE(reader->search()->addHighlightSearchResults(results, false).isEmpty());
     PVPageView *shown = reader->pageViewForPage(0);
-    PVSearchHighlightView *highlight = PVViewController::highlightViewForSearchResult(results.at(0), shown);
+    PVSearchHighlightView *highlight = PVReaderSearch::highlightViewForSearchResult(results.at(0), shown);
     ASSERT_NE(highlight, nullptr);
     EXPECT_EQ(highlight->searchResult(), results.at(0));
-    EXPECT_EQ(PVViewController::highlightViewForSearchResult(results.at(2), shown), nullptr);
+    EXPECT_EQ(PVReaderSearch::highlightViewForSearchResult(results.at(2), shown), nullptr);
     QList<std::pair<PVSearchHighlightView *, qsizetype>> seen;
     const auto collect = [&seen](PVSearchHighlightView *view, qsizetype index) { seen.append({view, index}); };
-    reader->iterateHighlightViewsWithBlock(collect);
+    reader->search()->iterateHighlightViewsWithBlock(collect);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen.first().first, highlight);
     EXPECT_EQ(seen.first().second, 0);
     seen.clear();
     reader->document()->textSearch()->searchMode = 0;
-    reader->iterateHighlightViewsWithBlock(collect);
+    reader->search()->iterateHighlightViewsWithBlock(collect);
     EXPECT_TRUE(seen.isEmpty()) << "not while the search only lists its results";
     reader->document()->textSearch()->searchMode = 1;
 
@@ -541,27 +543,27 @@ TEST_F(ReaderBarsTest, ALinkedDocumentsReaderTakesTheReadingAndBarSettingsButNot
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
     makeReader();
     const QColor tint(0x1f, 0x7a, 0x4d);
-    reader->setImageSelectionEnabled(false);
-    reader->setUseBorderedToolbarStyle(true);
+    reader->documentController()->setImageSelectionEnabled(false);
+    reader->bars()->setUseBorderedToolbarStyle(true);
     reader->setNavigationBarStyle(0);
     reader->setTransparentHUD(false);
     reader->setShouldHideNavigationBarWithHUD(false);
     reader->setShouldHideStatusBarWithHUD(false);
     reader->setTintColor(tint);
     reader->setShouldTintAlertView(false);
-    reader->setCreateAnnotationMenuEnabled(false);
-    reader->setLinkAction(0);
+    reader->documentController()->setCreateAnnotationMenuEnabled(false);
+    reader->documentController()->setLinkAction(0);
     const std::unique_ptr<PVViewController> made = reader->createNewControllerForDocument(reader->document());
-    EXPECT_FALSE(made->isImageSelectionEnabled());
-    EXPECT_TRUE(made->useBorderedToolbarStyle());
+    EXPECT_FALSE(made->documentController()->isImageSelectionEnabled());
+    EXPECT_TRUE(made->bars()->useBorderedToolbarStyle());
     EXPECT_EQ(made->navigationBarStyle(), 0);
     EXPECT_FALSE(made->isTransparentHUD());
     EXPECT_FALSE(made->shouldHideNavigationBarWithHUD());
     EXPECT_FALSE(made->shouldHideStatusBarWithHUD());
     EXPECT_EQ(made->tintColor(), tint);
     EXPECT_FALSE(made->shouldTintAlertView());
-    EXPECT_FALSE(made->isCreateAnnotationMenuEnabled());
-    EXPECT_EQ(made->linkAction(), 0);
+    EXPECT_FALSE(made->documentController()->isCreateAnnotationMenuEnabled());
+    EXPECT_EQ(made->documentController()->linkAction(), 0);
     EXPECT_EQ(made->delegate(), nullptr);
 
     // Not on screen: no popover, the error told, the screen left to its owner.
@@ -579,7 +581,7 @@ TEST_F(ReaderBarsTest, TheAnnotationsButtonIsOfferedWhereMarksCanBeKeptAndShowsT
     PVAnnotationBarButtonItem *item = reader->annotationButtonItem();
     EXPECT_EQ(reader->annotationButtonItem(), item) << "made once";
     EXPECT_EQ(item->text(), QStringLiteral("Annotations"));
-    reader->setRightBarButtonItems({item, reader->searchButtonItem()});
+    reader->setRightBarButtonItems({item, reader->bars()->searchButtonItem()});
     push(reader);
     const std::shared_ptr<PVDocument> document = reader->document();
     const std::shared_ptr<PVDocumentProvider> provider = document->documentProviders().first();
@@ -694,14 +696,14 @@ TEST_F(ReaderBarsTest, TheSideScreensTheOutlinesCellTheHighlightsAndALinkedFiles
     barsRegisterOwnClasses();
     makeReader();
     push(reader);
-    reader->searchForString(QStringLiteral("runway"), false);
+    reader->search()->searchForString(QStringLiteral("runway"), false);
     auto *search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(TestWait::until([&] { return search->searchStatus() == PVSearchStatusFinished; }, 60000));
     const QList<PVSearchResultRef> results = *search->searchResults();
     ASSERT_FALSE(results.isEmpty());
     reader->dismissPopoverAnimated(false);
-    reader->clearHighlightedSearchResults();
+    reader->search()->clearHighlightedSearchResults();
     QApplication::processEvents();
     const QString linked = QDir(homePath()).filePath(QStringLiteral("Linked.pdf"));
     ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(linked, 1));
@@ -737,8 +739,8 @@ TEST_F(ReaderBarsTest, TheSideScreensTheOutlinesCellTheHighlightsAndALinkedFiles
          }},
         {"PVSearchHighlightView", "BarsOwnHighlight",
          [&] {
-             reader->clearHighlightedSearchResults();
-             const QList<PVSearchHighlightView *> added = reader->addHighlightSearchResults(results, false);
+             reader->search()->clearHighlightedSearchResults();
+             const QList<PVSearchHighlightView *> added = reader->search()->addHighlightSearchResults(results, false);
              return added.size() == 1 && dynamic_cast<BarsOwnHighlight *>(added.first()) != nullptr;
          }},
         {"PVDocument", "BarsOwnDocument",

@@ -5,6 +5,7 @@
 #include "pdf/ui/Controller/PVContainerViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVStyleable.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Helper/PVIconGenerator.h"
@@ -266,19 +267,19 @@ TEST_F(ReaderControlsTest, TheMoreSheetOffersOnlyAvailableNamedItemsAndOpensThem
     auto *unavailable = new ControlsItem(reader, QStringLiteral("Mail"), false);
     auto *nameless = new ControlsItem(reader, QString());
     // Without an available entry the More button is not in the bar and shows no empty sheet.
-    reader->setAdditionalBarButtonItems({unavailable});
-    EXPECT_EQ(navigation->widgetForBarButtonItem(reader->moreButtonItem()), nullptr);
+    reader->bars()->setAdditionalBarButtonItems({unavailable});
+    EXPECT_EQ(navigation->widgetForBarButtonItem(reader->bars()->moreButtonItem()), nullptr);
     {
         TestLogCapture log;
-        EXPECT_EQ(reader->moreButtonItem()->presentAnimated(false, nullptr), nullptr);
+        EXPECT_EQ(reader->bars()->moreButtonItem()->presentAnimated(false, nullptr), nullptr);
         EXPECT_TRUE(log.contains(QStringLiteral("Not showing empty action sheet.")));
     }
     {
         TestLogCapture log;
-        reader->setAdditionalBarButtonItems({nameless, unavailable, print});
-        QWidget *more = barButton(reader->moreButtonItem());
+        reader->bars()->setAdditionalBarButtonItems({nameless, unavailable, print});
+        QWidget *more = barButton(reader->bars()->moreButtonItem());
         // The More button comes first among the right items.
-        EXPECT_EQ(reader->rightToolbar()->items().value(0), reader->moreButtonItem());
+        EXPECT_EQ(reader->bars()->rightToolbar()->items().value(0), reader->bars()->moreButtonItem());
         controlsClick(more);
         PVActionSheet *sheet = openSheet();
         ASSERT_NE(sheet, nullptr);
@@ -308,8 +309,8 @@ TEST_F(ReaderControlsTest, TheReaderBarsFollowTheStackAndKeepOthersItems)
 {
     showReader();
     // Pushed over another screen: no close button by default, the brightness button on the right.
-    EXPECT_TRUE(reader->leftBarButtonItems().isEmpty());
-    barButton(reader->brightnessButtonItem());
+    EXPECT_TRUE(reader->bars()->leftBarButtonItems().isEmpty());
+    barButton(reader->bars()->brightnessButtonItem());
     // An item another part placed in the navigation item stays after the reader's own.
     auto *foreign = new QAction(QStringLiteral("Annotate"), reader);
     OVNavigationItem *item = OVNavigationItem::navigationItemOf(reader);
@@ -321,15 +322,15 @@ TEST_F(ReaderControlsTest, TheReaderBarsFollowTheStackAndKeepOthersItems)
     // The reader's own stand in its right tool bar, the first item of the navigation item.
     auto *toolbarItem = qobject_cast<QWidgetAction *>(item->rightBarButtonItems().value(0));
     ASSERT_NE(toolbarItem, nullptr);
-    EXPECT_TRUE(toolbarItem->defaultWidget()->isAncestorOf(reader->rightToolbar()));
-    EXPECT_EQ(reader->rightToolbar()->items(), QList<QAction *>{outline});
+    EXPECT_TRUE(toolbarItem->defaultWidget()->isAncestorOf(reader->bars()->rightToolbar()));
+    EXPECT_EQ(reader->bars()->rightToolbar()->items(), QList<QAction *>{outline});
     // Setting the right items empty keeps them empty.
     reader->setRightBarButtonItems({});
     EXPECT_EQ(item->rightBarButtonItems(), QList<QAction *>{foreign});
 
     // The close item pops the reader off the stack of two.
-    EXPECT_TRUE(reader->closeButtonItem()->isAvailable());
-    reader->closeButtonItem()->trigger();
+    EXPECT_TRUE(reader->bars()->closeButtonItem()->isAvailable());
+    reader->bars()->closeButtonItem()->trigger();
     EXPECT_EQ(navigation->viewControllers().size(), 1);
 }
 
@@ -368,25 +369,25 @@ TEST_F(ReaderControlsTest, TheReaderMakesItsItemsAsTheOverridesSayAndAnUpdatedIt
     {
         TestLogCapture log;
         // The items are made anew on their next use.
-        reader->setUseBorderedToolbarStyle(false);
-        EXPECT_NE(dynamic_cast<ControlsOwnSearchItem *>(reader->searchButtonItem()), nullptr);
-        EXPECT_TRUE(reader->rightToolbar()->items().contains(reader->searchButtonItem()));
+        reader->bars()->setUseBorderedToolbarStyle(false);
+        EXPECT_NE(dynamic_cast<ControlsOwnSearchItem *>(reader->bars()->searchButtonItem()), nullptr);
+        EXPECT_TRUE(reader->bars()->rightToolbar()->items().contains(reader->bars()->searchButtonItem()));
         // A replacement of another kind leaves the stock item, said in the log.
-        EXPECT_EQ(dynamic_cast<ControlsOwnSearchItem *>(static_cast<QAction *>(reader->outlineButtonItem())), nullptr);
-        EXPECT_NE(reader->outlineButtonItem(), nullptr);
+        EXPECT_EQ(dynamic_cast<ControlsOwnSearchItem *>(static_cast<QAction *>(reader->bars()->outlineButtonItem())), nullptr);
+        EXPECT_NE(reader->bars()->outlineButtonItem(), nullptr);
         EXPECT_TRUE(log.contains(QStringLiteral("Using default PVOutlineBarButtonItem instead.")));
     }
-    EXPECT_EQ(reader->allToolbarButtons(), reader->rightToolbar()->items());
-    barButton(reader->searchButtonItem());
+    EXPECT_EQ(reader->bars()->allToolbarButtons(), reader->bars()->rightToolbar()->items());
+    barButton(reader->bars()->searchButtonItem());
 
     // An item updated anew: the delegate places it when it says so; without one the bar shows it again.
     ControlsBarDelegate delegate;
     reader->setDelegate(&delegate);
-    reader->updateBarButtonItem(reader->searchButtonItem(), false);
-    EXPECT_EQ(delegate.updates, QList<QAction *>{reader->searchButtonItem()});
+    reader->bars()->updateBarButtonItem(reader->bars()->searchButtonItem(), false);
+    EXPECT_EQ(delegate.updates, QList<QAction *>{reader->bars()->searchButtonItem()});
     reader->setDelegate(nullptr);
-    reader->updateBarButtonItem(reader->searchButtonItem(), false);
-    EXPECT_TRUE(barButton(reader->searchButtonItem())->isVisible());
+    reader->bars()->updateBarButtonItem(reader->bars()->searchButtonItem(), false);
+    EXPECT_TRUE(barButton(reader->bars()->searchButtonItem())->isVisible());
     reader->setOverrideClassNames({});
 }
 
@@ -437,15 +438,15 @@ TEST_F(ReaderControlsTest, TheReaderToolbarsAreSizedFromTheirItemsAndAPhoneWiden
     const double half = std::round(navigation->navigationBar()->width() / 2.0);
     const auto shownWidth = [](PVTransparentToolbar *toolbar) { return toolbar->parentWidget()->width(); };
     // The default right items: one tool bar in the navigation item, its buttons in the bar.
-    PVViewModeBarButtonItem *viewMode = reader->viewModeButtonItem();
+    PVViewModeBarButtonItem *viewMode = reader->bars()->viewModeButtonItem();
     const double defaultWidth = 4 * 40 + viewMode->viewModeSegment()->width() + 10;
-    EXPECT_DOUBLE_EQ(reader->minRightToolbarWidth(), defaultWidth);
-    EXPECT_EQ(shownWidth(reader->rightToolbar()), int(std::min(half, defaultWidth)));
-    QWidget *search = barButton(reader->searchButtonItem());
-    EXPECT_TRUE(reader->rightToolbar()->isAncestorOf(search));
+    EXPECT_DOUBLE_EQ(reader->bars()->minRightToolbarWidth(), defaultWidth);
+    EXPECT_EQ(shownWidth(reader->bars()->rightToolbar()), int(std::min(half, defaultWidth)));
+    QWidget *search = barButton(reader->bars()->searchButtonItem());
+    EXPECT_TRUE(reader->bars()->rightToolbar()->isAncestorOf(search));
     EXPECT_LE(search->width(), 40);
-    EXPECT_EQ(reader->leftToolbar()->items(), QList<QAction *>{});
-    EXPECT_EQ(shownWidth(reader->leftToolbar()), 0);
+    EXPECT_EQ(reader->bars()->leftToolbar()->items(), QList<QAction *>{});
+    EXPECT_EQ(shownWidth(reader->bars()->leftToolbar()), 0);
 
     // A titled plain item counts its title in the 15 px system font plus 32; an unavailable one
     // leaves the bar and the sum; additional items add the More button's 40.
@@ -457,16 +458,16 @@ TEST_F(ReaderControlsTest, TheReaderToolbarsAreSizedFromTheirItemsAndAPhoneWiden
     font.setPixelSize(15);
     reader->setRightBarButtonItems({annotate, hidden, pages});
     const double annotateWidth = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Annotate")) + 32;
-    EXPECT_DOUBLE_EQ(reader->minRightToolbarWidth(), annotateWidth + 40);
-    EXPECT_EQ(reader->rightToolbar()->items(), (QList<QAction *>{annotate, pages}));
-    reader->setAdditionalBarButtonItems({new ControlsItem(reader, QStringLiteral("Print"))});
-    EXPECT_DOUBLE_EQ(reader->minRightToolbarWidth(), annotateWidth + 80);
-    EXPECT_EQ(reader->rightToolbar()->items(), (QList<QAction *>{reader->moreButtonItem(), annotate, pages}));
+    EXPECT_DOUBLE_EQ(reader->bars()->minRightToolbarWidth(), annotateWidth + 40);
+    EXPECT_EQ(reader->bars()->rightToolbar()->items(), (QList<QAction *>{annotate, pages}));
+    reader->bars()->setAdditionalBarButtonItems({new ControlsItem(reader, QStringLiteral("Print"))});
+    EXPECT_DOUBLE_EQ(reader->bars()->minRightToolbarWidth(), annotateWidth + 80);
+    EXPECT_EQ(reader->bars()->rightToolbar()->items(), (QList<QAction *>{reader->bars()->moreButtonItem(), annotate, pages}));
     // A width set from outside lasts until the next build.
-    reader->setMinRightToolbarWidth(7);
-    reader->updateToolbarAnimated(false);
-    EXPECT_DOUBLE_EQ(reader->minRightToolbarWidth(), annotateWidth + 80);
-    reader->setAdditionalBarButtonItems({});
+    reader->bars()->setMinRightToolbarWidth(7);
+    reader->bars()->updateToolbarAnimated(false);
+    EXPECT_DOUBLE_EQ(reader->bars()->minRightToolbarWidth(), annotateWidth + 80);
+    reader->bars()->setAdditionalBarButtonItems({});
 
     // On a phone, a left bar of at most three entries (the close item and its space) gives a right
     // bar of five entries or more at least 60 % of the bar's width; not with the view-mode switch
@@ -482,26 +483,26 @@ TEST_F(ReaderControlsTest, TheReaderToolbarsAreSizedFromTheirItemsAndAPhoneWiden
         bool widened;
     };
     const QList<Case> cases = {
-        {{reader->closeButtonItem()}, three, true, true},
-        {{reader->closeButtonItem()}, three.mid(0, 2), true, false},
-        {{reader->closeButtonItem(), viewMode->customViewAction()}, three, true, false},
-        {{reader->closeButtonItem()}, three, false, false},
+        {{reader->bars()->closeButtonItem()}, three, true, true},
+        {{reader->bars()->closeButtonItem()}, three.mid(0, 2), true, false},
+        {{reader->bars()->closeButtonItem(), viewMode->customViewAction()}, three, true, false},
+        {{reader->bars()->closeButtonItem()}, three, false, false},
     };
     for (const Case &test : cases) {
         OVUserDefaults::standardUserDefaults()->setString(test.phone ? QStringLiteral("phone") : QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
         reader->setLeftBarButtonItems(test.left);
         reader->setRightBarButtonItems(test.right);
-        const double natural = std::min(half, reader->minRightToolbarWidth());
-        EXPECT_EQ(shownWidth(reader->rightToolbar()), int(std::lround(test.widened ? std::round(half * 1.2) : natural)))
+        const double natural = std::min(half, reader->bars()->minRightToolbarWidth());
+        EXPECT_EQ(shownWidth(reader->bars()->rightToolbar()), int(std::lround(test.widened ? std::round(half * 1.2) : natural)))
             << test.left.size() << " left, " << test.right.size() << " right, phone " << test.phone;
     }
     // The bar is laid out again on a resize: the widened bar follows the new width.
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
-    reader->setLeftBarButtonItems({reader->closeButtonItem()});
+    reader->setLeftBarButtonItems({reader->bars()->closeButtonItem()});
     reader->setRightBarButtonItems(three);
     navigation->resize(800, 768);
-    ASSERT_TRUE(TestWait::until([&] { return shownWidth(reader->rightToolbar()) == int(std::round(400 * 1.2)); }))
-        << shownWidth(reader->rightToolbar());
+    ASSERT_TRUE(TestWait::until([&] { return shownWidth(reader->bars()->rightToolbar()) == int(std::round(400 * 1.2)); }))
+        << shownWidth(reader->bars()->rightToolbar());
     grab(QStringLiteral("reader-toolbars-phone-day"));
     OVThemeManager::sharedThemeManager()->nextTheme();
     grab(QStringLiteral("reader-toolbars-phone-night"));
@@ -509,21 +510,21 @@ TEST_F(ReaderControlsTest, TheReaderToolbarsAreSizedFromTheirItemsAndAPhoneWiden
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
 
     // The bordered style puts the items into the navigation item one by one, made anew.
-    PVSearchBarButtonItem *oldSearch = reader->searchButtonItem();
-    reader->setRightBarButtonItems({reader->searchButtonItem(), reader->outlineButtonItem()});
-    reader->setUseBorderedToolbarStyle(true);
-    EXPECT_NE(reader->searchButtonItem(), oldSearch);
+    PVSearchBarButtonItem *oldSearch = reader->bars()->searchButtonItem();
+    reader->setRightBarButtonItems({reader->bars()->searchButtonItem(), reader->bars()->outlineButtonItem()});
+    reader->bars()->setUseBorderedToolbarStyle(true);
+    EXPECT_NE(reader->bars()->searchButtonItem(), oldSearch);
     const QList<QAction *> right = OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems();
     EXPECT_TRUE(right.contains(oldSearch)) << "a list that was set keeps its items";
-    EXPECT_TRUE(reader->rightToolbar()->actions().isEmpty());
+    EXPECT_TRUE(reader->bars()->rightToolbar()->actions().isEmpty());
     QWidget *button = barButton(oldSearch);
-    EXPECT_FALSE(reader->rightToolbar()->isAncestorOf(button));
-    reader->setUseBorderedToolbarStyle(false);
+    EXPECT_FALSE(reader->bars()->rightToolbar()->isAncestorOf(button));
+    reader->bars()->setUseBorderedToolbarStyle(false);
 
     // Over a document that does not open, plain items are off unless always enabled.
     auto *keep = new QAction(QStringLiteral("Keep"), reader);
     reader->setRightBarButtonItems({annotate, keep});
-    reader->setBarButtonItemsAlwaysEnabled({keep});
+    reader->bars()->setBarButtonItemsAlwaysEnabled({keep});
     reader->setDocument(std::shared_ptr<PVDocument>(PVDocument::documentWithData(QByteArrayLiteral("not a PDF"))));
     EXPECT_FALSE(annotate->isEnabled());
     EXPECT_TRUE(keep->isEnabled());
@@ -532,10 +533,10 @@ TEST_F(ReaderControlsTest, TheReaderToolbarsAreSizedFromTheirItemsAndAPhoneWiden
 TEST_F(ReaderControlsTest, TheBrightnessPopoverOpensAtItsButtonAndAHoldReachesOnlyItemsThatTakeIt)
 {
     showReader();
-    QWidget *button = barButton(reader->brightnessButtonItem());
+    QWidget *button = barButton(reader->bars()->brightnessButtonItem());
     controlsClick(button);
     ASSERT_NE(openPopover(), nullptr);
-    EXPECT_EQ(PVBarButtonItem::currentPresenter(), reader->brightnessButtonItem());
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), reader->bars()->brightnessButtonItem());
     EXPECT_TRUE(openPopover()->isPopoverVisible());
     controlsClick(button);
     EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
@@ -921,7 +922,7 @@ TEST_F(ReaderControlsTest, OnAPhoneScreensComeAsASheetWithDoneAndAHoldReachesOnl
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
     showReader();
     auto *outline = new ControlsItem(reader, QStringLiteral("Outline"));
-    reader->setRightBarButtonItems({outline, reader->brightnessButtonItem()});
+    reader->setRightBarButtonItems({outline, reader->bars()->brightnessButtonItem()});
     controlsClick(barButton(outline));
     QPointer<PVPopoverController> sheet = openPopover();
     ASSERT_NE(sheet, nullptr);
@@ -934,7 +935,7 @@ TEST_F(ReaderControlsTest, OnAPhoneScreensComeAsASheetWithDoneAndAHoldReachesOnl
     EXPECT_TRUE(TestWait::until([&] { return sheet.isNull(); }));
     EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
     // The brightness screen stays a popover on a phone too.
-    controlsClick(barButton(reader->brightnessButtonItem()));
+    controlsClick(barButton(reader->bars()->brightnessButtonItem()));
     ASSERT_NE(openPopover(), nullptr);
     EXPECT_FALSE(openPopover()->isModal());
     PVBarButtonItem::dismissPopoverAnimated(false);
@@ -1045,7 +1046,7 @@ namespace {
 TEST_F(ReaderControlsTest, TheBrightnessSliderDimsTheScreenAndBelowTheFactorTheOverlay)
 {
     showReader();
-    controlsClick(barButton(reader->brightnessButtonItem()));
+    controlsClick(barButton(reader->bars()->brightnessButtonItem()));
     ASSERT_NE(openPopover(), nullptr);
     auto *brightness = qobject_cast<PVBrightnessViewController *>(openPopover()->contentViewController());
     ASSERT_NE(brightness, nullptr);
@@ -1119,7 +1120,7 @@ TEST_F(ReaderControlsTest, ThePageLabelNamesThePageItsPairAndTheDocumentsOwnLabe
         QList<PDFFixtureBuilder::HandPage> pages(12);
         auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(pages, {}, c.pageLabels)));
         PVViewController reader(document);
-        reader.setPageMode(PVPageMode(c.pageMode));
+        reader.documentController()->setPageMode(PVPageMode(c.pageMode));
         reader.resize(c.pageMode == 1 ? QSize(1366, 1024) : QSize(768, 1024));
         reader.show();
         ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled(); }));
@@ -1249,7 +1250,7 @@ TEST_F(ReaderControlsTest, PresentedScreensTakeTheReadersLookAndTheCardItsTintOr
     const QColor barTint = navigation->barTintColor();
     const QColor tint(0x1f, 0x7a, 0x4d);
     reader->setTintColor(tint);
-    EXPECT_EQ(reader->rightToolbar()->tintColor(), tint);
+    EXPECT_EQ(reader->bars()->rightToolbar()->tintColor(), tint);
     EXPECT_EQ(navigation->barTintColor(), barTint);
     reader->setShouldTintAlertView(false);
     EXPECT_FALSE(reader->alertViewTintColor().isValid());

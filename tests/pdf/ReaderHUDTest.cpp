@@ -99,7 +99,7 @@ TEST_F(ReaderHUDTest, AClickOnThePageFadesTheHUDAndTheBarOutAndTheNextBringsThem
     pushReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(kHUDManual))));
     ASSERT_TRUE(reader->setPage(2, false));
     ASSERT_TRUE(reader->isHUDVisible());
-    EXPECT_EQ(reader->HUDViewAnimation(), 1);
+    EXPECT_EQ(reader->documentController()->HUDViewAnimation(), 1);
     ASSERT_TRUE(TestWait::until([&] { return reader->pageViewForPage(2) && reader->pageViewForPage(2)->isVisible(); }));
     ASSERT_TRUE(TestWait::until([&] { return reader->pageLabel()->isVisible(); }));
     EXPECT_TRUE(TestWait::until([&] { return !reader->pageViewForPage(2)->backgroundImage().isNull(); }, 60000));
@@ -208,7 +208,7 @@ TEST_F(ReaderHUDTest, TheSlideTheStatusBarSettingAndAReaderThatLeavesTheBarAlone
                           Case{"opaque bar that stays", 1, 4, true, false, false, false},
                           Case{"the app manages the bar", 1, 2, false, false, false, false}}) {
         pushReader(pages(4), [&](PVViewController &r) {
-            r.setHUDViewAnimation(c.animation);
+            r.documentController()->setHUDViewAnimation(c.animation);
             r.setStatusBarStyleSetting(c.statusBarStyle);
             r.setToolbarEnabled(c.toolbarEnabled);
         });
@@ -262,7 +262,7 @@ TEST_F(ReaderHUDTest, ThePageLabelStandsItsDistanceAboveTheBottomBarOfTheIdiom)
             EXPECT_EQ(TestWait::until([&] { return reader->thumbnailBar()->isVisible(); }), c.viewMode == 0) << c.what;
         }
         const int bottom = reader->rootView()->height();
-        EXPECT_EQ(reader->pageLabel()->y(), qRound(bottom - c.bar - reader->pageLabelDistance())) << c.what;
+        EXPECT_EQ(reader->pageLabel()->y(), qRound(bottom - c.bar - reader->documentController()->pageLabelDistance())) << c.what;
         navigation.reset();
     }
 
@@ -270,12 +270,12 @@ TEST_F(ReaderHUDTest, ThePageLabelStandsItsDistanceAboveTheBottomBarOfTheIdiom)
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
     pushReader(pages(5), [&](PVViewController &r) {
         r.setThumbnailBarMode(PVThumbnailBarMode::Thumbnails);
-        r.setHUDViewAnimation(2);
+        r.documentController()->setHUDViewAnimation(2);
     });
     ASSERT_TRUE(reader->setHUDVisible(false, false));
-    EXPECT_EQ(reader->pageLabel()->y(), qRound(reader->rootView()->height() - reader->pageLabelDistance()));
+    EXPECT_EQ(reader->pageLabel()->y(), qRound(reader->rootView()->height() - reader->documentController()->pageLabelDistance()));
     ASSERT_TRUE(reader->setHUDVisible(true, false));
-    EXPECT_EQ(reader->pageLabel()->y(), qRound(reader->rootView()->height() - 85 - reader->pageLabelDistance()));
+    EXPECT_EQ(reader->pageLabel()->y(), qRound(reader->rootView()->height() - 85 - reader->documentController()->pageLabelDistance()));
 
     // The grid takes the reader's tile size and margins, also when they come after it was made.
     reader->setThumbnailMargin(QMarginsF(30, 15, 30, 15));

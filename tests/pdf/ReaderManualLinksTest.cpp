@@ -8,6 +8,7 @@
 #include "pdf/ui/Controller/PVContainerViewController.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -159,7 +160,7 @@ protected:
     {
         QWidget *button = nullptr;
         EXPECT_TRUE(TestWait::until([&] {
-            button = navigation->widgetForBarButtonItem(reader->outlineButtonItem());
+            button = navigation->widgetForBarButtonItem(reader->bars()->outlineButtonItem());
             return button && button->isVisible();
         }));
         if (!button)

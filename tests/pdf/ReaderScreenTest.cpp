@@ -222,13 +222,13 @@ TEST_F(ReaderScreenTest, DefaultsFollowTheDeviceIdiom)
     for (const bool phone : {false, true}) {
         setPhone(phone);
         PVViewController reader;
-        EXPECT_EQ(reader.pageMode(), phone ? PVPageMode::Single : PVPageMode::DoubleInLandscape);
+        EXPECT_EQ(reader.documentController()->pageMode(), phone ? PVPageMode::Single : PVPageMode::DoubleInLandscape);
         EXPECT_EQ(reader.isDocumentLabelEnabled(), phone);
         EXPECT_EQ(reader.allowToolbarTitleChange(), !phone);
-        EXPECT_EQ(reader.pagePadding(), 20);
-        EXPECT_EQ(reader.maximumZoomScale(), 10);
-        EXPECT_EQ(reader.scrollOnTapPageEndMargin(), 60);
-        EXPECT_TRUE(reader.isZoomingSmallDocumentsEnabled());
+        EXPECT_EQ(reader.documentController()->pagePadding(), 20);
+        EXPECT_EQ(reader.documentController()->maximumZoomScale(), 10);
+        EXPECT_EQ(reader.documentController()->scrollOnTapPageEndMargin(), 60);
+        EXPECT_TRUE(reader.documentController()->isZoomingSmallDocumentsEnabled());
         EXPECT_EQ(reader.document(), nullptr);
     }
 }
@@ -255,7 +255,7 @@ TEST_F(ReaderScreenTest, AReloadKeepsThePagingControllerAndTheSameDocumentIsNotS
     ASSERT_NE(controller, nullptr);
     reader->reloadData();
     EXPECT_EQ(reader->pageTransitionController(), controller);
-    reader->setPageTransition(0);
+    reader->documentController()->setPageTransition(0);
     EXPECT_EQ(reader->pageTransitionController(), controller);
 
     struct Refusing : PVViewControllerDelegate
@@ -374,18 +374,18 @@ TEST_F(ReaderScreenTest, PagesMapToScreensWithAndWithoutAPairedFirstPage)
 {
     auto document = readerDocument(readerPages(5));
     PVViewController reader(document);
-    reader.setPageMode(PVPageMode::Double);
+    reader.documentController()->setPageMode(PVPageMode::Double);
     const QList<quint64> screensAlone{0, 1, 1, 2, 2}, screensPaired{0, 0, 1, 1, 2};
     const QList<quint64> firstPagesAlone{0, 1, 3}, firstPagesPaired{0, 2, 4};
     for (const bool paired : {false, true}) {
-        reader.setDoublePageModeOnFirstPage(paired);
+        reader.documentController()->setDoublePageModeOnFirstPage(paired);
         for (quint64 page = 0; page < 5; ++page)
             EXPECT_EQ(reader.actualPage(page, true), (paired ? screensPaired : screensAlone)[int(page)]) << page << paired;
         for (quint64 screen = 0; screen < 3; ++screen)
             EXPECT_EQ(reader.landscapePage(screen, true), (paired ? firstPagesPaired : firstPagesAlone)[int(screen)]);
         EXPECT_EQ(reader.actualPage(3, false), 3u);
     }
-    reader.setDoublePageModeOnFirstPage(false);
+    reader.documentController()->setDoublePageModeOnFirstPage(false);
     reader.setPage(4, false);
     EXPECT_EQ(reader.calculatedVisiblePageNumbers(), QList<quint64>({3, 4}));
     reader.setPage(0, false);
@@ -397,7 +397,7 @@ TEST_F(ReaderScreenTest, PagesMapToScreensWithAndWithoutAPairedFirstPage)
 
     // Four pages: the last one stands alone.
     PVViewController four(readerDocument(readerPages(4)));
-    four.setPageMode(PVPageMode::Double);
+    four.documentController()->setPageMode(PVPageMode::Double);
     EXPECT_FALSE(four.isDoublePageModeForPage(3));
     EXPECT_TRUE(four.isDoublePageModeForPage(2));
     four.setPage(3, false);
@@ -423,8 +423,8 @@ TEST_F(ReaderScreenTest, AutomaticPageModePairsPortraitPagesInLandscapeOnly)
     };
     for (const Case &c : cases) {
         PVViewController reader(readerDocument(readerPages(c.pages, c.box)));
-        reader.setPageMode(PVPageMode(c.mode));
-        reader.setPageTransition(c.transition);
+        reader.documentController()->setPageMode(PVPageMode(c.mode));
+        reader.documentController()->setPageTransition(c.transition);
         EXPECT_EQ(reader.isDoublePageModeForLandscape(c.landscape), c.pairs) << c.box.width() << " " << c.pages << " " << c.mode;
     }
     // An empty document has no last page, and nothing to turn to.
@@ -445,7 +445,7 @@ TEST_F(ReaderScreenTest, FarJumpsAreAnimatedUnlessPagesAreReadFromDiskAndTheView
         bool expectAnimation;
     };
     for (const Case &c : {Case{4, true, 0, true}, Case{5, true, 0, true}, Case{5, true, 2, false}, Case{5, false, 0, false}}) {
-        reader->setRenderingMode(PVRenderingMode(c.renderingMode));
+        reader->documentController()->setRenderingMode(PVRenderingMode(c.renderingMode));
         ASSERT_TRUE(reader->setPage(2, false));
         ASSERT_TRUE(reader->setPage(c.to, c.animated));
         EXPECT_EQ(reader->pagingScrollView()->isScrollAnimating(), c.expectAnimation) << c.to << " " << c.renderingMode;
@@ -562,7 +562,7 @@ TEST_F(ReaderScreenTest, TheHUDModesAlwaysAndNever)
         bool afterToggle;
     };
     for (const Case &c : {Case{0, true, true}, Case{3, false, false}, Case{1, true, false}}) {
-        auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024), [&](PVViewController &r) { r.setHUDViewMode(PVHUDViewMode(c.mode)); });
+        auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024), [&](PVViewController &r) { r.documentController()->setHUDViewMode(PVHUDViewMode(c.mode)); });
         EXPECT_EQ(reader->isHUDVisible(), c.visibleAfterAppearance) << c.mode;
         reader->toggleControlsAnimated(false);
         EXPECT_EQ(reader->isHUDVisible(), c.afterToggle) << c.mode;
@@ -624,7 +624,7 @@ TEST_F(ReaderScreenLinkTest, WebLinksFollowTheLinkActionAndFilesNeverReachTheDes
         {2, QUrl(QStringLiteral("unknown-scheme://x")), false, 0, PVAppName()},
     };
     for (const Case &c : cases) {
-        reader->setLinkAction(c.linkAction);
+        reader->documentController()->setLinkAction(c.linkAction);
         opened.clear();
         EXPECT_EQ(reader->executePDFAction(std::make_shared<PVActionURL>(c.url), QRectF(), 0), c.result) << c.linkAction;
         EXPECT_EQ(opened.size(), c.openedNow) << c.linkAction;
@@ -642,7 +642,7 @@ TEST_F(ReaderScreenLinkTest, WebLinksFollowTheLinkActionAndFilesNeverReachTheDes
     desktop.write("[Desktop Entry]\nType=Application\nExec=touch /tmp/ran\n");
     desktop.close();
     for (const qint64 action : {1, 2, 3}) {
-        reader->setLinkAction(action);
+        reader->documentController()->setLinkAction(action);
         opened.clear();
         EXPECT_FALSE(reader->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(desktop.fileName())), QRectF(), 0));
         EXPECT_TRUE(opened.isEmpty());
@@ -656,7 +656,7 @@ TEST_F(ReaderScreenLinkTest, LinkedPdfsOpenOnlyInsideTheDocumentsFolder)
     writePdf(QStringLiteral("manuals/annex/ANNEX.PDF"), 4);
     writePdf(QStringLiteral("outside/secret.pdf"), 2);
     auto reader = showReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(main))), QSize(768, 1024));
-    reader->setLinkAction(2);
+    reader->documentController()->setLinkAction(2);
 
     // An upper-case PDF file link is a document, not a web page.
     EXPECT_TRUE(reader->executePDFAction(std::make_shared<PVActionRemoteGoTo>(QStringLiteral("annex/ANNEX.PDF"), 2), QRectF(), 0));
@@ -683,8 +683,8 @@ TEST_F(ReaderScreenLinkTest, AModalLinkOpensItsFileInANewReaderOnASheetWithTheSa
     const QString main = writePdf(QStringLiteral("manuals/main.pdf"), 3);
     writePdf(QStringLiteral("manuals/annex/ANNEX.PDF"), 4);
     auto reader = showReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(main))), QSize(768, 1024));
-    reader->setLinkAction(2);
-    reader->setPageTransition(1);
+    reader->documentController()->setLinkAction(2);
+    reader->documentController()->setPageTransition(1);
     reader->setClipToPageBoundaries(false);
     auto link = std::make_shared<PVActionRemoteGoTo>(QStringLiteral("annex/ANNEX.PDF"), 2);
     link->setOptions({{QStringLiteral("modal"), true}});
@@ -697,8 +697,8 @@ TEST_F(ReaderScreenLinkTest, AModalLinkOpensItsFileInANewReaderOnASheetWithTheSa
     }, 10000));
     EXPECT_EQ(linked->document()->pageCount(), 4u);
     EXPECT_TRUE(TestWait::until([&] { return linked->page() == 2; }));
-    EXPECT_EQ(linked->linkAction(), 2);
-    EXPECT_EQ(linked->pageTransition(), 1);
+    EXPECT_EQ(linked->documentController()->linkAction(), 2);
+    EXPECT_EQ(linked->documentController()->pageTransition(), 1);
     EXPECT_FALSE(linked->clipToPageBoundaries());
     EXPECT_EQ(linked->delegate(), nullptr);
     EXPECT_EQ(reader->document()->pageCount(), 3u) << "the reader keeps its own file";
@@ -749,7 +749,7 @@ TEST_F(ReaderScreenLinkTest, MailLinksWriteAMessageWithTheAddressAndSubjectSplit
 TEST_F(ReaderScreenLinkTest, ActionChainsRunOnceAndNamedActionsTurnPages)
 {
     auto reader = showReader(readerDocument(readerPages(6)), QSize(768, 1024));
-    reader->setLinkAction(2);
+    reader->documentController()->setLinkAction(2);
     auto last = std::make_shared<PVActionNamed>(QStringLiteral("LastPage"));
     EXPECT_TRUE(reader->executePDFAction(last, QRectF(), 0));
     EXPECT_TRUE(TestWait::until([&] { return reader->page() == 5; }));
@@ -804,8 +804,8 @@ TEST_F(ReaderScreenTest, PairedPositionsCountAndTheirPages)
     };
     for (const Case &c : {Case{5, false, 3}, Case{4, false, 3}, Case{5, true, 3}, Case{4, true, 2}}) {
         auto reader = showReader(readerDocument(readerPages(c.pages)), QSize(768, 1024), [&](PVViewController &r) {
-            r.setPageMode(PVPageMode::Double);
-            r.setDoublePageModeOnFirstPage(c.paired);
+            r.documentController()->setPageMode(PVPageMode::Double);
+            r.documentController()->setDoublePageModeOnFirstPage(c.paired);
         });
         const double width = reader->pagingScrollView()->contentSize().width();
         EXPECT_EQ(int(std::round(width / 808)), c.positions) << c.pages << " " << c.paired;
@@ -821,8 +821,8 @@ TEST_F(ReaderScreenTest, APairOfUnequalPagesOverlapsByOnePoint)
     pages[1].mediaBox = QRectF(0, 0, 600, 800);
     pages[2].mediaBox = QRectF(0, 0, 500, 700);
     auto reader = showReader(readerDocument(pages), QSize(1366, 1024), [](PVViewController &r) {
-        r.setPageMode(PVPageMode::Double);
-        r.setZoomingSmallDocumentsEnabled(false);
+        r.documentController()->setPageMode(PVPageMode::Double);
+        r.documentController()->setZoomingSmallDocumentsEnabled(false);
     });
     ASSERT_TRUE(reader->setPage(1, false));
     PVPageView *left = reader->pageViewForPage(1);
@@ -840,8 +840,8 @@ TEST_F(ReaderScreenTest, APairOfUnequalPagesOverlapsByOnePoint)
 TEST_F(ReaderScreenTest, TapsNearThePageEndsTurnOrToggleTheBars)
 {
     auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024), [](PVViewController &r) {
-        r.setScrollOnTapPageEndMargin(50);
-        r.setScrollOnTapPageEndAnimationEnabled(false);
+        r.documentController()->setScrollOnTapPageEndMargin(50);
+        r.documentController()->setScrollOnTapPageEndAnimationEnabled(false);
     });
     ASSERT_TRUE(reader->setPage(1, false));
     ASSERT_TRUE(reader->isHUDVisible());
@@ -905,7 +905,7 @@ TEST_F(ReaderScreenTest, ADoubleTapWithoutSmartZoomZoomsToASquareAroundThePoint)
                           Case{false, QPointF(230.7, 80), QRectF(55, 0, 350, 350)}}) {
         setPhone(c.phone);
         auto reader = showReader(readerDocument(readerPages(2)), QSize(768, 1024),
-                                 [](PVViewController &r) { r.setSmartZoomEnabled(false); });
+                                 [](PVViewController &r) { r.documentController()->setSmartZoomEnabled(false); });
         PVScrollView *scrollView = reader->pageViewForPage(0)->scrollView();
         bool out = true;
         EXPECT_EQ(scrollView->doubleTapTargetRect(c.point, &out), c.rect) << c.phone;
@@ -955,7 +955,7 @@ TEST_F(ReaderScreenTest, ASmallCachedImageNeverReplacesALargerOneAndStaleRenders
 TEST_F(ReaderScreenTest, DetailRendersOnlyWhereTheZoomShowsAndIsThrottled)
 {
     auto reader = showReader(readerDocument(readerPages(2)), QSize(768, 1024), [](PVViewController &r) {
-        r.setPageMode(PVPageMode::Single);
+        r.documentController()->setPageMode(PVPageMode::Single);
     });
     PVPageView *page = reader->pageViewForPage(0);
     ASSERT_NE(page, nullptr);

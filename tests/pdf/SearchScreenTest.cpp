@@ -5,6 +5,8 @@
 #include "pdf/Search/PVTextSearch.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
+#include "pdf/ui/Controller/PVReaderSearch.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -141,7 +143,7 @@ protected:
     {
         QWidget *button = nullptr;
         EXPECT_TRUE(TestWait::until([&] {
-            button = navigation->widgetForBarButtonItem(reader->searchButtonItem());
+            button = navigation->widgetForBarButtonItem(reader->bars()->searchButtonItem());
             return button && button->isVisible();
         }));
         searchClick(button);
@@ -222,7 +224,7 @@ TEST_F(SearchScreenTest, TypingInTheReadersSearchFindsWhatPdftotextFindsAndATapM
     // Every result on the pages shown is marked, the tapped one among them.
     QList<PVSearchHighlightView *> marks;
     ASSERT_TRUE(TestWait::until([&] {
-        marks = reader->searchHighlightViews();
+        marks = reader->search()->searchHighlightViews();
         return !marks.isEmpty();
     }));
     int onVisible = 0;
@@ -231,8 +233,8 @@ TEST_F(SearchScreenTest, TypingInTheReadersSearchFindsWhatPdftotextFindsAndATapM
     EXPECT_EQ(marks.size(), onVisible);
     EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](PVSearchHighlightView *mark) { return mark->searchResult() == chosen; }));
     // The same results once more mark nothing twice.
-    EXPECT_TRUE(reader->addHighlightSearchResults(results, false).isEmpty());
-    EXPECT_EQ(reader->searchHighlightViews().size(), marks.size());
+    EXPECT_TRUE(reader->search()->addHighlightSearchResults(results, false).isEmpty());
+    EXPECT_EQ(reader->search()->searchHighlightViews().size(), marks.size());
     TestWait::until([&] { return !alive; });
     grabBothThemes(QStringLiteral("search-marked"));
 
@@ -262,7 +264,7 @@ TEST_F(SearchScreenTest, TypingInTheReadersSearchFindsWhatPdftotextFindsAndATapM
     ASSERT_TRUE(TestWait::until([&] { return search->searchStatus() == PVSearchStatusFinished && search->numberOfRows() == 1; }, 120000));
     EXPECT_EQ(search->searchText(), QStringLiteral("glqzx"));
     EXPECT_EQ(search->statusCell()->detailText(), QStringLiteral("No matches found"));
-    EXPECT_TRUE(reader->searchHighlightViews().isEmpty());
+    EXPECT_TRUE(reader->search()->searchHighlightViews().isEmpty());
     grabBothThemes(QStringLiteral("search-none"));
 }
 

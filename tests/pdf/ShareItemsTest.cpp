@@ -7,6 +7,7 @@
 #include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "pdf/ui/Controller/PVPrintInteraction.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/PVBarButtonItems.h"
@@ -558,12 +559,12 @@ TEST_F(ShareItemsTest, TheShareButtonBeforeTheViewModeSwitchOffersPrintMailAndOp
     std::shared_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(paintedFile(QStringLiteral("Manual.pdf"), 2)));
     markUp(*document);
     showReader(document);
-    PVActivityBarButtonItem *share = reader->activityButtonItem();
+    PVActivityBarButtonItem *share = reader->bars()->activityButtonItem();
     // The reader's own right items end with Share, then the view-mode switch.
-    const QList<QAction *> right = reader->rightToolbar()->items();
+    const QList<QAction *> right = reader->bars()->rightToolbar()->items();
     const qsizetype at = right.indexOf(share);
     ASSERT_GE(at, 0);
-    EXPECT_EQ(right.value(at + 1), static_cast<QAction *>(reader->viewModeButtonItem()->customViewAction()));
+    EXPECT_EQ(right.value(at + 1), static_cast<QAction *>(reader->bars()->viewModeButtonItem()->customViewAction()));
     QWidget *button = nullptr;
     ASSERT_TRUE(TestWait::until([&] { return (button = navigation->widgetForBarButtonItem(share)) && button->isVisible(); }));
 
@@ -582,7 +583,7 @@ TEST_F(ShareItemsTest, TheShareButtonBeforeTheViewModeSwitchOffersPrintMailAndOp
     ASSERT_NE(openSheet(), nullptr);
 
     // Print goes on from the Share button: the print item's own sheet, then the panel.
-    PVPrintBarButtonItem *print = reader->printButtonItem();
+    PVPrintBarButtonItem *print = reader->bars()->printButtonItem();
     const QString output = appHome().path(QStringLiteral("shared-print.pdf"));
     print->setOutputFileName(output);
     bool finished = false;
@@ -611,7 +612,7 @@ TEST_F(ShareItemsTest, TheShareSheetLeavesOutWhatTheDocumentOrTheOptionsForbidAn
     showReader(document);
     ASSERT_TRUE(document->isValid());
     EXPECT_FALSE(document->allowsPrinting());
-    PVActivityBarButtonItem *share = reader->activityButtonItem();
+    PVActivityBarButtonItem *share = reader->bars()->activityButtonItem();
     const auto offered = [&] {
         QStringList titles;
         for (PVBarButtonItem *item : share->activityItems())
@@ -628,17 +629,17 @@ TEST_F(ShareItemsTest, TheShareSheetLeavesOutWhatTheDocumentOrTheOptionsForbidAn
     tapSheetButton(QStringLiteral("Cancel"));
 
     // E-mail options that leave nothing to send, an excluded type.
-    reader->emailButtonItem()->setSendOptions(0);
+    reader->bars()->emailButtonItem()->setSendOptions(0);
     EXPECT_EQ(offered(), QStringList({QStringLiteral("Open in...")}));
     share->setExcludedActivityTypes({PVActivityBarButtonItem::activityTypeOpenIn()});
     EXPECT_TRUE(offered().isEmpty());
     // Nothing left: no button on the bar and no empty sheet.
-    reader->updateToolbarAnimated(false);
-    EXPECT_FALSE(reader->rightToolbar()->items().contains(share));
+    reader->bars()->updateToolbarAnimated(false);
+    EXPECT_FALSE(reader->bars()->rightToolbar()->items().contains(share));
     EXPECT_EQ(share->presentAnimated(false, nullptr), nullptr);
     EXPECT_EQ(openSheet(), nullptr);
     // Choices back: the button comes back.
-    reader->emailButtonItem()->setSendOptions(16);
-    reader->updateToolbarAnimated(false);
-    EXPECT_TRUE(reader->rightToolbar()->items().contains(share));
+    reader->bars()->emailButtonItem()->setSendOptions(16);
+    reader->bars()->updateToolbarAnimated(false);
+    EXPECT_TRUE(reader->bars()->rightToolbar()->items().contains(share));
 }

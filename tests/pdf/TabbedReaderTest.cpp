@@ -5,6 +5,7 @@
 #include "pdf/ui/Controller/PVMultiDocumentViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVTabbedViewController.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVTabBarView.h"
@@ -400,7 +401,7 @@ TEST_F(TabbedReaderTest, TheTabBarStandsInTheReadersHUDOverTheBandAboveThePagesA
     EXPECT_LE(shown.bottom(), 50);
     EXPECT_EQ(shown.width(), 768);
     EXPECT_GE(reader->pageViewForPage(0)->mapTo(tabbed.get(), QPoint(0, 0)).y(), 50);
-    EXPECT_DOUBLE_EQ(reader->boundsForPagingScrollView().top(), 50 + reader->margin().top());
+    EXPECT_DOUBLE_EQ(reader->boundsForPagingScrollView().top(), 50 + reader->documentController()->margin().top());
 
     // A click where the second tab shows reaches that tab through the HUD and shows B.
     PVTabBarButton *second = bar->tabButtons()[1];
@@ -452,18 +453,18 @@ TEST_F(TabbedReaderTest, PushedOnANavigationStackTheReadersBarsStandInTheTabbedS
     navigation.pushViewController(tabbed, false);
     PVViewController *reader = tabbed->pdfController();
     ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled() && reader->pageViewForPage(0); }));
-    EXPECT_TRUE(reader->useParentNavigationBar());
+    EXPECT_TRUE(reader->bars()->useParentNavigationBar());
     // The search item's button in the bar, in the reader's right tool bar; a click opens its screen.
     QWidget *search = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
-        search = navigation.widgetForBarButtonItem(reader->searchButtonItem());
+        search = navigation.widgetForBarButtonItem(reader->bars()->searchButtonItem());
         return search && search->isVisible();
     }));
     EXPECT_TRUE(navigation.navigationBar()->isAncestorOf(search));
-    EXPECT_TRUE(reader->rightToolbar()->isAncestorOf(search));
+    EXPECT_TRUE(reader->bars()->rightToolbar()->isAncestorOf(search));
     EXPECT_TRUE(OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems().isEmpty());
     // Pushed over another screen: the back button, no close item.
-    EXPECT_TRUE(reader->leftToolbar()->items().isEmpty());
+    EXPECT_TRUE(reader->bars()->leftToolbar()->items().isEmpty());
     tabbedClick(search, QRectF(search->rect()).center());
     ASSERT_TRUE(TestWait::until([&] { return reader->popoverController() && reader->popoverController()->isPopoverVisible(); }));
     const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
@@ -477,7 +478,7 @@ TEST_F(TabbedReaderTest, PushedOnANavigationStackTheReadersBarsStandInTheTabbedS
     }
     PVBarButtonItem::dismissPopoverAnimated(false);
     // Closing the popover leaves the bar as it was; the reader's own item stays empty.
-    EXPECT_TRUE(navigation.widgetForBarButtonItem(reader->searchButtonItem())->isVisible());
+    EXPECT_TRUE(navigation.widgetForBarButtonItem(reader->bars()->searchButtonItem())->isVisible());
 }
 
 TEST_F(TabbedReaderTest, TheGridSpansTheDocuments)

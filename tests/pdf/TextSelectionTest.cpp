@@ -664,9 +664,9 @@ TEST_F(TextSelectionTest, APageShownWithItsMarksHasItsTextParsedInTheBackgroundW
     EXPECT_GT(reader->document()->textParserForPage(0)->words().size(), 50);
     // Neither selection nor smart zoom: nothing to parse for.
     reader->setTextSelectionEnabled(false);
-    reader->setSmartZoomEnabled(false);
+    reader->documentController()->setSmartZoomEnabled(false);
     EXPECT_FALSE(PVTextPreloader::preloadTextParser(page));
-    reader->setSmartZoomEnabled(true);
+    reader->documentController()->setSmartZoomEnabled(true);
     EXPECT_TRUE(PVTextPreloader::preloadTextParser(page));
     EXPECT_TRUE(TestWait::until([&] { return !PVTextPreloader::isLoading(page); }, 30000));
 

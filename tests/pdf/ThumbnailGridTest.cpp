@@ -2,6 +2,7 @@
 #include "pdf/PVBookmarkParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVBarButtonItems.h"
@@ -82,7 +83,7 @@ protected:
         reader = new PVViewController(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path))));
         navigation->pushViewController(reader, false);
         EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
-        reader->setRightBarButtonItems({reader->viewModeButtonItem()->customViewAction(), reader->bookmarkButtonItem()});
+        reader->setRightBarButtonItems({reader->bars()->viewModeButtonItem()->customViewAction(), reader->bars()->bookmarkButtonItem()});
         return reader;
     }
     // Every tile shown has its picture, faded in whole.
@@ -116,10 +117,10 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     document->bookmarkParser()->addBookmarkForPage(9, 12);
     document->bookmarkParser()->addBookmarkForPage(1, 12);
 
-    PVSegmentedControl *segment = reader->viewModeButtonItem()->viewModeSegment();
+    PVSegmentedControl *segment = reader->bars()->viewModeButtonItem()->viewModeSegment();
     ASSERT_TRUE(TestWait::until([&] { return segment->isVisible(); }));
     EXPECT_EQ(segment->selectedSegmentIndex(), 0);
-    EXPECT_TRUE(reader->bookmarkButtonItem()->isAvailable());
+    EXPECT_TRUE(reader->bars()->bookmarkButtonItem()->isAvailable());
     int modes = 0;
     QObject::connect(reader.data(), &PVViewController::viewModeChanged, reader.data(), [&modes] { ++modes; });
     thumbnailGridTap(segment, segment->segmentRect(1).center().toPoint());
@@ -127,8 +128,8 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     ASSERT_TRUE(reader->isThumbnailControllerLoaded());
     PVThumbnailViewController *grid = reader->thumbnailController();
     EXPECT_TRUE(grid->isVisible());
-    EXPECT_FALSE(reader->bookmarkButtonItem()->isAvailable());
-    EXPECT_EQ(navigation->widgetForBarButtonItem(reader->bookmarkButtonItem()), nullptr);
+    EXPECT_FALSE(reader->bars()->bookmarkButtonItem()->isAvailable());
+    EXPECT_EQ(navigation->widgetForBarButtonItem(reader->bars()->bookmarkButtonItem()), nullptr);
     // Setting the mode it has does nothing.
     reader->setViewMode(PVViewMode::Thumbnails, false);
     EXPECT_EQ(modes, 1);
@@ -178,7 +179,7 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     EXPECT_EQ(reader->page(), 7u);
     EXPECT_FALSE(grid->isVisible());
     EXPECT_EQ(segment->selectedSegmentIndex(), 0);
-    EXPECT_TRUE(reader->bookmarkButtonItem()->isAvailable());
+    EXPECT_TRUE(reader->bars()->bookmarkButtonItem()->isAvailable());
 }
 
 TEST_F(ThumbnailGridTest, TheHeaderHoldsItsSwitchBelowItsBandAndKeepsOnlyPressesOnTheSwitchOrTheBand)
@@ -297,7 +298,7 @@ TEST_F(ThumbnailGridTest, ThePageLabelsGridButtonOpensTheGridAndTheLabelStepsAsi
     EXPECT_EQ(reader->viewMode(), PVViewMode::Thumbnails);
     EXPECT_TRUE(reader->thumbnailController()->isVisible());
     EXPECT_FALSE(label->isVisible());
-    EXPECT_EQ(reader->viewModeButtonItem()->viewModeSegment()->selectedSegmentIndex(), 1);
+    EXPECT_EQ(reader->bars()->viewModeButtonItem()->viewModeSegment()->selectedSegmentIndex(), 1);
     // Turned off, the button goes and is kept.
     reader->setViewMode(PVViewMode::Document, false);
     label->setShowThumbnailGridButton(false);

@@ -1,5 +1,6 @@
 #include "pdf/ui/PVAnnotationBarButtonItem.h"
 
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
@@ -55,7 +56,7 @@ bool PVAnnotationBarButtonItem::isAvailableAndBlock(bool wait) const
                         return;
                     self->m_checkRunning = false;
                     if (!fileEmbeds && self->pdfController())
-                        self->pdfController()->updateBarButtonItem(self, true);
+                        self->pdfController()->bars()->updateBarButtonItem(self, true);
                 });
             }, QThread::LowPriority);
         }

@@ -1,6 +1,7 @@
 #include "pdf/ui/PVBarButtonItems.h"
 
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Helper/PVIconGenerator.h"
 #include "pdf/ui/PVActionSheet.h"
@@ -90,7 +91,7 @@ QWidget *PVMoreBarButtonItem::presentAnimated(bool animated, QWidget *sender)
     m_sheetDismissing = false;
     QWidget *anchor = sender ? sender : reader;
     int buttons = 0;
-    for (QAction *entry : reader->additionalBarButtonItems()) {
+    for (QAction *entry : reader->bars()->additionalBarButtonItems()) {
         if (!entry || !PVBarButtonItem::isAvailable(entry))
             continue;
         auto *item = qobject_cast<PVBarButtonItem *>(entry);

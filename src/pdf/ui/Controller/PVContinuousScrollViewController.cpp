@@ -15,7 +15,7 @@
 #include <cmath>
 
 PVContinuousScrollViewController::PVContinuousScrollViewController(PVViewController *pdfController)
-    : QObject(pdfController), m_pdfController(pdfController), m_pagePadding(pdfController->pagePadding())
+    : QObject(pdfController), m_pdfController(pdfController), m_pagePadding(pdfController->documentController()->pagePadding())
 {
     m_scrollView = new PVContentScrollView(pdfController->rootView());
     m_scrollView->setObjectName(QStringLiteral("PVContentScrollView"));
@@ -81,7 +81,7 @@ void PVContinuousScrollViewController::setPagePadding(double padding)
 
 bool PVContinuousScrollViewController::isHorizontal() const
 {
-    return m_pdfController && m_pdfController->scrollDirection() == 0;
+    return m_pdfController && m_pdfController->documentController()->scrollDirection() == 0;
 }
 
 void PVContinuousScrollViewController::setTargetPage(quint64 page)
@@ -101,8 +101,8 @@ double PVContinuousScrollViewController::fitScale(const QSizeF &size, const QSiz
 {
     if (!m_pdfController)
         return 1;
-    return PVScaleForSizeWithinSizeWithOptions(size, bounds, m_pdfController->isZoomingSmallDocumentsEnabled(),
-                                               m_pdfController->isFitToWidthEnabled());
+    return PVScaleForSizeWithinSizeWithOptions(size, bounds, m_pdfController->documentController()->isZoomingSmallDocumentsEnabled(),
+                                               m_pdfController->documentController()->isFitToWidthEnabled());
 }
 
 // ---- Page frames ----
@@ -264,7 +264,7 @@ void PVContinuousScrollViewController::configurePage(PVPageView *pageView, quint
     const QSizeF pageSize = info ? info->pageRect().size() : QSizeF();
     const double scale = pageSize.isEmpty() ? 0 : fitScale(pageSize, boundsSize());
     pageView->displayDocument(document, page, document->rectBoxForPage(page), scale, true, m_pdfController);
-    pageView->setShadowEnabled(m_pdfController->isShadowEnabled());
+    pageView->setShadowEnabled(m_pdfController->documentController()->isShadowEnabled());
     pageView->setFrame(frameForViewAtIndex(page));
     pageView->setZoomScale(m_scrollView ? m_scrollView->zoomScale() : 1);
     m_pdfController->delegateDidLoadPageView(pageView);

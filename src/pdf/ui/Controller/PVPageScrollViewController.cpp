@@ -131,7 +131,7 @@ void PVPagingScrollView::keyPressEvent(QKeyEvent *event)
 }
 
 PVPageScrollViewController::PVPageScrollViewController(PVViewController *pdfController)
-    : QObject(pdfController), m_pdfController(pdfController), m_pagePadding(pdfController->pagePadding())
+    : QObject(pdfController), m_pdfController(pdfController), m_pagePadding(pdfController->documentController()->pagePadding())
 {
     m_pagingScrollView = new PVPagingScrollView(pdfController->rootView());
     m_pagingScrollView->setScrollEnabled(pdfController->isScrollingEnabled());
@@ -178,7 +178,7 @@ PVPageScrollViewController::~PVPageScrollViewController()
 
 bool PVPageScrollViewController::isHorizontal() const
 {
-    return !m_pdfController || m_pdfController->scrollDirection() == 0;
+    return !m_pdfController || m_pdfController->documentController()->scrollDirection() == 0;
 }
 
 void PVPageScrollViewController::setPdfController(PVViewController *controller)
@@ -194,7 +194,7 @@ QRectF PVPageScrollViewController::frameForPageInScrollView() const
 {
     const QWidget *superview = m_pagingScrollView->parentWidget();
     const QRectF bounds = superview ? QRectF(superview->rect()) : QRectF(m_pagingScrollView->rect());
-    const QMarginsF margin = m_pdfController ? m_pdfController->margin() : QMarginsF();
+    const QMarginsF margin = m_pdfController ? m_pdfController->documentController()->margin() : QMarginsF();
     QRectF frame(bounds.x() + margin.left(), bounds.y() + margin.top(), bounds.width() - margin.left() - margin.right(),
                  bounds.height() - margin.top() - margin.bottom());
     if (isHorizontal())
@@ -235,7 +235,7 @@ void PVPageScrollViewController::updatePagingContentSize()
     const quint64 pageCount = m_pdfController->document() ? m_pdfController->document()->pageCount() : 0;
     quint64 used = m_pdfController->actualPage(pageCount);
     if (m_pdfController->isDoublePageMode()) {
-        const bool firstPaired = m_pdfController->isDoublePageModeOnFirstPage();
+        const bool firstPaired = m_pdfController->documentController()->isDoublePageModeOnFirstPage();
         if ((pageCount % 2 == 1 && firstPaired) || (pageCount % 2 == 0 && !firstPaired))
             ++used;
     }
@@ -252,12 +252,12 @@ void PVPageScrollViewController::configureScrollView(PVScrollView *scrollView, q
     PVViewController *reader = m_pdfController;
     scrollView->setPdfController(reader);
     scrollView->setDoublePageMode(reader->isDoublePageMode());
-    scrollView->setDoublePageModeOnFirstPage(reader->isDoublePageModeOnFirstPage());
+    scrollView->setDoublePageModeOnFirstPage(reader->documentController()->isDoublePageModeOnFirstPage());
     scrollView->setGeometry(frameForViewAtIndex(index).toRect());
-    scrollView->setZoomingSmallDocumentsEnabled(reader->isZoomingSmallDocumentsEnabled());
-    scrollView->setShadowEnabled(reader->isShadowEnabled());
-    scrollView->setScrollOnTapPageEndEnabled(reader->isScrollOnTapPageEndEnabled());
-    scrollView->setFitToWidthEnabled(isHorizontal() && reader->isFitToWidthEnabled());
+    scrollView->setZoomingSmallDocumentsEnabled(reader->documentController()->isZoomingSmallDocumentsEnabled());
+    scrollView->setShadowEnabled(reader->documentController()->isShadowEnabled());
+    scrollView->setScrollOnTapPageEndEnabled(reader->documentController()->isScrollOnTapPageEndEnabled());
+    scrollView->setFitToWidthEnabled(isHorizontal() && reader->documentController()->isFitToWidthEnabled());
     scrollView->setVisible(bool(reader->document()));
     scrollView->displayDocument(reader->document(), index);
 }
@@ -332,8 +332,8 @@ void PVPageScrollViewController::tilePagesForced(bool forced)
         scrollView->show();
         scrollView->setVisible(bool(document));
         configured.insert(scrollView);
-        if (m_pdfController->isFitToWidthEnabled() && horizontal) {
-            const double y = m_pdfController->fixedVerticalPositionForFitToWidthEnabledMode()
+        if (m_pdfController->documentController()->isFitToWidthEnabled() && horizontal) {
+            const double y = m_pdfController->documentController()->fixedVerticalPositionForFitToWidthEnabledMode()
                                  ? std::min(fitY, scrollView->contentSize().height() - scrollView->height())
                                  : 0;
             scrollView->setContentOffset(QPointF(0, std::max(0.0, y)), false);

@@ -539,10 +539,10 @@ void PVPageViewController::updateViewSize()
             if (page < document->pageCount())
                 boxes.append(document->rectBoxForPage(page).size());
         }
-        const QMarginsF margin = m_pdfController->margin();
+        const QMarginsF margin = m_pdfController->documentController()->margin();
         const QSizeF available(m_pdfController->rootView()->width() - margin.left() - margin.right(),
                                m_pdfController->rootView()->height() - margin.top() - margin.bottom());
-        const QSizeF clipped = clippedViewSize(boxes, available, m_pdfController->isZoomingSmallDocumentsEnabled());
+        const QSizeF clipped = clippedViewSize(boxes, available, m_pdfController->documentController()->isZoomingSmallDocumentsEnabled());
         if (clipped.isEmpty())
             return;
         size = clipped;

@@ -1,5 +1,6 @@
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
 
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "core/OVPathUtilities.h"
 #include "pdf/Annotations/PVAnnotation.h"
 #include "pdf/Helper/PVUtilities.h"
@@ -743,14 +744,14 @@ QList<PVBarButtonItem *> PVActivityBarButtonItem::activityItems() const
     PVViewController *reader = pdfController();
     if (!reader || !reader->document() || !reader->document()->isValid())
         return items;
-    if (!m_excludedActivityTypes.contains(activityTypePrint()) && reader->printButtonItem()->isAvailable())
-        items.append(reader->printButtonItem());
-    PVEmailBarButtonItem *email = reader->emailButtonItem();
+    if (!m_excludedActivityTypes.contains(activityTypePrint()) && reader->bars()->printButtonItem()->isAvailable())
+        items.append(reader->bars()->printButtonItem());
+    PVEmailBarButtonItem *email = reader->bars()->emailButtonItem();
     if (!m_excludedActivityTypes.contains(activityTypeMail()) && email->isAvailable()
         && email->normalizedSendOptions(email->sendOptions()) != 0)
         items.append(email);
-    if (!m_excludedActivityTypes.contains(activityTypeOpenIn()) && reader->openInButtonItem()->isAvailable())
-        items.append(reader->openInButtonItem());
+    if (!m_excludedActivityTypes.contains(activityTypeOpenIn()) && reader->bars()->openInButtonItem()->isAvailable())
+        items.append(reader->bars()->openInButtonItem());
     return items;
 }
 

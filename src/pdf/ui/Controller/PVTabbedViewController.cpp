@@ -1,5 +1,6 @@
 #include "pdf/ui/Controller/PVTabbedViewController.h"
 
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVDocument.h"
 #include "pdf/ui/PVHUDView.h"
@@ -25,7 +26,7 @@ PVTabbedViewController::PVTabbedViewController(PVViewController *pdfController, 
     setShowTitle(false);
     this->pdfController()->setDocumentLabelEnabled(false);
     // The reader's bars stand in the tabbed screen's navigation bar.
-    this->pdfController()->setUseParentNavigationBar(true);
+    this->pdfController()->bars()->setUseParentNavigationBar(true);
     // In the embedded screen's HUD, over the band above the pages: it hides and shows with the HUD.
     m_tabBar = new PVTabBarView(this->pdfController()->HUDView());
     m_tabBar->setDelegate(this);

@@ -20,7 +20,7 @@ PVSinglePageViewController::PVSinglePageViewController(PVViewController *pdfCont
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pageView = new PVPageView(this);
-    m_pageView->setShadowEnabled(pdfController && pdfController->isShadowEnabled());
+    m_pageView->setShadowEnabled(pdfController && pdfController->documentController()->isShadowEnabled());
     if (pdfController && pdfController->document() && page != kPVBlankPageBeforeCover && page >= pdfController->document()->pageCount()
         && pdfController->document()->isValid() && page != pdfController->document()->pageCount())
         PVLogWarning(QStringLiteral("Invalid page %1 for document %2 with pageCount: %3")
@@ -79,13 +79,13 @@ void PVSinglePageViewController::layoutPage()
     const auto document = m_pdfController->document();
     m_pageView->show();
     const QRectF box = document->rectBoxForPage(m_page);
-    const QMarginsF margin = m_pdfController->margin();
+    const QMarginsF margin = m_pdfController->documentController()->margin();
     const bool pair = m_pdfController->isDoublePageMode();
     QSizeF available(m_pdfController->rootView() ? m_pdfController->rootView()->size() : size());
     available = QSizeF(available.width() - margin.left() - margin.right(), available.height() - margin.top() - margin.bottom());
     if (pair)
         available.setWidth(std::floor(available.width() / 2));
-    const double scale = PVScaleForSizeWithinSizeWithOptions(box.size(), available, m_pdfController->isZoomingSmallDocumentsEnabled(), false);
+    const double scale = PVScaleForSizeWithinSizeWithOptions(box.size(), available, m_pdfController->documentController()->isZoomingSmallDocumentsEnabled(), false);
     if (!m_pageView->document() || m_pageView->document() != document || m_pageView->page() != m_page)
         m_pageView->displayDocument(document, m_page, box, scale, !m_pageView->document(), m_pdfController);
     const QSizeF pageSize(std::round(box.width() * scale), std::round(box.height() * scale));
@@ -200,7 +200,7 @@ PVSinglePageViewController *PVTransitionHelper::viewControllerBeforeViewControll
     PVLogVerbose(QStringLiteral("viewControllerBeforeViewController:%1").arg(q));
     if (!reader)
         return nullptr;
-    const bool coverAlone = reader->isDoublePageMode() && !reader->isDoublePageModeOnFirstPage();
+    const bool coverAlone = reader->isDoublePageMode() && !reader->documentController()->isDoublePageModeOnFirstPage();
     if ((q == 0 && !coverAlone) || (q != 0 && q >= pageCount()) || !reader->isScrollingEnabled())
         return nullptr;
     const quint64 target = q - 1;

@@ -7,6 +7,7 @@
 #include "pdf/Helper/PVImage.h"
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/Model/PVAction.h"
+#include "pdf/PVDocumentController.h"
 #include "pdf/PVDocumentProvider.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVURLOpener.h"
@@ -23,6 +24,8 @@
 #include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVPageViewController.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
+#include "pdf/ui/Controller/PVReaderSearch.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Controller/PVWebViewController.h"
@@ -98,11 +101,19 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
     OV_ASSERT_MAIN_THREAD();
     PVLogVerbose(QStringLiteral("Initialize %1 with document %2").arg(QLatin1String(metaObject()->className()),
                                                                       document ? document->description() : QStringLiteral("(null)")));
+    m_bars = new PVReaderBars(this);
+    m_search = new PVReaderSearch(this);
+    m_documentController = new PVDocumentController(this);
     m_view = new PVViewControllerView(this);
     m_view->setAttribute(Qt::WA_NoSystemBackground);
     setDocumentInternal(document);
     m_annotationViewCache = std::make_unique<PVAnnotationViewCache>(this);
     commonInit();
+    connect(m_documentController, &PVDocumentController::pageTransitionChanged, this, &PVViewController::reloadData);
+    connect(m_documentController, &PVDocumentController::pageModeChanged, this, [this] {
+        if (!m_rotationActive)
+            reloadData();
+    });
     m_contentView = new PVContentView(m_view);
     m_HUDView = new PVHUDView(m_view);
     m_HUDView->raise();
@@ -121,7 +132,7 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
     const std::weak_ptr<bool> alive = m_alive;
     auto save = [this, alive](const OVNotification &) {
         if (!alive.expired())
-            saveChangedAnnotations();
+            PVDocumentController::saveChangedAnnotations(m_document);
     };
     OVNotificationCenter::defaultCenter()->addObserver(this, OVApplication::didEnterBackgroundNotification(), save);
     OVNotificationCenter::defaultCenter()->addObserver(this, OVApplication::willTerminateNotification(), save);
@@ -152,7 +163,7 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
 void PVViewController::commonInit()
 {
     const bool pad = OVIsPadIdiom();
-    m_pageMode = pad ? PVPageMode::DoubleInLandscape : PVPageMode::Single;
+    m_documentController->setPageMode(pad ? PVPageMode::DoubleInLandscape : PVPageMode::Single);
     m_documentLabelEnabled = !pad;
     m_allowToolbarTitleChange = pad;
 }
@@ -167,7 +178,7 @@ PVViewController::~PVViewController()
     *m_alive = false;
     delete m_popoverController.data();
     if (!m_dismissed && m_document)
-        saveChangedAnnotations();
+        PVDocumentController::saveChangedAnnotations(m_document);
     cancelScheduledRestoreViewState();
     clearDocument();
     if (m_passwordView)
@@ -205,7 +216,7 @@ void PVViewController::setDocument(const std::shared_ptr<PVDocument> &document)
     m_lastHandedOutPage = PVDocument::kNotFound;
     setPageInternal(0);
     reloadData();
-    updateBarButtonItems();
+    m_bars->updateBarButtonItems();
     if (m_delegate)
         m_delegate->pdfViewControllerDidDisplayDocument(this, m_document.get());
     if (m_hooks)
@@ -256,7 +267,7 @@ bool PVViewController::setPage(quint64 page, bool animated)
     OVNotificationCenter::defaultCenter()->postNotification(PVViewController::hidePageHUDElementsNotification());
     const quint64 distance = page > m_page ? page - m_page : m_page - page;
     if (distance > 2)
-        animated = animated && m_renderingMode != PVRenderingMode::FullSynchronous;
+        animated = animated && m_documentController->renderingMode() != PVRenderingMode::FullSynchronous;
     if (m_viewVisible && m_contentController)
         m_contentController->setPage(page, animated);
     else
@@ -351,7 +362,7 @@ void PVViewController::setViewLockEnabled(bool on)
         m_viewLockPagingScrollViewScrollEnabled = paging->isScrollEnabled();
     for (PVPageView *view : visiblePageViews()) {
         if (PVScrollView *scrollView = view->scrollView()) {
-            scrollView->setZoomingEnabled(!on || m_twoFingerZoomDuringDrawingEnabled);
+            scrollView->setZoomingEnabled(!on || m_documentController->twoFingerZoomDuringDrawingEnabled());
             scrollView->setScrollEnabled(!on);
         }
     }
@@ -409,7 +420,7 @@ void PVViewController::rotateKeepingPage()
     m_lastHandedOutPage = PVDocument::kNotFound;
     setPage(m_targetPageAfterRotation, false);
     // The bars' widths follow the new width.
-    updateToolbarAnimated(false);
+    m_bars->updateToolbarAnimated(false);
     center->postNotification(didChangeOrientationNotification(), this,
                              {{QStringLiteral("fromInterfaceOrientation"), int(from)}});
 }
@@ -421,11 +432,11 @@ bool PVViewController::isDoublePageMode() const
 
 bool PVViewController::isDoublePageModeForLandscape(bool landscape) const
 {
-    if (m_pageTransition == 1)
+    if (m_documentController->pageTransition() == 1)
         return false;
-    if (m_pageMode == PVPageMode::Double)
+    if (m_documentController->pageMode() == PVPageMode::Double)
         return true;
-    if (m_pageMode == PVPageMode::DoubleInLandscape && landscape) {
+    if (m_documentController->pageMode() == PVPageMode::DoubleInLandscape && landscape) {
         if (!m_document || !m_document->isValid())
             return true;
         const auto info = m_document->pageInfoForPage(0);
@@ -445,21 +456,21 @@ bool PVViewController::isDoublePageModeForPage(quint64 page) const
         return false;
     const quint64 count = m_document ? m_document->pageCount() : 0;
     if (count > 0 && page == count - 1
-        && ((count % 2 == 1 && m_doublePageModeOnFirstPage) || (count % 2 == 0 && !m_doublePageModeOnFirstPage)))
+        && ((count % 2 == 1 && m_documentController->isDoublePageModeOnFirstPage()) || (count % 2 == 0 && !m_documentController->isDoublePageModeOnFirstPage())))
         return false;
-    return page > 0 || m_doublePageModeOnFirstPage;
+    return page > 0 || m_documentController->isDoublePageModeOnFirstPage();
 }
 
 bool PVViewController::isRightPageInDoublePageMode(quint64 page) const
 {
-    return (page % 2 == 0 && !m_doublePageModeOnFirstPage) || (page % 2 == 1 && m_doublePageModeOnFirstPage);
+    return (page % 2 == 0 && !m_documentController->isDoublePageModeOnFirstPage()) || (page % 2 == 1 && m_documentController->isDoublePageModeOnFirstPage());
 }
 
 quint64 PVViewController::actualPage(quint64 page, bool convert) const
 {
     if (!convert)
         return page;
-    if (m_doublePageModeOnFirstPage)
+    if (m_documentController->isDoublePageModeOnFirstPage())
         return page / 2;
     return page == 0 ? 0 : (page + 1) / 2;
 }
@@ -468,14 +479,14 @@ quint64 PVViewController::landscapePage(quint64 screen, bool convert) const
 {
     if (!convert)
         return screen;
-    if (m_doublePageModeOnFirstPage)
+    if (m_documentController->isDoublePageModeOnFirstPage())
         return screen * 2;
     return screen == 0 ? 0 : screen * 2 - 1;
 }
 
 QList<quint64> PVViewController::calculatedVisiblePageNumbers() const
 {
-    if ((m_page > 0 || m_doublePageModeOnFirstPage) && isDoublePageMode() && m_pageTransition != 1) {
+    if ((m_page > 0 || m_documentController->isDoublePageModeOnFirstPage()) && isDoublePageMode() && m_documentController->pageTransition() != 1) {
         const quint64 left = isRightPageInDoublePageMode(m_page) && m_page > 0 ? m_page - 1 : m_page;
         const quint64 count = m_document ? m_document->pageCount() : 0;
         if (count > 0 && left == count - 1)
@@ -554,7 +565,7 @@ void PVViewController::setViewState(const PVViewState &state, bool animated)
             return;
         }
     }
-    if (m_pageTransition != 1) {
+    if (m_documentController->pageTransition() != 1) {
         PVPageView *view = pageViewForPage(m_page);
         PVScrollView *scrollView = view ? view->scrollView() : nullptr;
         if (scrollView) {
@@ -600,25 +611,6 @@ void PVViewController::scheduledRestoreViewState()
 
 // ---- Lifecycle ----
 
-void PVViewController::setPageTransition(qint64 transition)
-{
-    // Continuous scroll and page curl come with their own content controllers; until then every
-    // transition pages.
-    if (m_pageTransition == transition)
-        return;
-    m_pageTransition = transition;
-    reloadData();
-}
-
-void PVViewController::setPageMode(PVPageMode mode)
-{
-    if (m_pageMode == mode)
-        return;
-    m_pageMode = mode;
-    if (!m_rotationActive)
-        reloadData();
-}
-
 void PVViewController::setScrollingEnabled(bool on)
 {
     m_scrollingEnabled = on;
@@ -651,13 +643,13 @@ void PVViewController::setContentTopInset(double inset)
 QRectF PVViewController::boundsForPagingScrollView() const
 {
     QRectF bounds = contentRect();
-    bounds = QRectF(bounds.x() + m_margin.left(), bounds.y() + m_margin.top(), bounds.width() - m_margin.left() - m_margin.right(),
-                    bounds.height() - m_margin.top() - m_margin.bottom());
-    if (m_pageTransition != 1 && m_pageTransition != 2) {
-        if (m_scrollDirection == 0)
-            bounds.adjust(-m_pagePadding, 0, m_pagePadding, 0);
+    bounds = QRectF(bounds.x() + m_documentController->margin().left(), bounds.y() + m_documentController->margin().top(), bounds.width() - m_documentController->margin().left() - m_documentController->margin().right(),
+                    bounds.height() - m_documentController->margin().top() - m_documentController->margin().bottom());
+    if (m_documentController->pageTransition() != 1 && m_documentController->pageTransition() != 2) {
+        if (m_documentController->scrollDirection() == 0)
+            bounds.adjust(-m_documentController->pagePadding(), 0, m_documentController->pagePadding(), 0);
         else
-            bounds.adjust(0, -m_pagePadding, 0, m_pagePadding);
+            bounds.adjust(0, -m_documentController->pagePadding(), 0, m_documentController->pagePadding());
     }
     return bounds;
 }
@@ -665,9 +657,9 @@ QRectF PVViewController::boundsForPagingScrollView() const
 void PVViewController::createContentController()
 {
     // A change of transition replaces the controller.
-    if (m_contentController && (m_pageTransition == 1 || m_pageTransition == 2) == !m_pageTransitionController
-        && (m_pageTransition != 2 || dynamic_cast<PVPageViewController *>(m_contentController))
-        && (m_pageTransition != 1 || dynamic_cast<PVContinuousScrollViewController *>(m_contentController))) {
+    if (m_contentController && (m_documentController->pageTransition() == 1 || m_documentController->pageTransition() == 2) == !m_pageTransitionController
+        && (m_documentController->pageTransition() != 2 || dynamic_cast<PVPageViewController *>(m_contentController))
+        && (m_documentController->pageTransition() != 1 || dynamic_cast<PVContinuousScrollViewController *>(m_contentController))) {
         if (m_pageTransitionController) {
             m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
             m_pageTransitionController->pagingScrollView()->show();
@@ -676,12 +668,12 @@ void PVViewController::createContentController()
         return;
     }
     removeContentController();
-    if (m_pageTransition == 1) {
+    if (m_documentController->pageTransition() == 1) {
         m_contentController = new PVContinuousScrollViewController(this);
         m_contentController->reloadData();
         return;
     }
-    if (m_pageTransition == 2) {
+    if (m_documentController->pageTransition() == 2) {
         m_contentController = new PVPageViewController(this);
         m_contentController->reloadData();
         return;
@@ -719,7 +711,7 @@ void PVViewController::reloadData()
     if (m_viewVisible && m_document && !m_document->isValid())
         PVLogWarning(QStringLiteral("The document %1 has no pages to show.").arg(m_document->fileName()));
     if (m_viewVisible) {
-        if (m_document && m_document->isLocked() && m_passwordDialogEnabled) {
+        if (m_document && m_document->isLocked() && m_documentController->isPasswordDialogEnabled()) {
             removeContentController();
             if (!m_passwordView) {
                 m_passwordView = new PVPasswordView(m_contentView);
@@ -838,8 +830,8 @@ void PVViewController::viewWillAppear()
     viewWillLayoutSubviews();
     prepareNavigationBarForAppearance();
     reloadData();
-    updateToolbarAnimated(false);
-    if (m_HUDViewMode != PVHUDViewMode::Never)
+    m_bars->updateToolbarAnimated(false);
+    if (m_documentController->HUDViewMode() != PVHUDViewMode::Never)
         setHUDVisible(true, true);
     m_viewWillAppearAnimatedActive = false;
 }
@@ -897,7 +889,7 @@ void PVViewController::viewWillDisappear()
         if (toolbar && PVAnnotationToolbar::isDrawingMode(toolbar->toolbarMode()))
             toolbar->finishDrawing(true);
         if (m_document) {
-            saveChangedAnnotations();
+            PVDocumentController::saveChangedAnnotations(m_document);
             PVPageView::cache()->stopCachingDocument(m_document);
         }
         if (toolbar && !toolbar->isHidden())
@@ -914,13 +906,6 @@ void PVViewController::viewWillDisappear()
 
 // A failed save does not pass unnoticed: the document reports it (alertFailedSave), and the
 // annotations stay dirty so the next save tries again.
-void PVViewController::saveChangedAnnotations()
-{
-    if (!m_document || m_document->annotationSaveMode() == PVAnnotationSaveMode::Disabled || !m_document->hasDirtyAnnotations())
-        return;
-    m_document->saveChangedAnnotationsWithError();
-}
-
 void PVViewController::alertFailedSave()
 {
     if (m_failedSaveAlert && m_failedSaveAlert->isVisible())
@@ -939,8 +924,8 @@ void PVViewController::resizeEvent(QResizeEvent *event)
 void PVViewController::viewWillLayoutSubviews()
 {
     // The bars' widths follow the bar's.
-    if (m_leftToolbar)
-        updateToolbarAnimated(false);
+    if (m_bars->leftToolbar())
+        m_bars->updateToolbarAnimated(false);
     m_view->setGeometry(rect());
     m_contentView->setGeometry(contentRect().toRect());
     m_HUDView->setGeometry(m_view->rect());
@@ -1113,7 +1098,7 @@ void PVViewController::updateNavigationBarStyle()
         navigation->setBarStyle(int(m_navigationBarStyle));
         navigation->setTranslucent(m_transparentHUD);
     }
-    for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar})
+    for (PVTransparentToolbar *toolbar : {m_bars->leftToolbar(), m_bars->rightToolbar()})
         if (toolbar)
             toolbar->setTintColor(m_tintColor);
 }
@@ -1214,69 +1199,6 @@ bool PVViewController::delegateShouldShowController(QWidget *controller, QWidget
     return !m_delegate || m_delegate->pdfViewControllerShouldShowController(this, controller, embedded, animated);
 }
 
-// ---- Bar items ----
-
-namespace {
-
-template <typename Item>
-void readerRegisterBarItem(const QString &name)
-{
-    PVRegisterClassWithArguments<PVBarButtonItem, Item, PVViewController *, QObject *>(name, QStringLiteral("PVBarButtonItem"));
-}
-
-// The reader's own item of a kind, made on first use as the class the overrides name for it (an
-// app's subclass registered with the class registry), else as the stock class.
-template <typename Item>
-Item *readerBarItem(Item *&storage, PVViewController *reader, const QString &className, const PVOverrideClassNames &overrides)
-{
-    if (storage)
-        return storage;
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        readerRegisterBarItem<PVCloseBarButtonItem>(QStringLiteral("PVCloseBarButtonItem"));
-        readerRegisterBarItem<PVMoreBarButtonItem>(QStringLiteral("PVMoreBarButtonItem"));
-        readerRegisterBarItem<PVBrightnessBarButtonItem>(QStringLiteral("PVBrightnessBarButtonItem"));
-        readerRegisterBarItem<PVSearchBarButtonItem>(QStringLiteral("PVSearchBarButtonItem"));
-        readerRegisterBarItem<PVOutlineBarButtonItem>(QStringLiteral("PVOutlineBarButtonItem"));
-        readerRegisterBarItem<PVPrintBarButtonItem>(QStringLiteral("PVPrintBarButtonItem"));
-        readerRegisterBarItem<PVEmailBarButtonItem>(QStringLiteral("PVEmailBarButtonItem"));
-        readerRegisterBarItem<PVOpenInBarButtonItem>(QStringLiteral("PVOpenInBarButtonItem"));
-        readerRegisterBarItem<PVActivityBarButtonItem>(QStringLiteral("PVActivityBarButtonItem"));
-        readerRegisterBarItem<PVBookmarkBarButtonItem>(QStringLiteral("PVBookmarkBarButtonItem"));
-        readerRegisterBarItem<PVViewModeBarButtonItem>(QStringLiteral("PVViewModeBarButtonItem"));
-        readerRegisterBarItem<PVAnnotationBarButtonItem>(QStringLiteral("PVAnnotationBarButtonItem"));
-    });
-    PVBarButtonItem *made = PVCreateOverriddenInstance<PVBarButtonItem, PVViewController *, QObject *>(className, overrides, reader, reader);
-    storage = qobject_cast<Item *>(made);
-    if (!storage) {
-        // A replacement of another kind: the stock item.
-        if (made)
-            PVLogError(QStringLiteral("Error! %1 is no %2. Using default %2 instead.")
-                           .arg(QString::fromLatin1(made->metaObject()->className()), className));
-        delete made;
-        storage = new Item(reader, reader);
-    }
-    return storage;
-}
-
-} // namespace
-
-void PVViewController::setUseParentNavigationBar(bool use)
-{
-    if (m_useParentNavigationBar == use)
-        return;
-    m_useParentNavigationBar = use;
-    if (m_leftToolbar)
-        updateToolbarAnimated(false);
-}
-
-OVNavigationItem *PVViewController::barNavigationItem()
-{
-    if (m_useParentNavigationBar && parentWidget())
-        return OVNavigationItem::navigationItemOf(parentWidget());
-    return OVNavigationItem::navigationItemOf(this);
-}
-
 bool PVViewController::setOverrideClassNames(const PVOverrideClassNames &names, OVError *error)
 {
     if (names == m_overrideClassNames)
@@ -1285,100 +1207,6 @@ bool PVViewController::setOverrideClassNames(const PVOverrideClassNames &names, 
         return false;
     m_overrideClassNames = names;
     return true;
-}
-
-void PVViewController::updateBarButtonItem(QAction *item, bool animated)
-{
-    PVAssert(item != nullptr, QStringLiteral("barButtonItem"));
-    if (m_delegate && m_delegate->pdfViewControllerRequestsUpdateForBarButtonItem(this, item, animated)) {
-        // The delegate placed it.
-    } else {
-        // A tool bar that holds the item shows it anew.
-        for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar}) {
-            if (!toolbar || !toolbar->actions().contains(item))
-                continue;
-            const QList<QAction *> held = toolbar->actions();
-            toolbar->clear();
-            toolbar->addActions(held);
-        }
-    }
-    if (auto *barItem = qobject_cast<PVBarButtonItem *>(item))
-        barItem->updateBarButtonItem();
-    updateToolbarAnimated(animated);
-}
-
-QList<QAction *> PVViewController::allToolbarButtons() const
-{
-    QList<QAction *> all;
-    for (PVTransparentToolbar *toolbar : {m_leftToolbar, m_rightToolbar})
-        if (toolbar)
-            all += toolbar->items();
-    return all;
-}
-
-PVCloseBarButtonItem *PVViewController::closeButtonItem()
-{
-    return readerBarItem(m_closeButtonItem, this, QStringLiteral("PVCloseBarButtonItem"), m_overrideClassNames);
-}
-
-PVMoreBarButtonItem *PVViewController::moreButtonItem()
-{
-    return readerBarItem(m_moreButtonItem, this, QStringLiteral("PVMoreBarButtonItem"), m_overrideClassNames);
-}
-
-PVBrightnessBarButtonItem *PVViewController::brightnessButtonItem()
-{
-    return readerBarItem(m_brightnessButtonItem, this, QStringLiteral("PVBrightnessBarButtonItem"), m_overrideClassNames);
-}
-
-PVSearchBarButtonItem *PVViewController::searchButtonItem()
-{
-    return readerBarItem(m_searchButtonItem, this, QStringLiteral("PVSearchBarButtonItem"), m_overrideClassNames);
-}
-
-PVOutlineBarButtonItem *PVViewController::outlineButtonItem()
-{
-    return readerBarItem(m_outlineButtonItem, this, QStringLiteral("PVOutlineBarButtonItem"), m_overrideClassNames);
-}
-
-PVPrintBarButtonItem *PVViewController::printButtonItem()
-{
-    return readerBarItem(m_printButtonItem, this, QStringLiteral("PVPrintBarButtonItem"), m_overrideClassNames);
-}
-
-PVEmailBarButtonItem *PVViewController::emailButtonItem()
-{
-    return readerBarItem(m_emailButtonItem, this, QStringLiteral("PVEmailBarButtonItem"), m_overrideClassNames);
-}
-
-PVOpenInBarButtonItem *PVViewController::openInButtonItem()
-{
-    if (!m_openInButtonItem) {
-        readerBarItem(m_openInButtonItem, this, QStringLiteral("PVOpenInBarButtonItem"), m_overrideClassNames);
-        // The menu's "Print" goes to the reader's print item.
-        m_openInButtonItem->setPrintItem(printButtonItem());
-    }
-    return m_openInButtonItem;
-}
-
-PVActivityBarButtonItem *PVViewController::activityButtonItem()
-{
-    return readerBarItem(m_activityButtonItem, this, QStringLiteral("PVActivityBarButtonItem"), m_overrideClassNames);
-}
-
-PVBookmarkBarButtonItem *PVViewController::bookmarkButtonItem()
-{
-    return readerBarItem(m_bookmarkButtonItem, this, QStringLiteral("PVBookmarkBarButtonItem"), m_overrideClassNames);
-}
-
-PVAnnotationBarButtonItem *PVViewController::annotationButtonItem()
-{
-    return readerBarItem(m_annotationButtonItem, this, QStringLiteral("PVAnnotationBarButtonItem"), m_overrideClassNames);
-}
-
-PVViewModeBarButtonItem *PVViewController::viewModeButtonItem()
-{
-    return readerBarItem(m_viewModeButtonItem, this, QStringLiteral("PVViewModeBarButtonItem"), m_overrideClassNames);
 }
 
 bool PVViewController::outlineControllerDidTapAtElement(PVOutlineViewController *, const PVOutlineElementRef &element)
@@ -1421,428 +1249,6 @@ void PVViewController::annotationTableViewControllerDidSelectAnnotation(PVAnnota
         } else
             PVLogWarning(QStringLiteral("No page view for page %1 to select %2 on.").arg(annotation->absolutePage()).arg(annotation->description()));
     }, Qt::QueuedConnection);
-}
-
-// ---- Search ----
-
-QList<PVSearchHighlightView *> PVViewController::searchHighlightViews() const
-{
-    QList<PVSearchHighlightView *> views;
-    for (PVPageView *pageView : visiblePageViews())
-        if (pageView && pageView->annotationContainerView())
-            for (PVSearchHighlightView *view : pageView->annotationContainerView()->findChildren<PVSearchHighlightView *>(Qt::FindDirectChildrenOnly))
-                if (!view->isHidden())
-                    views.append(view);
-    return views;
-}
-
-QList<PVSearchHighlightView *> PVViewController::addHighlightSearchResults(const QList<PVSearchResultRef> &results, bool animated)
-{
-    QList<PVSearchHighlightView *> added;
-    const QList<PVPageView *> pageViews = visiblePageViews();
-    for (const PVSearchResultRef &result : results) {
-        if (!result || !result->selection)
-            continue;
-        for (PVPageView *pageView : pageViews) {
-            QWidget *container = pageView ? pageView->annotationContainerView() : nullptr;
-            if (!container || pageView->page() != result->pageIndex)
-                continue;
-            bool shown = false;
-            for (PVSearchHighlightView *view : container->findChildren<PVSearchHighlightView *>(Qt::FindDirectChildrenOnly))
-                shown = shown || (!view->isHidden() && view->searchResult() && view->searchResult()->isEqualToSearchResult(*result));
-            if (shown)
-                continue;
-            PVSearchHighlightView *view = makeSearchHighlightView(result, container);
-            // Above the page content, below the annotations.
-            view->lower();
-            view->show();
-            if (animated)
-                view->popupAnimation();
-            added.append(view);
-        }
-    }
-    return added;
-}
-
-void PVViewController::clearHighlightedSearchResults()
-{
-    for (PVSearchHighlightView *view : searchHighlightViews())
-    {
-        view->hide();
-        view->deleteLater();
-    }
-}
-
-void PVViewController::willStartSearch(PVTextSearch *, const QString &, bool isFullSearch)
-{
-    if (isFullSearch)
-        clearHighlightedSearchResults();
-}
-
-void PVViewController::didUpdateSearch(PVTextSearch *search, const QString &, const QList<PVSearchResultRef> &results, quint64)
-{
-    if (search && search->searchMode == 1)
-        addHighlightSearchResults(results, true);
-}
-
-void PVViewController::didCancelSearch(PVTextSearch *, const QString &, bool)
-{
-    clearHighlightedSearchResults();
-}
-
-void PVViewController::searchViewControllerDidClearAllSearchResults(PVSearchViewController *)
-{
-    clearHighlightedSearchResults();
-}
-
-std::optional<QList<quint64>> PVViewController::searchViewControllerGetVisiblePages(PVSearchViewController *)
-{
-    return visiblePageNumbers();
-}
-
-void PVViewController::searchViewControllerDidTapSearchResult(PVSearchViewController *controller, const PVSearchResultRef &result)
-{
-    if (!result)
-        return;
-    const QList<PVSearchResultRef> all = controller && controller->searchResults() ? *controller->searchResults() : QList<PVSearchResultRef>{result};
-    const bool highlights = !controller || !controller->textSearch() || controller->textSearch()->searchMode == 1;
-    if (controller)
-        controller->searchBar()->clearFocus();
-    PVBarButtonItem::dismissPopoverAnimated(true);
-    dismissPopoverAnimated(true);
-    setPage(result->pageIndex, false);
-    setViewMode(PVViewMode::Document, false);
-    if (!highlights)
-        return;
-    addHighlightSearchResults(all, false);
-    animateSearchHighlight(result);
-}
-
-void PVViewController::setLeftBarButtonItems(const QList<QAction *> &items)
-{
-    m_leftBarButtonItems = items;
-    m_leftBarButtonItemsSet = true;
-    if (!m_viewWillAppearAnimatedActive)
-        updateToolbarAnimated(false);
-}
-
-void PVViewController::setRightBarButtonItems(const QList<QAction *> &items)
-{
-    m_rightBarButtonItems = items;
-    m_rightBarButtonItemsSet = true;
-    if (!m_viewWillAppearAnimatedActive)
-        updateToolbarAnimated(false);
-}
-
-void PVViewController::setAdditionalBarButtonItems(const QList<QAction *> &items)
-{
-    m_additionalBarButtonItems = items;
-    if (!m_viewWillAppearAnimatedActive)
-        updateToolbarAnimated(false);
-}
-
-void PVViewController::setBarButtonItemsAlwaysEnabled(const QList<QAction *> &items)
-{
-    m_barButtonItemsAlwaysEnabled = items;
-    if (!m_viewWillAppearAnimatedActive)
-        updateToolbarAnimated(false);
-}
-
-void PVViewController::setUseBorderedToolbarStyle(bool bordered)
-{
-    m_useBorderedToolbarStyle = bordered;
-    // The reader's own items are made anew in the new style on their next use; lists never set
-    // take the new ones, lists set keep what they were given.
-    QList<QObject *> dropped = {m_closeButtonItem, m_moreButtonItem, m_brightnessButtonItem, m_searchButtonItem,
-                                m_outlineButtonItem, m_bookmarkButtonItem, m_viewModeButtonItem, m_printButtonItem,
-                                m_emailButtonItem, m_openInButtonItem, m_activityButtonItem, m_annotationButtonItem};
-    m_closeButtonItem = nullptr;
-    m_moreButtonItem = nullptr;
-    m_brightnessButtonItem = nullptr;
-    m_searchButtonItem = nullptr;
-    m_outlineButtonItem = nullptr;
-    m_bookmarkButtonItem = nullptr;
-    m_viewModeButtonItem = nullptr;
-    m_printButtonItem = nullptr;
-    m_emailButtonItem = nullptr;
-    m_openInButtonItem = nullptr;
-    m_activityButtonItem = nullptr;
-    m_annotationButtonItem = nullptr;
-    if (!m_leftBarButtonItemsSet)
-        m_leftBarButtonItems.clear();
-    if (!m_rightBarButtonItemsSet)
-        m_rightBarButtonItems.clear();
-    const QList<QAction *> kept = m_leftBarButtonItems + m_rightBarButtonItems + m_additionalBarButtonItems;
-    for (QObject *item : dropped) {
-        if (item && !kept.contains(qobject_cast<QAction *>(item)))
-            item->deleteLater();
-    }
-    if (!m_viewWillAppearAnimatedActive)
-        updateToolbarAnimated(false);
-}
-
-double PVViewController::approximateWidthForBarButtonItem(const QAction *item)
-{
-    // An item with an image shows no title in the bar.
-    if (item && item->icon().isNull() && !item->text().isEmpty()) {
-        QFont font = QApplication::font();
-        font.setPixelSize(15);
-        return QFontMetricsF(font).horizontalAdvance(item->text()) + 32;
-    }
-    if (const auto *custom = qobject_cast<const QWidgetAction *>(item); custom && custom->defaultWidget()) {
-        QWidget *view = custom->defaultWidget();
-        return (view->testAttribute(Qt::WA_Resized) ? view->width() : view->sizeHint().width()) + 10;
-    }
-    return 40;
-}
-
-namespace {
-
-QList<QAction *> availableBarItems(const QList<QAction *> &items)
-{
-    QList<QAction *> kept;
-    for (QAction *item : items)
-        if (item && PVBarButtonItem::isAvailable(item))
-            kept.append(item);
-    return kept;
-}
-
-bool isBorderedBarItem(const QAction *item)
-{
-    const auto *barItem = qobject_cast<const PVBarButtonItem *>(item);
-    return barItem && barItem->itemStyle() == 1;
-}
-
-// What a tool bar holds, spaces as markers: a null entry is a fixed space, the marker below a
-// flexible one.
-QAction *const flexibleSpaceMarker = reinterpret_cast<QAction *>(quintptr(1));
-
-} // namespace
-
-void PVViewController::calculateToolbarWidths()
-{
-    double left = 0;
-    for (QAction *item : availableBarItems(m_leftBarButtonItems))
-        left += approximateWidthForBarButtonItem(item);
-    double right = 0;
-    for (QAction *item : availableBarItems(m_rightBarButtonItems))
-        right += approximateWidthForBarButtonItem(item);
-    // The More button.
-    if (!m_additionalBarButtonItems.isEmpty())
-        right += 40;
-    m_minLeftToolbarWidth = left;
-    m_minRightToolbarWidth = right;
-}
-
-void PVViewController::updateToolbarAnimated(bool animated)
-{
-    Q_UNUSED(animated);
-    OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
-    if (!m_leftBarButtonItemsSet) {
-        const bool root = navigation && (navigation->rootViewController() == this || (parentWidget() && navigation->rootViewController() == parentWidget()));
-        m_leftBarButtonItems = root ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
-    }
-    if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
-        m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem(), activityButtonItem(),
-                                 viewModeButtonItem()->customViewAction()};
-    calculateToolbarWidths();
-
-    // The plans of both bars: each item followed by a 5-point space unless it is bordered, the
-    // More button where the first More item stands, else first on the right.
-    const bool offersMore = !availableBarItems(m_additionalBarButtonItems).isEmpty();
-    bool morePlaced = false;
-    const auto addMore = [&](QList<QAction *> &plan) {
-        if (!offersMore || morePlaced)
-            return;
-        morePlaced = true;
-        plan.append(moreButtonItem());
-        if (!isBorderedBarItem(moreButtonItem()))
-            plan.append(nullptr);
-    };
-    const auto addItems = [&](QList<QAction *> &plan, const QList<QAction *> &items) {
-        for (QAction *item : availableBarItems(items)) {
-            if (qobject_cast<PVMoreBarButtonItem *>(item)) {
-                addMore(plan);
-                continue;
-            }
-            plan.append(item);
-            if (!isBorderedBarItem(item))
-                plan.append(nullptr);
-        }
-    };
-    QList<QAction *> leftPlan;
-    addItems(leftPlan, m_leftBarButtonItems);
-    QList<QAction *> rightPlan;
-    if (!m_rightBarButtonItems.contains(moreButtonItem()))
-        addMore(rightPlan);
-    addItems(rightPlan, m_rightBarButtonItems);
-    rightPlan.prepend(flexibleSpaceMarker);
-    if (rightPlan.last() == flexibleSpaceMarker || rightPlan.last() == nullptr)
-        rightPlan.removeLast();
-
-    if (!m_leftToolbar) {
-        const auto createToolbar = [this] {
-            PVTransparentToolbar *toolbar = createTransparentToolbar();
-            toolbar->setObjectName(m_leftToolbar ? QStringLiteral("PVRightToolbar") : QStringLiteral("PVLeftToolbar"));
-            toolbar->setTintsItemImages(true);
-            toolbar->setIconSize(QSize(24, 24));
-            toolbar->setFixedHeight(44);
-            // Buttons as narrow as the widths the bar is sized from (40 an image, the space included).
-            toolbar->setStyleSheet(toolbar->styleSheet()
-                                   + QStringLiteral(" QToolBar { spacing: 0; padding: 0; }"
-                                                    " QToolButton { min-width: 27px; min-height: 44px; padding: 0 4px; }"));
-            toolbar->setContentsMargins(0, 0, 0, 0);
-            if (QLayout *layout = toolbar->layout()) {
-                layout->setContentsMargins(0, 0, 0, 0);
-                layout->setSpacing(0);
-            }
-            // Over the HUD container that lets touches beside its buttons through.
-            auto *wrapper = new PVHUDView;
-            wrapper->setObjectName(toolbar->objectName() + QStringLiteral("Container"));
-            wrapper->setFixedHeight(44);
-            toolbar->setParent(wrapper);
-            return std::make_pair(toolbar, OVNavigationItem::barButtonItemWithCustomView(wrapper, this));
-        };
-        std::tie(m_leftToolbar, m_leftToolbarItem) = createToolbar();
-        std::tie(m_rightToolbar, m_rightToolbarItem) = createToolbar();
-    }
-    // A bar is filled again only when what it holds changes (its buttons stay otherwise).
-    const auto planOf = [](const PVTransparentToolbar *toolbar) {
-        QList<QAction *> plan;
-        for (QAction *item : toolbar->actions())
-            plan.append(PVTransparentToolbar::isFlexibleSpaceItem(item) ? flexibleSpaceMarker
-                        : PVTransparentToolbar::isSpaceItem(item)       ? nullptr
-                                                                        : item);
-        return plan;
-    };
-    const bool refillLeft = planOf(m_leftToolbar) != leftPlan;
-    const bool refillRight = planOf(m_rightToolbar) != rightPlan;
-    QList<QPointer<QAction>> keptSpaces;
-    for (const QPointer<QAction> &space : std::as_const(m_toolbarSpaces)) {
-        const bool inLeft = space && m_leftToolbar->actions().contains(space.data());
-        const bool inRight = space && m_rightToolbar->actions().contains(space.data());
-        if ((inLeft && !refillLeft) || (inRight && !refillRight))
-            keptSpaces.append(space);
-        else
-            delete space.data();
-    }
-    m_toolbarSpaces = keptSpaces;
-    const auto fill = [this](PVTransparentToolbar *toolbar, const QList<QAction *> &plan) {
-        toolbar->clear();
-        for (QAction *entry : plan) {
-            QAction *item = entry;
-            if (entry == flexibleSpaceMarker)
-                item = PVTransparentToolbar::flexibleSpaceItem(this);
-            else if (!entry)
-                item = PVTransparentToolbar::fixedSpaceItem(5, this);
-            if (item != entry)
-                m_toolbarSpaces.append(item);
-            toolbar->addAction(item);
-        }
-    };
-    if (refillLeft)
-        fill(m_leftToolbar, leftPlan);
-    if (refillRight)
-        fill(m_rightToolbar, rightPlan);
-
-    // Widths: each bar at most half the bar's width; on a phone a nearly empty left bar gives the
-    // right one at least 60 % when it holds five entries or more.
-    const int barWidth = navigation && navigation->navigationBar()->isVisible() && navigation->navigationBar()->width() > 0
-                             ? navigation->navigationBar()->width()
-                             : width();
-    const double halfWidth = std::round(barWidth / 2.0);
-    double leftWidth = leftPlan.isEmpty() ? 0 : std::min(halfWidth, m_minLeftToolbarWidth);
-    double rightWidth = rightPlan.isEmpty() ? 0 : std::min(halfWidth, m_minRightToolbarWidth);
-    if (!OVIsPadIdiom() && leftPlan.size() <= 3 && rightPlan.size() >= 5 && !leftPlan.contains(m_viewModeButtonItem ? m_viewModeButtonItem->customViewAction() : nullptr))
-        rightWidth = std::max(std::round(halfWidth * 1.2), m_minRightToolbarWidth);
-    const int inset = OVIsPadIdiom() ? 7 : 6;
-    const auto place = [](PVTransparentToolbar *toolbar, double width, int x) {
-        QWidget *wrapper = toolbar->parentWidget();
-        wrapper->setFixedWidth(int(std::lround(width)));
-        toolbar->setGeometry(x, 0, int(std::lround(width)), 44);
-    };
-    place(m_leftToolbar, leftWidth, -inset);
-    place(m_rightToolbar, rightWidth, inset);
-
-    // The reader's items first, then what others placed in the navigation item.
-    QList<QAction *> left;
-    QList<QAction *> right;
-    if (m_useBorderedToolbarStyle) {
-        for (QAction *item : m_leftToolbar->actions())
-            if (!PVTransparentToolbar::isFlexibleSpaceItem(item))
-                left.append(item);
-        for (QAction *item : m_rightToolbar->actions())
-            if (!PVTransparentToolbar::isFlexibleSpaceItem(item))
-                right.append(item);
-        // In the navigation item the spaces stand as their own widgets: out of the tool bars.
-        m_leftToolbar->clear();
-        m_rightToolbar->clear();
-        // Holds on the items are then heard on the navigation bar itself.
-        if (navigation && navigation->navigationBar() && !navigationControllerLongPressGesture()) {
-            auto *recognizer = new PVBarLongPressRecognizer(navigation->navigationBar(), this,
-                                                            [this](QWidget *button) { return longPressItemForBarButton(button); });
-            connect(recognizer, &PVBarLongPressRecognizer::longPressBegan, this, &PVViewController::longPressGestureFired);
-        }
-    } else {
-        if (!leftPlan.isEmpty())
-            left.append(m_leftToolbarItem);
-        if (!rightPlan.isEmpty())
-            right.append(m_rightToolbarItem);
-    }
-    OVNavigationItem *navigationItem = barNavigationItem();
-    if (m_placedItem && m_placedItem != navigationItem) {
-        // The bars moved to another navigation item: they leave the one they stood in.
-        const auto without = [](QList<QAction *> items, const QList<QPointer<QAction>> &placed) {
-            for (const QPointer<QAction> &item : placed)
-                items.removeAll(item.data());
-            return items;
-        };
-        m_placedItem->setLeftBarButtonItems(without(m_placedItem->leftBarButtonItems(), m_placedLeft));
-        m_placedItem->setRightBarButtonItems(without(m_placedItem->rightBarButtonItems(), m_placedRight));
-        m_placedLeft.clear();
-        m_placedRight.clear();
-    }
-    m_placedItem = navigationItem;
-    const auto merged = [](const QList<QAction *> &own, const QList<QAction *> &current, const QList<QPointer<QAction>> &placedBefore) {
-        QList<QAction *> items = own;
-        for (QAction *item : current) {
-            bool ours = false;
-            for (const QPointer<QAction> &placed : placedBefore)
-                ours = ours || placed == item;
-            if (!ours && !items.contains(item))
-                items.append(item);
-        }
-        return items;
-    };
-    const QList<QAction *> newLeft = merged(left, navigationItem->leftBarButtonItems(), m_placedLeft);
-    const QList<QAction *> newRight = merged(right, navigationItem->rightBarButtonItems(), m_placedRight);
-    m_placedLeft.clear();
-    m_placedRight.clear();
-    for (QAction *item : left)
-        m_placedLeft.append(item);
-    for (QAction *item : right)
-        m_placedRight.append(item);
-    if (navigationItem->leftBarButtonItems() != newLeft)
-        navigationItem->setLeftBarButtonItems(newLeft);
-    if (navigationItem->rightBarButtonItems() != newRight)
-        navigationItem->setRightBarButtonItems(newRight);
-    updateBarButtonItems();
-}
-
-void PVViewController::updateBarButtonItems()
-{
-    const bool valid = m_document && m_document->isValid();
-    QList<QAction *> all = m_leftBarButtonItems + m_rightBarButtonItems + m_additionalBarButtonItems;
-    if (m_moreButtonItem)
-        all.append(m_moreButtonItem);
-    for (QAction *item : all) {
-        if (!item || PVTransparentToolbar::isSpaceItem(item))
-            continue;
-        if (auto *barItem = qobject_cast<PVBarButtonItem *>(item))
-            barItem->updateBarButtonItem();
-        else
-            item->setEnabled(valid || m_barButtonItemsAlwaysEnabled.contains(item));
-    }
 }
 
 PVPageLabelView *PVViewController::pageLabel()
@@ -1925,7 +1331,7 @@ void PVViewController::setViewMode(PVViewMode mode, bool animated)
     hidePageElementsAnimated(animated);
     updateViewModeAnimated(animated);
     Q_EMIT valueDidChange(viewModeKey);
-    updateToolbarAnimated(animated);
+    m_bars->updateToolbarAnimated(animated);
     Q_EMIT viewModeChanged(mode);
     // The screen's layout changed as a whole: a screen reader reads it anew.
     OVAccessibility::postLayoutChanged(m_view);
@@ -2005,7 +1411,7 @@ void PVViewController::startViewModeZoom(bool toGrid)
 {
     finishViewModeZoom();
     QList<PVPageView *> pages = visiblePageViews();
-    if (!isDoublePageMode() && m_pageTransition != 1 && pages.size() > 1)
+    if (!isDoublePageMode() && m_documentController->pageTransition() != 1 && pages.size() > 1)
         pages = pages.mid(0, 1);
     PVThumbnailViewController *grid = m_thumbnailController;
     if (!grid || pages.isEmpty())
@@ -2189,11 +1595,11 @@ void PVViewController::updatePositionViewPosition()
             bottom -= height;
     }
     // A sliding HUD takes its bar away with it: the label then stands over the bottom edge.
-    if (m_HUDViewAnimation == 2 && !m_HUDVisible)
+    if (m_documentController->HUDViewAnimation() == 2 && !m_HUDVisible)
         bottom = m_view->height();
     if (!m_pageLabel)
         return;
-    m_pageLabel->placeWithTop(bottom - m_pageLabelDistance);
+    m_pageLabel->placeWithTop(bottom - m_documentController->pageLabelDistance());
 }
 
 // ---- Dispatch ----
@@ -2379,10 +1785,10 @@ QString PVViewController::description() const
         .arg(QLatin1String(metaObject()->className()))
         .arg(quintptr(this), 0, 16)
         .arg(m_page)
-        .arg(m_pageTransition)
+        .arg(m_documentController->pageTransition())
         .arg(qint64(m_viewMode))
         .arg(pages.join(QLatin1Char(',')))
-        .arg(int(m_fitToWidthEnabled));
+        .arg(int(m_documentController->isFitToWidthEnabled()));
 }
 
 // ---- PDF actions and links ----
@@ -2440,34 +1846,34 @@ bool PVViewController::openLinkedPDF(const QString &relativePath, qint64 targetP
 std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocument(const std::shared_ptr<PVDocument> &document) const
 {
     auto made = std::make_unique<PVViewController>(document);
-    made->setPageTransition(m_pageTransition);
-    made->setPageMode(m_pageMode);
-    made->setScrollDirection(m_scrollDirection);
-    made->setPadding(m_padding);
-    made->setMargin(m_margin);
+    made->documentController()->setPageTransition(m_documentController->pageTransition());
+    made->documentController()->setPageMode(m_documentController->pageMode());
+    made->documentController()->setScrollDirection(m_documentController->scrollDirection());
+    made->documentController()->setPadding(m_documentController->padding());
+    made->documentController()->setMargin(m_documentController->margin());
     made->setThumbnailBarMode(m_thumbnailBarMode);
     made->setPageLabelEnabled(m_pageLabelEnabled);
     made->setOverrideClassNames(m_overrideClassNames);
-    made->setRenderingMode(m_renderingMode);
-    made->setScrollOnTapPageEndAnimationEnabled(m_scrollOnTapPageEndAnimationEnabled);
-    made->setScrollOnTapPageEndEnabled(m_scrollOnTapPageEndEnabled);
-    made->setScrollOnTapPageEndMargin(m_scrollOnTapPageEndMargin);
+    made->documentController()->setRenderingMode(m_documentController->renderingMode());
+    made->documentController()->setScrollOnTapPageEndAnimationEnabled(m_documentController->isScrollOnTapPageEndAnimationEnabled());
+    made->documentController()->setScrollOnTapPageEndEnabled(m_documentController->isScrollOnTapPageEndEnabled());
+    made->documentController()->setScrollOnTapPageEndMargin(m_documentController->scrollOnTapPageEndMargin());
     made->setTextSelectionEnabled(m_textSelectionEnabled);
-    made->setImageSelectionEnabled(m_imageSelectionEnabled);
-    made->setPasswordDialogEnabled(m_passwordDialogEnabled);
-    made->setLinkAction(m_linkAction);
-    made->setRenderAnimationEnabled(m_renderAnimationEnabled);
-    made->setUseBorderedToolbarStyle(m_useBorderedToolbarStyle);
-    made->setMinLeftToolbarWidth(m_minLeftToolbarWidth);
-    made->setMinRightToolbarWidth(m_minRightToolbarWidth);
-    made->setFitToWidthEnabled(m_fitToWidthEnabled);
-    made->setZoomingSmallDocumentsEnabled(m_zoomingSmallDocumentsEnabled);
-    made->setFixedVerticalPositionForFitToWidthEnabledMode(m_fixedVerticalPositionForFitToWidth);
+    made->documentController()->setImageSelectionEnabled(m_documentController->isImageSelectionEnabled());
+    made->documentController()->setPasswordDialogEnabled(m_documentController->isPasswordDialogEnabled());
+    made->documentController()->setLinkAction(m_documentController->linkAction());
+    made->documentController()->setRenderAnimationEnabled(m_documentController->isRenderAnimationEnabled());
+    made->bars()->setUseBorderedToolbarStyle(m_bars->useBorderedToolbarStyle());
+    made->bars()->setMinLeftToolbarWidth(m_bars->minLeftToolbarWidth());
+    made->bars()->setMinRightToolbarWidth(m_bars->minRightToolbarWidth());
+    made->documentController()->setFitToWidthEnabled(m_documentController->isFitToWidthEnabled());
+    made->documentController()->setZoomingSmallDocumentsEnabled(m_documentController->isZoomingSmallDocumentsEnabled());
+    made->documentController()->setFixedVerticalPositionForFitToWidthEnabledMode(m_documentController->fixedVerticalPositionForFitToWidthEnabledMode());
     made->setClipToPageBoundaries(m_clipToPageBoundaries);
-    made->setMinimumZoomScale(m_minimumZoomScale);
-    made->setMaximumZoomScale(m_maximumZoomScale);
-    made->setPagePadding(m_pagePadding);
-    made->setShadowEnabled(m_shadowEnabled);
+    made->documentController()->setMinimumZoomScale(m_documentController->minimumZoomScale());
+    made->documentController()->setMaximumZoomScale(m_documentController->maximumZoomScale());
+    made->documentController()->setPagePadding(m_documentController->pagePadding());
+    made->documentController()->setShadowEnabled(m_documentController->isShadowEnabled());
     made->setNavigationBarStyle(m_navigationBarStyle);
     made->setTransparentHUD(m_transparentHUD);
     made->setShouldHideNavigationBarWithHUD(m_shouldHideNavigationBarWithHUD);
@@ -2476,9 +1882,9 @@ std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocume
     made->setShouldTintAlertView(m_shouldTintAlertView);
     if (m_backgroundColor.isValid())
         made->setBackgroundColor(m_backgroundColor);
-    made->setAnnotationAnimationDuration(m_annotationAnimationDuration);
-    made->setCreateAnnotationMenuEnabled(m_createAnnotationMenuEnabled);
-    made->setShowAnnotationMenuAfterCreation(m_showAnnotationMenuAfterCreation);
+    made->documentController()->setAnnotationAnimationDuration(m_documentController->annotationAnimationDuration());
+    made->documentController()->setCreateAnnotationMenuEnabled(m_documentController->isCreateAnnotationMenuEnabled());
+    made->documentController()->setShowAnnotationMenuAfterCreation(m_documentController->showAnnotationMenuAfterCreation());
     return made;
 }
 
@@ -2571,15 +1977,15 @@ bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &acti
             OVUIUtilities::showAlertWithTitle(PVAppName(), OVLocalizedString(QStringLiteral("No handler found for %1")).arg(link.toString()));
         return false;
     }
-    if (m_linkAction == 1 || m_linkAction == 3) {
+    if (m_documentController->linkAction() == 1 || m_documentController->linkAction() == 3) {
         if (handleExternalURL(link)) {
             *stop = true;
             return true;
         }
     }
-    if (url->isModal() || m_linkAction == 3)
+    if (url->isModal() || m_documentController->linkAction() == 3)
         return presentWebViewForLink(*url, targetRect);
-    switch (m_linkAction) {
+    switch (m_documentController->linkAction()) {
     case 0:
         return true;
     case 2:

@@ -6,7 +6,8 @@
 #include "pdf/TextParser/PVGlyph.h"
 #include "pdf/TextParser/PVImageInfo.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
-#include "pdf/ui/Controller/PVReaderModes.h"
+#include "pdf/PVDocumentController.h"
+#include "pdf/PVReaderModes.h"
 #include "pdf/ui/Controller/PVAnnotationTableViewController.h"
 #include "pdf/ui/Controller/PVBookmarkViewController.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
@@ -60,6 +61,8 @@ class PVMenuItem;
 class PVNavigationAppearanceSnapshot;
 class PVPageLabelView;
 class PVPageScrollViewController;
+class PVReaderBars;
+class PVReaderSearch;
 class PVPageView;
 class PVPagingScrollView;
 class PVScrollView;
@@ -142,8 +145,7 @@ public:
 // hidden is "will disappear"; the screen goes away when it is hidden while no navigation stack
 // holds it any more, or when it is destroyed. Changed annotations are saved then; a failed save
 // shows an alert and the annotations stay dirty. Main thread only.
-class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVSearchViewControllerDelegate,
-                         public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate,
+class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate,
                          public PVAnnotationTableViewControllerDelegate, public PVThumbnailBarDelegate,
                          public PVThumbnailViewControllerDelegate, public PVWebViewControllerDelegate
 {
@@ -238,56 +240,16 @@ public:
     void setContentTopInset(double inset);
     QRectF boundsForPagingScrollView() const;
 
-    // ---- Settings ----
-    QMarginsF margin() const { return m_margin; }
-    void setMargin(const QMarginsF &margin) { m_margin = margin; }
-    QSizeF padding() const { return m_padding; }
-    void setPadding(const QSizeF &padding) { m_padding = padding; }
-    double pagePadding() const { return m_pagePadding; }
-    void setPagePadding(double padding) { m_pagePadding = padding; }
-    qint64 pageTransition() const { return m_pageTransition; }
-    void setPageTransition(qint64 transition);
-    PVPageMode pageMode() const { return m_pageMode; }
-    void setPageMode(PVPageMode mode);
-    qint64 scrollDirection() const { return m_scrollDirection; }
-    void setScrollDirection(qint64 direction) { m_scrollDirection = direction; }
-    bool isDoublePageModeOnFirstPage() const { return m_doublePageModeOnFirstPage; }
-    void setDoublePageModeOnFirstPage(bool on) { m_doublePageModeOnFirstPage = on; }
-    bool isFitToWidthEnabled() const { return m_fitToWidthEnabled; }
-    void setFitToWidthEnabled(bool on) { m_fitToWidthEnabled = on; }
-    bool fixedVerticalPositionForFitToWidthEnabledMode() const { return m_fixedVerticalPositionForFitToWidth; }
-    void setFixedVerticalPositionForFitToWidthEnabledMode(bool on) { m_fixedVerticalPositionForFitToWidth = on; }
-    bool isZoomingSmallDocumentsEnabled() const { return m_zoomingSmallDocumentsEnabled; }
+    // ---- Settings (those of the reading itself are the document controller's) ----
+    PVDocumentController *documentController() const { return m_documentController; }
     // Page turns: the turning view is the size of the pages shown rather than the whole area.
     bool clipToPageBoundaries() const { return m_clipToPageBoundaries; }
     void setClipToPageBoundaries(bool clip);
-    void setZoomingSmallDocumentsEnabled(bool on) { m_zoomingSmallDocumentsEnabled = on; }
-    double minimumZoomScale() const { return m_minimumZoomScale; }
-    void setMinimumZoomScale(double scale) { m_minimumZoomScale = scale; }
-    double maximumZoomScale() const { return m_maximumZoomScale; }
-    void setMaximumZoomScale(double scale) { m_maximumZoomScale = scale; }
-    bool isSmartZoomEnabled() const { return m_smartZoomEnabled; }
-    void setSmartZoomEnabled(bool on) { m_smartZoomEnabled = on; }
-    bool isShadowEnabled() const { return m_shadowEnabled; }
-    void setShadowEnabled(bool on) { m_shadowEnabled = on; }
     bool isScrollingEnabled() const { return m_scrollingEnabled; }
     void setScrollingEnabled(bool on);
-    bool isScrollOnTapPageEndEnabled() const { return m_scrollOnTapPageEndEnabled; }
-    void setScrollOnTapPageEndEnabled(bool on) { m_scrollOnTapPageEndEnabled = on; }
-    bool isScrollOnTapPageEndAnimationEnabled() const { return m_scrollOnTapPageEndAnimationEnabled; }
-    void setScrollOnTapPageEndAnimationEnabled(bool on) { m_scrollOnTapPageEndAnimationEnabled = on; }
-    double scrollOnTapPageEndMargin() const { return m_scrollOnTapPageEndMargin; }
-    void setScrollOnTapPageEndMargin(double margin) { m_scrollOnTapPageEndMargin = margin; }
-    bool internalTapGesturesEnabled() const { return m_internalTapGesturesEnabled; }
-    void setInternalTapGesturesEnabled(bool on) { m_internalTapGesturesEnabled = on; }
     bool isViewLockEnabled() const { return m_viewLockEnabled; }
     // Pages neither scroll nor zoom (zoom stays with twoFingerZoomDuringDrawingEnabled).
     void setViewLockEnabled(bool on);
-    bool twoFingerZoomDuringDrawingEnabled() const { return m_twoFingerZoomDuringDrawingEnabled; }
-    void setTwoFingerZoomDuringDrawingEnabled(bool on) { m_twoFingerZoomDuringDrawingEnabled = on; }
-    // While the view is locked, two fingers still move the pages (one finger draws).
-    bool isTwoFingerScrollModeEnabled() const { return m_twoFingerScrollModeEnabled; }
-    void setTwoFingerScrollModeEnabled(bool on) { m_twoFingerScrollModeEnabled = on; }
     // A two-finger pan of delta (screen points) over a page, in two-finger scroll mode: the
     // pages follow the fingers and settle on a page when they lift.
     void panPagesWithTwoFingers(Qt::GestureState state, const QPointF &delta);
@@ -298,19 +260,6 @@ public:
     bool shouldAutorotate() const { return !m_rotationLockEnabled; }
     bool isTextSelectionEnabled() const { return m_textSelectionEnabled; }
     void setTextSelectionEnabled(bool on) { m_textSelectionEnabled = on; }
-    // A long press on a picture of the page (no word under it) selects the picture.
-    bool isImageSelectionEnabled() const { return m_imageSelectionEnabled; }
-    void setImageSelectionEnabled(bool on) { m_imageSelectionEnabled = on; }
-    // A long press on empty page space offers the new-annotation menu.
-    bool isCreateAnnotationMenuEnabled() const { return m_createAnnotationMenuEnabled; }
-    void setCreateAnnotationMenuEnabled(bool on) { m_createAnnotationMenuEnabled = on; }
-    // A mark the crew has just made is selected and shows its menu (a text box goes on being typed in).
-    bool showAnnotationMenuAfterCreation() const { return m_showAnnotationMenuAfterCreation; }
-    void setShowAnnotationMenuAfterCreation(bool on) { m_showAnnotationMenuAfterCreation = on; }
-    // Seconds over which a mark's view fades in as it comes and out as it goes; at 0.01 or less
-    // views come and go at once.
-    double annotationAnimationDuration() const { return m_annotationAnimationDuration; }
-    void setAnnotationAnimationDuration(double seconds) { m_annotationAnimationDuration = seconds; }
     // The lock of drawing modes: view and rotation locked, text selection off. Locks nest; the
     // first saves the settings, the last unlock restores them.
     void lockController();
@@ -319,12 +268,6 @@ public:
     // Locks (or gives back) the swipes of every split screen around the reader, so a stroke of a
     // drawing mode does not open the split screen's contents; whether one was found.
     bool lockPanGestureOfParentSplitViewEnabled(bool lock);
-    bool isPasswordDialogEnabled() const { return m_passwordDialogEnabled; }
-    void setPasswordDialogEnabled(bool on) { m_passwordDialogEnabled = on; }
-    PVRenderingMode renderingMode() const { return m_renderingMode; }
-    void setRenderingMode(PVRenderingMode mode) { m_renderingMode = mode; }
-    bool isRenderAnimationEnabled() const { return m_renderAnimationEnabled; }
-    void setRenderAnimationEnabled(bool on) { m_renderAnimationEnabled = on; }
     PVViewMode viewMode() const { return m_viewMode; }
     // Unchanged while the password panel shows.
     void setViewMode(PVViewMode mode) { setViewMode(mode, false); }
@@ -373,8 +316,6 @@ public:
     bool isThumbnailControllerLoaded() const { return m_thumbnailController != nullptr; }
     void destroyThumbnailController();
     void thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document) override;
-    PVHUDViewMode HUDViewMode() const { return m_HUDViewMode; }
-    void setHUDViewMode(PVHUDViewMode mode) { m_HUDViewMode = mode; }
     bool isDocumentLabelEnabled() const { return m_documentLabelEnabled; }
     void setDocumentLabelEnabled(bool on);
     PVDocumentLabelView *documentLabel();
@@ -411,10 +352,6 @@ public:
     bool isRotationActive() const { return m_rotationActive; }
 
     // ---- PDF actions and links ----
-    // 0 do nothing, 1 ask before leaving the app, 2 open with the desktop, 3 the built-in web view
-    // (until it comes, links ask as with 1).
-    qint64 linkAction() const { return m_linkAction; }
-    void setLinkAction(qint64 action) { m_linkAction = action; }
     // Runs the action and its chain of next actions (each action once); whether the first was
     // handled so that a controller offering it may close.
     bool executePDFAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page);
@@ -511,9 +448,6 @@ public:
     // The reader's look on its own tool bars and on the bar of the navigation controller it manages
     // (style and translucency; the shell's colours stay).
     void updateNavigationBarStyle();
-    // Opens the search screen with the text searched for, from the search button of the bars (or
-    // the reader's own search item) and pointing at the first line of a selected text.
-    void searchForString(const QString &text, bool animated);
     // The navigation controller whose bar the reader manages while it is on screen: the one that
     // holds it (none for a reader inside another stack screen unless it uses that screen's bar).
     // None once that controller is being destroyed (its children hide on the way, and the reader
@@ -529,80 +463,13 @@ public:
     // The bar's look as the reader first found it (none before).
     const PVNavigationAppearanceSnapshot *navigationAppearanceSnapshot() const { return m_navigationAppearanceSnapshot.get(); }
 
-    // ---- Bar items ----
-    // The reader's own items, made once. The lists go into the reader's navigation item (the
-    // bar of the navigation controller that holds it), each filtered by availability; items others
-    // put into that navigation item stay after the reader's own. Another component's item (the
-    // annotation toolbar's button) joins through setRightBarButtonItems.
-    PVCloseBarButtonItem *closeButtonItem();
-    PVMoreBarButtonItem *moreButtonItem();
-    PVBrightnessBarButtonItem *brightnessButtonItem();
-    PVSearchBarButtonItem *searchButtonItem();
-    PVOutlineBarButtonItem *outlineButtonItem();
-    PVBookmarkBarButtonItem *bookmarkButtonItem();
-    PVViewModeBarButtonItem *viewModeButtonItem();
-    // Print, e-mail and open-in are offered together by the Share item; callers may place them
-    // on a bar of their own too.
-    PVPrintBarButtonItem *printButtonItem();
-    PVEmailBarButtonItem *emailButtonItem();
-    PVOpenInBarButtonItem *openInButtonItem();
-    PVActivityBarButtonItem *activityButtonItem();
-    // "Annotations": shows and hides the annotation bar.
+    // ---- Bar items: the reader's own items and the tool bars they stand in ----
+    PVReaderBars *bars() const { return m_bars; }
+    // What a container of the reader places beside the reader's own items.
     PVAnnotationBarButtonItem *annotationButtonItem();
-    QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
+    QList<QAction *> rightBarButtonItems() const;
     void setLeftBarButtonItems(const QList<QAction *> &items);
-    QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
     void setRightBarButtonItems(const QList<QAction *> &items);
-    // What the More button's sheet offers.
-    QList<QAction *> additionalBarButtonItems() const { return m_additionalBarButtonItems; }
-    void setAdditionalBarButtonItems(const QList<QAction *> &items);
-    // The bars go into the navigation item of the screen that holds the reader (a container shown
-    // in the navigation controller) instead of the reader's own.
-    bool useParentNavigationBar() const { return m_useParentNavigationBar; }
-    void setUseParentNavigationBar(bool use);
-    OVNavigationItem *barNavigationItem();
-    // Plain items (not the reader's own) that stay enabled over an invalid document.
-    QList<QAction *> barButtonItemsAlwaysEnabled() const { return m_barButtonItemsAlwaysEnabled; }
-    void setBarButtonItemsAlwaysEnabled(const QList<QAction *> &items);
-    // The lists stand in two transparent tool bars, each in one custom-view item of the navigation
-    // item (left and right), sized from the items' approximate widths; with the bordered style the
-    // items go into the navigation item one by one instead. Changing the style makes the reader's
-    // own items anew on their next use.
-    bool useBorderedToolbarStyle() const { return m_useBorderedToolbarStyle; }
-    void setUseBorderedToolbarStyle(bool bordered);
-    PVTransparentToolbar *leftToolbar() const { return m_leftToolbar; }
-    PVTransparentToolbar *rightToolbar() const { return m_rightToolbar; }
-    // The sums of the available items' widths (the right one with the More button's when there
-    // are additional items); recomputed at every build, a value set lasts until then.
-    double minLeftToolbarWidth() const { return m_minLeftToolbarWidth; }
-    void setMinLeftToolbarWidth(double width) { m_minLeftToolbarWidth = width; }
-    double minRightToolbarWidth() const { return m_minRightToolbarWidth; }
-    void setMinRightToolbarWidth(double width) { m_minRightToolbarWidth = width; }
-    // A titled item: its title in the 15 px system font plus 32; a custom view: its width plus
-    // 10; anything else 40.
-    static double approximateWidthForBarButtonItem(const QAction *item);
-    void calculateToolbarWidths();
-    // Places the lists in the bar again and refreshes every item (document or state changed).
-    void updateToolbarAnimated(bool animated);
-    void updateBarButtonItems();
-    // One item changed its look: the delegate may place it itself, else its tool bar shows it
-    // anew; then the bars are built again.
-    void updateBarButtonItem(QAction *item, bool animated);
-    // The items of both tool bars, spaces left out.
-    QList<QAction *> allToolbarButtons() const;
-    // The first item of the tool bars (the navigation item's with the bordered style) that is of
-    // the class or a subclass of it, else none.
-    QAction *findBarButtonItemClass(const QString &className) const;
-    // A new transparent tool bar of the class the overrides name for "PVTransparentToolbar", in the
-    // reader's bar style and tint, holding a long-press recogniser of the reader.
-    PVTransparentToolbar *createTransparentToolbar();
-    // The item a press on a bar button is to hold: a reader item that takes long presses (none for
-    // any other button).
-    QAction *longPressItemForBarButton(QWidget *button) const;
-    // The reader's long-press recogniser on the managed navigation bar (the bordered style adds it),
-    // or none.
-    PVBarLongPressRecognizer *navigationControllerLongPressGesture() const;
-    void longPressGestureFired(QAction *item, QWidget *button);
 
     // ---- The HUD: labels and bottom bar over the pages, shown and hidden with the bars ----
     // Visible while it is shown or fading in (also while a hide keeps it over an invalid document).
@@ -625,9 +492,6 @@ public:
     bool hideControlsIfPageModeAnimated(bool animated);
     // HUD mode 1 on the first or the last page.
     bool shouldShowControls() const;
-    // 0 none, 1 fade (the default), 2 slide: the navigation bar slides out and in.
-    qint64 HUDViewAnimation() const { return m_HUDViewAnimation; }
-    void setHUDViewAnimation(qint64 animation) { m_HUDViewAnimation = animation; }
     // Whether the reader manages the navigation bar (hides it with the HUD, sets its title).
     bool isToolbarEnabled() const { return m_toolbarEnabled; }
     void setToolbarEnabled(bool enabled) { m_toolbarEnabled = enabled; }
@@ -650,8 +514,6 @@ public:
 
     bool isPageLabelEnabled() const { return m_pageLabelEnabled; }
     void setPageLabelEnabled(bool on);
-    double pageLabelDistance() const { return m_pageLabelDistance; }
-    void setPageLabelDistance(double distance) { m_pageLabelDistance = distance; }
     PVPageLabelView *pageLabel();
     void updatePositionViewPosition();
 
@@ -687,24 +549,8 @@ public:
     PVMenuItemList delegateShouldShowMenuItemsForAnnotation(const PVMenuItemList &items, const QRectF &targetRect, const PVAnnotationRef &annotation,
                                                             const QRectF &annotationRect, PVPageView *pageView);
 
-    // ---- Search: the screen's reports mark the results on the visible pages ----
-    void willStartSearch(PVTextSearch *search, const QString &term, bool isFullSearch) override;
-    void didUpdateSearch(PVTextSearch *search, const QString &term, const QList<PVSearchResultRef> &results, quint64 page) override;
-    void didCancelSearch(PVTextSearch *search, const QString &term, bool isFullSearch) override;
-    void searchViewControllerDidTapSearchResult(PVSearchViewController *controller, const PVSearchResultRef &result) override;
-    void searchViewControllerDidClearAllSearchResults(PVSearchViewController *controller) override;
-    std::optional<QList<quint64>> searchViewControllerGetVisiblePages(PVSearchViewController *controller) override;
-    // Marks the results that have a selection and lie on a visible page; returns the views added.
-    QList<PVSearchHighlightView *> addHighlightSearchResults(const QList<PVSearchResultRef> &results, bool animated);
-    void clearHighlightedSearchResults();
-    QList<PVSearchHighlightView *> searchHighlightViews() const;
-    // The first highlight of the page view showing a result equal to the given one, else none.
-    static PVSearchHighlightView *highlightViewForSearchResult(const PVSearchResultRef &result, PVPageView *pageView);
-    // Pops up every highlight holding exactly that result.
-    void animateSearchHighlight(const PVSearchResultRef &result);
-    // Each highlight of the visible pages with its index among its page's highlights (only while
-    // the document's search highlights its results).
-    void iterateHighlightViewsWithBlock(const std::function<void(PVSearchHighlightView *, qsizetype)> &block) const;
+    // ---- Search: the highlights of results on the visible pages ----
+    PVReaderSearch *search() const { return m_search; }
     // The selected mark of the first visible page that has one.
     PVAnnotationRef selectedAnnotation() const;
     // Called as the window turns, with the reader and the new orientation (none by default).
@@ -766,7 +612,6 @@ private:
     void scheduledRestoreViewState();
     void startPrefetch();
     bool isGoingAway() const;
-    void saveChangedAnnotations();
     // "Annotations Not Saved", unless it shows already.
     void alertFailedSave();
     bool isLandscape() const;
@@ -798,26 +643,9 @@ private:
     QPointer<PVPopoverController> m_popoverController;
     QPointer<PVPopoverController> m_modalController;
     bool m_tryingToPresentController = false;
-    PVCloseBarButtonItem *m_closeButtonItem = nullptr;
-    PVMoreBarButtonItem *m_moreButtonItem = nullptr;
-    PVBrightnessBarButtonItem *m_brightnessButtonItem = nullptr;
-    PVSearchBarButtonItem *m_searchButtonItem = nullptr;
-    PVOutlineBarButtonItem *m_outlineButtonItem = nullptr;
-    PVBookmarkBarButtonItem *m_bookmarkButtonItem = nullptr;
-    PVViewModeBarButtonItem *m_viewModeButtonItem = nullptr;
-    PVPrintBarButtonItem *m_printButtonItem = nullptr;
-    PVEmailBarButtonItem *m_emailButtonItem = nullptr;
-    PVOpenInBarButtonItem *m_openInButtonItem = nullptr;
-    PVActivityBarButtonItem *m_activityButtonItem = nullptr;
-    PVAnnotationBarButtonItem *m_annotationButtonItem = nullptr;
-    QList<QAction *> m_leftBarButtonItems;
-    QList<QAction *> m_rightBarButtonItems;
-    QList<QAction *> m_additionalBarButtonItems;
-    bool m_leftBarButtonItemsSet = false;
-    bool m_rightBarButtonItemsSet = false;
-    // What the reader placed in its navigation item at the last update.
-    QList<QAction *> m_barButtonItemsAlwaysEnabled;
-    bool m_useBorderedToolbarStyle = false;
+    PVReaderBars *m_bars = nullptr;
+    PVReaderSearch *m_search = nullptr;
+    PVDocumentController *m_documentController = nullptr;
     QColor m_tintColor;
     qint64 m_navigationBarStyle = 1;
     qint64 m_statusBarStyleSetting = 2;
@@ -826,16 +654,6 @@ private:
     bool m_transparentHUD = true;
     bool m_shouldTintPopovers = true;
     bool m_shouldTintAlertView = true;
-    PVTransparentToolbar *m_leftToolbar = nullptr;
-    PVTransparentToolbar *m_rightToolbar = nullptr;
-    // What the navigation item shows for each tool bar (made with it).
-    QPointer<QWidgetAction> m_leftToolbarItem;
-    QPointer<QWidgetAction> m_rightToolbarItem;
-    // The spaces of the last build, dropped at the next.
-    QList<QPointer<QAction>> m_toolbarSpaces;
-    double m_minLeftToolbarWidth = 0;
-    double m_minRightToolbarWidth = 0;
-    bool m_useParentNavigationBar = false;
     // Kept as a widget and cast on use: a pointer of the controller's own type would be formed
     // from a widget whose controller part has already gone.
     QPointer<QWidget> m_internalNavigationController;
@@ -843,9 +661,6 @@ private:
     bool m_shouldRestoreNavigationBarStyle = true;
     UpdateSettingsForRotationBlock m_updateSettingsForRotationBlock;
     quint64 m_renderAnnotationTypes = ~quint64(0);
-    QPointer<OVNavigationItem> m_placedItem;
-    QList<QPointer<QAction>> m_placedLeft;
-    QList<QPointer<QAction>> m_placedRight;
     PVViewControllerView *m_view = nullptr;
     PVContentView *m_contentView = nullptr;
     PVHUDView *m_HUDView = nullptr;
@@ -859,38 +674,14 @@ private:
     bool m_restoreScheduled = false;
     quint64 m_restoreGeneration = 0;
 
-    QMarginsF m_margin;
     double m_contentTopInset = 0;
-    QSizeF m_padding;
-    double m_pagePadding = 20;
-    qint64 m_pageTransition = 0;
-    PVPageMode m_pageMode = PVPageMode::DoubleInLandscape;
-    qint64 m_scrollDirection = 0;
-    bool m_doublePageModeOnFirstPage = false;
-    bool m_fitToWidthEnabled = false;
-    bool m_fixedVerticalPositionForFitToWidth = false;
-    bool m_zoomingSmallDocumentsEnabled = true;
     bool m_clipToPageBoundaries = true;
-    double m_minimumZoomScale = 1;
-    double m_maximumZoomScale = 10;
-    bool m_smartZoomEnabled = true;
-    bool m_shadowEnabled = true;
     bool m_scrollingEnabled = true;
-    bool m_scrollOnTapPageEndEnabled = true;
-    bool m_scrollOnTapPageEndAnimationEnabled = true;
-    double m_scrollOnTapPageEndMargin = 60;
-    bool m_internalTapGesturesEnabled = true;
     bool m_viewLockEnabled = false;
     bool m_viewLockPagingScrollViewScrollEnabled = true;
-    bool m_twoFingerZoomDuringDrawingEnabled = false;
-    bool m_twoFingerScrollModeEnabled = false;
     bool m_rotationLockEnabled = false;
     bool m_lockedLandscape = false;
     bool m_textSelectionEnabled = true;
-    bool m_imageSelectionEnabled = true;
-    bool m_createAnnotationMenuEnabled = true;
-    bool m_showAnnotationMenuAfterCreation = false;
-    double m_annotationAnimationDuration = 0.25;
     quint64 m_lockCount = 0;
     bool m_savedRotationLock = false;
     bool m_savedViewLock = false;
@@ -898,14 +689,8 @@ private:
     // The orientation the layout was made for; a resize across it is a rotation.
     std::optional<bool> m_laidOutLandscape;
     quint64 m_targetPageAfterRotation = 1;
-    bool m_passwordDialogEnabled = true;
-    PVRenderingMode m_renderingMode = PVRenderingMode::ThumbnailThenFull;
-    qint64 m_linkAction = 3;
-    bool m_renderAnimationEnabled = true;
     PVViewMode m_viewMode = PVViewMode::Document;
-    PVHUDViewMode m_HUDViewMode = PVHUDViewMode::Automatic;
     bool m_HUDVisible = false;
-    qint64 m_HUDViewAnimation = 1;
     bool m_toolbarEnabled = true;
     bool m_navigationBarHidden = false;
     bool m_statusBarHidden = false;
@@ -916,7 +701,6 @@ private:
     QPointer<QVariantAnimation> m_navigationBarFade;
     QPointer<QVariantAnimation> m_thumbnailBarFade;
     bool m_pageLabelEnabled = true;
-    double m_pageLabelDistance = 30;
     PVPageLabelView *m_pageLabel = nullptr;
     PVDocumentLabelView *m_documentLabel = nullptr;
     PVScrobbleBar *m_scrobbleBar = nullptr;

@@ -1,6 +1,7 @@
 // The reader screen's HUD: when it may show or hide, its fade or slide, the navigation bar that
 // goes with it, and the fade while a text box on the page is being edited.
 
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 
 #include "core/OVDeviceIdiom.h"
@@ -93,14 +94,14 @@ void PVViewController::subscribeHUDNotifications()
 
 bool PVViewController::showControlsAnimated(bool animated)
 {
-    if (m_HUDViewMode == PVHUDViewMode::Never)
+    if (m_documentController->HUDViewMode() == PVHUDViewMode::Never)
         return false;
     return setHUDVisible(true, animated);
 }
 
 bool PVViewController::hideControlsAnimated(bool animated)
 {
-    if (PVBarButtonItem::isPopoverVisible() || m_HUDViewMode == PVHUDViewMode::Always)
+    if (PVBarButtonItem::isPopoverVisible() || m_documentController->HUDViewMode() == PVHUDViewMode::Always)
         return false;
     return setHUDVisible(false, animated);
 }
@@ -119,7 +120,7 @@ bool PVViewController::hideControlsIfPageModeAnimated(bool animated)
 
 bool PVViewController::shouldShowControls() const
 {
-    return m_HUDViewMode == PVHUDViewMode::Automatic && (isFirstPage() || isLastPage());
+    return m_documentController->HUDViewMode() == PVHUDViewMode::Automatic && (isFirstPage() || isLastPage());
 }
 
 void PVViewController::hidePageElementsAnimated(bool animated)
@@ -154,8 +155,8 @@ bool PVViewController::setHUDVisible(bool visible, bool animated)
     if (refused || m_editModeCount > 0)
         return false;
 
-    const bool effectiveAnimated = m_HUDViewAnimation != 0 && animated && isVisible();
-    const bool slide = m_HUDViewAnimation == 2;
+    const bool effectiveAnimated = m_documentController->HUDViewAnimation() != 0 && animated && isVisible();
+    const bool slide = m_documentController->HUDViewAnimation() == 2;
     const bool statusBarHidden = m_statusBarStyleSetting == 5 || !visible;
     if ((m_statusBarStyleSetting == 5 || m_shouldHideStatusBarWithHUD) && slide)
         setStatusBarAndNavigationBarHidden(statusBarHidden, kHUDAnimationDurationMs / 1000.0);
@@ -220,7 +221,7 @@ void PVViewController::animateNavigationBarWithHUD(bool hide, bool animated)
         navigation->setNavigationBarHidden(hide, false);
         return;
     }
-    if (m_HUDViewAnimation == 2) {
+    if (m_documentController->HUDViewAnimation() == 2) {
         hudFadeWidget(bar, m_navigationBarFade, 1.0, 0, {});
         navigation->setNavigationBarHidden(hide, true);
         return;
@@ -290,7 +291,7 @@ void PVViewController::updateControllerNavBarTitleIfAllowed()
 {
     if (!m_allowToolbarTitleChange || !m_toolbarEnabled || !m_document)
         return;
-    if (OVNavigationItem *item = barNavigationItem())
+    if (OVNavigationItem *item = m_bars->barNavigationItem())
         item->setTitle(m_document->title());
 }
 

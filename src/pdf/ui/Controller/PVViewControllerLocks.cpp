@@ -38,7 +38,7 @@ bool PVViewController::lockPanGestureOfParentSplitViewEnabled(bool lock)
 void PVViewController::panPagesWithTwoFingers(Qt::GestureState state, const QPointF &delta)
 {
     PVPagingScrollView *paging = pagingScrollView();
-    if (!m_twoFingerScrollModeEnabled || !paging)
+    if (!m_documentController->isTwoFingerScrollModeEnabled() || !paging)
         return;
     // The lock keeps the pages still for one finger; two move them for the length of the pan.
     const bool enabled = paging->isScrollEnabled();

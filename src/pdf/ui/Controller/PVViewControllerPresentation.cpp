@@ -1,6 +1,8 @@
 // The reader screen's presentation helpers: the navigation bar it manages while it shows, the
 // screen that presents its sheets, and the screens and players that PDF actions call up.
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVReaderSearch.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 
 #include "pdf/Model/PVAction.h"
 #include "pdf/PVDocumentProvider.h"
@@ -54,7 +56,7 @@ void PVViewController::prepareNavigationBarForAppearance()
     OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
     QWidget *stackScreen = presentationStackScreen(navigation, this);
     // Inside another screen of the stack the bar is that screen's, unless the reader is to use it.
-    if (stackScreen && stackScreen != this && !m_useParentNavigationBar)
+    if (stackScreen && stackScreen != this && !m_bars->useParentNavigationBar())
         navigation = nullptr;
     m_internalNavigationController = navigation;
     if (!navigation)
@@ -171,7 +173,7 @@ PVSearchViewController *PVViewController::makeSearchViewController()
 {
     readerRegisterSideScreens();
     return PVCreateOverriddenInstance<PVSearchViewController, std::shared_ptr<PVDocument>, PVSearchViewControllerDelegate *>(
-        QStringLiteral("PVSearchViewController"), m_overrideClassNames, m_document, this);
+        QStringLiteral("PVSearchViewController"), m_overrideClassNames, m_document, m_search);
 }
 
 PVOutlineViewController *PVViewController::makeOutlineViewController()

@@ -57,7 +57,7 @@ bool PVTextPreloader::preloadTextParser(PVPageView *pageView)
 {
     PVViewController *reader = pageView ? pageView->pdfController() : nullptr;
     const std::shared_ptr<PVDocument> document = pageView ? pageView->document() : nullptr;
-    if (!reader || !document || (!reader->isTextSelectionEnabled() && !reader->isSmartZoomEnabled())
+    if (!reader || !document || (!reader->isTextSelectionEnabled() && !reader->documentController()->isSmartZoomEnabled())
         || document->pageCount() > kMaximumPageCount || textPreloadOperation(pageView))
         return false;
     auto *operation = new TextPreloadOperation(pageView);

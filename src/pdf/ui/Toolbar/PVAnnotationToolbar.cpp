@@ -495,8 +495,8 @@ void PVAnnotationToolbar::showDrawingToolbarWithMode(quint32 mode)
     if (!isDrawingMode(mode) || !m_pdfController)
         return;
     m_didHideHUDBeforeDrawing = m_pdfController->isHUDVisible() && m_pdfController->hideControlsAnimated(true);
-    m_origInternalTapGesturesEnabled = m_pdfController->internalTapGesturesEnabled();
-    m_pdfController->setInternalTapGesturesEnabled(false);
+    m_origInternalTapGesturesEnabled = m_pdfController->documentController()->internalTapGesturesEnabled();
+    m_pdfController->documentController()->setInternalTapGesturesEnabled(false);
     m_shapeType = 0;
     switch (mode) {
     case ModeInk: m_annotationType = PVAnnotationTypeInk; break;
@@ -517,7 +517,7 @@ void PVAnnotationToolbar::showDrawingToolbarWithMode(quint32 mode)
         m_pdfController->lockController();
         m_lockedReader = true;
         if (m_allowTwoFingerScrollPanDuringLock)
-            m_pdfController->setTwoFingerScrollModeEnabled(true);
+            m_pdfController->documentController()->setTwoFingerScrollModeEnabled(true);
     }
     updateDrawingToolbar();
 }
@@ -637,11 +637,11 @@ void PVAnnotationToolbar::unlockReader()
         m_pdfController->unlockController();
         m_lockedReader = false;
         if (m_allowTwoFingerScrollPanDuringLock)
-            m_pdfController->setTwoFingerScrollModeEnabled(false);
+            m_pdfController->documentController()->setTwoFingerScrollModeEnabled(false);
     } else {
         PVLogWarning(QStringLiteral("PDF Controller is not locked."));
     }
-    m_pdfController->setInternalTapGesturesEnabled(m_origInternalTapGesturesEnabled);
+    m_pdfController->documentController()->setInternalTapGesturesEnabled(m_origInternalTapGesturesEnabled);
 }
 
 void PVAnnotationToolbar::finishDrawing(bool save)

@@ -278,7 +278,7 @@ void PVPageView::displayDocument(const std::shared_ptr<PVDocument> &document, qu
 void PVPageView::chooseFirstImage()
 {
     using Mode = PVRenderingMode;
-    const Mode mode = m_pdfController ? m_pdfController->renderingMode() : Mode::ThumbnailThenFull;
+    const Mode mode = m_pdfController ? m_pdfController->documentController()->renderingMode() : Mode::ThumbnailThenFull;
     if (mode == Mode::RenderOnly)
         return;
     PVCache *pageCache = cache();
@@ -523,8 +523,8 @@ void PVPageView::setRendering(bool rendering)
     OVDispatch::async([this, alive] {
         if (alive.expired())
             return;
-        const bool show = m_rendering && m_document && m_pdfController && m_pdfController->isRenderAnimationEnabled()
-                          && (m_pdfController->pageTransition() != 2
+        const bool show = m_rendering && m_document && m_pdfController && m_pdfController->documentController()->isRenderAnimationEnabled()
+                          && (m_pdfController->documentController()->pageTransition() != 2
                               || (m_pdfController->isDoublePageMode() && m_pdfController->isRightPageInDoublePageMode(m_page)));
         m_renderStatusView->setVisible(show);
         if (show) {
@@ -887,7 +887,7 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool animated)
     view->show();
     if (!m_orderingDeferred)
         orderLoadedAnnotationViews();
-    const double duration = m_pdfController->annotationAnimationDuration();
+    const double duration = m_pdfController->documentController()->annotationAnimationDuration();
     if (animated && float(duration) > 0.01f && PVAnimationsAllowed()) {
         // Taps reach it while it fades in; the reader hears of it once it is all there.
         const QPointer<PVViewController> reader = m_pdfController;
@@ -936,7 +936,7 @@ void PVPageView::annotationAdded(const PVAnnotationRef &annotation)
         return;
     addAnnotation(annotation, true);
     // A text box goes on being typed in: no menu over it.
-    if (!m_pdfController || !m_pdfController->showAnnotationMenuAfterCreation()
+    if (!m_pdfController || !m_pdfController->documentController()->showAnnotationMenuAfterCreation()
         || std::dynamic_pointer_cast<PVFreeTextAnnotation>(annotation))
         return;
     setSelectedAnnotation(annotation);
@@ -960,7 +960,7 @@ bool PVPageView::removeAnnotation(const PVAnnotationRef &annotation, bool animat
     if (!view)
         return false;
     view->didHidePage(m_page);
-    const double duration = m_pdfController ? m_pdfController->annotationAnimationDuration() : 0;
+    const double duration = m_pdfController ? m_pdfController->documentController()->annotationAnimationDuration() : 0;
     if (removeOnNextPageUpdate) {
         removeViewOnNextPageUpdate(view);
     } else if (animated && float(duration) > 0.01f && PVAnimationsAllowed() && view->isVisible()) {

@@ -321,7 +321,7 @@ void PVScrobbleBar::updatePageMarker(bool forced)
     m_pageMarkerPage = qint64(page);
     bool two = false;
     if (pairs)
-        two = page == 0 ? reader->isDoublePageModeOnFirstPage() && count > 1 : page + 1 < count;
+        two = page == 0 ? reader->documentController()->isDoublePageModeOnFirstPage() && count > 1 : page + 1 < count;
     if (two)
         place(m_marker2, page + 1, leftPosForThumbSize(first.width(), page) - 1 + first.width());
 }
@@ -340,7 +340,7 @@ bool PVScrobbleBar::processTouch(double x, bool animated)
             || (page == m_lastTouchedPage + 1 && reader->isRightPageInDoublePageMode(quint64(page))));
     if (!sameSpread) {
         PVLogVerbose(QStringLiteral("scrolling to page: %1").arg(page));
-        const bool animate = animated && PVAnimationsAllowed() && !(reader->renderingMode() == PVRenderingMode::FullSynchronous && reader->pageTransition() == 0);
+        const bool animate = animated && PVAnimationsAllowed() && !(reader->documentController()->renderingMode() == PVRenderingMode::FullSynchronous && reader->documentController()->pageTransition() == 0);
         if (reader->setPage(quint64(page), animate)) {
             reader->dismissPopoverAnimated(animated);
             turned = true;

@@ -143,8 +143,8 @@ void PVScrollView::releaseDocument()
 
 void PVScrollView::updateAllowedZoomScale()
 {
-    m_maximumZoomScale = m_pdfController && m_pdfController->maximumZoomScale() > 0 ? m_pdfController->maximumZoomScale() : 5.0;
-    m_minimumZoomScale = m_pdfController ? m_pdfController->minimumZoomScale() : 1.0;
+    m_maximumZoomScale = m_pdfController && m_pdfController->documentController()->maximumZoomScale() > 0 ? m_pdfController->documentController()->maximumZoomScale() : 5.0;
+    m_minimumZoomScale = m_pdfController ? m_pdfController->documentController()->minimumZoomScale() : 1.0;
     const double upper = std::max(m_minimumZoomScale, m_maximumZoomScale);
     const double clamped = std::clamp(m_zoomScale, m_minimumZoomScale, upper);
     if (clamped != m_zoomScale)
@@ -156,11 +156,11 @@ QSizeF PVScrollView::boundsSize() const
     if (!m_pdfController)
         return QSizeF();
     QSizeF size;
-    if (m_pdfController->pageTransition() == 0 || m_pdfController->pageTransition() == 1)
+    if (m_pdfController->documentController()->pageTransition() == 0 || m_pdfController->documentController()->pageTransition() == 1)
         size = QSizeF(m_pdfController->rootView()->size());
     else
         size = parentWidget() ? QSizeF(parentWidget()->size()) : QSizeF();
-    const QMarginsF margin = m_pdfController->margin();
+    const QMarginsF margin = m_pdfController->documentController()->margin();
     return QSizeF(size.width() - margin.left() - margin.right(), size.height() - margin.top() - margin.bottom());
 }
 
@@ -215,7 +215,7 @@ void PVScrollView::layoutPages()
         combined = QSizeF(std::floor(leftRect.width() + rightRect.width() - 1),
                           std::floor(std::max(leftRect.height(), rightRect.height())));
 
-    const QSizeF padding = m_pdfController->padding();
+    const QSizeF padding = m_pdfController->documentController()->padding();
     const QSizeF available(boundsSize().width() - padding.width(), boundsSize().height() - padding.height());
     double scale = 1;
     if (combined.width() > 0 && combined.height() > 0) {
@@ -550,8 +550,8 @@ void PVScrollView::singleTapped(const QPointF &point)
         const QPointer<PVViewController> reader = m_pdfController;
         const double x = mapTo(reader->rootView(), point.toPoint()).x();
         const double width = reader->rootView()->width();
-        const double margin = reader->scrollOnTapPageEndMargin();
-        const bool animated = reader->isScrollOnTapPageEndAnimationEnabled();
+        const double margin = reader->documentController()->scrollOnTapPageEndMargin();
+        const bool animated = reader->documentController()->isScrollOnTapPageEndAnimationEnabled();
         bool tried = false;
         bool changed = false;
         if (x < margin && m_scrollOnTapPageEndEnabled) {
@@ -581,7 +581,7 @@ QRectF PVScrollView::doubleTapTargetRect(const QPointF &point, bool *zoomOut) co
     const bool pad = OVIsPadIdiom();
     QRectF target;
     PVPageView *view = pageViewForPoint(point);
-    if (m_pdfController && m_pdfController->isSmartZoomEnabled() && view && view->document() && view->pageInfo()) {
+    if (m_pdfController && m_pdfController->documentController()->isSmartZoomEnabled() && view && view->document() && view->pageInfo()) {
         const QPointF inView = QPointF(view->mapFrom(const_cast<PVScrollView *>(this), point.toPoint())) / m_zoomScale;
         const auto info = view->pageInfo();
         const QRectF viewBounds = view->bounds();
@@ -715,7 +715,7 @@ bool PVScrollView::selectionPressEvent(QMouseEvent *event, int state)
     const QPointF began = QPointF(pageView->mapFrom(this, m_pressPoint.toPoint())) / m_zoomScale;
     const bool shown = selection->longPress(pressState, inPage, this, event->position());
     // A press on empty space (no word, no picture) offers the new annotations.
-    if (!shown && !wasHandleDrag && !selection->hasSelection() && m_pdfController && m_pdfController->isCreateAnnotationMenuEnabled()
+    if (!shown && !wasHandleDrag && !selection->hasSelection() && m_pdfController && m_pdfController->documentController()->isCreateAnnotationMenuEnabled()
         && pressState == PVTextSelectionView::PressState::Ended)
         PVAnnotationMenu::showCreateMenuAtPoint(pageView, began);
     return true;
@@ -752,7 +752,7 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
             frame->beginDrag(frame->mapToParent(local));
             // Held still on the mark itself, the press may begin its edit.
             m_pressPoint = event->position();
-            if (moving && (!m_pdfController || m_pdfController->internalTapGesturesEnabled()))
+            if (moving && (!m_pdfController || m_pdfController->documentController()->internalTapGesturesEnabled()))
                 m_longPressTimer->start(350);
             event->accept();
             return;
@@ -775,7 +775,7 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
             return;
         }
     }
-    const bool tapsOn = !m_pdfController || m_pdfController->internalTapGesturesEnabled();
+    const bool tapsOn = !m_pdfController || m_pdfController->documentController()->internalTapGesturesEnabled();
     m_pressed = true;
     m_longPressed = false;
     m_dragStarted = false;
@@ -894,7 +894,7 @@ void PVScrollView::mouseReleaseEvent(QMouseEvent *event)
             paging->endDrag(m_velocity);
     } else if (m_longPressed) {
         // The press was a long press: no tap follows it.
-    } else if (!m_secondClick && (!m_pdfController || m_pdfController->internalTapGesturesEnabled())) {
+    } else if (!m_secondClick && (!m_pdfController || m_pdfController->documentController()->internalTapGesturesEnabled())) {
         m_tapPoint = event->position();
         m_tapTimer->start(QApplication::doubleClickInterval());
     }
@@ -910,7 +910,7 @@ void PVScrollView::mouseDoubleClickEvent(QMouseEvent *event)
     m_dragStarted = false;
     m_pressPoint = event->position();
     const bool locked = m_pdfController && m_pdfController->isViewLockEnabled();
-    if ((!m_pdfController || m_pdfController->internalTapGesturesEnabled()) && !locked)
+    if ((!m_pdfController || m_pdfController->documentController()->internalTapGesturesEnabled()) && !locked)
         doubleTapped(event->position());
     event->accept();
 }

@@ -10,6 +10,7 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVWebViewController.h"
 #include "pdf/ui/PVActionSheet.h"
@@ -304,7 +305,7 @@ void PVTextSelectionView::search()
     if (!reader)
         return;
     const QString term = trimmedSelectedText();
-    if (QWidget *shown = reader->searchButtonItem()->presentAnimated(true, reader)) {
+    if (QWidget *shown = reader->bars()->searchButtonItem()->presentAnimated(true, reader)) {
         PVSearchViewController *screen = qobject_cast<PVSearchViewController *>(shown);
         if (!screen)
             screen = shown->findChild<PVSearchViewController *>();

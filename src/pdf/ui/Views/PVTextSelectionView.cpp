@@ -207,7 +207,7 @@ void PVTextSelectionView::updateWordSelectionWithLocation(const QPointF &viewPoi
             m_wordVisible = true;
             m_wordRect = PVConvertPDFRectToViewRect(0, m_selectedWord->frame(), m_pageView->pageInfo()->rotatedPageRect(),
                                                     m_pageView->bounds());
-        } else if (m_pageView->pdfController() && m_pageView->pdfController()->isImageSelectionEnabled() && objects.images
+        } else if (m_pageView->pdfController() && m_pageView->pdfController()->documentController()->isImageSelectionEnabled() && objects.images
                    && !objects.images->isEmpty()) {
             m_selectedImage = objects.images->first();
             PVLogVerbose(QStringLiteral("Image id: %1\r\nWidth: %2\r\nHeight: %3\r\nHres: %4\r\nVres: %5")

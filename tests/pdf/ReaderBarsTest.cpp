@@ -15,6 +15,7 @@
 #include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVReaderSearch.h"
+#include "pdf/ui/Controller/PVReaderLinks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/ui/PVAnnotationBarButtonItem.h"
@@ -641,7 +642,7 @@ TEST_F(ReaderBarsTest, NamedActionsWithoutAPageOpenTheBrightnessAndSearchScreens
     makeReader();
     push(reader);
     const QRectF link(300, 400, 120, 30);
-    const auto run = [&](const QString &name) { return reader->executePDFAction(std::make_shared<PVActionNamed>(name), link, 0); };
+    const auto run = [&](const QString &name) { return reader->links()->executePDFAction(std::make_shared<PVActionNamed>(name), link, 0); };
 
     EXPECT_FALSE(run(QStringLiteral("Brightness")));
     ASSERT_NE(reader->popoverController(), nullptr);
@@ -684,7 +685,7 @@ TEST_F(ReaderBarsTest, AMediaActionWithoutItsAnnotationOrItsVideoOnThePageIsTold
         if (c.withAnnotation)
             action->setAnnotation(screen);
         TestLogCapture log;
-        EXPECT_FALSE(reader->executePDFAction(action, QRectF(), 0)) << c.said.toStdString();
+        EXPECT_FALSE(reader->links()->executePDFAction(action, QRectF(), 0)) << c.said.toStdString();
         EXPECT_TRUE(log.contains(c.said)) << c.said.toStdString();
         EXPECT_EQ(reader->page(), 0u);
     }
@@ -760,7 +761,7 @@ TEST_F(ReaderBarsTest, TheSideScreensTheOutlinesCellTheHighlightsAndALinkedFiles
 
     // The crew's path: the Brightness link opens the app's screen.
     ASSERT_TRUE(reader->setOverrideClassNames({{QStringLiteral("PVBrightnessViewController"), QStringLiteral("BarsOwnBrightness")}}));
-    reader->executePDFAction(std::make_shared<PVActionNamed>(QStringLiteral("Brightness")), QRectF(300, 400, 120, 30), 0);
+    reader->links()->executePDFAction(std::make_shared<PVActionNamed>(QStringLiteral("Brightness")), QRectF(300, 400, 120, 30), 0);
     ASSERT_NE(reader->popoverController(), nullptr);
     EXPECT_NE(dynamic_cast<BarsOwnBrightness *>(reader->popoverController()->contentViewController()), nullptr);
     reader->dismissPopoverAnimated(false);

@@ -7,6 +7,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVReaderLinks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVWebViewController.h"
@@ -200,7 +201,7 @@ TEST_F(ReaderWebLinkTest, OnTheTabletASizedLinkIsAFormSheetAndAPopoverLinkAPopov
     // Sized and not a popover: a form sheet of that size, each side raised to 400, centred.
     auto sized = std::make_shared<PVActionURL>(server.url(QStringLiteral("/notam")));
     sized->setOptions({{QStringLiteral("size"), QStringLiteral("500x300")}, {QStringLiteral("controls"), false}});
-    ASSERT_TRUE(reader->executePDFAction(sized, QRectF(100, 100, 200, 50), 0));
+    ASSERT_TRUE(reader->links()->executePDFAction(sized, QRectF(100, 100, 200, 50), 0));
     ASSERT_TRUE(TestWait::until([&] { return webScreen() != nullptr; }, 10000));
     const QPointer<PVPopoverController> sheet = reader->modalController();
     EXPECT_EQ(sheet->size(), QSize(500, 400));
@@ -212,7 +213,7 @@ TEST_F(ReaderWebLinkTest, OnTheTabletASizedLinkIsAFormSheetAndAPopoverLinkAPopov
     // A popover link: a card from the link's rectangle at once, 400 x 400 at least.
     auto popover = std::make_shared<PVActionURL>(server.url(QStringLiteral("/notam")));
     popover->setOptions({{QStringLiteral("popover"), true}});
-    ASSERT_TRUE(reader->executePDFAction(popover, QRectF(100, 100, 200, 50), 0));
+    ASSERT_TRUE(reader->links()->executePDFAction(popover, QRectF(100, 100, 200, 50), 0));
     ASSERT_NE(reader->popoverController(), nullptr);
     EXPECT_FALSE(reader->popoverController()->isModal());
     ASSERT_NE(reader->popoverController()->findChild<PVWebViewController *>(), nullptr);

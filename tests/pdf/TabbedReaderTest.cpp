@@ -6,6 +6,7 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVTabbedViewController.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
+#include "pdf/ui/Controller/PVReaderLinks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVTabBarView.h"
@@ -354,7 +355,7 @@ TEST_F(TabbedReaderTest, TabTitlesTheBarFrameAndLinksOpeningTabs)
     // A link to D opens it in a new tab right of the shown one.
     tabbed->setVisibleDocument(a);
     PVViewController *reader = tabbed->pdfController();
-    EXPECT_TRUE(reader->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(paths["D"])), QRectF(), 0));
+    EXPECT_TRUE(reader->links()->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(paths["D"])), QRectF(), 0));
     EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "B", "C"}));
     EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "D");
     EXPECT_EQ(tabbed->tabBar()->selectedTabIndex(), 1u);
@@ -363,7 +364,7 @@ TEST_F(TabbedReaderTest, TabTitlesTheBarFrameAndLinksOpeningTabs)
     auto modalE = std::make_shared<PVActionURL>(QUrl::fromLocalFile(e));
     modalE->setOptions({{QStringLiteral("modal"), true}});
     tabbed->setVisibleDocument(c);
-    EXPECT_TRUE(reader->executePDFAction(modalE, QRectF(), 0));
+    EXPECT_TRUE(reader->links()->executePDFAction(modalE, QRectF(), 0));
     PVViewController *sheetReader = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
         sheetReader = reader->modalController() ? reader->modalController()->findChild<PVViewController *>() : nullptr;

@@ -8,6 +8,7 @@
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Annotations/PVVideoAnnotationView.h"
 #include "pdf/ui/Annotations/PVWebAnnotationView.h"
+#include "pdf/ui/Controller/PVReaderLinks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -146,7 +147,7 @@ bool PVAnnotationViewCache::handleTouchUpForAnnotationIgnoredByDelegate(PVLinkAn
     if (!link || !m_pdfController)
         return false;
     const QRectF inScreen(QPointF(view->mapTo(m_pdfController, QPoint(0, 0))), QSizeF(view->size()));
-    return m_pdfController->executePDFAction(currentActionOfLink(*link), inScreen, link->absolutePage());
+    return m_pdfController->links()->executePDFAction(currentActionOfLink(*link), inScreen, link->absolutePage());
 }
 
 std::shared_ptr<PVAction> PVAnnotationViewCache::currentActionOfLink(const PVLinkAnnotation &link)

@@ -25,6 +25,7 @@
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVPageViewController.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
+#include "pdf/ui/Controller/PVReaderLinks.h"
 #include "pdf/ui/Controller/PVReaderSearch.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
@@ -103,6 +104,7 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
                                                                       document ? document->description() : QStringLiteral("(null)")));
     m_bars = new PVReaderBars(this);
     m_search = new PVReaderSearch(this);
+    m_links = new PVReaderLinks(this);
     m_documentController = new PVDocumentController(this);
     m_view = new PVViewControllerView(this);
     m_view->setAttribute(Qt::WA_NoSystemBackground);
@@ -1211,7 +1213,7 @@ bool PVViewController::setOverrideClassNames(const PVOverrideClassNames &names, 
 
 bool PVViewController::outlineControllerDidTapAtElement(PVOutlineViewController *, const PVOutlineElementRef &element)
 {
-    if (!element || !executePDFAction(element->action(), QRectF(), m_page))
+    if (!element || !m_links->executePDFAction(element->action(), QRectF(), m_page))
         return false;
     dismissPopoverAnimated(true);
     PVBarButtonItem::dismissPopoverAnimated(true);
@@ -1793,54 +1795,6 @@ QString PVViewController::description() const
 
 // ---- PDF actions and links ----
 
-bool PVViewController::executePDFAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page)
-{
-    if (!action)
-        return false;
-    bool stop = false;
-    const bool result = executeSingleAction(action, targetRect, page, &stop);
-    if (stop)
-        return result;
-    // Every action of the chain once: a chain that loops back ends where it began.
-    std::set<const PVAction *> done{action.get()};
-    for (std::shared_ptr<PVAction> next = action->nextAction(); next && done.insert(next.get()).second; next = next->nextAction()) {
-        bool nextStop = false;
-        executeSingleAction(next, targetRect, page, &nextStop);
-    }
-    return result;
-}
-
-// A file another link names: only inside the folder of the shown document. The link's text
-// comes from the file, so "../" or a link out of the folder opens nothing.
-bool PVViewController::openLinkedPDF(const QString &relativePath, qint64 targetPage, bool modal)
-{
-    if (m_delegate) {
-        if (std::shared_ptr<PVDocument> document = m_delegate->pdfViewControllerDocumentForRelativePath(this, relativePath))
-            return showLinkedDocument(document, std::max<qint64>(targetPage, 0), modal);
-    }
-    QString folder;
-    if (m_document) {
-        const QUrl base = m_document->basePath();
-        folder = base.isLocalFile() && !base.toLocalFile().isEmpty() ? base.toLocalFile()
-                                                                       : QFileInfo(m_document->fileURL().toLocalFile()).absolutePath();
-    }
-    QString path = relativePath;
-    if (path.startsWith(QLatin1String("file:")))
-        path = QUrl(path).toLocalFile();
-    if (!folder.isEmpty() && QFileInfo(path).isAbsolute() && OVSafePath::isInside(folder, path))
-        path = QDir(folder).relativeFilePath(path);
-    const QString resolved = folder.isEmpty() || path.isEmpty() ? QString() : OVSafePath::resolveSteppedUnder(folder, path);
-    if (!resolved.isEmpty() && QFileInfo(resolved).isFile() && OVSafePath::isInside(folder, QFileInfo(resolved).canonicalFilePath())) {
-        std::shared_ptr<PVDocument> document = makeDocumentWithURL(QUrl::fromLocalFile(QFileInfo(resolved).canonicalFilePath()));
-        if (document && document->isValid())
-            return showLinkedDocument(document, std::clamp<qint64>(targetPage, 0, qint64(document->pageCount()) - 1), modal);
-    }
-    PVLogWarning(QStringLiteral("Linked file not found or outside the document's folder: %1").arg(relativePath));
-    OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("File Not Found")),
-                                      OVLocalizedString(QStringLiteral("%1 could not be found.")).arg(relativePath));
-    return false;
-}
-
 // A container may show the linked document itself (in a tab of its own); otherwise it replaces
 // the shown one here and the container hears of it.
 std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocument(const std::shared_ptr<PVDocument> &document) const
@@ -1888,212 +1842,7 @@ std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocume
     return made;
 }
 
-bool PVViewController::showLinkedDocument(const std::shared_ptr<PVDocument> &document, qint64 targetPage, bool modal)
-{
-    if (m_hooks && m_hooks->pdfControllerShouldOpenLinkedDocument(this, document, targetPage, modal))
-        return true;
-    if (modal) {
-        // On a sheet of its own over this reader, with Done so the crew can always come back.
-        auto *holder = new OVPopoverContentViewController(this);
-        holder->hide();
-        holder->setObjectName(QStringLiteral("PVLinkedDocumentSheet"));
-        holder->setTitleText(document->title());
-        auto *layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
-        std::unique_ptr<PVViewController> reader = createNewControllerForDocument(document);
-        PVViewController *shown = reader.release();
-        layout->addWidget(shown);
-        shown->setPage(quint64(std::max<qint64>(targetPage, 0)), false);
-        connect(holder, &OVPopoverContentViewController::dismissed, holder, &QObject::deleteLater);
-        if (!presentModalViewController(holder, true, true, true, {})) {
-            delete holder;
-            return false;
-        }
-        return true;
-    }
-    const std::shared_ptr<PVDocument> previous = m_document;
-    setDocument(document);
-    setPage(quint64(std::max<qint64>(targetPage, 0)), false);
-    if (m_hooks && m_document != previous)
-        m_hooks->pdfControllerDidOpenLinkedDocument(this, previous);
-    return true;
-}
-
-bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page,
-                                           bool *stop)
-{
-    Q_UNUSED(targetRect);
-    const auto *url = dynamic_cast<const PVActionURL *>(action.get());
-    const bool linkedFile = url && url->URL().isLocalFile() && url->URL().path().toLower().endsWith(QLatin1String("pdf"));
-    if (action->type() == PVActionTypeRemoteGoTo || action->type() == 4 || linkedFile) {
-        const bool modal = action->options().value(QStringLiteral("modal")).toBool();
-        if (const auto *remote = dynamic_cast<const PVActionRemoteGoTo *>(action.get()))
-            return openLinkedPDF(remote->relativePath(), remote->pageIndex(), modal);
-        if (linkedFile)
-            return openLinkedPDF(url->URL().toLocalFile(), action->optionPageIndex() == PVAction::kNotFound ? 0 : action->optionPageIndex(),
-                                 modal);
-        return openLinkedPDF(QString(), 0, modal);
-    }
-    const qint64 pageCount = m_document ? qint64(m_document->pageCount()) : 0;
-    if (const auto *named = dynamic_cast<const PVActionNamed *>(action.get())) {
-        const qint64 target = named->pageIndexWithCurrentPage(qint64(page), pageCount);
-        if (target != PVAction::kNotFound && target >= 0 && target < pageCount) {
-            setPage(quint64(target), true);
-            return true;
-        }
-        if (!presentScreenForNamedAction(named->namedActionType(), targetRect))
-            PVLogWarning(QStringLiteral("Named action %1 not recognized.").arg(named->namedAction()));
-        return false;
-    }
-    if (const auto *goTo = dynamic_cast<const PVActionGoTo *>(action.get())) {
-        if (m_document)
-            setPage(m_document->pageWithPageRange(quint64(std::max<qint64>(goTo->pageIndex(), 0))), true);
-        return true;
-    }
-    if (const auto *script = dynamic_cast<const PVActionJavaScript *>(action.get())) {
-        const qint64 target = script->pageIndexWithCurrentPage(qint64(page));
-        if (target != PVAction::kNotFound && target >= 0 && target < pageCount)
-            setPage(quint64(target), true);
-        return true;
-    }
-    if (const auto *media = dynamic_cast<const PVActionMedia *>(action.get())) {
-        runMediaAction(*media, page);
-        return false;
-    }
-    if (!url)
-        return false;
-    const QUrl link = url->URL();
-    const QString absolute = link.toString(QUrl::FullyEncoded);
-    if (absolute.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-        return writeMailForLink(absolute);
-    if (link.isLocalFile() || link.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
-        // A file that is not a PDF never leaves the app: opening it could run it.
-        PVLogWarning(QStringLiteral("Ignoring tap to %1 - files are not opened.").arg(link.path()));
-        return false;
-    }
-    if (!OVURLOpener::canOpenURL(link)) {
-        PVLogWarning(QStringLiteral("Ignoring tap to %1 - No system handler registered.").arg(link.path()));
-        if (!link.toString().isEmpty())
-            OVUIUtilities::showAlertWithTitle(PVAppName(), OVLocalizedString(QStringLiteral("No handler found for %1")).arg(link.toString()));
-        return false;
-    }
-    if (m_documentController->linkAction() == 1 || m_documentController->linkAction() == 3) {
-        if (handleExternalURL(link)) {
-            *stop = true;
-            return true;
-        }
-    }
-    if (url->isModal() || m_documentController->linkAction() == 3)
-        return presentWebViewForLink(*url, targetRect);
-    switch (m_documentController->linkAction()) {
-    case 0:
-        return true;
-    case 2:
-        OVURLOpener::openURL(link);
-        return true;
-    default: {
-        const QString text = link.toString();
-        OVUIUtilities::showAlertWithTitle(text, QString(),
-                                          {OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Cancel")), OVAlertAction::Style::Cancel),
-                                           OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Open")), OVAlertAction::Style::Default,
-                                                                          [link] { OVURLOpener::openURL(link); })});
-        return true;
-    }
-    }
-}
-
-// A mail link becomes a message for the desktop's mail program (written as an .eml file first):
-// the address, and the subject after the first "?subject=" in any case, once percent-decoded.
-bool PVViewController::writeMailForLink(const QString &absoluteString)
-{
-    const QString rest = QUrl::fromPercentEncoding(absoluteString.mid(7).toUtf8());
-    QString address = rest;
-    QString subject;
-    const qsizetype marker = rest.indexOf(QLatin1String("?subject="), 0, Qt::CaseInsensitive);
-    if (marker >= 0) {
-        address = rest.left(marker);
-        subject = rest.mid(marker + 9);
-    }
-    OVMailComposer composer;
-    composer.setToRecipients({address});
-    if (!subject.isEmpty())
-        composer.setSubject(subject);
-    QString saved;
-    OVError error;
-    if (composer.send(&saved, &error) == OVMailComposer::Outcome::Failed) {
-        OVUIUtilities::showAlertWithTitle(PVAppName(), OVLocalizedString(QStringLiteral("Your %1 is not configured to send emails."))
-                                                           .arg(OVLocalizedString(QStringLiteral("computer"))));
-        return false;
-    }
-    return true;
-}
-
-// A web link in the reader's own browser: a sheet over the reader, or on the tablet a popover or
-// form sheet when the link asks for one (each side at least 400). File addresses load only inside
-// the document's folder, as linked files do; what the browser does not load comes back here.
-bool PVViewController::presentWebViewForLink(const PVActionURL &action, const QRectF &targetRect)
-{
-    auto *screen = new PVWebViewController(action.URL(), this);
-    screen->hide();
-    screen->setDelegate(this);
-    if (m_document) {
-        const QUrl base = m_document->basePath();
-        screen->setFileConfinementFolder(base.isLocalFile() && !base.toLocalFile().isEmpty()
-                                             ? base.toLocalFile()
-                                             : QFileInfo(m_document->fileURL().toLocalFile()).absolutePath());
-    }
-    const QVariant controls = action.options().value(QStringLiteral("controls"));
-    if (controls.isValid() && !controls.toBool())
-        screen->setAvailableActions(0);
-    // The screen goes with its sheet.
-    connect(screen, &OVPopoverContentViewController::dismissed, screen, &QObject::deleteLater);
-    const QSizeF size = action.size();
-    const bool zeroSize = size.width() <= 0 && size.height() <= 0;
-    if (!OVIsPadIdiom() || (!action.isPopover() && zeroSize)) {
-        if (!presentModalViewController(screen, true, true, true, {}))
-            delete screen;
-        return true;
-    }
-    const QSizeF content(std::max<qreal>(size.width(), 400), std::max<qreal>(size.height(), 400));
-    const qint64 style = !zeroSize && !action.isPopover() ? 2 : 0;
-    const QVariantMap options{{QStringLiteral("PVPresentOptionRect"), targetRect},
-                              {QStringLiteral("PVPresentOptionPopoverContentSize"), content},
-                              {QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections"), 15u},
-                              {QStringLiteral("PVPresentOptionModalPresentationStyle"), style}};
-    if (style == 2) {
-        if (!presentModalViewController(screen, true, true, true, options))
-            delete screen;
-        return true;
-    }
-    screen->resize(content.toSize());
-    if (!presentViewControllerModalOrPopover(screen, true, true, true, nullptr, options))
-        delete screen;
-    return true;
-}
-
 bool PVViewController::handleExternalURL(const QUrl &url, const std::function<void()> &done)
 {
-    const QString text = url.toString().toLower();
-    if (text.startsWith(QLatin1String("http:")) || text.startsWith(QLatin1String("https:")) || text.startsWith(QLatin1String("file:")))
-        return false;
-    if (!OVURLOpener::canOpenURL(url))
-        return false;
-    QString target = OVLocalizedString(QStringLiteral("an external application"));
-    if (text.startsWith(QLatin1String("mailto:")))
-        target = OVLocalizedString(QStringLiteral("Mail"));
-    target += QStringLiteral(". (%1)\n").arg(text);
-    const QString message = OVLocalizedString(QStringLiteral("The link is requesting to open %1Would you like to continue?")).arg(target);
-    OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("Leave %1?")).arg(PVAppName()), message,
-                                      {OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Cancel")), OVAlertAction::Style::Cancel,
-                                                                      [done] {
-                                                                          if (done)
-                                                                              done();
-                                                                      }),
-                                       OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Open")), OVAlertAction::Style::Default,
-                                                                      [url, done] {
-                                                                          if (done)
-                                                                              done();
-                                                                          OVURLOpener::openURL(url);
-                                                                      })});
-    return true;
+    return m_links->handleExternalURL(url, done);
 }

@@ -62,6 +62,7 @@ class PVNavigationAppearanceSnapshot;
 class PVPageLabelView;
 class PVPageScrollViewController;
 class PVReaderBars;
+class PVReaderLinks;
 class PVReaderSearch;
 class PVPageView;
 class PVPagingScrollView;
@@ -352,9 +353,7 @@ public:
     bool isRotationActive() const { return m_rotationActive; }
 
     // ---- PDF actions and links ----
-    // Runs the action and its chain of next actions (each action once); whether the first was
-    // handled so that a controller offering it may close.
-    bool executePDFAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page);
+    PVReaderLinks *links() const { return m_links; }
     // Asks before a URL leaves the app for another application; false for web and file URLs and
     // for what the desktop cannot open. The web screen hands over what it does not load here;
     // done runs when a button of the question is chosen.
@@ -616,22 +615,12 @@ private:
     void alertFailedSave();
     bool isLandscape() const;
     static bool themeCardIsDark();
-    bool executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page, bool *stop);
-    bool openLinkedPDF(const QString &relativePath, qint64 targetPage, bool modal);
-    bool showLinkedDocument(const std::shared_ptr<PVDocument> &document, qint64 targetPage, bool modal);
-    bool writeMailForLink(const QString &absoluteString);
-    bool presentWebViewForLink(const PVActionURL &action, const QRectF &targetRect);
     void rotateKeepingPage();
     void subscribeHUDNotifications();
     void fadeHUD(double alpha, int durationMs, const std::function<void(bool)> &completion);
     void animateNavigationBarWithHUD(bool hide, bool animated);
     void restoreNavigationBarHiddenByHUD();
     void prepareNavigationBarForAppearance();
-    // The brightness, search or outline screen a named action without a page asks for, at the
-    // rectangle; false for any other command.
-    bool presentScreenForNamedAction(quint64 type, const QRectF &targetRect);
-    // A rendition or rich-media command for the video of its annotation on the page.
-    void runMediaAction(const PVActionMedia &action, quint64 page);
     void restoreNavigationBarOnDisappearance();
     void startViewModeZoom(bool toGrid);
     void finishViewModeZoom();
@@ -645,6 +634,7 @@ private:
     bool m_tryingToPresentController = false;
     PVReaderBars *m_bars = nullptr;
     PVReaderSearch *m_search = nullptr;
+    PVReaderLinks *m_links = nullptr;
     PVDocumentController *m_documentController = nullptr;
     QColor m_tintColor;
     qint64 m_navigationBarStyle = 1;

@@ -17,6 +17,7 @@
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
+#include "pdf/ui/Controller/PVReaderLinks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/PVRenderStatusView.h"
@@ -1073,7 +1074,7 @@ bool PVPageView::runWidgetActionsAtViewPoint(const QPointF &viewPoint)
             continue;
         const QRectF inView = widget->rectForPageRect(bounds());
         const QRectF inReader(QPointF(mapTo(m_pdfController, (inView.topLeft() * m_zoomScale).toPoint())), inView.size() * m_zoomScale);
-        m_pdfController->executePDFAction(widget->action(), inReader, widget->absolutePage());
+        m_pdfController->links()->executePDFAction(widget->action(), inReader, widget->absolutePage());
         ran = true;
     }
     return ran;

@@ -579,7 +579,13 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndARe
         }));
         const auto stays = [&](const char *step) {
             EXPECT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter && evaluate(top) == before; }, 10000))
-                << step << ": " << evaluate(top).toStdString() << " instead of " << before.toStdString();
+                << step << ": " << evaluate(top).toStdString() << " instead of " << before.toStdString() << " ("
+                << evaluate(QStringLiteral("(function () { var r = window.noted ? window.noted.getBoundingClientRect() : {left: -1};"
+                                           " return 'x ' + window.scrollX + ' y ' + window.scrollY + ' of ' + document.documentElement.scrollWidth + 'x'"
+                                           " + document.documentElement.scrollHeight + ' in ' + window.innerWidth + 'x' + window.innerHeight"
+                                           " + ', word at ' + Math.round(r.left) + ',' + Math.round(r.top); })()"))
+                       .toStdString()
+                << ")";
         };
         window()->resize(1600, 700);
         stays("1600x700");

@@ -36,6 +36,9 @@ std::string runningTest()
 class FailuresAtTheEnd : public ::testing::EmptyTestEventListener
 {
 public:
+    // The name is kept here: the framework holds its own lock while it reports a result.
+    void OnTestStart(const ::testing::TestInfo &test) override { m_test = std::string(test.test_suite_name()) + "." + test.name(); }
+    void OnTestEnd(const ::testing::TestInfo &) override { m_test = "after a test"; }
     void OnTestPartResult(const ::testing::TestPartResult &result) override
     {
         if (!result.failed())
@@ -43,7 +46,7 @@ public:
         std::string message = result.message() ? result.message() : "";
         if (message.size() > 400)
             message = message.substr(0, 400) + " [...]";
-        m_failures.push_back(runningTest() + " at " + (result.file_name() ? result.file_name() : "?") + ":"
+        m_failures.push_back(m_test + " at " + (result.file_name() ? result.file_name() : "?") + ":"
                              + std::to_string(result.line_number()) + ": " + message);
     }
     void OnTestProgramEnd(const ::testing::UnitTest &) override
@@ -57,6 +60,7 @@ public:
     }
 
 private:
+    std::string m_test = "before the tests";
     std::vector<std::string> m_failures;
 };
 

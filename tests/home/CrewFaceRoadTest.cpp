@@ -22,6 +22,8 @@
 #include "sync/OVServerStatusManager.h"
 #include "ui/OVPageControl.h"
 #include "ui/OVTableView.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 #include "weblinks/OVWeblinksHooks.h"
 
 #include <QAbstractButton>
@@ -33,6 +35,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +43,32 @@ namespace {
 class CrewFaceRoad : public AssembledAppFixture
 {
 protected:
+    // Every icon of the eForm's bar is drawn in the bar's tint of the theme in use: no item is a
+    // block of the image file's black.
+    static void expectBarIconsInTheBarsTint(OVEFormsWebFormViewController *page)
+    {
+        const QColor tint = OVThemeManager::sharedThemeManager()->currentTheme()->colorForName(QStringLiteral("navigationBarTextColor"));
+        auto *bar = page->findChild<QToolBar *>(QStringLiteral("eFormNavigationBar"));
+        ASSERT_TRUE(bar && tint.isValid());
+        int icons = 0;
+        for (QAction *item : bar->actions()) {
+            auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(item));
+            if (!button || !button->isVisible() || button->icon().isNull())
+                continue;
+            ++icons;
+            const QImage drawn = button->icon().pixmap(QSize(24, 24)).toImage();
+            int away = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    if (pixel.alpha() > 200
+                        && qAbs(pixel.red() - tint.red()) + qAbs(pixel.green() - tint.green()) + qAbs(pixel.blue() - tint.blue()) > 60)
+                        ++away;
+                }
+            EXPECT_EQ(away, 0) << item->objectName().toStdString() << " is not drawn in the bar's tint " << tint.name().toStdString();
+        }
+        EXPECT_GT(icons, 0) << "no icon on the bar";
+    }
     // Signed in and synchronised with the demo operator's content.
     bool startSignedInAndSynchronised()
     {
@@ -177,9 +206,11 @@ TEST_F(CrewFaceRoad, TheOperatorsEFormReadsInBothThemes)
         return !colour.isEmpty() && colour != QLatin1String("rgb(0, 0, 0)");
     }, 20000)) << colour.toStdString();
     waitFor([] { return false; }, 1500); // the page's cover fades away
+    expectBarIconsInTheBarsTint(page);
     grab(QStringLiteral("crew-face-eform-night"));
     useTheme(true);
     waitFor([] { return false; }, 500);
+    expectBarIconsInTheBarsTint(page);
     grab(QStringLiteral("crew-face-eform-day"));
 }
 

@@ -28,8 +28,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScrollArea>
@@ -337,6 +339,13 @@ TEST_F(CrewFaceRoad, EverySheetOfTheTabBarsAtEverySizeInBothThemes)
                 grab(QStringLiteral("sheet-%1-%2x%3-%4-%5").arg(day ? "day" : "night").arg(size.width()).arg(size.height()).arg(tab, name), sheet);
                 const QStringList faults = TestLayout::unreadableTexts(sheet);
                 EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+                // The settings' switches and fields stand in one column, whatever group they are in.
+                QSet<int> columns;
+                for (QWidget *group : sheet->findChildren<QWidget *>(QStringLiteral("settingsGroup")))
+                    for (QWidget *editor : group->findChildren<QWidget *>())
+                        if (editor->isVisible() && (qobject_cast<QCheckBox *>(editor) || qobject_cast<QLineEdit *>(editor)))
+                            columns.insert(editor->mapTo(sheet, QPoint(0, 0)).x());
+                EXPECT_LE(columns.size(), 1) << "the settings' switches and fields stand in " << columns.size() << " columns";
                 sheet->close();
                 waitFor([&] { return !sheet || !sheet->isVisible(); }, 2000);
             }

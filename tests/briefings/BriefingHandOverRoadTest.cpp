@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QToolButton>
@@ -97,7 +98,7 @@ protected:
     // not show through and mix with the overlay's text. Grabbed with and without that text.
     void expectTheOverlayHidesTheTabsText()
     {
-        QWidget *square = findVisible<QWidget>([](QWidget *widget) { return widget->objectName() == QLatin1String("loadingView"); });
+        QPointer<QWidget> square = findVisible<QWidget>([](QWidget *widget) { return widget->objectName() == QLatin1String("loadingView"); });
         QLabel *summary = findVisible<QLabel>([](QLabel *label) { return label->objectName() == QLatin1String("briefingSummaryLabel"); });
         ASSERT_TRUE(square && summary);
         const QRect onWindow(square->mapTo(window(), QPoint(0, 0)), square->size());
@@ -110,6 +111,10 @@ protected:
             summary->setText(QString());
             const QImage without = window()->grab(onWindow).toImage();
             summary->setText(text);
+            // The overlay goes by itself a few seconds after the end: a pair grabbed while it
+            // went says nothing.
+            if (!square || !square->isVisible())
+                break;
             int showing = 0;
             for (int y = 0; y < withText.height(); ++y)
                 for (int x = 0; x < withText.width(); ++x)

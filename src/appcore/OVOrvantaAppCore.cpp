@@ -846,8 +846,9 @@ void OVOrvantaAppCore::showUpdateAvailableAlertIfNeeded()
 {
     if (!isAppUpdateAvailable() || m_updateAlertWaiting)
         return;
-    // Update alert timing: the run's own alert (its end, its error) is shown first and read
-    // first; the update alert waits until no other alert is up, then says it once.
+    // The update is a notice, never a modal alert: it comes while the crew member may be typing
+    // or clicking in a screen, and must take none of that. It waits until no alert of the run
+    // (its end, its error) is up, so that it is not hidden behind one, then says it once.
     m_updateAlertWaiting = true;
     QPointer<OVOrvantaAppCore> self = this;
     std::shared_ptr<std::function<void()>> attempt = std::make_shared<std::function<void()>>();
@@ -867,9 +868,9 @@ void OVOrvantaAppCore::showUpdateAvailableAlertIfNeeded()
         if (!self->isAppUpdateAvailable())
             return;
         const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        OVAlertPresenter::presentAlert(OVLocalizedString("OrvantaApp Update"),
-                                       OVLocalizedString("New update of the OrvantaApp is available: %1")
-                                           .arg(status ? status->minAppVersion() : QString()));
+        OVAlertPresenter::presentNotice(OVLocalizedString("OrvantaApp Update"),
+                                        OVLocalizedString("New update of the OrvantaApp is available: %1")
+                                            .arg(status ? status->minAppVersion() : QString()));
     };
     // The run's alert is queued behind the state change that brought us here.
     OVDispatch::after(300, [attempt] { (*attempt)(); });

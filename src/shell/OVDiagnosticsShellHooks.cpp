@@ -56,6 +56,11 @@ public:
         if (m_inner)
             m_inner->showMessageAlertOnTop();
     }
+    void showNoticeWithTitle(const QString &title, const QString &message) override
+    {
+        if (m_inner)
+            m_inner->showNoticeWithTitle(title, message);
+    }
     bool asked() const { return m_asked; }
 
 private:

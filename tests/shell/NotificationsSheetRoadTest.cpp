@@ -5,6 +5,7 @@
 #include "diagnostics/screens/OVSettingsViewController.h"
 #include "news/screens/OVMessageAlertViewController.h"
 #include "news/screens/OVMessageCenterView.h"
+#include "news/OVMessagePage.h"
 #include "news/screens/OVMessageViewerViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "platform/foundation/OVClock.h"
@@ -77,8 +78,15 @@ TEST_F(NotificationsSheetRoad, AMessagesDocumentLinkOpensTheDocumentAndClosesThe
     }, 30000));
     // The message reads in the app's own face, not the engine's serif default.
     EXPECT_TRUE(TestScreens::evaluateInPage(viewer->webView(), QStringLiteral("getComputedStyle(document.body).fontFamily")).toString().startsWith(QStringLiteral("\"Noto Sans\"")));
+    // The message was opened by night; its paper clips follow every change of theme.
+    const auto clip = [&] {
+        return TestScreens::evaluateInPage(viewer->webView(), QStringLiteral("(document.querySelector('img.ovAttachmentIcon') || {}).src || ''"))
+            .toString();
+    };
+    ASSERT_FALSE(clip().isEmpty()) << "the message shows no paper clip";
     for (const bool day : {true, false}) {
         useTheme(day);
+        EXPECT_TRUE(waitFor([&] { return clip() == OVMessagePage::attachmentIconSource(); }, 5000)) << (day ? "day" : "night");
         waitFor([] { return false; }, 200);
         grab(QStringLiteral("notifications-message-%1").arg(day ? "day" : "night"), sheet);
     }

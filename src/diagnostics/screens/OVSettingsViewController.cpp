@@ -50,6 +50,43 @@ QColor ovSettingsCellColor(const QColor &table)
                             qBound(0.0, table.blueF() + step, 1.0), table.alphaF());
 }
 
+// Each group of the form is a form layout of its own, whose label column is as wide as its
+// own longest title: the groups' switches and fields would stand in columns of their own. Every
+// title of the form takes the width of the longest one, again whenever a title's font changes.
+class OVSettingsLabelColumn : public QObject
+{
+public:
+    explicit OVSettingsLabelColumn(QObject *parent) : QObject(parent) {}
+    void add(QLabel *label)
+    {
+        m_labels << label;
+        label->installEventFilter(this);
+    }
+    void align()
+    {
+        int widest = 0;
+        for (QLabel *label : std::as_const(m_labels)) {
+            if (label)
+                widest = qMax(widest, label->sizeHint().width());
+        }
+        for (QLabel *label : std::as_const(m_labels)) {
+            if (label)
+                label->setMinimumWidth(widest);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            align();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QPointer<QLabel>> m_labels;
+};
+
 }
 
 OVSpecifierValuesViewController::OVSpecifierValuesViewController(const QVariantMap &specifier, QWidget *parent)
@@ -160,6 +197,13 @@ void OVSettingsViewController::buildForm()
             m_formLayout->addWidget(box);
         }
     };
+    auto *column = new OVSettingsLabelColumn(m_form);
+    // A row's title, in the column all groups share.
+    const auto titled = [&column, this](const QString &text) {
+        auto *label = new QLabel(text, m_form);
+        column->add(label);
+        return label;
+    };
     OVPreferences *preferences = OVPreferences::sharedInstance();
     for (const QVariantMap &specifier : std::as_const(m_specifiers)) {
         const QString type = specifier.value(QStringLiteral("Type")).toString();
@@ -188,7 +232,7 @@ void OVSettingsViewController::buildForm()
                 if (store->stringForKey(key) != field->text())
                     store->setString(field->text(), key);
             });
-            group->addRow(title, field);
+            group->addRow(titled(title), field);
             m_editors.insert(key, field);
         } else if (type == kOVSettingsToggle) {
             auto *toggle = new QCheckBox(m_form);
@@ -197,18 +241,19 @@ void OVSettingsViewController::buildForm()
             toggle->setEnabled(preferences->isSettingOffered(key));
             connect(toggle, &QCheckBox::toggled, this,
                     [key](bool on) { OVPreferences::sharedInstance()->setBool(on, key); });
-            group->addRow(title, toggle);
+            group->addRow(titled(title), toggle);
             m_editors.insert(key, toggle);
         } else if (type == kOVSettingsMultiValue) {
             auto *button = new QPushButton(m_form);
             button->setObjectName(key);
             button->setText(titleForValue(specifier, preferences->objectForKey(key)) + QStringLiteral("  ›"));
             connect(button, &QPushButton::clicked, this, [this, key] { presentValuesForKey(key); });
-            group->addRow(title, button);
+            group->addRow(titled(title), button);
             m_editors.insert(key, button);
         }
     }
     m_formLayout->addStretch(1);
+    column->align();
 }
 
 QString OVSettingsViewController::titleForValue(const QVariantMap &specifier, const QVariant &value) const

@@ -157,6 +157,11 @@ void OVMessageViewerViewController::didFinishNavigation()
 void OVMessageViewerViewController::customizeAppearance()
 {
     OVWebFormViewController::customizeAppearance();
+    if (webView()) {
+        const QString retint = OVMessagePage::attachmentIconRetintScript();
+        if (!retint.isEmpty())
+            webView()->evaluateJavaScript(retint);
+    }
     if (!m_navigationBar)
         return;
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())

@@ -1,9 +1,13 @@
 // A tab chosen again shows the rows it showed: its lists follow the store while it is away, so
 // coming back remakes none of them unless something changed meanwhile. The look switched while
 // away (day to night) comes back in the new look; a link stored while away comes back listed.
+// The tab bar, which keeps its titles' font, cut titles and tinted icons between paints, shows a
+// badge as soon as it is set and the chosen tab as soon as it is chosen.
 #include "support/AssembledApp.h"
 
 #include "model/LinkListItem.h"
+#include "shell/OVTabBar.h"
+#include "shell/OVTabBarItem.h"
 #include "model/OVPersistency.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "support/TestWait.h"
@@ -131,6 +135,32 @@ TEST_F(TabReturnKeepsRows, ALinkStoredWhileAwayIsListedOnReturn)
     countRemakes();
     ASSERT_TRUE(chooseTab(QStringLiteral("Web-Interface")));
     EXPECT_GT(visibleTablesRemade(), 0);
+}
+
+TEST_F(TabReturnKeepsRows, TheTabBarShowsABadgeAndTheChosenTabAsSoonAsTheyChange)
+{
+    OVTabBar *bar = window()->findChild<OVTabBar *>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(chooseTab(QStringLiteral("Home")));
+    int briefing = -1;
+    for (int i = 0; i < bar->count(); ++i)
+        briefing = bar->tabText(i).trimmed() == QLatin1String("Briefing") ? i : briefing;
+    ASSERT_GE(briefing, 0);
+    OVTabBarItem *item = bar->itemAt(briefing);
+    ASSERT_NE(item, nullptr);
+    const QString badge = item->badgeValue();
+    const QImage before = bar->grab().toImage();
+    item->setBadgeValue(QStringLiteral("7"));
+    ASSERT_TRUE(waitFor([&] { return bar->grab().toImage() != before; }));
+    item->setBadgeValue(badge);
+    ASSERT_TRUE(waitFor([&] { return bar->grab().toImage() == before; }));
+    ASSERT_TRUE(chooseTab(QStringLiteral("Briefing")));
+    const QImage chosen = bar->grab().toImage();
+    EXPECT_NE(chosen, before);
+    ASSERT_TRUE(chooseTab(QStringLiteral("Home")));
+    EXPECT_EQ(bar->grab().toImage(), before);
+    useTheme(!OVThemeManager::sharedThemeManager()->isDayMode());
+    EXPECT_NE(bar->grab().toImage(), before);
 }
 
 } // namespace

@@ -16,10 +16,15 @@
 // twice its memory, on both kinds of start. The bare window is also started with
 // Qt::AA_ShareOpenGLContexts (a second yardstick): under xcb that attribute alone makes Qt create
 // the global share context before the first paint, so its share of a start stays visible.
+// BM_ResidentMemoryFiveSecondsAfterTheStart: the resident memory 5 s after the start, once the
+// start's work is over, of the app in a kept home (no news stored) against the bare window that
+// stays after its paint, in turns, 9 rounds: the app's own process, and its process group with
+// the web engine's helpers when there are any.
 #include "support/BenchMedian.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +33,7 @@
 #include <string>
 #include <utility>
 #include <cerrno>
+#include <csignal>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ctime>
@@ -54,14 +60,9 @@ struct StartUpRun
 // The platform runs are made on: offscreen, or the display with or without its GL integration.
 enum class StartUpPlatform { Offscreen, DisplayWithGL, DisplayWithoutGL };
 
-StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home,
-                             StartUpPlatform platform)
+// The environment a start-up program runs in: its own home, the platform's variables.
+std::vector<QByteArray> startUpEnvironment(const QByteArray &home, StartUpPlatform platform)
 {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.constData()));
-    for (const QByteArray &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.constData()));
-    argv.push_back(nullptr);
     const QByteArray data = "XDG_DATA_HOME=" + home + "/data";
     const QByteArray config = "XDG_CONFIG_HOME=" + home + "/config";
     const QByteArray runtime = "XDG_RUNTIME_DIR=" + home + "/run";
@@ -78,6 +79,18 @@ StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> 
     }
     if (const char *path = getenv("PATH"))
         environment.push_back(QByteArray("PATH=") + path);
+    return environment;
+}
+
+StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home,
+                             StartUpPlatform platform)
+{
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.constData()));
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    std::vector<QByteArray> environment = startUpEnvironment(home, platform);
     std::vector<char *> envp;
     for (QByteArray &entry : environment)
         envp.push_back(entry.data());
@@ -268,6 +281,148 @@ static void BM_StartUpAgainstBareWindow(benchmark::State &state, StartUpPlatform
     state.counters["kept_to_bare_shared_memory_ratio"] = ratio(benchMedian(peaks[1]), sharedMiB);
     printStartUpSteps(freshSteps, keptSteps);
 }
+namespace {
+
+// The resident memory of a process, and of every process of its process group (the web engine's
+// helpers included), from /proc, in MiB.
+struct Resident
+{
+    double processMiB = 0;
+    double groupMiB = 0;
+};
+
+double residentMiBOf(const QString &pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+Resident residentOfGroup(pid_t leader)
+{
+    Resident resident;
+    resident.processMiB = residentMiBOf(QString::number(leader));
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        pid.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid pgrp ...: the name may hold blanks, the fields after it do not.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields.at(2).toInt() == leader)
+            resident.groupMiB += residentMiBOf(pid);
+    }
+    return resident;
+}
+
+// Starts the program in a process group of its own, measures the group's resident memory at
+// afterMs from the fork, then ends the group (and kills what is left of it a while later).
+Resident residentAfterStart(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home,
+                            StartUpPlatform platform, int afterMs)
+{
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.constData()));
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    std::vector<QByteArray> environment = startUpEnvironment(home, platform);
+    std::vector<char *> envp;
+    for (QByteArray &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        const int nowhere = open("/dev/null", O_WRONLY);
+        if (nowhere >= 0) {
+            dup2(nowhere, STDOUT_FILENO);
+            dup2(nowhere, STDERR_FILENO);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (child < 0)
+        return {};
+    setpgid(child, child);
+    usleep(useconds_t(afterMs) * 1000);
+    const Resident resident = residentOfGroup(child);
+    kill(-child, SIGTERM);
+    for (int waited = 0; waited < 100; ++waited) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            break;
+        usleep(50000);
+    }
+    kill(-child, SIGKILL);
+    waitpid(child, nullptr, WNOHANG);
+    return resident;
+}
+
+}
+
+// Resident memory 5 s after the start, when the start's work is over: the app in a kept home
+// against the bare ten-tab window, in turns. The app's own process, and its process group with the
+// web engine's helpers; the store holds no news (a new home).
+static void BM_ResidentMemoryFiveSecondsAfterTheStart(benchmark::State &state, StartUpPlatform platform)
+{
+    if (platform != StartUpPlatform::Offscreen && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no display (DISPLAY is not set)");
+        return;
+    }
+    const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    const QByteArray app = QDir::cleanPath(buildDir + QStringLiteral("/app/orvanta")).toLocal8Bit();
+    const QByteArray bare = QDir::cleanPath(buildDir + QStringLiteral("/bench/startup_bare_window")).toLocal8Bit();
+    QTemporaryDir keptHome;
+    QTemporaryDir bareHome;
+    constexpr int kAfterMs = 5000;
+    std::vector<double> appMiB, appGroupMiB, bareMiB, ratios, groupRatios;
+    for (auto _ : state) {
+        // The first start makes the home: not counted.
+        if (!runStartUpProgram(app, {"--quit-after-start"}, keptHome.path().toLocal8Bit(), platform).ok) {
+            state.SkipWithError("the app did not start");
+            return;
+        }
+        for (int round = 0; round < int(state.range(0)); ++round) {
+            Resident onApp, onBare;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn + round) % 2 == 0)
+                    onApp = residentAfterStart(app, {}, keptHome.path().toLocal8Bit(), platform, kAfterMs);
+                else
+                    onBare = residentAfterStart(bare, {"--stay"}, bareHome.path().toLocal8Bit(), platform, kAfterMs);
+            }
+            if (onApp.processMiB <= 0 || onBare.processMiB <= 0) {
+                state.SkipWithError("a start-up program was gone before its memory was read");
+                return;
+            }
+            appMiB.push_back(onApp.processMiB);
+            appGroupMiB.push_back(onApp.groupMiB);
+            bareMiB.push_back(onBare.processMiB);
+            ratios.push_back(onApp.processMiB / onBare.processMiB);
+            groupRatios.push_back(onApp.groupMiB / onBare.groupMiB);
+        }
+        state.SetIterationTime(double(kAfterMs) / 1e3);
+    }
+    state.counters["app_MiB"] = benchMedian(appMiB);
+    state.counters["app_with_helpers_MiB"] = benchMedian(appGroupMiB);
+    state.counters["bare_MiB"] = benchMedian(bareMiB);
+    state.counters["ratio"] = benchMedian(ratios);
+    state.counters["with_helpers_ratio"] = benchMedian(groupRatios);
+    state.counters["rounds"] = double(ratios.size());
+}
+BENCHMARK_CAPTURE(BM_ResidentMemoryFiveSecondsAfterTheStart, offscreen, StartUpPlatform::Offscreen)
+    ->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResidentMemoryFiveSecondsAfterTheStart, display_glx, StartUpPlatform::DisplayWithGL)
+    ->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_StartUpAgainstBareWindow, offscreen, StartUpPlatform::Offscreen)
     ->Arg(31)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartUpAgainstBareWindow, display_glx, StartUpPlatform::DisplayWithGL)

@@ -17,12 +17,18 @@
 // Qt::AA_ShareOpenGLContexts (a second yardstick): under xcb that attribute alone makes Qt create
 // the global share context before the first paint, so its share of a start stays visible.
 // BM_ResidentMemoryFiveSecondsAfterTheStart: the resident memory 5 s after the start, once the
-// start's work is over, of the app in a kept home (no news stored) against the bare window that
-// stays after its paint, in turns, 9 rounds: the app's own process, and its process group with
-// the web engine's helpers when there are any.
+// start's work is over, of the app in a kept home with no news stored and in one with a news item
+// stored, against the bare window that stays after its paint, in turns, 9 rounds: the app's own
+// process, and its process group with the web engine's helpers.
+#include "model/OVDatastoreModel.h"
+#include "model/OVNews.h"
+#include "model/OVPersistency.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
 #include "support/BenchMedian.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -79,6 +85,9 @@ std::vector<QByteArray> startUpEnvironment(const QByteArray &home, StartUpPlatfo
     }
     if (const char *path = getenv("PATH"))
         environment.push_back(QByteArray("PATH=") + path);
+    // The web engine refuses its sandbox to the super-user (a build machine): it runs without.
+    if (geteuid() == 0)
+        environment.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
     return environment;
 }
 
@@ -367,11 +376,32 @@ Resident residentAfterStart(const QByteArray &program, const QList<QByteArray> &
     return resident;
 }
 
+// Stores one news item in the store of a home an app start made, as a synchronisation would.
+bool storeNewsInHome(const QString &home)
+{
+    const QString path = home + QStringLiteral("/data/orvanta/Library/Private/Database/") + OVPersistency::storeFileName();
+    if (!QFile::exists(path))
+        return false;
+    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
+    if (!coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, true))
+        return false;
+    OVManagedObjectContext context;
+    context.setPersistentStoreCoordinator(coordinator);
+    OVNews *news = OVNews::insertNewObjectInContext(&context);
+    if (!news)
+        return false;
+    news->setNewsEntryID(QStringLiteral("bench-news-1"));
+    news->setTitle(QStringLiteral("Crew briefing room moved"));
+    news->setContent(QStringLiteral("From Monday the crew briefing room is on the second floor."));
+    news->setCreatedAt(QDateTime::currentDateTimeUtc());
+    return context.save();
+}
+
 }
 
 // Resident memory 5 s after the start, when the start's work is over: the app in a kept home
-// against the bare ten-tab window, in turns. The app's own process, and its process group with the
-// web engine's helpers; the store holds no news (a new home).
+// with no news stored and in one with news stored, against the bare ten-tab window, in turns. The
+// app's own process, and its process group with the web engine's helpers.
 static void BM_ResidentMemoryFiveSecondsAfterTheStart(benchmark::State &state, StartUpPlatform platform)
 {
     if (platform != StartUpPlatform::Offscreen && qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -382,41 +412,55 @@ static void BM_ResidentMemoryFiveSecondsAfterTheStart(benchmark::State &state, S
     const QByteArray app = QDir::cleanPath(buildDir + QStringLiteral("/app/orvanta")).toLocal8Bit();
     const QByteArray bare = QDir::cleanPath(buildDir + QStringLiteral("/bench/startup_bare_window")).toLocal8Bit();
     QTemporaryDir keptHome;
+    QTemporaryDir newsHome;
     QTemporaryDir bareHome;
     constexpr int kAfterMs = 5000;
-    std::vector<double> appMiB, appGroupMiB, bareMiB, ratios, groupRatios;
+    // The three kinds: the app without news, the app with news, the bare window.
+    constexpr int kinds = 3;
+    const QByteArray homes[kinds] = {keptHome.path().toLocal8Bit(), newsHome.path().toLocal8Bit(), bareHome.path().toLocal8Bit()};
+    std::vector<double> processMiB[kinds], groupMiB[kinds], ratios[2], groupRatios[2];
     for (auto _ : state) {
-        // The first start makes the home: not counted.
-        if (!runStartUpProgram(app, {"--quit-after-start"}, keptHome.path().toLocal8Bit(), platform).ok) {
-            state.SkipWithError("the app did not start");
+        // The first start makes each home: not counted.
+        if (!runStartUpProgram(app, {"--quit-after-start"}, homes[0], platform).ok
+            || !runStartUpProgram(app, {"--quit-after-start"}, homes[1], platform).ok || !storeNewsInHome(newsHome.path())) {
+            state.SkipWithError("the app did not start, or its store took no news");
             return;
         }
         for (int round = 0; round < int(state.range(0)); ++round) {
-            Resident onApp, onBare;
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((turn + round) % 2 == 0)
-                    onApp = residentAfterStart(app, {}, keptHome.path().toLocal8Bit(), platform, kAfterMs);
-                else
-                    onBare = residentAfterStart(bare, {"--stay"}, bareHome.path().toLocal8Bit(), platform, kAfterMs);
+            Resident resident[kinds];
+            for (int turn = 0; turn < kinds; ++turn) {
+                const int kind = (turn + round) % kinds;
+                resident[kind] = kind == 2 ? residentAfterStart(bare, {"--stay"}, homes[kind], platform, kAfterMs)
+                                           : residentAfterStart(app, {}, homes[kind], platform, kAfterMs);
+                if (resident[kind].processMiB <= 0) {
+                    state.SkipWithError(kind == 2   ? "the bare window was gone before its memory was read"
+                                        : kind == 1 ? "the app with news was gone before its memory was read"
+                                                    : "the app without news was gone before its memory was read");
+                    return;
+                }
             }
-            if (onApp.processMiB <= 0 || onBare.processMiB <= 0) {
-                state.SkipWithError("a start-up program was gone before its memory was read");
-                return;
+            for (int kind = 0; kind < kinds; ++kind) {
+                processMiB[kind].push_back(resident[kind].processMiB);
+                groupMiB[kind].push_back(resident[kind].groupMiB);
             }
-            appMiB.push_back(onApp.processMiB);
-            appGroupMiB.push_back(onApp.groupMiB);
-            bareMiB.push_back(onBare.processMiB);
-            ratios.push_back(onApp.processMiB / onBare.processMiB);
-            groupRatios.push_back(onApp.groupMiB / onBare.groupMiB);
+            for (int kind = 0; kind < 2; ++kind) {
+                ratios[kind].push_back(resident[kind].processMiB / resident[2].processMiB);
+                groupRatios[kind].push_back(resident[kind].groupMiB / resident[2].groupMiB);
+            }
         }
         state.SetIterationTime(double(kAfterMs) / 1e3);
     }
-    state.counters["app_MiB"] = benchMedian(appMiB);
-    state.counters["app_with_helpers_MiB"] = benchMedian(appGroupMiB);
-    state.counters["bare_MiB"] = benchMedian(bareMiB);
-    state.counters["ratio"] = benchMedian(ratios);
-    state.counters["with_helpers_ratio"] = benchMedian(groupRatios);
-    state.counters["rounds"] = double(ratios.size());
+    const char *const names[kinds] = {"no_news", "news", "bare"};
+    for (int kind = 0; kind < kinds; ++kind) {
+        const std::string name = names[kind];
+        state.counters[name + "_MiB"] = benchMedian(processMiB[kind]);
+        state.counters[name + "_with_helpers_MiB"] = benchMedian(groupMiB[kind]);
+        if (kind == 2)
+            continue;
+        state.counters[name + "_ratio"] = benchMedian(ratios[kind]);
+        state.counters[name + "_with_helpers_ratio"] = benchMedian(groupRatios[kind]);
+    }
+    state.counters["rounds"] = double(ratios[0].size());
 }
 BENCHMARK_CAPTURE(BM_ResidentMemoryFiveSecondsAfterTheStart, offscreen, StartUpPlatform::Offscreen)
     ->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

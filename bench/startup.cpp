@@ -91,19 +91,31 @@ std::vector<QByteArray> startUpEnvironment(const QByteArray &home, StartUpPlatfo
     return environment;
 }
 
+// What a start-up program is executed with: its arguments and its environment, made before the
+// fork (the child only calls execve).
+struct StartUpExec
+{
+    std::vector<QByteArray> environment;
+    std::vector<char *> argv;
+    std::vector<char *> envp;
+
+    StartUpExec(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home, StartUpPlatform platform)
+        : environment(startUpEnvironment(home, platform))
+    {
+        argv.push_back(const_cast<char *>(program.constData()));
+        for (const QByteArray &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.constData()));
+        argv.push_back(nullptr);
+        for (QByteArray &entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+};
+
 StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home,
                              StartUpPlatform platform)
 {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.constData()));
-    for (const QByteArray &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.constData()));
-    argv.push_back(nullptr);
-    std::vector<QByteArray> environment = startUpEnvironment(home, platform);
-    std::vector<char *> envp;
-    for (QByteArray &entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    StartUpExec exec(program, arguments, home, platform);
 
     StartUpRun run;
     int output[2];
@@ -119,7 +131,7 @@ StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> 
             dup2(nowhere, STDERR_FILENO);
         close(output[0]);
         close(output[1]);
-        execve(argv[0], argv.data(), envp.data());
+        execve(exec.argv[0], exec.argv.data(), exec.envp.data());
         _exit(127);
     }
     close(output[1]);
@@ -204,17 +216,27 @@ void printStartUpSteps(const StartUpSteps &fresh, const StartUpSteps &kept)
     }
 }
 
+// The app and the bare window of this build tree; false, and the benchmark skipped, where the
+// platform asks for a display and there is none.
+bool startUpPrograms(benchmark::State &state, StartUpPlatform platform, QByteArray *app, QByteArray *bare)
+{
+    if (platform != StartUpPlatform::Offscreen && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no display (DISPLAY is not set)");
+        return false;
+    }
+    const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    *app = QDir::cleanPath(buildDir + QStringLiteral("/app/orvanta")).toLocal8Bit();
+    *bare = QDir::cleanPath(buildDir + QStringLiteral("/bench/startup_bare_window")).toLocal8Bit();
+    return true;
+}
+
 }
 
 static void BM_StartUpAgainstBareWindow(benchmark::State &state, StartUpPlatform platform)
 {
-    if (platform != StartUpPlatform::Offscreen && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("no display (DISPLAY is not set)");
+    QByteArray app, bare;
+    if (!startUpPrograms(state, platform, &app, &bare))
         return;
-    }
-    const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    const QByteArray app = QDir::cleanPath(buildDir + QStringLiteral("/app/orvanta")).toLocal8Bit();
-    const QByteArray bare = QDir::cleanPath(buildDir + QStringLiteral("/bench/startup_bare_window")).toLocal8Bit();
     QTemporaryDir keptHome;
     QTemporaryDir bareHome;
     const int rounds = int(state.range(0));
@@ -338,16 +360,7 @@ Resident residentOfGroup(pid_t leader)
 Resident residentAfterStart(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home,
                             StartUpPlatform platform, int afterMs)
 {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.constData()));
-    for (const QByteArray &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.constData()));
-    argv.push_back(nullptr);
-    std::vector<QByteArray> environment = startUpEnvironment(home, platform);
-    std::vector<char *> envp;
-    for (QByteArray &entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    StartUpExec exec(program, arguments, home, platform);
     const pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);
@@ -356,7 +369,7 @@ Resident residentAfterStart(const QByteArray &program, const QList<QByteArray> &
             dup2(nowhere, STDOUT_FILENO);
             dup2(nowhere, STDERR_FILENO);
         }
-        execve(argv[0], argv.data(), envp.data());
+        execve(exec.argv[0], exec.argv.data(), exec.envp.data());
         _exit(127);
     }
     if (child < 0)
@@ -404,13 +417,9 @@ bool storeNewsInHome(const QString &home)
 // app's own process, and its process group with the web engine's helpers.
 static void BM_ResidentMemoryFiveSecondsAfterTheStart(benchmark::State &state, StartUpPlatform platform)
 {
-    if (platform != StartUpPlatform::Offscreen && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("no display (DISPLAY is not set)");
+    QByteArray app, bare;
+    if (!startUpPrograms(state, platform, &app, &bare))
         return;
-    }
-    const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    const QByteArray app = QDir::cleanPath(buildDir + QStringLiteral("/app/orvanta")).toLocal8Bit();
-    const QByteArray bare = QDir::cleanPath(buildDir + QStringLiteral("/bench/startup_bare_window")).toLocal8Bit();
     QTemporaryDir keptHome;
     QTemporaryDir newsHome;
     QTemporaryDir bareHome;

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -169,13 +170,44 @@ QMessageBox::ButtonRole roleForStyle(OVAlertAction::Style style)
     return QMessageBox::AcceptRole;
 }
 
+// A sheet that draws its own edge. A style sheet on the sheet would draw the same edge, but it
+// would also polish every widget of the content again each time a sheet opens.
+class OVUIUtilitiesEdgedSheet : public QDialog
+{
+public:
+    using QDialog::QDialog;
+    void setEdgeColor(const QColor &color)
+    {
+        m_edge = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QDialog::paintEvent(event);
+        if (!m_edge.isValid())
+            return;
+        QPainter painter(this);
+        const QRect all = rect();
+        painter.fillRect(QRect(all.left(), all.top(), all.width(), cEdge), m_edge);
+        painter.fillRect(QRect(all.left(), all.bottom() - cEdge + 1, all.width(), cEdge), m_edge);
+        painter.fillRect(QRect(all.left(), all.top(), cEdge, all.height()), m_edge);
+        painter.fillRect(QRect(all.right() - cEdge + 1, all.top(), cEdge, all.height()), m_edge);
+    }
+
+private:
+    static constexpr int cEdge = 2;
+    QColor m_edge;
+};
+
 // A sheet over the middle of the parent's window. It is modal, so it always offers a way out:
 // the content's own close control when it has one (it says so through the property
 // "ovSheetHasCloseControl"), otherwise a "Done" button in the bar; Escape closes it too.
 QDialog *presentSheet(QWidget *content, QWidget *parentController)
 {
     QWidget *parent = parentController ? parentController : OVUIUtilities::rootViewController();
-    auto *sheet = new QDialog(parent ? parent->window() : nullptr);
+    auto *sheet = new OVUIUtilitiesEdgedSheet(parent ? parent->window() : nullptr);
     sheet->setObjectName(QStringLiteral("formSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *navigation = qobject_cast<OVNavigationController *>(content);
@@ -197,8 +229,7 @@ QDialog *presentSheet(QWidget *content, QWidget *parentController)
     // Without a window manager nothing frames the sheet: it draws its own edge.
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
         const QColor edge = theme->colorForName(QStringLiteral("tableFolderSeperatorColor"));
-        if (edge.isValid())
-            sheet->setStyleSheet(QStringLiteral("QDialog#formSheet { border: 2px solid %1; }").arg(edge.name()));
+        sheet->setEdgeColor(edge);
         layout->setContentsMargins(2, 2, 2, 2);
     }
     // Whatever has the focus inside, Escape leaves the sheet.

@@ -18,6 +18,8 @@
 #include "ui/OVUIUtilities.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
@@ -161,22 +163,38 @@ OVSettingsViewController::OVSettingsViewController(QWidget *parent)
         connect(m_qrCodeButton, &QToolButton::clicked, this, &OVSettingsViewController::scanQRCode);
     }
     loadSpecifiers();
-    buildForm();
+    // The form's style sheet first: the rows made under it are polished once, as they show.
     applyTheme();
+    buildForm();
 }
 
 OVSettingsViewController::~OVSettingsViewController() = default;
 
 void OVSettingsViewController::loadSpecifiers()
 {
-    const std::optional<QVariant> root =
-        OVPropertyList::readFile(OVBundle::pathForResource(QStringLiteral("Settings.bundle/Root.plist")));
-    if (!root || root->typeId() != QMetaType::QVariantMap)
+    // The shipped file is read once for each version of it, not at every open of the sheet.
+    struct Read
+    {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        QList<QVariantMap> specifiers;
+    };
+    static Read last;
+    const QString path = OVBundle::pathForResource(QStringLiteral("Settings.bundle/Root.plist"));
+    const QFileInfo file(path);
+    if (last.path == path && last.modified == file.lastModified() && last.size == file.size()) {
+        m_specifiers = last.specifiers;
         return;
-    for (const QVariant &entry : root->toMap().value(QStringLiteral("PreferenceSpecifiers")).toList()) {
-        if (entry.typeId() == QMetaType::QVariantMap)
-            m_specifiers << entry.toMap();
     }
+    const std::optional<QVariant> root = OVPropertyList::readFile(path);
+    if (root && root->typeId() == QMetaType::QVariantMap) {
+        for (const QVariant &entry : root->toMap().value(QStringLiteral("PreferenceSpecifiers")).toList()) {
+            if (entry.typeId() == QMetaType::QVariantMap)
+                m_specifiers << entry.toMap();
+        }
+    }
+    last = Read{path, file.lastModified(), file.size(), m_specifiers};
 }
 
 void OVSettingsViewController::buildForm()
@@ -412,16 +430,15 @@ void OVSettingsViewController::applyTheme()
     palette.setColor(QPalette::Window, background);
     m_form->setPalette(palette);
     m_form->setAutoFillBackground(true);
-    for (QWidget *header : std::as_const(m_groupHeaders))
-        header->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(text.name()));
-    for (QWidget *box : m_form->findChildren<QWidget *>(QStringLiteral("settingsGroup"))) {
-        box->setStyleSheet(QStringLiteral("QWidget#settingsGroup { background: %1; border-radius: 8px; }"
-                                          " QLabel { color: %2; }"
-                                          " QLineEdit { color: %2; background: %3; border: 1px solid %4; border-radius: 4px; padding: 4px; }"
-                                          " QPushButton { color: %2; background: transparent; border: 0px; text-align: right; }"
-                                          " QCheckBox { color: %2; }")
-                               .arg(cell.name(), text.name(), background.name(), cell.darker(130).name()));
-    }
+    // One style sheet over the form for its headers and groups: a sheet on each of them would be
+    // one more pass over its rows at every open.
+    m_form->setStyleSheet(QStringLiteral("QLabel#groupHeader { color: %2; font-size: 11px; font-weight: 600; }"
+                                         " QWidget#settingsGroup { background: %1; border-radius: 8px; }"
+                                         " QWidget#settingsGroup QLabel { color: %2; }"
+                                         " QWidget#settingsGroup QLineEdit { color: %2; background: %3; border: 1px solid %4; border-radius: 4px; padding: 4px; }"
+                                         " QWidget#settingsGroup QPushButton { color: %2; background: transparent; border: 0px; text-align: right; }"
+                                         " QWidget#settingsGroup QCheckBox { color: %2; }")
+                              .arg(cell.name(), text.name(), background.name(), cell.darker(130).name()));
     for (int i = 1; i < m_stack->count(); ++i) {
         if (auto *values = qobject_cast<OVSpecifierValuesViewController *>(m_stack->widget(i)))
             values->applyTheme();

@@ -288,7 +288,9 @@ void OVDocumentSplitViewController::updateColorScheme()
     OVCustomSplitViewController::updateColorScheme();
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         theme->customizeUTCTimeViewAsBarButtonItem(m_utcTimeView);
-    if (m_grid)
+    // The grid takes a new look itself when it is announced and when it is shown: a split shown
+    // again in the same look leaves its tiles as they are.
+    if (m_grid && !m_grid->colorSchemeApplied())
         m_grid->updateColorScheme();
     updateRecentItemButtonColor();
     updateTitleView();

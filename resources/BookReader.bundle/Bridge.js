@@ -261,21 +261,23 @@
   function passageAtTop() {
     if (!document.caretRangeFromPoint) { return null; }
     var x = Math.round((window.innerWidth || 2) / 2);
+    var sideways = getComputedStyle(html()).columnWidth !== 'auto';
     for (var y = 1; y < (window.innerHeight || 0); y += 4) {
       var range = document.caretRangeFromPoint(x, y);
       // Blanks between blocks have no place of their own to come back to; a letter has.
       if (range && range.startContainer.nodeType === Node.TEXT_NODE && range.startContainer.textContent.trim() !== '') {
         var node = range.startContainer;
-        var start = range.startOffset;
-        // Nor has a blank (the one that ends a line is drawn at its end, a column away from the
-        // words after it where the line ends a column), nor the end of a text, where a line ends
-        // short of the middle: the line below is looked at.
-        if (start >= node.length || /\s/.test(node.textContent.charAt(start))) { continue; }
+        var start = Math.min(range.startOffset, Math.max(0, node.length - 1));
+        // Paged, nor has a blank or the end of a text (a line that ends short of the middle):
+        // the blank that ends a line in the new layout is drawn at its end, a column away from
+        // the words after it where the line ends a column. The line below is looked at.
+        // Scrolled down, the line is the place: a short one (a heading's) is kept at its height.
+        if (sideways && (range.startOffset >= node.length || /\s/.test(node.textContent.charAt(start)))) { continue; }
         var letter = document.createRange();
         letter.setStart(node, start);
-        letter.setEnd(node, start + 1);
+        letter.setEnd(node, Math.min(node.length, start + 1));
         if (letter.getBoundingClientRect().height > 0) {
-          return {range: letter, top: letter.getBoundingClientRect().top, sideways: getComputedStyle(html()).columnWidth !== 'auto'};
+          return {range: letter, top: letter.getBoundingClientRect().top, sideways: sideways};
         }
       }
     }

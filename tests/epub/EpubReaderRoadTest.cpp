@@ -690,8 +690,12 @@ void EpubReaderRoad::expectWholePagesAndPagesLeft(PagingScript script, BookReade
         ASSERT_TRUE(waitFor([&] {
             page = reader->center()->currentReaderPage();
             view = page ? page->readerWebView() : nullptr;
-            // Laid out at the reader's full size (a window just shown lays its page out small first).
+            // Laid out at the reader's full size (a window just shown lays its page out small first),
+            // by the page too: its engine hears of a new size later than the widget, the later on
+            // a loaded machine, and the length it reports until then is the small layout's.
             return view && position(reader) == std::pair(1, 1) && view->isLineFlowKnown() && page->width() == reader->center()->width()
+                && evaluate(QStringLiteral("window.innerWidth + 'x' + window.innerHeight"))
+                       == QStringLiteral("%1x%2").arg(view->width()).arg(view->height())
                 && length() > 2 * extent() && paged() == sideways;
         }, 30000)) << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1) << " flow known "
                    << (view && view->isLineFlowKnown()) << " length " << (view ? length() : -1) << " of " << (view ? extent() : -1) << " paged "

@@ -413,16 +413,14 @@ void OVPeerStoreArincDocumentXMLManager::handlePeerStoreArincDocumentXMLQueryDif
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!context)
         return;
-    for (const QVariantMap &row : rowsAt(indicesInNewItems, newItems)) {
-        Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
-        if (!briefing)
-            continue;
-        const QString fileName = OVPeerStoreDocumentFiles::rowText(row, fileNameAttributeName());
-        for (ArincDocument *document : OVPeerStoreDocumentFiles::arincDocumentsNamed(briefing, fileName)) {
-            if (arincXMLManagerIsFormDocument(document) && !document->briefingDocuments().isEmpty())
-                enqueueAssignValuesForXMLValues(row, briefing->objectID(), document->objectID());
-        }
-    }
+    OVPeerStoreDocumentFiles::forEachRowOfInSyncBriefing(
+        rowsAt(indicesInNewItems, newItems), context, fileNameAttributeName(),
+        [this](const QVariantMap &row, Briefing *briefing, const QString &fileName) {
+            for (ArincDocument *document : OVPeerStoreDocumentFiles::arincDocumentsNamed(briefing, fileName)) {
+                if (arincXMLManagerIsFormDocument(document) && !document->briefingDocuments().isEmpty())
+                    enqueueAssignValuesForXMLValues(row, briefing->objectID(), document->objectID());
+            }
+        });
 }
 
 void OVPeerStoreArincDocumentXMLManager::controllerDidChangeObject(OVFetchedResultsController *, OVManagedObject *object,

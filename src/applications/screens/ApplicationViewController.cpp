@@ -442,8 +442,3 @@ void ApplicationViewController::dismissPopover()
         m_popover->dismissPopover();
     m_popover = nullptr;
 }
-
-OVPopoverContentViewController *ApplicationViewController::presentedPopover() const
-{
-    return m_popover;
-}

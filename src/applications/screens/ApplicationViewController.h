@@ -61,9 +61,6 @@ public:
     QAction *brightnessButton() const { return m_brightnessButton; }
     QAction *favoritesButton() const { return m_favoritesButton; }
     OVRefreshControl *refreshControl() const { return m_refresh; }
-    DeploymentItem *selectedDeploymentItem() const { return m_selectedDeploymentItem; }
-    OVIndexPath selectedIndexPath() const { return m_selectedIndexPath; }
-    OVPopoverContentViewController *presentedPopover() const;
 
     // The title of a section code; a code outside the table shows itself.
     static QString titleForSectionCode(const QString &code);

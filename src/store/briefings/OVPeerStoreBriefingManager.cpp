@@ -313,13 +313,6 @@ QVariantMap OVPeerStoreBriefingManager::peerStoreValues(Briefing *briefing) cons
     return m_rows->rowDocument(briefing);
 }
 
-void OVPeerStoreBriefingManager::addPeerStore(Briefing *briefing)
-{
-    if (!briefing || briefing->ovID().isEmpty() || briefing->peerStoreID().isEmpty())
-        return;
-    m_rows->insertRow(peerStoreValues(briefing));
-}
-
 void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreWith(Briefing *briefing)
 {
     if (briefing)

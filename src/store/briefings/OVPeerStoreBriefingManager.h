@@ -52,8 +52,6 @@ public:
     static QString constPeerStorePackageHashAttributeName() { return QStringLiteral("packageHash"); }
     static QString constPeerStoreIDAttributeName() { return QStringLiteral("peerStoreID"); }
     static QString constPeerStoreBriefingAttributesAttributeName() { return QStringLiteral("briefingAttributes"); }
-    static QString constPeerStoreBriefingServerGuidAttributeName() { return QStringLiteral("BriefingServerGuid"); }
-    static QString constPeerStoreBriefingStatusAttributeName() { return QStringLiteral("BriefingStatus"); }
     // The attachment's "receivedFrom" when nobody is signed in.
     static QString noUserFoundText() { return QStringLiteral("No User found"); }
     static constexpr int setUpBatchSize = 50;
@@ -131,8 +129,6 @@ public:
     // The row document of a local briefing (13 fields, "briefingAttributes" when its descriptor
     // is not empty).
     QVariantMap peerStoreValues(Briefing *briefing) const;
-    // Builds the row now and inserts (merges) it in a task. Briefings without ovID are skipped.
-    void addPeerStore(Briefing *briefing);
     // Queues the full row update of the briefing (values, and the package of an active,
     // downloaded one) on operationQueue. Any thread.
     void updateBriefingValuesInPeerStoreWith(Briefing *briefing);

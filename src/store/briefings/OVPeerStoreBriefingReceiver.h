@@ -46,7 +46,6 @@ public:
     void handleAttachmentFetchEvent(const OVPeerStoreAttachmentFetchEvent &event, const QVariantMap &peerStoreValues);
     void clearReceiveBriefingGates(const QVariantMap &peerStoreValues);
     bool isReceiveGateKeySet(const QString &key) const { return m_receiveBriefingPromptGateKeys.contains(key); }
-    bool isReceiveBriefingConfirmationShown() const { return m_currentReceiveBriefingConfirmationAlert != 0; }
     // ovID U+001E serverPath; else "_id"; else a new UUID.
     static QString receiveBriefingGateKey(const QVariantMap &peerStoreValues);
 

@@ -517,10 +517,6 @@ void OVTransferSplitViewController::userWillLogout(const QVariant &userName)
         m_folderManager->clearAll();
 }
 
-void OVTransferSplitViewController::editAction() { m_filesViewController->startEditing(); }
-
-void OVTransferSplitViewController::cancelAction() { m_filesViewController->stopEditing(); }
-
 // The file list's requests.
 
 void OVTransferSplitViewController::didSelectFileItem(const OVFileItem &item)

@@ -130,6 +130,8 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("gridBar"));
     m_gridBar = bar;
+    // The banners rest under this row and the search row, not over the title and the field.
+    bar->setProperty("ovTopBar", true);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 6, 12, 6);
     m_titleLabel = new QLabel(bar);
@@ -169,6 +171,7 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     m_searchBar->setObjectName(QStringLiteral("searchBar"));
     m_searchBar->setPlaceholderText(OVLocalizedString("Search"));
     auto *searchRow = new QWidget(this);
+    searchRow->setProperty("ovTopBar", true);
     auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(10, 0, 10, 6);
     searchLayout->addWidget(m_searchBar, 1);

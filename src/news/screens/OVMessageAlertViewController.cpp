@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 // A banner raised but not attached yet counts as shown: two quick raises make one banner.
 bool ovMessageAlertPending = false;
@@ -76,13 +78,16 @@ int OVMessageAlertViewController::restingTopOn(QWidget *host)
     for (QWidget *widget : host->findChildren<QWidget *>())
         if (widget->property("ovTopBar").toBool())
             bars << widget;
-    for (QWidget *bar : std::as_const(bars)) {
-        if (!bar || !bar->isVisibleTo(host))
-            continue;
-        const QRect onHost(bar->mapTo(host, QPoint(0, 0)), bar->size());
-        if (onHost.top() < bannerHeight)
-            barBottom = std::max(barBottom, onHost.bottom() + 1);
-    }
+    QList<QRect> onHost;
+    for (QWidget *bar : std::as_const(bars))
+        if (bar && bar->isVisibleTo(host))
+            onHost << QRect(bar->mapTo(host, QPoint(0, 0)), bar->size());
+    // From the top down, so that rows stacked under a bar (a screen's title row, its search field
+    // under it) push the banner below them all, and a bar further down the screen does not.
+    std::sort(onHost.begin(), onHost.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    for (const QRect &bar : std::as_const(onHost))
+        if (bar.top() < barBottom + bannerHeight)
+            barBottom = std::max(barBottom, bar.bottom() + 1);
     return barBottom + restingTop;
 }
 

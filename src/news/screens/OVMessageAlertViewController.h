@@ -46,9 +46,9 @@ public:
     // Where the banner rests over a host of this width (full width in a compact layout), its top
     // edge at top.
     static QRect restingGeometry(int hostWidth, bool compact, int top = restingTop);
-    // The top edge of the banner on the host: restingTop below the lowest bar that lies along
-    // the host's top edge (a navigation bar, a split screen's bar, or a widget of a screen's own
-    // top row that carries the property "ovTopBar").
+    // The top edge of the banner on the host: restingTop below the lowest of the bars stacked
+    // along the host's top edge (navigation bars, a split screen's bar, and the widgets of a
+    // screen's own top rows that carry the property "ovTopBar").
     static int restingTopOn(QWidget *host);
 
 protected:

@@ -139,23 +139,6 @@ void OVModuleManager::resetSharedModuleManager()
     OVSharedInstance<OVModuleManager>::reset();
 }
 
-void OVModuleManager::installAppCoreServices()
-{
-    OVAppCoreServices &services = OVAppCoreServices::current();
-    services.moduleByName = [](const QString &name) { return sharedModuleManager()->moduleByName(name); };
-    services.moduleForFavorite = [](Favorite *favorite) { return sharedModuleManager()->moduleForFavorite(favorite); };
-    services.moduleForFavoriteType = [](const QString &type) { return sharedModuleManager()->moduleForFavoriteType(type); };
-    services.isAppUpdateAvailable = [] { return OVOrvantaAppCore::shared()->isAppUpdateAvailable(); };
-    services.modules = [] { return sharedModuleManager()->modules(); };
-    services.openAppURL = [](const QUrl &url) {
-        if (OVAppURLHandler *handler = OVOrvantaAppCore::shared()->appURLHandler())
-            handler->openURL(url, {});
-    };
-    // A first-generation run's confirmation step sends what the crew confirmed.
-    OVSynchronization::setConfirmationsModuleProvider(
-        []() -> OVSynchronizeModule * { return OVSynchronizeConfirmations::sharedOVSynchronizeConfirmations(); });
-}
-
 OVModuleManager::OVModuleManager() = default;
 
 OVModuleManager::~OVModuleManager()

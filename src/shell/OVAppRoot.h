@@ -56,6 +56,30 @@ public:
     // and a scene a test builds alone get the same seams; a test that builds the core without a
     // scene calls it itself. Main thread.
     static void fillSeams();
+    // The folders whose seams it fills, lowest floor first, and one folder's part alone: for a
+    // test that builds one folder's screens over the fallbacks of the others.
+    enum class SeamsOf
+    {
+        platform,
+        core,
+        network,
+        ui,
+        viewers,
+        webforms,
+        diagnostics,
+        applications,
+        epub,
+        documentation,
+        news,
+        briefings,
+        weblinks,
+        transfer,
+        sync,
+        store,
+        eforms,
+        shell
+    };
+    static void fillSeams(SeamsOf folder);
 
     // The seams of the lower floors that nobody filled, by name ("OVTransferAreaHooks::
     // openFileInApp", ...): each seam registers itself where it is declared (OV_SEAM,

@@ -16,11 +16,14 @@
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
 #include "core/OVLocalized.h"
+#include "model/Document.h"
 #include "diagnostics/metadata/OVMenuXMLUpdate.h"
 #include "diagnostics/screens/OVBackupViewController.h"
 #include "diagnostics/screens/OVBugReporter.h"
 #include "diagnostics/screens/OVDiagnosticsServices.h"
 #include "documentation/OVDocumentManager.h"
+#include "documentation/OVDocumentViewControllerConfigurator.h"
+#include "documentation/screens/OVDocumentPaneScreen.h"
 #include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
@@ -32,7 +35,9 @@
 #include "eforms/OVEFormsSyncHooks.h"
 #include "epub/screens/BookReaderQuoteShare.h"
 #include "epub/screens/OVBookReader.h"
+#include "viewers/screens/OVDocumentViewer.h"
 #include "home/OVSynchronizeConfirmations.h"
+#include "home/screens/OVConfirmationsSortController.h"
 #include "home/screens/OVHomeContextMenuHandlers.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
@@ -67,10 +72,13 @@
 #include "transfer/area/OVTransferReceivedFile.h"
 #include "transfer/area/screens/OVFilePickerViewController.h"
 #include "transfer/area/screens/OVTransferCamera.h"
+#include "webforms/bridge/OVTransferFilePicker.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
+#include "transfer/devices/OVProtocolFileTakers.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "ui/OVContextMenuController.h"
+#include "ui/OVCustomSplitViewController.h"
 #include "ui/OVHelpManager.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVUIUtilities.h"
@@ -82,6 +90,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QPointer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -201,14 +210,27 @@ void fillKitSeams()
         return std::static_pointer_cast<QObject>(reporter);
     });
     OVUIUtilities::setOpenSettingsHandler([] { OVDiagnosticsShellHooks::presentSettings(); });
-    // The star of every split screen's bar opens the favourites popover.
-    OVFavoritesViewController::registerAsSplitViewFavorites();
+    // The star of every split screen's bar (and of the applications screen) opens the favourites
+    // popover.
+    OVCustomSplitViewController::setFavoritesPopoverFactory(
+        [](OVCustomSplitViewController *) -> OVPopoverContentViewController * { return OVFavoritesViewController::createFavoritesViewController(); });
 }
 
 // Floor 6: ePub versions of the documentation tabs open in the app's book reader.
 void fillViewerSeams()
 {
-    OVBookReader::registerAsDocumentBookOpener();
+    // The viewer's read confirmation is behind Confirm; the entry lives as long as its reader
+    // screen.
+    OVDocumentViewer::setBookOpener([](const OVDocumentViewer::BookOpening &opening) {
+        if (!opening.navigationController)
+            return false;
+        // The container takes the entry over; nothing here keeps it.
+        auto *entry = new OVBookReader;
+        entry->confirmationAction = opening.confirmationAction;
+        entry->openReader(opening.path, opening.unzipPath, opening.navigationController, opening.confirmationRequired,
+                          opening.exportable);
+        return true;
+    });
 }
 
 // Floor 7: the page bridge reads and sets the environment, hands app links to the URL handler
@@ -223,7 +245,19 @@ void fillWebFormsSeams()
     hooks.openAppURL = [](const QUrl &url) { openAppURL(url); };
     hooks.openExternalURL = &openExternalURL;
     hooks.serverURL = [] { return QUrl(OVPreferences::sharedInstance()->lastValidServerUrl()); };
-    OVFilePickerViewController::installForPages();
+    OVTransferFilePicker::install(
+        [](QWidget *parent, const QString &relativeFolder, std::function<void(const QString &)> chosen) -> QObject * {
+            return OVFilePickerViewController::presentPicker(parent, relativeFolder, [chosen = std::move(chosen)](const std::optional<QString> &path) {
+                if (chosen)
+                    chosen(path.value_or(QString()));
+            });
+        },
+        [](QObject *sheet) {
+            if (OVFilePickerViewController *picker = OVFilePickerViewController::topPickerOfSheet(sheet))
+                picker->dismissSilently();
+            else if (auto *dialog = qobject_cast<QDialog *>(sheet))
+                dialog->close();
+        });
 }
 
 // Floor 7: the settings, information and bug-report screens reach the synchronisation, the
@@ -366,10 +400,44 @@ void fillDocumentationSeams()
     };
     OVSynchronizeDocuments::setServerStatusHooks(statusHooks);
 
-    OVFolderViewController::registerAsFolderScreen();
-    DetailDocumentViewController::registerAsVersionsScreen();
-    OVDocumentGridDownloadViewController::registerAsDownloadList();
-    OVHomeDocumentScreenParts::install();
+    OVDocumentPaneScreens::setFolderScreenMaker([]() -> OVDocumentPaneScreen * { return new OVFolderViewController; });
+    OVDocumentPaneScreens::setVersionsScreenMaker([](Document *document, const QIcon &icon) -> OVDocumentPaneScreen * {
+        auto *screen = new DetailDocumentViewController;
+        screen->setDocument(document);
+        screen->setDocumentIcon(icon);
+        screen->setWindowTitle(document ? document->displayName() : QString());
+        return screen;
+    });
+    // The download list: a sheet over the screen that asked.
+    OVDocumentViewControllerConfigurator::setDownloadListPresenter(
+        [](QObject *from, const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator) {
+            auto *list = new OVDocumentGridDownloadViewController;
+            list->setAttribute(Qt::WA_DeleteOnClose);
+            list->setConfigurator(configurator);
+            list->setDownloadDelegate(dynamic_cast<OVDocumentDownloadViewControllerDelegate *>(from));
+            // The sheet's bar carries the title and the close item, which tells the delegate.
+            OVNavigationController *navigation = nullptr;
+            QPointer<OVDocumentGridDownloadViewController> guard(list);
+            OVUIUtilities::showControllerAsClosableSheet(list, qobject_cast<QWidget *>(from), QSize(540, 620),
+                                                        [guard] {
+                                                            if (guard)
+                                                                guard->closeAction();
+                                                        },
+                                                        &navigation);
+            if (navigation)
+                if (auto *close = navigation->findChild<QToolButton *>(QStringLiteral("closeButton")))
+                    list->useCloseButton(close);
+        });
+    // The notices and memo tabs' own document menus, the confirmation tab's sort columns.
+    OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind::notices, [] {
+        return std::unique_ptr<OVContextMenuDocumentHandler>(std::make_unique<OVContextMenuNoticeHandler>());
+    });
+    OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind::memo, [] {
+        return std::unique_ptr<OVContextMenuDocumentHandler>(std::make_unique<OVContextMenuMemoHandler>());
+    });
+    OVDocumentPaneScreens::setSortControllerMaker(OVDocumentModuleKind::confirmation, [](QObject *parent) -> OVDocumentsSortController * {
+        return new OVConfirmationsSortController(parent);
+    });
 }
 
 // Floor 8: the news read the stored server status's messages and reset its news-ticker count.
@@ -471,7 +539,9 @@ void fillTransferSeams()
         backup->setObjectName(QStringLiteral("transferBackupScreen"));
         OVUIUtilities::showControllerAsFormSheet(backup, presenter);
     };
-    OVTransferReceivedFile::installProtocolFileTaker();
+    // A test's own taker stays.
+    if (!OVProtocolFileTakers::hasTaker(QStringLiteral("transfer")))
+        OVProtocolFileTakers::setTaker(QStringLiteral("transfer"), &OVTransferReceivedFile::takeProtocolFile);
 }
 
 // Floor 10: the second-generation checker's modules, each with a new synchronizer per check and
@@ -593,23 +663,49 @@ void fillShellSeams()
 //   own state.
 void OVAppRoot::fillSeams()
 {
+    for (int folder = int(SeamsOf::platform); folder <= int(SeamsOf::shell); ++folder)
+        fillSeams(SeamsOf(folder));
+}
+
+void OVAppRoot::fillSeams(SeamsOf folder)
+{
     OV_ASSERT_MAIN_THREAD();
-    fillPlatformSeams();
-    fillCoreSeams();
-    fillNetworkSeams();
-    fillKitSeams();
-    fillViewerSeams();
-    fillWebFormsSeams();
-    fillDiagnosticsSeams();
-    fillApplicationsSeams();
-    fillBookReaderSeams();
-    fillDocumentationSeams();
-    fillNewsSeams();
-    fillBriefingSeams();
-    fillWeblinksSeams();
-    fillTransferSeams();
-    fillSyncSeams();
-    fillStoreSeams();
-    fillEFormsSeams();
-    fillShellSeams();
+    switch (folder) {
+    case SeamsOf::platform:
+        return fillPlatformSeams();
+    case SeamsOf::core:
+        return fillCoreSeams();
+    case SeamsOf::network:
+        return fillNetworkSeams();
+    case SeamsOf::ui:
+        return fillKitSeams();
+    case SeamsOf::viewers:
+        return fillViewerSeams();
+    case SeamsOf::webforms:
+        return fillWebFormsSeams();
+    case SeamsOf::diagnostics:
+        return fillDiagnosticsSeams();
+    case SeamsOf::applications:
+        return fillApplicationsSeams();
+    case SeamsOf::epub:
+        return fillBookReaderSeams();
+    case SeamsOf::documentation:
+        return fillDocumentationSeams();
+    case SeamsOf::news:
+        return fillNewsSeams();
+    case SeamsOf::briefings:
+        return fillBriefingSeams();
+    case SeamsOf::weblinks:
+        return fillWeblinksSeams();
+    case SeamsOf::transfer:
+        return fillTransferSeams();
+    case SeamsOf::sync:
+        return fillSyncSeams();
+    case SeamsOf::store:
+        return fillStoreSeams();
+    case SeamsOf::eforms:
+        return fillEFormsSeams();
+    case SeamsOf::shell:
+        return fillShellSeams();
+    }
 }

@@ -72,12 +72,6 @@ OVFavoritesViewController *OVFavoritesViewController::createFavoritesViewControl
     return controller;
 }
 
-void OVFavoritesViewController::registerAsSplitViewFavorites()
-{
-    OVCustomSplitViewController::setFavoritesPopoverFactory(
-        [](OVCustomSplitViewController *) -> OVPopoverContentViewController * { return createFavoritesViewController(); });
-}
-
 void OVFavoritesViewController::viewDidLoad()
 {
     OVPopoverContentViewController::viewDidLoad();

@@ -21,6 +21,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "platform/peersession/OVPeerSessionPeerID.h"
@@ -121,7 +122,7 @@ void OVOrvantaAppCore::configureCore()
     preferences->logMDMValues();
 
     OVLog::info(QStringLiteral("Configuring core.."));
-    if (services.configureCredentialsItems)
+    if (OVSeams::filled(services.configureCredentialsItems, "OVAppCoreServices::configureCredentialsItems"))
         services.configureCredentialsItems();
     OVLog::info(QStringLiteral("Signed in user: ") + preferences->signedInUser());
 
@@ -391,7 +392,7 @@ void OVOrvantaAppCore::appDidBecomeActiveWithNotification(const OVNotification &
 
     OVPreferences *preferences = OVPreferences::sharedInstance();
     if (preferences->isPasscodeEnabled()) {
-        if (const auto &gate = OVAppCoreServices::current().authenticateWithBioMetrics)
+        if (const auto &gate = OVAppCoreServices::current().authenticateWithBioMetrics; OVSeams::filled(gate, "OVAppCoreServices::authenticateWithBioMetrics"))
             gate();
     }
     if (preferences->checkServerStatusEnabled())

@@ -38,6 +38,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
@@ -858,7 +859,7 @@ QString synchronizationShownModuleTitle(const QString &moduleName, const QString
 {
     if (moduleName == runName)
         return OVLocalizedString("Synchronization");
-    if (const auto &modules = OVAppCoreServices::current().modules) {
+    if (const auto &modules = OVAppCoreServices::current().modules; OVSeams::filled(modules, "OVAppCoreServices::modules")) {
         for (OVModule *module : modules()) {
             OVSynchronizeModule *owned = module ? module->synchronizeModule() : nullptr;
             if (owned && owned->name() == moduleName && !module->title().isEmpty())

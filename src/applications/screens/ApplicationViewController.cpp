@@ -16,6 +16,7 @@
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVFetchedResultsController.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -154,9 +155,9 @@ void ApplicationViewController::viewDidLoad()
 {
     m_standalone = false;
     m_context = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (OVSynchronizeModule *synchronization = OVApplicationsHooks::shared().synchronization
-                                                   ? OVApplicationsHooks::shared().synchronization()
-                                                   : nullptr) {
+    const auto &synchronizationOf = OVApplicationsHooks::shared().synchronization;
+    if (OVSynchronizeModule *synchronization =
+            OVSeams::filled(synchronizationOf, "OVApplicationsHooks::synchronization") ? synchronizationOf() : nullptr) {
         m_syncStateConnection = connect(synchronization, &OVSynchronizeModule::syncStateChanged, this, [this](int oldState, int newState) {
             if (oldState != OVSyncStateSynchronizing && newState == OVSyncStateSynchronizing)
                 setupSynchronizeGUIState();

@@ -8,6 +8,7 @@
 #include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVFetchedResultsController.h"
@@ -495,7 +496,7 @@ void WebLinkViewController::beginSynchronize()
 void WebLinkViewController::executeSynchronisation()
 {
     const OVWeblinksHooks &hooks = OVWeblinksHooks::shared();
-    if (hooks.synchronizeModulesByName)
+    if (OVSeams::filled(hooks.synchronizeModulesByName, "OVWeblinksHooks::synchronizeModulesByName"))
         hooks.synchronizeModulesByName({QStringLiteral("OVWeblinkSynchronizer")});
     else
         endSynchronize();

@@ -154,6 +154,12 @@ void OVSynchronization::setConfirmationsModuleProvider(std::function<OVSynchroni
     OVSynchronizationConfirmationsProvider() = std::move(provider);
 }
 
+// The app's root fills both; a test leaves the menu XML out by emptying its loader, which the
+// run then skips, saying so once.
+OV_SEAM("OVSynchronization::setMenuXMLLoader", OVSynchronizationMenuLoader(), OVSynchronization::setMenuXMLLoader({}));
+OV_SEAM("OVSynchronization::setConfirmationsModuleProvider", OVSynchronizationConfirmationsProvider(),
+        OVSynchronization::setConfirmationsModuleProvider({}));
+
 void OVSynchronization::registerModules()
 {
     registerModuleForClassName(QString::fromLatin1(OVSynchronizationEnvironmentModule));
@@ -645,7 +651,8 @@ void OVSynchronization::sendConfirmation(std::function<void()> then)
         QMutexLocker locker(&OVSynchronizationHookMutex());
         provider = OVSynchronizationConfirmationsProvider();
     }
-    OVSynchronizeModule *confirmations = provider ? provider() : nullptr;
+    OVSynchronizeModule *confirmations =
+        OVSeams::filled(provider, "OVSynchronization::setConfirmationsModuleProvider") ? provider() : nullptr;
     if (!confirmations) {
         then();
         return;
@@ -750,7 +757,7 @@ void OVSynchronization::loadMetadataInThread()
         QMutexLocker locker(&OVSynchronizationHookMutex());
         loader = OVSynchronizationMenuLoader();
     }
-    if (!loader) {
+    if (!OVSeams::filled(loader, "OVSynchronization::setMenuXMLLoader")) {
         executeNextSyncStep();
         return;
     }

@@ -64,7 +64,9 @@ TEST_F(AssembledAppSeams, NoSeamIsLeftEmptyOnceTheAppHasStarted)
     for (const OVSeams::Seam &seam : OVAppRoot::seams())
         names << seam.name;
     for (const char *seam : {"OVDocumentViewer::setBookOpener", "OVURLOpener::setRefusalReporter", "OVTransferAreaHooks::showBackup",
-                             "OVAppCoreServices::switchToModuleTab", "OVAlertPresenter::current"})
+                             "OVAppCoreServices::switchToModuleTab", "OVAlertPresenter::current",
+                             "OVDocumentPaneScreens::setFolderScreenMaker", "OVSynchronization::setMenuXMLLoader",
+                             "OVDocumentManager::Hooks::showAlert"})
         EXPECT_TRUE(names.contains(QLatin1String(seam))) << seam << " is not in the registry";
 }
 

@@ -33,6 +33,7 @@
 #include "documentation/search/OVIndexManager.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "eforms/OVEFormsSyncHooks.h"
+#include "eforms/screens/eReportingViewController.h"
 #include "epub/screens/BookReaderQuoteShare.h"
 #include "epub/screens/OVBookReader.h"
 #include "viewers/screens/OVDocumentViewer.h"
@@ -42,6 +43,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "module/OVModule.h"
+#include "module/OVModuleIndexer.h"
 #include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
 #include "network/OVLogger.h"
@@ -62,6 +64,7 @@
 #include "store/screens/OVPeerStorePeersTableViewController.h"
 #include "store/screens/OVPeerStoreTransferHooks.h"
 #include "sync/OVEnvironmentVars.h"
+#include "sync/OVServerStatus.h"
 #include "sync/OVServerStatusManager.h"
 #include "sync/OVServerStatusManager20.h"
 #include "sync/OVSynchronization.h"
@@ -145,6 +148,13 @@ void changeLastServerStatus(std::function<void(OVServerStatus &)> change)
         change(*status);
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
     });
+}
+
+// One count of the stored server status; none without a stored status.
+std::optional<qint64> lastServerStatusCount(qint64 (OVServerStatus::*count)() const)
+{
+    const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+    return status ? std::optional<qint64>(((*status).*count)()) : std::nullopt;
 }
 
 SceneDelegate *firstScene()
@@ -293,10 +303,7 @@ void fillDiagnosticsSeams()
 void fillApplicationsSeams()
 {
     OVApplicationsHooks &hooks = OVApplicationsHooks::shared();
-    hooks.newContentAppStore = []() -> std::optional<qint64> {
-        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        return status ? std::optional<qint64>(status->newContentAppStore()) : std::nullopt;
-    };
+    hooks.newContentAppStore = [] { return lastServerStatusCount(&OVServerStatus::newContentAppStore); };
     hooks.resetNewContentAppStore = [] { changeLastServerStatus([](OVServerStatus &status) { status.setNewContentAppStore(0); }); };
     hooks.synchronization = &synchronization;
     hooks.synchronizeModulesByName = &synchronizeModulesByName;
@@ -468,10 +475,7 @@ void fillBriefingSeams()
 {
     OVBriefingSyncHooks &hooks = OVBriefingSyncHooks::shared();
     hooks.tlc = [] { return OVEnvironmentVars::tlc().value_or(QString()); };
-    hooks.newContentBriefing = [] {
-        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        return status ? status->newContentBriefing() : qint64(0);
-    };
+    hooks.newContentBriefing = [] { return lastServerStatusCount(&OVServerStatus::newContentBriefing).value_or(0); };
     hooks.resetNewContentBriefing = [] {
         std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
         if (!status)
@@ -488,10 +492,7 @@ void fillBriefingSeams()
 void fillWeblinksSeams()
 {
     OVWeblinksHooks &hooks = OVWeblinksHooks::shared();
-    hooks.newContentWebLinks = []() -> std::optional<qint64> {
-        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        return status ? std::optional<qint64>(status->newContentWebLinks()) : std::nullopt;
-    };
+    hooks.newContentWebLinks = [] { return lastServerStatusCount(&OVServerStatus::newContentWebLinks); };
     hooks.resetNewContentWebLinks = [] { changeLastServerStatus([](OVServerStatus &status) { status.setNewContentWebLinks(0); }); };
     hooks.openURL = &openAppURL;
     hooks.environmentValueForDictionaryPath = [](const QString &path) { return OVEnvironmentVars::environmentValueForDictionaryPath(path); };
@@ -639,6 +640,16 @@ void fillEFormsSeams()
         return OVEFormsSyncHooks::ServerStatusCounts{status->uploadLogs(), status->newContentEForms()};
     };
     eForms.resetNewContentEForms = [] { changeLastServerStatus([](OVServerStatus &status) { status.setNewContentEForms(0); }); };
+    // The eForms list reaches the module's indexer and the synchronisation through these.
+    eReportingViewController::setReindexHandler([] {
+        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleEReporting"));
+        OVModuleIndexer *indexer = module ? module->moduleIndexer() : nullptr;
+        if (indexer && indexer->indexState() != OVModuleIndexer::Indexing)
+            indexer->startIndexing();
+    });
+    eReportingViewController::setCanSynchronizeStateProvider([] { return OVSynchronizationManager::shared()->canSynchronizeState(); });
+    eReportingViewController::setSynchronizationProvider(&synchronization);
+    eReportingViewController::setSynchronizeModulesStarter(&synchronizeModulesByName);
 }
 
 // Floor 14: Quit (Ctrl+Q, the actions' entry) leaves the event loop as SIGTERM does; queued, so

@@ -40,6 +40,6 @@ void OVTransferFilePicker::dismissSilently(QObject *picker)
 {
     OV_ASSERT_MAIN_THREAD();
     const auto &closer = transferFilePickerHooks().closer;
-    if (picker && closer)
+    if (picker && OVSeams::filled(closer, "OVTransferFilePicker::install"))
         closer(picker);
 }

@@ -12,6 +12,8 @@
 #include "applications/OVApplicationsHooks.h"
 #include "authentication/OVAuthenticationController.h"
 #include "briefings/OVBriefingSyncHooks.h"
+#include "briefings/screens/BriefingListViewController.h"
+#include "briefings/screens/OVBriefingPageTransferMenu.h"
 #include "briefings/sync/OVBriefingSynchronizer.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
@@ -36,6 +38,14 @@
 #include "eforms/screens/eReportingViewController.h"
 #include "epub/screens/BookReaderQuoteShare.h"
 #include "epub/screens/OVBookReader.h"
+#include "store/briefings/OVPeerStoreBriefingManager.h"
+#include "store/documents/OVPeerStoreArincDocumentManager.h"
+#include "store/documents/OVPeerStoreBriefingDocumentManager.h"
+#include "store/forms/OVPeerStoreArincDocumentXMLManager.h"
+#include "store/screens/OVPeerStoreBriefingTransferMenuItems.h"
+#include "store/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
+#include "store/transfers/OVPeerStoreBriefingTransferManager.h"
+#include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "viewers/screens/OVDocumentViewer.h"
 #include "home/OVSynchronizeConfirmations.h"
 #include "home/screens/OVConfirmationsSortController.h"
@@ -484,7 +494,7 @@ void fillBriefingSeams()
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
         return true;
     };
-    OVBriefingListPresenters::install();
+    BriefingListViewController::setHooks(OVBriefingListPresenters::hooks());
 }
 
 // Floor 9: the web links read and reset the stored server status's count of new links, open
@@ -626,7 +636,46 @@ void fillSyncSeams()
 // the makers of its collection managers, with the briefing page's hand-over entries.
 void fillStoreSeams()
 {
-    OVPeerStoreTransferHooks::install();
+    // The one instance, for the life of the process.
+    static OVPeerStoreTransferHooks hooks;
+    hooks.makeBriefingManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreBriefingManager>();
+    OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
+    OVPeerStoreBriefingDocumentManager::installFactory(&hooks);
+    OVPeerStoreArincDocumentManager::installFactory(&hooks);
+    hooks.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
+        return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
+    };
+    OVPeerStoreManager::setHooks(&hooks);
+    // Until the home screen has its connection dot, the briefing page's menu leads to the
+    // hand-over: the store's transfer when the store runs, else the connection to a device.
+    OVBriefingPageTransferMenu::install(
+        [] {
+            OVMenuItemList items = OVPeerStoreBriefingTransferMenuItems::actionMenuItems();
+            const OVPreferences *preferences = OVPreferences::sharedInstance();
+            if (!preferences->peerStoreEnabled() && (preferences->tcpModeEnabled() || preferences->multiPeerModeEnabled()))
+                items.append(OVMenuItem::menuItemWithItemId(OVPeerStoreTransferHooks::connectToOtherDeviceItemId(), OVLocalizedString("Connect to other device")));
+            return items;
+        },
+        [](const QString &itemId, QWidget *from) {
+            if (itemId == OVPeerStoreBriefingTransferMenuItems::transferActiveBriefingItemId()) {
+                if (!OVPeerStoreBriefingTransferMenuItems::performAction(itemId, from))
+                    OVAlertPresenter::presentAlert(OVLocalizedString("Transfer active briefing to other device"),
+                                                   OVLocalizedString("No other device is connected."));
+                return true;
+            }
+            if (itemId != OVPeerStoreTransferHooks::connectToOtherDeviceItemId())
+                return false;
+            auto *screen = new OVDeviceConnectionViewController;
+            if (!screen->showFrom(from))
+                delete screen;
+            return true;
+        });
+    OVPeerStoreBriefingTransferManager::setTargetPickerPresenter([](OVPeerStoreBriefingTransferManager *manager, QWidget *from) {
+        auto *picker = new OVPeerStoreBriefingTransferPeersTableViewController;
+        picker->setTransferManager(manager);
+        if (!picker->showFrom(from))
+            delete picker;
+    });
 }
 
 // Floor 12: the eForms read and reset the stored server status's count of new eForms.

@@ -18,6 +18,7 @@
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
 #include "core/OVLocalized.h"
+#include "documentation/OVModuleDocumentation.h"
 #include "model/Document.h"
 #include "diagnostics/metadata/OVMenuXMLUpdate.h"
 #include "diagnostics/screens/OVBackupViewController.h"
@@ -46,6 +47,8 @@
 #include "store/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
 #include "store/transfers/OVPeerStoreBriefingTransferManager.h"
 #include "transfer/devices/screens/OVDeviceConnectionViewController.h"
+#include "ui/OVWidgetViewController.h"
+#include "ui/WidgetViewControllerDelegate.h"
 #include "viewers/screens/OVDocumentViewer.h"
 #include "home/OVSynchronizeConfirmations.h"
 #include "home/screens/OVConfirmationsSortController.h"
@@ -416,6 +419,13 @@ void fillDocumentationSeams()
         });
     };
     OVSynchronizeDocuments::setServerStatusHooks(statusHooks);
+    // The module turns the home strip to its widget when a synchronisation ends; it asks the
+    // widget's delegate, whichever strip shows the widget.
+    OVModuleDocumentation::setBringWidgetToFront([](QObject *object) {
+        auto *widget = qobject_cast<OVWidgetViewController *>(object);
+        if (widget && widget->delegate())
+            widget->delegate()->bringToFront(widget);
+    });
 
     OVDocumentPaneScreens::setFolderScreenMaker([]() -> OVDocumentPaneScreen * { return new OVFolderViewController; });
     OVDocumentPaneScreens::setVersionsScreenMaker([](Document *document, const QIcon &icon) -> OVDocumentPaneScreen * {

@@ -4,6 +4,7 @@
 #include "core/OVLocalized.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVSeams.h"
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVConnectedCircleView.h"
@@ -295,7 +296,7 @@ void OVUIUtilities::showAlertToSettings(const QString &title, const QString &mes
                        {OVAlertAction::actionWithTitle(OVLocalizedString("Settings"),
                                                        OVAlertAction::Style::Default,
                                                        [] {
-                                                           if (s_openSettingsHandler)
+                                                           if (OVSeams::filled(s_openSettingsHandler, "OVUIUtilities::setOpenSettingsHandler"))
                                                                s_openSettingsHandler();
                                                        }),
                         OVAlertAction::actionWithTitle(QStringLiteral("Cancel"), OVAlertAction::Style::Cancel)});
@@ -305,6 +306,8 @@ void OVUIUtilities::setOpenSettingsHandler(std::function<void()> handler)
 {
     s_openSettingsHandler = std::move(handler);
 }
+
+OV_SEAM("OVUIUtilities::setOpenSettingsHandler", s_openSettingsHandler, OVUIUtilities::setOpenSettingsHandler({}));
 
 bool OVUIUtilities::openSettings()
 {

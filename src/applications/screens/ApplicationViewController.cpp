@@ -133,7 +133,9 @@ ApplicationViewController::ApplicationViewController(QWidget *parent)
     connect(m_tableView, &OVTableView::dataReloaded, this, &ApplicationViewController::updateEmptyLabel);
     m_refresh = new OVRefreshControl(m_tableView, m_layout, this);
     const OVApplicationsHooks &hooks = OVApplicationsHooks::shared();
-    m_pull = new OVPullSynchronization(this, m_refresh, hooks.synchronization, hooks.synchronizeModulesByName,
+    m_pull = new OVPullSynchronization(this, m_refresh,
+                                       {hooks.synchronization, "OVApplicationsHooks::synchronization", hooks.synchronizeModulesByName,
+                                        "OVApplicationsHooks::synchronizeModulesByName"},
                                        QStringLiteral("OVSynchronizeApplications"));
     // The line above the list says what a run is doing; it empties once none runs.
     m_pull->setFollowed([this](bool synchronizing) {

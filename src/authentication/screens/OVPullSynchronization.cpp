@@ -3,24 +3,23 @@
 #include "authentication/screens/OVSynchronizeOnPull.h"
 #include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
+#include "platform/foundation/OVSeams.h"
 #include "ui/OVRefreshControl.h"
 
 #include <QPointer>
 
-OVPullSynchronization::OVPullSynchronization(QObject *screen, OVRefreshControl *refresh, const Synchronization &synchronization,
-                                             const SynchronizeModules &synchronizeModules, QString moduleClass)
+OVPullSynchronization::OVPullSynchronization(QObject *screen, OVRefreshControl *refresh, const Seams &seams, QString moduleClass)
     : QObject(screen)
     , m_screen(screen)
     , m_refresh(refresh)
-    , m_synchronization(synchronization)
-    , m_synchronizeModules(synchronizeModules)
+    , m_seams(seams)
     , m_moduleClass(std::move(moduleClass))
 {
 }
 
 OVSynchronizeModule *OVPullSynchronization::synchronization() const
 {
-    return m_synchronization ? m_synchronization() : nullptr;
+    return OVSeams::filled(m_seams.synchronization, m_seams.synchronizationName) ? m_seams.synchronization() : nullptr;
 }
 
 void OVPullSynchronization::followRuns(std::function<void()> started)
@@ -47,8 +46,8 @@ void OVPullSynchronization::begin()
 
 void OVPullSynchronization::execute()
 {
-    if (m_synchronizeModules)
-        m_synchronizeModules({m_moduleClass});
+    if (OVSeams::filled(m_seams.synchronizeModules, m_seams.synchronizeModulesName))
+        m_seams.synchronizeModules({m_moduleClass});
     else
         end();
 }

@@ -20,9 +20,16 @@ public:
     using Synchronization = std::function<OVSynchronizeModule *()>;
     using SynchronizeModules = std::function<void(const QStringList &)>;
 
-    // The seams must outlive the object (they are the module's hook table's members).
-    OVPullSynchronization(QObject *screen, OVRefreshControl *refresh, const Synchronization &synchronization,
-                          const SynchronizeModules &synchronizeModules, QString moduleClass);
+    // The seams must outlive the object (they are the module's hook table's members); their names
+    // are what a road that finds one empty reports.
+    struct Seams
+    {
+        const Synchronization &synchronization;
+        const char *synchronizationName;
+        const SynchronizeModules &synchronizeModules;
+        const char *synchronizeModulesName;
+    };
+    OVPullSynchronization(QObject *screen, OVRefreshControl *refresh, const Seams &seams, QString moduleClass);
 
     OVSynchronizeModule *synchronization() const;
     // Called with each state the refresh control is brought to (whether a run is under way).
@@ -38,8 +45,7 @@ public:
 private:
     QObject *m_screen;
     OVRefreshControl *m_refresh;
-    const Synchronization &m_synchronization;
-    const SynchronizeModules &m_synchronizeModules;
+    Seams m_seams;
     QString m_moduleClass;
     std::function<void(bool)> m_followed;
 };

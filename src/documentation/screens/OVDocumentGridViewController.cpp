@@ -25,6 +25,7 @@
 #include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/logging/OVLog.h"
@@ -966,7 +967,7 @@ void OVDocumentGridViewController::handleScannedString(const QString &text)
     }
     if (scheme == QLatin1String("orvanta")) {
         // The URL handler asks its own questions before it changes anything.
-        if (const auto &open = OVAppCoreServices::current().openAppURL)
+        if (const auto &open = OVAppCoreServices::current().openAppURL; OVSeams::filled(open, "OVAppCoreServices::openAppURL"))
             open(url);
         else
             OVLog::info(QStringLiteral("Scanned app link without a URL handler"));

@@ -12,6 +12,7 @@
 #include "module/OVModuleObjectFolder.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
@@ -56,6 +57,14 @@ OVDocumentSplitViewController::ConnectionHooks &OVDocumentSplitViewController::c
 }
 
 void OVDocumentSplitViewController::setConnectionHooks(ConnectionHooks hooks) { connectionHooks() = std::move(hooks); }
+
+bool OVDocumentSplitViewController::hasConnectionHooks()
+{
+    return connectionHooks().isConnected && connectionHooks().tcpConnectionAccepted;
+}
+
+OV_SEAM("OVDocumentSplitViewController::setConnectionHooks", OVDocumentSplitViewController::hasConnectionHooks(),
+        OVDocumentSplitViewController::setConnectionHooks({}));
 
 OVDocumentSplitViewController::OVDocumentSplitViewController(const QString &restorationIdentifier, QWidget *parent)
     : OVCustomSplitViewController(parent), m_identifier(restorationIdentifier), m_kind(splitKindForIdentifier(restorationIdentifier))

@@ -5,6 +5,7 @@
 #include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVFetchedResultsController.h"
@@ -72,8 +73,9 @@ void WebLinkFolderViewController::showEvent(QShowEvent *event)
         m_list.takeMainContext();
         OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                            [this](const OVNotification &) { updateColorScheme(); });
+        const auto &synchronizationOf = OVWeblinksHooks::shared().synchronization;
         if (OVSynchronizeModule *synchronization =
-                OVWeblinksHooks::shared().synchronization ? OVWeblinksHooks::shared().synchronization() : nullptr)
+                OVSeams::filled(synchronizationOf, "OVWeblinksHooks::synchronization") ? synchronizationOf() : nullptr)
             connect(synchronization, &OVSynchronizeModule::syncStateChanged, this, [this](int oldState, int newState) {
                 if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing)
                     reload();

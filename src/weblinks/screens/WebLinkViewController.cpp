@@ -75,7 +75,9 @@ WebLinkViewController::WebLinkViewController(QWidget *parent)
     m_layout->addWidget(m_tableView, 1);
     m_refresh = new OVRefreshControl(m_tableView, m_layout, this);
     const OVWeblinksHooks &hooks = OVWeblinksHooks::shared();
-    m_pull = new OVPullSynchronization(this, m_refresh, hooks.synchronization, hooks.synchronizeModulesByName,
+    m_pull = new OVPullSynchronization(this, m_refresh,
+                                       {hooks.synchronization, "OVWeblinksHooks::synchronization", hooks.synchronizeModulesByName,
+                                        "OVWeblinksHooks::synchronizeModulesByName"},
                                        QStringLiteral("OVWeblinkSynchronizer"));
     m_refresh->setPullHandler([this] { m_pull->begin(); });
     m_sortController = new WebLinksSortController(this);

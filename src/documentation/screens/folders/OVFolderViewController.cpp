@@ -80,11 +80,6 @@ OVFolderViewController::~OVFolderViewController()
         disconnect(connection);
 }
 
-void OVFolderViewController::registerAsFolderScreen()
-{
-    OVDocumentPaneScreens::setFolderScreenMaker([]() -> OVDocumentPaneScreen * { return new OVFolderViewController; });
-}
-
 void OVFolderViewController::setDocumentManager(OVDocumentManager *documentManager)
 {
     if (m_documentManager == documentManager)

@@ -49,8 +49,6 @@ public:
     explicit OVFolderViewController(QWidget *parent = nullptr);
     ~OVFolderViewController() override;
 
-    // The split screen's maker of the contents pane.
-    static void registerAsFolderScreen();
 
     QWidget *paneWidget() override { return this; }
     void setDocumentManager(OVDocumentManager *documentManager) override;

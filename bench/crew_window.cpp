@@ -237,6 +237,9 @@ void BM_TabSwitch(benchmark::State &state)
             const Settled onBare = clickAndSettle(bareBar, bareBar->tabRect(index).center());
             if (round >= 0)
                 pairs.add(onApp, onBare);
+            // BENCH_TAB_TRACE=1 prints every click's figures with its tab.
+            if (qEnvironmentVariableIntValue("BENCH_TAB_TRACE") == 1)
+                std::fprintf(stderr, "tab %d %s app %.1f/%.1f bare %.1f/%.1f\n", index, qPrintable(appBar->tabText(index)), onApp.wallMs, onApp.cpuMs, onBare.wallMs, onBare.cpuMs);
         }
     }
     pairs.report(state);

@@ -128,8 +128,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // As the app does: the web engine, loaded later from the on-demand module, shares contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the app starts: no shared context from the start; the on-demand module makes it when the
+    // web engine loads.
     QApplication app(argc, argv);
     return benchRunSpecified(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "platform/peerstore/OVPeerStore.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/briefings/OVPeerStoreBriefingManager.h"
+#include "store/briefings/OVPeerStoreBriefingReceiver.h"
 #include "support/TestWait.h"
 
 #include "support/BenchAppHome.h"
@@ -91,7 +92,7 @@ void BM_PeerStoreBriefingPackageReceive(benchmark::State &state)
         received.clear();
         QElapsedTimer timer;
         timer.start();
-        manager.receiveBriefingPackageUsingLatestPeerStoreRow(id, row);
+        manager.receiver().receiveBriefingPackageUsingLatestPeerStoreRow(id, row);
         TestWait::until([&] { return !received.isEmpty(); }, 120000);
         const double seconds = timer.nsecsElapsed() / 1e9;
         intact = intact && QFileInfo(received).size() == kPackageBytes;

@@ -16,10 +16,21 @@
 // twice its memory, on both kinds of start. The bare window is also started with
 // Qt::AA_ShareOpenGLContexts (a second yardstick): under xcb that attribute alone makes Qt create
 // the global share context before the first paint, so its share of a start stays visible.
+// BM_ResidentMemoryFiveSecondsAfterTheStart: the resident memory 5 s after the start, once the
+// start's work is over, of the app in a kept home with no news stored and in one with a news item
+// stored, against the bare window that stays after its paint, in turns, 9 rounds: the app's own
+// process, and its process group with the web engine's helpers.
+#include "model/OVDatastoreModel.h"
+#include "model/OVNews.h"
+#include "model/OVPersistency.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
 #include "support/BenchMedian.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +39,7 @@
 #include <string>
 #include <utility>
 #include <cerrno>
+#include <csignal>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ctime>
@@ -54,14 +66,9 @@ struct StartUpRun
 // The platform runs are made on: offscreen, or the display with or without its GL integration.
 enum class StartUpPlatform { Offscreen, DisplayWithGL, DisplayWithoutGL };
 
-StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home,
-                             StartUpPlatform platform)
+// The environment a start-up program runs in: its own home, the platform's variables.
+std::vector<QByteArray> startUpEnvironment(const QByteArray &home, StartUpPlatform platform)
 {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.constData()));
-    for (const QByteArray &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.constData()));
-    argv.push_back(nullptr);
     const QByteArray data = "XDG_DATA_HOME=" + home + "/data";
     const QByteArray config = "XDG_CONFIG_HOME=" + home + "/config";
     const QByteArray runtime = "XDG_RUNTIME_DIR=" + home + "/run";
@@ -78,10 +85,37 @@ StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> 
     }
     if (const char *path = getenv("PATH"))
         environment.push_back(QByteArray("PATH=") + path);
+    // The web engine refuses its sandbox to the super-user (a build machine): it runs without.
+    if (geteuid() == 0)
+        environment.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
+    return environment;
+}
+
+// What a start-up program is executed with: its arguments and its environment, made before the
+// fork (the child only calls execve).
+struct StartUpExec
+{
+    std::vector<QByteArray> environment;
+    std::vector<char *> argv;
     std::vector<char *> envp;
-    for (QByteArray &entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+
+    StartUpExec(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home, StartUpPlatform platform)
+        : environment(startUpEnvironment(home, platform))
+    {
+        argv.push_back(const_cast<char *>(program.constData()));
+        for (const QByteArray &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.constData()));
+        argv.push_back(nullptr);
+        for (QByteArray &entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+};
+
+StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home,
+                             StartUpPlatform platform)
+{
+    StartUpExec exec(program, arguments, home, platform);
 
     StartUpRun run;
     int output[2];
@@ -97,7 +131,7 @@ StartUpRun runStartUpProgram(const QByteArray &program, const QList<QByteArray> 
             dup2(nowhere, STDERR_FILENO);
         close(output[0]);
         close(output[1]);
-        execve(argv[0], argv.data(), envp.data());
+        execve(exec.argv[0], exec.argv.data(), exec.envp.data());
         _exit(127);
     }
     close(output[1]);
@@ -182,17 +216,27 @@ void printStartUpSteps(const StartUpSteps &fresh, const StartUpSteps &kept)
     }
 }
 
+// The app and the bare window of this build tree; false, and the benchmark skipped, where the
+// platform asks for a display and there is none.
+bool startUpPrograms(benchmark::State &state, StartUpPlatform platform, QByteArray *app, QByteArray *bare)
+{
+    if (platform != StartUpPlatform::Offscreen && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no display (DISPLAY is not set)");
+        return false;
+    }
+    const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    *app = QDir::cleanPath(buildDir + QStringLiteral("/app/orvanta")).toLocal8Bit();
+    *bare = QDir::cleanPath(buildDir + QStringLiteral("/bench/startup_bare_window")).toLocal8Bit();
+    return true;
+}
+
 }
 
 static void BM_StartUpAgainstBareWindow(benchmark::State &state, StartUpPlatform platform)
 {
-    if (platform != StartUpPlatform::Offscreen && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("no display (DISPLAY is not set)");
+    QByteArray app, bare;
+    if (!startUpPrograms(state, platform, &app, &bare))
         return;
-    }
-    const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    const QByteArray app = QDir::cleanPath(buildDir + QStringLiteral("/app/orvanta")).toLocal8Bit();
-    const QByteArray bare = QDir::cleanPath(buildDir + QStringLiteral("/bench/startup_bare_window")).toLocal8Bit();
     QTemporaryDir keptHome;
     QTemporaryDir bareHome;
     const int rounds = int(state.range(0));
@@ -268,6 +312,170 @@ static void BM_StartUpAgainstBareWindow(benchmark::State &state, StartUpPlatform
     state.counters["kept_to_bare_shared_memory_ratio"] = ratio(benchMedian(peaks[1]), sharedMiB);
     printStartUpSteps(freshSteps, keptSteps);
 }
+namespace {
+
+// The resident memory of a process, and of every process of its process group (the web engine's
+// helpers included), from /proc, in MiB.
+struct Resident
+{
+    double processMiB = 0;
+    double groupMiB = 0;
+};
+
+double residentMiBOf(const QString &pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+Resident residentOfGroup(pid_t leader)
+{
+    Resident resident;
+    resident.processMiB = residentMiBOf(QString::number(leader));
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        pid.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid pgrp ...: the name may hold blanks, the fields after it do not.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields.at(2).toInt() == leader)
+            resident.groupMiB += residentMiBOf(pid);
+    }
+    return resident;
+}
+
+// Starts the program in a process group of its own, measures the group's resident memory at
+// afterMs from the fork, then ends the group (and kills what is left of it a while later).
+Resident residentAfterStart(const QByteArray &program, const QList<QByteArray> &arguments, const QByteArray &home,
+                            StartUpPlatform platform, int afterMs)
+{
+    StartUpExec exec(program, arguments, home, platform);
+    const pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        const int nowhere = open("/dev/null", O_WRONLY);
+        if (nowhere >= 0) {
+            dup2(nowhere, STDOUT_FILENO);
+            dup2(nowhere, STDERR_FILENO);
+        }
+        execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+        _exit(127);
+    }
+    if (child < 0)
+        return {};
+    setpgid(child, child);
+    usleep(useconds_t(afterMs) * 1000);
+    const Resident resident = residentOfGroup(child);
+    kill(-child, SIGTERM);
+    for (int waited = 0; waited < 100; ++waited) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            break;
+        usleep(50000);
+    }
+    kill(-child, SIGKILL);
+    waitpid(child, nullptr, WNOHANG);
+    return resident;
+}
+
+// Stores one news item in the store of a home an app start made, as a synchronisation would.
+bool storeNewsInHome(const QString &home)
+{
+    const QString path = home + QStringLiteral("/data/orvanta/Library/Private/Database/") + OVPersistency::storeFileName();
+    if (!QFile::exists(path))
+        return false;
+    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
+    if (!coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, true))
+        return false;
+    OVManagedObjectContext context;
+    context.setPersistentStoreCoordinator(coordinator);
+    OVNews *news = OVNews::insertNewObjectInContext(&context);
+    if (!news)
+        return false;
+    news->setNewsEntryID(QStringLiteral("bench-news-1"));
+    news->setTitle(QStringLiteral("Crew briefing room moved"));
+    news->setContent(QStringLiteral("From Monday the crew briefing room is on the second floor."));
+    news->setCreatedAt(QDateTime::currentDateTimeUtc());
+    return context.save();
+}
+
+}
+
+// Resident memory 5 s after the start, when the start's work is over: the app in a kept home
+// with no news stored and in one with news stored, against the bare ten-tab window, in turns. The
+// app's own process, and its process group with the web engine's helpers.
+static void BM_ResidentMemoryFiveSecondsAfterTheStart(benchmark::State &state, StartUpPlatform platform)
+{
+    QByteArray app, bare;
+    if (!startUpPrograms(state, platform, &app, &bare))
+        return;
+    QTemporaryDir keptHome;
+    QTemporaryDir newsHome;
+    QTemporaryDir bareHome;
+    constexpr int kAfterMs = 5000;
+    // The three kinds: the app without news, the app with news, the bare window.
+    constexpr int kinds = 3;
+    const QByteArray homes[kinds] = {keptHome.path().toLocal8Bit(), newsHome.path().toLocal8Bit(), bareHome.path().toLocal8Bit()};
+    std::vector<double> processMiB[kinds], groupMiB[kinds], ratios[2], groupRatios[2];
+    for (auto _ : state) {
+        // The first start makes each home: not counted.
+        if (!runStartUpProgram(app, {"--quit-after-start"}, homes[0], platform).ok
+            || !runStartUpProgram(app, {"--quit-after-start"}, homes[1], platform).ok || !storeNewsInHome(newsHome.path())) {
+            state.SkipWithError("the app did not start, or its store took no news");
+            return;
+        }
+        for (int round = 0; round < int(state.range(0)); ++round) {
+            Resident resident[kinds];
+            for (int turn = 0; turn < kinds; ++turn) {
+                const int kind = (turn + round) % kinds;
+                resident[kind] = kind == 2 ? residentAfterStart(bare, {"--stay"}, homes[kind], platform, kAfterMs)
+                                           : residentAfterStart(app, {}, homes[kind], platform, kAfterMs);
+                if (resident[kind].processMiB <= 0) {
+                    state.SkipWithError(kind == 2   ? "the bare window was gone before its memory was read"
+                                        : kind == 1 ? "the app with news was gone before its memory was read"
+                                                    : "the app without news was gone before its memory was read");
+                    return;
+                }
+            }
+            for (int kind = 0; kind < kinds; ++kind) {
+                processMiB[kind].push_back(resident[kind].processMiB);
+                groupMiB[kind].push_back(resident[kind].groupMiB);
+            }
+            for (int kind = 0; kind < 2; ++kind) {
+                ratios[kind].push_back(resident[kind].processMiB / resident[2].processMiB);
+                groupRatios[kind].push_back(resident[kind].groupMiB / resident[2].groupMiB);
+            }
+        }
+        state.SetIterationTime(double(kAfterMs) / 1e3);
+    }
+    const char *const names[kinds] = {"no_news", "news", "bare"};
+    for (int kind = 0; kind < kinds; ++kind) {
+        const std::string name = names[kind];
+        state.counters[name + "_MiB"] = benchMedian(processMiB[kind]);
+        state.counters[name + "_with_helpers_MiB"] = benchMedian(groupMiB[kind]);
+        if (kind == 2)
+            continue;
+        state.counters[name + "_ratio"] = benchMedian(ratios[kind]);
+        state.counters[name + "_with_helpers_ratio"] = benchMedian(groupRatios[kind]);
+    }
+    state.counters["rounds"] = double(ratios[0].size());
+}
+BENCHMARK_CAPTURE(BM_ResidentMemoryFiveSecondsAfterTheStart, offscreen, StartUpPlatform::Offscreen)
+    ->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResidentMemoryFiveSecondsAfterTheStart, display_glx, StartUpPlatform::DisplayWithGL)
+    ->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_StartUpAgainstBareWindow, offscreen, StartUpPlatform::Offscreen)
     ->Arg(31)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartUpAgainstBareWindow, display_glx, StartUpPlatform::DisplayWithGL)

@@ -2,6 +2,7 @@
 // app's ten tabs, of the app's size, that quits once it has painted and says when, as `orvanta
 // --quit-after-start` does. It links Qt Widgets only. With "--share-gl-contexts" it sets
 // Qt::AA_ShareOpenGLContexts first, the second yardstick: what that attribute alone costs a start.
+// With "--stay" it says when it painted and stays, until it is ended (the memory of a settled start).
 #include "BareTabTitles.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@ class BareWindowFirstPaint : public QObject
 {
 public:
     using QObject::QObject;
+    // Stays after the first paint instead of quitting.
+    bool stays = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -42,7 +45,8 @@ protected:
         clock_gettime(CLOCK_MONOTONIC, &now);
         std::printf("first paint at %lld ns\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
         std::fflush(stdout);
-        QCoreApplication::exit(0);
+        if (!stays)
+            QCoreApplication::exit(0);
     }
 
 private:
@@ -59,9 +63,11 @@ private:
 
 int main(int argc, char *argv[])
 {
+    bool stays = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--share-gl-contexts") == 0)
             QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        stays = stays || std::strcmp(argv[i], "--stay") == 0;
     }
     QApplication app(argc, argv);
     QMainWindow window;
@@ -73,6 +79,7 @@ int main(int argc, char *argv[])
         tabs->addTab(new QLabel(QString::fromLatin1(title)), QString::fromLatin1(title));
     window.setCentralWidget(tabs);
     BareWindowFirstPaint firstPaint;
+    firstPaint.stays = stays;
     tabs->installEventFilter(&firstPaint);
     window.show();
     return app.exec();

@@ -261,17 +261,23 @@
   function passageAtTop() {
     if (!document.caretRangeFromPoint) { return null; }
     var x = Math.round((window.innerWidth || 2) / 2);
+    var sideways = getComputedStyle(html()).columnWidth !== 'auto';
     for (var y = 1; y < (window.innerHeight || 0); y += 4) {
       var range = document.caretRangeFromPoint(x, y);
       // Blanks between blocks have no place of their own to come back to; a letter has.
       if (range && range.startContainer.nodeType === Node.TEXT_NODE && range.startContainer.textContent.trim() !== '') {
         var node = range.startContainer;
         var start = Math.min(range.startOffset, Math.max(0, node.length - 1));
+        // Paged, nor has a blank or the end of a text (a line that ends short of the middle):
+        // the blank that ends a line in the new layout is drawn at its end, a column away from
+        // the words after it where the line ends a column. The line below is looked at.
+        // Scrolled down, the line is the place: a short one (a heading's) is kept at its height.
+        if (sideways && (range.startOffset >= node.length || /\s/.test(node.textContent.charAt(start)))) { continue; }
         var letter = document.createRange();
         letter.setStart(node, start);
         letter.setEnd(node, Math.min(node.length, start + 1));
         if (letter.getBoundingClientRect().height > 0) {
-          return {range: letter, top: letter.getBoundingClientRect().top, sideways: getComputedStyle(html()).columnWidth !== 'auto'};
+          return {range: letter, top: letter.getBoundingClientRect().top, sideways: sideways};
         }
       }
     }
@@ -302,19 +308,41 @@
   // made lower, the bars sliding in or out): noted after every scroll, brought back after every
   // change of size; the page's move back notes nothing new.
   var restingPassage = null;
+  function noteWhereKept() {
+    restingPassage.scrollX = window.scrollX;
+    restingPassage.scrollY = window.scrollY;
+    restingPassage.width = window.innerWidth;
+    restingPassage.height = window.innerHeight;
+  }
   function noteRestingPassage() {
     restingPassage = window.scrollY > 0 || window.scrollX !== 0 ? passageAtTop() : null;
-    if (restingPassage) { restingPassage.scrollX = window.scrollX; restingPassage.scrollY = window.scrollY; }
+    if (restingPassage) { noteWhereKept(); }
   }
+  function keepRestingPassage() {
+    if (!restingPassage) { return; }
+    bringBack(restingPassage);
+    noteWhereKept();
+  }
+  // The reader's own moves (its page keys, a restored place, an anchor) note their passage at
+  // once: the engine tells of a scroll only at its next frame, and by then a change of size may
+  // already have laid the page out anew, with another passage at the old offset.
+  window.scrollPageTo = function (x, y) {
+    window.scrollTo(x, y);
+    noteRestingPassage();
+  };
   window.addEventListener('scroll', function () {
+    // The engine may tell of a scroll (its own, as the new layout holds the page inside the
+    // chapter, or one from before) after the page has taken a new size and before it tells of
+    // the size: the passage noted before is the one to bring back, not the new layout's.
+    if (restingPassage && (restingPassage.width !== window.innerWidth || restingPassage.height !== window.innerHeight)) {
+      keepRestingPassage();
+      return;
+    }
     if (restingPassage && restingPassage.scrollX === window.scrollX && restingPassage.scrollY === window.scrollY) { return; }
     noteRestingPassage();
   }, {passive: true});
   window.addEventListener('resize', function () {
-    if (!restingPassage) { return; }
-    bringBack(restingPassage);
-    restingPassage.scrollX = window.scrollX;
-    restingPassage.scrollY = window.scrollY;
+    keepRestingPassage();
   });
 
   // The reader's menu, asked for when a selection ends (the button let go over selected text)

@@ -11,6 +11,7 @@
 #include "module/OVModule.h"
 #include "module/OVModuleFavoritesHandlerProtocol.h"
 #include "module/OVModuleURLHandler.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVEnvironmentVars.h"
@@ -212,7 +213,7 @@ bool OVAppURLHandler::openFavoriteWithUUID(const QString &ovUUID)
     }
     // The module's root screen, which its handler opens the favourite in, exists from here on.
     OVModuleManager::sharedModuleManager()->buildTabOfModule(module, OVModuleManager::ModuleTabNeed::rootScreen);
-    if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab)
+    if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab; OVSeams::filled(switchTab, "OVAppCoreServices::switchToModuleTab"))
         switchTab(module);
     handler->openFavorite(favorite);
     return true;
@@ -225,7 +226,7 @@ bool OVAppURLHandler::makeModulesOpenResource(const QString &resource, const QVa
         return false;
     const QString openModule = queryDictionary.value(QStringLiteral("openmodule")).toString();
     if (openModule.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0) {
-        if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab)
+        if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab; OVSeams::filled(switchTab, "OVAppCoreServices::switchToModuleTab"))
             switchTab(module);
     }
     // A module that refuses the link says why: the link was not taken, whatever asked for it.

@@ -50,9 +50,9 @@ QAction *briefingListStorePeersItem(QWidget *screen)
 
 } // namespace
 
-void OVBriefingListPresenters::install()
+BriefingListViewController::Hooks OVBriefingListPresenters::hooks()
 {
-    BriefingListViewController::setHooks({
+    return {
         [](Briefing *briefing) {
             OVMenuItemList items = OVBriefingDataTransferMenuItems::menuItemsForBriefing(briefing);
             items += OVPeerStoreBriefingTransferMenuItems::actionMenuItems();
@@ -82,5 +82,5 @@ void OVBriefingListPresenters::install()
                 items.append(briefingListStorePeersItem(screen));
             return items;
         },
-    });
+    };
 }

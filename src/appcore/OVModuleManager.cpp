@@ -42,23 +42,6 @@ namespace {
 
 using Factory = std::function<OVModule *()>;
 
-// The eForms list sits below the module registry and the synchronisation: it reaches the
-// module's indexer and the synchronisation's readiness through these.
-void moduleManagerInstallEFormsListHooks()
-{
-    eReportingViewController::setReindexHandler([] {
-        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleEReporting"));
-        OVModuleIndexer *indexer = module ? module->moduleIndexer() : nullptr;
-        if (indexer && indexer->indexState() != OVModuleIndexer::Indexing)
-            indexer->startIndexing();
-    });
-    eReportingViewController::setCanSynchronizeStateProvider(
-        [] { return OVSynchronizationManager::shared()->canSynchronizeState(); });
-    eReportingViewController::setSynchronizationProvider([]() -> OVSynchronizeModule * { return OVSynchronizationManager::shared(); });
-    eReportingViewController::setSynchronizeModulesStarter(
-        [](const QStringList &names) { OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names); });
-}
-
 // Modules include no screen: the registry makes each module's home widget and hands it over.
 // The module keeps the widget until a screen (the widget strip) takes it in; a widget no screen
 // took goes with its module.
@@ -102,7 +85,6 @@ const QList<QPair<QString, Factory>> &factories()
              auto *module = new OVModuleEForms();
              module->setEFormsAutomatedSync(new OVEFormsAutomatedSync(QStringLiteral("OVSynchronizeEReports"), module));
              module->adoptWidgetViewController(new OVEFormsWidgetViewController(module));
-             moduleManagerInstallEFormsListHooks();
              return module;
          }},
         {QStringLiteral("OVModuleApplications"), [] { return new OVModuleApplications(); }},
@@ -137,23 +119,6 @@ OVModuleManager *OVModuleManager::sharedModuleManager()
 void OVModuleManager::resetSharedModuleManager()
 {
     OVSharedInstance<OVModuleManager>::reset();
-}
-
-void OVModuleManager::installAppCoreServices()
-{
-    OVAppCoreServices &services = OVAppCoreServices::current();
-    services.moduleByName = [](const QString &name) { return sharedModuleManager()->moduleByName(name); };
-    services.moduleForFavorite = [](Favorite *favorite) { return sharedModuleManager()->moduleForFavorite(favorite); };
-    services.moduleForFavoriteType = [](const QString &type) { return sharedModuleManager()->moduleForFavoriteType(type); };
-    services.isAppUpdateAvailable = [] { return OVOrvantaAppCore::shared()->isAppUpdateAvailable(); };
-    services.modules = [] { return sharedModuleManager()->modules(); };
-    services.openAppURL = [](const QUrl &url) {
-        if (OVAppURLHandler *handler = OVOrvantaAppCore::shared()->appURLHandler())
-            handler->openURL(url, {});
-    };
-    // A first-generation run's confirmation step sends what the crew confirmed.
-    OVSynchronization::setConfirmationsModuleProvider(
-        []() -> OVSynchronizeModule * { return OVSynchronizeConfirmations::sharedOVSynchronizeConfirmations(); });
 }
 
 OVModuleManager::OVModuleManager() = default;

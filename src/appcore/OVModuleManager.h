@@ -24,10 +24,6 @@ class OVModuleManager : public QObject
 public:
     static OVModuleManager *sharedModuleManager();
     static void resetSharedModuleManager();
-    // Puts the registry's look-ups (moduleByName, moduleForFavorite, moduleForFavoriteType) into
-    // the app core services, for the floors below that cannot include the registry.
-    static void installAppCoreServices();
-
     // The class names the registry can make.
     static QStringList moduleClassNames();
     // A new module of that class (owned by the caller), or null for a name not in the table.

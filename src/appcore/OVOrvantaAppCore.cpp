@@ -4,51 +4,30 @@
 #include "appcore/OVModuleManager.h"
 #include "appcore/OVPowerManagerDefault.h"
 #include "appcore/OVStartUpSteps.h"
-#include "appcore/OVBriefingListPresenters.h"
-#include "appcore/OVTransferAreaPresenters.h"
-#include "appcore/OrvantaAppDelegate.h"
 #include "core/OVDeviceLinkNames.h"
-#include "module/OVModule.h"
-#include "briefings/OVBriefingSyncHooks.h"
-#include "briefings/sync/OVBriefingSynchronizer.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
-#include "documentation/OVDocumentManager.h"
-#include "documentation/screens/OVDocumentGridViewCell.h"
-#include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/search/OVIndexManager.h"
-#include "documentation/sync/OVSynchronizeDocuments.h"
-#include "applications/OVApplicationsHooks.h"
-#include "eforms/OVEFormsSyncHooks.h"
 #include "network/OVSessionCredentials.h"
-#include "transfer/area/OVTransferAreaHooks.h"
-#include "transfer/area/OVTransferReceivedFile.h"
-#include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
-#include "news/OVNewsSyncHooks.h"
-#include "news/OVNewsSynchronizer.h"
-#include "news/OVStatusMessagesSynchronizer.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVBackgroundTaskScheduler.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVClock.h"
-#include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "platform/peersession/OVPeerSessionPeerID.h"
 #include "platform/store/OVManagedObjectContext.h"
-#include "weblinks/OVWeblinkSynchronizer.h"
-#include "weblinks/OVWeblinksHooks.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
-#include "store/screens/OVPeerStoreTransferHooks.h"
 #include "sync/OVEnvironmentVars.h"
 #include "sync/OVServerStatusManager.h"
 #include "sync/OVServerStatusManager20.h"
@@ -60,288 +39,14 @@
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVAlertController.h"
-#include "ui/OVUIUtilities.h"
-#include "webforms/bridge/OVWebBridgeHooks.h"
 
-#include "diagnostics/metadata/OVMenuXMLUpdate.h"
-#include "sync/OVSynchronization.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QUuid>
 
 namespace {
-
-// Whether a crew device is linked by any way the app has: radio, TCP or the peer store.
-bool ovAppCoreCrewDeviceConnected()
-{
-    return !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty() || OVDeviceConnectionManager::shared()->isTCPConnected()
-        || OVPeerStoreManager::shared()->peerStoreIsConnected();
-}
-
-// The modules whose server changes the second-generation checker asks for, each with a new
-// synchronizer per check and the badge number its parse step stores.
-void ovAppCoreAlertUnopened(const QString &what)
-{
-    OVAlertPresenter::presentAlert(OVLocalizedString("Error"), OVLocalizedString("No application could open %1").arg(what));
-}
-
-// A link leaving the app for the desktop from a page or a link list, whose callers have no alert
-// of their own: one the desktop cannot take is said at once, one it refuses later by the opener.
-bool ovAppCoreOpenExternalURL(const QUrl &url)
-{
-    if (OVURLOpener::openURL(url))
-        return true;
-    ovAppCoreAlertUnopened(url.toDisplayString());
-    return false;
-}
-
-void ovAppCoreInstallServerChangeModules()
-{
-    // The synchronizer of the latest web-link check, whose answer gives the badge number.
-    auto weblinkCheck = std::make_shared<std::shared_ptr<OVWeblinkSynchronizer>>();
-    OVServerStatusManager20::shared()->setModules({
-        {QStringLiteral("moduleBriefing"), [] { return std::make_shared<OVBriefingSynchronizer>(); },
-         [] { return OVPreferences::sharedInstance()->checkServerStatusNewBriefingCount(); }},
-        // The news metadata only; the files come with a synchronisation.
-        {QStringLiteral("moduleHome"), []() -> std::shared_ptr<OVSynchronizer> {
-             if (!OVPreferences::sharedInstance()->newsticker20Enabled())
-                 return nullptr;
-             return std::make_shared<OVNewsSynchronizer>();
-         },
-         [] {
-             OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
-             return context ? CoreDataHelper::countNewsMissing(context) : qint64(0);
-         }},
-        // The web links are only asked whether they changed; the tab's synchronisation fetches them.
-        // A check that failed leaves the stored count.
-        {QStringLiteral("moduleWebInterface"), [weblinkCheck]() -> std::shared_ptr<OVSynchronizer> {
-             auto synchronizer = std::make_shared<OVWeblinkSynchronizer>();
-             synchronizer->setChecksChangesOnly(true);
-             *weblinkCheck = synchronizer;
-             return synchronizer;
-         },
-         [weblinkCheck] {
-             if (*weblinkCheck)
-                 if (const std::optional<qint64> count = (*weblinkCheck)->checkedNewContent())
-                     return *count;
-             const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-             return status ? status->newContentWebLinks() : qint64(0);
-         }},
-    });
-    // The status messages of every check, and the count of new ones for the record.
-    OVStatusMessagesSynchronizer::forgetReleaseIDAtEverySignOut();
-    OVServerStatusManager20::shared()->setStatusMessages([] { return std::make_shared<OVStatusMessagesSynchronizer>(); },
-                                                         [] {
-                                                             OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
-                                                             return context ? CoreDataHelper::countNewMessages(context) : qint64(0);
-                                                         });
-    OVNewsSyncHooks::shared().lastStatusMessages = []() -> std::optional<QList<OVStatusMessage>> {
-        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        if (!status)
-            return std::nullopt;
-        return status->statusMessages();
-    };
-    OVNewsSyncHooks::shared().resetNewsTickerNewContent = [] {
-        OVDispatch::async([] {
-            if (!OVPreferences::sharedInstance()->checkServerStatusEnabled())
-                return;
-            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-            if (!status)
-                return;
-            status->setNewContentNewsTicker(0);
-            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
-        });
-    };
-    // The briefing module reads and resets the stored server status's count of new briefings.
-    OVEFormsSyncHooks &eForms = OVEFormsSyncHooks::shared();
-    eForms.lastServerStatus = []() -> std::optional<OVEFormsSyncHooks::ServerStatusCounts> {
-        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        if (!status)
-            return std::nullopt;
-        return OVEFormsSyncHooks::ServerStatusCounts{status->uploadLogs(), status->newContentEForms()};
-    };
-    // Called from any thread; the status manager lives on the GUI thread.
-    eForms.resetNewContentEForms = [] {
-        OVDispatch::async([] {
-            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-            if (!status)
-                return;
-            status->setNewContentEForms(0);
-            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
-        });
-    };
-    // The transfer area's screens name their tab after the module and pull through the
-    // synchronisation run.
-    OVTransferAreaHooks &transfer = OVTransferAreaHooks::shared();
-    transfer.moduleTabTitle = [](const QString &moduleName) {
-        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(moduleName);
-        return module ? module->title() : QString();
-    };
-    transfer.canSynchronize = [] { return OVSynchronizationManager::shared()->canSynchronizeState() == 0; };
-    transfer.synchronizeModules = [](const QStringList &names) {
-        OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names);
-    };
-    transfer.isSynchronizing = [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; };
-    OVTransferAreaPresenters::install();
-    OVBriefingListPresenters::install();
-    OVBriefingSyncHooks &hooks = OVBriefingSyncHooks::shared();
-    hooks.tlc = [] { return OVEnvironmentVars::tlc().value_or(QString()); };
-    hooks.newContentBriefing = [] {
-        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        return status ? status->newContentBriefing() : qint64(0);
-    };
-    hooks.resetNewContentBriefing = [] {
-        std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        if (!status)
-            return false;
-        status->setNewContentBriefing(0);
-        OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
-        return true;
-    };
-}
-
-// The applications catalogue reads and resets the stored server status's count of new content.
-void ovAppCoreInstallApplicationsHooks()
-{
-    OVApplicationsHooks &hooks = OVApplicationsHooks::shared();
-    hooks.newContentAppStore = []() -> std::optional<qint64> {
-        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        return status ? std::optional<qint64>(status->newContentAppStore()) : std::nullopt;
-    };
-    // Called from any thread; the status manager lives on the GUI thread.
-    hooks.resetNewContentAppStore = [] {
-        OVDispatch::async([] {
-            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-            if (!status)
-                return;
-            status->setNewContentAppStore(0);
-            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
-        });
-    };
-    hooks.synchronization = []() -> OVSynchronizeModule * { return OVSynchronizationManager::shared(); };
-    hooks.synchronizeModulesByName = [](const QStringList &names) { OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names); };
-    hooks.openURL = [](const QUrl &url) {
-        if (OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared())
-            return delegate->openURL(url);
-        return QDesktopServices::openUrl(url);
-    };
-    hooks.isDeviceConnected = &ovAppCoreCrewDeviceConnected;
-}
-
-// The web links read and reset the stored server status's count of new links, open their
-// "Sync Links" link as the app opens its URLs and title their tab.
-void ovAppCoreInstallWeblinksHooks()
-{
-    OVWeblinksHooks &hooks = OVWeblinksHooks::shared();
-    hooks.newContentWebLinks = []() -> std::optional<qint64> {
-        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        return status ? std::optional<qint64>(status->newContentWebLinks()) : std::nullopt;
-    };
-    // Called from any thread; the status manager lives on the GUI thread.
-    hooks.resetNewContentWebLinks = [] {
-        OVDispatch::async([] {
-            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-            if (!status)
-                return;
-            status->setNewContentWebLinks(0);
-            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
-        });
-    };
-    hooks.openURL = [](const QUrl &url) {
-        OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
-        return delegate && delegate->openURL(url);
-    };
-    hooks.environmentValueForDictionaryPath = [](const QString &path) { return OVEnvironmentVars::environmentValueForDictionaryPath(path); };
-    // Through the app's one way out to the desktop, which opens no local file.
-    hooks.openExternalURL = &ovAppCoreOpenExternalURL;
-    hooks.setWebTabTitle = [](const QString &title) {
-        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
-        if (QObject *item = module ? module->tabItem() : nullptr)
-            item->setProperty("title", title);
-    };
-    hooks.webTabTitle = []() -> QString {
-        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
-        QObject *item = module ? module->tabItem() : nullptr;
-        return item ? item->property("title").toString() : QString();
-    };
-    hooks.synchronization = []() -> OVSynchronizeModule * { return OVSynchronizationManager::shared(); };
-    hooks.synchronizeModulesByName = [](const QStringList &names) { OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names); };
-    hooks.isDeviceConnected = &ovAppCoreCrewDeviceConnected;
-}
-
-// The page bridge reads and sets the environment, hands app links to the URL handler and
-// knows the server's address.
-void ovAppCoreInstallWebBridgeHooks()
-{
-    OVWebBridgeHooks &hooks = OVWebBridgeHooks::shared();
-    hooks.environmentJSON = [](const QString &path) { return OVEnvironmentVars::jsonStringForEnvironmentVarsWithPath(path); };
-    hooks.saveEnvironmentValue = [](const QString &jsonText, const QString &path) {
-        return OVEnvironmentVars::saveEnvironmentValue(jsonText, path);
-    };
-    hooks.openAppURL = [](const QUrl &url) {
-        if (OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared())
-            delegate->openURL(url);
-    };
-    hooks.openExternalURL = &ovAppCoreOpenExternalURL;
-    hooks.serverURL = [] { return QUrl(OVPreferences::sharedInstance()->lastValidServerUrl()); };
-}
-
-// The documentation reaches the synchronisation controller, the stored server status and the
-// screens through hooks; the module's own entries (its synchronisation module, its index) stay.
-void ovAppCoreInstallDocumentationHooks()
-{
-    OVDocumentManager::Hooks hooks = OVDocumentManager::hooks();
-    hooks.canSynchronizeState = [] { return OVSynchronizationManager::shared()->canSynchronizeState(); };
-    hooks.synchronizeModulesByName = [](const QStringList &names) {
-        OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names);
-    };
-    hooks.showSnackbar = [](const QString &text, const QString &imageName) {
-        OVUIUtilities::showSnackbarOnViewController(nullptr, text, OVUIUtilities::iconImageWithName(imageName));
-    };
-    hooks.showAlert = [](const QString &title, const QString &message) { OVAlertPresenter::presentAlert(title, message); };
-    OVDocumentManager::setHooks(hooks);
-
-    // The document screens' connected title and the tiles' download rings.
-    OVDocumentSplitViewController::ConnectionHooks connection;
-    connection.isConnected = &ovAppCoreCrewDeviceConnected;
-    connection.tcpConnectionAccepted = [] {
-        OVProtocolMessageHandlerImpl *handler = OVDeviceConnectionManager::shared()->protocolMessageHandler();
-        return handler && handler->connectionAccepted();
-    };
-    OVDocumentSplitViewController::setConnectionHooks(connection);
-    OVDocumentGridViewCell::setProgressSource([]() -> OVSynchronizeModule * {
-        const auto module = OVDocumentManager::hooks().synchronizeModule;
-        return module ? module() : nullptr;
-    });
-
-    OVSynchronizeDocuments::ServerStatusHooks statusHooks;
-    statusHooks.lastServerStatus = []() -> std::optional<OVSynchronizeDocuments::ServerStatusHooks::Counts> {
-        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        if (!status)
-            return std::nullopt;
-        OVSynchronizeDocuments::ServerStatusHooks::Counts counts;
-        counts.uploadLogs = status->uploadLogs();
-        counts.newContent = status->newContentLibrary() + status->newContentNotices() + status->newContentCrewMemo();
-        counts.newContentLibrary = status->newContentLibrary();
-        return counts;
-    };
-    // Called from the documentation's store queue; the status manager lives on the GUI thread.
-    statusHooks.resetNewContent = [] {
-        OVDispatch::async([] {
-            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-            if (!status)
-                return;
-            status->setNewContentLibrary(0);
-            status->setNewContentNotices(0);
-            status->setNewContentCrewMemo(0);
-            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
-        });
-    };
-    OVSynchronizeDocuments::setServerStatusHooks(statusHooks);
-}
 
 constexpr int kAppIconDelayMilliseconds = 4000;
 // The routine copy of the store starts a while after the first screen has painted; it runs off
@@ -409,22 +114,15 @@ void OVOrvantaAppCore::configureCore()
     OVAppCoreServices &services = OVAppCoreServices::current();
 
     OVLog::info(QStringLiteral("==== Starting OrvantaApp ===="));
-    OVModuleManager::installAppCoreServices();
     // What the app did not install runs the core's fallback or nothing; say so once.
     services.logMissingServices();
-    // The first-generation run fetches the menu XML on a thread of its own.
-    OVSynchronization::setMenuXMLLoader([] {
-        OVMenuXMLUpdate update;
-        update.updateMenuXMLSynchronously();
-        return update.error();
-    });
     m_powerManager->setIdleTimerEnabledAndApply(false);
 
     // The managed configuration may carry passwords and keys: their values reach the log redacted.
     preferences->logMDMValues();
 
     OVLog::info(QStringLiteral("Configuring core.."));
-    if (services.configureCredentialsItems)
+    if (OVSeams::filled(services.configureCredentialsItems, "OVAppCoreServices::configureCredentialsItems"))
         services.configureCredentialsItems();
     OVLog::info(QStringLiteral("Signed in user: ") + preferences->signedInUser());
 
@@ -438,12 +136,6 @@ void OVOrvantaAppCore::configureCore()
     OVLog::info(QStringLiteral("Loading modules"));
     OVModuleManager::sharedModuleManager()->reloadModules();
     OVStartUpSteps::mark("modules");
-    ovAppCoreInstallServerChangeModules();
-    ovAppCoreInstallDocumentationHooks();
-    ovAppCoreInstallWebBridgeHooks();
-    ovAppCoreInstallApplicationsHooks();
-    ovAppCoreInstallWeblinksHooks();
-    OVURLOpener::setRefusalReporter(&ovAppCoreAlertUnopened);
 
     if (preferences->checkServerStatusEnabled())
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(OVServerStatusManager::lastServerStatus());
@@ -506,7 +198,6 @@ void OVOrvantaAppCore::registerNotifications()
     connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, this,
             &OVOrvantaAppCore::synchronizationStateChanged);
     // The store follows the session, its switch and the end of every server synchronisation.
-    OVPeerStoreTransferHooks::install();
     OVPeerStoreManager::shared();
     connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, this,
             [](int oldState, int newState) {
@@ -552,8 +243,6 @@ void OVOrvantaAppCore::startCoreTasks()
         indexManager->stopAll();
     }
 
-    // Files sent into the transfer area are kept (and answered) whether or not its tab was opened.
-    OVTransferReceivedFile::installProtocolFileTaker();
     if (preferences->peerStoreEnabled()) {
         OVPeerStoreManager::shared()->start();
         return;
@@ -703,7 +392,7 @@ void OVOrvantaAppCore::appDidBecomeActiveWithNotification(const OVNotification &
 
     OVPreferences *preferences = OVPreferences::sharedInstance();
     if (preferences->isPasscodeEnabled()) {
-        if (const auto &gate = OVAppCoreServices::current().authenticateWithBioMetrics)
+        if (const auto &gate = OVAppCoreServices::current().authenticateWithBioMetrics; OVSeams::filled(gate, "OVAppCoreServices::authenticateWithBioMetrics"))
             gate();
     }
     if (preferences->checkServerStatusEnabled())
@@ -846,8 +535,9 @@ void OVOrvantaAppCore::showUpdateAvailableAlertIfNeeded()
 {
     if (!isAppUpdateAvailable() || m_updateAlertWaiting)
         return;
-    // Update alert timing: the run's own alert (its end, its error) is shown first and read
-    // first; the update alert waits until no other alert is up, then says it once.
+    // The update is a notice, never a modal alert: it comes while the crew member may be typing
+    // or clicking in a screen, and must take none of that. It waits until no alert of the run
+    // (its end, its error) is up, so that it is not hidden behind one, then says it once.
     m_updateAlertWaiting = true;
     QPointer<OVOrvantaAppCore> self = this;
     std::shared_ptr<std::function<void()>> attempt = std::make_shared<std::function<void()>>();
@@ -867,9 +557,9 @@ void OVOrvantaAppCore::showUpdateAvailableAlertIfNeeded()
         if (!self->isAppUpdateAvailable())
             return;
         const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
-        OVAlertPresenter::presentAlert(OVLocalizedString("OrvantaApp Update"),
-                                       OVLocalizedString("New update of the OrvantaApp is available: %1")
-                                           .arg(status ? status->minAppVersion() : QString()));
+        OVAlertPresenter::presentNotice(OVLocalizedString("OrvantaApp Update"),
+                                        OVLocalizedString("New update of the OrvantaApp is available: %1")
+                                            .arg(status ? status->minAppVersion() : QString()));
     };
     // The run's alert is queued behind the state change that brought us here.
     OVDispatch::after(300, [attempt] { (*attempt)(); });

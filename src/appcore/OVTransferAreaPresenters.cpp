@@ -353,20 +353,4 @@ bool openFile(QWidget *presenter, const QString &path)
     return false;
 }
 
-void install()
-{
-    OVTransferAreaHooks &hooks = OVTransferAreaHooks::shared();
-    hooks.openFileInApp = [](QWidget *presenter, const QString &path) { return openFile(presenter, path); };
-    hooks.isPeerStoreConnected = [] { return OVPeerStoreManager::shared()->peerStoreIsConnected(); };
-    hooks.showPeerStorePeers = [](QWidget *presenter) {
-        if (OVNavigationController *navigation = navigationControllerOf(presenter))
-            transferOpenerPush(navigation, new OVPeerStorePeersTableViewController);
-    };
-    hooks.showBackup = [](QWidget *presenter) {
-        auto *backup = new OVBackupViewController;
-        backup->setObjectName(QStringLiteral("transferBackupScreen"));
-        OVUIUtilities::showControllerAsFormSheet(backup, presenter);
-    };
-}
-
 }

@@ -15,7 +15,8 @@ class QWidget;
 // with its progress; what it gives is shown on the main thread. The kind comes from the name's
 // extension as the app's declared document types know it, a picture from its content.
 // Any other file shows in the web preview, which reads that file only. The peer store's
-// connection and its list of devices come from the store. Main thread only.
+// connection and its list of devices come from the store. The app's root puts these into the
+// transfer area's hooks. Main thread only.
 namespace OVTransferAreaPresenters {
 
 enum class Viewer { None, PDF, Picture, HTMLZip, Book, Backup, EForm, FlightFolder };
@@ -29,7 +30,5 @@ bool openFile(QWidget *presenter, const QString &path);
 // The navigation controller a screen of the transfer area pushes on: its split view's, else the
 // one it stands in.
 OVNavigationController *navigationControllerOf(QWidget *presenter);
-// Installs all of this as the transfer area's hooks.
-void install();
 
 }

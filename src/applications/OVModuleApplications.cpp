@@ -21,11 +21,6 @@ OVModuleApplications::~OVModuleApplications()
     OVNotificationCenter::defaultCenter()->removeObserver(this);
 }
 
-OVSynchronizeApplications *OVModuleApplications::synchronizeApplications() const
-{
-    return qobject_cast<OVSynchronizeApplications *>(synchronizeModule());
-}
-
 void OVModuleApplications::setTabItem(QObject *tabItem)
 {
     OVModule::setTabItem(tabItem);

@@ -13,8 +13,6 @@ public:
     explicit OVModuleApplications(QObject *parent = nullptr);
     ~OVModuleApplications() override;
 
-    OVSynchronizeApplications *synchronizeApplications() const;
-
     void setTabItem(QObject *tabItem) override;
     void configureTabTitle();
     void setupModuleWithAppUpdateState(OVAppUpdateState state) override;

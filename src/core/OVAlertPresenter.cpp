@@ -42,6 +42,20 @@ void OVAlertPresenter::presentMessageAlertOnTop()
         OVLog::info(QStringLiteral("New content available"));
 }
 
+void OVAlertPresenter::showNoticeWithTitle(const QString &title, const QString &message)
+{
+    showAlertWithTitle(title, message);
+}
+
+void OVAlertPresenter::presentNotice(const QString &title, const QString &message)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (g_presenter)
+        g_presenter->showNoticeWithTitle(title, message);
+    else
+        OVLog::info(QStringLiteral("Notice: ") + title + QStringLiteral(" - ") + message);
+}
+
 void OVAlertPresenter::chooseWithTitle(const QString &title, const QString &, const QStringList &, int cancelIndex,
                                        std::function<void(int)> completion)
 {

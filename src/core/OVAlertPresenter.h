@@ -20,6 +20,10 @@ public:
                                   const QString &cancelTitle, std::function<void(bool confirmed)> completion) = 0;
     // The top-of-screen banner announcing new content.
     virtual void showMessageAlertOnTop() = 0;
+    // A notice that asks nothing: it must never take a click or a key meant for the screen the
+    // user works in, so the screen layer shows it as a banner. A presenter without banners says
+    // it as a message alert.
+    virtual void showNoticeWithTitle(const QString &title, const QString &message);
     // Asks the user to pick one of several actions; the completion hears the chosen index once,
     // cancelIndex when the alert closes any other way. A presenter that cannot ask answers
     // cancelIndex.
@@ -35,6 +39,7 @@ public:
     static void presentConfirmation(const QString &title, const QString &message, const QString &confirmTitle,
                                     const QString &cancelTitle, std::function<void(bool confirmed)> completion);
     static void presentMessageAlertOnTop();
+    static void presentNotice(const QString &title, const QString &message);
     static void presentChoice(const QString &title, const QString &message, const QStringList &actionTitles,
                               int cancelIndex, std::function<void(int chosen)> completion);
 };

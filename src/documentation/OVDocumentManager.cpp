@@ -13,6 +13,7 @@
 #include "module/OVSyncState.h"
 #include "network/OVLogger.h"
 #include "platform/crypto/OVCrypto.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
@@ -62,6 +63,20 @@ OVDocumentManager::Hooks OVDocumentManager::hooks()
     QMutexLocker locker(&documentManagerHooksMutex);
     return documentManagerHooks();
 }
+
+// The app's entries are seams its root fills; the module's own (its synchronisation module, its
+// index) are empty while the documentation module is not loaded, which is a state of its own.
+#define OV_DOCUMENT_MANAGER_SEAM(member)                                                                               \
+    OV_SEAM("OVDocumentManager::Hooks::" #member, OVDocumentManager::hooks().member, {                                \
+        OVDocumentManager::Hooks emptied = OVDocumentManager::hooks();                                                 \
+        emptied.member = nullptr;                                                                                      \
+        OVDocumentManager::setHooks(emptied);                                                                          \
+    })
+OV_DOCUMENT_MANAGER_SEAM(canSynchronizeState);
+OV_DOCUMENT_MANAGER_SEAM(synchronizeModulesByName);
+OV_DOCUMENT_MANAGER_SEAM(showSnackbar);
+OV_DOCUMENT_MANAGER_SEAM(showAlert);
+#undef OV_DOCUMENT_MANAGER_SEAM
 
 void OVDocumentManager::installCleanUpHandler()
 {
@@ -188,7 +203,7 @@ void OVDocumentManager::runDocumentSynchronisation(int mode, const QList<Documen
     module->setDocSyncMode(mode);
     if (mode == OVSynchronizeDocuments::DocSyncModeChosen)
         module->setDocumentsToDownload(documents);
-    if (current.synchronizeModulesByName)
+    if (OVSeams::filled(current.synchronizeModulesByName, "OVDocumentManager::Hooks::synchronizeModulesByName"))
         current.synchronizeModulesByName({QStringLiteral("OVSynchronizeDocuments")});
 }
 
@@ -196,7 +211,8 @@ void OVDocumentManager::startDocumentSynchronisationForDocuments(const QList<Doc
 {
     OV_ASSERT_MAIN_THREAD();
     const Hooks current = hooks();
-    if (!current.canSynchronizeState || current.canSynchronizeState() != OVCanSyncStateReady)
+    if (!OVSeams::filled(current.canSynchronizeState, "OVDocumentManager::Hooks::canSynchronizeState")
+        || current.canSynchronizeState() != OVCanSyncStateReady)
         return;
     runDocumentSynchronisation(documents.isEmpty() ? OVSynchronizeDocuments::DocSyncModeFull : OVSynchronizeDocuments::DocSyncModeChosen,
                                documents);
@@ -206,7 +222,8 @@ void OVDocumentManager::startDocumentMetadataSynchronisation()
 {
     OV_ASSERT_MAIN_THREAD();
     const Hooks current = hooks();
-    if (!current.canSynchronizeState || current.canSynchronizeState() != OVCanSyncStateReady)
+    if (!OVSeams::filled(current.canSynchronizeState, "OVDocumentManager::Hooks::canSynchronizeState")
+        || current.canSynchronizeState() != OVCanSyncStateReady)
         return;
     runDocumentSynchronisation(OVSynchronizeDocuments::DocSyncModeMetadata, {});
 }
@@ -301,7 +318,7 @@ void OVDocumentManager::executeConfirmDocument(Document *document)
     context->refreshObject(document, true);
     document->confirm();
     const Hooks current = hooks();
-    if (current.showSnackbar) {
+    if (OVSeams::filled(current.showSnackbar, "OVDocumentManager::Hooks::showSnackbar")) {
         const auto show = current.showSnackbar;
         OVDispatch::after(200, [show] { show(OVLocalizedString("Document confirmed"), QStringLiteral("checkmark.circle")); });
     }
@@ -326,12 +343,15 @@ void OVDocumentManager::commitConfirmations()
     if (!pending)
         return;
     const Hooks current = hooks();
-    const int state = current.canSynchronizeState ? current.canSynchronizeState() : OVCanSyncStateNotSignedIn;
+    const int state = OVSeams::filled(current.canSynchronizeState, "OVDocumentManager::Hooks::canSynchronizeState")
+        ? current.canSynchronizeState()
+        : OVCanSyncStateNotSignedIn;
     if (state == OVCanSyncStateReady) {
         synchronizeConfirmations();
         return;
     }
-    if (!current.showAlert)
+    if ((state == OVCanSyncStateNoInternet || state == OVCanSyncStateRunning)
+        && !OVSeams::filled(current.showAlert, "OVDocumentManager::Hooks::showAlert"))
         return;
     if (state == OVCanSyncStateNoInternet)
         current.showAlert(OVLocalizedString("Sending Confirmation"),

@@ -6,6 +6,7 @@
 #include "module/OVModule.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSeams.h"
 #include "preferences/OVPreferences.h"
 
 #include <QHash>
@@ -73,6 +74,9 @@ void OVDocumentViewControllerConfigurator::setDownloadListPresenter(DownloadList
 {
     configuratorDownloadListPresenter() = std::move(presenter);
 }
+
+OV_SEAM("OVDocumentViewControllerConfigurator::setDownloadListPresenter", configuratorDownloadListPresenter(),
+        OVDocumentViewControllerConfigurator::setDownloadListPresenter({}));
 
 std::shared_ptr<OVDocumentViewControllerConfigurator>
 OVDocumentViewControllerConfiguratorFactory::createDocumentViewControllerConfiguratorWithModule(const QString &identifier)

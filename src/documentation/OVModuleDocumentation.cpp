@@ -19,6 +19,7 @@
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVContextSaveInfo.h"
@@ -136,6 +137,8 @@ void OVModuleDocumentation::setBringWidgetToFront(std::function<void(QObject *)>
     moduleDocumentationBringToFront() = std::move(bringToFront);
 }
 
+OV_SEAM("OVModuleDocumentation::setBringWidgetToFront", moduleDocumentationBringToFront(), OVModuleDocumentation::setBringWidgetToFront({}));
+
 void OVModuleDocumentation::setupModuleWithAppUpdateState(OVAppUpdateState state)
 {
     OV_ASSERT_MAIN_THREAD();
@@ -189,7 +192,7 @@ void OVModuleDocumentation::syncStateChanged(int oldState, int newState)
     if (oldState != OVSyncStateSynchronizing || newState == OVSyncStateSynchronizing)
         return;
     updateBadge();
-    if (const auto &bringToFront = moduleDocumentationBringToFront())
+    if (const auto &bringToFront = moduleDocumentationBringToFront(); OVSeams::filled(bringToFront, "OVModuleDocumentation::setBringWidgetToFront"))
         if (QObject *widget = widgetViewController())
             bringToFront(widget);
     resetDownloadProgress();

@@ -1,26 +1,19 @@
 #include "home/OVModuleMemo.h"
 
 #include "core/OVLocalized.h"
-#include "documentation/OVDocumentModuleURLHandler.h"
 #include "home/OVHomeDocumentBadge.h"
-#include "home/OVHomeViewControllerConfigurators.h"
 #include "home/OVMemoDocumentFavoriteHandler.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
-#include "module/OVServerStatusNames.h"
-#include "module/OVSyncState.h"
 #include "platform/foundation/OVDispatch.h"
-#include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVServerStatusManager.h"
 
 #include <QPointer>
 
-OVModuleMemo::OVModuleMemo(QObject *parent) : OVModule(parent)
+OVModuleMemo::OVModuleMemo(QObject *parent)
+    : OVHomeDocumentModule(std::make_shared<OVMemoDocumentFavoriteHandler>(), QStringLiteral("memos"), BadgeRunEdge::Start, parent)
 {
-    OVHomeViewControllerConfigurators::registerMakers();
-    setModuleFavoritesHandler(std::make_shared<OVMemoDocumentFavoriteHandler>());
-    setModuleAppURLHandler(std::make_shared<OVDocumentModuleURLHandler>(QStringLiteral("memos")));
 }
 
 QString OVModuleMemo::memoTitle() const
@@ -28,53 +21,9 @@ QString OVModuleMemo::memoTitle() const
     return title().isEmpty() ? OVLocalizedString("Crew memo") : OVLocalizedString(title());
 }
 
-void OVModuleMemo::setTabItem(QObject *tabItem)
+QString OVModuleMemo::tabTitle() const
 {
-    OVModule::setTabItem(tabItem);
-    configureTabTitle();
-}
-
-void OVModuleMemo::configureTabTitle()
-{
-    if (QObject *item = tabItem())
-        item->setProperty("title", memoTitle() + QStringLiteral("      "));
-}
-
-void OVModuleMemo::setupModuleWithAppUpdateState(OVAppUpdateState state)
-{
-    OVModule::setupModuleWithAppUpdateState(state);
-    setupObserver();
-    updateBadge();
-}
-
-void OVModuleMemo::setupObserver()
-{
-    if (m_observersSet)
-        return;
-    m_observersSet = true;
-    OVHomeDocumentBadge::followDocumentsRuns(this, [this](int oldState, int newState) {
-        if (oldState != OVSyncStateSynchronizing && newState == OVSyncStateSynchronizing)
-            updateBadge();
-    });
-    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
-        OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVServerStatusNames::serverStatusChangedNotification(), [this](const OVNotification &) {
-            receiveServerStatusDidChangeNotificationWithNotification();
-        });
-}
-
-void OVModuleMemo::receiveServerStatusDidChangeNotificationWithNotification()
-{
-    updateBadge();
-}
-
-void OVModuleMemo::userDidLogoutNotification(const OVNotification &)
-{
-    updateBadge();
-}
-
-void OVModuleMemo::handleDataModelChange(const OVContextSaveInfo &)
-{
-    updateBadge();
+    return memoTitle() + QStringLiteral("      ");
 }
 
 void OVModuleMemo::updateBadge()

@@ -1,71 +1,20 @@
 #include "home/OVModuleNotices.h"
 
 #include "core/OVLocalized.h"
-#include "documentation/OVDocumentModuleURLHandler.h"
 #include "home/OVHomeDocumentBadge.h"
-#include "home/OVHomeViewControllerConfigurators.h"
 #include "home/OVNoticesDocumentFavoriteHandler.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
-#include "module/OVServerStatusNames.h"
-#include "module/OVSyncState.h"
-#include "platform/foundation/OVNotificationCenter.h"
-#include "preferences/OVPreferences.h"
 #include "sync/OVServerStatusManager.h"
 
-OVModuleNotices::OVModuleNotices(QObject *parent) : OVModule(parent)
+OVModuleNotices::OVModuleNotices(QObject *parent)
+    : OVHomeDocumentModule(std::make_shared<OVNoticesDocumentFavoriteHandler>(), QStringLiteral("notices"), BadgeRunEdge::End, parent)
 {
-    OVHomeViewControllerConfigurators::registerMakers();
-    setModuleFavoritesHandler(std::make_shared<OVNoticesDocumentFavoriteHandler>());
-    setModuleAppURLHandler(std::make_shared<OVDocumentModuleURLHandler>(QStringLiteral("notices")));
 }
 
-void OVModuleNotices::setTabItem(QObject *tabItem)
+QString OVModuleNotices::tabTitle() const
 {
-    OVModule::setTabItem(tabItem);
-    configureTabTitle();
-}
-
-void OVModuleNotices::configureTabTitle()
-{
-    if (QObject *item = tabItem())
-        item->setProperty("title", OVLocalizedString("Notices"));
-}
-
-void OVModuleNotices::setupModuleWithAppUpdateState(OVAppUpdateState state)
-{
-    OVModule::setupModuleWithAppUpdateState(state);
-    setupObserver();
-    updateBadge();
-}
-
-void OVModuleNotices::setupObserver()
-{
-    if (m_observersSet)
-        return;
-    m_observersSet = true;
-    OVHomeDocumentBadge::followDocumentsRuns(this, [this](int oldState, int) {
-        if (oldState == OVSyncStateSynchronizing)
-            updateBadge();
-    });
-    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
-        OVNotificationCenter::defaultCenter()->addMainQueueObserver(
-            this, OVServerStatusNames::serverStatusChangedNotification(), [this](const OVNotification &) { receiveServerStatusDidChangeNotification(); });
-}
-
-void OVModuleNotices::receiveServerStatusDidChangeNotification()
-{
-    updateBadge();
-}
-
-void OVModuleNotices::userDidLogoutNotification(const OVNotification &)
-{
-    updateBadge();
-}
-
-void OVModuleNotices::handleDataModelChange(const OVContextSaveInfo &)
-{
-    updateBadge();
+    return OVLocalizedString("Notices");
 }
 
 void OVModuleNotices::updateBadge()

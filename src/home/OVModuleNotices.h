@@ -1,25 +1,18 @@
 #pragma once
 
-#include "module/OVModule.h"
+#include "home/OVHomeDocumentModule.h"
 
 // The module object of the notices tab: its title and its badge ("WARNING" while a notice is past
 // its confirmation deadline, else the notices still to confirm, else the server's count of new
 // notices). The badge follows the end of each documents synchronisation. Main thread.
-class OVModuleNotices : public OVModule
+class OVModuleNotices : public OVHomeDocumentModule
 {
     Q_OBJECT
 public:
     explicit OVModuleNotices(QObject *parent = nullptr);
 
-    void setTabItem(QObject *tabItem) override;
-    void configureTabTitle();
-    void setupModuleWithAppUpdateState(OVAppUpdateState state) override;
-    void setupObserver();
     void updateBadge() override;
-    void userDidLogoutNotification(const OVNotification &notification) override;
-    void handleDataModelChange(const OVContextSaveInfo &info) override;
-    void receiveServerStatusDidChangeNotification();
 
-private:
-    bool m_observersSet = false;
+protected:
+    QString tabTitle() const override;
 };

@@ -87,6 +87,24 @@ QString noticePlaceholder() { return QStringLiteral("@4%"); }
 
 QString attachmentIconHTML()
 {
+    const QString source = attachmentIconSource();
+    if (source.isEmpty())
+        return QString();
+    return QStringLiteral("<img class='ovAttachmentIcon' src='") + source + QStringLiteral("' width='20' height='20'>");
+}
+
+QString attachmentIconRetintScript()
+{
+    const QString source = attachmentIconSource();
+    if (source.isEmpty())
+        return QString();
+    // The data URL is base64 and the scheme's own characters: nothing in it ends the string.
+    return QStringLiteral("document.querySelectorAll('img.ovAttachmentIcon').forEach(function (icon) { icon.src = '%1'; });")
+        .arg(source);
+}
+
+QString attachmentIconSource()
+{
     const QIcon icon = OVKitIcons::iconImageWithName(QStringLiteral("paperclip@2x"));
     if (icon.isNull())
         return QString();
@@ -99,8 +117,7 @@ QString attachmentIconHTML()
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return QString();
-    return QStringLiteral("<img src='data:application/png;base64,") + QString::fromLatin1(png.toBase64())
-        + QStringLiteral("' width='20' height='20'>");
+    return QStringLiteral("data:application/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
 QString attachmentsHTML(const QList<MessageAttachment *> &attachments, const QString &couldNotBeLoadedString)

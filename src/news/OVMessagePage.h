@@ -26,8 +26,14 @@ QString noticePlaceholder();
 std::optional<QString> encodedMessagePage(const Message *message, const QString &couldNotBeLoadedString);
 // The lines of the attachments, in the given order; each one not on the device is the notice.
 QString attachmentsHTML(const QList<MessageAttachment *> &attachments, const QString &couldNotBeLoadedString);
-// The paper-clip image tag (20 x 20, tinted with the theme's text colour), empty without one.
+// The paper-clip image tag (20 x 20, tinted with the theme's text colour, of the class
+// "ovAttachmentIcon"), empty without one.
 QString attachmentIconHTML();
+// The paper clip in the theme's text colour as a data URL; empty without one.
+QString attachmentIconSource();
+// A script that gives the page's paper clips the current theme's colour (a page made under
+// another theme keeps its images otherwise).
+QString attachmentIconRetintScript();
 
 // The page the viewer loads: the theme's CSS, a 28 px body font and the app's orvanta.js, placed
 // after every "<head>" or, without one, in a new document around the text. Without a readable

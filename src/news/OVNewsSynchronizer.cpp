@@ -19,6 +19,7 @@
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXMLDocument.h"
@@ -379,8 +380,8 @@ void OVNewsSynchronizer::finishSynchronization(quint64 run)
     if (stopped || reported)
         return; // the stop already reported the end of this run
     setError(runError);
-    if (OVNewsSyncHooks::shared().resetNewsTickerNewContent)
-        OVNewsSyncHooks::shared().resetNewsTickerNewContent();
+    if (const auto &reset = OVNewsSyncHooks::shared().resetNewsTickerNewContent; OVSeams::filled(reset, "OVNewsSyncHooks::resetNewsTickerNewContent"))
+        reset();
     setReport(OVLocalizedString("module %1 has been synchronized").arg(OVLocalizedString("Home")));
     if (OVSynchronizeModuleDelegate *owner = delegate())
         owner->synchronizeDidSynchWithError(this, runError);

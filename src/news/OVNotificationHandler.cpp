@@ -8,6 +8,7 @@
 #include "module/OVServerStatusNames.h"
 #include "news/OVNewsSyncHooks.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -49,7 +50,8 @@ void OVNotificationHandler::handleRemoteNotificationWithUserInfo(const QVariantM
 
 void OVNotificationHandler::handleServerStatusDidChange()
 {
-    if (OVPreferences::sharedInstance()->isOrvanta20() || !OVNewsSyncHooks::shared().lastStatusMessages)
+    if (OVPreferences::sharedInstance()->isOrvanta20()
+        || !OVSeams::filled(OVNewsSyncHooks::shared().lastStatusMessages, "OVNewsSyncHooks::lastStatusMessages"))
         return;
     const std::optional<QList<OVStatusMessage>> messages = OVNewsSyncHooks::shared().lastStatusMessages();
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();

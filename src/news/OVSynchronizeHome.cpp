@@ -9,6 +9,7 @@
 #include "news/OVNewsSyncHooks.h"
 #include "news/OVNewsSynchronizer.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSeams.h"
 #include "preferences/OVPreferences.h"
 
 OVSynchronizeHome::OVSynchronizeHome(QObject *parent) : OVSynchronizeModule(parent) {}
@@ -99,8 +100,8 @@ void OVSynchronizeHome::finishSynchronization(quint64 run, const std::optional<O
         setError(error);
     setSyncState(OVSyncStateFinished);
     setProgress(1.0);
-    if (OVNewsSyncHooks::shared().resetNewsTickerNewContent)
-        OVNewsSyncHooks::shared().resetNewsTickerNewContent();
+    if (const auto &reset = OVNewsSyncHooks::shared().resetNewsTickerNewContent; OVSeams::filled(reset, "OVNewsSyncHooks::resetNewsTickerNewContent"))
+        reset();
     if (OVSynchronizeModuleDelegate *owner = delegate())
         owner->synchronizeDidSynchWithError(this, this->error());
     Q_EMIT runEnded();

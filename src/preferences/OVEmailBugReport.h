@@ -14,7 +14,6 @@ public:
     OVEmailBugReport() = default;
     // An empty dictionary leaves all three properties unset.
     explicit OVEmailBugReport(const QVariantMap &dictionary);
-    static OVEmailBugReport initWithDictionary(const QVariantMap &dictionary) { return OVEmailBugReport(dictionary); }
 
     // A null text means no subject. For the document report it holds one "%@" for the title.
     QString subject() const { return m_subject; }
@@ -22,7 +21,6 @@ public:
     std::optional<QStringList> toRecipients() const { return m_toRecipients; }
     void setToRecipients(const std::optional<QStringList> &recipients) { m_toRecipients = recipients; }
     QString emailText() const { return m_emailText; }
-    void setEmailText(const QString &text) { m_emailText = text; }
 
     QVariantMap dictionaryFromEmailBugReport() const;
 

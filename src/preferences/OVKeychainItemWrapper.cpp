@@ -115,18 +115,6 @@ QVariantMap OVKeychainItemWrapper::dictionaryToSecItemFormat(const QVariantMap &
     return item;
 }
 
-QVariantMap OVKeychainItemWrapper::secItemFormatToDictionary(const QVariantMap &attributes) const
-{
-    const std::optional<QVariantMap> found = searchKeychain();
-    if (!found) {
-        QVariantMap dictionary = attributes;
-        dictionary.insert(kSecReturnData, true);
-        dictionary.insert(kSecClass, kSecClassGenericPassword);
-        return dictionary;
-    }
-    return dictionaryWithSecretOfRecord(attributes, *found);
-}
-
 QVariantMap OVKeychainItemWrapper::dictionaryWithSecretOfRecord(const QVariantMap &attributes, const QVariantMap &record) const
 {
     QVariantMap dictionary = attributes;

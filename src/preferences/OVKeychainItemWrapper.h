@@ -51,9 +51,7 @@ public:
     void resetKeychainItem();
 
     QVariantMap genericPasswordQuery() const { return m_genericPasswordQuery; }
-    QVariantMap keychainItemData() const { return m_keychainItemData; }
     QVariantMap dictionaryToSecItemFormat(const QVariantMap &attributes) const;
-    QVariantMap secItemFormatToDictionary(const QVariantMap &attributes) const;
     // Adds or updates the item; false when the secret store refused it (the attributes in memory
     // keep the new values either way).
     bool writeToKeychain();

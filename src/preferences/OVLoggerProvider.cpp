@@ -41,11 +41,6 @@ OVLoggerProvider *OVLoggerProvider::shared()
     return OVSharedInstance<OVLoggerProvider>::get([] { return new OVLoggerProvider; });
 }
 
-void OVLoggerProvider::resetShared()
-{
-    OVSharedInstance<OVLoggerProvider>::reset();
-}
-
 OVLoggerProvider::OVLoggerProvider()
 {
     // Verbose logging is a diagnosis aid for one run; it never survives a restart.

@@ -21,13 +21,10 @@ public:
     static constexpr int MaximumLogFiles = 10;
 
     static OVLoggerProvider *shared();
-    // Stops file logging and drops the shared instance (tests with a new app home).
-    static void resetShared();
 
     // Replaces the file logger by a new one at the given level mask and watches "verboseLogging".
     void configureLoggerWithLogLevel(unsigned logLevel);
 
-    QString verboseLoggerPropertyName() const { return m_verboseLoggerPropertyName; }
     // The mask of the running file logger; 0 before the first configuration.
     unsigned currentLogLevel() const { return m_logLevel; }
     // The file the running logger writes; empty before the first configuration.

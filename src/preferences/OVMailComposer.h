@@ -34,16 +34,13 @@ public:
     void setToRecipients(const QStringList &recipients) { m_toRecipients = recipients; }
     QStringList toRecipients() const { return m_toRecipients; }
     void setCcRecipients(const QStringList &recipients) { m_ccRecipients = recipients; }
-    QStringList ccRecipients() const { return m_ccRecipients; }
     // Written into the message file (a draft keeps them) and handed to the mail program.
     void setBccRecipients(const QStringList &recipients) { m_bccRecipients = recipients; }
-    QStringList bccRecipients() const { return m_bccRecipients; }
     void setMessageBody(const QString &body) { m_body = body; }
     QString messageBody() const { return m_body; }
     // An HTML form of the body: the message then carries both as alternatives (plain first), and
     // the mail program is handed the plain text.
     void setHtmlBody(const QString &html) { m_htmlBody = html; }
-    QString htmlBody() const { return m_htmlBody; }
     // A file name is reduced to its last component; an attachment whose name stays empty is
     // named "attachment-N".
     void addAttachmentData(const QByteArray &data, const QString &mimeType, const QString &fileName);

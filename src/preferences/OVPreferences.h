@@ -73,8 +73,6 @@ public:
     void readMDMValues();
     // Switches one entry of the module list on or off ("enabled" "1" or "0").
     void updateModuleStatus(const QString &moduleName, const QString &enabledStatus);
-    // Nothing to do: kept so that the app delegate can forward its own handler.
-    void defaultsChanged(const OVNotification &notification);
 
     // Secrets and logging.
     static bool isSecretKey(const QString &key);
@@ -181,8 +179,6 @@ public:
     bool keepBookmarks() const;
     void setKeepBookmarks(bool value);
     qint64 confirmInterval() const;
-    bool showBriefingPDFInQuicklook() const;
-    void setShowBriefingPDFInQuicklook(bool value);
 
     // Transfer area (derived and fixed values)
     bool isOneDriveEnabled() const;
@@ -222,9 +218,7 @@ public:
     void setIsOAuthEnabled(bool value);
     bool isKeycloakAuthEnabled() const;
     void setIsKeycloakAuthEnabled(bool value);
-    QString oAuthAuthority() const;
     void setOAuthAuthority(const QString &value);
-    QString oAuthResource() const;
     void setOAuthResource(const QString &value);
     QString oAuthClientID() const;
     void setOAuthClientID(const QString &value);
@@ -254,7 +248,6 @@ public:
     bool allowHidingTabs() const;
     void setAllowHidingTabs(bool value);
     bool shouldSwitchToWebInterfaceTabAfterSynchronization() const;
-    bool shouldSwitchToWebLinksAfterSynchronization() const;
     void setShouldSwitchToWebLinksAfterSynchronization(bool value);
     bool newsticker20Enabled() const;
     void setNewsticker20Enabled(bool value);
@@ -281,7 +274,6 @@ public:
     void setMenuXMLDownloadTimeStamp(const QDateTime &value);
     bool isPrioritySyncEnabled() const;
     void setIsPrioritySyncEnabled(bool value);
-    bool isPriorityModuleBriefing() const;
     void setIsPriorityModuleBriefing(bool value);
     QVariantList priorityModules() const;
     bool uploadEFormsImmediately() const;
@@ -294,7 +286,6 @@ public:
     void setPushNotificationsEnabled(bool value);
 
     // Device-to-device transfer and peer-to-peer store
-    bool peerStorePDFSyncEnabled() const;
     QString peerStoreAppID() const;
     QString lastConnectedPeerID() const;
     void setLastConnectedPeerID(const QString &value);
@@ -304,12 +295,8 @@ public:
     // Diagnostics and reporting
     bool verboseLogging() const;
     void setVerboseLogging(bool value);
-    bool sendStatisticsToServerEnabled() const;
     void setSendStatisticsToServerEnabled(bool value);
-    QString crashReporterDataSourceName() const;
-    QString eMailBugReportSubject() const;
     void setEMailBugReportSubject(const QString &value);
-    QString eMailDocumentBugReportSubject() const;
     void setEMailDocumentBugReportSubject(const QString &value);
 
     // Documentation and full-text search
@@ -347,40 +334,26 @@ public:
 
     // Read confirmation
     bool isForceConfirmation() const;
-    bool forceDocumentConfirmation() const;
     void setForceDocumentConfirmation(bool value);
-    bool canConfirmAfterReading() const;
     void setCanConfirmAfterReading(bool value);
     QVariantMap confirmationTextDictionary() const;
-    qint64 confirmationType() const;
-    qint64 daysForConfirmation() const;
     void setDaysForConfirmation(qint64 value);
 
     // Briefings
     QString recentBriefingTitle() const;
-    QString recentBriefingsTitle() const;
     void setRecentBriefingsTitle(const QString &value);
-    QString masterUserTitle() const;
     void setMasterUserTitle(const QString &value);
     QString nonMasterUserTitle() const;
     void setNonMasterUserTitle(const QString &value);
     QString failoverCopyTitle() const;
     void setFailoverCopyTitle(const QString &value);
-    QString forceFailoverTitle() const;
     void setForceFailoverTitle(const QString &value);
-    bool showSendEffForTroubleshootingAction() const;
     void setShowSendEffForTroubleshootingAction(bool value);
-    bool showForceFailoverAction() const;
     void setShowForceFailoverAction(bool value);
-    bool showRollbackActivationAction() const;
     void setShowRollbackActivationAction(bool value);
-    bool shouldDisplayBriefingDefinition() const;
     void setShouldDisplayBriefingDefinition(bool value);
-    bool shouldDisplayBriefingDefinitionInCell() const;
-    void setShouldDisplayBriefingDefinitionInCell(bool value);
     bool briefingSigningEnabled() const;
     void setBriefingSigningEnabled(bool value);
-    QString ofpVersionWarningMessage() const;
     void setOfpVersionWarningMessage(const QString &value);
     bool compareOFPVersionBeforeBriefingMerge() const;
     void setCompareOFPVersionBeforeBriefingMerge(bool value);
@@ -388,19 +361,11 @@ public:
     void setIsBriefingUploadWithTLC(bool value);
     bool syncBriefingLoadsheet() const;
     void setSyncBriefingLoadsheet(bool value);
-    bool removeBriefingsFromViewEnabled() const;
     void setRemoveBriefingsFromViewEnabled(bool value);
     QVariant removeBriefingsDays() const;
-    bool displayBriefingUUpdatesSeparately() const;
     void setDisplayBriefingUUpdatesSeparately(bool value);
     QString briefingViewerTheme() const;
     void setBriefingViewerTheme(const QString &value);
-    QString briefingsCurrentView() const;
-    void setBriefingsCurrentView(const QString &value);
-    qint64 recentBriefingsFilter() const;
-    void setRecentBriefingsFilter(qint64 value);
-    qint64 currentBriefingFilter() const;
-    void setCurrentBriefingFilter(qint64 value);
 
     // eForms
     bool eFormsActionsAvailable() const;
@@ -429,7 +394,6 @@ public:
     bool transferClearAllEnabled() const;
     void setTransferClearAllEnabled(bool value);
     bool trasferOneDriveEnabled() const;
-    bool trasferOneDriveEnabledUserDefaults() const;
     void setTrasferOneDriveEnabledUserDefaults(bool value);
     bool transferOneDriveSynchronizationEnabled() const;
     QString weblinksCurrentView() const;
@@ -439,7 +403,6 @@ public:
 
     // Theme, display, help and device behaviour
     QVariantMap themes() const;
-    void setThemes(const QVariantMap &value);
     QString defaultTheme() const;
     void setDefaultTheme(const QString &value);
     QString lastThemeMode() const;
@@ -458,10 +421,7 @@ public:
     void setIsPDFColorsInvertingEnabled(bool value);
     bool shouldRemoveWatermarksFromPDF() const;
     void setShouldRemoveWatermarksFromPDF(bool value);
-    bool pdfViewerSearchActionEnabled() const;
     bool displaySettingsQRCodeButton() const;
-    qint64 dateFormat() const;
-    bool shouldDisplayMemoryMessage() const;
     void setShouldDisplayMemoryMessage(bool value);
 
     // Remembered view state and app state
@@ -484,8 +444,6 @@ public:
     QVariantList documentationViewFilter() const;
     QVariantList confirmationViewFilter() const;
     QVariantList documentationSortFilter() const;
-    QVariantList newstickerHiddenEntries() const;
-    void setNewstickerHiddenEntries(const QVariantList &value);
     QString firstAppRun() const;
     void setFirstAppRun(const QString &value);
     QString currentAppVersion() const;

@@ -166,10 +166,6 @@ void OVPreferences::updateModuleStatus(const QString &moduleName, const QString 
     setObject(modules, kConfigurationModulesKey);
 }
 
-void OVPreferences::defaultsChanged(const OVNotification &)
-{
-}
-
 // ---- Configuration import table ----------------------------------------------------------------
 
 // The table reaches the setters and the import helpers of the preferences (a friend).

@@ -43,10 +43,6 @@ void OVPreferences::setDebugPreferencesEnabled(bool value) { m_debugPreferencesE
 
 bool OVPreferences::verboseLogging() const { return boolForKey(QStringLiteral("verboseLogging")); }
 void OVPreferences::setVerboseLogging(bool value) { setBool(value, QStringLiteral("verboseLogging")); }
-bool OVPreferences::sendStatisticsToServerEnabled() const { return boolForKey(QStringLiteral("sendStatisticsToServerEnabled")); }
 void OVPreferences::setSendStatisticsToServerEnabled(bool value) { setBool(value, QStringLiteral("sendStatisticsToServerEnabled")); }
-QString OVPreferences::crashReporterDataSourceName() const { return stringForKey(QStringLiteral("crashReporterDataSourceName")); }
-QString OVPreferences::eMailBugReportSubject() const { return stringForKey(QStringLiteral("eMailBugReportSubject")); }
 void OVPreferences::setEMailBugReportSubject(const QString &value) { setString(value, QStringLiteral("eMailBugReportSubject")); }
-QString OVPreferences::eMailDocumentBugReportSubject() const { return stringForKey(QStringLiteral("eMailDocumentBugReportSubject")); }
 void OVPreferences::setEMailDocumentBugReportSubject(const QString &value) { setString(value, QStringLiteral("eMailDocumentBugReportSubject")); }

@@ -46,14 +46,6 @@ bool OVPreferences::keepBookmarks() const
 void OVPreferences::setKeepBookmarks(bool value) { setBool(value, QStringLiteral("keepBookmarks")); }
 qint64 OVPreferences::confirmInterval() const { return integerForKey(QStringLiteral("confirmInterval")) * 60; }
 
-bool OVPreferences::showBriefingPDFInQuicklook() const
-{
-    const QString key = QStringLiteral("showBriefingPDFInQuicklook");
-    return defaults()->containsKey(key) && boolForKey(key);
-}
-
-void OVPreferences::setShowBriefingPDFInQuicklook(bool value) { setBool(value, QStringLiteral("showBriefingPDFInQuicklook")); }
-
 // ---- Documentation and full-text search --------------------------------------------------------
 
 bool OVPreferences::fullTextSearchEnabled() const { return boolForKey(QStringLiteral("fullTextSearchEnabled")); }
@@ -91,11 +83,7 @@ QVariantList OVPreferences::documentCellTimestamps() const { return listValueFor
 // ---- Read confirmation -------------------------------------------------------------------------
 
 bool OVPreferences::isForceConfirmation() const { return boolForKey(QStringLiteral("forceConfirmation")); }
-bool OVPreferences::forceDocumentConfirmation() const { return boolForKey(QStringLiteral("forceDocumentConfirmation")); }
 void OVPreferences::setForceDocumentConfirmation(bool value) { setBool(value, QStringLiteral("forceDocumentConfirmation")); }
-bool OVPreferences::canConfirmAfterReading() const { return boolForKey(QStringLiteral("canConfirmAfterReading")); }
 void OVPreferences::setCanConfirmAfterReading(bool value) { setBool(value, QStringLiteral("canConfirmAfterReading")); }
 QVariantMap OVPreferences::confirmationTextDictionary() const { return dictionaryValueForKey(QStringLiteral("confirmationTextDictionary")); }
-qint64 OVPreferences::confirmationType() const { return integerForKey(QStringLiteral("confirmationType")); }
-qint64 OVPreferences::daysForConfirmation() const { return integerForKey(QStringLiteral("daysForConfirmation")); }
 void OVPreferences::setDaysForConfirmation(qint64 value) { setInteger(value, QStringLiteral("daysForConfirmation")); }

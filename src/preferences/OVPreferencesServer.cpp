@@ -181,9 +181,7 @@ bool OVPreferences::isOAuthEnabled() const { return boolForKey(QStringLiteral("i
 void OVPreferences::setIsOAuthEnabled(bool value) { setBool(value, QStringLiteral("isOAuthEnabled")); }
 bool OVPreferences::isKeycloakAuthEnabled() const { return boolForKey(QStringLiteral("isKeycloakAuthEnabled")); }
 void OVPreferences::setIsKeycloakAuthEnabled(bool value) { setBool(value, QStringLiteral("isKeycloakAuthEnabled")); }
-QString OVPreferences::oAuthAuthority() const { return stringForKey(QStringLiteral("oAuthAuthority")); }
 void OVPreferences::setOAuthAuthority(const QString &value) { setString(value, QStringLiteral("oAuthAuthority")); }
-QString OVPreferences::oAuthResource() const { return stringForKey(QStringLiteral("oAuthResource")); }
 void OVPreferences::setOAuthResource(const QString &value) { setString(value, QStringLiteral("oAuthResource")); }
 QString OVPreferences::oAuthClientID() const { return stringForKey(QStringLiteral("oAuthClientID")); }
 void OVPreferences::setOAuthClientID(const QString &value) { setString(value, QStringLiteral("oAuthClientID")); }

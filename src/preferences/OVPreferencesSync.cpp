@@ -41,7 +41,6 @@ bool OVPreferences::allowsHidingTabs() const { return boolForKey(QStringLiteral(
 bool OVPreferences::allowHidingTabs() const { return boolForKey(QStringLiteral("allowHidingTabs")); }
 void OVPreferences::setAllowHidingTabs(bool value) { setBool(value, QStringLiteral("allowHidingTabs")); }
 bool OVPreferences::shouldSwitchToWebInterfaceTabAfterSynchronization() const { return boolForKey(QStringLiteral("shouldSwitchToWebInterfaceTabAfterSynchronization")); }
-bool OVPreferences::shouldSwitchToWebLinksAfterSynchronization() const { return boolForKey(QStringLiteral("shouldSwitchToWebLinksAfterSynchronization")); }
 void OVPreferences::setShouldSwitchToWebLinksAfterSynchronization(bool value) { setBool(value, QStringLiteral("shouldSwitchToWebLinksAfterSynchronization")); }
 bool OVPreferences::newsticker20Enabled() const { return boolForKey(QStringLiteral("newsticker20Enabled")); }
 void OVPreferences::setNewsticker20Enabled(bool value) { setBool(value, QStringLiteral("newsticker20Enabled")); }
@@ -69,7 +68,6 @@ QDateTime OVPreferences::menuXMLDownloadTimeStamp() const { return dateValueForK
 void OVPreferences::setMenuXMLDownloadTimeStamp(const QDateTime &value) { setObject(value.isValid() ? QVariant(value) : QVariant(), QStringLiteral("menuXMLDownloadTimeStamp")); }
 bool OVPreferences::isPrioritySyncEnabled() const { return boolForKey(QStringLiteral("isPrioritySyncEnabled")); }
 void OVPreferences::setIsPrioritySyncEnabled(bool value) { setBool(value, QStringLiteral("isPrioritySyncEnabled")); }
-bool OVPreferences::isPriorityModuleBriefing() const { return boolForKey(QStringLiteral("isPriorityModuleBriefing")); }
 void OVPreferences::setIsPriorityModuleBriefing(bool value) { setBool(value, QStringLiteral("isPriorityModuleBriefing")); }
 QVariantList OVPreferences::priorityModules() const { return listValueForKey(QStringLiteral("priorityModules")); }
 bool OVPreferences::uploadEFormsImmediately() const { return boolForKey(QStringLiteral("uploadEFormsImmediately")); }

@@ -83,7 +83,6 @@ QString OVPreferences::ePerfFolderInTransfer() const { return QStringLiteral("zo
 
 // ---- Device-to-device transfer and peer-to-peer store ------------------------------------------
 
-bool OVPreferences::peerStorePDFSyncEnabled() const { return boolForKey(QStringLiteral("peerStorePDFSyncEnabled")); }
 QString OVPreferences::peerStoreAppID() const { return stringForKey(QStringLiteral("peerStoreAppID")); }
 QString OVPreferences::lastConnectedPeerID() const { return stringForKey(QStringLiteral("lastConnectedPeerID")); }
 void OVPreferences::setLastConnectedPeerID(const QString &value) { setString(value, QStringLiteral("lastConnectedPeerID")); }
@@ -101,7 +100,6 @@ void OVPreferences::setTransferBackupEnabled(bool value) { setBool(value, QStrin
 bool OVPreferences::transferClearAllEnabled() const { return boolForKey(QStringLiteral("transferClearAllEnabled")); }
 void OVPreferences::setTransferClearAllEnabled(bool value) { setBool(value, QStringLiteral("transferClearAllEnabled")); }
 bool OVPreferences::trasferOneDriveEnabled() const { return boolForKey(QStringLiteral("trasferOneDriveEnabled")); }
-bool OVPreferences::trasferOneDriveEnabledUserDefaults() const { return boolForKey(QStringLiteral("trasferOneDriveEnabledUserDefaults")); }
 void OVPreferences::setTrasferOneDriveEnabledUserDefaults(bool value) { setBool(value, QStringLiteral("trasferOneDriveEnabledUserDefaults")); }
 bool OVPreferences::transferOneDriveSynchronizationEnabled() const { return boolForKey(QStringLiteral("transferOneDriveSynchronizationEnabled")); }
 QString OVPreferences::weblinksCurrentView() const { return stringForKey(QStringLiteral("weblinksCurrentView")); }

@@ -26,7 +26,6 @@ void OVPreferences::setSleepMode(bool value) { setBool(value, QStringLiteral("sl
 // ---- Theme, display, help and device behaviour -------------------------------------------------
 
 QVariantMap OVPreferences::themes() const { return dictionaryValueForKey(QStringLiteral("themes")); }
-void OVPreferences::setThemes(const QVariantMap &value) { setObject(value, QStringLiteral("themes")); }
 QString OVPreferences::defaultTheme() const { return stringForKey(QStringLiteral("defaultTheme")); }
 void OVPreferences::setDefaultTheme(const QString &value) { setString(value, QStringLiteral("defaultTheme")); }
 QString OVPreferences::lastThemeMode() const { return stringForKey(QStringLiteral("lastThemeMode")); }
@@ -45,10 +44,7 @@ bool OVPreferences::isPDFColorsInvertingEnabled() const { return boolForKey(QStr
 void OVPreferences::setIsPDFColorsInvertingEnabled(bool value) { setBool(value, QStringLiteral("isPDFColorsInvertingEnabled")); }
 bool OVPreferences::shouldRemoveWatermarksFromPDF() const { return boolForKey(QStringLiteral("shouldRemoveWatermarksFromPDF")); }
 void OVPreferences::setShouldRemoveWatermarksFromPDF(bool value) { setBool(value, QStringLiteral("shouldRemoveWatermarksFromPDF")); }
-bool OVPreferences::pdfViewerSearchActionEnabled() const { return boolForKey(QStringLiteral("pdfViewerSearchActionEnabled")); }
 bool OVPreferences::displaySettingsQRCodeButton() const { return boolForKey(QStringLiteral("displaySettingsQRCodeButton")); }
-qint64 OVPreferences::dateFormat() const { return integerForKey(QStringLiteral("dateFormat")); }
-bool OVPreferences::shouldDisplayMemoryMessage() const { return boolForKey(QStringLiteral("shouldDisplayMemoryMessage")); }
 void OVPreferences::setShouldDisplayMemoryMessage(bool value) { setBool(value, QStringLiteral("shouldDisplayMemoryMessage")); }
 
 // ---- Remembered view state and app state -------------------------------------------------------
@@ -72,8 +68,6 @@ void OVPreferences::setDocumentationSortOrder(qint64 value) { setInteger(value, 
 QVariantList OVPreferences::documentationViewFilter() const { return listValueForKey(QStringLiteral("documentationViewFilter")); }
 QVariantList OVPreferences::confirmationViewFilter() const { return listValueForKey(QStringLiteral("confirmationViewFilter")); }
 QVariantList OVPreferences::documentationSortFilter() const { return listValueForKey(QStringLiteral("documentationSortFilter")); }
-QVariantList OVPreferences::newstickerHiddenEntries() const { return listValueForKey(QStringLiteral("newstickerHiddenEntries")); }
-void OVPreferences::setNewstickerHiddenEntries(const QVariantList &value) { setObject(value, QStringLiteral("newstickerHiddenEntries")); }
 QString OVPreferences::firstAppRun() const { return stringForKey(QStringLiteral("firstAppRun")); }
 void OVPreferences::setFirstAppRun(const QString &value) { setString(value, QStringLiteral("firstAppRun")); }
 QString OVPreferences::currentAppVersion() const { return stringForKey(QStringLiteral("currentAppVersion")); }

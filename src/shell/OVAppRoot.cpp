@@ -2,21 +2,11 @@
 
 #include "appcore/OVStartUpSteps.h"
 #include "appcore/OrvantaAppDelegate.h"
-#include "authentication/OVAuthenticationController.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
 #include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
-#include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
-#include "documentation/screens/favorites/OVFavoritesViewController.h"
-#include "documentation/screens/folders/OVFolderViewController.h"
-#include "documentation/screens/versions/DetailDocumentViewController.h"
-#include "epub/screens/OVBookReader.h"
-#include "home/screens/OVHomeContextMenuHandlers.h"
 #include "model/OVPersistency.h"
-#include "module/OVModule.h"
-#include "module/OVSyncState.h"
-#include "network/OVLogger.h"
 #include "network/OVRequestBuilder.h"
 #include "pdf/Cache/PVCache.h"
 #include "platform/application/OVUserNotificationCenter.h"
@@ -25,19 +15,10 @@
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
-#include "shell/OVBookReaderShellHooks.h"
-#include "shell/OVCustomTabGroupAction.h"
-#include "shell/OVDiagnosticsShellHooks.h"
 #include "shell/OVMessageBoxAlertPresenter.h"
-#include "shell/OVSynchronizeShellHooks.h"
-#include "shell/OVTabBarItem.h"
 #include "shell/SceneDelegate.h"
-#include "shell/SceneDelegateWrapper.h"
-#include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVTransferURLHandler.h"
-#include "transfer/area/screens/OVFilePickerViewController.h"
 #include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
-#include "ui/OVAppStyle.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
@@ -49,77 +30,15 @@
 
 OVAppRoot::OVAppRoot(QObject *parent) : QObject(parent)
 {
-    installSeams();
+    m_alertPresenter = std::make_unique<OVMessageBoxAlertPresenter>();
+    OVAlertPresenter::setCurrent(m_alertPresenter.get());
+    m_deviceTransferPresenter = std::make_unique<OVDeviceTransferScreenPresenter>();
+    OVDeviceTransferPresenter::setCurrent(m_deviceTransferPresenter.get());
 }
 
 OVAppRoot::~OVAppRoot()
 {
     shutDown();
-}
-
-// Seams the root leaves as they are, because their default is what ships and tests replace it:
-// - OVPhotoLibrary::setAuthorizationProvider: the album folder's own access decides;
-// - OVPhotoLibrary::setPickPathProvider, OVTransferSplitViewController::setDocumentPathsProvider
-//   and ::setExportPathProvider: the desktop's file dialog;
-// - OVOAuthLoopbackFlow::setBrowserOpener: the desktop's browser, through OVURLOpener;
-// - OVPeerStoreManager::setBluetoothAuthorizationSource: granted (this platform asks no one);
-// - OVPeerStoreManager::setConfigurationProvider: the store in the app home with the shared key;
-// - OVContextMenuTransferHandler::setConnectionStateProvider: the radio, TCP and store links'
-//   own state.
-void OVAppRoot::installSeams()
-{
-    // Start-up creates the user session here; it installs itself as the transfer layer's
-    // credentials.
-    OVAppCoreServices::current().configureCredentialsItems = [] {
-        OVAuthenticationController::sharedAuthenticationController()->configureCredentialsItems();
-    };
-    // Connection id: the first generation's menu requests carry the usage log's connection id.
-    OVRequestBuilder::setConnectionIDProvider([] { return OVLogger::sharedLogger()->connectionID(); });
-    m_alertPresenter = std::make_unique<OVMessageBoxAlertPresenter>();
-    OVAlertPresenter::setCurrent(m_alertPresenter.get());
-    m_deviceTransferPresenter = std::make_unique<OVDeviceTransferScreenPresenter>();
-    OVDeviceTransferPresenter::setCurrent(m_deviceTransferPresenter.get());
-    // Quit (Ctrl+Q, the actions' entry) leaves the event loop as SIGTERM does; queued, so that the
-    // click or key that asked has been handled first.
-    SceneDelegate::setQuitHandler([] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-    });
-    // A context menu asks whether the shared synchronisation runs.
-    OVContextMenuController::setSynchingProvider(
-        [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; });
-}
-
-void OVAppRoot::installScreenSeams()
-{
-    // None of this lays out text, so none of it waits for the font worker (the scene waits before
-    // its first text): the theme tables (a file read), the synchronisation manager the sign-in
-    // hooks follow, and the app's look (style, tap-sized controls, body text size) before the
-    // first widget.
-    OVThemeManager::sharedThemeManager();
-    OVSynchronizationManager::shared();
-    OVAppStyle::install();
-    OVCustomTabGroupAction::installKitPresenters();
-    // Settings, system information and bug report in place of the placeholders.
-    OVDiagnosticsShellHooks::install();
-    OVSynchronizeShellHooks::install();
-    // The transfer-area file picker that pages open over the bridge.
-    OVFilePickerViewController::installForPages();
-    // The documentation split screen's folder pane, versions screen and download list; the star
-    // of every split screen's bar opens the favourites popover.
-    OVFolderViewController::registerAsFolderScreen();
-    DetailDocumentViewController::registerAsVersionsScreen();
-    OVDocumentGridDownloadViewController::registerAsDownloadList();
-    OVFavoritesViewController::registerAsSplitViewFavorites();
-    // The notices, memo and confirmation tabs' own document menus and sort columns.
-    OVHomeDocumentScreenParts::install();
-    // ePub versions of the documentation tabs open in the app's book reader.
-    OVBookReader::registerAsDocumentBookOpener();
-    OVBookReaderShellHooks::install();
-    // A module brings its own tab to the front (a favourite or a link it opens) through the shell.
-    OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
-        if (module)
-            SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));
-    };
 }
 
 void OVAppRoot::readStartUpFilesAhead()

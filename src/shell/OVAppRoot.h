@@ -15,11 +15,12 @@ class OVMessageBoxAlertPresenter;
 class QMainWindow;
 class SceneDelegate;
 
-// The app assembled: what the lower floors wait for from the shell is installed here, in one
-// place, and the window's scene is started. OVAppProcess makes one in its start, for app/main.cpp
+// The app assembled: what the lower floors wait for from the shell is filled here, in one
+// place (fillSeams, in OVAppRootSeams.cpp), and the window's scene is started. OVAppProcess makes one in its start, for app/main.cpp
 // and for the tests that click through the main window alike, so both meet the same app.
 //
-// Main thread only; one at a time. The destructor takes back what the constructor installed.
+// Main thread only; one at a time. The constructor installs the presenters the root owns; the
+// destructor takes them back.
 class OVAppRoot : public QObject
 {
 public:
@@ -48,12 +49,37 @@ public:
     SceneDelegate *scene() const { return m_scene.get(); }
     QMainWindow *window() const;
 
-    // What the screens of every floor need of the shell: the app's look, the kit's presenters,
-    // the settings and synchronise screens in place of their placeholders, the makers of the
-    // documentation's folder pane, versions screen, download list and favourites popover, the
-    // transfer-area picker for pages, the book reader for ePub documents, the tab switch. The
-    // scene runs it as it connects (a scene a test builds alone gets them too).
-    static void installScreenSeams();
+    // Fills every seam the lower floors wait for (OV_SEAM, OV_SEAM_TABLE), floor by floor from the
+    // lowest: the core's services, the kit's menus and presenters, each module's hooks with what
+    // the floors above it give, the shell's quit. The one place the app is put together: the
+    // scene runs it as it connects, so the app of app/main.cpp, the tests that click through it
+    // and a scene a test builds alone get the same seams; a test that builds the core without a
+    // scene calls it itself. Main thread.
+    static void fillSeams();
+    // The folders whose seams it fills, lowest floor first, and one folder's part alone: for a
+    // test that builds one folder's screens over the fallbacks of the others.
+    enum class SeamsOf
+    {
+        platform,
+        core,
+        network,
+        ui,
+        viewers,
+        webforms,
+        diagnostics,
+        applications,
+        epub,
+        documentation,
+        news,
+        briefings,
+        weblinks,
+        transfer,
+        sync,
+        store,
+        eforms,
+        shell
+    };
+    static void fillSeams(SeamsOf folder);
 
     // The seams of the lower floors that nobody filled, by name ("OVTransferAreaHooks::
     // openFileInApp", ...): each seam registers itself where it is declared (OV_SEAM,
@@ -69,7 +95,6 @@ public:
     void shutDown();
 
 private:
-    void installSeams();
     void raiseWindow();
 
     std::unique_ptr<OVMessageBoxAlertPresenter> m_alertPresenter;

@@ -7,7 +7,6 @@
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
 #include "preferences/OVPreferences.h"
 #include "shell/OVDiagnosticsShellHooks.h"
-#include "shell/OVModulePlaceholderViewController.h"
 #include "ui/OVBrightnessPopUpViewController.h"
 #include "ui/OVHelpManager.h"
 #include "ui/OVTemplateImage.h"
@@ -33,34 +32,6 @@ void presentFavorites()
     favorites->presentFromAnchor(nullptr);
 }
 
-}
-
-void OVCustomTabGroupAction::presentPlaceholderSheet(const QString &title, const QString &iconName, QWidget *parent)
-{
-    QWidget *presenter = parent ? parent : OVUIUtilities::rootViewController();
-    if (!presenter)
-        return;
-    OVUIUtilities::showControllerAsFormSheet(new OVModulePlaceholderViewController(title, iconName), presenter);
-}
-
-void OVCustomTabGroupAction::installKitPresenters()
-{
-    OVHelpManager::setURLOpener([](const QUrl &url) {
-        OVAppURLHandler *handler = OVOrvantaAppCore::shared()->appURLHandler();
-        return handler && handler->openURL(url, QVariantMap());
-    });
-    OVHelpManager::setSystemInformationPresenter([](QWidget *parent) {
-        presentPlaceholderSheet(OVLocalizedString("System Information"), QStringLiteral("infoIcon"), parent);
-    });
-    OVHelpManager::setBugReporterFactory([](QWidget *parent) {
-        presentPlaceholderSheet(OVLocalizedString("Report a Bug"), QStringLiteral("orvanta_icon_exclamationmark"), parent);
-        // The report's own screen is the sheet; the handle only marks the report as the last one.
-        auto reporter = std::make_shared<QObject>();
-        reporter->setObjectName(QStringLiteral("bugReporter"));
-        return reporter;
-    });
-    OVUIUtilities::setOpenSettingsHandler(
-        [] { presentPlaceholderSheet(OVLocalizedString("Settings"), QStringLiteral("settingsIcon")); });
 }
 
 QList<OVCustomTabGroupAction> OVCustomTabGroupAction::standardActions(Form form)

@@ -30,12 +30,6 @@ struct OVCustomTabGroupAction
     static std::optional<QUrl> helpContentURL();
     // Hands the help URL, read afresh, to the app's URL handler; nothing without one.
     static void openHelpContent();
-    // The app-wide screens that are not part of this build, each as a placeholder sheet over the
-    // parent (the root screen when none): settings, system information, bug report.
-    static void presentPlaceholderSheet(const QString &title, const QString &iconName, QWidget *parent = nullptr);
-    // What the kit's help menus and the settings alert open: the app's URL handler for the help
-    // documentation, and the screens above. Installed once by the window's scene.
-    static void installKitPresenters();
     // A symbol drawn in the night theme's "synchronizeButtonColor" into a square of the given
     // height; it keeps that colour whatever tint the place it is shown in uses.
     static QIcon tintedSymbolImage(const QString &symbolName, int weight, int pointSize, int height);

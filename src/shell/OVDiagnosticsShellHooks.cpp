@@ -1,18 +1,11 @@
 #include "shell/OVDiagnosticsShellHooks.h"
 
 #include "appcore/OVAppURLHandler.h"
-#include "appcore/OVModuleManager.h"
 #include "appcore/OVOrvantaAppCore.h"
 #include "core/OVAlertPresenter.h"
 #include "diagnostics/screens/InformationViewController.h"
 #include "diagnostics/screens/OVBugReporter.h"
-#include "diagnostics/screens/OVDiagnosticsServices.h"
 #include "diagnostics/screens/OVSettingsViewController.h"
-#include "documentation/search/OVIndexManager.h"
-#include "platform/foundation/OVMainThread.h"
-#include "store/OVPeerStoreManager.h"
-#include "sync/OVSynchronizationManager.h"
-#include "ui/OVHelpManager.h"
 #include "ui/OVUIUtilities.h"
 
 #include <QCoreApplication>
@@ -56,6 +49,11 @@ public:
         if (m_inner)
             m_inner->showMessageAlertOnTop();
     }
+    void showNoticeWithTitle(const QString &title, const QString &message) override
+    {
+        if (m_inner)
+            m_inner->showNoticeWithTitle(title, message);
+    }
     bool asked() const { return m_asked; }
 
 private:
@@ -64,7 +62,9 @@ private:
     bool m_asked = false;
 };
 
-bool ovDiagnosticsOpenConfigurationURL(const QUrl &url, std::function<void(bool applied)> applied)
+}
+
+bool OVDiagnosticsShellHooks::openConfigurationURL(const QUrl &url, std::function<void(bool applied)> applied)
 {
     OVAppURLHandler *handler = OVOrvantaAppCore::shared()->appURLHandler();
     if (!handler)
@@ -81,40 +81,6 @@ bool ovDiagnosticsOpenConfigurationURL(const QUrl &url, std::function<void(bool 
         applied(true);
     // A refusal is shown by the handler already, and is the whole answer.
     return taken || refused;
-}
-
-}
-
-void OVDiagnosticsShellHooks::install()
-{
-    OV_ASSERT_MAIN_THREAD();
-    OVDiagnosticsServices &services = OVDiagnosticsServices::shared();
-    services.synchronizationController = []() -> OVSynchronizeModule * { return OVSynchronizationManager::shared(); };
-    services.moduleByName = [](const QString &name) { return OVModuleManager::sharedModuleManager()->moduleByName(name); };
-    services.openConfigurationURL = ovDiagnosticsOpenConfigurationURL;
-    services.presentSettings = [](QWidget *parent) { presentSettings(parent); };
-    services.indexFileSize = [] { return OVIndexManager::sharedIndexManager()->indexFileSize(); };
-    services.indexEntriesCount = [] { return OVIndexManager::sharedIndexManager()->indexEntriesCount(); };
-    services.startIndexing = [] { OVIndexManager::sharedIndexManager()->startAll(); };
-    services.resetIndex = [] { OVIndexManager::sharedIndexManager()->resetIndex(); };
-    services.observeIndex = [](QObject *context, std::function<void(int)> stateChanged,
-                               std::function<void(double)> progressChanged) {
-        OVIndexManager *index = OVIndexManager::sharedIndexManager();
-        QObject::connect(index, &OVIndexManager::indexStateChanged, context, std::move(stateChanged));
-        QObject::connect(index, &OVIndexManager::indexProgressChanged, context, std::move(progressChanged));
-    };
-    services.restartPeerStore = [] {
-        OVPeerStoreManager *peers = OVPeerStoreManager::shared();
-        peers->stopSync();
-        peers->start();
-    };
-    OVHelpManager::setSystemInformationPresenter([](QWidget *parent) { presentSystemInformation(parent); });
-    OVHelpManager::setBugReporterFactory([](QWidget *parent) {
-        auto reporter = std::make_shared<OVBugReporter>();
-        reporter->displayEmailBugReportFrom(parent);
-        return std::static_pointer_cast<QObject>(reporter);
-    });
-    OVUIUtilities::setOpenSettingsHandler([] { presentSettings(); });
 }
 
 void OVDiagnosticsShellHooks::presentSettings(QWidget *parent)

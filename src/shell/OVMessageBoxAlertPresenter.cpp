@@ -58,3 +58,8 @@ void OVMessageBoxAlertPresenter::showMessageAlertOnTop()
 {
     OVMessageAlertViewController::showMessageAlertOnTop();
 }
+
+void OVMessageBoxAlertPresenter::showNoticeWithTitle(const QString &title, const QString &message)
+{
+    OVMessageAlertViewController::showNoticeOnTop(title, message);
+}

@@ -137,6 +137,54 @@ QFont OVTabBar::titleFont() const
     return title;
 }
 
+QString OVTabBar::titlesLayoutKey() const
+{
+    QString key;
+    key.reserve(512);
+    const auto add = [&key](const QString &part) {
+        key += part;
+        key += QChar(0x1f);
+    };
+    add(QString::number(devicePixelRatioF()));
+    add(font().key());
+    for (const QColor &color : {m_itemColor, m_selectedColor})
+        add(color.isValid() ? QString::number(color.rgba64(), 16) : QStringLiteral("-"));
+    for (int i = 0; i < count(); ++i) {
+        const QRect tab = tabRect(i);
+        add(tabText(i));
+        add(QStringLiteral("%1,%2,%3,%4").arg(tab.x()).arg(tab.y()).arg(tab.width()).arg(tab.height()));
+        add(QString::number(tabIcon(i).cacheKey()));
+    }
+    return key;
+}
+
+const OVTabBar::TitlesLayout &OVTabBar::titlesLayout() const
+{
+    // Most paints of the bar (a tab switched, a sheet opened over the window) find its titles,
+    // sizes and icons as they were: the title font, the cut titles and the tinted icons are
+    // worked out again only when one of them changed, not at every paint.
+    const QString key = titlesLayoutKey();
+    if (m_titlesLayout.key == key)
+        return m_titlesLayout;
+    m_titlesLayout = TitlesLayout();
+    m_titlesLayout.key = key;
+    m_titlesLayout.font = titleFont();
+    const QFontMetrics metrics(font());
+    const QFontMetrics titleMetrics(m_titlesLayout.font);
+    for (int i = 0; i < count(); ++i) {
+        TitlesLayout::Tab tab;
+        tab.title = titleMetrics.elidedText(tabText(i), Qt::ElideRight, tabRect(i).width() - 8);
+        const QIcon icon = tabIcon(i);
+        if (!icon.isNull()) {
+            const QPixmap pixmap = icon.pixmap(QSize(tabIconSize, tabIconSize), devicePixelRatioF());
+            tab.icon = m_itemColor.isValid() ? OVTemplateImage::tinted(pixmap, m_itemColor) : pixmap;
+            tab.selectedIcon = m_selectedColor.isValid() ? OVTemplateImage::tinted(pixmap, m_selectedColor) : pixmap;
+        }
+        m_titlesLayout.tabs << tab;
+    }
+    return m_titlesLayout;
+}
+
 void OVTabBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -147,22 +195,19 @@ void OVTabBar::paintEvent(QPaintEvent *)
         painter.drawLine(rect().topLeft(), rect().topRight());
     }
     const QFontMetrics metrics(font());
-    const QFont title = titleFont();
-    for (int i = 0; i < count(); ++i) {
+    const TitlesLayout &layout = titlesLayout();
+    for (int i = 0; i < count() && i < layout.tabs.size(); ++i) {
         const QRect tab = tabRect(i);
         const bool selected = i == currentIndex();
         const QColor color = selected ? m_selectedColor : m_itemColor;
         const QRect iconRect(tab.center().x() - tabIconSize / 2, tab.top() + 7, tabIconSize, tabIconSize);
-        const QIcon icon = tabIcon(i);
-        if (!icon.isNull()) {
-            const QPixmap pixmap = icon.pixmap(QSize(tabIconSize, tabIconSize), devicePixelRatioF());
-            painter.drawPixmap(iconRect, color.isValid() ? OVTemplateImage::tinted(pixmap, color) : pixmap);
-        }
+        const QPixmap &icon = selected ? layout.tabs.at(i).selectedIcon : layout.tabs.at(i).icon;
+        if (!icon.isNull())
+            painter.drawPixmap(iconRect, icon);
         painter.setPen(color.isValid() ? color : palette().color(QPalette::WindowText));
         const QRect textRect(tab.left() + 4, iconRect.bottom() + 3, tab.width() - 8, metrics.height());
-        painter.setFont(title);
-        painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
-                         QFontMetrics(title).elidedText(tabText(i), Qt::ElideRight, textRect.width()));
+        painter.setFont(layout.font);
+        painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, layout.tabs.at(i).title);
         painter.setFont(font());
 
         const QString badge = badgeTextAt(i);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
+#include <QList>
+#include <QPixmap>
 #include <QTabBar>
 
 class OVTabBarItem;
@@ -41,6 +44,23 @@ private:
     // The width of a title in the bar's font: the bar lays its tabs out again for every tab
     // added, and measuring a text means shaping it.
     int titleWidth(const QString &title) const;
+    // What the titles are painted with, for the sizes, titles and icons of its key.
+    struct TitlesLayout
+    {
+        struct Tab
+        {
+            QString title;
+            QPixmap icon;
+            QPixmap selectedIcon;
+        };
+        QString key;
+        QFont font;
+        QList<Tab> tabs;
+    };
+    QString titlesLayoutKey() const;
+    const TitlesLayout &titlesLayout() const;
+
+    mutable TitlesLayout m_titlesLayout;
 
     mutable QHash<QString, int> m_titleWidths;
     bool m_measuresTitles;

@@ -51,6 +51,7 @@
 #include "ui/OVNavigationController.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeFonts.h"
+#include "ui/OVAppStyle.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 
@@ -157,9 +158,14 @@ QList<SceneDelegate *> SceneDelegate::allSceneDelegates()
 void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 {
     OV_ASSERT_MAIN_THREAD();
-    // What the screens of every floor need of the shell, from the app's root, before the first
-    // widget.
-    OVAppRoot::installScreenSeams();
+    // None of this lays out text, so none of it waits for the font worker (the scene waits before
+    // its first text): the theme tables (a file read), the synchronisation manager the sign-in
+    // hooks follow, and the app's look (style, tap-sized controls, body text size) before the
+    // first widget; then what every floor waits for, from the app's root.
+    OVThemeManager::sharedThemeManager();
+    OVSynchronizationManager::shared();
+    OVAppStyle::install();
+    OVAppRoot::fillSeams();
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();

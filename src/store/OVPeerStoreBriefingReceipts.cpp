@@ -27,11 +27,3 @@ void OVPeerStoreBriefingReceipts::release(const QString &ovID, Road road)
     m_holders.erase(held);
     Q_EMIT released(ovID);
 }
-
-std::optional<OVPeerStoreBriefingReceipts::Road> OVPeerStoreBriefingReceipts::holder(const QString &ovID) const
-{
-    const auto held = m_holders.constFind(ovID);
-    if (held == m_holders.constEnd())
-        return std::nullopt;
-    return held.value();
-}

@@ -26,7 +26,6 @@ public:
     bool take(const QString &ovID, Road road);
     // Lets the flight go when this road holds it.
     void release(const QString &ovID, Road road);
-    std::optional<Road> holder(const QString &ovID) const;
 
 Q_SIGNALS:
     // A road let the flight go: a road that waited for it may start.

@@ -21,7 +21,6 @@ public:
     bool isObserving() const override { return m_observing; }
 
     const QList<OVPeerStorePeer> &peerStorePeers() const { return m_peers; }
-    int lostConnectionCount() const { return m_lostConnections; }
 
 private:
     std::shared_ptr<OVPeerStoreHandle> m_presenceObserver;

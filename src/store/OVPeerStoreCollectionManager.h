@@ -58,7 +58,6 @@ public:
 
     const std::shared_ptr<OVPeerStoreHandle> &subscription() const { return m_subscription; }
     const std::shared_ptr<OVPeerStoreHandle> &peerStoreLiveQuery() const { return m_liveQuery; }
-    const QList<OVPeerStoreQueryResultItem> &lastDelivery() const { return m_lastDelivery; }
     int setupCount() const { return m_setupCount; }
     int liveQueryDeliveries() const { return m_deliveries; }
 

@@ -442,14 +442,6 @@ void OVPeerStoreManager::showConnectionSnackbar()
         OVLog::info(text);
 }
 
-void OVPeerStoreManager::bluetoothStateDidChange(bool poweredOn)
-{
-    if (!poweredOn || !OVPreferences::sharedInstance()->peerStoreEnabled())
-        return;
-    QPointer<OVPeerStoreManager> self(this);
-    QMetaObject::invokeMethod(this, [self] { if (self) self->start(); }, Qt::QueuedConnection);
-}
-
 void OVPeerStoreManager::syncStateDidChange(const QVariantMap &change)
 {
     const QVariant newValue = change.value(QStringLiteral("new"));

@@ -58,8 +58,6 @@ public:
     // The app core's background handling: sync off, instance and managers kept.
     void stopSync();
 
-    // Triggers fed in from above.
-    void bluetoothStateDidChange(bool poweredOn);
     // A change of the synchronisation's state: "old" and "new" integers (2 is synchronising).
     void syncStateDidChange(const QVariantMap &change);
     // The last "new" state fed to syncStateDidChange (0 before any).
@@ -76,10 +74,6 @@ public:
     // The briefings collection's manager; its full form (OVPeerStoreBriefingManager) is made by
     // the hooks' factory.
     OVPeerStoreCollectionManager *peerStoreBriefingManager() const { return m_briefingManager.get(); }
-    OVPeerStoreCollectionManager *peerStoreBriefingDocumentManager() const { return m_briefingDocumentManager.get(); }
-    OVPeerStoreCollectionManager *peerStoreArincDocumentManager() const { return m_arincDocumentManager.get(); }
-    // Made through the hooks' factory (the full manager lives in the transfer layer).
-    OVPeerStoreCollectionManager *peerStoreArincDocumentXMLManager() const { return m_arincDocumentXMLManager.get(); }
     // Made through the hooks' factory; the full form is OVPeerStoreBriefingTransferManager.
     OVPeerStoreBriefingTransfers *peerStoreBriefingTransferManager() const { return m_transferManager.get(); }
 

@@ -38,6 +38,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
@@ -152,6 +153,12 @@ void OVSynchronization::setConfirmationsModuleProvider(std::function<OVSynchroni
     QMutexLocker locker(&OVSynchronizationHookMutex());
     OVSynchronizationConfirmationsProvider() = std::move(provider);
 }
+
+// The app's root fills both; a test leaves the menu XML out by emptying its loader, which the
+// run then skips, saying so once.
+OV_SEAM("OVSynchronization::setMenuXMLLoader", OVSynchronizationMenuLoader(), OVSynchronization::setMenuXMLLoader({}));
+OV_SEAM("OVSynchronization::setConfirmationsModuleProvider", OVSynchronizationConfirmationsProvider(),
+        OVSynchronization::setConfirmationsModuleProvider({}));
 
 void OVSynchronization::registerModules()
 {
@@ -644,7 +651,8 @@ void OVSynchronization::sendConfirmation(std::function<void()> then)
         QMutexLocker locker(&OVSynchronizationHookMutex());
         provider = OVSynchronizationConfirmationsProvider();
     }
-    OVSynchronizeModule *confirmations = provider ? provider() : nullptr;
+    OVSynchronizeModule *confirmations =
+        OVSeams::filled(provider, "OVSynchronization::setConfirmationsModuleProvider") ? provider() : nullptr;
     if (!confirmations) {
         then();
         return;
@@ -749,7 +757,7 @@ void OVSynchronization::loadMetadataInThread()
         QMutexLocker locker(&OVSynchronizationHookMutex());
         loader = OVSynchronizationMenuLoader();
     }
-    if (!loader) {
+    if (!OVSeams::filled(loader, "OVSynchronization::setMenuXMLLoader")) {
         executeNextSyncStep();
         return;
     }
@@ -858,7 +866,7 @@ QString synchronizationShownModuleTitle(const QString &moduleName, const QString
 {
     if (moduleName == runName)
         return OVLocalizedString("Synchronization");
-    if (const auto &modules = OVAppCoreServices::current().modules) {
+    if (const auto &modules = OVAppCoreServices::current().modules; OVSeams::filled(modules, "OVAppCoreServices::modules")) {
         for (OVModule *module : modules()) {
             OVSynchronizeModule *owned = module ? module->synchronizeModule() : nullptr;
             if (owned && owned->name() == moduleName && !module->title().isEmpty())

@@ -70,7 +70,9 @@ void OVActivityIndicator::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), m_backgroundColor);
-    const qreal side = qMin(width(), height());
+    // The spinner keeps its style's size: an indicator laid over a whole window dims all of it
+    // and spins in its middle, it does not grow to the window's size.
+    const qreal side = qMin<qreal>(qMin(width(), height()), sizeHint().width());
     const qreal outer = side / 2.0;
     const qreal inner = outer * 0.45;
     const qreal thickness = qMax<qreal>(1.5, side / 11.0);

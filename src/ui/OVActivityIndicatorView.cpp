@@ -15,13 +15,16 @@
 namespace {
 
 // A plain panel that fills itself with a colour, rounded when asked; translucent colours let
-// the screen beneath show through.
+// the screen beneath show through. A panel with a backdrop shows none of it: it lays its colour
+// over the window's plain background dimmed as the layer under it dims, so it looks the same
+// but a text of the screen under it never mixes with the panel's own.
 class OVOverlayPanel : public QWidget
 {
 public:
-    OVOverlayPanel(const QColor &color, qreal radius)
+    OVOverlayPanel(const QColor &color, qreal radius, const QColor &backdropDim = QColor())
         : m_color(color)
         , m_radius(radius)
+        , m_backdropDim(backdropDim)
     {
     }
 
@@ -31,13 +34,21 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
+        const QRectF area(rect());
+        if (m_backdropDim.isValid()) {
+            painter.setBrush(window()->palette().color(QPalette::Window));
+            painter.drawRoundedRect(area, m_radius, m_radius);
+            painter.setBrush(m_backdropDim);
+            painter.drawRoundedRect(area, m_radius, m_radius);
+        }
         painter.setBrush(m_color);
-        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        painter.drawRoundedRect(area, m_radius, m_radius);
     }
 
 private:
     QColor m_color;
     qreal m_radius;
+    QColor m_backdropDim;
 };
 
 constexpr int loadingSide = 220;
@@ -69,9 +80,10 @@ void OVActivityIndicatorView::ensureViews()
     for (QWidget *piece : std::initializer_list<QWidget *>{m_activityIndicatorView, m_progressView, m_loadingLabel,
                                                            m_closeButton, m_containerView})
         delete piece;
-    m_containerView = new OVOverlayPanel(QColor::fromRgbF(0, 0, 0, 0.4), 0);
+    const QColor dim = QColor::fromRgbF(0, 0, 0, 0.4);
+    m_containerView = new OVOverlayPanel(dim, 0);
     m_containerView->setObjectName(QStringLiteral("containerView"));
-    m_loadingView = new OVOverlayPanel(QColor::fromRgbF(0, 0, 0, 0.3), 10);
+    m_loadingView = new OVOverlayPanel(QColor::fromRgbF(0, 0, 0, 0.3), 10, dim);
     m_loadingView->setObjectName(QStringLiteral("loadingView"));
     m_loadingView->setParent(m_containerView);
     m_loadingView->setFixedSize(loadingSide, loadingSide);

@@ -1,5 +1,6 @@
 #include "ui/OVHelpManager.h"
 
+#include "platform/foundation/OVSeams.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVPopoverMenuViewController.h"
 #include "core/OVLocalized.h"
@@ -52,6 +53,12 @@ void OVHelpManager::setURLOpener(URLOpener opener) { urlOpener() = std::move(ope
 void OVHelpManager::setSystemInformationPresenter(ScreenPresenter presenter) { systemInformationPresenter() = std::move(presenter); }
 void OVHelpManager::setBugReporterFactory(BugReporterFactory factory) { bugReporterFactory() = std::move(factory); }
 
+// The app's root fills them: the help documentation opens through the app's URL handler, the
+// other two items show the diagnostics' screens.
+OV_SEAM("OVHelpManager::setURLOpener", urlOpener(), OVHelpManager::setURLOpener({}));
+OV_SEAM("OVHelpManager::setSystemInformationPresenter", systemInformationPresenter(), OVHelpManager::setSystemInformationPresenter({}));
+OV_SEAM("OVHelpManager::setBugReporterFactory", bugReporterFactory(), OVHelpManager::setBugReporterFactory({}));
+
 OVPopoverMenuViewController *OVHelpManager::createHelpPopoverWithParentViewController(QWidget *parentViewController)
 {
     m_parentViewController = parentViewController;
@@ -84,7 +91,7 @@ std::optional<QUrl> OVHelpManager::helpContentURL()
 void OVHelpManager::openHelpContent()
 {
     const std::optional<QUrl> url = helpContentURL();
-    if (url && urlOpener())
+    if (url && OVSeams::filled(urlOpener(), "OVHelpManager::setURLOpener"))
         urlOpener()(*url);
 }
 
@@ -110,7 +117,7 @@ void OVHelpManager::carryOut(const QString &itemId)
     if (itemId == menuItemIdDocs()) {
         openHelpContent();
     } else if (itemId == menuItemIdSystem()) {
-        if (m_parentViewController && systemInformationPresenter())
+        if (m_parentViewController && OVSeams::filled(systemInformationPresenter(), "OVHelpManager::setSystemInformationPresenter"))
             systemInformationPresenter()(m_parentViewController);
     } else if (itemId == menuItemIdReportABug()) {
         if (m_parentViewController && bugReporterFactory())

@@ -4,6 +4,7 @@
 #include "core/OVLocalized.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVSeams.h"
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVConnectedCircleView.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -169,13 +171,44 @@ QMessageBox::ButtonRole roleForStyle(OVAlertAction::Style style)
     return QMessageBox::AcceptRole;
 }
 
+// A sheet that draws its own edge. A style sheet on the sheet would draw the same edge, but it
+// would also polish every widget of the content again each time a sheet opens.
+class OVUIUtilitiesEdgedSheet : public QDialog
+{
+public:
+    using QDialog::QDialog;
+    void setEdgeColor(const QColor &color)
+    {
+        m_edge = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QDialog::paintEvent(event);
+        if (!m_edge.isValid())
+            return;
+        QPainter painter(this);
+        const QRect all = rect();
+        painter.fillRect(QRect(all.left(), all.top(), all.width(), cEdge), m_edge);
+        painter.fillRect(QRect(all.left(), all.bottom() - cEdge + 1, all.width(), cEdge), m_edge);
+        painter.fillRect(QRect(all.left(), all.top(), cEdge, all.height()), m_edge);
+        painter.fillRect(QRect(all.right() - cEdge + 1, all.top(), cEdge, all.height()), m_edge);
+    }
+
+private:
+    static constexpr int cEdge = 2;
+    QColor m_edge;
+};
+
 // A sheet over the middle of the parent's window. It is modal, so it always offers a way out:
 // the content's own close control when it has one (it says so through the property
 // "ovSheetHasCloseControl"), otherwise a "Done" button in the bar; Escape closes it too.
 QDialog *presentSheet(QWidget *content, QWidget *parentController)
 {
     QWidget *parent = parentController ? parentController : OVUIUtilities::rootViewController();
-    auto *sheet = new QDialog(parent ? parent->window() : nullptr);
+    auto *sheet = new OVUIUtilitiesEdgedSheet(parent ? parent->window() : nullptr);
     sheet->setObjectName(QStringLiteral("formSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *navigation = qobject_cast<OVNavigationController *>(content);
@@ -197,8 +230,7 @@ QDialog *presentSheet(QWidget *content, QWidget *parentController)
     // Without a window manager nothing frames the sheet: it draws its own edge.
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
         const QColor edge = theme->colorForName(QStringLiteral("tableFolderSeperatorColor"));
-        if (edge.isValid())
-            sheet->setStyleSheet(QStringLiteral("QDialog#formSheet { border: 2px solid %1; }").arg(edge.name()));
+        sheet->setEdgeColor(edge);
         layout->setContentsMargins(2, 2, 2, 2);
     }
     // Whatever has the focus inside, Escape leaves the sheet.
@@ -264,7 +296,7 @@ void OVUIUtilities::showAlertToSettings(const QString &title, const QString &mes
                        {OVAlertAction::actionWithTitle(OVLocalizedString("Settings"),
                                                        OVAlertAction::Style::Default,
                                                        [] {
-                                                           if (s_openSettingsHandler)
+                                                           if (OVSeams::filled(s_openSettingsHandler, "OVUIUtilities::setOpenSettingsHandler"))
                                                                s_openSettingsHandler();
                                                        }),
                         OVAlertAction::actionWithTitle(QStringLiteral("Cancel"), OVAlertAction::Style::Cancel)});
@@ -274,6 +306,8 @@ void OVUIUtilities::setOpenSettingsHandler(std::function<void()> handler)
 {
     s_openSettingsHandler = std::move(handler);
 }
+
+OV_SEAM("OVUIUtilities::setOpenSettingsHandler", s_openSettingsHandler, OVUIUtilities::setOpenSettingsHandler({}));
 
 bool OVUIUtilities::openSettings()
 {

@@ -9,6 +9,7 @@
 #include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVRequestBuilder.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -164,7 +165,7 @@ void OVWeblinkSynchronizer::openFirstSyncLink()
             return;
         const QUrl url = syncLinkURL(links.first()->linkEntryID());
         OVDispatch::async([url] {
-            if (const auto &open = OVWeblinksHooks::shared().openURL)
+            if (const auto &open = OVWeblinksHooks::shared().openURL; OVSeams::filled(open, "OVWeblinksHooks::openURL"))
                 open(url);
         });
     });
@@ -179,7 +180,7 @@ void OVWeblinkSynchronizer::finishSynchronization()
     setReport(OVLocalizedString("module %1 has been synchronized").arg(OVLocalizedString("OVSynchronizeWebLinks")));
     setSyncState(error() ? OVSyncStateFailed : OVSyncStateFinished);
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
-        if (const auto &reset = OVWeblinksHooks::shared().resetNewContentWebLinks)
+        if (const auto &reset = OVWeblinksHooks::shared().resetNewContentWebLinks; OVSeams::filled(reset, "OVWeblinksHooks::resetNewContentWebLinks"))
             reset();
     if (OVSynchronizeModuleDelegate *owner = delegate())
         owner->synchronizeDidSynchWithError(this, error());

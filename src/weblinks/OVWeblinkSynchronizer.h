@@ -47,7 +47,6 @@ public:
     void stop() override;
     // The end of a first-generation download (main thread).
     void webLinkDidLoad() override;
-    WebLinkDownloader *webLinkDownloader() const { return m_webLinkDownloader.get(); }
     // The app URL that opens a link in the web-link screens; the id travels percent-encoded.
     static QUrl syncLinkURL(const QString &linkEntryID);
 

@@ -7,6 +7,7 @@
 #include "network/OVRequestBuilder.h"
 #include "network/OVSOAPConnection.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXMLDocument.h"
@@ -205,7 +206,7 @@ LinkListItem *WebLinkDownloader::storedLink(const QString &linkEntryID) const
 void WebLinkDownloader::changeTabTitle(const QString &title)
 {
     OVDispatch::async([title] {
-        if (const auto &setTitle = OVWeblinksHooks::shared().setWebTabTitle)
+        if (const auto &setTitle = OVWeblinksHooks::shared().setWebTabTitle; OVSeams::filled(setTitle, "OVWeblinksHooks::setWebTabTitle"))
             setTitle(title);
     });
 }

@@ -85,9 +85,6 @@ public:
     // Re-sends itself to the main thread when called elsewhere; tells the delegate there.
     void finilizeDownload();
 
-    QStringList linksInstalled() const { return m_linksInstalled; }
-    QStringList linksToInstall() const { return m_linksToInstall; }
-
 private:
     void saveContext();
     LinkListItem *storedLink(const QString &linkEntryID) const;

@@ -6,6 +6,7 @@
 #include "model/Favorite.h"
 #include "model/LinkListItem.h"
 #include "model/OVPersistency.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -110,7 +111,7 @@ WebLinkOpener::Target WebLinkOpener::openLink(LinkListItem *link)
     Target target = Target::None;
     if (url->scheme() == QLatin1String("orvanta")) {
         target = Target::AppURL;
-        if (const auto &open = OVWeblinksHooks::shared().openURL)
+        if (const auto &open = OVWeblinksHooks::shared().openURL; OVSeams::filled(open, "OVWeblinksHooks::openURL"))
             open(*url);
         preferences->setCurrentWeblinkFolder(link->state());
     } else if (link->state() == webLinkOpenerSyncLinks) {
@@ -119,7 +120,7 @@ WebLinkOpener::Target WebLinkOpener::openLink(LinkListItem *link)
             m_presenters.serviceAccountPopup(*url, link->displayName());
     } else if (openIn == QLatin1String("Browser")) {
         target = Target::Browser;
-        if (const auto &open = OVWeblinksHooks::shared().openExternalURL)
+        if (const auto &open = OVWeblinksHooks::shared().openExternalURL; OVSeams::filled(open, "OVWeblinksHooks::openExternalURL"))
             open(*url);
         preferences->setCurrentWeblinkFolder(link->state());
     } else if (openIn == QLatin1String("OrvantaApp")) {

@@ -18,6 +18,7 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
+#include "shell/OVAppRoot.h"
 #include "store/OVPeerStoreManager.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"
@@ -79,6 +80,8 @@ protected:
     {
         TestAppHomeFixture::SetUp();
         appHome().useOwnResources();
+        // The seams as the app's root fills them; the core is then built without a window.
+        OVAppRoot::fillSeams();
         OVAlertPresenter::setCurrent(&presenter);
     }
 

@@ -67,7 +67,7 @@ TEST_F(AppCoreStart, NamesTheServicesNobodyInstalledOnceAtStart)
         if (line.startsWith(QStringLiteral("App core services not installed: ")))
             lines << line;
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.first(), QStringLiteral("App core services not installed: configureCredentialsItems, authenticateWithBioMetrics"));
+    EXPECT_EQ(lines.first(), QStringLiteral("App core services not installed: authenticateWithBioMetrics"));
 
     // With every one installed there is nothing to name.
     services.configureCredentialsItems = services.authenticateWithBioMetrics = [] {};
@@ -244,7 +244,9 @@ public:
 
 TEST_F(AppCoreStart, DocumentManagerAsksAndStartsTheSynchronisationControllerAfterConfigure)
 {
+    // The root's entries and the documentation module's own one, each from its own place.
     OVDocumentManager::setHooks({});
+    OVAppRoot::fillSeams();
     preferences()->setAvailableModules(allModules());
     preferences()->setDefaultServerUrl(QStringLiteral("http://127.0.0.1:1"));
     core()->configureCore();

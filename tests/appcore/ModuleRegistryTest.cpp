@@ -15,6 +15,7 @@
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "shell/OVAppRoot.h"
 #include "sync/OVServerStatusManager.h"
 #include "ui/OVWidgetViewController.h"
 
@@ -451,7 +452,7 @@ TEST_F(ModuleRegistry, EachModuleIsMadeWithItsHomeWidgetAndTheStripGetsTheRegist
     std::unique_ptr<OVModule> home(OVModuleManager::moduleWithClassName(QStringLiteral("OVModuleHome")));
     EXPECT_EQ(home->widgetViewController(), nullptr) << "no status widget while the status is not checked";
 
-    OVModuleManager::installAppCoreServices();
+    OVAppRoot::fillSeams();
     registry()->loadModulesFromArray({moduleEntry("OVModuleBriefing", "moduleBriefing", "1")});
     ASSERT_TRUE(OVAppCoreServices::current().modules);
     EXPECT_EQ(OVAppCoreServices::current().modules(), registry()->modules());

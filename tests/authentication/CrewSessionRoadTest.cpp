@@ -9,7 +9,13 @@
 #include "ui/OVRoundedView.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "preferences/OVPreferences.h"
+#include "shell/OVTabBar.h"
+#include "shell/OVTabBarController.h"
+#include "shell/SceneDelegate.h"
 #include "news/OVStatusMessagesSynchronizer.h"
+#include "news/screens/OVMessageAlertViewController.h"
+#include "platform/application/OVApplication.h"
+#include "support/WindowInput.h"
 #include "support/operator/OperatorNotificationService.h"
 #include "support/AssembledApp.h"
 #include "support/TestPaths.h"
@@ -30,6 +36,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -65,6 +72,15 @@ protected:
             return OVError(OVError::appDomain(), -1, QStringLiteral("test"), QStringLiteral("no answer"));
         TestWait::processEventsFor(30);
         return *read;
+    }
+    // What the main window's banner says, "title: message", when it says a notice of the app's
+    // (its first two lines); empty when no banner is up.
+    static QString bannerNotice()
+    {
+        OVMessageAlertViewController *banner = OVMessageAlertViewController::attachedBanner();
+        if (!banner || !banner->isVisible())
+            return QString();
+        return banner->contentLabel()->text() + QStringLiteral(": ") + banner->messageLabel()->text();
     }
     // The home's user area, its Logout button (the operator's setting on), the confirmation.
     static bool signOutByClicks()
@@ -303,35 +319,130 @@ TEST_F(CrewSessionRoad, TheUserAreasLogoutSignsOutAndLeavesNothingOfTheUser)
     }
 }
 
-// The operator asks for a newer app. The update alert never covers the run's own alert: after a
-// run whose status check failed, the run's error is up alone, and the update alert follows once
-// it is answered.
-TEST_F(CrewSessionRoad, TheUpdateAlertWaitsUntilTheRunsAlertIsAnswered)
+// The operator asks for a newer app. The update is said by a banner on the main window, never an
+// alert, and never while one of the run's alerts is up: after a run whose status check failed,
+// the run's error is up alone, and the notice follows once it is answered.
+TEST_F(CrewSessionRoad, TheUpdateNoticeWaitsUntilTheRunsAlertIsAnswered)
 {
+    const QString notice = QStringLiteral("OrvantaApp Update: New update of the OrvantaApp is available: ");
+    // What the banners said, as they came and went (a banner goes after a few seconds).
+    QStringList said;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&said] {
+        const QString text = bannerNotice();
+        if (!text.isEmpty() && (said.isEmpty() || said.last() != text))
+            said << text;
+    });
+    watch.start(20);
+    const auto noticeSaid = [&said, &notice] {
+        return std::any_of(said.cbegin(), said.cend(), [&notice](const QString &text) { return text.startsWith(notice); });
+    };
     publishDemoContent();
     ASSERT_TRUE(startApp(Generation::First));
     ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
     ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
-    // The status document asks for 9.9: once the run is over the update alert comes, alone.
-    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 15000));
-    ASSERT_EQ(visibleAlerts().size(), 1) << visibleAlerts().join('\n').toStdString();
-    EXPECT_TRUE(visibleAlerts().first().startsWith(QStringLiteral("OrvantaApp Update"))) << visibleAlerts().first().toStdString();
-    ASSERT_TRUE(clickAlertButton(QStringLiteral("OK")));
+    // The status document asks for a newer version: once the run is over the notice comes, and
+    // no alert.
+    ASSERT_TRUE(waitFor([&] { return noticeSaid(); }, 15000)) << said.join('\n').toStdString();
+    EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([] { return !OVMessageAlertViewController::attachedBanner(); }, 15000));
+    said.clear();
 
     // Now the status check fails and the run ends with an error of its own (its menu is refused).
     server().status().setAnswer(OperatorFault::soapFault(500));
     server().firstGeneration().answer(QStringLiteral("GetMenuXml_ConnID_Tenant"), OperatorFault::status(500, "<html>down</html>"));
     EXPECT_FALSE(synchroniseByClicks());
     ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 15000));
-    // Long enough for an alert stacked behind it to have come up.
+    // Long enough for a notice raised behind it to have come up.
     TestWait::processEventsFor(1200);
     ASSERT_EQ(visibleAlerts().size(), 1) << visibleAlerts().join('\n').toStdString();
     EXPECT_FALSE(visibleAlerts().first().startsWith(QStringLiteral("OrvantaApp Update"))) << visibleAlerts().first().toStdString();
+    EXPECT_FALSE(noticeSaid()) << said.join('\n').toStdString();
     ASSERT_TRUE(clickAlertButton(QStringLiteral("OK")));
-    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 15000));
-    ASSERT_EQ(visibleAlerts().size(), 1) << visibleAlerts().join('\n').toStdString();
-    EXPECT_TRUE(visibleAlerts().first().startsWith(QStringLiteral("OrvantaApp Update"))) << visibleAlerts().first().toStdString();
-    clickAlertButton(QStringLiteral("OK"));
+    EXPECT_TRUE(waitFor([&] { return noticeSaid(); }, 15000)) << said.join('\n').toStdString();
+    EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
+}
+
+// The update notice comes by itself, while the crew member types into the library's search and
+// clicks on: every key reaches the field it was typed into and the click reaches the tab bar,
+// keys and click handed to the main window as the window system hands them.
+TEST_F(CrewSessionRoad, TheUpdateNoticeTakesNoneOfTheKeysOrClicksMeantForTheScreen)
+{
+    publishDemoContent();
+    ASSERT_TRUE(startApp(Generation::First));
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    // The run's own notice is said and gone (an alert, where one came, answered).
+    TestWait::processEventsFor(1000);
+    while (visibleAlert())
+        clickAlertButton(QStringLiteral("OK"));
+    ASSERT_TRUE(waitFor([] { return !OVMessageAlertViewController::attachedBanner(); }, 15000));
+
+    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    QLineEdit *search = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        search = findVisible<QLineEdit>([](QLineEdit *field) { return field->placeholderText() == QStringLiteral("Search"); });
+        return search != nullptr;
+    }));
+    // The window system gives the window the keyboard when it is clicked into; offscreen the test does.
+    window()->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window()->isActiveWindow(); }));
+    ASSERT_TRUE(WindowInput::click(search));
+    ASSERT_TRUE(waitFor([&] { return search->hasFocus(); }));
+    QString typed;
+    const auto type = [&](QChar letter) {
+        WindowInput::key(search, 0, Qt::NoModifier, QString(letter));
+        typed += letter;
+        TestWait::processEventsFor(20);
+    };
+    type(QLatin1Char('M'));
+    // Back from the background: the operator still asks for 9.9, so the notice comes again while
+    // the crew member goes on typing.
+    OVApplication::sharedApplication()->setApplicationState(OVApplication::State::Background);
+    OVApplication::sharedApplication()->setApplicationState(OVApplication::State::Active);
+    const QString letters = QStringLiteral("anual operations part a");
+    qsizetype next = 0;
+    const auto noticeUp = [] { return !bannerNotice().isEmpty() || visibleAlert() != nullptr; };
+    while (!noticeUp() && next < letters.size())
+        type(letters.at(next++));
+    ASSERT_TRUE(waitFor(noticeUp, 5000)) << "no update notice after the return from the background";
+    EXPECT_TRUE(bannerNotice().startsWith(QStringLiteral("OrvantaApp Update: "))) << bannerNotice().toStdString();
+    while (next < letters.size())
+        type(letters.at(next++));
+    EXPECT_EQ(search->text().toStdString(), typed.toStdString());
+    EXPECT_TRUE(search->hasFocus());
+    // Once it rests, the banner lies under the bars of the screen in front, their titles whole.
+    useTheme(true);
+    waitFor([] { return false; }, 600);
+    if (OVMessageAlertViewController *banner = OVMessageAlertViewController::attachedBanner()) {
+        const QRect onWindow(banner->mapTo(window(), QPoint(0, 0)), banner->size());
+        for (QWidget *bar : window()->findChildren<QWidget *>(QStringLiteral("navigationBar"))) {
+            if (bar->isVisible()) {
+                EXPECT_FALSE(QRect(bar->mapTo(window(), QPoint(0, 0)), bar->size()).intersects(onWindow))
+                    << bar->parentWidget()->metaObject()->className();
+            }
+        }
+        // And a click on it reaches what lies under it.
+        QWidget *hit = window()->childAt(onWindow.center());
+        EXPECT_TRUE(hit && hit != banner && !banner->isAncestorOf(hit));
+    }
+    grab(QStringLiteral("crew-road-update-notice-day"));
+    useTheme(false);
+    grab(QStringLiteral("crew-road-update-notice-night"));
+    useTheme(true);
+
+    // A click on the tab bar while the notice is up opens the tab.
+    ASSERT_TRUE(noticeUp());
+    OVTabBar *bar = scene()->tabbarController()->tabBar();
+    int home = -1;
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i).trimmed() == QStringLiteral("Home"))
+            home = i;
+    ASSERT_GE(home, 0);
+    EXPECT_TRUE(WindowInput::click(bar, bar->tabRect(home).center()));
+    EXPECT_TRUE(waitFor([&] { return scene()->tabbarController()->selectedIndex() == home; }, 3000));
+    while (visibleAlert())
+        clickAlertButton(QStringLiteral("OK"));
 }
 
 // The crew member signs out and in again while a message waits at the server: the first check

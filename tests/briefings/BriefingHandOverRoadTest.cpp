@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QToolButton>
@@ -92,6 +93,35 @@ protected:
             for (const auto &[key, device] : sheet->udpTableViewController()->sortedDevices())
                 names << key + QLatin1Char('=') + device.displayName;
         return names.join(QStringLiteral(", "));
+    }
+    // The overlay's square hides what lies under it: the tab's own centred text beneath it does
+    // not show through and mix with the overlay's text. Grabbed with and without that text.
+    void expectTheOverlayHidesTheTabsText()
+    {
+        QPointer<QWidget> square = findVisible<QWidget>([](QWidget *widget) { return widget->objectName() == QLatin1String("loadingView"); });
+        QLabel *summary = findVisible<QLabel>([](QLabel *label) { return label->objectName() == QLatin1String("briefingSummaryLabel"); });
+        ASSERT_TRUE(square && summary);
+        const QRect onWindow(square->mapTo(window(), QPoint(0, 0)), square->size());
+        ASSERT_TRUE(onWindow.intersects(QRect(summary->mapTo(window(), QPoint(0, 0)), summary->size())));
+        const QString text = summary->text();
+        for (const bool day : {true, false}) {
+            SCOPED_TRACE(day ? "day" : "night");
+            useTheme(day);
+            const QImage withText = window()->grab(onWindow).toImage();
+            summary->setText(QString());
+            const QImage without = window()->grab(onWindow).toImage();
+            summary->setText(text);
+            // The overlay goes by itself a few seconds after the end: a pair grabbed while it
+            // went says nothing.
+            if (!square || !square->isVisible())
+                break;
+            int showing = 0;
+            for (int y = 0; y < withText.height(); ++y)
+                for (int x = 0; x < withText.width(); ++x)
+                    showing += withText.pixel(x, y) != without.pixel(x, y);
+            EXPECT_EQ(showing, 0) << "pixels of \"" << text.toStdString() << "\" show through the overlay";
+        }
+        useTheme(true);
     }
     QString events() { return peer ? peer->events().join(QLatin1Char('\n')) : QString(); }
     // Asks the peer for its briefings; the states it holds of this OV id.
@@ -381,6 +411,7 @@ TEST_F(BriefingHandOverRoad, TheActiveBriefingGoesThroughTheStoreToTheDevicePick
         << briefingStateText(briefing->state()).toStdString() << "\n" << events().toStdString();
     const QString sent = QStringLiteral("Briefing %1 %2 was successfully transferred!").arg(briefing->displayName(), briefing->comment());
     EXPECT_TRUE(waitFor([&] { return shownOnTheWindow(sent); })) << visibleAlerts().join('\n').toStdString();
+    expectTheOverlayHidesTheTabsText();
     grabInBothThemes(QStringLiteral("briefing-handover-store-sent"));
 
     // The other device holds it active and says so.

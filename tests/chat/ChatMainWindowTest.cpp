@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -140,6 +141,7 @@ protected:
         const QFontMetricsF painted(OVPeerStoreChatMessageBubbleView::textFont(), room->listView()->viewport());
         OVPeerStoreChatMessageListView *list = room->listView();
         QAbstractItemModel *model = list->model();
+        std::optional<QRectF> above;
         for (int row = 0; row < model->rowCount(); ++row) {
             const OVPeerStoreChatMessageBubbleView bubble = room->listModel()->bubble(row);
             const QString text = bubble.shownText();
@@ -166,6 +168,12 @@ protected:
             EXPECT_LE(placed.bottom(), rect.bottom() + 1.0);
             EXPECT_GE(placed.left(), rect.left() - 0.01);
             EXPECT_LE(placed.right(), rect.right() + 0.01);
+            // Inside its row (the first one inside the list), and apart from the bubble above.
+            EXPECT_GE(placed.top(), rect.top() - 0.01);
+            if (above) {
+                EXPECT_GE(placed.top() - above->bottom(), 4 - 0.01) << "row " << row << " touches the bubble above";
+            }
+            above = placed;
         }
     }
 

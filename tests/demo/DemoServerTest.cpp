@@ -24,6 +24,7 @@
 #include "preferences/OVPreferences.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/MainWindowViewControllerFactory.h"
+#include "shell/OVAppRoot.h"
 #include "shell/OVTabBar.h"
 #include "shell/OVTabBarController.h"
 #include "support/TestScreens.h"
@@ -200,6 +201,7 @@ protected:
             values.insert(it.key(), it.value());
         QString errorText;
         ASSERT_TRUE(appHome().writeManagedConfiguration(values, &errorText)) << errorText.toStdString();
+        OVAppRoot::fillSeams();
         OVOrvantaAppCore::shared()->configureCore();
     }
 

@@ -3,6 +3,7 @@
 
 #include "SettingsFixture.h"
 #include "diagnostics/screens/OVDiagnosticsServices.h"
+#include "shell/OVAppRoot.h"
 #include "shell/OVDiagnosticsShellHooks.h"
 #include "support/TestScreens.h"
 
@@ -184,7 +185,7 @@ TEST_F(DiagnosticsScreensTest, IndexActionsWaitForTheSynchronisationAndTheRowsSh
     OVIndexManager::sharedIndexManager()->registerModuleIndexer(&indexer);
     OVSynchronizeModule synchronization;
     // The app's own hooks reach the index; the module and the synchronisation are the test's.
-    OVDiagnosticsShellHooks::install();
+    OVAppRoot::fillSeams();
     OVDiagnosticsServices::shared().moduleByName = [&](const QString &name) {
         return name == QLatin1String("moduleDocumentation") ? &documentation : nullptr;
     };

@@ -5,6 +5,7 @@
 
 #include "diagnostics/screens/OVSettingsViewController.h"
 #include "preferences/OVQRCodeDecoder.h"
+#include "shell/OVAppRoot.h"
 #include "shell/OVDiagnosticsShellHooks.h"
 
 #include <QProcess>
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
-        OVDiagnosticsShellHooks::install();
+        OVAppRoot::fillSeams();
         preferences()->setDefaultServerUrl(QStringLiteral("https://before.example.test"));
     }
 

@@ -13,6 +13,7 @@
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "home/OVModuleNotices.h"
 #include "module/OVSyncState.h"
+#include "shell/OVAppRoot.h"
 #include "ui/OVCollectionView.h"
 #include "ui/OVThemeManager.h"
 #include "ui/UiEvents.h"
@@ -86,8 +87,10 @@ protected:
             module.activate();
             module.synchronize();
         };
+        // The documentation's part of the app's seams, the download list's presenter among them;
+        // the test's own synchronisation in place of the root's.
+        OVAppRoot::fillSeams(OVAppRoot::SeamsOf::documentation);
         OVDocumentManager::setHooks(hooks);
-        OVDocumentGridDownloadViewController::registerAsDownloadList();
     }
     void TearDown() override
     {

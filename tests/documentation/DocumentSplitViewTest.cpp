@@ -48,6 +48,7 @@
 #include "preferences/OVPreferences.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/MainWindowViewControllerFactory.h"
+#include "shell/OVAppRoot.h"
 #include "shell/OVTabBar.h"
 #include "shell/OVTabBarController.h"
 #include "support/FixtureBuilders.h"
@@ -711,7 +712,7 @@ TEST_F(DocumentSplitViewTest, AnEpubDocumentOpensInTheBookReaderWhoseConfirmReco
     const QString manual = QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub");
     if (!QFile::exists(manual))
         GTEST_SKIP() << "no ePub manual on this machine";
-    OVBookReader::registerAsDocumentBookOpener();
+    OVAppRoot::fillSeams();
     QDir().mkpath(OVPathUtilities::orvantaEpubViewerFolderPath());
     OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
     const auto addBook = [&](const char *id, bool mustConfirm) {
@@ -1482,7 +1483,7 @@ TEST(QRCodeReaderWrapperTest, EachWrapperTellsOnlyItsOwnDelegateAndNothingOnceSt
 // document, and Back returns to the split screen, whose own bar hides the stack's again.
 TEST_F(DocumentSplitViewTest, TheVersionsScreenHasATitleAndAWayBack)
 {
-    DetailDocumentViewController::registerAsVersionsScreen();
+    OVAppRoot::fillSeams();
     OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
     Document *manual = addDocument(QStringLiteral("ops-a"));
     save();
@@ -1662,7 +1663,7 @@ TEST_F(DocumentSplitViewTest, EachShippedSortColumnSortsByItsOwnKeyBothWays)
 // its name is shown whole beside its counts, on the small screen and the large one.
 TEST_F(DocumentSplitViewTest, AFolderHeaderOpensFromATapAnywhereAndShowsItsWholeName)
 {
-    OVFolderViewController::registerAsFolderScreen();
+    OVAppRoot::fillSeams();
     OVPreferences::sharedInstance()->setDocumentationLastViewMode(0);
     const QStringList names{QStringLiteral("Crew Notices"), QStringLiteral("Manuals"), QStringLiteral("Operations Engineering Bulletins")};
     for (const QString &name : names) {

@@ -244,6 +244,36 @@ TEST_F(EpubPageBridge, AHostileBookShowsWithNothingRunOrFetched)
     EXPECT_EQ(server.requestCount(), 0);
 }
 
+// Paged sideways, the reader moves the page and the page takes another height before the engine
+// has told of the move (its scroll event comes at the next frame, after the new layout): the
+// passage the move showed at the top stays on the screen, not the one the new layout puts at the
+// old offset. The page is held busy right after the move so that the new size reaches it first.
+TEST_F(EpubPageBridge, APassageMovedToStaysShownWhenTheHeightChangesBeforeTheMoveIsTold)
+{
+    view->addUserScript(BookReaderScript::overflowScript(QStringLiteral("-webkit-paged-x")).source);
+    QString chapter = QStringLiteral("<html><body>");
+    for (int i = 1; i <= 300; ++i)
+        chapter += QStringLiteral("<p>Passage%1 goes on with words enough to fill a few lines of a narrow page.</p>").arg(i);
+    chapter += QStringLiteral("</body></html>");
+    ASSERT_TRUE(showPage(chapter));
+    ASSERT_TRUE(TestWait::until([&] { return text(QStringLiteral("String(document.documentElement.scrollWidth)")).toInt() > 5000; }));
+    // The word at the top of the fourth screen, found there and the page taken back to its start.
+    const QString noteWord = QStringLiteral(
+        "(function () { window.scrollTo(1500, 0); window.noted = null;"
+        " for (var y = 1; y < window.innerHeight && !window.noted; y += 4) { var c = document.caretRangeFromPoint(250, y);"
+        "  if (c && c.startContainer.nodeType === 3) { c.expand('word'); if (c.toString().trim()) window.noted = c; } }"
+        " window.scrollTo(0, 0); return window.noted ? window.noted.toString() : ''; })()");
+    const QString word = text(noteWord);
+    ASSERT_FALSE(word.isEmpty());
+    ASSERT_TRUE(TestWait::until([&] { return view->scrollPosition().x() == 0; }));
+    view->evaluateJavaScript(QStringLiteral("scrollPageTo(1500, 0); for (var until = Date.now() + 500; Date.now() < until;) {}"));
+    view->widget()->resize(500, 300);
+    const QString shown = QStringLiteral("(function () { var r = window.noted.getBoundingClientRect();"
+                                         " return window.innerHeight + ' ' + (r.right > 0 && r.left < window.innerWidth ? 'shown' : 'gone at ' + Math.round(r.left))"
+                                         " + ' from ' + window.scrollX; })()");
+    EXPECT_TRUE(TestWait::until([&] { return text(shown).startsWith(QStringLiteral("300 shown")); })) << word.toStdString() << ": " << text(shown).toStdString();
+}
+
 TEST_F(EpubPageBridge, OneMarkupPerPageAndALargeChapter)
 {
     ASSERT_TRUE(showPage(QStringLiteral("<html><body><p id=\"t\">first</p></body></html>"), QStringLiteral("a.xhtml"), 1));

@@ -159,6 +159,34 @@ protected:
         return chapter;
     }
 
+    // Paged sideways, screens on with the Right key from where the switch put the chapter, once
+    // its place has been restored, and back with Left from its last screen (Right there would
+    // open the next chapter). Each press is waited for until the page shows the screen it
+    // steps to and the reader has heard so: the engine tells of a move at a later frame, and
+    // the late report of the press before must not pass for this one's.
+    void pageOnSideways(BookReaderContainer *reader, int chapter, int presses)
+    {
+        const auto evaluate = [&](const QString &script) {
+            return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+        };
+        ASSERT_TRUE(waitFor([&] { return !reader->center()->isRestoringPosition(); }, 30000));
+        for (int press = 0; press < presses; ++press) {
+            const QStringList place = evaluate(QStringLiteral("window.scrollX + ',' + document.documentElement.scrollWidth + ',' + window.innerWidth")).split(u',');
+            ASSERT_EQ(place.size(), 3);
+            const qreal screen = place[2].toDouble();
+            ASSERT_GT(screen, 0);
+            const qreal from = std::round(place[0].toDouble() / screen) * screen;
+            const qreal length = place[1].toDouble();
+            const bool on = from + screen < length;
+            const qreal to = on ? qMin(from + screen, length - screen) : from - screen;
+            ASSERT_GE(to, 0) << "a chapter of a single screen";
+            EpubWindowInput::key(reader, on ? Qt::Key_Right : Qt::Key_Left);
+            ASSERT_TRUE(waitFor([&] {
+                return position(reader) && position(reader)->first == chapter && std::abs(evaluate(QStringLiteral("String(window.scrollX)")).toDouble() - to) < 1
+                    && std::abs(reader->center()->currentReaderPage()->readerWebView()->contentOffset().x() - to) < 1;
+            }, 20000)) << "press " << press << ": at " << evaluate(QStringLiteral("String(window.scrollX)")).toStdString() << " instead of " << to;
+        }
+    }
     // A book paged sideways after a switch and after a reopen: its first page whole, the pages
     // left counted down to none on its last page.
     void expectWholePagesAndPagesLeft(PagingScript script, BookReaderScrollDirection layout);
@@ -450,11 +478,9 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
                 return position(reader) && position(reader)->first == chapter
                     && evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto");
             }, 30000));
-            for (int press = 0; press < 3; ++press) {
-                const std::optional<std::pair<int, int>> from = position(reader);
-                pressKey(reader, Qt::Key_Right);
-                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 20000));
-            }
+            pageOnSideways(reader, chapter, 3);
+            if (HasFatalFailure())
+                return;
         } else {
             evaluate(QStringLiteral("(document.body.querySelectorAll('p')[8].scrollIntoView(), '')"));
         }
@@ -562,11 +588,9 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndARe
                 return position(reader) && position(reader)->first == chapter
                     && evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto");
             }, 30000));
-            for (int press = 0; press < 3; ++press) {
-                const std::optional<std::pair<int, int>> from = position(reader);
-                EpubWindowInput::key(reader, Qt::Key_Right);
-                ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader) != from; }, 20000));
-            }
+            pageOnSideways(reader, chapter, 3);
+            if (HasFatalFailure())
+                return;
         } else {
             evaluate(QStringLiteral("(document.body.querySelectorAll('p')[8].scrollIntoView(), '')"));
         }
@@ -579,7 +603,13 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndARe
         }));
         const auto stays = [&](const char *step) {
             EXPECT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == chapter && evaluate(top) == before; }, 10000))
-                << step << ": " << evaluate(top).toStdString() << " instead of " << before.toStdString();
+                << step << ": " << evaluate(top).toStdString() << " instead of " << before.toStdString() << " ("
+                << evaluate(QStringLiteral("(function () { var r = window.noted ? window.noted.getBoundingClientRect() : {left: -1};"
+                                           " return 'x ' + window.scrollX + ' y ' + window.scrollY + ' of ' + document.documentElement.scrollWidth + 'x'"
+                                           " + document.documentElement.scrollHeight + ' in ' + window.innerWidth + 'x' + window.innerHeight"
+                                           " + ', word at ' + Math.round(r.left) + ',' + Math.round(r.top); })()"))
+                       .toStdString()
+                << ")";
         };
         window()->resize(1600, 700);
         stays("1600x700");
@@ -660,8 +690,12 @@ void EpubReaderRoad::expectWholePagesAndPagesLeft(PagingScript script, BookReade
         ASSERT_TRUE(waitFor([&] {
             page = reader->center()->currentReaderPage();
             view = page ? page->readerWebView() : nullptr;
-            // Laid out at the reader's full size (a window just shown lays its page out small first).
+            // Laid out at the reader's full size (a window just shown lays its page out small first),
+            // by the page too: its engine hears of a new size later than the widget, the later on
+            // a loaded machine, and the length it reports until then is the small layout's.
             return view && position(reader) == std::pair(1, 1) && view->isLineFlowKnown() && page->width() == reader->center()->width()
+                && evaluate(QStringLiteral("window.innerWidth + 'x' + window.innerHeight"))
+                       == QStringLiteral("%1x%2").arg(view->width()).arg(view->height())
                 && length() > 2 * extent() && paged() == sideways;
         }, 30000)) << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1) << " flow known "
                    << (view && view->isLineFlowKnown()) << " length " << (view ? length() : -1) << " of " << (view ? extent() : -1) << " paged "

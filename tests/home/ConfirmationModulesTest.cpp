@@ -2,6 +2,7 @@
 #include "core/OVAppCoreServices.h"
 #include "documentation/OVDocumentFavoriteHandler.h"
 #include "documentation/OVDocumentViewControllerConfigurator.h"
+#include "shell/OVAppRoot.h"
 #include "ui/OVCollectionView.h"
 #include "ui/OVCollectionViewCell.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
@@ -484,7 +485,7 @@ TEST_F(ConfirmationModulesTest, ConfiguratorsAndSortColumns)
 // confirmation tab's sort sheet offers the confirmation columns.
 TEST_F(ConfirmationModulesTest, EachTabsGridUsesItsOwnMenuAndSortColumns)
 {
-    OVHomeDocumentScreenParts::install();
+    OVAppRoot::fillSeams(OVAppRoot::SeamsOf::documentation);
     Document *notice = add(Place::Notices, State::ToConfirm);
     notice->setDisplayName(QStringLiteral("De-icing notice"));
     Favorite *favorite = notice->insertFavorite();

@@ -9,6 +9,7 @@
 #include "model/DocumentVersion.h"
 #include "model/OVPersistency.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "shell/OVAppRoot.h"
 #include "support/TestLogCapture.h"
 #include "support/operator/OperatorDocumentService.h"
 #include "support/operator/OperatorIdentityProvider.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         SyncFixture::SetUp();
-        OVModuleManager::installAppCoreServices();
+        OVAppRoot::fillSeams();
         OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
         Document *document = Document::insertNewObjectInContext(context);
         document->setOvUIID(QStringLiteral("doc-1"));

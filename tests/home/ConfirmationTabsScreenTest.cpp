@@ -9,6 +9,7 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "shell/OVAppRoot.h"
 #include "shell/OVTabBar.h"
 #include "shell/OVTabBarController.h"
 #include "shell/OVTabBarItem.h"
@@ -104,7 +105,7 @@ protected:
     {
         OVModuleManager *registry = OVModuleManager::sharedModuleManager();
         registry->loadModulesFromArray(OVPreferences::sharedInstance()->availableModules());
-        OVModuleManager::installAppCoreServices();
+        OVAppRoot::fillSeams();
         m_tabs.reset(MainWindowViewControllerFactory::makeMainTabBarController());
         for (QWidget *screen : m_tabs->viewControllers()) {
             OVTabBarItem *item = OVTabBarItem::tabBarItemOf(screen);

@@ -22,17 +22,22 @@
 #include "sync/OVServerStatusManager.h"
 #include "ui/OVPageControl.h"
 #include "ui/OVTableView.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 #include "weblinks/OVWeblinksHooks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +45,32 @@ namespace {
 class CrewFaceRoad : public AssembledAppFixture
 {
 protected:
+    // Every icon of the eForm's bar is drawn in the bar's tint of the theme in use: no item is a
+    // block of the image file's black.
+    static void expectBarIconsInTheBarsTint(OVEFormsWebFormViewController *page)
+    {
+        const QColor tint = OVThemeManager::sharedThemeManager()->currentTheme()->colorForName(QStringLiteral("navigationBarTextColor"));
+        auto *bar = page->findChild<QToolBar *>(QStringLiteral("eFormNavigationBar"));
+        ASSERT_TRUE(bar && tint.isValid());
+        int icons = 0;
+        for (QAction *item : bar->actions()) {
+            auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(item));
+            if (!button || !button->isVisible() || button->icon().isNull())
+                continue;
+            ++icons;
+            const QImage drawn = button->icon().pixmap(QSize(24, 24)).toImage();
+            int away = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    if (pixel.alpha() > 200
+                        && qAbs(pixel.red() - tint.red()) + qAbs(pixel.green() - tint.green()) + qAbs(pixel.blue() - tint.blue()) > 60)
+                        ++away;
+                }
+            EXPECT_EQ(away, 0) << item->objectName().toStdString() << " is not drawn in the bar's tint " << tint.name().toStdString();
+        }
+        EXPECT_GT(icons, 0) << "no icon on the bar";
+    }
     // Signed in and synchronised with the demo operator's content.
     bool startSignedInAndSynchronised()
     {
@@ -177,9 +208,11 @@ TEST_F(CrewFaceRoad, TheOperatorsEFormReadsInBothThemes)
         return !colour.isEmpty() && colour != QLatin1String("rgb(0, 0, 0)");
     }, 20000)) << colour.toStdString();
     waitFor([] { return false; }, 1500); // the page's cover fades away
+    expectBarIconsInTheBarsTint(page);
     grab(QStringLiteral("crew-face-eform-night"));
     useTheme(true);
     waitFor([] { return false; }, 500);
+    expectBarIconsInTheBarsTint(page);
     grab(QStringLiteral("crew-face-eform-day"));
 }
 
@@ -306,6 +339,13 @@ TEST_F(CrewFaceRoad, EverySheetOfTheTabBarsAtEverySizeInBothThemes)
                 grab(QStringLiteral("sheet-%1-%2x%3-%4-%5").arg(day ? "day" : "night").arg(size.width()).arg(size.height()).arg(tab, name), sheet);
                 const QStringList faults = TestLayout::unreadableTexts(sheet);
                 EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+                // The settings' switches and fields stand in one column, whatever group they are in.
+                QSet<int> columns;
+                for (QWidget *group : sheet->findChildren<QWidget *>(QStringLiteral("settingsGroup")))
+                    for (QWidget *editor : group->findChildren<QWidget *>())
+                        if (editor->isVisible() && (qobject_cast<QCheckBox *>(editor) || qobject_cast<QLineEdit *>(editor)))
+                            columns.insert(editor->mapTo(sheet, QPoint(0, 0)).x());
+                EXPECT_LE(columns.size(), 1) << "the settings' switches and fields stand in " << columns.size() << " columns";
                 sheet->close();
                 waitFor([&] { return !sheet || !sheet->isVisible(); }, 2000);
             }

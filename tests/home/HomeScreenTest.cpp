@@ -598,10 +598,12 @@ TEST_F(HomeScreenTest, EveryHomeLabelIsWholeAtEveryWindowSizeInBothThemes)
         for (const QSize size : TestLayout::walkSizes()) {
             SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(day ? "day" : "night").arg(size.width()).arg(size.height()).toStdString());
             m_scene->window()->resize(size);
-            TestWait::processEventsFor(300);
+            // Laid out for the new size (a loaded machine gets there later): a text cut for good
+            // stays in the faults.
+            QStringList faults;
+            EXPECT_TRUE(TestWait::until([&] { return (faults = TestLayout::unreadableTexts(home)).isEmpty(); }, 10000))
+                << faults.join(QStringLiteral("\n")).toStdString();
             TestLayout::saveGrab(m_scene->window(), QStringLiteral("home-walk-%1-%2x%3").arg(day ? "day" : "night").arg(size.width()).arg(size.height()));
-            const QStringList faults = TestLayout::unreadableTexts(home);
-            EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
             if (size.width() > size.height()) {
                 EXPECT_GE(home->synchronizeView()->width(), home->width() / 3 - 24) << "the panels grow with the window";
             }

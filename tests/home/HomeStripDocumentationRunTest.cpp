@@ -6,6 +6,7 @@
 #include "documentation/screens/OVDocumentWidgetViewController.h"
 #include "eforms/screens/OVEFormsWidgetViewController.h"
 #include "home/screens/OVWidgetManagerViewController.h"
+#include "shell/OVAppRoot.h"
 #include "ui/OVPageControl.h"
 
 namespace {
@@ -26,6 +27,8 @@ protected:
 
 TEST_F(HomeStripDocumentationRun, TheEndOfADocumentationRunTurnsTheStripToItsWidgetWithTheNewCounts)
 {
+    // The documentation's seams as the app's root fills them, the turn of the strip among them.
+    OVAppRoot::fillSeams(OVAppRoot::SeamsOf::documentation);
     OVModuleDocumentation documentation;
     documentation.setName(QStringLiteral("moduleDocumentation"));
     documentation.setIsEnabled(true);

@@ -157,9 +157,10 @@ TEST_F(MessagePage, TheIconIsTheClipInTheThemesTextColour)
     for (OVUITheme *theme : {OVThemeManager::sharedThemeManager()->dayTheme(), OVThemeManager::sharedThemeManager()->nightTheme()}) {
         OVThemeManager::sharedThemeManager()->setCurrentTheme(theme);
         const QString tag = OVMessagePage::attachmentIconHTML();
-        ASSERT_TRUE(tag.startsWith("<img src='data:application/png;base64,"));
+        const QString start = "<img class='ovAttachmentIcon' src='data:application/png;base64,";
+        ASSERT_TRUE(tag.startsWith(start));
         ASSERT_TRUE(tag.endsWith("' width='20' height='20'>"));
-        const QString base64 = tag.mid(38, tag.size() - 38 - 25);
+        const QString base64 = tag.mid(start.size(), tag.size() - start.size() - 25);
         const QImage image = QImage::fromData(QByteArray::fromBase64(base64.toLatin1()), "PNG");
         ASSERT_FALSE(image.isNull());
         const QColor text = theme->colorForName("textColor");

@@ -1,6 +1,6 @@
 // Lines logged before the app opens its log file (the start-up's workers log early) reach the
-// file once it starts, before what follows; without a hold, or once a file was stopped, a line
-// logged without a file reaches only the console.
+// file once it starts, before what follows, also when a stop comes first with no file started;
+// without a hold, or once a file was stopped, a line logged without a file reaches only the console.
 #include "platform/logging/OVLog.h"
 #include "support/TestAppHome.h"
 
@@ -43,6 +43,7 @@ TEST_F(LogHoldTest, ALineLoggedBeforeTheFileStartsIsWrittenFirst)
     EXPECT_GT(text.indexOf("line-after-the-start"), held);
 
     // A stopped file ends the hold: a later start writes nothing of what came in between.
+    ASSERT_TRUE(OVLog::startFileLogging(logFolder(), QStringLiteral("hold")));
     OVLog::holdUntilFileLogging();
     OVLog::stopFileLogging();
     OVLog::info(QStringLiteral("line-between-two-files"));
@@ -50,6 +51,20 @@ TEST_F(LogHoldTest, ALineLoggedBeforeTheFileStartsIsWrittenFirst)
     const QByteArray again = logged();
     OVLog::stopFileLogging();
     EXPECT_FALSE(again.contains("line-between-two-files"));
+}
+
+// The app's log configuration stops the file it may have before it starts its own: at the first
+// configuration there is none, and what the workers logged early still reaches the new file.
+TEST_F(LogHoldTest, AStopBeforeTheFirstFileKeepsTheHeldLines)
+{
+    OVLog::stopFileLogging();
+    OVLog::holdUntilFileLogging();
+    OVLog::info(QStringLiteral("line-held-through-a-stop"));
+    OVLog::stopFileLogging();
+    ASSERT_TRUE(OVLog::startFileLogging(logFolder(), QStringLiteral("hold")));
+    const QByteArray text = logged();
+    OVLog::stopFileLogging();
+    EXPECT_TRUE(text.contains("line-held-through-a-stop")) << text.toStdString();
 }
 
 }

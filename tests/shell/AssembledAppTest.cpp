@@ -3,6 +3,8 @@
 // demo operator's content, in both server generations.
 #include "support/AssembledApp.h"
 
+#include "appcore/OVAppURLHandler.h"
+#include "appcore/OVOrvantaAppCore.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/OVPersistency.h"
@@ -32,6 +34,7 @@ using AssembledAppSeams = AssembledAppFixture;
 
 TEST_P(AssembledApp, ACrewMemberSignsInSynchronisesAndFindsTheOperatorsDocuments)
 {
+    OVSeams::forgetReachedEmpty();
     publishDemoContent();
     QMainWindow *mainWindow = startApp(GetParam());
     ASSERT_NE(mainWindow, nullptr);
@@ -45,6 +48,8 @@ TEST_P(AssembledApp, ACrewMemberSignsInSynchronisesAndFindsTheOperatorsDocuments
     for (const QString &title : DemoDataSet::documentTitles())
         EXPECT_TRUE(titles.contains(title)) << title.toStdString() << " missing from " << titles.join(", ").toStdString();
     ASSERT_TRUE(openTab(QStringLiteral("Documentation"))) << tabTitles().join(", ").toStdString();
+    // No road of the sign-in, the run or the tab reached a seam nobody filled.
+    EXPECT_EQ(OVSeams::reachedEmpty(), QStringList());
 }
 
 // Every seam a lower floor waits for is filled once the app has started as app/main.cpp starts
@@ -59,7 +64,9 @@ TEST_F(AssembledAppSeams, NoSeamIsLeftEmptyOnceTheAppHasStarted)
     for (const OVSeams::Seam &seam : OVAppRoot::seams())
         names << seam.name;
     for (const char *seam : {"OVDocumentViewer::setBookOpener", "OVURLOpener::setRefusalReporter", "OVTransferAreaHooks::showBackup",
-                             "OVAppCoreServices::switchToModuleTab", "OVAlertPresenter::current"})
+                             "OVAppCoreServices::switchToModuleTab", "OVAlertPresenter::current",
+                             "OVDocumentPaneScreens::setFolderScreenMaker", "OVSynchronization::setMenuXMLLoader",
+                             "OVDocumentManager::Hooks::showAlert"})
         EXPECT_TRUE(names.contains(QLatin1String(seam))) << seam << " is not in the registry";
 }
 
@@ -80,6 +87,23 @@ TEST_F(AssembledAppSeams, EachSeamTakenAwayIsNamed)
     }
     ASSERT_NE(restartApp(), nullptr);
     EXPECT_EQ(OVAppRoot::emptySeams(), QStringList());
+}
+
+// A road that reaches a seam nobody filled ends there loudly: a link to the documentation with
+// the tab switch taken away names that seam in the log, once however often the road is taken,
+// and the app lists it among the seams reached empty.
+TEST_F(AssembledAppSeams, ARoadThatReachesAnEmptySeamNamesItOnce)
+{
+    ASSERT_NE(startApp(), nullptr);
+    OVSeams::forgetReachedEmpty();
+    ASSERT_TRUE(OVSeams::empty(QStringLiteral("OVAppCoreServices::switchToModuleTab")));
+    root()->openLink(QStringLiteral("orvanta://documentation"));
+    ASSERT_TRUE(waitFor([] { return !OVSeams::reachedEmpty().isEmpty(); })) << logText().toStdString();
+    // Once more, straight through the app's URL handler, which takes it at once.
+    ASSERT_TRUE(OVOrvantaAppCore::shared()->appURLHandler()->openURL(QUrl(QStringLiteral("orvanta://documentation")), {}));
+    EXPECT_EQ(OVSeams::reachedEmpty(), QStringList{QStringLiteral("OVAppCoreServices::switchToModuleTab")});
+    const QString line = QStringLiteral("Seam not installed: OVAppCoreServices::switchToModuleTab");
+    EXPECT_EQ(logText().count(line), 1) << logText().toStdString();
 }
 
 // The tests' app is started by the process's own steps, as app/main.cpp starts it: it creates

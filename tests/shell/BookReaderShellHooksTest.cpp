@@ -2,7 +2,7 @@
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"
 #include "epub/screens/BookReaderQuoteShare.h"
-#include "shell/OVBookReaderShellHooks.h"
+#include "shell/OVAppRoot.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
 #include "transfer/area/screens/OVTransferCamera.h"
@@ -73,7 +73,7 @@ QStringList hooksPhotoMenu(BookReaderQuoteShare *quote)
 // used, and its photo becomes the card's first background once the capture sheet has gone.
 TEST_F(BookReaderShellHooks, TheQuoteCardTakesPhotosWithTheTransferAreasCamera)
 {
-    OVBookReaderShellHooks::install();
+    OVAppRoot::fillSeams();
     auto status = OVTransferCamera::AuthorizationStatus::Restricted;
     OVTransferCamera::setFactory([&] { return std::make_unique<BookReaderHooksCamera>(status); });
     BookReaderConfig config(QStringLiteral("hooks-quote"));

@@ -336,10 +336,11 @@ TEST_F(CockpitScreensTest, WindowResizesKeepsItsSizeAndTheChatButtonStaysAnchore
 // both leave by the road a termination signal takes.
 TEST_F(CockpitScreensTest, CtrlQAndTheQuitEntryQuitTheApp)
 {
-    int quits = 0;
-    SceneDelegate::setQuitHandler([&quits] { ++quits; });
     QMainWindow *window = startShell(false, false);
     ASSERT_NE(window, nullptr);
+    // In place of the root's quit, which the scene filled as it connected.
+    int quits = 0;
+    SceneDelegate::setQuitHandler([&quits] { ++quits; });
     QAction *quit = m_scene->quitAction();
     ASSERT_NE(quit, nullptr);
     EXPECT_TRUE(window->actions().contains(quit));

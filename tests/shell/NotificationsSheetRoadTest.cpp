@@ -1,10 +1,12 @@
 // The Notifications sheet as a newcomer meets it, on the app as app/main.cpp builds it against the
 // demo operator's content: the mail button, a crew message, the document its link names. Every
 // click goes to a top-level window's QWindow, so that Qt's hit-testing decides who takes it.
+#include "documentation/screens/OVDocumentGridViewController.h"
 #include "home/screens/OVHomeViewController.h"
 #include "diagnostics/screens/OVSettingsViewController.h"
 #include "news/screens/OVMessageAlertViewController.h"
 #include "news/screens/OVMessageCenterView.h"
+#include "news/OVMessagePage.h"
 #include "news/screens/OVMessageViewerViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "platform/foundation/OVClock.h"
@@ -17,6 +19,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -41,6 +44,30 @@ protected:
     static OVMessageCellView *messageRow(const QString &headline)
     {
         return findVisible<OVMessageCellView>([&](OVMessageCellView *row) { return row->headlineLabel()->text() == headline; });
+    }
+    // The banner of new notifications, come with the server changes check and at rest.
+    static OVMessageAlertViewController *restingBanner()
+    {
+        letTheServerChangesCheckRun();
+        OVMessageAlertViewController *banner = nullptr;
+        if (!waitFor([&] { return (banner = findVisible<OVMessageAlertViewController>()) && banner->messageLabel()->isVisible(); }, 30000))
+            return nullptr;
+        waitFor([] { return false; }, OVMessageAlertViewController::animationMilliseconds + 200);
+        return banner;
+    }
+    static QRect onScreen(const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
+    // No title of a navigation bar of the window lies under the banner.
+    static void expectNoBarTitleUnder(const OVMessageAlertViewController *banner, QMainWindow *mainWindow)
+    {
+        for (OVNavigationController *navigation : mainWindow->findChildren<OVNavigationController *>()) {
+            if (!navigation->navigationBar() || !navigation->navigationBar()->isVisible())
+                continue;
+            for (QLabel *label : navigation->navigationBar()->findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                EXPECT_FALSE(onScreen(label).intersects(onScreen(banner))) << "the banner lies over " << label->text().toStdString();
+            }
+        }
     }
 };
 
@@ -77,8 +104,15 @@ TEST_F(NotificationsSheetRoad, AMessagesDocumentLinkOpensTheDocumentAndClosesThe
     }, 30000));
     // The message reads in the app's own face, not the engine's serif default.
     EXPECT_TRUE(TestScreens::evaluateInPage(viewer->webView(), QStringLiteral("getComputedStyle(document.body).fontFamily")).toString().startsWith(QStringLiteral("\"Noto Sans\"")));
+    // The message was opened by night; its paper clips follow every change of theme.
+    const auto clip = [&] {
+        return TestScreens::evaluateInPage(viewer->webView(), QStringLiteral("(document.querySelector('img.ovAttachmentIcon') || {}).src || ''"))
+            .toString();
+    };
+    ASSERT_FALSE(clip().isEmpty()) << "the message shows no paper clip";
     for (const bool day : {true, false}) {
         useTheme(day);
+        EXPECT_TRUE(waitFor([&] { return clip() == OVMessagePage::attachmentIconSource(); }, 5000)) << (day ? "day" : "night");
         waitFor([] { return false; }, 200);
         grab(QStringLiteral("notifications-message-%1").arg(day ? "day" : "night"), sheet);
     }
@@ -111,26 +145,38 @@ TEST_F(NotificationsSheetRoad, TheNewNotificationsBannerCoversNoTitle)
         ASSERT_TRUE(WindowInput::click(home->settingsButton()));
         OVSettingsViewController *settings = nullptr;
         ASSERT_TRUE(waitFor([&] { return (settings = findVisible<OVSettingsViewController>()); }));
-        letTheServerChangesCheckRun();
-        OVMessageAlertViewController *banner = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (banner = findVisible<OVMessageAlertViewController>()) && banner->messageLabel()->isVisible(); }, 30000));
-        // At rest.
-        waitFor([] { return false; }, OVMessageAlertViewController::animationMilliseconds + 200);
+        OVMessageAlertViewController *banner = restingBanner();
+        ASSERT_NE(banner, nullptr);
         grab(QStringLiteral("banner-over-settings-%1").arg(size.width()));
         grab(QStringLiteral("banner-settings-sheet-%1").arg(size.width()), settings->window());
         EXPECT_EQ(banner->window(), mainWindow) << "the banner lies in the sheet over its title";
-        const QRect bannerOnScreen(banner->mapToGlobal(QPoint(0, 0)), banner->size());
-        for (OVNavigationController *navigation : mainWindow->findChildren<OVNavigationController *>()) {
-            if (!navigation->navigationBar() || !navigation->navigationBar()->isVisible())
-                continue;
-            for (QLabel *label : navigation->navigationBar()->findChildren<QLabel *>()) {
-                if (!label->isVisible() || label->text().isEmpty())
-                    continue;
-                const QRect onScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
-                EXPECT_FALSE(onScreen.intersects(bannerOnScreen)) << "the banner lies over " << label->text().toStdString();
-            }
-        }
+        expectNoBarTitleUnder(banner, mainWindow);
     }
+}
+
+// On the Documentation tab the banner rests under the library's own rows too: the "Library" title
+// row and the search field.
+TEST_F(NotificationsSheetRoad, TheNewNotificationsBannerCoversNeitherTheLibraryTitleNorItsSearchField)
+{
+    publishDemoContent();
+    QMainWindow *mainWindow = startApp();
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+    OVDocumentGridViewController *library = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (library = findVisible<OVDocumentGridViewController>()) && library->titleLabel()->text() == QLatin1String("Library"); }))
+        << "no library in front";
+    OVMessageAlertViewController *banner = restingBanner();
+    ASSERT_NE(banner, nullptr);
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        grab(QStringLiteral("banner-documentation-%1").arg(day ? "day" : "night"));
+    }
+    ASSERT_TRUE(library->searchBar()->isVisible());
+    EXPECT_FALSE(onScreen(library->titleLabel()).intersects(onScreen(banner))) << "the banner lies over the \"Library\" title";
+    EXPECT_FALSE(onScreen(library->searchBar()).intersects(onScreen(banner))) << "the banner lies over the search field";
+    expectNoBarTitleUnder(banner, mainWindow);
 }
 
 }

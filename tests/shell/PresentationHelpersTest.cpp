@@ -6,7 +6,9 @@
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVPopoverContentViewController.h"
 #include "ui/OVSnackbarView.h"
+#include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
+#include "ui/OVUITheme.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -113,6 +115,30 @@ TEST_F(PresentationHelpersTest, ActivityIndicatorIsOneAndBlocksUntilStopped)
     EXPECT_EQ(root->findChildren<OVActivityIndicator *>().size(), 1);
     EXPECT_FALSE(root->property("ovUserInteractionEnabled").toBool());
     EXPECT_EQ(OVUIUtilities::activityIndicator()->geometry(), root->rect());
+    // The dimmed layer covers the window; the spinner turns in its middle at its own size, in
+    // either theme's colour.
+    for (OVUITheme *theme : {OVThemeManager::sharedThemeManager()->dayTheme(), OVThemeManager::sharedThemeManager()->nightTheme()}) {
+        // As the app-wide indicator is made: the theme's colours, then the dimming background.
+        auto *indicator = qobject_cast<OVActivityIndicator *>(OVUIUtilities::activityIndicator());
+        ASSERT_TRUE(indicator);
+        theme->customizeActivityIndicator(indicator);
+        indicator->setBackgroundColor(QColor(0, 0, 0, 128));
+        const QImage shot = root->grab().toImage();
+        if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty())
+            shot.save(QDir(folder).filePath(QStringLiteral("app-wide-spinner-%1.png").arg(theme == OVThemeManager::sharedThemeManager()->dayTheme() ? "day" : "night")));
+        const QColor dimmed = shot.pixelColor(2, 2);
+        QRect drawn;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (qAbs(pixel.red() - dimmed.red()) + qAbs(pixel.green() - dimmed.green()) + qAbs(pixel.blue() - dimmed.blue()) > 30)
+                    drawn |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(drawn.isEmpty()) << "no spinner drawn";
+        EXPECT_LE(drawn.width(), 40);
+        EXPECT_LE(drawn.height(), 40);
+        EXPECT_LE((drawn.center() - root->rect().center()).manhattanLength(), 4);
+    }
 
     OVUIUtilities::stopActivityIndicator();
     ASSERT_TRUE(waitFor([] { return OVUIUtilities::activityIndicator() == nullptr; }));

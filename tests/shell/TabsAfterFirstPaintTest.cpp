@@ -21,6 +21,7 @@
 #include "ui/OVPageControl.h"
 #include "ui/OVWidgetTableViewController.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTableWidget>

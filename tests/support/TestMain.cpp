@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 // The sanitizer builds end through the C library's exit, where their leak check runs.
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,6 +31,39 @@ std::string runningTest()
     return std::string(info->test_suite_name()) + "." + info->name();
 }
 
+// Repeats each failed assertion, shortened, after the run's summary. A long run's log is often
+// read by its head and tail only (CI keeps those), and the message of a failure sits in between.
+class FailuresAtTheEnd : public ::testing::EmptyTestEventListener
+{
+public:
+    // The name is kept here: the framework holds its own lock while it reports a result.
+    void OnTestStart(const ::testing::TestInfo &test) override { m_test = std::string(test.test_suite_name()) + "." + test.name(); }
+    void OnTestEnd(const ::testing::TestInfo &) override { m_test = "after a test"; }
+    void OnTestPartResult(const ::testing::TestPartResult &result) override
+    {
+        if (!result.failed())
+            return;
+        std::string message = result.message() ? result.message() : "";
+        if (message.size() > 400)
+            message = message.substr(0, 400) + " [...]";
+        m_failures.push_back(m_test + " at " + (result.file_name() ? result.file_name() : "?") + ":"
+                             + std::to_string(result.line_number()) + ": " + message);
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest &) override
+    {
+        if (m_failures.empty())
+            return;
+        std::fprintf(stdout, "\nThe failed assertions again:\n");
+        for (const std::string &failure : m_failures)
+            std::fprintf(stdout, "  %s\n", failure.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    std::string m_test = "before the tests";
+    std::vector<std::string> m_failures;
+};
+
 int runTests(int argc, char **argv)
 {
     // As the app does, before any thread starts: Qt Multimedia's ffmpeg backend.
@@ -45,6 +80,7 @@ int runTests(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresAtTheEnd);
     // A home for the whole run beneath each fixture's own: a plain test that reaches the app
     // home, the secret store or the managed configuration by accident still stays in a
     // temporary folder, never the user's home, a keyring or /etc.

@@ -6,7 +6,7 @@
 #include "platform/application/OVApplication.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
-#include "shell/OVSynchronizeShellHooks.h"
+#include "shell/OVAppRoot.h"
 #include "support/TestScreens.h"
 #include "sync/screens/OVEnvironmentVarsInformationView.h"
 #include "sync/screens/OVSynchronizePanelServices.h"
@@ -482,7 +482,7 @@ TEST_F(EnvironmentViewTest, ScreenLoadsOnShowAndRecoloursOnThemeChange)
 
 TEST_F(EnvironmentViewTest, InformationScreenOpensTheEnvironmentScreenOnceTheShellIsHookedUp)
 {
-    OVSynchronizeShellHooks::install();
+    OVAppRoot::fillSeams();
     InformationViewController information;
     information.show();
     information.performSystemAction(QStringLiteral("Show Environment Variables"));

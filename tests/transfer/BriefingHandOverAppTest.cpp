@@ -11,6 +11,7 @@
 #include "model/Briefing.h"
 #include "model/OVPersistency.h"
 #include "preferences/OVPreferences.h"
+#include "shell/OVAppRoot.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
@@ -193,7 +194,7 @@ TEST_F(BriefingHandOverApp, ActivatingFromTheListSendsTheBriefingToTheConnectedD
     ready->setState(BriefingState::Ready);
     ASSERT_TRUE(main->save());
     OVPreferences::sharedInstance()->setTcpModeEnabled(true);
-    OVBriefingListPresenters::install();
+    OVAppRoot::fillSeams(OVAppRoot::SeamsOf::briefings);
     TransferPeerProcess bravo(peerArguments());
     ASSERT_TRUE(bravo.isReady());
     bravo.command(QStringLiteral("app-start"));

@@ -27,6 +27,7 @@
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/briefings/OVPeerStoreBriefingManager.h"
+#include "store/briefings/OVPeerStoreBriefingReceiver.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
@@ -481,7 +482,7 @@ TEST_F(PeerStoreBriefingReading, AFreeDeviceTakesTheBriefingAndGetsThePackageWri
         [&](const OVNotification &n) { received = n.userInfo; });
     QVariantMap offered = r;
     offered.remove(QStringLiteral("attachment"));
-    manager->handlePeerActivatedBriefing(offered);
+    manager->receiver().handlePeerActivatedBriefing(offered);
     ASSERT_TRUE(TestWait::until([&] { return !received.isEmpty(); }, 10000));
     OVNotificationCenter::defaultCenter()->removeObserver(observer);
     EXPECT_TRUE(alerts.confirmations.isEmpty());
@@ -494,7 +495,7 @@ TEST_F(PeerStoreBriefingReading, AFreeDeviceTakesTheBriefingAndGetsThePackageWri
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.size(), 300000);
     EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files).size(), 1); // no temporary left
-    EXPECT_FALSE(manager->isReceiveGateKeySet(OVPeerStoreBriefingManager::receiveBriefingGateKey(r)));
+    EXPECT_FALSE(manager->receiver().isReceiveGateKeySet(OVPeerStoreBriefingReceiver::receiveBriefingGateKey(r)));
 }
 
 TEST_F(PeerStoreBriefingReading, HostilePackageNamesWriteNothingAndFreeTheGate)
@@ -512,13 +513,13 @@ TEST_F(PeerStoreBriefingReading, HostilePackageNamesWriteNothingAndFreeTheGate)
         bool posted = false;
         auto observer = OVNotificationCenter::defaultCenter()->addObserver(
             nullptr, OVPeerStoreManager::peerStoreReceiveBriefingPackageNotification(), [&](const OVNotification &) { posted = true; });
-        manager->receiveBriefingPackage(r);
+        manager->receiver().receiveBriefingPackage(r);
         ASSERT_TRUE(TestWait::until([&] { return log.contains(QStringLiteral("refused the package name")); }, 10000));
         OVNotificationCenter::defaultCenter()->removeObserver(observer);
         EXPECT_FALSE(posted);
-        EXPECT_FALSE(manager->isReceiveGateKeySet(OVPeerStoreBriefingManager::receiveBriefingGateKey(r)));
-        TestWait::until([&] { return !manager->activeBriefingWorkflow(); }, 5000);
-        EXPECT_FALSE(manager->activeBriefingWorkflow());
+        EXPECT_FALSE(manager->receiver().isReceiveGateKeySet(OVPeerStoreBriefingReceiver::receiveBriefingGateKey(r)));
+        TestWait::until([&] { return !manager->receiver().activeBriefingWorkflow(); }, 5000);
+        EXPECT_FALSE(manager->receiver().activeBriefingWorkflow());
     }
     EXPECT_FALSE(QFileInfo::exists(QDir(OVPathUtilities::orvantaTmpBriefingsFolderPath()).absoluteFilePath(QStringLiteral("../../x"))));
 }
@@ -528,17 +529,17 @@ TEST_F(PeerStoreBriefingReading, ABusyDeviceOffersAndTheGateKeepsOneOfferAtATime
     briefing(QStringLiteral("MINE"), QStringLiteral("P"), QStringLiteral("3"));
     ASSERT_TRUE(main->save());
     const QVariantMap r = row(QStringLiteral("OVO"), QStringLiteral("PO"), QStringLiteral("2"));
-    manager->handlePeerActivatedBriefing(r);
+    manager->receiver().handlePeerActivatedBriefing(r);
     ASSERT_TRUE(TestWait::until([&] { return alerts.confirmations.size() == 1; }, 5000));
     EXPECT_EQ(alerts.confirmations.first(), QStringLiteral("A briefing nearby was activated"));
-    manager->handlePeerActivatedBriefing(r);
+    manager->receiver().handlePeerActivatedBriefing(r);
     TestWait::processEventsFor(100);
     EXPECT_EQ(alerts.confirmations.size(), 1);
 
     // Cancel frees the version: the next change offers again.
     alerts.pending(false);
-    EXPECT_FALSE(manager->isReceiveGateKeySet(OVPeerStoreBriefingManager::receiveBriefingGateKey(r)));
-    manager->handlePeerActivatedBriefing(r);
+    EXPECT_FALSE(manager->receiver().isReceiveGateKeySet(OVPeerStoreBriefingReceiver::receiveBriefingGateKey(r)));
+    manager->receiver().handlePeerActivatedBriefing(r);
     ASSERT_TRUE(TestWait::until([&] { return alerts.confirmations.size() == 2; }, 5000));
 
     // Accept without an attachment and without a peer: "Briefing not available" at once.
@@ -546,10 +547,10 @@ TEST_F(PeerStoreBriefingReading, ABusyDeviceOffersAndTheGateKeepsOneOfferAtATime
     alerts.pending(true);
     ASSERT_TRUE(TestWait::until([&] { return alerts.alerts.size() == 1; }, 5000));
     EXPECT_TRUE(alerts.alerts.first().startsWith(QStringLiteral("Briefing not available: The briefing package from the other device")));
-    EXPECT_FALSE(manager->isReceiveGateKeySet(OVPeerStoreBriefingManager::receiveBriefingGateKey(r)));
+    EXPECT_FALSE(manager->receiver().isReceiveGateKeySet(OVPeerStoreBriefingReceiver::receiveBriefingGateKey(r)));
 
     // A row that is not current is never offered.
-    manager->handlePeerActivatedBriefing(row(QStringLiteral("OVO"), QStringLiteral("PX"), QStringLiteral("2"), false));
+    manager->receiver().handlePeerActivatedBriefing(row(QStringLiteral("OVO"), QStringLiteral("PX"), QStringLiteral("2"), false));
     TestWait::processEventsFor(100);
     EXPECT_EQ(alerts.confirmations.size(), 2);
 }
@@ -559,7 +560,7 @@ TEST_F(PeerStoreBriefingReading, MissingAttachmentIsReadAgain24TimesOnTheClock)
     ReadingLog log;
     const QVariantMap r = row(QStringLiteral("OVW"), QStringLiteral("PW"), QStringLiteral("3"));
     put(r);
-    manager->receiveBriefingPackageUsingLatestPeerStoreRow(r.value("_id").toString(), r);
+    manager->receiver().receiveBriefingPackageUsingLatestPeerStoreRow(r.value("_id").toString(), r);
     for (int i = 0; i < 23; ++i)
         advance(1500);
     EXPECT_TRUE(alerts.alerts.isEmpty());
@@ -569,12 +570,12 @@ TEST_F(PeerStoreBriefingReading, MissingAttachmentIsReadAgain24TimesOnTheClock)
     EXPECT_TRUE(log.contains(QStringLiteral("no attachment after re-query _id=OVW-PW")));
 
     // A row in another state is explained at once, with the other text.
-    manager->receiveBriefingPackageUsingLatestPeerStoreRow(QStringLiteral("none"), row(QStringLiteral("OVW"), QStringLiteral("PZ"), QStringLiteral("1")));
+    manager->receiver().receiveBriefingPackageUsingLatestPeerStoreRow(QStringLiteral("none"), row(QStringLiteral("OVW"), QStringLiteral("PZ"), QStringLiteral("1")));
     ASSERT_EQ(alerts.alerts.size(), 2);
     EXPECT_TRUE(alerts.alerts.last().contains(QStringLiteral("Wait until syncing finishes")));
 
     // A manager that goes while it waits takes its waiting along: no timer is left to fire later.
-    manager->receiveBriefingPackageUsingLatestPeerStoreRow(r.value("_id").toString(), r);
+    manager->receiver().receiveBriefingPackageUsingLatestPeerStoreRow(r.value("_id").toString(), r);
     ASSERT_EQ(manager->findChildren<OVClockTimer *>().size(), 1);
     QPointer<OVClockTimer> pause = manager->findChildren<OVClockTimer *>().first();
     manager->waitForRowTasks(10000);
@@ -590,30 +591,30 @@ TEST_F(PeerStoreBriefingReading, AFetchThatNeverCompletesTimesOutAfter60SecondsA
     QVariantMap r = row(QStringLiteral("OVT"), QStringLiteral("PT"), QStringLiteral("2"));
     // A token of bytes no device holds.
     r["attachment"] = QVariantMap{{"_attachment", QString(64, QLatin1Char('a'))}, {"len", 10}, {"metadata", QVariantMap()}};
-    manager->receiveBriefingPackage(r);
-    ASSERT_TRUE(manager->activeBriefingWorkflow());
-    EXPECT_TRUE(manager->hasPendingReceiveBriefingPackageTimeout());
+    manager->receiver().receiveBriefingPackage(r);
+    ASSERT_TRUE(manager->receiver().activeBriefingWorkflow());
+    EXPECT_TRUE(manager->receiver().hasPendingReceiveBriefingPackageTimeout());
     // Progress that lies about the total is ignored.
     OVPeerStoreAttachmentFetchEvent lie;
     lie.downloadedBytes = 500;
     lie.totalBytes = 10;
-    manager->handleAttachmentFetchEvent(lie, r);
+    manager->receiver().handleAttachmentFetchEvent(lie, r);
     lie.totalBytes = 0;
-    manager->handleAttachmentFetchEvent(lie, r);
+    manager->receiver().handleAttachmentFetchEvent(lie, r);
     advance(59000);
-    EXPECT_TRUE(manager->activeBriefingWorkflow());
+    EXPECT_TRUE(manager->receiver().activeBriefingWorkflow());
     advance(2000);
-    ASSERT_TRUE(TestWait::until([&] { return !manager->activeBriefingWorkflow(); }, 5000));
+    ASSERT_TRUE(TestWait::until([&] { return !manager->receiver().activeBriefingWorkflow(); }, 5000));
     EXPECT_TRUE(log.contains(QStringLiteral("timed out after 60.000000s waiting for attachment")));
 
-    manager->receiveBriefingPackage(r);
-    ASSERT_TRUE(manager->activeBriefingWorkflow());
+    manager->receiver().receiveBriefingPackage(r);
+    ASSERT_TRUE(manager->receiver().activeBriefingWorkflow());
     OVPeerStoreAttachmentFetchEvent deleted;
     deleted.type = OVPeerStoreAttachmentFetchEvent::Type::Deleted;
-    manager->handleAttachmentFetchEvent(deleted, r);
-    ASSERT_TRUE(TestWait::until([&] { return !manager->activeBriefingWorkflow(); }, 5000));
-    EXPECT_FALSE(manager->hasPendingReceiveBriefingPackageTimeout());
-    EXPECT_FALSE(manager->isReceiveGateKeySet(OVPeerStoreBriefingManager::receiveBriefingGateKey(r)));
+    manager->receiver().handleAttachmentFetchEvent(deleted, r);
+    ASSERT_TRUE(TestWait::until([&] { return !manager->receiver().activeBriefingWorkflow(); }, 5000));
+    EXPECT_FALSE(manager->receiver().hasPendingReceiveBriefingPackageTimeout());
+    EXPECT_FALSE(manager->receiver().isReceiveGateKeySet(OVPeerStoreBriefingReceiver::receiveBriefingGateKey(r)));
 }
 
 // ---- Local changes and the end of a synchronisation ----------------------------------------------------

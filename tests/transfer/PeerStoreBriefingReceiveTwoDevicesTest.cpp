@@ -18,6 +18,7 @@
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/briefings/OVPeerStoreBriefingManager.h"
+#include "store/briefings/OVPeerStoreBriefingReceiver.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
@@ -98,7 +99,7 @@ TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingA
         [&](const OVNotification &n) {
             received << n.userInfo.value(QStringLiteral("localURL")).toString();
             // The progress display runs until the receipt is announced.
-            if (manager->activeBriefingWorkflow())
+            if (manager->receiver().activeBriefingWorkflow())
                 ++progressShown;
         });
 

@@ -18,6 +18,7 @@
 #include "preferences/OVPreferences.h"
 #include "preferences/OVPreferencesUtilities.h"
 #include "store/briefings/OVPeerStoreBriefingManager.h"
+#include "store/briefings/OVPeerStoreBriefingReceiver.h"
 #include "store/briefings/OVPeerStoreBriefingRowWriter.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
@@ -209,10 +210,10 @@ TEST_F(PeerStoreBriefingRows, RowIdsAndGateKeys)
         {{{"ovID", 7}, {"serverPath", "A/B"}, {"_id", "row-2"}}, QStringLiteral("row-2")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(OVPeerStoreBriefingManager::receiveBriefingGateKey(c.row), c.key);
-    const QString first = OVPeerStoreBriefingManager::receiveBriefingGateKey({});
+        EXPECT_EQ(OVPeerStoreBriefingReceiver::receiveBriefingGateKey(c.row), c.key);
+    const QString first = OVPeerStoreBriefingReceiver::receiveBriefingGateKey({});
     EXPECT_EQ(first.size(), 36);
-    EXPECT_NE(first, OVPeerStoreBriefingManager::receiveBriefingGateKey({}));
+    EXPECT_NE(first, OVPeerStoreBriefingReceiver::receiveBriefingGateKey({}));
 }
 
 TEST_F(PeerStoreBriefingRows, VersionOrderSkipsUpdateCopies)
@@ -261,7 +262,7 @@ TEST_F(PeerStoreBriefingRows, CancelStopsTheTimeOutAndTheWorkflow)
     // Nothing running: nothing happens.
     manager->cancelActiveBriefingWorkflow();
     TestWait::processEventsFor(50);
-    EXPECT_EQ(manager->activeBriefingWorkflow(), nullptr);
+    EXPECT_EQ(manager->receiver().activeBriefingWorkflow(), nullptr);
 
     std::atomic<int> fired{0};
     QWidget window;
@@ -272,13 +273,13 @@ TEST_F(PeerStoreBriefingRows, CancelStopsTheTimeOutAndTheWorkflow)
     auto workflow = std::make_unique<OVBriefingWorkflow>(BriefingWorkflowType(0));
     workflow->startReceiving();
     ASSERT_TRUE(TestWait::until([&] { return workflow->activityIndicator() && workflow->activityIndicator()->isShown(); }));
-    manager->setActiveBriefingWorkflow(workflow.get());
-    manager->scheduleReceiveBriefingPackageTimeout(150, [&] { ++fired; });
-    EXPECT_TRUE(manager->hasPendingReceiveBriefingPackageTimeout());
+    manager->receiver().setActiveBriefingWorkflow(workflow.get());
+    manager->receiver().scheduleReceiveBriefingPackageTimeout(150, [&] { ++fired; });
+    EXPECT_TRUE(manager->receiver().hasPendingReceiveBriefingPackageTimeout());
     manager->cancelActiveBriefingWorkflow();
     EXPECT_TRUE(TestWait::until([&] { return workflow->isCancelled() && !workflow->activityIndicator()->isShown(); }));
-    EXPECT_EQ(manager->activeBriefingWorkflow(), nullptr);
-    EXPECT_FALSE(manager->hasPendingReceiveBriefingPackageTimeout());
+    EXPECT_EQ(manager->receiver().activeBriefingWorkflow(), nullptr);
+    EXPECT_FALSE(manager->receiver().hasPendingReceiveBriefingPackageTimeout());
     TestWait::processEventsFor(400);
     EXPECT_EQ(fired.load(), 0);
     manager->cancelActiveBriefingWorkflow();
@@ -286,7 +287,7 @@ TEST_F(PeerStoreBriefingRows, CancelStopsTheTimeOutAndTheWorkflow)
     EXPECT_EQ(fired.load(), 0);
 
     // A time-out nobody cancels fires once.
-    manager->scheduleReceiveBriefingPackageTimeout(20, [&] { ++fired; });
+    manager->receiver().scheduleReceiveBriefingPackageTimeout(20, [&] { ++fired; });
     EXPECT_TRUE(TestWait::until([&] { return fired.load() == 1; }));
 }
 

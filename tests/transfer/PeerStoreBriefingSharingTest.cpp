@@ -13,6 +13,7 @@
 #include "platform/peerstore/OVPeerStore.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "shell/OVAppRoot.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/briefings/OVPeerStoreBriefingManager.h"
 #include "store/screens/OVPeerStoreTransferHooks.h"
@@ -118,7 +119,7 @@ TEST_F(PeerStoreBriefingSharing, TheStoreManagerMakesTheFullManagerWhoseLiveQuer
     const quint16 port = PeerStoreTestSupport::freeUdpPorts(1).at(0);
     const QString folder = appHome().path(QStringLiteral("managedStore"));
     transferUseLocalPeerStore(folder, port);
-    OVPeerStoreTransferHooks::install();
+    OVAppRoot::fillSeams(OVAppRoot::SeamsOf::store);
     OVPreferences *preferences = OVPreferences::sharedInstance();
     preferences->setSignedInUser(QStringLiteral("crew1"));
     preferences->setString(QStringLiteral("orvanta-test-app"), QStringLiteral("peerStoreAppID"));

@@ -15,6 +15,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "shell/OVAppRoot.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/screens/OVPeerStoreTransferHooks.h"
 #include "store/transfers/OVPeerStoreBriefingTransferManager.h"
@@ -67,7 +68,7 @@ protected:
         OVPeerStoreManager::setConfigurationProvider([folder, own, all](const QString &appID, const QByteArray &key) {
             return PeerStoreTestSupport::configuration(folder, QStringLiteral("Alpha iPad"), own, all, key, appID);
         });
-        OVPeerStoreTransferHooks::install();
+        OVAppRoot::fillSeams(OVAppRoot::SeamsOf::store);
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setSignedInUser(QStringLiteral("pilot.one"));
         preferences->setString(QStringLiteral("orvanta-test-app"), QStringLiteral("peerStoreAppID"));

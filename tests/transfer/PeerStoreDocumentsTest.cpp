@@ -395,13 +395,13 @@ TEST_F(PeerStoreDocumentsTest, ArincDocumentUploadChecksAndRows)
         check.arrange();
         if (check.message.contains(QLatin1String("not readable")) && ::geteuid() == 0)
             continue; // the superuser reads everything
-        waitFor([&](auto done) { arinc->updatePeerStoreOperation(notam, done); });
+        waitFor([&](auto done) { arinc->updatePeerStore(notam, done); });
         EXPECT_TRUE(log.contains(check.message)) << check.message.toStdString();
     }
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The file goes between the checks and the upload.
     bool gone = false;
-    arinc->updatePeerStoreOperation(notam, [&] { gone = true; });
+    arinc->updatePeerStore(notam, [&] { gone = true; });
     QFile::rename(path, path + ".away");
     EXPECT_TRUE(TestWait::until([&] { return gone; }, 5000));
     EXPECT_TRUE(log.contains(QStringLiteral("updatePeerStoreOperation: File no longer exists at path: ") + path));
@@ -409,7 +409,7 @@ TEST_F(PeerStoreDocumentsTest, ArincDocumentUploadChecksAndRows)
     EXPECT_TRUE(rows(QStringLiteral("OrvantaArincDocuments")).isEmpty());
 
     // No row: any date after 1970 is uploaded with the file.
-    waitFor([&](auto done) { arinc->updatePeerStoreOperation(notam, done); });
+    waitFor([&](auto done) { arinc->updatePeerStore(notam, done); });
     auto uploaded = row(QStringLiteral("OrvantaArincDocuments"), id);
     ASSERT_TRUE(uploaded);
     EXPECT_EQ(uploaded->value("modifiedDate").toDouble(), 100.0);
@@ -422,7 +422,7 @@ TEST_F(PeerStoreDocumentsTest, ArincDocumentUploadChecksAndRows)
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("<!-- more -->");
     file.close();
-    waitFor([&](auto done) { arinc->updatePeerStoreOperation(notam, done); });
+    waitFor([&](auto done) { arinc->updatePeerStore(notam, done); });
     EXPECT_EQ(row(QStringLiteral("OrvantaArincDocuments"), id)->value("notam.xml"), first);
     // A newer remote file replaces the local one; the time becomes the remote one.
     DocumentsNotificationCounter updated(OVPeerStoreManager::peerStoreCollectionUpdated());

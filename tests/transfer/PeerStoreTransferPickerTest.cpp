@@ -7,6 +7,7 @@
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVClock.h"
 #include "preferences/OVPreferences.h"
+#include "shell/OVAppRoot.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/screens/OVPeerStoreBriefingTransferMenuItems.h"
 #include "store/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
@@ -44,7 +45,7 @@ protected:
         const quint16 port = socket.localPort();
         const QString folder = appHome().path(QStringLiteral("pickerStore"));
         transferUseLocalPeerStore(folder, port);
-        OVPeerStoreTransferHooks::install();
+        OVAppRoot::fillSeams(OVAppRoot::SeamsOf::store);
     }
     void TearDown() override
     {

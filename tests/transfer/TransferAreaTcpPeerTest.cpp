@@ -8,6 +8,7 @@
 #include "preferences/OVPreferences.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/MainWindowViewControllerFactory.h"
+#include "shell/OVAppRoot.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
@@ -61,7 +62,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(root));
         ASSERT_TRUE(outbox.isValid());
         // As the app's start-up does.
-        OVTransferReceivedFile::installProtocolFileTaker();
+        OVAppRoot::fillSeams();
     }
     void TearDown() override
     {

@@ -7,6 +7,7 @@
 #include "preferences/OVPreferences.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/MainWindowViewControllerFactory.h"
+#include "shell/OVAppRoot.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
@@ -376,7 +377,7 @@ TEST_F(TransferImports, TheCaptureScreenTakesOnePhotoOnceTheCameraIsReadyAndEnds
 
 TEST_F(TransferImports, TheBackupScreenOpensOnlyWhenTheAreaHoldsSomething)
 {
-    OVTransferAreaPresenters::install();
+    OVAppRoot::fillSeams();
     openTab();
     EXPECT_FALSE(split->backupButton()->isEnabled());
     split->backupAction();

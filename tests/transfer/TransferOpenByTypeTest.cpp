@@ -8,6 +8,7 @@
 #include "platform/application/OVURLOpener.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/MainWindowViewControllerFactory.h"
+#include "shell/OVAppRoot.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
@@ -41,7 +42,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         root = OVPathUtilities::applicationDocumentsFolderPath();
         ASSERT_TRUE(QDir().mkpath(root));
-        OVTransferAreaPresenters::install();
+        OVAppRoot::fillSeams();
         OVURLOpener::setOpenHandler([this](const QUrl &url) {
             desktop << url.toLocalFile();
             return true;

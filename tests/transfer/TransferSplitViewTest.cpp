@@ -9,6 +9,7 @@
 #include "shell/MainWindowViewControllerFactory.h"
 #include "pdf/ui/Controller/PVFilePreviewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "shell/OVAppRoot.h"
 #include "store/OVPeerStoreManager.h"
 #include "support/FixtureBuilders.h"
 #include "support/PDFFixtureBuilder.h"
@@ -137,7 +138,7 @@ TEST_F(TransferSplitView, TheTabShowsTheTreeAndTheActiveFoldersFilesAndOpensAFil
 // viewers, pushed over the tab; anything else in the web preview.
 TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
 {
-    OVTransferAreaPresenters::install();
+    OVAppRoot::fillSeams();
     ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(at(QStringLiteral("ops.pdf")), 2));
     ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(at(QStringLiteral("charts.pdf")), 3));
     QImage picture(40, 30, QImage::Format_RGB32);
@@ -315,7 +316,7 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
 // link. The screen follows the connection reports.
 TEST_F(TransferSplitView, TheConnectionButtonAndTitleFollowTheLinks)
 {
-    OVTransferAreaPresenters::install();
+    OVAppRoot::fillSeams();
     openTab();
     // No store behind the switch here: the links are the test's.
     OVPeerStoreManager::resetShared();

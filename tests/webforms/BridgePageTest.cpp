@@ -6,6 +6,7 @@
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/web/OVWebView.h"
+#include "shell/OVAppRoot.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
@@ -55,7 +56,7 @@ protected:
     {
         TestAppHomeFixture::SetUp();
         // The picker the app installs at start-up.
-        OVFilePickerViewController::installForPages();
+        OVAppRoot::fillSeams();
         OVError error;
         view = OVOnDemandModule::create<OVWebView>(&error);
         ASSERT_TRUE(view) << error.text().toStdString();

@@ -19,6 +19,7 @@
 #include "platform/web/OVWebView.h"
 #include "preferences/OVPreferences.h"
 #include "shell/MainWindowViewControllerFactory.h"
+#include "shell/OVAppRoot.h"
 #include "store/screens/OVPeerStorePeersTableViewController.h"
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
@@ -212,7 +213,7 @@ TEST_F(BriefingListScreenTest, ActivationAsksFirstAndACancelChangesNothing)
 
 TEST_F(BriefingListScreenTest, ARowsSecondaryClickOffersTheHandOverActionsTheAppCoreInstalls)
 {
-    OVBriefingListPresenters::install();
+    OVAppRoot::fillSeams(OVAppRoot::SeamsOf::briefings);
     OVPreferences::sharedInstance()->setPeerStoreEnabled(true);
     showTab();
     QListWidgetItem *row = nullptr;
@@ -436,7 +437,7 @@ TEST_F(BriefingListScreenTest, GroupsFoldAndASectionTakesTheCrewsNote)
 
 TEST_F(BriefingListScreenTest, TheBriefingScreensBarOpensTheDeviceConnectionAndTheStorePeers)
 {
-    OVBriefingListPresenters::install();
+    OVAppRoot::fillSeams(OVAppRoot::SeamsOf::briefings);
     OVPreferences::sharedInstance()->setTcpModeEnabled(true);
     OVPreferences::sharedInstance()->setPeerStoreEnabled(true);
     showTab();

@@ -15,6 +15,7 @@
 #include "platform/web/OVWebView.h"
 #include "preferences/OVMailComposer.h"
 #include "preferences/OVPreferences.h"
+#include "shell/OVAppRoot.h"
 #include "store/OVPeerStoreManager.h"
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
@@ -384,7 +385,7 @@ TEST_F(BriefingPageScreenTest, ActionsMenuFollowsThePreferencesAndTheMailFolder)
 
 TEST_F(BriefingPageScreenTest, TheActionsMenuLeadsToTheHandOverOfTheTransferModeThatRuns)
 {
-    OVPeerStoreTransferHooks::install();
+    OVAppRoot::fillSeams(OVAppRoot::SeamsOf::store);
     OVPreferences *preferences = OVPreferences::sharedInstance();
     preferences->setPeerStoreEnabled(false);
     preferences->setTcpModeEnabled(true);

@@ -13,7 +13,6 @@ class ApplicationViewCell : public OVTableViewCell
 public:
     explicit ApplicationViewCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
 
-    DeploymentItem *deploymentItem() const { return m_deploymentItem; }
     // Shows the entry (its texts and dates, in the theme's document text colour).
     void setDeploymentItem(DeploymentItem *item);
     OVManagedObject *cellEntityObject() const override;

@@ -3,7 +3,7 @@
 #include "applications/OVApplicationsHooks.h"
 #include "applications/OVSynchronizeApplications.h"
 #include "applications/screens/ApplicationViewCell.h"
-#include "authentication/screens/OVSynchronizeOnPull.h"
+#include "authentication/screens/OVPullSynchronization.h"
 #include "core/OVBundle.h"
 #include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
@@ -56,7 +56,16 @@ const QVariantMap &applicationsIconMapping()
 
 } // namespace
 
-ApplicationViewController::ApplicationViewController(QWidget *parent) : QWidget(parent)
+ApplicationViewController::ApplicationViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_list(this,
+             [] {
+                 OVFetchRequest request = DeploymentItem::fetchRequest();
+                 request.setSortDescriptors(
+                     {OVSortDescriptor(QStringLiteral("section"), true), OVSortDescriptor(QStringLiteral("iPadAppTitle"), true)});
+                 return OVFetchedList::Query{request, QStringLiteral("section")};
+             },
+             QStringLiteral("The applications catalogue could not be read"))
 {
     setObjectName(QStringLiteral("ApplicationViewController"));
     setWindowTitle(OVLocalizedString("ZED OdaZozoz"));
@@ -123,7 +132,17 @@ ApplicationViewController::ApplicationViewController(QWidget *parent) : QWidget(
     m_emptyLabel->hide();
     connect(m_tableView, &OVTableView::dataReloaded, this, &ApplicationViewController::updateEmptyLabel);
     m_refresh = new OVRefreshControl(m_tableView, m_layout, this);
-    m_refresh->setPullHandler([this] { beginSynchronize(); });
+    const OVApplicationsHooks &hooks = OVApplicationsHooks::shared();
+    m_pull = new OVPullSynchronization(this, m_refresh,
+                                       {hooks.synchronization, "OVApplicationsHooks::synchronization", hooks.synchronizeModulesByName,
+                                        "OVApplicationsHooks::synchronizeModulesByName"},
+                                       QStringLiteral("OVSynchronizeApplications"));
+    // The line above the list says what a run is doing; it empties once none runs.
+    m_pull->setFollowed([this](bool synchronizing) {
+        if (!synchronizing)
+            m_tableHeaderLabel->clear();
+    });
+    m_refresh->setPullHandler([this] { m_pull->begin(); });
 
     m_questionTimer = new OVClockTimer(this);
     connect(m_questionTimer, &OVClockTimer::timeout, this, [this] {
@@ -153,17 +172,8 @@ void ApplicationViewController::showEvent(QShowEvent *event)
 void ApplicationViewController::viewDidLoad()
 {
     m_standalone = false;
-    m_context = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (OVSynchronizeModule *synchronization = OVApplicationsHooks::shared().synchronization
-                                                   ? OVApplicationsHooks::shared().synchronization()
-                                                   : nullptr) {
-        m_syncStateConnection = connect(synchronization, &OVSynchronizeModule::syncStateChanged, this, [this](int oldState, int newState) {
-            if (oldState != OVSyncStateSynchronizing && newState == OVSyncStateSynchronizing)
-                setupSynchronizeGUIState();
-            else if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing)
-                endSynchronize();
-        });
-    }
+    m_list.takeMainContext();
+    m_pull->followRuns();
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     center->addObserver(this, OVThemeManager::colorSchemaChangedNotification(), [this](const OVNotification &) { updateColorScheme(); });
     for (const QString &name : {OVDeviceLinkNames::peerSessionDidChangeStateNotification(), OVDeviceLinkNames::tcpDidConnectNotification(),
@@ -183,25 +193,12 @@ void ApplicationViewController::viewWillAppear()
     }
     m_tableView->reloadData();
     updateTitleView();
-    updateTableSynchStateRestartingRefreshControl(true);
+    m_pull->update(true);
 }
 
 OVFetchedResultsController *ApplicationViewController::fetchedResultsController()
 {
-    if (m_fetchedResultsController)
-        return m_fetchedResultsController.get();
-    if (!m_context)
-        m_context = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (!m_context)
-        return nullptr;
-    OVFetchRequest request = DeploymentItem::fetchRequest();
-    request.setSortDescriptors({OVSortDescriptor(QStringLiteral("section"), true), OVSortDescriptor(QStringLiteral("iPadAppTitle"), true)});
-    m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(request, m_context, QStringLiteral("section"));
-    m_fetchedResultsController->setDelegate(this);
-    OVError error;
-    if (!m_fetchedResultsController->performFetch(&error))
-        OVLog::error(QStringLiteral("The applications catalogue could not be read: %1").arg(error.description()));
-    return m_fetchedResultsController.get();
+    return m_list.controller();
 }
 
 QString ApplicationViewController::titleForSectionCode(const QString &code)
@@ -247,26 +244,23 @@ QPixmap ApplicationViewController::defaultImageForSection(const QString &code)
 
 DeploymentItem *ApplicationViewController::itemAtIndexPath(const OVIndexPath &indexPath)
 {
-    OVFetchedResultsController *results = fetchedResultsController();
-    return results ? static_cast<DeploymentItem *>(results->objectAtIndexPath(indexPath)) : nullptr;
+    return static_cast<DeploymentItem *>(m_list.objectAt(indexPath));
 }
 
 int ApplicationViewController::numberOfSectionsInTableView(OVTableView *)
 {
-    OVFetchedResultsController *results = fetchedResultsController();
-    return results ? int(results->sections().size()) : 0;
+    return m_list.sectionCount();
 }
 
 int ApplicationViewController::numberOfRowsInSection(OVTableView *, int section)
 {
-    OVFetchedResultsController *results = fetchedResultsController();
-    return results ? results->numberOfObjectsInSection(section) : 0;
+    return m_list.rowCount(section);
 }
 
 QString ApplicationViewController::titleForHeaderInSection(OVTableView *, int section)
 {
-    OVFetchedResultsController *results = fetchedResultsController();
-    return results && section >= 0 && section < results->sections().size() ? titleForSectionCode(results->nameOfSection(section)) : QString();
+    const QString code = m_list.sectionName(section);
+    return code.isEmpty() ? QString() : titleForSectionCode(code);
 }
 
 QWidget *ApplicationViewController::viewForHeaderInSection(OVTableView *tableView, int section)
@@ -282,18 +276,11 @@ int ApplicationViewController::heightForRowAtIndexPath(OVTableView *, const OVIn
 
 OVTableCell *ApplicationViewController::cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
 {
-    OVTableCell *cell = tableView->dequeueReusableCellWithIdentifier(applicationsCellIdentifier);
-    if (auto *entryCell = qobject_cast<OVTableViewCell *>(cell))
-        configureCell(entryCell, indexPath);
-    return cell;
-}
-
-void ApplicationViewController::configureCell(OVTableViewCell *tableCell, const OVIndexPath &indexPath)
-{
+    OVTableCell *tableCell = tableView->dequeueReusableCellWithIdentifier(applicationsCellIdentifier);
     auto *cell = qobject_cast<ApplicationViewCell *>(tableCell);
     DeploymentItem *item = itemAtIndexPath(indexPath);
     if (!cell || !item)
-        return;
+        return tableCell;
     cell->setDeploymentItem(item);
     cell->setContentsMargins(10, 0, 0, 0);
     QPixmap icon = item->iconFile().isEmpty() ? QPixmap() : imageForIconFile(item->iconFile());
@@ -301,6 +288,7 @@ void ApplicationViewController::configureCell(OVTableViewCell *tableCell, const 
         icon = defaultImageForSection(item->section());
     cell->imgIcon()->setPixmap(icon);
     cell->setAutoFillBackground(false);
+    return tableCell;
 }
 
 void ApplicationViewController::didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
@@ -347,7 +335,7 @@ void ApplicationViewController::answerInstallation(DeploymentItem *item, bool in
     m_selectedIndexPath = OVIndexPath();
     m_selectedDeploymentItem = nullptr;
     // A synchronisation may have replaced the entry while the question was shown.
-    OVManagedObjectContext *context = m_context;
+    OVManagedObjectContext *context = m_list.context();
     if (!context || !context->holdsObject(item) || item->isDeleted())
         return;
     if (installed) {
@@ -387,44 +375,6 @@ void ApplicationViewController::updateEmptyLabel()
     m_emptyLabel->setGeometry(area.adjusted(24, 48, -24, 0).intersected(QRect(area.left() + 24, 48, area.width() - 48, 120)));
     m_emptyLabel->show();
     m_emptyLabel->raise();
-}
-
-void ApplicationViewController::beginSynchronize()
-{
-    QPointer<ApplicationViewController> guard(this);
-    const OVApplicationsHooks &hooks = OVApplicationsHooks::shared();
-    ovSynchronizeOnPull(this, hooks.synchronization ? hooks.synchronization() : nullptr, [guard] { guard->executeSynchronisation(); },
-                        [guard] { guard->endSynchronize(); });
-}
-
-void ApplicationViewController::executeSynchronisation()
-{
-    const OVApplicationsHooks &hooks = OVApplicationsHooks::shared();
-    if (hooks.synchronizeModulesByName)
-        hooks.synchronizeModulesByName({QStringLiteral("OVSynchronizeApplications")});
-    else
-        endSynchronize();
-}
-
-void ApplicationViewController::endSynchronize()
-{
-    m_refresh->endRefreshing();
-    updateTableSynchStateRestartingRefreshControl(false);
-}
-
-void ApplicationViewController::setupSynchronizeGUIState()
-{
-    updateTableSynchStateRestartingRefreshControl(false);
-}
-
-void ApplicationViewController::updateTableSynchStateRestartingRefreshControl(bool restart)
-{
-    const OVApplicationsHooks &hooks = OVApplicationsHooks::shared();
-    OVSynchronizeModule *synchronization = hooks.synchronization ? hooks.synchronization() : nullptr;
-    const bool synchronizing = synchronization && synchronization->syncState() == OVSyncStateSynchronizing;
-    if (!synchronizing)
-        m_tableHeaderLabel->clear();
-    m_refresh->followSynchronization(synchronizing, restart);
 }
 
 void ApplicationViewController::updateTitleView()
@@ -493,9 +443,4 @@ void ApplicationViewController::dismissPopover()
     if (m_popover && m_popover->isVisible())
         m_popover->dismissPopover();
     m_popover = nullptr;
-}
-
-OVPopoverContentViewController *ApplicationViewController::presentedPopover() const
-{
-    return m_popover;
 }

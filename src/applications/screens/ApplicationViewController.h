@@ -2,18 +2,19 @@
 
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
 #include "platform/store/OVIndexPath.h"
+#include "ui/OVFetchedList.h"
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
 
 #include <QPointer>
 #include <QWidget>
-#include <memory>
 
 class DeploymentItem;
 class OVClockTimer;
 class OVFetchedResultsController;
 class OVManagedObjectContext;
 class OVPopoverContentViewController;
+class OVPullSynchronization;
 class OVRefreshControl;
 class OVTableView;
 class OVTableViewCell;
@@ -46,7 +47,7 @@ public:
     void setStandaloneMode(bool standalone) { m_standalone = standalone; }
 
     OVFetchedResultsController *fetchedResultsController();
-    OVManagedObjectContext *managedObjectContext() const { return m_context; }
+    OVManagedObjectContext *managedObjectContext() const { return m_list.context(); }
     OVTableView *tableView() const { return m_tableView; }
     QToolBar *navigationBar() const { return m_navigationBar; }
     QLabel *titleLabel() const { return m_titleLabel; }
@@ -60,9 +61,6 @@ public:
     QAction *brightnessButton() const { return m_brightnessButton; }
     QAction *favoritesButton() const { return m_favoritesButton; }
     OVRefreshControl *refreshControl() const { return m_refresh; }
-    DeploymentItem *selectedDeploymentItem() const { return m_selectedDeploymentItem; }
-    OVIndexPath selectedIndexPath() const { return m_selectedIndexPath; }
-    OVPopoverContentViewController *presentedPopover() const;
 
     // The title of a section code; a code outside the table shows itself.
     static QString titleForSectionCode(const QString &code);
@@ -70,11 +68,6 @@ public:
     static QPixmap imageForIconFile(const QString &iconFile);
     static QPixmap defaultImageForSection(const QString &code);
 
-    void beginSynchronize();
-    void executeSynchronisation();
-    void endSynchronize();
-    void setupSynchronizeGUIState();
-    void updateTableSynchStateRestartingRefreshControl(bool restart);
     void updateTitleView();
     void updateColorScheme();
     void showAlertForDeploymentItem(DeploymentItem *item);
@@ -90,7 +83,6 @@ public:
     QWidget *viewForHeaderInSection(OVTableView *tableView, int section) override;
     int heightForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
     void didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
-    void configureCell(OVTableViewCell *cell, const OVIndexPath &indexPath);
 
     // Store changes.
     void controllerDidChangeContent(OVFetchedResultsController *controller) override;
@@ -108,8 +100,8 @@ private:
 
     bool m_standalone = false;
     bool m_viewLoaded = false;
-    OVManagedObjectContext *m_context = nullptr;
-    std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
+    OVFetchedList m_list;
+    OVPullSynchronization *m_pull = nullptr;
     QVBoxLayout *m_layout = nullptr;
     QToolBar *m_navigationBar = nullptr;
     QWidget *m_titleHost = nullptr;
@@ -128,5 +120,4 @@ private:
     DeploymentItem *m_selectedDeploymentItem = nullptr;
     OVIndexPath m_selectedIndexPath;
     OVClockTimer *m_questionTimer = nullptr;
-    QMetaObject::Connection m_syncStateConnection;
 };

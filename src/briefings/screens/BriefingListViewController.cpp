@@ -23,6 +23,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVFetchedResultsController.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -98,9 +99,15 @@ void BriefingListViewController::setHooks(Hooks hooks)
     briefingListHooks() = std::move(hooks);
 }
 
+// The hand-over screens above the list, from the app's root.
+OV_SEAM("BriefingListViewController::setHooks",
+        briefingListHooks().menuItems && briefingListHooks().perform && briefingListHooks().briefingActivated && briefingListHooks().barItems,
+        BriefingListViewController::setHooks({}));
+
 QList<QAction *> BriefingListViewController::handOverBarItems(QWidget *screen)
 {
-    return briefingListHooks().barItems ? briefingListHooks().barItems(screen) : QList<QAction *>();
+    return OVSeams::filled(briefingListHooks().barItems, "BriefingListViewController::setHooks") ? briefingListHooks().barItems(screen)
+                                                                                                    : QList<QAction *>();
 }
 
 Briefing *BriefingListViewController::briefingForItem(const QListWidgetItem *item) const
@@ -282,7 +289,7 @@ void BriefingListViewController::showRowMenu(QListWidgetItem *item, const QPoint
     const OVMenuItemList items = hooks.menuItems ? hooks.menuItems(briefing) : OVMenuItemList();
     for (const std::shared_ptr<OVMenuItem> &item : items) {
         menu->addAction(item->title(), this, [self, item, briefingNow] {
-            if (self && briefingListHooks().perform)
+            if (self && OVSeams::filled(briefingListHooks().perform, "BriefingListViewController::setHooks"))
                 briefingListHooks().perform(*item, briefingNow(), self);
         });
     }
@@ -319,7 +326,7 @@ void BriefingListViewController::activate(Briefing *briefing, const QString &tit
                  OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), error.title());
              if (saved) {
                  self->informServerOfActivation(briefing);
-                 if (briefingListHooks().briefingActivated)
+                 if (OVSeams::filled(briefingListHooks().briefingActivated, "BriefingListViewController::setHooks"))
                      briefingListHooks().briefingActivated(briefing);
              }
              self->updateOpenedBriefingActions();

@@ -1,4 +1,5 @@
 #include "briefings/screens/OVBriefingPageTransferMenu.h"
+#include "platform/foundation/OVSeams.h"
 
 namespace {
 
@@ -21,14 +22,18 @@ void OVBriefingPageTransferMenu::install(Items items, Perform perform)
     briefingPageTransferMenuInstalled() = {std::move(items), std::move(perform)};
 }
 
+// The store's hand-over entries, from the app's root.
+OV_SEAM("OVBriefingPageTransferMenu::install", briefingPageTransferMenuInstalled().items && briefingPageTransferMenuInstalled().perform,
+        OVBriefingPageTransferMenu::install({}, {}));
+
 OVMenuItemList OVBriefingPageTransferMenu::items()
 {
     const auto &installed = briefingPageTransferMenuInstalled();
-    return installed.items ? installed.items() : OVMenuItemList();
+    return OVSeams::filled(installed.items, "OVBriefingPageTransferMenu::install") ? installed.items() : OVMenuItemList();
 }
 
 bool OVBriefingPageTransferMenu::perform(const QString &itemId, QWidget *from)
 {
     const auto &installed = briefingPageTransferMenuInstalled();
-    return installed.perform && installed.perform(itemId, from);
+    return OVSeams::filled(installed.perform, "OVBriefingPageTransferMenu::install") && installed.perform(itemId, from);
 }

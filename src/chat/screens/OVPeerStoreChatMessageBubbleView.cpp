@@ -22,6 +22,15 @@ constexpr qreal chatTextSide = 16;
 constexpr qreal chatTextBottom = 4;
 constexpr qreal chatColumnSpacing = 2;
 constexpr QSizeF chatRingFrame(140, 120);
+// The least room above a bubble in its row. An own message's padding pulls it up towards the
+// row above, but a row never draws above its own top: the first row would be cut off at the
+// top of the list, and a bubble would touch the one above it.
+constexpr qreal chatLeastRowTop = 4;
+
+qreal chatRowTop(const OVPeerStoreChatMessageBubbleView::Padding &padding)
+{
+    return qMax(padding.top, chatLeastRowTop);
+}
 
 // Metrics of the font a part is painted with, as that font is now: the app's font (which the
 // theme sets) may have changed since the last row was measured.
@@ -218,7 +227,7 @@ qreal OVPeerStoreChatMessageBubbleView::height(qreal width) const
     if (!text.isEmpty())
         bubble += text.height() + chatColumnSpacing;
     const qreal sender = senderText().isEmpty() ? 0 : chatMetrics(true).height() + chatColumnSpacing;
-    return qMax<qreal>(1, p.top + sender + bubble + p.bottom);
+    return qMax<qreal>(1, chatRowTop(p) + sender + bubble + p.bottom);
 }
 
 QRectF OVPeerStoreChatMessageBubbleView::bubbleRect(const QRectF &row) const
@@ -226,7 +235,7 @@ QRectF OVPeerStoreChatMessageBubbleView::bubbleRect(const QRectF &row) const
     const Padding p = padding();
     const Layout l = layout(row.width());
     const qreal x = isOwn() ? row.right() - p.trailing - l.bubble.width() : row.left() + p.leading;
-    return QRectF(QPointF(x, row.top() + p.top + l.senderHeight), l.bubble);
+    return QRectF(QPointF(x, row.top() + chatRowTop(p) + l.senderHeight), l.bubble);
 }
 
 void OVPeerStoreChatMessageBubbleView::paint(QPainter &painter, const QRectF &row) const
@@ -244,7 +253,7 @@ void OVPeerStoreChatMessageBubbleView::paint(QPainter &painter, const QRectF &ro
         senderColor.setAlphaF(senderColor.alphaF() * 0.6);
         painter.setPen(senderColor);
         painter.setFont(smallFont());
-        painter.drawText(QRectF(row.left() + p.leading, row.top() + p.top, row.width() - p.leading - p.trailing,
+        painter.drawText(QRectF(row.left() + p.leading, row.top() + chatRowTop(p), row.width() - p.leading - p.trailing,
                                 l.senderHeight - chatColumnSpacing),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, senderText());
     }

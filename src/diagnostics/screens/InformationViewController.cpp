@@ -19,6 +19,7 @@
 #include "network/OVInternetReachability.h"
 #include "network/OVSSID.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
@@ -105,11 +106,11 @@ InformationViewController::InformationViewController(QWidget *parent)
     contentLayout()->addWidget(scroll);
 
     connect(m_systemActionsButton, &QPushButton::clicked, this, &InformationViewController::systemActionsButtonAction);
-    if (const auto &moduleByName = OVDiagnosticsServices::shared().moduleByName)
+    if (const auto &moduleByName = OVDiagnosticsServices::shared().moduleByName; OVSeams::filled(moduleByName, "OVDiagnosticsServices::moduleByName"))
         m_documentModule = moduleByName(QStringLiteral("moduleDocumentation"));
     if (m_documentModule && m_documentModule->moduleIndexer())
         showIndexState(m_documentModule->moduleIndexer()->indexState());
-    if (const auto &observeIndex = OVDiagnosticsServices::shared().observeIndex) {
+    if (const auto &observeIndex = OVDiagnosticsServices::shared().observeIndex; OVSeams::filled(observeIndex, "OVDiagnosticsServices::observeIndex")) {
         observeIndex(
             this,
             [this](int state) {
@@ -377,7 +378,7 @@ void InformationViewController::uploadLogs()
 
 void InformationViewController::restartPeerStore()
 {
-    if (const auto &restart = OVDiagnosticsServices::shared().restartPeerStore)
+    if (const auto &restart = OVDiagnosticsServices::shared().restartPeerStore; OVSeams::filled(restart, "OVDiagnosticsServices::restartPeerStore"))
         restart();
     refreshSystemInformation();
 }
@@ -390,7 +391,7 @@ void InformationViewController::showSystemFiles()
 
 void InformationViewController::showEnvironmentVariables()
 {
-    if (const auto &present = OVDiagnosticsServices::shared().presentEnvironmentVariables) {
+    if (const auto &present = OVDiagnosticsServices::shared().presentEnvironmentVariables; OVSeams::filled(present, "OVDiagnosticsServices::presentEnvironmentVariables")) {
         present(this);
         return;
     }

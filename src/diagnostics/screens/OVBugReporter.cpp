@@ -15,6 +15,7 @@
 #include "module/OVSynchronizeModule.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/icu/OVICUDateFormat.h"
 #include "preferences/OVEmailBugReport.h"
 #include "preferences/OVLogRedaction.h"
@@ -131,7 +132,7 @@ QString OVBugReporter::systemInformationText(const OVSystemFacts &facts, OVManag
     if (lastSync.isValid())
         text += ovBugReporterLine(QStringLiteral("Last succesful sync:"), reportTimeStamp(lastSync));
     QString lastError;
-    if (const auto &controller = OVDiagnosticsServices::shared().synchronizationController) {
+    if (const auto &controller = OVDiagnosticsServices::shared().synchronizationController; OVSeams::filled(controller, "OVDiagnosticsServices::synchronizationController")) {
         if (OVSynchronizeModule *synchronization = controller()) {
             if (const std::optional<OVError> error = synchronization->error())
                 lastError = error->title();

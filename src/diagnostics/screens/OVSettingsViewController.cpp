@@ -18,6 +18,8 @@
 #include "ui/OVUIUtilities.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
@@ -49,6 +51,43 @@ QColor ovSettingsCellColor(const QColor &table)
     return QColor::fromRgbF(qBound(0.0, table.redF() + step, 1.0), qBound(0.0, table.greenF() + step, 1.0),
                             qBound(0.0, table.blueF() + step, 1.0), table.alphaF());
 }
+
+// Each group of the form is a form layout of its own, whose label column is as wide as its
+// own longest title: the groups' switches and fields would stand in columns of their own. Every
+// title of the form takes the width of the longest one, again whenever a title's font changes.
+class OVSettingsLabelColumn : public QObject
+{
+public:
+    explicit OVSettingsLabelColumn(QObject *parent) : QObject(parent) {}
+    void add(QLabel *label)
+    {
+        m_labels << label;
+        label->installEventFilter(this);
+    }
+    void align()
+    {
+        int widest = 0;
+        for (QLabel *label : std::as_const(m_labels)) {
+            if (label)
+                widest = qMax(widest, label->sizeHint().width());
+        }
+        for (QLabel *label : std::as_const(m_labels)) {
+            if (label)
+                label->setMinimumWidth(widest);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            align();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QPointer<QLabel>> m_labels;
+};
 
 }
 
@@ -124,22 +163,38 @@ OVSettingsViewController::OVSettingsViewController(QWidget *parent)
         connect(m_qrCodeButton, &QToolButton::clicked, this, &OVSettingsViewController::scanQRCode);
     }
     loadSpecifiers();
-    buildForm();
+    // The form's style sheet first: the rows made under it are polished once, as they show.
     applyTheme();
+    buildForm();
 }
 
 OVSettingsViewController::~OVSettingsViewController() = default;
 
 void OVSettingsViewController::loadSpecifiers()
 {
-    const std::optional<QVariant> root =
-        OVPropertyList::readFile(OVBundle::pathForResource(QStringLiteral("Settings.bundle/Root.plist")));
-    if (!root || root->typeId() != QMetaType::QVariantMap)
+    // The shipped file is read once for each version of it, not at every open of the sheet.
+    struct Read
+    {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        QList<QVariantMap> specifiers;
+    };
+    static Read last;
+    const QString path = OVBundle::pathForResource(QStringLiteral("Settings.bundle/Root.plist"));
+    const QFileInfo file(path);
+    if (last.path == path && last.modified == file.lastModified() && last.size == file.size()) {
+        m_specifiers = last.specifiers;
         return;
-    for (const QVariant &entry : root->toMap().value(QStringLiteral("PreferenceSpecifiers")).toList()) {
-        if (entry.typeId() == QMetaType::QVariantMap)
-            m_specifiers << entry.toMap();
     }
+    const std::optional<QVariant> root = OVPropertyList::readFile(path);
+    if (root && root->typeId() == QMetaType::QVariantMap) {
+        for (const QVariant &entry : root->toMap().value(QStringLiteral("PreferenceSpecifiers")).toList()) {
+            if (entry.typeId() == QMetaType::QVariantMap)
+                m_specifiers << entry.toMap();
+        }
+    }
+    last = Read{path, file.lastModified(), file.size(), m_specifiers};
 }
 
 void OVSettingsViewController::buildForm()
@@ -159,6 +214,13 @@ void OVSettingsViewController::buildForm()
             group->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
             m_formLayout->addWidget(box);
         }
+    };
+    auto *column = new OVSettingsLabelColumn(m_form);
+    // A row's title, in the column all groups share.
+    const auto titled = [&column, this](const QString &text) {
+        auto *label = new QLabel(text, m_form);
+        column->add(label);
+        return label;
     };
     OVPreferences *preferences = OVPreferences::sharedInstance();
     for (const QVariantMap &specifier : std::as_const(m_specifiers)) {
@@ -188,7 +250,7 @@ void OVSettingsViewController::buildForm()
                 if (store->stringForKey(key) != field->text())
                     store->setString(field->text(), key);
             });
-            group->addRow(title, field);
+            group->addRow(titled(title), field);
             m_editors.insert(key, field);
         } else if (type == kOVSettingsToggle) {
             auto *toggle = new QCheckBox(m_form);
@@ -197,18 +259,19 @@ void OVSettingsViewController::buildForm()
             toggle->setEnabled(preferences->isSettingOffered(key));
             connect(toggle, &QCheckBox::toggled, this,
                     [key](bool on) { OVPreferences::sharedInstance()->setBool(on, key); });
-            group->addRow(title, toggle);
+            group->addRow(titled(title), toggle);
             m_editors.insert(key, toggle);
         } else if (type == kOVSettingsMultiValue) {
             auto *button = new QPushButton(m_form);
             button->setObjectName(key);
             button->setText(titleForValue(specifier, preferences->objectForKey(key)) + QStringLiteral("  ›"));
             connect(button, &QPushButton::clicked, this, [this, key] { presentValuesForKey(key); });
-            group->addRow(title, button);
+            group->addRow(titled(title), button);
             m_editors.insert(key, button);
         }
     }
     m_formLayout->addStretch(1);
+    column->align();
 }
 
 QString OVSettingsViewController::titleForValue(const QVariantMap &specifier, const QVariant &value) const
@@ -367,16 +430,15 @@ void OVSettingsViewController::applyTheme()
     palette.setColor(QPalette::Window, background);
     m_form->setPalette(palette);
     m_form->setAutoFillBackground(true);
-    for (QWidget *header : std::as_const(m_groupHeaders))
-        header->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(text.name()));
-    for (QWidget *box : m_form->findChildren<QWidget *>(QStringLiteral("settingsGroup"))) {
-        box->setStyleSheet(QStringLiteral("QWidget#settingsGroup { background: %1; border-radius: 8px; }"
-                                          " QLabel { color: %2; }"
-                                          " QLineEdit { color: %2; background: %3; border: 1px solid %4; border-radius: 4px; padding: 4px; }"
-                                          " QPushButton { color: %2; background: transparent; border: 0px; text-align: right; }"
-                                          " QCheckBox { color: %2; }")
-                               .arg(cell.name(), text.name(), background.name(), cell.darker(130).name()));
-    }
+    // One style sheet over the form for its headers and groups: a sheet on each of them would be
+    // one more pass over its rows at every open.
+    m_form->setStyleSheet(QStringLiteral("QLabel#groupHeader { color: %2; font-size: 11px; font-weight: 600; }"
+                                         " QWidget#settingsGroup { background: %1; border-radius: 8px; }"
+                                         " QWidget#settingsGroup QLabel { color: %2; }"
+                                         " QWidget#settingsGroup QLineEdit { color: %2; background: %3; border: 1px solid %4; border-radius: 4px; padding: 4px; }"
+                                         " QWidget#settingsGroup QPushButton { color: %2; background: transparent; border: 0px; text-align: right; }"
+                                         " QWidget#settingsGroup QCheckBox { color: %2; }")
+                              .arg(cell.name(), text.name(), background.name(), cell.darker(130).name()));
     for (int i = 1; i < m_stack->count(); ++i) {
         if (auto *values = qobject_cast<OVSpecifierValuesViewController *>(m_stack->widget(i)))
             values->applyTheme();

@@ -10,6 +10,7 @@
 #include "module/OVSynchronizeModule.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSeams.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVCircularProgressView.h"
 #include "ui/OVKitIcons.h"
@@ -107,6 +108,8 @@ void OVDocumentGridViewCell::setProgressSource(std::function<OVSynchronizeModule
 {
     gridCellProgressSource() = std::move(source);
 }
+
+OV_SEAM("OVDocumentGridViewCell::setProgressSource", gridCellProgressSource(), OVDocumentGridViewCell::setProgressSource({}));
 
 void OVDocumentGridViewCell::setRefreshPassObserver(std::function<void(int)> observer)
 {

@@ -25,6 +25,7 @@
 #include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/logging/OVLog.h"
@@ -130,6 +131,8 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("gridBar"));
     m_gridBar = bar;
+    // The banners rest under this row and the search row, not over the title and the field.
+    bar->setProperty("ovTopBar", true);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 6, 12, 6);
     m_titleLabel = new QLabel(bar);
@@ -169,6 +172,7 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     m_searchBar->setObjectName(QStringLiteral("searchBar"));
     m_searchBar->setPlaceholderText(OVLocalizedString("Search"));
     auto *searchRow = new QWidget(this);
+    searchRow->setProperty("ovTopBar", true);
     auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(10, 0, 10, 6);
     searchLayout->addWidget(m_searchBar, 1);
@@ -963,7 +967,7 @@ void OVDocumentGridViewController::handleScannedString(const QString &text)
     }
     if (scheme == QLatin1String("orvanta")) {
         // The URL handler asks its own questions before it changes anything.
-        if (const auto &open = OVAppCoreServices::current().openAppURL)
+        if (const auto &open = OVAppCoreServices::current().openAppURL; OVSeams::filled(open, "OVAppCoreServices::openAppURL"))
             open(url);
         else
             OVLog::info(QStringLiteral("Scanned app link without a URL handler"));

@@ -86,6 +86,8 @@ public:
     void recentDownloadsDateChanged(int segment);
     void updateSegmentedHeaderLayout();
     void updateColorScheme();
+    // Whether the colours on the screen are those of the current theme and layout choice.
+    bool colorSchemeApplied() const;
     // Starts a search for the text as if typed (links that name a search).
     void activateSearchWithSearchText(const QString &text);
     // The screen has been shown once (a link's folder waits for it).
@@ -173,8 +175,6 @@ private:
     void applyLayoutOfGridChoice();
     // The theme's colours on the screen and its bar, the cells left as they are.
     void applyColorScheme();
-    // Whether the colours on the screen are those of the current theme and layout choice.
-    bool colorSchemeApplied() const;
     void observeSynchronization();
     void observeIndexer();
     QString emptyListText() const;

@@ -12,6 +12,7 @@
 #include "module/OVModuleObjectFolder.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
@@ -56,6 +57,14 @@ OVDocumentSplitViewController::ConnectionHooks &OVDocumentSplitViewController::c
 }
 
 void OVDocumentSplitViewController::setConnectionHooks(ConnectionHooks hooks) { connectionHooks() = std::move(hooks); }
+
+bool OVDocumentSplitViewController::hasConnectionHooks()
+{
+    return connectionHooks().isConnected && connectionHooks().tcpConnectionAccepted;
+}
+
+OV_SEAM("OVDocumentSplitViewController::setConnectionHooks", OVDocumentSplitViewController::hasConnectionHooks(),
+        OVDocumentSplitViewController::setConnectionHooks({}));
 
 OVDocumentSplitViewController::OVDocumentSplitViewController(const QString &restorationIdentifier, QWidget *parent)
     : OVCustomSplitViewController(parent), m_identifier(restorationIdentifier), m_kind(splitKindForIdentifier(restorationIdentifier))
@@ -288,7 +297,9 @@ void OVDocumentSplitViewController::updateColorScheme()
     OVCustomSplitViewController::updateColorScheme();
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         theme->customizeUTCTimeViewAsBarButtonItem(m_utcTimeView);
-    if (m_grid)
+    // The grid takes a new look itself when it is announced and when it is shown: a split shown
+    // again in the same look leaves its tiles as they are.
+    if (m_grid && !m_grid->colorSchemeApplied())
         m_grid->updateColorScheme();
     updateRecentItemButtonColor();
     updateTitleView();

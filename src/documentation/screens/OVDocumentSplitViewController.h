@@ -7,6 +7,7 @@
 #include "documentation/screens/OVDocumentPaneScreen.h"
 #include "documentation/screens/OVDocumentViewControllerDelegate.h"
 #include "module/OVModuleRootControllerProtocol.h"
+#include "platform/foundation/OVSeams.h"
 #include "ui/OVCustomSplitViewController.h"
 #include "viewers/screens/OVDocumentViewer.h"
 
@@ -49,6 +50,7 @@ public:
         std::function<bool()> tcpConnectionAccepted;
     };
     static void setConnectionHooks(ConnectionHooks hooks);
+    static bool hasConnectionHooks();
 
     QString restorationIdentifier() const { return m_identifier; }
     OVDocumentModuleKind moduleKind() const { return m_kind; }

@@ -19,6 +19,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -755,6 +756,10 @@ OVSynchronizeDocuments::ServerStatusHooks OVSynchronizeDocuments::serverStatusHo
     QMutexLocker locker(&synchronizeDocumentsHooksMutex);
     return synchronizeDocumentsServerStatusHooks();
 }
+
+OV_SEAM("OVSynchronizeDocuments::setServerStatusHooks",
+        OVSynchronizeDocuments::serverStatusHooks().lastServerStatus && OVSynchronizeDocuments::serverStatusHooks().resetNewContent,
+        OVSynchronizeDocuments::setServerStatusHooks({}));
 
 void OVSynchronizeDocuments::generateAdditionalLogsIfNeededWithCompletionHandler(std::function<void()> completion)
 {

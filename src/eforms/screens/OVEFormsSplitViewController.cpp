@@ -11,6 +11,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
 #include "model/Favorite.h"
+#include "model/OVPersistency.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -117,6 +118,7 @@ void OVEFormsSplitViewController::viewDidLoad()
         if (key == QLatin1String("eFormsCurrentView"))
             switchView(OVPreferences::sharedInstance()->eFormsCurrentView());
     });
+    m_shownLists.follow(this, OVPersistency::sharedPersistency()->managedObjectContext());
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVEFormsSplitViewController> self(this);
     m_observerTokens << center->addMainQueueObserver(this, OVDeviceLinkNames::peerSessionDidChangeStateNotification(), [self](const OVNotification &) {
@@ -146,7 +148,15 @@ void OVEFormsSplitViewController::showEvent(QShowEvent *event)
 {
     OVCustomSplitViewController::showEvent(event);
     updateToolbarButtons();
-    switchView(OVPreferences::sharedInstance()->eFormsCurrentView());
+    // Both lists follow the store and the view's preference while hidden: they are fetched again
+    // only for another view or after the store changed meanwhile.
+    const QString view = OVPreferences::sharedInstance()->eFormsCurrentView();
+    if (m_shownLists.areCurrentFor(view)) {
+        updateTitleView();
+        m_detailViewController->configureToolbarItems();
+    } else {
+        switchView(view);
+    }
     m_hasAppeared = true;
 }
 
@@ -170,6 +180,7 @@ bool OVEFormsSplitViewController::isGroupedView() const
 void OVEFormsSplitViewController::switchView(const QString &requested)
 {
     const QString mode = requested.isEmpty() ? eReportingViewController::cViewAll : requested;
+    m_shownLists.markFetched(requested);
     setTitle(mode);
     updateTitleView();
     const bool grouped = mode == eReportingViewController::cViewGrouped;

@@ -5,6 +5,7 @@
 #include "module/OVModuleFavoritesHandlerProtocol.h"
 #include "module/OVModuleURLHandler.h"
 #include "ui/OVCustomSplitViewController.h"
+#include "ui/OVShownLists.h"
 
 #include <QPointer>
 #include <functional>
@@ -107,6 +108,8 @@ private:
     QAction *m_deleteButton = nullptr;
     bool m_viewLoaded = false;
     bool m_hasAppeared = false;
+    // The view the lists were last fetched for.
+    OVShownLists m_shownLists;
     QList<std::function<void()>> m_workAfterLoad;
     QList<int> m_observerTokens;
 };

@@ -193,6 +193,9 @@ void OVEFormsWebFormViewController::customizeAppearance()
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
         theme->customizeView(m_navigationBar);
         theme->customizeView(m_titleLabel);
+        for (QAction *item : {m_cancelButton.data(), m_saveButton.data(), m_makeCopyButton.data(), m_sendButton.data(),
+                              m_groupButton.data()})
+            theme->customizeBarButtonItem(item);
     }
     // Highlights survive a change of theme.
     OVSearchToolbarController *search = searchToolbarController();
@@ -391,6 +394,9 @@ QAction *OVEFormsWebFormViewController::makeBarButton(const QString &imageName, 
     auto *button = new QAction(image, image.isNull() ? fallbackTitle : QString(), this);
     button->setObjectName(objectName);
     button->setToolTip(objectName);
+    // Bar icons are templates: drawn in the bar's tint, never in the black of the image file.
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        theme->customizeBarButtonItem(button);
     connect(button, &QAction::triggered, this, [button, action] { action(button); });
     return button;
 }

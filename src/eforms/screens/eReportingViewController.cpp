@@ -18,6 +18,7 @@
 #include "platform/foundation/OVError.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVFetchedResultsController.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -55,6 +56,10 @@ void eReportingViewController::setCanSynchronizeStateProvider(std::function<int(
 {
     eReportingCanSyncProviderFor() = std::move(provider);
 }
+
+OV_SEAM("eReportingViewController::setReindexHandler", eReportingReindexHandlerFor(), eReportingViewController::setReindexHandler({}));
+OV_SEAM("eReportingViewController::setCanSynchronizeStateProvider", eReportingCanSyncProviderFor(),
+        eReportingViewController::setCanSynchronizeStateProvider({}));
 
 eReportingViewController::eReportingViewController(QWidget *parent) : QWidget(parent)
 {

@@ -12,6 +12,7 @@
 #include "model/EReport.h"
 #include "model/Favorite.h"
 #include "platform/foundation/OVError.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -138,7 +139,7 @@ void eReportingViewController::updateIndexEntryForEReport(EReport *report)
     if (context && context->hasChanges())
         context->save();
     QTimer::singleShot(0, this, [] {
-        if (eReportingReindexHandlerFor())
+        if (OVSeams::filled(eReportingReindexHandlerFor(), "eReportingViewController::setReindexHandler"))
             eReportingReindexHandlerFor()();
     });
 }
@@ -248,7 +249,9 @@ void eReportingViewController::finishWithSend(EReport *report, const QString &di
     OVUIUtilities::showSnackbarOnViewController(nullptr, OVLocalizedString("eForm has been added to the outbox"),
                                                 OVKitIcons::iconImageWithName(QStringLiteral("checkmark.circle")));
     OVPreferences *preferences = OVPreferences::sharedInstance();
-    const int canSyncState = eReportingCanSyncProviderFor() ? eReportingCanSyncProviderFor()() : 0;
+    const int canSyncState = OVSeams::filled(eReportingCanSyncProviderFor(), "eReportingViewController::setCanSynchronizeStateProvider")
+        ? eReportingCanSyncProviderFor()()
+        : 0;
     if (!preferences->uploadEFormsImmediately() || !preferences->automatedSyncWarningsEnabled() || canSyncState == 0)
         return;
     QString message;

@@ -5,6 +5,7 @@
 #include "authentication/screens/OVSynchronizeOnPull.h"
 #include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
+#include "platform/foundation/OVSeams.h"
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVRefreshControl.h"
 
@@ -24,7 +25,9 @@ std::function<void(const QStringList &)> &eReportingSynchronizeStarterFor()
 namespace {
 OVSynchronizeModule *eReportingSynchronization()
 {
-    return eReportingSynchronizationProviderFor() ? eReportingSynchronizationProviderFor()() : nullptr;
+    return OVSeams::filled(eReportingSynchronizationProviderFor(), "eReportingViewController::setSynchronizationProvider")
+        ? eReportingSynchronizationProviderFor()()
+        : nullptr;
 }
 } // namespace
 
@@ -36,6 +39,11 @@ void eReportingViewController::setSynchronizeModulesStarter(std::function<void(c
 {
     eReportingSynchronizeStarterFor() = std::move(starter);
 }
+
+OV_SEAM("eReportingViewController::setSynchronizationProvider", eReportingSynchronizationProviderFor(),
+        eReportingViewController::setSynchronizationProvider({}));
+OV_SEAM("eReportingViewController::setSynchronizeModulesStarter", eReportingSynchronizeStarterFor(),
+        eReportingViewController::setSynchronizeModulesStarter({}));
 
 void eReportingViewController::showEvent(QShowEvent *event)
 {
@@ -92,7 +100,7 @@ void eReportingViewController::beginSynchronize()
 void eReportingViewController::executeSynchronisation()
 {
     observeSynchronization();
-    if (eReportingSynchronizeStarterFor())
+    if (OVSeams::filled(eReportingSynchronizeStarterFor(), "eReportingViewController::setSynchronizeModulesStarter"))
         eReportingSynchronizeStarterFor()({QStringLiteral("OVSynchronizeEReports")});
     else
         endSynchronize();

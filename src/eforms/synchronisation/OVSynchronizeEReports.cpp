@@ -10,6 +10,7 @@
 #include "model/OVPersistency.h"
 #include "network/OVLogger.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -276,6 +277,6 @@ int OVSynchronizeEReports::generateLogFilesForEFormsInThePast(OVManagedObjectCon
 
 void OVSynchronizeEReports::resetNewContentServerStatus()
 {
-    if (const auto &reset = OVEFormsSyncHooks::shared().resetNewContentEForms)
+    if (const auto &reset = OVEFormsSyncHooks::shared().resetNewContentEForms; OVSeams::filled(reset, "OVEFormsSyncHooks::resetNewContentEForms"))
         reset();
 }

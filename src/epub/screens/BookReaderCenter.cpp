@@ -717,29 +717,40 @@ void BookReaderCenter::stepPageItem(bool forward, std::function<void()> completi
     }
     const BookReaderConfig *config = readerConfig();
     if (!config || config->scrollDirection != BookReaderScrollDirection::horizontal || !page->isLoaded()) {
-        stepPageItem(page, view->contentSize().width(), forward, std::move(completion));
+        stepPageItem(page, view->contentSize().width(), view->contentOffset().x(), forward, std::move(completion));
         return;
     }
     // Paged sideways the chapter's width comes from the page itself: the engine reports it a
-    // little after a chapter has come, and a key pressed meanwhile would skip the chapter.
+    // little after a chapter has come, and a key pressed meanwhile would skip the chapter. So
+    // does the page's place: the engine reports a move at its next frame, and a key pressed
+    // right after a restore or another key would step from the place before (back, even). The
+    // step goes from the whole page shown, also where the engine held the page a little short
+    // of one while the chapter grew.
     QPointer<BookReaderCenter> guarded(this);
     QPointer<BookReaderPage> guardedPage(page);
-    view->runScript(QStringLiteral("String(document.scrollingElement ? document.scrollingElement.scrollWidth : 0)"),
+    view->runScript(QStringLiteral("(document.scrollingElement ? document.scrollingElement.scrollWidth : 0) + ',' + window.scrollX"),
                     [guarded, guardedPage, forward, completion = std::move(completion)](const QString &answer) mutable {
                         if (!guarded || !guardedPage || !guardedPage->readerWebView()) {
                             if (completion)
                                 completion();
                             return;
                         }
-                        const qreal width = qMax<qreal>(answer.toDouble(), guardedPage->readerWebView()->contentSize().width());
-                        guarded->stepPageItem(guardedPage, width, forward, std::move(completion));
+                        BookReaderWebView *shown = guardedPage->readerWebView();
+                        const QStringList parts = answer.split(QLatin1Char(','));
+                        const qreal width = qMax<qreal>(parts.value(0).toDouble(), shown->contentSize().width());
+                        bool known = false;
+                        const qreal x = parts.value(1).toDouble(&known);
+                        // The script's x of a page that goes on leftwards runs below 0.
+                        qreal offset = known && std::isfinite(x) ? (shown->goesOnLeftwards() ? -x : x) : shown->contentOffset().x();
+                        if (const qreal screen = guardedPage->width(); screen > 0)
+                            offset = std::round(offset / screen) * screen;
+                        guarded->stepPageItem(guardedPage, width, offset, forward, std::move(completion));
                     });
 }
 
-void BookReaderCenter::stepPageItem(BookReaderPage *page, qreal contentWidth, bool forward, std::function<void()> completion)
+void BookReaderCenter::stepPageItem(BookReaderPage *page, qreal contentWidth, qreal offset, bool forward, std::function<void()> completion)
 {
-    BookReaderWebView *view = page->readerWebView();
-    const qreal target = view->contentOffset().x() + (forward ? page->width() : -page->width());
+    const qreal target = offset + (forward ? page->width() : -page->width());
     const bool leavesChapter = forward ? contentWidth <= target : target < 0;
     if (leavesChapter) {
         const bool atBookEnd = forward ? isLastChapter() : m_previousPageNumber < 1;

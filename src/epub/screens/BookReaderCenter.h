@@ -217,7 +217,7 @@ protected:
 
 private:
     void stepPageItem(bool forward, std::function<void()> completion);
-    void stepPageItem(BookReaderPage *page, qreal contentWidth, bool forward, std::function<void()> completion);
+    void stepPageItem(BookReaderPage *page, qreal contentWidth, qreal offset, bool forward, std::function<void()> completion);
     OVCollectionViewCell *prepareCell(int row);
     void changeRow(int row, std::function<void()> completion);
     int rowInView() const;

@@ -6,6 +6,7 @@
 #include "epub/screens/BRScreenExtensions.h"
 #include "epub/screens/BookReaderShareSheet.h"
 #include "epub/util/BRColorHex.h"
+#include "platform/foundation/OVSeams.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
@@ -277,6 +278,9 @@ void BookReaderQuoteShare::setCamera(Camera camera)
 {
     quoteCamera() = std::move(camera);
 }
+
+// The Transfer Area's camera, from the app's root.
+OV_SEAM("BookReaderQuoteShare::setCamera", quoteCamera().isAvailable && quoteCamera().capture, BookReaderQuoteShare::setCamera({}));
 
 BookReaderQuoteShare::BookReaderQuoteShare(const QString &text, BookReaderConfig *readerConfig, BookReader *bookReader, BRBookRef book,
                                            QWidget *parent)

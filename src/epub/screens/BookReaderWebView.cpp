@@ -176,7 +176,8 @@ void BookReaderWebView::setContentOffset(const QPointF &offset)
 {
     // A page's script counts the x of a page that goes on leftwards from its start, below 0.
     const qreal x = goesOnLeftwards() ? -offset.x() : offset.x();
-    runScript(QStringLiteral("window.scrollTo(%1, %2)").arg(x).arg(offset.y()));
+    // Through the page's script where it has one, which notes the passage the move shows.
+    runScript(QStringLiteral("(window.scrollPageTo || window.scrollTo)(%1, %2)").arg(x).arg(offset.y()));
 }
 
 BookReaderScrollDirection BookReaderWebView::scrollDirection() const

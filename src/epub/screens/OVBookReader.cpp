@@ -22,20 +22,6 @@ QString OVBookReader::highlightsFilePath()
     return QDir(OVPathUtilities::orvantaEpubViewerFolderPath()).filePath(QStringLiteral("highlights.sqlite"));
 }
 
-void OVBookReader::registerAsDocumentBookOpener()
-{
-    OVDocumentViewer::setBookOpener([](const OVDocumentViewer::BookOpening &opening) {
-        if (!opening.navigationController)
-            return false;
-        // The container takes the entry over; nothing here keeps it.
-        auto *entry = new OVBookReader;
-        entry->confirmationAction = opening.confirmationAction;
-        entry->openReader(opening.path, opening.unzipPath, opening.navigationController, opening.confirmationRequired,
-                          opening.exportable);
-        return true;
-    });
-}
-
 OVBookReader::OVBookReader()
 {
     setObjectName(QStringLiteral("bookReaderEntry"));

@@ -30,10 +30,6 @@ public:
     OVBookReader();
     ~OVBookReader() override;
 
-    // Makes the reader the document viewer's book opener: an "epub" version of the documentation
-    // tabs opens here, with the viewer's read confirmation behind Confirm. The entry lives as long
-    // as its reader screen.
-    static void registerAsDocumentBookOpener();
 
     std::shared_ptr<BookReaderConfig> configuration() const { return m_configuration; }
     QString bookPath() const { return m_bookPath; }

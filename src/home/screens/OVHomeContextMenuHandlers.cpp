@@ -42,15 +42,3 @@ void OVContextMenuMemoHandler::handleAction(const QString &actionId)
     OVContextMenuDocumentHandler::handleAction(actionId);
 }
 
-void OVHomeDocumentScreenParts::install()
-{
-    OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind::notices, [] {
-        return std::unique_ptr<OVContextMenuDocumentHandler>(std::make_unique<OVContextMenuNoticeHandler>());
-    });
-    OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind::memo, [] {
-        return std::unique_ptr<OVContextMenuDocumentHandler>(std::make_unique<OVContextMenuMemoHandler>());
-    });
-    OVDocumentPaneScreens::setSortControllerMaker(OVDocumentModuleKind::confirmation, [](QObject *parent) -> OVDocumentsSortController * {
-        return new OVConfirmationsSortController(parent);
-    });
-}

@@ -24,11 +24,3 @@ public:
     void handleAction(const QString &actionId) override;
     static std::optional<QString> memoFavoriteType();
 };
-
-// Hands the document grids of the notices, memo and confirmation tabs their own parts: the two
-// menu handlers above and the confirmation tab's sort columns. Called once at start-up.
-class OVHomeDocumentScreenParts
-{
-public:
-    static void install();
-};

@@ -56,13 +56,6 @@ OVWidgetManagerViewController::OVWidgetManagerViewController(QWidget *parent)
     watchForTapsAndDrags(m_contentView);
     OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                                 [this](const OVNotification &) { updateColorScheme(); });
-    // The documentation module turns the strip to its widget when a synchronisation ends; it
-    // asks the widget's delegate, whichever strip shows the widget.
-    OVModuleDocumentation::setBringWidgetToFront([](QObject *object) {
-        auto *widget = qobject_cast<OVWidgetViewController *>(object);
-        if (widget && widget->delegate())
-            widget->delegate()->bringToFront(widget);
-    });
 }
 
 OVWidgetManagerViewController::~OVWidgetManagerViewController()

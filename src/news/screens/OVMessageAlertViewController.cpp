@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 // A banner raised but not attached yet counts as shown: two quick raises make one banner.
 bool ovMessageAlertPending = false;
@@ -67,20 +69,25 @@ int OVMessageAlertViewController::restingTopOn(QWidget *host)
     int barBottom = 0;
     if (!host)
         return restingTop;
-    // The navigation bars, and the rows a screen draws as its own bar (the property "ovTopBar").
+    // The navigation bars (a split screen's own bar among them: every bar of the app is named
+    // "navigationBar"), and the rows a screen draws as its own bar (the property "ovTopBar").
     QList<QWidget *> bars;
     for (OVNavigationController *navigation : host->findChildren<OVNavigationController *>())
         bars << navigation->navigationBar();
+    bars << host->findChildren<QWidget *>(QStringLiteral("navigationBar"));
     for (QWidget *widget : host->findChildren<QWidget *>())
         if (widget->property("ovTopBar").toBool())
             bars << widget;
-    for (QWidget *bar : std::as_const(bars)) {
-        if (!bar || !bar->isVisibleTo(host))
-            continue;
-        const QRect onHost(bar->mapTo(host, QPoint(0, 0)), bar->size());
-        if (onHost.top() < bannerHeight)
-            barBottom = std::max(barBottom, onHost.bottom() + 1);
-    }
+    QList<QRect> onHost;
+    for (QWidget *bar : std::as_const(bars))
+        if (bar && bar->isVisibleTo(host))
+            onHost << QRect(bar->mapTo(host, QPoint(0, 0)), bar->size());
+    // From the top down, so that rows stacked under a bar (a screen's title row, its search field
+    // under it) push the banner below them all, and a bar further down the screen does not.
+    std::sort(onHost.begin(), onHost.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    for (const QRect &bar : std::as_const(onHost))
+        if (bar.top() < barBottom + bannerHeight)
+            barBottom = std::max(barBottom, bar.bottom() + 1);
     return barBottom + restingTop;
 }
 
@@ -122,6 +129,47 @@ void OVMessageAlertViewController::showMessageAlertOnTop(QWidget *host)
     });
 }
 
+void OVMessageAlertViewController::showNoticeOnTop(const QString &title, const QString &message, QWidget *host)
+{
+    if (!host)
+        host = messageAlertDefaultHost();
+    if (!host)
+        return;
+    QPointer<QWidget> target = host;
+    // Queued as the other banners are, so a banner raised just before is attached by then.
+    OVDispatch::async([target, title, message] {
+        if (!target)
+            return;
+        if (OVMessageAlertViewController *shown = attachedBanner(target)) {
+            if (!shown->saysNotice(title, message))
+                connect(shown, &QObject::destroyed, target, [target, title, message] { showNoticeOnTop(title, message, target); });
+            return;
+        }
+        auto *banner = new OVMessageAlertViewController(target);
+        banner->m_notice = std::make_pair(title, message);
+        // A notice comes unasked, maybe over the control the crew member is about to click: it
+        // takes no click (they reach what lies under it) and leaves by itself.
+        banner->setAttribute(Qt::WA_TransparentForMouseEvents);
+        banner->m_closeButton->hide();
+        banner->emboldenNoticeTitle();
+        banner->presentBanner();
+    });
+}
+
+void OVMessageAlertViewController::emboldenNoticeTitle()
+{
+    if (!m_notice)
+        return;
+    QFont bold = m_contentLabel->font();
+    bold.setBold(true);
+    m_contentLabel->setFont(bold);
+}
+
+bool OVMessageAlertViewController::saysNotice(const QString &title, const QString &message) const
+{
+    return m_notice && m_notice->first == title && m_notice->second == message;
+}
+
 void OVMessageAlertViewController::presentBanner()
 {
     QWidget *host = parentWidget();
@@ -146,6 +194,14 @@ void OVMessageAlertViewController::presentBanner()
 
 void OVMessageAlertViewController::updateLabels()
 {
+    if (m_notice) {
+        m_contentLabel->setText(m_notice->first);
+        m_contentLabel->setVisible(!m_notice->first.isEmpty());
+        m_messageLabel->setText(m_notice->second);
+        m_messageLabel->setVisible(!m_notice->second.isEmpty());
+        m_appUpdateAlertLabel->hide();
+        return;
+    }
     const int badge = OVApplication::sharedApplication()->applicationIconBadgeNumber();
     m_contentLabel->setVisible(badge != 0);
     m_contentLabel->setText(OVLocalizedString("New content available"));
@@ -212,6 +268,7 @@ void OVMessageAlertViewController::applyThemeColors(bool attached)
     m_background = background;
     for (QLabel *label : {m_messageLabel, m_contentLabel, m_appUpdateAlertLabel})
         theme->customizeLabel(label);
+    emboldenNoticeTitle();
     const QColor warning = theme->colorForName(QStringLiteral("warningColor"));
     QPalette palette = m_appUpdateAlertLabel->palette();
     palette.setColor(QPalette::WindowText, warning);

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
+#include <utility>
 
 class OVClockTimer;
 class QLabel;
@@ -28,6 +30,11 @@ public:
     // Raises a banner over the host (the main window's root screen when none is given, also while
     // a sheet is over it).
     static void showMessageAlertOnTop(QWidget *host = nullptr);
+    // Raises a banner that says a notice of the app's (its title over its message) in place of
+    // the three lines; it takes no click and has no close button. A notice is not dropped:
+    // raised while another banner is up it follows once that one has gone, unless that one
+    // says the same notice.
+    static void showNoticeOnTop(const QString &title, const QString &message, QWidget *host = nullptr);
     // The banner attached to the host, if any.
     static OVMessageAlertViewController *attachedBanner(QWidget *host = nullptr);
 
@@ -39,9 +46,9 @@ public:
     // Where the banner rests over a host of this width (full width in a compact layout), its top
     // edge at top.
     static QRect restingGeometry(int hostWidth, bool compact, int top = restingTop);
-    // The top edge of the banner on the host: restingTop below the lowest bar that lies along
-    // the host's top edge (a navigation bar, or a widget of a screen's own top row that carries
-    // the property "ovTopBar").
+    // The top edge of the banner on the host: restingTop below the lowest of the bars stacked
+    // along the host's top edge (navigation bars, a split screen's bar, and the widgets of a
+    // screen's own top rows that carry the property "ovTopBar").
     static int restingTopOn(QWidget *host);
 
 protected:
@@ -54,7 +61,10 @@ private:
     void presentBanner();
     void updateLabels();
     void applyThemeColors(bool attached);
+    bool saysNotice(const QString &title, const QString &message) const;
+    void emboldenNoticeTitle();
     bool m_hiding = false;
+    std::optional<std::pair<QString, QString>> m_notice;
     QPointF m_pressAt;
     QColor m_background;
     QLabel *m_messageLabel = nullptr;

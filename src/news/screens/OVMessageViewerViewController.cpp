@@ -5,6 +5,7 @@
 #include "news/OVMessageDataModel.h"
 #include "news/OVMessagePage.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVNavigationController.h"
@@ -98,7 +99,7 @@ bool OVMessageViewerViewController::decidePolicyForNavigationAction(const OVWebN
         // The bridge drops app links of a page that is no local file; one the user clicked in a
         // message (an attachment) is the app's to open.
         const auto &hooks = OVWebBridgeHooks::shared();
-        if (hooks.openAppURL)
+        if (OVSeams::filled(hooks.openAppURL, "OVWebBridgeHooks::openAppURL"))
             hooks.openAppURL(action.url);
         if (activityIndicator())
             activityIndicator()->stopAnimating();
@@ -157,6 +158,11 @@ void OVMessageViewerViewController::didFinishNavigation()
 void OVMessageViewerViewController::customizeAppearance()
 {
     OVWebFormViewController::customizeAppearance();
+    if (webView()) {
+        const QString retint = OVMessagePage::attachmentIconRetintScript();
+        if (!retint.isEmpty())
+            webView()->evaluateJavaScript(retint);
+    }
     if (!m_navigationBar)
         return;
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())

@@ -9,6 +9,7 @@
 #include "network/OVSessionCredentials.h"
 #include "news/OVNewsPageDocument.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVThemeManager.h"
@@ -112,7 +113,7 @@ bool OVNewsViewController::decidePolicyForNavigationAction(const OVWebNavigation
     // An outside page opens outside the app; only web addresses are handed on.
     const QString scheme = action.url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        if (const auto &open = OVWebBridgeHooks::shared().openExternalURL)
+        if (const auto &open = OVWebBridgeHooks::shared().openExternalURL; OVSeams::filled(open, "OVWebBridgeHooks::openExternalURL"))
             open(action.url);
     } else {
         OVLog::warning(QStringLiteral("News page: refused to open %1").arg(action.url.toDisplayString()));

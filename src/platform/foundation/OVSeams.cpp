@@ -1,6 +1,9 @@
 #include "platform/foundation/OVSeams.h"
 
+#include "platform/logging/OVLog.h"
+
 #include <QMap>
+#include <QSet>
 #include <mutex>
 
 namespace {
@@ -9,6 +12,7 @@ struct Registry
 {
     std::mutex mutex;
     QMap<QString, OVSeams::Seam> seams;
+    QSet<QString> reachedEmpty;
 };
 
 // Made on the first registration, which may come from any library's static initialisation.
@@ -56,6 +60,35 @@ bool empty(const QString &name)
         }
     }
     return false;
+}
+
+void reportEmpty(const char *name)
+{
+    const QString key = QString::fromLatin1(name);
+    Registry &seams = registry();
+    {
+        const std::lock_guard<std::mutex> lock(seams.mutex);
+        if (seams.reachedEmpty.contains(key))
+            return;
+        seams.reachedEmpty.insert(key);
+    }
+    OVLog::warning(QStringLiteral("Seam not installed: %1 (the road through it ends here)").arg(key));
+}
+
+QStringList reachedEmpty()
+{
+    Registry &seams = registry();
+    const std::lock_guard<std::mutex> lock(seams.mutex);
+    QStringList names(seams.reachedEmpty.cbegin(), seams.reachedEmpty.cend());
+    names.sort();
+    return names;
+}
+
+void forgetReachedEmpty()
+{
+    Registry &seams = registry();
+    const std::lock_guard<std::mutex> lock(seams.mutex);
+    seams.reachedEmpty.clear();
 }
 
 }

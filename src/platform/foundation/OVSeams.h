@@ -30,6 +30,24 @@ QStringList emptyNames();
 // Empties the seam of that name (a test's way to take a road away); false when there is none.
 bool empty(const QString &name);
 
+// A road of the app that reaches a seam nobody filled ends there: it is said in the log once per
+// seam, by name ("Seam not installed: OVWeblinksHooks::openURL"), and kept for the seam test.
+// Any thread.
+void reportEmpty(const char *name);
+// True when the seam is filled; otherwise the road is reported. A caller for which an empty seam
+// is a state of its own (a gate that is not always there) tests the seam itself instead.
+template <typename T>
+bool filled(const T &seam, const char *name)
+{
+    if (seam)
+        return true;
+    reportEmpty(name);
+    return false;
+}
+// The seams a road reached empty since the process started (or since forgetReachedEmpty), sorted.
+QStringList reachedEmpty();
+void forgetReachedEmpty();
+
 struct Registration
 {
     Registration(const char *name, std::function<bool()> filled, std::function<void()> empty)

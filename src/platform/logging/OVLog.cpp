@@ -230,10 +230,14 @@ void OVLog::stopFileLogging()
         s.fileSink->flush();
         s.formatter.willRemoveFromLogger();
     }
+    // Stopping a file ends a hold; with no file started yet there is nothing to stop, and the
+    // lines held for the first file (a configuration stops before it starts) still wait for it.
+    if (s.fileSink) {
+        s.holding = false;
+        s.held.clear();
+    }
     s.fileSink.reset();
     s.unflushed = false;
-    s.holding = false;
-    s.held.clear();
 }
 
 void OVLog::flush()

@@ -15,7 +15,6 @@
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVDispatch.h"
-#include "platform/foundation/OVDispatchQueue.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
@@ -25,8 +24,8 @@
 #include "preferences/OVPreferencesUtilities.h"
 #include "store/OVPeerStoreBriefingReceipts.h"
 #include "store/OVPeerStoreManager.h"
+#include "store/briefings/OVPeerStoreBriefingReceiver.h"
 #include "store/briefings/OVPeerStoreBriefingRowWriter.h"
-#include "store/briefings/OVPeerStoreBriefingTimeoutWorkItem.h"
 #include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 
@@ -35,7 +34,6 @@
 #include <QThread>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #define OV_BRIEFING_MANAGER_LOG(operation, text) OVPeerStoreBriefingRowWriter::log(operation, __LINE__, text)
 
@@ -81,10 +79,9 @@ bool briefingManagerSetUpSave(OVManagedObjectContext *context, int batchStart, i
 OVPeerStoreBriefingManager::OVPeerStoreBriefingManager(OVPeerStore *peerStore, QObject *parent)
     : OVPeerStoreCollectionManager(peerStore, collectionNameConstant(), parent),
       m_rows(std::make_shared<OVPeerStoreBriefingRowWriter>(peerStore)),
-      m_operationQueue(std::make_unique<OVOperationQueue>()),
-      m_receiveBriefingPackageTimeoutQueue(
-          std::make_unique<OVDispatchQueue>(OVBundle::bundleIdentifier() + QStringLiteral(".receiveBriefingPackageTimeout")))
+      m_operationQueue(std::make_unique<OVOperationQueue>())
 {
+    m_receiver = new OVPeerStoreBriefingReceiver(*this, m_rows);
     m_operationQueue->setMaxConcurrentOperationCount(1);
     QPointer<OVPeerStoreBriefingManager> self(this);
     m_rows->setReplay([self](const OVManagedObjectID &objectID) {
@@ -94,21 +91,13 @@ OVPeerStoreBriefingManager::OVPeerStoreBriefingManager(OVPeerStore *peerStore, Q
     // The end of each server synchronisation is told to the store manager from above.
     connect(OVPeerStoreManager::shared(), &OVPeerStoreManager::syncStateChangeReceived, this,
             &OVPeerStoreBriefingManager::syncStateDidChange);
-    // The flight a received package holds goes free once its import has ended.
-    OVNotificationCenter::defaultCenter()->addMainQueueObserver(
-        this, OVBriefingIOSDeviceCommunication::peerStoreDidImportBriefingPackageNotification(), [self](const OVNotification &n) {
-            if (self)
-                self->releaseReceiptOfRow(n.userInfo.value(QStringLiteral("peerStoreID")).toString());
-        });
 }
 
 OVPeerStoreBriefingManager::~OVPeerStoreBriefingManager()
 {
-    OVNotificationCenter::defaultCenter()->removeObserver(this);
-    if (!m_receiptFlights.isEmpty() && QCoreApplication::instance()
-        && QThread::currentThread() == QCoreApplication::instance()->thread())
-        for (auto it = m_receiptFlights.cbegin(); it != m_receiptFlights.cend(); ++it)
-            OVPeerStoreBriefingReceipts::shared()->release(it.value(), OVPeerStoreBriefingReceipts::Road::SharedRow);
+    // The receiver lets its flights go before the row tasks are stopped.
+    delete m_receiver;
+    m_receiver = nullptr;
     // Tasks still running find the store gone and end; no replay reaches this manager.
     m_rows->setReplay({});
     m_rows->setStore(nullptr);
@@ -324,13 +313,6 @@ QVariantMap OVPeerStoreBriefingManager::peerStoreValues(Briefing *briefing) cons
     return m_rows->rowDocument(briefing);
 }
 
-void OVPeerStoreBriefingManager::addPeerStore(Briefing *briefing)
-{
-    if (!briefing || briefing->ovID().isEmpty() || briefing->peerStoreID().isEmpty())
-        return;
-    m_rows->insertRow(peerStoreValues(briefing));
-}
-
 void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreWith(Briefing *briefing)
 {
     if (briefing)
@@ -456,40 +438,7 @@ void OVPeerStoreBriefingManager::removePeerStore(const QString &peerStoreID, con
 
 void OVPeerStoreBriefingManager::cancelActiveBriefingWorkflow()
 {
-    QPointer<OVPeerStoreBriefingManager> self(this);
-    OVDispatch::async([self] {
-        if (!self)
-            return;
-        self->m_receiveBriefingPackageTimeoutQueue->sync([&] {
-            if (self->m_receiveBriefingPackageTimeoutWorkItem)
-                self->m_receiveBriefingPackageTimeoutWorkItem->cancel();
-            self->m_receiveBriefingPackageTimeoutWorkItem.reset();
-        });
-        // The workflow's cancel takes its overlay down with it.
-        if (OVBriefingWorkflow *workflow = self->m_activeBriefingWorkflow.data())
-            workflow->cancel();
-        self->m_activeBriefingWorkflow.clear();
-    });
-}
-
-void OVPeerStoreBriefingManager::scheduleReceiveBriefingPackageTimeout(int milliseconds, std::function<void()> timeout)
-{
-    auto item = std::make_shared<OVPeerStoreBriefingTimeoutWorkItem>(std::move(timeout));
-    m_receiveBriefingPackageTimeoutQueue->sync([&] {
-        if (m_receiveBriefingPackageTimeoutWorkItem)
-            m_receiveBriefingPackageTimeoutWorkItem->cancel();
-        m_receiveBriefingPackageTimeoutWorkItem = item;
-    });
-    m_receiveBriefingPackageTimeoutQueue->after(milliseconds, [item] { item->perform(); });
-}
-
-bool OVPeerStoreBriefingManager::hasPendingReceiveBriefingPackageTimeout() const
-{
-    bool pending = false;
-    m_receiveBriefingPackageTimeoutQueue->sync([&] {
-        pending = m_receiveBriefingPackageTimeoutWorkItem && !m_receiveBriefingPackageTimeoutWorkItem->isCancelled();
-    });
-    return pending;
+    m_receiver->cancelActiveBriefingWorkflow();
 }
 
 // ---- Helpers -------------------------------------------------------------------------------------
@@ -573,16 +522,4 @@ bool OVPeerStoreBriefingManager::isPeerStoreVersionNewer(const QVariantMap &peer
     if (peer < 0)
         return true;
     return local < peer;
-}
-
-QString OVPeerStoreBriefingManager::receiveBriefingGateKey(const QVariantMap &peerStoreValues)
-{
-    const QString ovID = briefingManagerText(peerStoreValues, QStringLiteral("ovID"));
-    const QString serverPath = briefingManagerText(peerStoreValues, QStringLiteral("serverPath"));
-    if (!ovID.isEmpty() && !serverPath.isEmpty())
-        return ovID + QChar(0x1E) + serverPath;
-    const QString id = briefingManagerText(peerStoreValues, QStringLiteral("_id"));
-    if (!id.isEmpty())
-        return id;
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }

@@ -23,12 +23,11 @@
 class ArincDocument;
 class Briefing;
 class BriefingDescription;
-class OVDispatchQueue;
 class OVFetchedResultsController;
 class OVManagedObjectContext;
 class OVOperationQueue;
+class OVPeerStoreBriefingReceiver;
 class OVPeerStoreBriefingRowWriter;
-class OVPeerStoreBriefingTimeoutWorkItem;
 
 // The manager of the briefings collection: every device writes one row per local briefing
 // version ("_id" = ovID-serverPath) and the row of an active, downloaded briefing carries its
@@ -53,8 +52,6 @@ public:
     static QString constPeerStorePackageHashAttributeName() { return QStringLiteral("packageHash"); }
     static QString constPeerStoreIDAttributeName() { return QStringLiteral("peerStoreID"); }
     static QString constPeerStoreBriefingAttributesAttributeName() { return QStringLiteral("briefingAttributes"); }
-    static QString constPeerStoreBriefingServerGuidAttributeName() { return QStringLiteral("BriefingServerGuid"); }
-    static QString constPeerStoreBriefingStatusAttributeName() { return QStringLiteral("BriefingStatus"); }
     // The attachment's "receivedFrom" when nobody is signed in.
     static QString noUserFoundText() { return QStringLiteral("No User found"); }
     static constexpr int setUpBatchSize = 50;
@@ -111,22 +108,7 @@ public:
     void showNewerVersionWarning(const QVariantMap &peerStoreValues);
 
     // ---- Offering and receiving activated peer briefings (main thread) -------------------------
-    void handlePeerActivatedBriefing(const QVariantMap &peerStoreValues);
-    void presentReceiveBriefingPrompt(const QVariantMap &peerStoreValues);
-    void showReceiveBriefingConfirmation(const QVariantMap &peerStoreValues);
-    void receiveBriefingPackageUsingLatestPeerStoreRow(const QString &peerStoreDocumentID, const QVariantMap &snapshotValues);
-    void receiveBriefingPackage(const QVariantMap &peerStoreValues);
-    void handleAttachmentFetchEvent(const OVPeerStoreAttachmentFetchEvent &event, const QVariantMap &peerStoreValues);
-    void scheduleReceiveBriefingPackageTimeout();
-    void cancelReceiveBriefingPackageTimeout();
-    void clearReceiveBriefingGates(const QVariantMap &peerStoreValues);
-    bool isReceiveGateKeySet(const QString &key) const { return m_receiveBriefingPromptGateKeys.contains(key); }
-    bool isReceiveBriefingConfirmationShown() const { return m_currentReceiveBriefingConfirmationAlert != 0; }
-    // Test seams: the pause between the reads of a row that lacks its attachment, and the number
-    // of connected peers when no store manager counts them.
-    static constexpr int receiveWaitReads = 24;
-    static constexpr int receiveWaitPauseMs = 1500;
-    static constexpr int receiveTimeoutMs = 60000;
+    OVPeerStoreBriefingReceiver &receiver() const { return *m_receiver; }
 
     // ---- Change observation of local briefings (main thread) -----------------------------------
     void controllerDidChangeObject(OVFetchedResultsController *controller, OVManagedObject *object, const OVIndexPath &indexPath,
@@ -147,8 +129,6 @@ public:
     // The row document of a local briefing (13 fields, "briefingAttributes" when its descriptor
     // is not empty).
     QVariantMap peerStoreValues(Briefing *briefing) const;
-    // Builds the row now and inserts (merges) it in a task. Briefings without ovID are skipped.
-    void addPeerStore(Briefing *briefing);
     // Queues the full row update of the briefing (values, and the package of an active,
     // downloaded one) on operationQueue. Any thread.
     void updateBriefingValuesInPeerStoreWith(Briefing *briefing);
@@ -160,15 +140,8 @@ public:
     // Deletes the briefing's document rows, then its row (task).
     void removePeerStore(const QString &peerStoreID, const QString &serverPath);
 
-    // ---- Receive workflow ---------------------------------------------------------------------
-    // Any thread; the work runs on the main queue: the time-out is cancelled, the overlay taken
-    // down and the workflow cancelled.
+    // The receiver's workflow is cancelled (any thread).
     void cancelActiveBriefingWorkflow() override;
-    OVBriefingWorkflow *activeBriefingWorkflow() const { return m_activeBriefingWorkflow.data(); }
-    void setActiveBriefingWorkflow(OVBriefingWorkflow *workflow) { m_activeBriefingWorkflow = workflow; }
-    // Starts the receive time-out (replacing one pending) on its own queue.
-    void scheduleReceiveBriefingPackageTimeout(int milliseconds, std::function<void()> timeout);
-    bool hasPendingReceiveBriefingPackageTimeout() const;
 
     // ---- Helpers (on the queue of the briefings' context) --------------------------------------
     // ovID + "-" + serverPath.
@@ -180,8 +153,6 @@ public:
     static bool isPeerStoreRowFromOtherDevice(const QVariantMap &peerStoreValues);
     static bool isPeerStoreStateChangeNewer(const QVariantMap &peerStoreValues, const Briefing *briefing);
     static bool isPeerStoreVersionNewer(const QVariantMap &peerStoreValues, const Briefing *briefing);
-    // ovID U+001E serverPath; else "_id"; else a new UUID.
-    static QString receiveBriefingGateKey(const QVariantMap &peerStoreValues);
 
     // ---- For the rows written so far and tests ------------------------------------------------
     OVOperationQueue *operationQueue() const { return m_operationQueue.get(); }
@@ -208,28 +179,14 @@ private:
     void resetLiveQueryState();
 
     std::shared_ptr<OVPeerStoreBriefingRowWriter> m_rows;
+    OVPeerStoreBriefingReceiver *m_receiver = nullptr; // a child, deleted first
     std::unique_ptr<OVOperationQueue> m_operationQueue;
     std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
-    QPointer<OVBriefingWorkflow> m_activeBriefingWorkflow;
-    std::unique_ptr<OVDispatchQueue> m_receiveBriefingPackageTimeoutQueue;
-    std::shared_ptr<OVPeerStoreBriefingTimeoutWorkItem> m_receiveBriefingPackageTimeoutWorkItem; // on its queue
-    QSet<QString> m_receiveBriefingPromptGateKeys;
     // Row id and reason of each packing failure logged, so a briefing that cannot be packed is
     // named once, not at every save (any thread, under the lock).
     QMutex m_packingFailuresLock;
     QSet<QString> m_packingFailuresLogged;
     QHash<QString, QDateTime> m_lastPeerNewerVersionWarningShownAtByOvID;
-    std::optional<QString> m_currentReceiveBriefingConfirmationGateKey;
-    std::optional<QString> m_activeReceiveBriefingPackageGateKey;
-    std::shared_ptr<OVPeerStoreHandle> m_receiveFetchHandle; // the store goes on fetching while it is held
-    // Row id -> the flight it holds in the receipts, from the fetch to the end of its import.
-    QHash<QString, QString> m_receiptFlights;
-    QString m_importingReceiptRow; // the row whose package is with the import
-    bool takeReceipt(const QVariantMap &peerStoreValues);
-    void releaseReceipt(const QVariantMap &peerStoreValues);
-    void releaseReceiptOfRow(const QString &rowID);
-    quint64 m_currentReceiveBriefingConfirmationAlert = 0; // the offer on screen, 0 when none
-    quint64 m_nextConfirmationAlert = 1;
     std::unique_ptr<OVManagedObjectContext> m_childContext; // the worker context of the last reconciliation
     OVPeerStoreDiffer m_briefingQueryDiffer;
     QList<OVPeerStoreQueryResultItem> m_previousBriefingQueryItems;

@@ -2,6 +2,7 @@
 // the local briefings, a matched row's state values are applied, an unmatched activated row is
 // handed to the offer, and a newer version in use elsewhere marks the active briefing out of sync.
 #include "store/briefings/OVPeerStoreBriefingManager.h"
+#include "store/briefings/OVPeerStoreBriefingReceiver.h"
 
 #include "core/OVAlertPresenter.h"
 #include "core/OVDateFormatter.h"
@@ -224,7 +225,7 @@ void OVPeerStoreBriefingManager::handlePeerStoreBriefingQueryDiff(const QList<qi
     std::set<qint64> changed(indicesInNewItems.begin(), indicesInNewItems.end());
     std::set<qint64> deleted(deletedIndicesInOldItems.begin(), deletedIndicesInOldItems.end());
     // Read here, on the main thread that writes it.
-    const bool workflowRuns = !m_activeBriefingWorkflow.isNull();
+    const bool workflowRuns = m_receiver->activeBriefingWorkflow() != nullptr;
     OVDispatch::asyncGlobal([self, changed, deleted, newItems, oldItems, workflowRuns] {
         std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
         if (!child)
@@ -299,7 +300,7 @@ void OVPeerStoreBriefingManager::handlePeerStoreBriefingQueryDiff(const QList<qi
                         }
                         if (peerSupersedesActiveBriefing(v, nullptr, main))
                             return;
-                        self->handlePeerActivatedBriefing(v);
+                        self->receiver().handlePeerActivatedBriefing(v);
                     });
                 } else if (shouldWarnAboutNewerPeerVersion(v, nullptr, context)) {
                     markActiveBriefingOutOfSync(context);

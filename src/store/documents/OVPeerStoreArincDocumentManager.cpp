@@ -17,13 +17,26 @@
 #include <QFileInfo>
 #include <QPointer>
 
+namespace {
+
+Briefing *arincDocumentBriefing(const ArincDocument *document)
+{
+    ArincSubFolder *folder = document ? document->subFolder() : nullptr;
+    ArincEFF *eff = folder ? folder->eff_() : nullptr;
+    return eff ? eff->briefing_() : nullptr;
+}
+
+} // namespace
+
 OVPeerStoreArincDocumentManager::OVPeerStoreArincDocumentManager(OVPeerStore *peerStore, QObject *parent)
     : OVPeerStoreFileDocumentManager(peerStore,
                                      {arincDocumentsPeerStoreCollectionName(), ArincDocument::entityName(), QStringLiteral("id"),
                                       syncModificationDateAttributeName(),
                                       "setupPeerStoreCollectionOperation(arincDocumentObjectID:)",
                                       "assignValuesSafely(peerStoreValues:arincDocID:briefingID:)",
-                                      QStringLiteral("Error saving context in fetchAttachment completion: ")},
+                                      QStringLiteral("Error saving context in fetchAttachment completion: "), fileNameAttributeName(),
+                                      "handlePeerStoreArincDocumentsQueryDiff(indicesInNewItems:newItems:deletedIndicesInOldItems:oldItems:)",
+                                      QStringLiteral("PeerStore arinc document query removed row _id=%1"), QString()},
                                      parent)
 {
 }
@@ -38,31 +51,28 @@ void OVPeerStoreArincDocumentManager::installFactory(OVPeerStoreManagerHooks *ho
 
 // ---- Identities
 
-Briefing *OVPeerStoreArincDocumentManager::owningBriefing(const ArincDocument *document)
+Briefing *OVPeerStoreArincDocumentManager::owningBriefingOf(const OVManagedObject *document) const
 {
-    ArincSubFolder *folder = document ? document->subFolder() : nullptr;
-    ArincEFF *eff = folder ? folder->eff_() : nullptr;
-    return eff ? eff->briefing_() : nullptr;
+    return arincDocumentBriefing(static_cast<const ArincDocument *>(document));
+}
+
+QString OVPeerStoreArincDocumentManager::madePeerStoreID(const OVManagedObject *document) const
+{
+    return makePeerStoreID(static_cast<const ArincDocument *>(document));
 }
 
 QString OVPeerStoreArincDocumentManager::makePeerStoreID(const ArincDocument *document)
 {
-    Briefing *briefing = identifiedBriefing(owningBriefing(document));
+    Briefing *briefing = identifiedBriefing(arincDocumentBriefing(document));
     if (!briefing)
         return {};
     return briefing->serverPath() + (document->topic() ? document->topic()->name() : QString()) + document->file();
 }
 
-void OVPeerStoreArincDocumentManager::ensurePeerStoreID(ArincDocument *document)
-{
-    if (document && document->peerStoreID().isEmpty())
-        adoptPeerStoreID(document, makePeerStoreID(document));
-}
-
 QString OVPeerStoreArincDocumentManager::makeBriefingPeerStoreID(const ArincDocument *document)
 {
     // A set identity counts here even when empty.
-    Briefing *briefing = identifiedBriefing(owningBriefing(document));
+    Briefing *briefing = identifiedBriefing(arincDocumentBriefing(document));
     return briefing ? briefingRowIdentity(briefing, true) : QString();
 }
 
@@ -77,16 +87,6 @@ QString OVPeerStoreArincDocumentManager::localFilePath(const ArincDocument *docu
     return OVPeerStoreDocumentFiles::isPlainFileName(name) ? QDir(folder).filePath(name) : QString();
 }
 
-QVariantMap OVPeerStoreArincDocumentManager::insertRow(const ArincDocument *document)
-{
-    QVariantMap row;
-    row.insert(QStringLiteral("_id"), document->peerStoreID().isEmpty() ? QVariant::fromValue(nullptr) : QVariant(document->peerStoreID()));
-    row.insert(syncModificationDateAttributeName(), OVPeerStoreDocumentFiles::secondsOf(document->syncModificationDate()));
-    row.insert(fileNameAttributeName(), document->file());
-    row.insert(briefingPeerStoreIDAttributeName(), makeBriefingPeerStoreID(document));
-    return row;
-}
-
 // ---- What the documents are
 
 QList<OVManagedObject *> OVPeerStoreArincDocumentManager::documentsToCompare(OVManagedObjectContext *context) const
@@ -95,17 +95,6 @@ QList<OVManagedObject *> OVPeerStoreArincDocumentManager::documentsToCompare(OVM
     for (ArincDocument *document : CoreDataHelper::allArincDocumentsWithoutBriefingDocumentsInManagedObjectContext(context))
         documents.append(document);
     return documents;
-}
-
-std::optional<OVPeerStoreFileDocumentManager::Entry> OVPeerStoreArincDocumentManager::entryOf(OVManagedObject *object) const
-{
-    auto *document = dynamic_cast<ArincDocument *>(object);
-    Briefing *briefing = owningBriefing(document);
-    if (!briefing)
-        return std::nullopt;
-    ensurePeerStoreID(document);
-    return Entry{document->objectID(), briefing->objectID(), document->peerStoreID(),
-                 OVPeerStoreDocumentFiles::secondsOf(document->syncModificationDate())};
 }
 
 std::optional<OVPeerStoreFileDocumentManager::AttachedFile> OVPeerStoreArincDocumentManager::attachedFile(OVManagedObject *object) const
@@ -133,75 +122,46 @@ bool OVPeerStoreArincDocumentManager::writeFetchedFile(const OVPeerStoreAttachme
 
 // ---- Inbound rows
 
-void OVPeerStoreArincDocumentManager::handlePeerStoreDocumentsQueryDiff(const QList<qint64> &indicesInNewItems,
-                                                                        const QList<OVPeerStoreQueryResultItem> &newItems,
-                                                                        const QList<qint64> &deletedIndicesInOldItems,
-                                                                        const QList<OVPeerStoreQueryResultItem> &oldItems)
+QList<OVManagedObject *> OVPeerStoreArincDocumentManager::documentsOfRow(Briefing *briefing, const QString &fileName) const
 {
-    OVManagedObjectContext *context = mainContext();
-    if (!context)
-        return;
-    struct Match
-    {
-        QVariantMap row;
-        OVManagedObjectID document;
-        OVManagedObjectID briefing;
-    };
-    QList<Match> matches;
-    for (const QVariantMap &row : rowsAt(indicesInNewItems, newItems)) {
-        if (Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context)) {
-            const QString fileName = OVPeerStoreDocumentFiles::rowText(row, fileNameAttributeName());
-            for (ArincDocument *document : OVPeerStoreDocumentFiles::arincDocumentsNamed(briefing, fileName))
-                matches.append({row, document->objectID(), briefing->objectID()});
-        }
-    }
-    for (const QString &id : removedRowIDs(deletedIndicesInOldItems, oldItems))
-        log("handlePeerStoreArincDocumentsQueryDiff(indicesInNewItems:newItems:deletedIndicesInOldItems:oldItems:)",
-            QStringLiteral("PeerStore arinc document query removed row _id=") + id);
-    for (const Match &match : std::as_const(matches))
-        assignValuesSafely(match.row, match.document, match.briefing);
+    QList<OVManagedObject *> documents;
+    for (ArincDocument *document : OVPeerStoreDocumentFiles::arincDocumentsNamed(briefing, fileName))
+        documents.append(document);
+    return documents;
 }
 
 // ---- Outbound changes
 
-void OVPeerStoreArincDocumentManager::addPeerStore(ArincDocument *document, std::function<void()> completion)
+void OVPeerStoreArincDocumentManager::addDocument(OVManagedObject *object, std::function<void()> done)
 {
+    auto *document = static_cast<ArincDocument *>(object);
     // A row needs an identity: without one it could never be found again.
     if (!peerStoreStore() || !document || document->peerStoreID().isEmpty()) {
-        finishLater(std::move(completion));
+        finishLater(std::move(done));
         return;
     }
-    mergeRow(insertRow(document), "addPeerStore(arincDocument:)", QStringLiteral("Error adding peerStore: "), std::move(completion));
-}
-
-void OVPeerStoreArincDocumentManager::addDocument(OVManagedObject *document, std::function<void()> done)
-{
-    addPeerStore(static_cast<ArincDocument *>(document), std::move(done));
-}
-
-void OVPeerStoreArincDocumentManager::updatePeerStore(ArincDocument *document, std::function<void()> completion)
-{
-    if (!document) {
-        finishLater(std::move(completion));
-        return;
-    }
-    updatePeerStoreOperation(document, std::move(completion));
+    QVariantMap row;
+    row.insert(QStringLiteral("_id"), QVariant(document->peerStoreID()));
+    row.insert(syncModificationDateAttributeName(), OVPeerStoreDocumentFiles::secondsOf(document->syncModificationDate()));
+    row.insert(fileNameAttributeName(), document->file());
+    row.insert(briefingPeerStoreIDAttributeName(), makeBriefingPeerStoreID(document));
+    mergeRow(row, "addPeerStore(arincDocument:)", QStringLiteral("Error adding peerStore: "), std::move(done));
 }
 
 void OVPeerStoreArincDocumentManager::pushDocument(const OVManagedObjectID &documentID, std::function<void()> done)
 {
-    updatePeerStore(static_cast<ArincDocument *>(documentWithID(documentID)), std::move(done));
-}
-
-void OVPeerStoreArincDocumentManager::updatePeerStoreOperation(ArincDocument *document, std::function<void()> completion)
-{
     const char *function = "updatePeerStoreOperation(arincDocument:)";
-    auto finish = [this, completion] { finishLater(completion); };
+    auto *document = static_cast<ArincDocument *>(documentWithID(documentID));
+    if (!document) {
+        finishLater(std::move(done));
+        return;
+    }
+    auto finish = [this, done] { finishLater(done); };
     const QString peerStoreID = document->peerStoreID().isNull() ? makePeerStoreID(document) : document->peerStoreID();
     const QString fileName = document->file();
     const double local = OVPeerStoreDocumentFiles::secondsOf(document->syncModificationDate());
     const QString briefingPeerStoreID = makeBriefingPeerStoreID(document);
-    Briefing *briefing = owningBriefing(document);
+    Briefing *briefing = arincDocumentBriefing(document);
     if (!briefing) {
         finish();
         return;
@@ -273,43 +233,32 @@ void OVPeerStoreArincDocumentManager::compareFoundRow(const Entry &entry, const 
     done();
 }
 
-void OVPeerStoreArincDocumentManager::controllerDidChangeObject(OVFetchedResultsController *, OVManagedObject *object,
-                                                                const OVIndexPath &, ChangeType type, const OVIndexPath &)
+bool OVPeerStoreArincDocumentManager::prepareChangedDocument(OVManagedObject *document) const
 {
-    auto *document = dynamic_cast<ArincDocument *>(object);
-    if (!document || !OVPreferences::sharedInstance()->peerStoreEnabled()
-        || OVPeerStoreManager::shared()->lastSyncState() == synchronizingSyncState)
-        return;
-    if (type == Delete) {
-        // A deleted document's identity is read as it was; it leaves this device's copy only.
-        const QString peerStoreID = document->peerStoreID();
-        OVPeerStore *store = peerStoreStore();
-        if (peerStoreID.isEmpty() || !store)
-            return;
-        const QString tag = logTag("controller(_:didChange:at:for:newIndexPath:)");
-        store->executeAsync(QStringLiteral("EVICT FROM %1 WHERE _id = :id").arg(arincDocumentsPeerStoreCollectionName()),
-                            {{QStringLiteral("id"), peerStoreID}},
-                            [tag](std::optional<OVPeerStoreQueryResult> result, std::optional<OVError> error) {
-                                if (!result)
-                                    OVLog::info(tag + QStringLiteral("controller delete error: ") + (error ? error->description() : QString()));
-                            });
-        return;
-    }
     ensurePeerStoreID(document);
-    Briefing *briefing = owningBriefing(document);
-    switch (type) {
-    case Insert: {
-        Entry entry{document->objectID(), briefing ? briefing->objectID() : OVManagedObjectID(), document->peerStoreID(),
-                    OVPeerStoreDocumentFiles::secondsOf(document->syncModificationDate())};
-        compareWithRow(entry, Occasion::Inserted, "controller(_:didChange:at:for:newIndexPath:)", QStringLiteral("controller insert error: "), [] {});
-        break;
-    }
-    case Update:
-        if (!(briefing && briefing->peerStoreOutOfSync()))
-            updatePeerStore(document);
-        break;
-    case Delete:
-    case Move:
-        break;
-    }
+    return true;
+}
+
+std::optional<OVPeerStoreFileDocumentManager::Entry> OVPeerStoreArincDocumentManager::insertedEntry(OVManagedObject *object) const
+{
+    auto *document = static_cast<ArincDocument *>(object);
+    Briefing *briefing = arincDocumentBriefing(document);
+    return Entry{document->objectID(), briefing ? briefing->objectID() : OVManagedObjectID(), document->peerStoreID(),
+                 OVPeerStoreDocumentFiles::secondsOf(document->syncModificationDate())};
+}
+
+void OVPeerStoreArincDocumentManager::documentDeleted(OVManagedObject *object)
+{
+    // A deleted document's identity is read as it was.
+    const QString peerStoreID = static_cast<ArincDocument *>(object)->peerStoreID();
+    OVPeerStore *store = peerStoreStore();
+    if (peerStoreID.isEmpty() || !store)
+        return;
+    const QString tag = logTag("controller(_:didChange:at:for:newIndexPath:)");
+    store->executeAsync(QStringLiteral("EVICT FROM %1 WHERE _id = :id").arg(arincDocumentsPeerStoreCollectionName()),
+                        {{QStringLiteral("id"), peerStoreID}},
+                        [tag](std::optional<OVPeerStoreQueryResult> result, std::optional<OVError> error) {
+                            if (!result)
+                                OVLog::info(tag + QStringLiteral("controller delete error: ") + (error ? error->description() : QString()));
+                        });
 }

@@ -26,6 +26,21 @@ bool briefingDocumentManagerIsForm(const BriefingDocument *document)
     return document && document->arincDocument() && document->arincDocument()->type() == QLatin1String("text/xml");
 }
 
+Briefing *briefingDocumentBriefing(const BriefingDocument *document)
+{
+    ArincDocument *arinc = document ? document->arincDocument() : nullptr;
+    ArincSubFolder *folder = arinc ? arinc->subFolder() : nullptr;
+    ArincEFF *eff = folder ? folder->eff_() : nullptr;
+    return eff ? eff->briefing_() : nullptr;
+}
+
+QString briefingDocumentSectionFileName(const BriefingDocument *document)
+{
+    BriefingSection *section = document ? document->section() : nullptr;
+    ArincMappingSection *mapping = section ? section->mappingSection() : nullptr;
+    return mapping ? mapping->filename() : QString();
+}
+
 } // namespace
 
 OVPeerStoreBriefingDocumentManager::OVPeerStoreBriefingDocumentManager(OVPeerStore *peerStore, QObject *parent)
@@ -34,7 +49,11 @@ OVPeerStoreBriefingDocumentManager::OVPeerStoreBriefingDocumentManager(OVPeerSto
                                       modifiedDateAttributeName(),
                                       "setupPeerStoreCollectionOperation(briefingDocumentObjectID:)",
                                       "assignValuesSafely(peerStoreValues:briefingDocID:briefingID:)",
-                                      QStringLiteral("Error saving context in attachment completion: ")},
+                                      QStringLiteral("Error saving context in attachment completion: "),
+                                      briefingSectionFileNameAttributeName(),
+                                      "handlePeerStoreBriefingDocumentsQueryDiff(indicesInNewItems:newItems:deletedIndicesInOldItems:oldItems:)",
+                                      QStringLiteral("PeerStore briefing document query removed row _id=%1 (no local Core Data eviction in this path yet)"),
+                                      QStringLiteral("Save error in handlePeerStoreBriefingDocumentsQueryDiff: ")},
                                      parent)
 {
 }
@@ -49,39 +68,34 @@ void OVPeerStoreBriefingDocumentManager::installFactory(OVPeerStoreManagerHooks 
 
 // ---- Identities
 
-Briefing *OVPeerStoreBriefingDocumentManager::owningBriefing(const BriefingDocument *document)
+Briefing *OVPeerStoreBriefingDocumentManager::owningBriefingOf(const OVManagedObject *document) const
 {
-    ArincDocument *arinc = document ? document->arincDocument() : nullptr;
-    ArincSubFolder *folder = arinc ? arinc->subFolder() : nullptr;
-    ArincEFF *eff = folder ? folder->eff_() : nullptr;
-    return eff ? eff->briefing_() : nullptr;
+    return briefingDocumentBriefing(static_cast<const BriefingDocument *>(document));
 }
 
-QString OVPeerStoreBriefingDocumentManager::sectionFileName(const BriefingDocument *document)
+QString OVPeerStoreBriefingDocumentManager::madePeerStoreID(const OVManagedObject *document) const
 {
-    BriefingSection *section = document ? document->section() : nullptr;
-    ArincMappingSection *mapping = section ? section->mappingSection() : nullptr;
-    return mapping ? mapping->filename() : QString();
+    return makePeerStoreID(static_cast<const BriefingDocument *>(document));
+}
+
+bool OVPeerStoreBriefingDocumentManager::takesPart(const OVManagedObject *object) const
+{
+    auto *document = static_cast<const BriefingDocument *>(object);
+    return document->arincDocument() && !briefingDocumentManagerIsForm(document);
 }
 
 QString OVPeerStoreBriefingDocumentManager::makePeerStoreID(const BriefingDocument *document)
 {
-    Briefing *briefing = identifiedBriefing(owningBriefing(document));
+    Briefing *briefing = identifiedBriefing(briefingDocumentBriefing(document));
     if (!briefing)
         return {};
     ArincDocument *arinc = document->arincDocument();
-    return briefing->serverPath() + sectionFileName(document) + (arinc ? arinc->id() : QString());
-}
-
-void OVPeerStoreBriefingDocumentManager::ensurePeerStoreID(BriefingDocument *document)
-{
-    if (document && document->peerStoreID().isEmpty())
-        adoptPeerStoreID(document, makePeerStoreID(document));
+    return briefing->serverPath() + briefingDocumentSectionFileName(document) + (arinc ? arinc->id() : QString());
 }
 
 QString OVPeerStoreBriefingDocumentManager::makeBriefingPeerStoreID(const BriefingDocument *document)
 {
-    Briefing *briefing = identifiedBriefing(owningBriefing(document));
+    Briefing *briefing = identifiedBriefing(briefingDocumentBriefing(document));
     return briefing ? briefingRowIdentity(briefing, false) : QString();
 }
 
@@ -105,23 +119,6 @@ QString OVPeerStoreBriefingDocumentManager::localFilePath(const BriefingDocument
     return OVPeerStoreDocumentFiles::isPlainFileName(documentFile) ? dir.filePath(documentFile) : QString();
 }
 
-QVariantMap OVPeerStoreBriefingDocumentManager::insertRow(const BriefingDocument *document)
-{
-    ArincDocument *arinc = document->arincDocument();
-    Briefing *briefing = owningBriefing(document);
-    const QVariant none = QVariant::fromValue(nullptr);
-    QVariantMap row;
-    row.insert(QStringLiteral("_id"), document->peerStoreID().isEmpty() ? none : QVariant(document->peerStoreID()));
-    row.insert(briefingPeerStoreIDAttributeName(), makeBriefingPeerStoreID(document));
-    row.insert(ovIDAttributeName(), makePeerStoreID(document));
-    row.insert(documentTitleAttributeName(), arinc && !arinc->title().isEmpty() ? QVariant(arinc->title()) : none);
-    row.insert(briefingServerPathAttributeName(), briefing ? briefing->serverPath() : QString());
-    row.insert(briefingSectionFileNameAttributeName(), sectionFileName(document));
-    row.insert(arincDocumentIDAttributeName(), arinc ? arinc->id() : QString());
-    row.insert(modifiedDateAttributeName(), OVPeerStoreDocumentFiles::secondsOf(document->modifiedDate()));
-    return row;
-}
-
 // ---- What the documents are
 
 QList<OVManagedObject *> OVPeerStoreBriefingDocumentManager::documentsToCompare(OVManagedObjectContext *context) const
@@ -130,19 +127,6 @@ QList<OVManagedObject *> OVPeerStoreBriefingDocumentManager::documentsToCompare(
     for (BriefingDocument *document : CoreDataHelper::unArchivedAndUnFinalizedBriefingDocumentsInManagedObjectContext(context))
         documents.append(document);
     return documents;
-}
-
-std::optional<OVPeerStoreFileDocumentManager::Entry> OVPeerStoreBriefingDocumentManager::entryOf(OVManagedObject *object) const
-{
-    auto *document = dynamic_cast<BriefingDocument *>(object);
-    if (!document || !document->arincDocument() || briefingDocumentManagerIsForm(document))
-        return std::nullopt;
-    Briefing *briefing = owningBriefing(document);
-    if (!briefing)
-        return std::nullopt;
-    ensurePeerStoreID(document);
-    return Entry{document->objectID(), briefing->objectID(), document->peerStoreID(),
-                 OVPeerStoreDocumentFiles::secondsOf(document->modifiedDate())};
 }
 
 std::optional<OVPeerStoreFileDocumentManager::AttachedFile> OVPeerStoreBriefingDocumentManager::attachedFile(OVManagedObject *object) const
@@ -178,57 +162,39 @@ bool OVPeerStoreBriefingDocumentManager::writeFetchedFile(const OVPeerStoreAttac
 
 // ---- Inbound rows
 
-void OVPeerStoreBriefingDocumentManager::handlePeerStoreDocumentsQueryDiff(const QList<qint64> &indicesInNewItems,
-                                                                           const QList<OVPeerStoreQueryResultItem> &newItems,
-                                                                           const QList<qint64> &deletedIndicesInOldItems,
-                                                                           const QList<OVPeerStoreQueryResultItem> &oldItems)
+QList<OVManagedObject *> OVPeerStoreBriefingDocumentManager::documentsOfRow(Briefing *briefing, const QString &fileName) const
 {
-    const char *function = "handlePeerStoreBriefingDocumentsQueryDiff(indicesInNewItems:newItems:deletedIndicesInOldItems:oldItems:)";
-    OVManagedObjectContext *context = mainContext();
-    if (!context)
-        return;
-    for (const QVariantMap &row : rowsAt(indicesInNewItems, newItems)) {
-        Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
-        if (!briefing)
-            continue;
-        const QString fileName = OVPeerStoreDocumentFiles::rowText(row, briefingSectionFileNameAttributeName());
-        for (BriefingDocument *document : briefing->allBriefingDocuments()) {
-            if (sectionFileName(document) != fileName || !document->arincDocument() || briefingDocumentManagerIsForm(document))
-                continue;
-            assignValuesSafely(row, document->objectID(), briefing->objectID());
-        }
-    }
-    for (const QString &id : removedRowIDs(deletedIndicesInOldItems, oldItems))
-        log(function, QStringLiteral("PeerStore briefing document query removed row _id=") + id
-                          + QStringLiteral(" (no local Core Data eviction in this path yet)"));
-    saveContext(function, QStringLiteral("Save error in handlePeerStoreBriefingDocumentsQueryDiff: "));
+    QList<OVManagedObject *> documents;
+    for (BriefingDocument *document : briefing->allBriefingDocuments())
+        if (briefingDocumentSectionFileName(document) == fileName && takesPart(document))
+            documents.append(document);
+    return documents;
 }
 
 // ---- Outbound changes
 
-void OVPeerStoreBriefingDocumentManager::addPeerStore(BriefingDocument *document, std::function<void()> completion)
+void OVPeerStoreBriefingDocumentManager::addDocument(OVManagedObject *object, std::function<void()> done)
 {
+    auto *document = static_cast<BriefingDocument *>(object);
     ensurePeerStoreID(document);
     // A row needs an identity: without one it could never be found again.
-    if (!peerStoreStore() || !document || document->peerStoreID().isEmpty() || !owningBriefing(document)) {
-        finishLater(std::move(completion));
+    Briefing *briefing = briefingDocumentBriefing(document);
+    if (!peerStoreStore() || !document || document->peerStoreID().isEmpty() || !briefing) {
+        finishLater(std::move(done));
         return;
     }
-    mergeRow(insertRow(document), "addPeerStore(briefingDocument:)", QStringLiteral("Error adding: "), std::move(completion));
-}
-
-void OVPeerStoreBriefingDocumentManager::addDocument(OVManagedObject *document, std::function<void()> done)
-{
-    addPeerStore(static_cast<BriefingDocument *>(document), std::move(done));
-}
-
-void OVPeerStoreBriefingDocumentManager::updatePeerStore(BriefingDocument *document, std::function<void()> completion)
-{
-    if (!document) {
-        finishLater(std::move(completion));
-        return;
-    }
-    pushDocument(document->objectID(), std::move(completion));
+    ArincDocument *arinc = document->arincDocument();
+    const QVariant none = QVariant::fromValue(nullptr);
+    QVariantMap row;
+    row.insert(QStringLiteral("_id"), QVariant(document->peerStoreID()));
+    row.insert(briefingPeerStoreIDAttributeName(), makeBriefingPeerStoreID(document));
+    row.insert(ovIDAttributeName(), makePeerStoreID(document));
+    row.insert(documentTitleAttributeName(), arinc && !arinc->title().isEmpty() ? QVariant(arinc->title()) : none);
+    row.insert(briefingServerPathAttributeName(), briefing->serverPath());
+    row.insert(briefingSectionFileNameAttributeName(), briefingDocumentSectionFileName(document));
+    row.insert(arincDocumentIDAttributeName(), arinc ? arinc->id() : QString());
+    row.insert(modifiedDateAttributeName(), OVPeerStoreDocumentFiles::secondsOf(document->modifiedDate()));
+    mergeRow(row, "addPeerStore(briefingDocument:)", QStringLiteral("Error adding: "), std::move(done));
 }
 
 void OVPeerStoreBriefingDocumentManager::pushDocument(const OVManagedObjectID &documentID, std::function<void()> done)
@@ -236,7 +202,7 @@ void OVPeerStoreBriefingDocumentManager::pushDocument(const OVManagedObjectID &d
     const char *function = "updatePeerStoreOperation(briefingDocument:)";
     auto finish = [this, done] { finishLater(done); };
     auto *document = static_cast<BriefingDocument *>(documentWithID(documentID));
-    Briefing *briefing = owningBriefing(document);
+    Briefing *briefing = briefingDocumentBriefing(document);
     if (!briefing) {
         finish();
         return;
@@ -301,29 +267,7 @@ void OVPeerStoreBriefingDocumentManager::compareFoundRow(const Entry &entry, con
     done();
 }
 
-void OVPeerStoreBriefingDocumentManager::controllerDidChangeObject(OVFetchedResultsController *, OVManagedObject *object,
-                                                                   const OVIndexPath &, ChangeType type, const OVIndexPath &)
+bool OVPeerStoreBriefingDocumentManager::prepareChangedDocument(OVManagedObject *document) const
 {
-    auto *document = dynamic_cast<BriefingDocument *>(object);
-    if (!document)
-        return;
-    Briefing *briefing = owningBriefing(document);
-    if (!OVPreferences::sharedInstance()->peerStoreEnabled()
-        || OVPeerStoreManager::shared()->lastSyncState() == synchronizingSyncState)
-        return;
-    if (!briefing || !document->arincDocument() || briefingDocumentManagerIsForm(document))
-        return;
-    switch (type) {
-    case Insert:
-        if (auto entry = entryOf(document))
-            compareWithRow(*entry, Occasion::Inserted, "controller(_:didChange:at:for:newIndexPath:)", QStringLiteral("controller insert error: "), [] {});
-        break;
-    case Update:
-        if (!briefing->peerStoreOutOfSync())
-            updatePeerStore(document);
-        break;
-    case Delete:
-    case Move:
-        break;
-    }
+    return owningBriefingOf(document) && takesPart(document);
 }

@@ -6,11 +6,9 @@
 #include <QVariantMap>
 
 #include <functional>
-#include <memory>
 
 class Briefing;
 class BriefingDocument;
-class OVFetchedResultsController;
 class OVPeerStoreManagerHooks;
 
 // Keeps the briefing documents of this device's briefings in step with "OrvantaBriefingDocuments".
@@ -34,8 +32,6 @@ class OVPeerStoreBriefingDocumentManager : public OVPeerStoreFileDocumentManager
     Q_OBJECT
 public:
     static QString briefingDocumentsPeerStoreCollectionName() { return QStringLiteral("OrvantaBriefingDocuments"); }
-    static QString modifiedDateAttributeName() { return QStringLiteral("modifiedDate"); }
-    static QString briefingPeerStoreIDAttributeName() { return QStringLiteral("briefingPeerStoreID"); }
     static QString ovIDAttributeName() { return QStringLiteral("ovID"); }
     static QString documentTitleAttributeName() { return QStringLiteral("documentTitle"); }
     static QString briefingServerPathAttributeName() { return QStringLiteral("briefingServerPath"); }
@@ -48,36 +44,27 @@ public:
     static void installFactory(OVPeerStoreManagerHooks *hooks);
 
     // Identities of a document.
-    static Briefing *owningBriefing(const BriefingDocument *document);
     static QString makePeerStoreID(const BriefingDocument *document);
-    static void ensurePeerStoreID(BriefingDocument *document);
     static QString makeBriefingPeerStoreID(const BriefingDocument *document);
-    static QString sectionFileName(const BriefingDocument *document);
     // The document's file in the briefing's temporary folder; for a section shown by the PDF
     // viewer whose document file is there, the section's document file. Empty when the names
     // are not plain file names or the briefing has no temporary folder.
     static QString localFilePath(const BriefingDocument *document, const Briefing *briefing);
-    // The row the plain insert writes (eight fields).
-    static QVariantMap insertRow(const BriefingDocument *document);
-
-    // Writes; the optional completion (main thread) runs once the store work has ended.
-    void addPeerStore(BriefingDocument *document, std::function<void()> completion = {});
-    void updatePeerStore(BriefingDocument *document, std::function<void()> completion = {});
-
-    void controllerDidChangeObject(OVFetchedResultsController *controller, OVManagedObject *object,
-                                   const OVIndexPath &indexPath, ChangeType type, const OVIndexPath &newIndexPath) override;
 
 protected:
     QList<OVManagedObject *> documentsToCompare(OVManagedObjectContext *context) const override;
-    std::optional<Entry> entryOf(OVManagedObject *document) const override;
+    QString madePeerStoreID(const OVManagedObject *document) const override;
+    Briefing *owningBriefingOf(const OVManagedObject *document) const override;
+    // Shared documents only: not the XML forms, which travel with the form data.
+    bool takesPart(const OVManagedObject *document) const override;
     std::optional<AttachedFile> attachedFile(OVManagedObject *document) const override;
     bool writeFetchedFile(const OVPeerStoreAttachment &attachment, OVManagedObject *document, Briefing *briefing, QString *path) override;
+    // The row the plain insert writes (eight fields), under an identity made when missing.
     void addDocument(OVManagedObject *document, std::function<void()> done) override;
     // Pushes the document with its file when it is newer than its row; applies a newer row.
     void pushDocument(const OVManagedObjectID &documentID, std::function<void()> done) override;
     // A row is applied whatever the times, except at the end of a run: then the later time wins.
     void compareFoundRow(const Entry &entry, const QVariantMap &row, Occasion occasion, std::function<void()> done) override;
-    void handlePeerStoreDocumentsQueryDiff(const QList<qint64> &indicesInNewItems, const QList<OVPeerStoreQueryResultItem> &newItems,
-                                           const QList<qint64> &deletedIndicesInOldItems,
-                                           const QList<OVPeerStoreQueryResultItem> &oldItems) override;
+    QList<OVManagedObject *> documentsOfRow(Briefing *briefing, const QString &fileName) const override;
+    bool prepareChangedDocument(OVManagedObject *document) const override;
 };

@@ -165,6 +165,14 @@ Briefing *inSyncBriefingOfRow(const QVariantMap &row, OVManagedObjectContext *co
     return briefing && !briefing->peerStoreOutOfSync() ? briefing : nullptr;
 }
 
+void forEachRowOfInSyncBriefing(const QList<QVariantMap> &rows, OVManagedObjectContext *context, const QString &fileNameField,
+                                const std::function<void(const QVariantMap &row, Briefing *briefing, const QString &fileName)> &each)
+{
+    for (const QVariantMap &row : rows)
+        if (Briefing *briefing = inSyncBriefingOfRow(row, context))
+            each(row, briefing, rowText(row, fileNameField));
+}
+
 } // namespace OVPeerStoreDocumentFiles
 
 void OVPeerStoreDocumentFetches::registerFetch(const QString &peerStoreID, std::shared_ptr<OVPeerStoreHandle> handle)

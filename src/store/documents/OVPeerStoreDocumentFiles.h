@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,10 @@ bool isPlainFileName(const QString &name);
 // The briefing a row names by its "briefingPeerStoreID" text, when this device holds it and it is
 // in step with the store; null otherwise.
 Briefing *inSyncBriefingOfRow(const QVariantMap &row, OVManagedObjectContext *context);
+// Calls each(row, briefing, file name) for every row, in order, whose briefing this device holds
+// in step with the store; the file name is the row's text in the field named.
+void forEachRowOfInSyncBriefing(const QList<QVariantMap> &rows, OVManagedObjectContext *context, const QString &fileNameField,
+                                const std::function<void(const QVariantMap &row, Briefing *briefing, const QString &fileName)> &each);
 
 // The ARINC documents of the briefing's flight folder with the file name; none for an empty name.
 QList<ArincDocument *> arincDocumentsNamed(const Briefing *briefing, const QString &fileName);

@@ -68,6 +68,23 @@ QString OVPeerStoreFileDocumentManager::peerStoreIDOf(const OVManagedObject *doc
     return document->valueForKey(QStringLiteral("peerStoreID")).toString();
 }
 
+void OVPeerStoreFileDocumentManager::ensurePeerStoreID(OVManagedObject *document) const
+{
+    if (document && peerStoreIDOf(document).isEmpty())
+        adoptPeerStoreID(document, madePeerStoreID(document));
+}
+
+std::optional<OVPeerStoreFileDocumentManager::Entry> OVPeerStoreFileDocumentManager::entryOf(OVManagedObject *document) const
+{
+    if (!isDocument(document) || !takesPart(document))
+        return std::nullopt;
+    Briefing *briefing = owningBriefingOf(document);
+    if (!briefing)
+        return std::nullopt;
+    ensurePeerStoreID(document);
+    return Entry{document->objectID(), briefing->objectID(), peerStoreIDOf(document), localTime(document)};
+}
+
 double OVPeerStoreFileDocumentManager::localTime(const OVManagedObject *document) const
 {
     return OVPeerStoreDocumentFiles::secondsOf(document->valueForKey(m_collection.timeAttribute).toDateTime());
@@ -92,6 +109,45 @@ void OVPeerStoreFileDocumentManager::finishLater(std::function<void()> done)
 {
     if (done)
         QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+}
+
+// ---- Changes of this device
+
+void OVPeerStoreFileDocumentManager::updatePeerStore(OVManagedObject *document, std::function<void()> completion)
+{
+    if (!document) {
+        finishLater(std::move(completion));
+        return;
+    }
+    pushDocument(document->objectID(), std::move(completion));
+}
+
+void OVPeerStoreFileDocumentManager::controllerDidChangeObject(OVFetchedResultsController *, OVManagedObject *object, const OVIndexPath &,
+                                                               ChangeType type, const OVIndexPath &)
+{
+    if (!isDocument(object) || !OVPreferences::sharedInstance()->peerStoreEnabled()
+        || OVPeerStoreManager::shared()->lastSyncState() == synchronizingSyncState)
+        return;
+    if (type == Delete) {
+        documentDeleted(object);
+        return;
+    }
+    if (!prepareChangedDocument(object))
+        return;
+    switch (type) {
+    case Insert:
+        if (const std::optional<Entry> entry = insertedEntry(object))
+            compareWithRow(*entry, Occasion::Inserted, "controller(_:didChange:at:for:newIndexPath:)", QStringLiteral("controller insert error: "),
+                           [] {});
+        break;
+    case Update:
+        if (Briefing *briefing = owningBriefingOf(object); !(briefing && briefing->peerStoreOutOfSync()))
+            pushDocument(object->objectID(), {});
+        break;
+    case Delete:
+    case Move:
+        break;
+    }
 }
 
 // ---- Set-up and the end of a run
@@ -230,6 +286,35 @@ void OVPeerStoreFileDocumentManager::handleLiveQueryItems(const QList<OVPeerStor
     LiveQueryChanges changes;
     if (readLiveQueryChanges(items, &changes))
         handlePeerStoreDocumentsQueryDiff(changes.changed, items, changes.deleted, changes.previous);
+}
+
+void OVPeerStoreFileDocumentManager::handlePeerStoreDocumentsQueryDiff(const QList<qint64> &indicesInNewItems,
+                                                                       const QList<OVPeerStoreQueryResultItem> &newItems,
+                                                                       const QList<qint64> &deletedIndicesInOldItems,
+                                                                       const QList<OVPeerStoreQueryResultItem> &oldItems)
+{
+    OVManagedObjectContext *context = mainContext();
+    if (!context)
+        return;
+    struct Match
+    {
+        QVariantMap row;
+        OVManagedObjectID document;
+        OVManagedObjectID briefing;
+    };
+    // Matched before any is applied: applying saves the context.
+    QList<Match> matches;
+    OVPeerStoreDocumentFiles::forEachRowOfInSyncBriefing(rowsAt(indicesInNewItems, newItems), context, m_collection.rowFileNameField,
+                                                         [this, &matches](const QVariantMap &row, Briefing *briefing, const QString &fileName) {
+                                                             for (OVManagedObject *document : documentsOfRow(briefing, fileName))
+                                                                 matches.append({row, document->objectID(), briefing->objectID()});
+                                                         });
+    for (const QString &id : removedRowIDs(deletedIndicesInOldItems, oldItems))
+        log(m_collection.queryDiffFunction, m_collection.removedRowText.arg(id));
+    for (const Match &match : std::as_const(matches))
+        assignValuesSafely(match.row, match.document, match.briefing);
+    if (!m_collection.queryDiffSaveFailure.isEmpty())
+        saveContext(m_collection.queryDiffFunction, m_collection.queryDiffSaveFailure);
 }
 
 // ---- A row's file

@@ -30,6 +30,10 @@ class OVPeerStoreFileDocumentManager : public OVPeerStoreCollectionManager, publ
 {
     Q_OBJECT
 public:
+    // The fields every row of these collections has besides its "_id".
+    static QString briefingPeerStoreIDAttributeName() { return QStringLiteral("briefingPeerStoreID"); }
+    static QString modifiedDateAttributeName() { return QStringLiteral("modifiedDate"); }
+
     ~OVPeerStoreFileDocumentManager() override;
 
     // Watches the documents of the entity for changes of this device.
@@ -37,11 +41,20 @@ public:
     // Compares every document with its row, one after the other, then queues the completion.
     void setupPeerStoreCollection(CompletionHandler completionHandler) override;
 
+    // Sends the document with its file when it is newer than its row (the collection says what a
+    // newer row means); the optional completion (main thread) runs once the store work has ended.
+    void updatePeerStore(OVManagedObject *document, std::function<void()> completion = {});
+
     // Applies a row to the document: starts the fetch of the row's file.
     void assignValuesSafely(const QVariantMap &peerStoreValues, const OVManagedObjectID &documentID, const OVManagedObjectID &briefingID);
 
     // The end of a synchronisation run (relayed by the store manager) compares every document.
     void syncStateDidChange(const QVariantMap &change);
+
+    // A document of this device changed outside a synchronisation run: an inserted one is
+    // compared with its row, an updated one of a briefing in step with the store is pushed.
+    void controllerDidChangeObject(OVFetchedResultsController *controller, OVManagedObject *object, const OVIndexPath &indexPath,
+                                   ChangeType type, const OVIndexPath &newIndexPath) override;
 
     const OVPeerStoreDocumentFetches &activeAttachmentFetches() const { return m_activeAttachmentFetcherDictionary; }
 
@@ -64,6 +77,13 @@ protected:
         const char *setupFunction;          // the set-up's comparisons
         const char *assignFunction;         // assignValuesSafely
         QString attachmentSaveFailure;      // the save after a fetched file
+        // The live query's rows: the field with the file name their documents are found by, the
+        // function their log lines name, the text logged for a removed row ("%1" its "_id"), and
+        // the failure text of the save of the main context after them (empty: no save).
+        QString rowFileNameField;
+        const char *queryDiffFunction;
+        QString removedRowText;
+        QString queryDiffSaveFailure;
     };
     struct Entry
     {
@@ -87,8 +107,14 @@ protected:
     // ---- What differs per collection
     // The documents the set-up and the end of a run compare.
     virtual QList<OVManagedObject *> documentsToCompare(OVManagedObjectContext *context) const = 0;
-    // The document's entry (its identity made when missing); none when it takes no part.
-    virtual std::optional<Entry> entryOf(OVManagedObject *document) const = 0;
+    // The identity a document's row is made under; empty when none can be made yet.
+    virtual QString madePeerStoreID(const OVManagedObject *document) const = 0;
+    // Whether a document of the entity takes part at all.
+    virtual bool takesPart(const OVManagedObject *document) const
+    {
+        Q_UNUSED(document);
+        return true;
+    }
     // The document's file (its identity made when missing); none when it has none.
     virtual std::optional<AttachedFile> attachedFile(OVManagedObject *document) const = 0;
     // Writes the fetched file where the document's file lies; path tells where it went or would.
@@ -99,13 +125,24 @@ protected:
     virtual void pushDocument(const OVManagedObjectID &documentID, std::function<void()> done) = 0;
     // What an existing row means for the entry on the occasion; runs done once handled.
     virtual void compareFoundRow(const Entry &entry, const QVariantMap &row, Occasion occasion, std::function<void()> done) = 0;
-    // The rows a delivery of the live query changed and those it removed.
-    virtual void handlePeerStoreDocumentsQueryDiff(const QList<qint64> &indicesInNewItems,
-                                                   const QList<OVPeerStoreQueryResultItem> &newItems,
-                                                   const QList<qint64> &deletedIndicesInOldItems,
-                                                   const QList<OVPeerStoreQueryResultItem> &oldItems) = 0;
+    // The local documents of the briefing a changed row with that file name is applied to.
+    virtual QList<OVManagedObject *> documentsOfRow(Briefing *briefing, const QString &fileName) const = 0;
+    // The briefing the document belongs to, null for none.
+    virtual Briefing *owningBriefingOf(const OVManagedObject *document) const = 0;
+    // Whether a document this device inserted or updated takes part (its identity made when the
+    // collection wants it made then).
+    virtual bool prepareChangedDocument(OVManagedObject *document) const = 0;
+    // The entry an inserted document is compared under; none leaves it.
+    virtual std::optional<Entry> insertedEntry(OVManagedObject *document) const { return entryOf(document); }
+    // A document this device deleted; the collection's row stays unless the collection says so.
+    virtual void documentDeleted(OVManagedObject *document) { Q_UNUSED(document); }
 
     // ---- Shared steps
+    // The document's entry (its identity made when missing); none when it takes no part or
+    // belongs to no briefing.
+    std::optional<Entry> entryOf(OVManagedObject *document) const;
+    // Gives a document without an identity the made one, unless none could be made.
+    void ensurePeerStoreID(OVManagedObject *document) const;
     // The briefing when it has the id and the server path that identities are made of; null otherwise.
     static Briefing *identifiedBriefing(Briefing *briefing);
     // The identity of the briefing's row: its own identity, else its id, "-" and its server path.
@@ -145,6 +182,10 @@ protected:
     void handleLiveQueryItems(const QList<OVPeerStoreQueryResultItem> &items) override;
 
 private:
+    // Applies each changed row of a briefing in step with the store to its documents; a removed
+    // row is only logged.
+    void handlePeerStoreDocumentsQueryDiff(const QList<qint64> &indicesInNewItems, const QList<OVPeerStoreQueryResultItem> &newItems,
+                                           const QList<qint64> &deletedIndicesInOldItems, const QList<OVPeerStoreQueryResultItem> &oldItems);
     void assignValuesOperation(const QVariantMap &peerStoreValues, OVManagedObject *document, Briefing *briefing);
     void handleFetchEvent(const OVPeerStoreAttachmentFetchEvent &event, const QVariantMap &captured);
     void applyFetchedAttachment(const OVPeerStoreAttachment &attachment, OVManagedObject *document, Briefing *briefing);

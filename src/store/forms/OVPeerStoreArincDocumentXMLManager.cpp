@@ -271,20 +271,6 @@ void OVPeerStoreArincDocumentXMLManager::runStatement(const QString &statement, 
                         });
 }
 
-void OVPeerStoreArincDocumentXMLManager::addPeerStore(const QString &peerStoreID, const QString &briefingPeerStoreID,
-                                                      const QString &fileName, const QString &templateFileName,
-                                                      std::function<void(bool)> completion)
-{
-    const QVariantMap row{{QStringLiteral("_id"), peerStoreID},
-                          {briefingPeerStoreIDAttributeName(), briefingPeerStoreID},
-                          {fileNameAttributeName(), fileName},
-                          {templateFileNameAttributeName(), templateFileName}};
-    runStatement(QStringLiteral("INSERT INTO %1 DOCUMENTS (:doc)\nON ID CONFLICT DO MERGE").arg(arincDocumentsPeerStoreCollectionName()),
-                 {{QStringLiteral("doc"), row}},
-                 QStringLiteral("[OVPeerStoreArincDocumentXMLManager addPeerStore] Error in addPeerStore: "),
-                 [completion](std::optional<OVPeerStoreQueryResult> result) { if (completion) completion(bool(result)); });
-}
-
 void OVPeerStoreArincDocumentXMLManager::updatePeerStoreOperation(const QString &peerStoreID, const QString &briefingPeerStoreID,
                                                                   const QString &fileName, const QString &templateFileName,
                                                                   const QVariantMap &formDataArray, std::function<void(bool)> completion)
@@ -413,16 +399,14 @@ void OVPeerStoreArincDocumentXMLManager::handlePeerStoreArincDocumentXMLQueryDif
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!context)
         return;
-    for (const QVariantMap &row : rowsAt(indicesInNewItems, newItems)) {
-        Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
-        if (!briefing)
-            continue;
-        const QString fileName = OVPeerStoreDocumentFiles::rowText(row, fileNameAttributeName());
-        for (ArincDocument *document : OVPeerStoreDocumentFiles::arincDocumentsNamed(briefing, fileName)) {
-            if (arincXMLManagerIsFormDocument(document) && !document->briefingDocuments().isEmpty())
-                enqueueAssignValuesForXMLValues(row, briefing->objectID(), document->objectID());
-        }
-    }
+    OVPeerStoreDocumentFiles::forEachRowOfInSyncBriefing(
+        rowsAt(indicesInNewItems, newItems), context, fileNameAttributeName(),
+        [this](const QVariantMap &row, Briefing *briefing, const QString &fileName) {
+            for (ArincDocument *document : OVPeerStoreDocumentFiles::arincDocumentsNamed(briefing, fileName)) {
+                if (arincXMLManagerIsFormDocument(document) && !document->briefingDocuments().isEmpty())
+                    enqueueAssignValuesForXMLValues(row, briefing->objectID(), document->objectID());
+            }
+        });
 }
 
 void OVPeerStoreArincDocumentXMLManager::controllerDidChangeObject(OVFetchedResultsController *, OVManagedObject *object,

@@ -80,8 +80,6 @@ public:
 
     // Row writes; they report to the log only. The completion (optional, main thread) hears
     // whether the statement ran.
-    void addPeerStore(const QString &peerStoreID, const QString &briefingPeerStoreID, const QString &fileName,
-                      const QString &templateFileName, std::function<void(bool)> completion = {});
     void updatePeerStoreOperation(const QString &peerStoreID, const QString &briefingPeerStoreID, const QString &fileName,
                                   const QString &templateFileName, const QVariantMap &formDataArray,
                                   std::function<void(bool)> completion = {});

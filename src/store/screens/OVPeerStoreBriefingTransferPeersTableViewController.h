@@ -36,7 +36,6 @@ public:
     const QList<OVPeerStorePeer> &peerStorePeers() const { return m_peerStorePeers; }
     bool isObservingPeers() const { return bool(m_observer); }
     QLabel *messageLabel() const { return m_messageLabel; }
-    void setMessageLabel(QLabel *label) { m_messageLabel = label; }
     OVPeerStoreBriefingTransferManager *transferManager() const { return m_transferManager; }
     void setTransferManager(OVPeerStoreBriefingTransferManager *manager) { m_transferManager = manager; }
     QListWidget *tableView() const { return m_tableView; }

@@ -5,12 +5,11 @@
 #include <QString>
 
 // The store manager's way to the radio session, TCP mode, the receiver of store packages, the
-// transfer presenter and the makers of the full collection managers. install() puts the one
-// instance in place (main thread, at start-up), with the briefing page's hand-over entries.
+// transfer presenter and the makers of the full collection managers. The app's root puts the one
+// instance in place, with the briefing page's hand-over entries.
 class OVPeerStoreTransferHooks : public OVPeerStoreManagerHooks
 {
 public:
-    static void install();
     // The briefing page's entry that opens the connection to a device nearby (TCP or radio mode).
     static QString connectToOtherDeviceItemId() { return QStringLiteral("connectToOtherDevice"); }
 

@@ -18,6 +18,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVEntityDescription.h"
@@ -102,6 +103,9 @@ void OVPeerStoreBriefingTransferManager::setTargetPickerPresenter(TargetPickerPr
 {
     OVPeerStoreBriefingTransferManager_picker() = std::move(presenter);
 }
+
+OV_SEAM("OVPeerStoreBriefingTransferManager::setTargetPickerPresenter", OVPeerStoreBriefingTransferManager_picker(),
+        OVPeerStoreBriefingTransferManager::setTargetPickerPresenter({}));
 
 QString OVPeerStoreBriefingTransferManager::statement(const QString &prefix) const
 {
@@ -477,10 +481,9 @@ void OVPeerStoreBriefingTransferManager::sendBriefingFromViewController(QWidget 
 {
     OV_ASSERT_MAIN_THREAD();
     if (m_peerStorePeers.size() > 1) {
-        if (const TargetPickerPresenter &picker = OVPeerStoreBriefingTransferManager_picker())
+        if (const TargetPickerPresenter &picker = OVPeerStoreBriefingTransferManager_picker();
+            OVSeams::filled(picker, "OVPeerStoreBriefingTransferManager::setTargetPickerPresenter"))
             picker(this, viewController);
-        else
-            OVLog::info(QStringLiteral("No transfer target picker to choose among the nearby devices"));
     } else if (m_peerStorePeers.size() == 1) {
         sendBriefingToPeer(m_peerStorePeers.first());
     }

@@ -105,8 +105,6 @@ public:
     void sendBriefingFromViewController(QWidget *viewController);
     void sendBriefingToPeer(const OVPeerStorePeer &peer);
     void reportTransferSuccess();
-    // The row id of the hand-over this device is sending; empty when none.
-    QString sendingTransferID() const { return m_sendingTransferID; }
 
     // ---- Receiving -------------------------------------------------------------------------------
     void handlePendingTransfer(const Values &peerStoreValues);
@@ -120,7 +118,6 @@ public:
     void handleDeclinedTransfer(const Values &peerStoreValues);
     void managedObjectContextDidSave(const OVContextSaveInfo &info);
     void finishReceiveWorkflowAfterImport();
-    void receivedStatusMessageBriefingReceived() { finishReceiveWorkflowAfterImport(); }
     void cancelReceiveWorkflow();
     void saveManagedObjectContext(Briefing *briefing) override;
     // The row id of the hand-over this device is receiving; empty when none.
@@ -128,8 +125,6 @@ public:
     // The import of a package this manager handed over ended: the row is completed, whether or
     // not the overlay still waits (a sender gone meanwhile ended it), or declined with the reason.
     void packageImportDidEnd(const QString &docID, bool succeeded, const QString &reason);
-    // Transfers that wait while the briefings manager brings the same flight in.
-    int deferredTransferCount() const { return int(m_deferredTransfers.size()); }
 
 Q_SIGNALS:
     // A status write ended (tests and screens follow the machine with it).

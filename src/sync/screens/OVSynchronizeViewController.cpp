@@ -14,6 +14,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVSynchronizationManager.h"
@@ -560,7 +561,7 @@ void OVSynchronizeViewController::showSynchronizeWebInterfaceDialog()
                                             if (!self)
                                                 return;
                                             self->m_webInterfaceSyncAlertController.clear();
-                                            if (const auto &switchTab = OVSynchronizePanelServices::shared().switchToWebInterfaceTab)
+                                            if (const auto &switchTab = OVSynchronizePanelServices::shared().switchToWebInterfaceTab; OVSeams::filled(switchTab, "OVSynchronizePanelServices::switchToWebInterfaceTab"))
                                                 switchTab();
                                         }),
          OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel, [self] {
@@ -586,7 +587,7 @@ void OVSynchronizeViewController::removeNotificationBadges()
 {
     OVApplication::sharedApplication()->setApplicationIconBadgeNumber(0);
     m_notificationBadge->hide();
-    if (const auto &clear = OVSynchronizePanelServices::shared().clearHomeTabBadge)
+    if (const auto &clear = OVSynchronizePanelServices::shared().clearHomeTabBadge; OVSeams::filled(clear, "OVSynchronizePanelServices::clearHomeTabBadge"))
         clear();
 }
 

@@ -336,11 +336,6 @@ void OVFolderManager::copyFileItems(const QList<OVFileItem> &items, const OVFold
     fileItemsTransfer(items, folder, false)({});
 }
 
-void OVFolderManager::moveFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder)
-{
-    fileItemsTransfer(items, folder, true)({});
-}
-
 void OVFolderManager::clearAll()
 {
     if (m_rootPath.isEmpty() || !QFileInfo(m_rootPath).isDir())

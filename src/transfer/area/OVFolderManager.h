@@ -50,7 +50,6 @@ public:
     void renameActiveFolderIn(const QString &newName);
     void deleteFileItems(const QList<OVFileItem> &items);
     void copyFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder);
-    void moveFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder);
     // The same copy or move, checked now against the area and run later on any thread: the work
     // holds nothing of the manager, is told each file done, and answers how many could not be
     // copied or moved (a name the folder holds already is never replaced).

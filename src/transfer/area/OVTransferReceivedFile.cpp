@@ -244,8 +244,3 @@ bool OVTransferReceivedFile::takeProtocolFile(const QVariantMap &protocolMessage
     return stored(placement);
 }
 
-void OVTransferReceivedFile::installProtocolFileTaker()
-{
-    if (!OVProtocolFileTakers::hasTaker(QStringLiteral("transfer")))
-        OVProtocolFileTakers::setTaker(QStringLiteral("transfer"), &takeProtocolFile);
-}

@@ -38,7 +38,5 @@ void announce(Placement placement, const QString &name);
 // "transfer"): stores the file in the root under nameForReceivedFile, says on screen what
 // happened and answers whether the file is kept. Main thread.
 bool takeProtocolFile(const QVariantMap &protocolMessage);
-// Makes takeProtocolFile the taker of module "transfer" (once; start-up).
-void installProtocolFileTaker();
 
 }

@@ -7,6 +7,7 @@
 #include "module/OVModule.h"
 #include "platform/foundation/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/security/OVPKCS12Reader.h"
 #include "preferences/OVPreferences.h"
@@ -179,8 +180,9 @@ void OVTransferURLHandler::handleOVBURL(const QString &inboxPath)
             }
             OVTransferURLRemoveHandedFile(inboxPath);
         });
-    if (m_module && OVAppCoreServices::current().switchToModuleTab)
-        OVAppCoreServices::current().switchToModuleTab(m_module);
+    const auto &switchTab = OVAppCoreServices::current().switchToModuleTab;
+    if (m_module && OVSeams::filled(switchTab, "OVAppCoreServices::switchToModuleTab"))
+        switchTab(m_module);
 }
 
 bool OVTransferURLHandler::handlePfxURL(const QString &inboxPath, OVError *error)

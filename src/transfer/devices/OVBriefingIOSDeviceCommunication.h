@@ -44,7 +44,6 @@ public:
     static constexpr int refusedErrorCode = 1;
 
     bool waitingForActiveBriefing() const { return m_waitingForActiveBriefing; }
-    bool sendingEditActiveBriefing() const { return m_sendingEditActiveBriefing; }
     OVBriefingWorkflow *activeBriefingWorkflow() const { return m_activeBriefingWorkflow.get(); }
 
     // Hands the editing of the active briefing over to the one connected peer.

@@ -227,15 +227,6 @@ void OVDeviceConnectionManager::broadcastTickOnQueue()
         sendBroadcastMessage(m_discoveryDatagram);
 }
 
-void OVDeviceConnectionManager::stopSendingBroadcastMessages()
-{
-    m_broadcasting = false;
-    m_queue->async([this] {
-        if (m_udpTimer)
-            m_udpTimer->stop();
-    });
-}
-
 void OVDeviceConnectionManager::sendBroadcastMessage(const QByteArray &data)
 {
     if (!m_queue->isCurrent()) {

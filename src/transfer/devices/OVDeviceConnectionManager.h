@@ -72,7 +72,6 @@ public:
     void startUDPConnection(quint16 port, bool bindIt);
     // Advertising: the listener and the discovery datagram every 1.0 s.
     void startSendingBroadcastMessagesAndCreateTCPServer();
-    void stopSendingBroadcastMessages();
     void sendBroadcastMessage(const QByteArray &data);
     // The client connection of a session to a discovered device (its address text).
     void connectTCPClient(const QString &host);
@@ -108,9 +107,6 @@ public:
     QString connectedDeviceName() const { return m_connectedDeviceName.value(); }
     QString deviceName() const { return m_deviceName; }
     bool isBroadcasting() const { return m_broadcasting.load(); }
-    bool isLooking() const { return m_looking.load(); }
-    bool isPingTimerRunning() const { return m_pingTimerRunning.load(); }
-    bool isWatchdogRunning() const { return m_watchdogRunning.load(); }
     // The port the listener listens on (0 while there is none).
     quint16 serverPort() const { return m_serverPort.load(); }
     // The settings the sockets were opened with (read when the mode starts; until then, the

@@ -53,7 +53,6 @@ public:
     OVPeerSessionPeerID myPeerId() const;
     // Made on first use, with this device's identity.
     OVPeerSession *session();
-    OVPeerSessionAdvertiser *serviceAdvertiser() const { return m_serviceAdvertiser; }
     OVPeerSessionBrowser *serviceBrowser() const { return m_serviceBrowser; }
     // The browser's start and stop, for the device screens.
     void startBrowsingForPeers();

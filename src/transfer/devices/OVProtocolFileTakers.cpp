@@ -1,4 +1,5 @@
 #include "transfer/devices/OVProtocolFileTakers.h"
+#include "platform/foundation/OVSeams.h"
 
 #include <QHash>
 #include <QMutex>
@@ -33,6 +34,10 @@ bool OVProtocolFileTakers::hasTaker(const QString &module)
     QMutexLocker lock(&table.mutex);
     return table.takers.contains(module);
 }
+
+// The transfer area keeps the files sent into it; the app's root puts its taker in place.
+OV_SEAM("OVProtocolFileTakers::setTaker(transfer)", OVProtocolFileTakers::hasTaker(QStringLiteral("transfer")),
+        OVProtocolFileTakers::setTaker(QStringLiteral("transfer"), {}));
 
 bool OVProtocolFileTakers::take(const QString &module, const QVariantMap &protocolMessage)
 {

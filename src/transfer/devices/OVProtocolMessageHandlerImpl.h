@@ -76,7 +76,6 @@ public:
     bool connectionAccepted() const override { return m_connectionAccepted.load(); }
     bool dataAccepted() const override { return m_dataAccepted.load(); }
     void setConnectionAccepted(bool accepted) { m_connectionAccepted = accepted; }
-    void setDataAccepted(bool accepted) { m_dataAccepted = accepted; }
 
     // Serialises the message and hands it to the delegate; logs and sends nothing when it
     // cannot be written.

@@ -28,11 +28,6 @@ int OVTCPConnection::takeID()
     return OVTCPConnectionCounter.fetch_add(1);
 }
 
-int OVTCPConnection::nextID()
-{
-    return OVTCPConnectionCounter.load();
-}
-
 OVTCPConnection::OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *delegate, OVTCPFramer::Limits limits,
                                  QObject *parent)
     : QObject(parent), m_id(takeID()), m_socket(socket), m_delegate(delegate), m_framer(limits)
@@ -155,14 +150,6 @@ void OVTCPConnection::sendFile(std::shared_ptr<const OVTCPOutgoingFile> file, bo
         return;
     m_outgoing.push_back(Outgoing{QByteArray(), std::move(file), base64});
     pumpSend();
-}
-
-qint64 OVTCPConnection::pendingSendBytes() const
-{
-    qint64 pending = m_socket->bytesToWrite();
-    for (const Outgoing &outgoing : m_outgoing)
-        pending += outgoing.file ? outgoing.file->size() : outgoing.bytes.size();
-    return pending;
 }
 
 void OVTCPConnection::pumpSend()

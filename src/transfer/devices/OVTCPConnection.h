@@ -57,8 +57,6 @@ public:
     // process, so that it starts a read of its own at the peer. A file that cannot be read ends
     // the connection.
     void sendFile(std::shared_ptr<const OVTCPOutgoingFile> file, bool base64);
-    // Bytes queued and not yet handed to the system.
-    qint64 pendingSendBytes() const;
 
     void setReceivingRawTransferData(bool raw, qint64 size);
     void setRequestID(const QString &requestID) { m_framer.setRequestID(requestID); }
@@ -69,9 +67,6 @@ public:
     const OVTCPFramer &framer() const { return m_framer; }
 
     QHostAddress peerAddress() const;
-
-    // The counter's next value (tests of the numbering).
-    static int nextID();
 
 private:
     struct Outgoing

@@ -73,8 +73,6 @@ public:
     bool isInsideMessage() const { return m_raw || m_messageBytes > 0; }
 
     bool isReceivingRawTransferData() const { return m_raw; }
-    qint64 fileSizeToReach() const { return m_fileSizeToReach; }
-    qint64 fileSizeAlreadyRead() const { return m_raw && m_payload ? m_payload->size() : 0; }
     QString requestID() const { return m_requestID; }
     bool hasFailed() const { return m_failed; }
     // Bytes held in memory for what is unfinished.

@@ -42,11 +42,6 @@ void OVTCPServer::stop()
     closeAllConnections();
 }
 
-bool OVTCPServer::isListening() const
-{
-    return m_listener->isListening();
-}
-
 quint16 OVTCPServer::serverPort() const
 {
     return m_listener->serverPort();

@@ -26,7 +26,6 @@ public:
     bool start();
     // Stops listening and closes every connection.
     void stop();
-    bool isListening() const;
     quint16 serverPort() const;
 
     // Clears each connection's delegate and cancels it; the listener goes on accepting.

@@ -49,11 +49,6 @@ bool UDPBroadcastConnection::isOpen() const
     return m_sender || m_receiver;
 }
 
-quint16 UDPBroadcastConnection::sendingPort() const
-{
-    return m_sender ? m_sender->localPort() : 0;
-}
-
 std::optional<UDPBroadcastConnection::ConnectionError> UDPBroadcastConnection::openSocket()
 {
     if (!m_sender) {
@@ -101,11 +96,6 @@ void UDPBroadcastConnection::closeSocket(bool reopenIfBound)
                 m_errorHandler(ConnectionError::reopeningSocketFailed);
         });
     }
-}
-
-std::optional<UDPBroadcastConnection::ConnectionError> UDPBroadcastConnection::broadcast(const QString &text)
-{
-    return broadcast(text.toUtf8());
 }
 
 std::optional<UDPBroadcastConnection::ConnectionError> UDPBroadcastConnection::broadcast(const QByteArray &data)

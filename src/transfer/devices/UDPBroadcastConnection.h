@@ -46,7 +46,6 @@ public:
                            std::optional<ConnectionError> *error = nullptr, QObject *parent = nullptr);
     ~UDPBroadcastConnection() override;
 
-    std::optional<ConnectionError> broadcast(const QString &text);
     std::optional<ConnectionError> broadcast(const QByteArray &data);
     // Closes both sockets; a bound connection opens its receiving socket again on the next turn
     // when asked to.
@@ -58,8 +57,6 @@ public:
     quint16 port() const { return m_port; }
     // The address this device's datagrams carry as their sender: the local address when set.
     QHostAddress localAddress() const { return m_localAddress; }
-    // The port the sending socket sends from (0 before the first send).
-    quint16 sendingPort() const;
 
 private:
     void receiveDatagrams();

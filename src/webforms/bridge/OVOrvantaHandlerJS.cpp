@@ -5,6 +5,7 @@
 #include "network/OVOrvantaRPCRequest.h"
 #include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/web/OVScriptText.h"
@@ -578,7 +579,7 @@ bool OVOrvantaHandlerJS::shouldStartLoad(const OVWebNavigationAction &action)
     if (action.type != OVWebNavigationType::Reload
         && (scheme == QLatin1String("mailto") || scheme == QLatin1String("sms") || scheme == QLatin1String("tel"))) {
         const auto &hooks = OVWebBridgeHooks::shared();
-        if (hooks.openExternalURL)
+        if (OVSeams::filled(hooks.openExternalURL, "OVWebBridgeHooks::openExternalURL"))
             hooks.openExternalURL(url);
         return false;
     }
@@ -615,7 +616,7 @@ void OVOrvantaHandlerJS::handleJavaScriptRequest(const QUrl &url)
         return;
     QTimer::singleShot(0, m_webView.data(), [url] {
         const auto &hooks = OVWebBridgeHooks::shared();
-        if (hooks.openAppURL)
+        if (OVSeams::filled(hooks.openAppURL, "OVWebBridgeHooks::openAppURL"))
             hooks.openAppURL(url);
     });
 }

@@ -1,6 +1,7 @@
 #include "webforms/bridge/OVTransferFilePicker.h"
 
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSeams.h"
 
 namespace {
 
@@ -24,18 +25,21 @@ void OVTransferFilePicker::install(Opener opener, Closer closer)
     transferFilePickerHooks() = {std::move(opener), std::move(closer)};
 }
 
+OV_SEAM("OVTransferFilePicker::install", transferFilePickerHooks().opener && transferFilePickerHooks().closer,
+        OVTransferFilePicker::install({}, {}));
+
 QObject *OVTransferFilePicker::open(QWidget *parent, const QString &relativeFolder,
                                     std::function<void(const QString &chosen)> chosen)
 {
     OV_ASSERT_MAIN_THREAD();
     const auto &opener = transferFilePickerHooks().opener;
-    return opener ? opener(parent, relativeFolder, std::move(chosen)) : nullptr;
+    return OVSeams::filled(opener, "OVTransferFilePicker::install") ? opener(parent, relativeFolder, std::move(chosen)) : nullptr;
 }
 
 void OVTransferFilePicker::dismissSilently(QObject *picker)
 {
     OV_ASSERT_MAIN_THREAD();
     const auto &closer = transferFilePickerHooks().closer;
-    if (picker && closer)
+    if (picker && OVSeams::filled(closer, "OVTransferFilePicker::install"))
         closer(picker);
 }

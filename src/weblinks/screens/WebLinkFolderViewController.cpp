@@ -5,6 +5,7 @@
 #include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVFetchedResultsController.h"
@@ -32,7 +33,15 @@ const QString webLinkFolderCellIdentifier = QStringLiteral("OVWeblinkFolderViewC
 
 } // namespace
 
-WebLinkFolderViewController::WebLinkFolderViewController(QWidget *parent) : QWidget(parent)
+WebLinkFolderViewController::WebLinkFolderViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_list(this,
+             [] {
+                 OVFetchRequest request = OVFetchRequest::fetchRequestWithEntityName(LinkListItem::entityName());
+                 request.setSortDescriptors({OVSortDescriptor(QStringLiteral("state"), true), OVSortDescriptor(QStringLiteral("displayName"), true)});
+                 return OVFetchedList::Query{request, QStringLiteral("state")};
+             },
+             QStringLiteral("Failed to initialize FetchedResultsController"))
 {
     setObjectName(QStringLiteral("WebLinkFolderViewController"));
     auto *layout = new QVBoxLayout(this);
@@ -55,19 +64,18 @@ WebLinkFolderViewController::WebLinkFolderViewController(QWidget *parent) : QWid
 WebLinkFolderViewController::~WebLinkFolderViewController()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(this);
-    if (m_fetchedResultsController)
-        m_fetchedResultsController->setDelegate(nullptr);
 }
 
 void WebLinkFolderViewController::showEvent(QShowEvent *event)
 {
     if (!m_viewLoaded) {
         m_viewLoaded = true;
-        m_context = OVPersistency::sharedPersistency()->managedObjectContext();
+        m_list.takeMainContext();
         OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                            [this](const OVNotification &) { updateColorScheme(); });
+        const auto &synchronizationOf = OVWeblinksHooks::shared().synchronization;
         if (OVSynchronizeModule *synchronization =
-                OVWeblinksHooks::shared().synchronization ? OVWeblinksHooks::shared().synchronization() : nullptr)
+                OVSeams::filled(synchronizationOf, "OVWeblinksHooks::synchronization") ? synchronizationOf() : nullptr)
             connect(synchronization, &OVSynchronizeModule::syncStateChanged, this, [this](int oldState, int newState) {
                 if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing)
                     reload();
@@ -93,30 +101,14 @@ void WebLinkFolderViewController::reload()
 
 OVFetchedResultsController *WebLinkFolderViewController::fetchedResultsController()
 {
-    if (m_fetchedResultsController)
-        return m_fetchedResultsController.get();
-    if (!m_context)
-        m_context = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (!m_context)
-        return nullptr;
-    OVFetchRequest request = OVFetchRequest::fetchRequestWithEntityName(LinkListItem::entityName());
-    request.setSortDescriptors({OVSortDescriptor(QStringLiteral("state"), true), OVSortDescriptor(QStringLiteral("displayName"), true)});
-    m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(request, m_context, QStringLiteral("state"));
-    m_fetchedResultsController->setDelegate(this);
-    OVError error;
-    if (!m_fetchedResultsController->performFetch(&error))
-        OVLog::error(QStringLiteral("Failed to initialize FetchedResultsController: %1").arg(error.description()));
-    return m_fetchedResultsController.get();
+    return m_list.controller();
 }
 
 void WebLinkFolderViewController::resetFetchedResultsController()
 {
     // A reset can come from inside the controller's own change report (a folder stored while the
-    // table follows the store): it goes once that report is over.
-    if (m_fetchedResultsController) {
-        m_fetchedResultsController->setDelegate(nullptr);
-        m_fetchedResultsController.release()->deleteLater();
-    }
+    // table follows the store).
+    m_list.reset();
 }
 
 QStringList WebLinkFolderViewController::folderNames()
@@ -152,8 +144,7 @@ void WebLinkFolderViewController::selectCurrentFolderRow()
 
 int WebLinkFolderViewController::numberOfRowsInSection(OVTableView *, int)
 {
-    OVFetchedResultsController *results = fetchedResultsController();
-    return results ? int(results->sections().size()) : 0;
+    return m_list.sectionCount();
 }
 
 OVTableCell *WebLinkFolderViewController::cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
+#include "ui/OVFetchedList.h"
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
 
 #include <QWidget>
-#include <memory>
 
 class OVCustomSplitViewControllerProtocol;
 class OVFetchedResultsController;
-class OVManagedObjectContext;
 class OVTableView;
 class QToolBar;
 
@@ -52,8 +51,7 @@ protected:
 
 private:
     OVCustomSplitViewControllerProtocol *m_splitView = nullptr;
-    OVManagedObjectContext *m_context = nullptr;
-    std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
+    OVFetchedList m_list;
     OVTableView *m_tableView = nullptr;
     QToolBar *m_navigationBar = nullptr;
     bool m_viewLoaded = false;

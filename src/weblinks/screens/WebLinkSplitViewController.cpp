@@ -64,6 +64,7 @@ void WebLinkSplitViewController::viewDidLoad()
                                 OVPeerStoreNames::peerStoreLostConnectionNotification()})
         center->addMainQueueObserver(this, name, [this](const OVNotification &) { updateTitleView(); });
     m_hasPushedWebInterfaceViewController = false;
+    m_shownLists.follow(this, OVPersistency::sharedPersistency()->managedObjectContext());
     connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == QLatin1String("weblinksCurrentView"))
             changeViewMode(OVPreferences::sharedInstance()->weblinksCurrentView());
@@ -74,10 +75,19 @@ void WebLinkSplitViewController::viewDidLoad()
 void WebLinkSplitViewController::showEvent(QShowEvent *event)
 {
     OVCustomSplitViewController::showEvent(event);
+    const bool clockMade = m_utcTimeView;
     configureNavigationButtons();
-    updateColorScheme();
+    // The bar took the look as the screen showed; a clock made just now takes it too.
+    if (!clockMade)
+        updateColorScheme();
     const QString stored = OVPreferences::sharedInstance()->weblinksCurrentView();
-    changeViewMode(stored.isEmpty() ? allViewMode() : stored);
+    const QString mode = stored.isEmpty() ? allViewMode() : stored;
+    // Both lists follow the store and the view's preference while hidden: they are fetched again
+    // only for another mode or after the store changed meanwhile.
+    if (m_shownLists.areCurrentFor(mode))
+        updateTitleView();
+    else
+        changeViewMode(mode);
     // After the tab is on screen: the home-tab page goes over it.
     QPointer<WebLinkSplitViewController> self(this);
     QMetaObject::invokeMethod(
@@ -139,6 +149,7 @@ void WebLinkSplitViewController::updateTitleView()
 void WebLinkSplitViewController::changeViewMode(const QString &mode)
 {
     applyViewMode(mode == groupedViewMode());
+    m_shownLists.markFetched(mode);
     OVPreferences *preferences = OVPreferences::sharedInstance();
     if (preferences->weblinksCurrentView() != mode)
         preferences->setWeblinksCurrentView(mode);

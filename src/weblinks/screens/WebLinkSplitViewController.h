@@ -4,6 +4,7 @@
 #include "module/OVModuleURLHandler.h"
 #include "platform/store/OVManagedObjectID.h"
 #include "ui/OVCustomSplitViewController.h"
+#include "ui/OVShownLists.h"
 
 #include <QPointer>
 
@@ -77,6 +78,8 @@ private:
     QPointer<QWidget> m_connectedTitleView;
     bool m_hasPushedWebInterfaceViewController = false;
     bool m_loaded = false;
+    // The view mode the lists were last fetched for.
+    OVShownLists m_shownLists;
     // A favourite opened before the view loaded waits here and opens on load.
     OVManagedObjectID m_pendingFavoriteLink;
 };

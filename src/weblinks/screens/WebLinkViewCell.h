@@ -16,7 +16,6 @@ public:
     // The height of every row: a line each for the name, the address, the comment and the id.
     static int rowHeight();
 
-    LinkListItem *webLinkItem() const { return m_webLinkItem; }
     void setWebLinkItem(LinkListItem *item);
     OVManagedObject *cellEntityObject() const override;
     void updateCell() override;

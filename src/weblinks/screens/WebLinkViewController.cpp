@@ -1,6 +1,6 @@
 #include "weblinks/screens/WebLinkViewController.h"
 
-#include "authentication/screens/OVSynchronizeOnPull.h"
+#include "authentication/screens/OVPullSynchronization.h"
 #include "core/OVLocalized.h"
 #include "documentation/search/OVFullTextSearch.h"
 #include "model/LinkListItem.h"
@@ -45,15 +45,10 @@ namespace {
 
 const QString webLinkCellIdentifier = QStringLiteral("WebLinkItem");
 
-OVSynchronizeModule *webLinkListSynchronization()
-{
-    const OVWeblinksHooks &hooks = OVWeblinksHooks::shared();
-    return hooks.synchronization ? hooks.synchronization() : nullptr;
-}
-
 } // namespace
 
-WebLinkViewController::WebLinkViewController(QWidget *parent) : QWidget(parent)
+WebLinkViewController::WebLinkViewController(QWidget *parent)
+    : QWidget(parent), m_list(this, [this] { return query(); }, QStringLiteral("The web links could not be read"))
 {
     setObjectName(QStringLiteral("WebLinkViewController"));
     m_layout = new QVBoxLayout(this);
@@ -79,7 +74,12 @@ WebLinkViewController::WebLinkViewController(QWidget *parent) : QWidget(parent)
     m_tableView->registerCellFactory(webLinkCellIdentifier, [](const QString &identifier) { return new WebLinkViewCell(identifier); });
     m_layout->addWidget(m_tableView, 1);
     m_refresh = new OVRefreshControl(m_tableView, m_layout, this);
-    m_refresh->setPullHandler([this] { beginSynchronize(); });
+    const OVWeblinksHooks &hooks = OVWeblinksHooks::shared();
+    m_pull = new OVPullSynchronization(this, m_refresh,
+                                       {hooks.synchronization, "OVWeblinksHooks::synchronization", hooks.synchronizeModulesByName,
+                                        "OVWeblinksHooks::synchronizeModulesByName"},
+                                       QStringLiteral("OVWeblinkSynchronizer"));
+    m_refresh->setPullHandler([this] { m_pull->begin(); });
     m_sortController = new WebLinksSortController(this);
 
     QPointer<WebLinkViewController> self(this);
@@ -114,8 +114,6 @@ WebLinkViewController::~WebLinkViewController()
     if (m_fullTextSearch)
         m_fullTextSearch->cancel();
     dismissPopover();
-    if (m_fetchedResultsController)
-        m_fetchedResultsController->setDelegate(nullptr);
 }
 
 void WebLinkViewController::showEvent(QShowEvent *event)
@@ -125,26 +123,19 @@ void WebLinkViewController::showEvent(QShowEvent *event)
         viewDidLoad();
     }
     QWidget::showEvent(event);
-    updateTableSynchStateRestartingRefreshControl(true);
+    m_pull->update(true);
 }
 
 void WebLinkViewController::viewDidLoad()
 {
-    m_context = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (OVSynchronizeModule *synchronization = webLinkListSynchronization()) {
-        connect(synchronization, &OVSynchronizeModule::syncStateChanged, this, [this](int oldState, int newState) {
-            if (oldState != OVSyncStateSynchronizing && newState == OVSyncStateSynchronizing)
-                updateTableSynchStateRestartingRefreshControl(false);
-            else if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing)
-                endSynchronize();
-        });
-    }
+    m_list.takeMainContext();
+    m_pull->followRuns();
     OVNotificationCenter::defaultCenter()->addObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                        [this](const OVNotification &) { updateColorScheme(); });
-    if (m_context) {
+    if (OVManagedObjectContext *context = m_list.context()) {
         auto follow = [this](const OVContextSaveInfo &info) { handleStoreChange(info.deletedObjects); };
-        connect(m_context, &OVManagedObjectContext::didSave, this, follow);
-        connect(m_context, &OVManagedObjectContext::objectsDidChange, this, follow);
+        connect(context, &OVManagedObjectContext::didSave, this, follow);
+        connect(context, &OVManagedObjectContext::objectsDidChange, this, follow);
     }
     connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == QLatin1String("currentWeblinkFolder") || key == QLatin1String("weblinksCurrentView"))
@@ -186,12 +177,11 @@ bool WebLinkViewController::groupedMode()
 
 OVFetchedResultsController *WebLinkViewController::fetchedResultsController()
 {
-    if (m_fetchedResultsController)
-        return m_fetchedResultsController.get();
-    if (!m_context)
-        m_context = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (!m_context)
-        return nullptr;
+    return m_list.controller();
+}
+
+OVFetchedList::Query WebLinkViewController::query() const
+{
     OVPreferences *preferences = OVPreferences::sharedInstance();
     QList<OVPredicate> predicates;
     const QString text = m_searchBar->text();
@@ -206,22 +196,14 @@ OVFetchedResultsController *WebLinkViewController::fetchedResultsController()
     const QString column = state && !state->sortColumn().isEmpty() ? state->sortColumn() : QStringLiteral("linkEntry");
     request.setSortDescriptors({OVSortDescriptor(QStringLiteral("state"), true), OVSortDescriptor(column, !state || state->ascending())});
     const bool sections = preferences->weblinksCurrentView() == QLatin1String(WebLinkFilterViewController::cViewAll);
-    m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(request, m_context, sections ? QStringLiteral("state") : QString());
-    m_fetchedResultsController->setDelegate(this);
-    OVError error;
-    if (!m_fetchedResultsController->performFetch(&error))
-        OVLog::error(QStringLiteral("The web links could not be read: %1").arg(error.description()));
-    return m_fetchedResultsController.get();
+    return {request, sections ? QStringLiteral("state") : QString()};
 }
 
 void WebLinkViewController::resetFetchedResultsController()
 {
     // A reset can come from inside the controller's own change report (a folder stored while the
-    // table follows the store): it goes once that report is over.
-    if (m_fetchedResultsController) {
-        m_fetchedResultsController->setDelegate(nullptr);
-        m_fetchedResultsController.release()->deleteLater();
-    }
+    // table follows the store).
+    m_list.reset();
     m_tableView->reloadData();
 }
 
@@ -252,30 +234,24 @@ QIcon WebLinkViewController::imageForWebLinkItem(const LinkListItem *link)
 
 LinkListItem *WebLinkViewController::linkAtIndexPath(const OVIndexPath &indexPath)
 {
-    OVFetchedResultsController *results = fetchedResultsController();
-    return results ? static_cast<LinkListItem *>(results->objectAtIndexPath(indexPath)) : nullptr;
+    return static_cast<LinkListItem *>(m_list.objectAt(indexPath));
 }
 
 int WebLinkViewController::numberOfSectionsInTableView(OVTableView *)
 {
-    OVFetchedResultsController *results = fetchedResultsController();
-    if (!results)
+    if (!fetchedResultsController())
         return 0;
-    return groupedMode() ? 1 : int(results->sections().size());
+    return groupedMode() ? 1 : m_list.sectionCount();
 }
 
 int WebLinkViewController::numberOfRowsInSection(OVTableView *, int section)
 {
-    OVFetchedResultsController *results = fetchedResultsController();
-    return results ? results->numberOfObjectsInSection(section) : 0;
+    return m_list.rowCount(section);
 }
 
 QString WebLinkViewController::titleForHeaderInSection(OVTableView *, int section)
 {
-    OVFetchedResultsController *results = fetchedResultsController();
-    if (groupedMode() || !results || section < 0 || section >= results->sections().size())
-        return QString();
-    return titleForCategory(results->nameOfSection(section));
+    return groupedMode() ? QString() : titleForCategory(m_list.sectionName(section));
 }
 
 QWidget *WebLinkViewController::viewForHeaderInSection(OVTableView *tableView, int section)
@@ -301,23 +277,17 @@ int WebLinkViewController::heightForRowAtIndexPath(OVTableView *, const OVIndexP
 
 OVTableCell *WebLinkViewController::cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
 {
-    OVTableCell *cell = tableView->dequeueReusableCellWithIdentifier(webLinkCellIdentifier);
-    if (auto *linkCell = qobject_cast<OVTableViewCell *>(cell))
-        configureCell(linkCell, indexPath);
-    return cell;
-}
-
-void WebLinkViewController::configureCell(OVTableViewCell *tableCell, const OVIndexPath &indexPath)
-{
+    OVTableCell *tableCell = tableView->dequeueReusableCellWithIdentifier(webLinkCellIdentifier);
     auto *cell = qobject_cast<WebLinkViewCell *>(tableCell);
     LinkListItem *link = linkAtIndexPath(indexPath);
     if (!cell || !link)
-        return;
+        return tableCell;
     cell->setWebLinkItem(link);
     cell->setDelegate(this);
     cell->setIcon(imageForWebLinkItem(link));
     cell->setContentsMargins(10, 0, 0, 0);
     cell->setAutoFillBackground(false);
+    return tableCell;
 }
 
 void WebLinkViewController::didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
@@ -402,7 +372,8 @@ void WebLinkViewController::handleStoreChange(const QList<OVManagedObjectID> &de
 
 void WebLinkViewController::openResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error)
 {
-    m_opener.openResource(resource, queryDictionary, m_context ? m_context : OVPersistency::sharedPersistency()->managedObjectContext(), error);
+    m_opener.openResource(resource, queryDictionary, m_list.context() ? m_list.context() : OVPersistency::sharedPersistency()->managedObjectContext(),
+                          error);
 }
 
 void WebLinkViewController::filterButtonAction()
@@ -484,33 +455,6 @@ void WebLinkViewController::cancelFullTextSearch()
     if (search)
         search->cancel();
     stopSearchActivityIndicator();
-}
-
-void WebLinkViewController::beginSynchronize()
-{
-    QPointer<WebLinkViewController> guard(this);
-    ovSynchronizeOnPull(this, webLinkListSynchronization(), [guard] { guard->executeSynchronisation(); }, [guard] { guard->endSynchronize(); });
-}
-
-void WebLinkViewController::executeSynchronisation()
-{
-    const OVWeblinksHooks &hooks = OVWeblinksHooks::shared();
-    if (hooks.synchronizeModulesByName)
-        hooks.synchronizeModulesByName({QStringLiteral("OVWeblinkSynchronizer")});
-    else
-        endSynchronize();
-}
-
-void WebLinkViewController::endSynchronize()
-{
-    m_refresh->endRefreshing();
-    updateTableSynchStateRestartingRefreshControl(false);
-}
-
-void WebLinkViewController::updateTableSynchStateRestartingRefreshControl(bool restart)
-{
-    OVSynchronizeModule *synchronization = webLinkListSynchronization();
-    m_refresh->followSynchronization(synchronization && synchronization->syncState() == OVSyncStateSynchronizing, restart);
 }
 
 void WebLinkViewController::scrollToTop()

@@ -8,6 +8,7 @@
 #include "ui/OVContextMenuController.h"
 #include "ui/OVContextMenuDefaultHandler.h"
 #include "ui/OVContextMenuDefaultHandlerDelegate.h"
+#include "ui/OVFetchedList.h"
 #include "ui/OVSortObserver.h"
 #include "ui/OVTableViewCellDelegate.h"
 #include "ui/OVTableViewDataSource.h"
@@ -26,6 +27,7 @@ class OVCustomSplitViewControllerProtocol;
 class OVFetchedResultsController;
 class OVManagedObjectContext;
 class OVNavigationController;
+class OVPullSynchronization;
 class OVRefreshControl;
 class OVTableView;
 class OVTableViewCell;
@@ -84,10 +86,6 @@ public:
     void startSearchActivityIndicator();
     void stopSearchActivityIndicator();
     OVActivityIndicator *searchActivityIndicator() const;
-    void beginSynchronize();
-    void executeSynchronisation();
-    void endSynchronize();
-    void updateTableSynchStateRestartingRefreshControl(bool restart);
     void updateColorScheme();
     void dismissPopover();
     void scrollToTop();
@@ -117,7 +115,6 @@ public:
     int heightForHeaderInSection(OVTableView *tableView, int section) override;
     int heightForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
     void didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
-    void configureCell(OVTableViewCell *cell, const OVIndexPath &indexPath);
     // Store changes.
     void controllerDidChangeContent(OVFetchedResultsController *controller) override;
 
@@ -128,6 +125,7 @@ private:
     void viewDidLoad();
     void configureToolbarItems();
     void handleStoreChange(const QList<OVManagedObjectID> &deleted);
+    OVFetchedList::Query query() const;
     static bool groupedMode();
     OVNavigationController *pageNavigation() const;
 
@@ -136,8 +134,8 @@ private:
     // Every row's height, measured on the first row asked for.
     int m_rowHeight = 0;
     OVCustomSplitViewControllerProtocol *m_splitView = nullptr;
-    OVManagedObjectContext *m_context = nullptr;
-    std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
+    OVFetchedList m_list;
+    OVPullSynchronization *m_pull = nullptr;
     QVBoxLayout *m_layout = nullptr;
     QToolBar *m_navigationBar = nullptr;
     QLineEdit *m_searchBar = nullptr;

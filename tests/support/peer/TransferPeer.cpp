@@ -1,4 +1,5 @@
 #include "support/peer/TransferPeer.h"
+#include "shell/OVAppRoot.h"
 #include "support/peer/TransferPeerDocuments.h"
 #include "support/peer/TransferPeerForms.h"
 
@@ -327,6 +328,7 @@ void TransferPeer::runCommand(const QString &line)
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setMultiPeerModeEnabled(false);
         preferences->setTcpModeEnabled(true);
+        OVAppRoot::fillSeams();
         OVOrvantaAppCore::shared()->startCoreTasks();
         manager->waitForQueue();
         if (OVBriefingInterDeviceCommunication::hasSharedReceiver())

@@ -1,6 +1,7 @@
 #include "support/peer/TransferPeerTransfersCommands.h"
 
 #include "preferences/OVPreferences.h"
+#include "shell/OVAppRoot.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/screens/OVPeerStoreTransferHooks.h"
 #include "store/transfers/OVPeerStoreBriefingTransferManager.h"
@@ -31,7 +32,7 @@ bool transferPeerTransfersCommand(const QString &command, const QString &argumen
         preferences->setString(argument.section(QLatin1Char(' '), 1, 1), QStringLiteral("peerStoreDiscoveryTargets"));
         preferences->setString(QStringLiteral("orvanta-test-app"), QStringLiteral("peerStoreAppID"));
         preferences->setString(QStringLiteral("crew-shared-key"), QStringLiteral("peerStoreSharedKey"));
-        OVPeerStoreTransferHooks::install();
+        OVAppRoot::fillSeams(OVAppRoot::SeamsOf::store);
         QObject::connect(store, &OVPeerStoreManager::initializationFinished, store, [store, emitEvent](bool opened) {
             auto *transfers = OVPeerStoreBriefingTransferManager::current();
             if (!opened || !transfers) {

@@ -169,29 +169,6 @@ OVDocumentGridDownloadViewController::OVDocumentGridDownloadViewController(QWidg
 
 OVDocumentGridDownloadViewController::~OVDocumentGridDownloadViewController() = default;
 
-void OVDocumentGridDownloadViewController::registerAsDownloadList()
-{
-    OVDocumentViewControllerConfigurator::setDownloadListPresenter(
-        [](QObject *from, const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator) {
-            auto *list = new OVDocumentGridDownloadViewController;
-            list->setAttribute(Qt::WA_DeleteOnClose);
-            list->setConfigurator(configurator);
-            list->setDownloadDelegate(dynamic_cast<OVDocumentDownloadViewControllerDelegate *>(from));
-            // The sheet's bar carries the title and the close item, which tells the delegate.
-            OVNavigationController *navigation = nullptr;
-            QPointer<OVDocumentGridDownloadViewController> guard(list);
-            OVUIUtilities::showControllerAsClosableSheet(list, qobject_cast<QWidget *>(from), QSize(540, 620),
-                                                        [guard] {
-                                                            if (guard)
-                                                                guard->closeAction();
-                                                        },
-                                                        &navigation);
-            if (navigation)
-                if (auto *close = navigation->findChild<QToolButton *>(QStringLiteral("closeButton")))
-                    list->useCloseButton(close);
-        });
-}
-
 void OVDocumentGridDownloadViewController::useCloseButton(QToolButton *button)
 {
     if (!button || button == m_closeButton)

@@ -20,8 +20,6 @@ public:
     explicit OVDocumentGridDownloadViewController(QWidget *parent = nullptr);
     ~OVDocumentGridDownloadViewController() override;
 
-    // The configurator's presenter of the list: a form sheet over the screen that asked.
-    static void registerAsDownloadList();
 
     OVDocumentDownloadViewControllerDelegate *downloadDelegate() const { return m_downloadDelegate; }
     void setDownloadDelegate(OVDocumentDownloadViewControllerDelegate *delegate) { m_downloadDelegate = delegate; }

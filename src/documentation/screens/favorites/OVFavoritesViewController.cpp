@@ -9,6 +9,7 @@
 #include "module/OVModule.h"
 #include "module/OVModuleFavoritesHandlerProtocol.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVFetchRequest.h"
@@ -70,12 +71,6 @@ OVFavoritesViewController *OVFavoritesViewController::createFavoritesViewControl
     auto *controller = new OVFavoritesViewController;
     controller->setHideDismissButton(true);
     return controller;
-}
-
-void OVFavoritesViewController::registerAsSplitViewFavorites()
-{
-    OVCustomSplitViewController::setFavoritesPopoverFactory(
-        [](OVCustomSplitViewController *) -> OVPopoverContentViewController * { return createFavoritesViewController(); });
 }
 
 void OVFavoritesViewController::viewDidLoad()
@@ -271,7 +266,7 @@ void OVFavoritesViewController::openFavorite(Favorite *favorite)
     OVModule *owner = favoritesOwner(favorite);
     if (!owner)
         return;
-    if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab)
+    if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab; OVSeams::filled(switchTab, "OVAppCoreServices::switchToModuleTab"))
         switchTab(owner);
     if (OVModuleFavoritesHandlerProtocol *handler = owner->moduleFavoritesHandler())
         handler->openFavorite(favorite);

@@ -44,9 +44,6 @@ public:
     ~OVFavoritesViewController() override;
 
     static OVFavoritesViewController *createFavoritesViewController();
-    // Makes this popover the one behind the star of every split screen's bar (and of the
-    // applications screen); called once at start-up.
-    static void registerAsSplitViewFavorites();
     QSize contentSizeForPopover() const override { return QSize(380, 455); }
 
     OVFavoritesViewControllerDelegate *delegate() const { return m_delegate; }

@@ -80,11 +80,6 @@ OVFolderViewController::~OVFolderViewController()
         disconnect(connection);
 }
 
-void OVFolderViewController::registerAsFolderScreen()
-{
-    OVDocumentPaneScreens::setFolderScreenMaker([]() -> OVDocumentPaneScreen * { return new OVFolderViewController; });
-}
-
 void OVFolderViewController::setDocumentManager(OVDocumentManager *documentManager)
 {
     if (m_documentManager == documentManager)
@@ -128,7 +123,10 @@ void OVFolderViewController::updateTitle()
 void OVFolderViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    updateColorScheme();
+    // Every change of the folders reloads the rows when it comes, shown or not: only a look
+    // changed since they were made (a theme switched, another screen density) remakes them.
+    if (!m_appliedLook.isCurrentFor(this))
+        updateColorScheme();
 }
 
 OVPredicate OVFolderViewController::fetchPredicate() const
@@ -578,6 +576,7 @@ void OVFolderViewController::refreshCurrentFolder() { m_tableView->reloadData();
 
 void OVFolderViewController::updateColorScheme()
 {
+    m_appliedLook.markApplied(this);
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         theme->customizeFolderTableView(m_tableView);
     const std::optional<OVIndexPath> selected = m_openIndexPath;

@@ -3,6 +3,7 @@
 #include "documentation/OVDocumentManager.h"
 #include "documentation/screens/OVDocumentPaneScreen.h"
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
+#include "ui/OVAppliedLook.h"
 #include "ui/OVSectionHeaderViewDelegate.h"
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
@@ -48,8 +49,6 @@ public:
     explicit OVFolderViewController(QWidget *parent = nullptr);
     ~OVFolderViewController() override;
 
-    // The split screen's maker of the contents pane.
-    static void registerAsFolderScreen();
 
     QWidget *paneWidget() override { return this; }
     void setDocumentManager(OVDocumentManager *documentManager) override;
@@ -130,6 +129,8 @@ private:
     // The arrow folded a lone top-level folder: it stays folded until the folders change.
     bool m_loneRootFolded = false;
     QString m_title;
+    // The look the rows were last made in: a screen shown again in it shows them already.
+    OVAppliedLook m_appliedLook;
     int m_colorObserverToken = 0;
     int m_confirmObserverToken = 0;
 };

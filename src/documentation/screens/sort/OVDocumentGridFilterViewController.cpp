@@ -5,13 +5,9 @@
 #include "documentation/OVDocumentViewMode.h"
 #include "documentation/screens/sort/OVDocumentsSortController.h"
 #include "preferences/OVPreferences.h"
-#include "ui/OVFilterCellView.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVSegmentedControl.h"
-#include "ui/OVSortObserver.h"
 #include "ui/OVSortState.h"
-#include "ui/OVTableView.h"
-#include "ui/OVTableViewHeaderFooterView.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVViewsMenuItem.h"
@@ -22,15 +18,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-const QString cSortCheckedName = QStringLiteral("checkmark.circle.fill");
-const QString cSortUncheckedName = QStringLiteral("circlebadge");
-} // namespace
-
 OVDocumentGridFilterViewController::OVDocumentGridFilterViewController(
     OVDocumentsSortController *sortController, std::shared_ptr<OVDocumentViewControllerConfigurator> configurator,
     QWidget *parent)
-    : OVFilterViewController(sortController, parent)
+    : OVSortModeFilterViewController(sortController, parent)
     , m_configurator(std::move(configurator))
 {
     setObjectName(QStringLiteral("OVDocumentGridFilterViewController"));
@@ -43,12 +34,9 @@ OVDocumentGridFilterViewController::~OVDocumentGridFilterViewController() = defa
 void OVDocumentGridFilterViewController::viewDidLoad()
 {
     createViewModeSegmentedControl();
-    OVFilterViewController::viewDidLoad();
+    OVSortModeFilterViewController::viewDidLoad();
     selectInitialRows();
-    m_sections = {{m_sortByTitle, sortArray()}, {m_filterByTitle, filterViewModeArray()}};
-    const bool ascending = sortController() && sortController()->sortState()->sortOrder() == 1;
-    m_rowAscending = QList<bool>(sortArray().size(), ascending);
-    tableView()->reloadData();
+    fillSections(m_sortByTitle, m_filterByTitle);
 }
 
 void OVDocumentGridFilterViewController::createViewModeSegmentedControl()
@@ -85,11 +73,6 @@ QImage OVDocumentGridFilterViewController::segmentImage(const QIcon &symbol, con
     painter.drawText(QRect(symbolSize.width() + 6, 0, titleSize.width(), image.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
     painter.end();
     return image;
-}
-
-void OVDocumentGridFilterViewController::loadSortOptions()
-{
-    setSortArray(sortController() ? sortController()->sortColumNames() : QStringList());
 }
 
 void OVDocumentGridFilterViewController::loadFilterViewModes()
@@ -130,16 +113,14 @@ void OVDocumentGridFilterViewController::selectInitialRows()
     const int sortRow = int(qMax<qsizetype>(0, sortController()->sortColums().indexOf(column)));
     const qint64 mode = storedLastViewMode();
     const int filterRow = mode < 0 ? 0 : int(qMax<qsizetype>(0, m_filterViewModes.indexOf(quint64(mode))));
-    m_selection = {sortRow, filterRow};
+    setSelection(sortRow, filterRow);
 }
 
 void OVDocumentGridFilterViewController::layoutTableView()
 {
-    QWidget *body = bodyView();
-    auto *layout = body ? qobject_cast<QVBoxLayout *>(body->layout()) : nullptr;
-    if (!layout || layout->indexOf(tableView()) >= 0)
+    QVBoxLayout *layout = addTableToBody();
+    if (!layout)
         return;
-    layout->addWidget(tableView(), 1);
     layout->addSpacing(4);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -151,79 +132,14 @@ void OVDocumentGridFilterViewController::layoutTableView()
 
 void OVDocumentGridFilterViewController::updateColorScheme()
 {
-    OVFilterViewController::updateColorScheme();
+    OVSortModeFilterViewController::updateColorScheme();
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         theme->customizeSegmentedControl(m_segmentedControl);
-    if (tableView())
-        tableView()->reloadData();
 }
 
-int OVDocumentGridFilterViewController::numberOfSectionsInTableView(OVTableView *) { return int(m_sections.size()); }
-
-int OVDocumentGridFilterViewController::numberOfRowsInSection(OVTableView *, int section)
+void OVDocumentGridFilterViewController::chooseViewMode(int row)
 {
-    return section >= 0 && section < m_sections.size() ? int(m_sections.at(section).items.size()) : 0;
-}
-
-QString OVDocumentGridFilterViewController::titleForHeaderInSection(OVTableView *, int section)
-{
-    return section >= 0 && section < m_sections.size() ? m_sections.at(section).name : QString();
-}
-
-void OVDocumentGridFilterViewController::willDisplayHeaderView(OVTableView *, QWidget *view, int)
-{
-    OVTableViewHeaderFooterView::themeSectionHeaderView(view);
-}
-
-OVTableCell *OVDocumentGridFilterViewController::filterCell(OVTableView *, const OVIndexPath &indexPath)
-{
-    auto *cell = new OVFilterCellView(QStringLiteral("cell"));
-    configureFilterCell(cell, indexPath);
-    return cell;
-}
-
-void OVDocumentGridFilterViewController::configureFilterCell(OVFilterCellView *cell, const OVIndexPath &indexPath)
-{
-    const bool selected = indexPath.row == m_selection.value(indexPath.section, -1);
-    cell->setMinimumHeight(44);
-    cell->setSelected(selected, false);
-    cell->setAscending(m_rowAscending.value(indexPath.row, false));
-    cell->updateColorScheme();
-    cell->titleLabel()->setText(m_sections.value(indexPath.section).items.value(indexPath.row));
-    const QString checkmark = selected ? cSortCheckedName : cSortUncheckedName;
-    cell->setCheckmarkImage(OVKitIcons::iconImageWithName(checkmark));
-    cell->setProperty("ovCheckmarkName", checkmark);
-    QString direction;
-    if (indexPath.section == 0 && selected)
-        direction = cell->ascending() ? QStringLiteral("ascendingIcon") : QStringLiteral("descendingIcon");
-    cell->setSortDirectionImage(direction.isEmpty() ? QIcon() : OVKitIcons::iconImageWithName(direction));
-    cell->setProperty("ovSortImageName", direction);
-    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
-        const QColor background = theme->colorForName(QStringLiteral("tableDocumentCellColor"));
-        if (background.isValid())
-            cell->setBackgroundColor(background);
-    }
-}
-
-void OVDocumentGridFilterViewController::didSelectFilterRow(const OVIndexPath &indexPath)
-{
-    const int section = indexPath.section;
-    if (section < 0 || section > 1 || indexPath.row < 0 || indexPath.row >= numberOfRowsInSection(tableView(), section))
-        return;
-    if (section == 0 && indexPath.row == m_selection[0] && indexPath.row < m_rowAscending.size())
-        m_rowAscending[indexPath.row] = !m_rowAscending[indexPath.row];
-    m_selection[section] = indexPath.row;
-    tableView()->reloadData();
-    if (section == 1) {
-        storeLastViewMode(m_filterViewModes.value(indexPath.row, DocumentViewModeAllDocuments));
-        return;
-    }
-    if (!sortObserver() || !sortController())
-        return;
-    const QStringList columns = sortController()->sortColums();
-    const QString column = columns.value(indexPath.row, sortController()->sortState()->sortColumn());
-    const uint order = m_rowAscending.value(indexPath.row, false) ? 1 : 2;
-    sortObserver()->sortDidChange(column, order, sortController()->sortState()->viewColumn());
+    storeLastViewMode(m_filterViewModes.value(row, DocumentViewModeAllDocuments));
 }
 
 quint64 OVDocumentGridFilterViewController::viewModeForTitle(const QString &title)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/OVFilterViewController.h"
+#include "ui/OVSortModeFilterViewController.h"
 
 #include <QImage>
 #include <QList>
@@ -10,7 +10,6 @@
 
 class OVDocumentViewControllerConfigurator;
 class OVDocumentsSortController;
-class OVFilterCellView;
 class OVSegmentedControl;
 
 // The sort and filter sheet of the document screens: section 0 ("Sort documents by") the
@@ -20,39 +19,23 @@ class OVSegmentedControl;
 // "List" or "Grid" in "documentationViewColumn". The screens follow those keys; the sheet applies
 // nothing itself and stays open after each choice. A view-mode row stands for the mode at its
 // position, so modes with equal titles stay apart. Made for one showing. Main thread.
-class OVDocumentGridFilterViewController : public OVFilterViewController
+class OVDocumentGridFilterViewController : public OVSortModeFilterViewController
 {
     Q_OBJECT
 public:
-    struct Section
-    {
-        QString name;
-        QStringList items;
-    };
-
     OVDocumentGridFilterViewController(OVDocumentsSortController *sortController,
                                        std::shared_ptr<OVDocumentViewControllerConfigurator> configurator,
                                        QWidget *parent = nullptr);
     ~OVDocumentGridFilterViewController() override;
 
     const std::shared_ptr<OVDocumentViewControllerConfigurator> &documentViewControllerConfigurator() const { return m_configurator; }
-    QList<int> selection() const { return m_selection; }
-    const QList<Section> &sections() const { return m_sections; }
     // The modes of section 1's rows, in row order.
     QList<quint64> filterViewModes() const { return m_filterViewModes; }
     OVSegmentedControl *segmentedControl() const { return m_segmentedControl; }
 
-    void loadSortOptions() override;
     void loadFilterViewModes() override;
     void layoutTableView() override;
-    OVTableCell *filterCell(OVTableView *tableView, const OVIndexPath &indexPath) override;
-    void didSelectFilterRow(const OVIndexPath &indexPath) override;
     void updateColorScheme() override;
-
-    int numberOfSectionsInTableView(OVTableView *tableView) override;
-    int numberOfRowsInSection(OVTableView *tableView, int section) override;
-    QString titleForHeaderInSection(OVTableView *tableView, int section) override;
-    void willDisplayHeaderView(OVTableView *tableView, QWidget *view, int section) override;
 
     void viewModeChanged(int segment);
     // The mode a title names, trying 6, 5, 7, 3, 9, 0, 8, 2, 10, 4, 11 in turn; 1 when none does.
@@ -65,19 +48,15 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void chooseViewMode(int row) override;
 
 private:
     void createViewModeSegmentedControl();
     void selectInitialRows();
-    void configureFilterCell(OVFilterCellView *cell, const OVIndexPath &indexPath);
     qint64 storedLastViewMode() const;
 
     std::shared_ptr<OVDocumentViewControllerConfigurator> m_configurator;
-    QList<int> m_selection{0, 0};
-    QList<Section> m_sections;
     QList<quint64> m_filterViewModes;
-    // The direction each sort row shows; all start with the stored order.
-    QList<bool> m_rowAscending;
     QPointer<OVSegmentedControl> m_segmentedControl;
     QString m_sortByTitle;
     QString m_filterByTitle;

@@ -42,17 +42,6 @@ DetailDocumentViewController::DetailDocumentViewController(QWidget *parent) : QW
 
 DetailDocumentViewController::~DetailDocumentViewController() { OVNotificationCenter::defaultCenter()->removeObserver(m_observerToken); }
 
-void DetailDocumentViewController::registerAsVersionsScreen()
-{
-    OVDocumentPaneScreens::setVersionsScreenMaker([](Document *document, const QIcon &icon) -> OVDocumentPaneScreen * {
-        auto *screen = new DetailDocumentViewController;
-        screen->setDocument(document);
-        screen->setDocumentIcon(icon);
-        screen->setWindowTitle(document ? document->displayName() : QString());
-        return screen;
-    });
-}
-
 void DetailDocumentViewController::setDocument(Document *document)
 {
     m_document = document;

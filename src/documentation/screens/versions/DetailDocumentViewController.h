@@ -38,8 +38,6 @@ public:
     explicit DetailDocumentViewController(QWidget *parent = nullptr);
     ~DetailDocumentViewController() override;
 
-    // The split screen's maker of the versions screen.
-    static void registerAsVersionsScreen();
 
     QWidget *paneWidget() override { return this; }
     void setDocumentManager(OVDocumentManager *) override {}

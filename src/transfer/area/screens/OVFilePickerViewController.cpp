@@ -278,19 +278,3 @@ OVFilePickerViewController *OVFilePickerViewController::topPickerOfSheet(QObject
     return navigation ? qobject_cast<OVFilePickerViewController *>(navigation->topViewController()) : nullptr;
 }
 
-void OVFilePickerViewController::installForPages()
-{
-    OVTransferFilePicker::install(
-        [](QWidget *parent, const QString &relativeFolder, std::function<void(const QString &)> chosen) -> QObject * {
-            return presentPicker(parent, relativeFolder, [chosen = std::move(chosen)](const std::optional<QString> &path) {
-                if (chosen)
-                    chosen(path.value_or(QString()));
-            });
-        },
-        [](QObject *sheet) {
-            if (OVFilePickerViewController *picker = topPickerOfSheet(sheet))
-                picker->dismissSilently();
-            else if (auto *dialog = qobject_cast<QDialog *>(sheet))
-                dialog->close();
-        });
-}

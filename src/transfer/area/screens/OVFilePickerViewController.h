@@ -54,8 +54,6 @@ public:
     static QDialog *presentPicker(QWidget *parent, const QString &relativeFolder, SelectionHandler handler);
     // The picker shown on top of a sheet presentPicker made.
     static OVFilePickerViewController *topPickerOfSheet(QObject *sheet);
-    // Makes this the picker that pages open over the bridge. Main thread.
-    static void installForPages();
 
 protected:
     void viewDidLoad() override;

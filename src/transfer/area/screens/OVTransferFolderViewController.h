@@ -59,7 +59,6 @@ public:
     void closeSectionAtIndex(int section);
     void updateToolBar();
     void updateViewTheme();
-    void createFolderAction() {}
 
     // Table.
     int numberOfSectionsInTableView(OVTableView *tableView) override;

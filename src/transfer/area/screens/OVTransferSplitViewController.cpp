@@ -7,6 +7,7 @@
 #include "network/OVSessionCredentials.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "transfer/area/OVTransferAreaHooks.h"
@@ -291,7 +292,7 @@ QWidget *OVTransferSplitViewController::disconnectButtonAction(QAction *sender)
 
 void OVTransferSplitViewController::peerStorePeersAction()
 {
-    if (const auto &show = OVTransferAreaHooks::shared().showPeerStorePeers)
+    if (const auto &show = OVTransferAreaHooks::shared().showPeerStorePeers; OVSeams::filled(show, "OVTransferAreaHooks::showPeerStorePeers"))
         show(this);
 }
 
@@ -517,10 +518,6 @@ void OVTransferSplitViewController::userWillLogout(const QVariant &userName)
         m_folderManager->clearAll();
 }
 
-void OVTransferSplitViewController::editAction() { m_filesViewController->startEditing(); }
-
-void OVTransferSplitViewController::cancelAction() { m_filesViewController->stopEditing(); }
-
 // The file list's requests.
 
 void OVTransferSplitViewController::didSelectFileItem(const OVFileItem &item)
@@ -532,7 +529,7 @@ void OVTransferSplitViewController::didSelectFileItem(const OVFileItem &item)
 void OVTransferSplitViewController::openFileItem(const OVFileItem &item)
 {
     const QString path = item.url().toLocalFile();
-    if (const auto &inApp = OVTransferAreaHooks::shared().openFileInApp; inApp && inApp(this, path))
+    if (const auto &inApp = OVTransferAreaHooks::shared().openFileInApp; OVSeams::filled(inApp, "OVTransferAreaHooks::openFileInApp") && inApp(this, path))
         return;
     if (OVURLOpener::openFile(path))
         return;

@@ -61,12 +61,10 @@ public:
     TransferViewController *filesViewController() const { return m_filesViewController; }
     OVFolderManager *folderManager() const { return m_folderManager.get(); }
     OVTransferSortController *sortController() const { return m_sortController; }
-    const QList<OVFileItem> &selectedFileItems() const { return m_selectedFileItems; }
     OVFolderPickerViewController *folderPickerViewController() const { return m_folderPickerViewController; }
     OVPopoverMenuViewController *openMenu() const { return m_openMenu; }
     QAction *editButton() const { return m_editButton; }
     QAction *groupButton() const { return m_groupButton; }
-    QAction *exportTargetButton() const { return nullptr; }
     QAction *connectButton() const { return m_connectButton; }
     QAction *disconnectButton() const { return m_disconnectButton; }
     QAction *peerStorePeersButton() const { return m_peerStorePeersButton; }
@@ -96,8 +94,6 @@ public:
     void showFolderPickerWithFileAction(int fileActionType);
     // Asks first; then empties the area but for "peerStore".
     void clearAllAction();
-    void editAction();
-    void cancelAction();
     void userWillLogout(const QVariant &userName);
 
     // Imports. The menu offers documents, album pictures and camera photos while imports are

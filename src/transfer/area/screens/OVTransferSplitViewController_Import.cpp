@@ -5,6 +5,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "transfer/area/OVTransferAreaHooks.h"
@@ -217,6 +218,6 @@ void OVTransferSplitViewController::backupAction()
 {
     if (!canBackup())
         return;
-    if (const auto &showBackup = OVTransferAreaHooks::shared().showBackup)
+    if (const auto &showBackup = OVTransferAreaHooks::shared().showBackup; OVSeams::filled(showBackup, "OVTransferAreaHooks::showBackup"))
         showBackup(this);
 }

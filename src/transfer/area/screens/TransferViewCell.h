@@ -25,8 +25,6 @@ public:
     QWidget *fileStackView() const { return m_fileStackView; }
     // The texts of the attribute lines, in order.
     QStringList attributeTexts() const;
-    // The kind's identifier the row was drawn for.
-    QString typeIdentifier() const { return m_typeIdentifier; }
 
     // "0 Byte", "1023 Byte", "1 KB", "1.5 KB", "1 MB": at most one decimal, in the locale's form.
     static QString humanReadableSize(qint64 size);

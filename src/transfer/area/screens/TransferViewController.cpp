@@ -7,6 +7,7 @@
 #include "platform/files/OVDirectoryMonitor.h"
 #include "platform/foundation/OVSafePath.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "transfer/area/OVTransferAreaHooks.h"
@@ -147,7 +148,7 @@ void TransferViewController::setScreenTitle(const QString &title)
 
 void TransferViewController::viewDidLoad()
 {
-    if (const auto &tabTitle = OVTransferAreaHooks::shared().moduleTabTitle)
+    if (const auto &tabTitle = OVTransferAreaHooks::shared().moduleTabTitle; OVSeams::filled(tabTitle, "OVTransferAreaHooks::moduleTabTitle"))
         setScreenTitle(tabTitle(QStringLiteral("moduleTransfer")));
     configureToolbar();
     if (OVPreferences::sharedInstance()->transferOneDriveSynchronizationEnabled()) {

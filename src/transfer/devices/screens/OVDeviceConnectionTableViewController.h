@@ -26,9 +26,7 @@ public:
     ~OVDeviceConnectionTableViewController() override;
 
     QList<QPair<QString, InterDevice>> sortedDevices() const;
-    const QMap<QString, InterDevice> &allDevices() const { return m_allDevices; }
     const QMap<QString, InterDevice> &udpDevices() const { return m_foundDevices.udpDevices(); }
-    std::optional<QString> connectingPeerKey() const { return m_connectingPeerKey; }
     std::optional<QString> connectingPeerDisplayName() const { return m_connectingPeerDisplayName; }
     QListWidget *tableView() const { return m_tableView; }
     QLabel *messageLabel() const { return m_messageLabel; }

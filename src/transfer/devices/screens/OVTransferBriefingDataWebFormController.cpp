@@ -87,8 +87,3 @@ void OVTransferBriefingDataWebFormController::doneAction()
     else
         window()->close();
 }
-
-void OVTransferBriefingDataWebFormController::cancelAction()
-{
-    doneAction();
-}

@@ -20,7 +20,6 @@ public:
 
     QToolButton *doneButton() const { return m_doneButton; }
     QToolButton *cancelButton() const { return nullptr; }
-    LoadCompletionBlock loadCompletionBlock() const { return m_loadCompletionBlock; }
     void setLoadCompletionBlock(LoadCompletionBlock block) { m_loadCompletionBlock = std::move(block); }
     // What closes the screen's sheet; unset, Done closes the screen's window.
     void setDismissHandler(std::function<void()> handler) { m_dismissHandler = std::move(handler); }
@@ -31,7 +30,6 @@ public:
     void didFinishNavigation() override;
     void didFailNavigation() override;
     void doneAction();
-    void cancelAction();
 
 private:
     void runLoadCompletion(std::optional<QString> error);

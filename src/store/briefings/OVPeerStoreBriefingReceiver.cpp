@@ -1,10 +1,11 @@
-// Offering and receiving a briefing that another device activated: the decision whether to take
-// it at once or ask, the offer, the wait for the row's package, the fetch with its progress and
-// time-out, and the hand-over of the written package to the import.
+#include "store/briefings/OVPeerStoreBriefingReceiver.h"
+
 #include "store/briefings/OVPeerStoreBriefingManager.h"
 
 #include "briefings/model/BriefingOperations.h"
+#include "briefings/OVBriefingWorkflow.h"
 #include "core/OVAlertPresenter.h"
+#include "core/OVBundle.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "model/Briefing.h"
@@ -25,7 +26,9 @@
 #include "store/briefings/OVPeerStoreBriefingRowWriter.h"
 #include "store/briefings/OVPeerStoreBriefingTimeoutWorkItem.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -72,20 +75,100 @@ struct OVBriefingReceiveWait
 
 } // namespace
 
+// ---- Life ------------------------------------------------------------------------------------------
+
+OVPeerStoreBriefingReceiver::OVPeerStoreBriefingReceiver(OVPeerStoreBriefingManager &manager, std::shared_ptr<OVPeerStoreBriefingRowWriter> rows)
+    : QObject(&manager),
+      m_manager(manager),
+      m_rows(std::move(rows)),
+      m_receiveBriefingPackageTimeoutQueue(
+          std::make_unique<OVDispatchQueue>(OVBundle::bundleIdentifier() + QStringLiteral(".receiveBriefingPackageTimeout")))
+{
+    // The flight a received package holds goes free once its import has ended.
+    QPointer<OVPeerStoreBriefingReceiver> self(this);
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(
+        this, OVBriefingIOSDeviceCommunication::peerStoreDidImportBriefingPackageNotification(), [self](const OVNotification &n) {
+            if (self)
+                self->releaseReceiptOfRow(n.userInfo.value(QStringLiteral("peerStoreID")).toString());
+        });
+}
+
+OVPeerStoreBriefingReceiver::~OVPeerStoreBriefingReceiver()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    if (!m_receiptFlights.isEmpty() && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread())
+        for (auto it = m_receiptFlights.cbegin(); it != m_receiptFlights.cend(); ++it)
+            OVPeerStoreBriefingReceipts::shared()->release(it.value(), OVPeerStoreBriefingReceipts::Road::SharedRow);
+}
+
+QString OVPeerStoreBriefingReceiver::receiveBriefingGateKey(const QVariantMap &peerStoreValues)
+{
+    const QString ovID = briefingReceiveText(peerStoreValues, QStringLiteral("ovID"));
+    const QString serverPath = briefingReceiveText(peerStoreValues, QStringLiteral("serverPath"));
+    if (!ovID.isEmpty() && !serverPath.isEmpty())
+        return ovID + QChar(0x1E) + serverPath;
+    const QString id = briefingReceiveText(peerStoreValues, QStringLiteral("_id"));
+    if (!id.isEmpty())
+        return id;
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// ---- The workflow ------------------------------------------------------------------------------------
+
+void OVPeerStoreBriefingReceiver::cancelActiveBriefingWorkflow()
+{
+    QPointer<OVPeerStoreBriefingReceiver> self(this);
+    OVDispatch::async([self] {
+        if (!self)
+            return;
+        self->cancelReceiveBriefingPackageTimeout();
+        // The workflow's cancel takes its overlay down with it.
+        if (OVBriefingWorkflow *workflow = self->m_activeBriefingWorkflow.data())
+            workflow->cancel();
+        self->m_activeBriefingWorkflow.clear();
+    });
+}
+
+void OVPeerStoreBriefingReceiver::scheduleReceiveBriefingPackageTimeout(int milliseconds, std::function<void()> timeout)
+{
+    auto item = std::make_shared<OVPeerStoreBriefingTimeoutWorkItem>(std::move(timeout));
+    replaceReceiveBriefingPackageTimeout(item);
+    m_receiveBriefingPackageTimeoutQueue->after(milliseconds, [item] { item->perform(); });
+}
+
+void OVPeerStoreBriefingReceiver::replaceReceiveBriefingPackageTimeout(std::shared_ptr<OVPeerStoreBriefingTimeoutWorkItem> item)
+{
+    m_receiveBriefingPackageTimeoutQueue->sync([&] {
+        if (m_receiveBriefingPackageTimeoutWorkItem)
+            m_receiveBriefingPackageTimeoutWorkItem->cancel();
+        m_receiveBriefingPackageTimeoutWorkItem = std::move(item);
+    });
+}
+
+bool OVPeerStoreBriefingReceiver::hasPendingReceiveBriefingPackageTimeout() const
+{
+    bool pending = false;
+    m_receiveBriefingPackageTimeoutQueue->sync([&] {
+        pending = m_receiveBriefingPackageTimeoutWorkItem && !m_receiveBriefingPackageTimeoutWorkItem->isCancelled();
+    });
+    return pending;
+}
+
 // ---- The decision and the offer ------------------------------------------------------------------
 
-void OVPeerStoreBriefingManager::handlePeerActivatedBriefing(const QVariantMap &peerStoreValues)
+void OVPeerStoreBriefingReceiver::handlePeerActivatedBriefing(const QVariantMap &peerStoreValues)
 {
     OV_ASSERT_MAIN_THREAD();
     OVManagedObjectContext *main = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!main)
         return;
     const QVariantMap &v = peerStoreValues;
-    if (shouldWarnAboutNewerPeerVersion(v, nullptr, main)) {
-        handleNewerPeerVersion(v, main);
+    if (OVPeerStoreBriefingManager::shouldWarnAboutNewerPeerVersion(v, nullptr, main)) {
+        m_manager.handleNewerPeerVersion(v, main);
         return;
     }
-    if (peerSupersedesActiveBriefing(v, nullptr, main))
+    if (OVPeerStoreBriefingManager::peerSupersedesActiveBriefing(v, nullptr, main))
         return;
     if (!briefingReceiveIsActiveState(briefingReceiveText(v, stateAttributeName)))
         return;
@@ -96,7 +179,7 @@ void OVPeerStoreBriefingManager::handlePeerActivatedBriefing(const QVariantMap &
         if (briefing->peerStoreID() != id)
             continue;
         if (BriefingOperations::isDownloaded(briefing)) {
-            assignValues(v, briefing);
+            m_manager.assignValues(v, briefing);
             OVPersistency::sharedPersistency()->saveContext();
             return;
         }
@@ -108,25 +191,25 @@ void OVPeerStoreBriefingManager::handlePeerActivatedBriefing(const QVariantMap &
     if (current.typeId() != QMetaType::Bool || !current.toBool())
         return;
     if (!deviceFree) {
-        if (shouldWarnAboutNewerPeerVersion(v, nullptr, main))
-            handleNewerPeerVersion(v, main);
-        else if (!peerSupersedesActiveBriefing(v, nullptr, main))
+        if (OVPeerStoreBriefingManager::shouldWarnAboutNewerPeerVersion(v, nullptr, main))
+            m_manager.handleNewerPeerVersion(v, main);
+        else if (!OVPeerStoreBriefingManager::peerSupersedesActiveBriefing(v, nullptr, main))
             presentReceiveBriefingPrompt(v);
         return;
     }
     receiveBriefingPackageUsingLatestPeerStoreRow(id, v);
 }
 
-void OVPeerStoreBriefingManager::presentReceiveBriefingPrompt(const QVariantMap &peerStoreValues)
+void OVPeerStoreBriefingReceiver::presentReceiveBriefingPrompt(const QVariantMap &peerStoreValues)
 {
-    QPointer<OVPeerStoreBriefingManager> self(this);
+    QPointer<OVPeerStoreBriefingReceiver> self(this);
     OVDispatch::async([self, peerStoreValues] {
         if (self)
             self->showReceiveBriefingConfirmation(peerStoreValues);
     });
 }
 
-void OVPeerStoreBriefingManager::showReceiveBriefingConfirmation(const QVariantMap &peerStoreValues)
+void OVPeerStoreBriefingReceiver::showReceiveBriefingConfirmation(const QVariantMap &peerStoreValues)
 {
     OV_ASSERT_MAIN_THREAD();
     const QString key = receiveBriefingGateKey(peerStoreValues);
@@ -148,7 +231,7 @@ void OVPeerStoreBriefingManager::showReceiveBriefingConfirmation(const QVariantM
     const QString id = briefingReceiveText(peerStoreValues, QStringLiteral("_id"));
     const quint64 alert = m_nextConfirmationAlert++;
     m_currentReceiveBriefingConfirmationAlert = alert;
-    QPointer<OVPeerStoreBriefingManager> self(this);
+    QPointer<OVPeerStoreBriefingReceiver> self(this);
     OVAlertPresenter::presentConfirmation(
         OVLocalizedString("A briefing nearby was activated"), OVLocalizedString("Do you want to receive this briefing?"),
         OVLocalizedString("Accept"), OVLocalizedString("Cancel"), [self, alert, key, id, peerStoreValues](bool accepted) {
@@ -164,12 +247,12 @@ void OVPeerStoreBriefingManager::showReceiveBriefingConfirmation(const QVariantM
                 return;
             }
             OVManagedObjectContext *main = OVPersistency::sharedPersistency()->managedObjectContext();
-            if (main && peerSupersedesActiveBriefing(peerStoreValues, nullptr, main)) {
+            if (main && OVPeerStoreBriefingManager::peerSupersedesActiveBriefing(peerStoreValues, nullptr, main)) {
                 self->m_receiveBriefingPromptGateKeys.remove(key);
-                self->handleNewerPeerVersion(peerStoreValues, main);
+                self->m_manager.handleNewerPeerVersion(peerStoreValues, main);
                 return;
             }
-            QPointer<OVPeerStoreBriefingManager> manager = self;
+            QPointer<OVPeerStoreBriefingReceiver> manager = self;
             OVDispatch::async([manager, id, peerStoreValues] {
                 if (manager)
                     manager->receiveBriefingPackageUsingLatestPeerStoreRow(id, peerStoreValues);
@@ -179,14 +262,14 @@ void OVPeerStoreBriefingManager::showReceiveBriefingConfirmation(const QVariantM
 
 // ---- Waiting for the package ----------------------------------------------------------------------
 
-void OVPeerStoreBriefingManager::receiveBriefingPackageUsingLatestPeerStoreRow(const QString &peerStoreDocumentID,
+void OVPeerStoreBriefingReceiver::receiveBriefingPackageUsingLatestPeerStoreRow(const QString &peerStoreDocumentID,
                                                                                const QVariantMap &snapshotValues)
 {
     OV_ASSERT_MAIN_THREAD();
     OVManagedObjectContext *main = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (main && peerSupersedesActiveBriefing(snapshotValues, nullptr, main)) {
+    if (main && OVPeerStoreBriefingManager::peerSupersedesActiveBriefing(snapshotValues, nullptr, main)) {
         clearReceiveBriefingGates(snapshotValues);
-        handleNewerPeerVersion(snapshotValues, main);
+        m_manager.handleNewerPeerVersion(snapshotValues, main);
         return;
     }
     const int peers = OVPeerStoreManager::shared()->connectedPeersCount();
@@ -209,7 +292,7 @@ void OVPeerStoreBriefingManager::receiveBriefingPackageUsingLatestPeerStoreRow(c
                             && briefingReceiveIsActiveState(briefingReceiveText(wait->values, stateAttributeName)) && peers >= 1;
     wait->readsLeft = shouldWait ? receiveWaitReads : 0;
 
-    QPointer<OVPeerStoreBriefingManager> self(this);
+    QPointer<OVPeerStoreBriefingReceiver> self(this);
     // The end of the waiting: receive, or tell why not.
     auto finish = [self](const std::shared_ptr<OVBriefingReceiveWait> &done) {
         if (!self)
@@ -260,14 +343,14 @@ void OVPeerStoreBriefingManager::receiveBriefingPackageUsingLatestPeerStoreRow(c
 
 // ---- The fetch ------------------------------------------------------------------------------------
 
-void OVPeerStoreBriefingManager::receiveBriefingPackage(const QVariantMap &peerStoreValues)
+void OVPeerStoreBriefingReceiver::receiveBriefingPackage(const QVariantMap &peerStoreValues)
 {
     OV_ASSERT_MAIN_THREAD();
     const QVariantMap &v = peerStoreValues;
     OVManagedObjectContext *main = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (main && peerSupersedesActiveBriefing(v, nullptr, main)) {
+    if (main && OVPeerStoreBriefingManager::peerSupersedesActiveBriefing(v, nullptr, main)) {
         clearReceiveBriefingGates(v);
-        handleNewerPeerVersion(v, main);
+        m_manager.handleNewerPeerVersion(v, main);
         return;
     }
     if (OVPeerStoreManager::shared()->connectedPeersCount() < 1) {
@@ -295,11 +378,11 @@ void OVPeerStoreBriefingManager::receiveBriefingPackage(const QVariantMap &peerS
         m_activeBriefingWorkflow = workflow;
         workflow->startReceivingWithPercentage(QStringLiteral("0"));
     }
-    OVPeerStore *store = peerStoreStore();
+    OVPeerStore *store = m_manager.peerStoreStore();
     OVError error;
     std::shared_ptr<OVPeerStoreHandle> handle;
     if (store) {
-        QPointer<OVPeerStoreBriefingManager> self(this);
+        QPointer<OVPeerStoreBriefingReceiver> self(this);
         handle = store->fetchAttachment(token, this, [self, v](const OVPeerStoreAttachmentFetchEvent &event) {
             if (self)
                 self->handleAttachmentFetchEvent(event, v);
@@ -320,7 +403,7 @@ void OVPeerStoreBriefingManager::receiveBriefingPackage(const QVariantMap &peerS
     scheduleReceiveBriefingPackageTimeout();
 }
 
-void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAttachmentFetchEvent &event,
+void OVPeerStoreBriefingReceiver::handleAttachmentFetchEvent(const OVPeerStoreAttachmentFetchEvent &event,
                                                             const QVariantMap &peerStoreValues)
 {
     OV_ASSERT_MAIN_THREAD();
@@ -366,15 +449,15 @@ void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAtt
             cancelActiveBriefingWorkflow();
             return;
         }
-        const QString sender = event.attachment.metadata().value(QStringLiteral("receivedFrom"), noUserFoundText());
+        const QString sender = event.attachment.metadata().value(QStringLiteral("receivedFrom"), OVPeerStoreBriefingManager::noUserFoundText());
         QVariantMap attributeMap;
         for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
             attributeMap.insert(it.key(), it.value());
-        const QVariantMap userInfo{{constPeerStoreLocalURLAttributeName(), target},
-                                   {constPeerStoreReceivedFromAttributeName(), sender},
-                                   {constPeerStoreBriefingAttributesAttributeName(), attributeMap},
-                                   {constPeerStorePackageHashAttributeName(), packageHash},
-                                   {constPeerStoreIDAttributeName(), id}};
+        const QVariantMap userInfo{{OVPeerStoreBriefingManager::constPeerStoreLocalURLAttributeName(), target},
+                                   {OVPeerStoreBriefingManager::constPeerStoreReceivedFromAttributeName(), sender},
+                                   {OVPeerStoreBriefingManager::constPeerStoreBriefingAttributesAttributeName(), attributeMap},
+                                   {OVPeerStoreBriefingManager::constPeerStorePackageHashAttributeName(), packageHash},
+                                   {OVPeerStoreBriefingManager::constPeerStoreIDAttributeName(), id}};
         m_importingReceiptRow = id;
         OVNotificationCenter::defaultCenter()->postNotification(OVPeerStoreManager::peerStoreReceiveBriefingPackageNotification(),
                                                                  nullptr, userInfo);
@@ -392,7 +475,7 @@ void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAtt
         if (total <= 0 || received < 0 || received > total)
             return;
         const int percentage = int(std::floor((1.0 - double(total - received) / double(total)) * 100.0));
-        QPointer<OVPeerStoreBriefingManager> self(this);
+        QPointer<OVPeerStoreBriefingReceiver> self(this);
         OVDispatch::async([self, percentage] {
             if (self && self->m_activeBriefingWorkflow)
                 self->m_activeBriefingWorkflow->updateReceivingWithPercentage(QString::number(percentage));
@@ -416,9 +499,9 @@ void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAtt
 
 // ---- Time-out and gates ---------------------------------------------------------------------------
 
-void OVPeerStoreBriefingManager::scheduleReceiveBriefingPackageTimeout()
+void OVPeerStoreBriefingReceiver::scheduleReceiveBriefingPackageTimeout()
 {
-    QPointer<OVPeerStoreBriefingManager> self(this);
+    QPointer<OVPeerStoreBriefingReceiver> self(this);
     auto item = std::make_shared<OVPeerStoreBriefingTimeoutWorkItem>([self] {
         if (!self || !self->m_activeBriefingWorkflow)
             return;
@@ -440,11 +523,7 @@ void OVPeerStoreBriefingManager::scheduleReceiveBriefingPackageTimeout()
         }
         self->cancelActiveBriefingWorkflow();
     });
-    m_receiveBriefingPackageTimeoutQueue->sync([&] {
-        if (m_receiveBriefingPackageTimeoutWorkItem)
-            m_receiveBriefingPackageTimeoutWorkItem->cancel();
-        m_receiveBriefingPackageTimeoutWorkItem = item;
-    });
+    replaceReceiveBriefingPackageTimeout(item);
     // Measured on the app's clock; fires on the main queue.
     auto *timer = new OVClockTimer(this);
     QObject::connect(timer, &OVClockTimer::timeout, this, [timer, item] {
@@ -454,16 +533,12 @@ void OVPeerStoreBriefingManager::scheduleReceiveBriefingPackageTimeout()
     timer->start(receiveTimeoutMs);
 }
 
-void OVPeerStoreBriefingManager::cancelReceiveBriefingPackageTimeout()
+void OVPeerStoreBriefingReceiver::cancelReceiveBriefingPackageTimeout()
 {
-    m_receiveBriefingPackageTimeoutQueue->sync([&] {
-        if (m_receiveBriefingPackageTimeoutWorkItem)
-            m_receiveBriefingPackageTimeoutWorkItem->cancel();
-        m_receiveBriefingPackageTimeoutWorkItem.reset();
-    });
+    replaceReceiveBriefingPackageTimeout(nullptr);
 }
 
-void OVPeerStoreBriefingManager::clearReceiveBriefingGates(const QVariantMap &peerStoreValues)
+void OVPeerStoreBriefingReceiver::clearReceiveBriefingGates(const QVariantMap &peerStoreValues)
 {
     const QString key = receiveBriefingGateKey(peerStoreValues);
     m_receiveBriefingPromptGateKeys.remove(key);
@@ -475,7 +550,7 @@ void OVPeerStoreBriefingManager::clearReceiveBriefingGates(const QVariantMap &pe
 
 // ---- The one road per flight ----------------------------------------------------------------------
 
-bool OVPeerStoreBriefingManager::takeReceipt(const QVariantMap &peerStoreValues)
+bool OVPeerStoreBriefingReceiver::takeReceipt(const QVariantMap &peerStoreValues)
 {
     const QString id = briefingReceiveText(peerStoreValues, QStringLiteral("_id"));
     const QString ovID = briefingReceiveText(peerStoreValues, ovIDAttributeName);
@@ -488,12 +563,12 @@ bool OVPeerStoreBriefingManager::takeReceipt(const QVariantMap &peerStoreValues)
     return true;
 }
 
-void OVPeerStoreBriefingManager::releaseReceipt(const QVariantMap &peerStoreValues)
+void OVPeerStoreBriefingReceiver::releaseReceipt(const QVariantMap &peerStoreValues)
 {
     releaseReceiptOfRow(briefingReceiveText(peerStoreValues, QStringLiteral("_id")));
 }
 
-void OVPeerStoreBriefingManager::releaseReceiptOfRow(const QString &rowID)
+void OVPeerStoreBriefingReceiver::releaseReceiptOfRow(const QString &rowID)
 {
     const auto held = m_receiptFlights.constFind(rowID);
     if (held == m_receiptFlights.constEnd())

@@ -8,6 +8,7 @@
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVGenericAnnotationView.h"
 #include "pdf/ui/PVActionSheet.h"
+#include "pdf/ui/Controller/PVAnnotationViewCache.h"
 #include "pdf/ui/Controller/PVNoteAnnotationController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Selection/PVAnnotationMenu.h"

@@ -1,3 +1,4 @@
+#include "pdf/ui/Controller/PVAnnotationViewCache.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/Model/PVAction.h"

@@ -18,6 +18,7 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/Helper/PVColor.h"
+#include "pdf/ui/Controller/PVAnnotationViewCache.h"
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
 #include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"

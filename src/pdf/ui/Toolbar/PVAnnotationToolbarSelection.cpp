@@ -13,6 +13,7 @@
 #include "pdf/TextParser/PVGlyph.h"
 #include "pdf/TextParser/PVTextParser.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
+#include "pdf/ui/Controller/PVAnnotationViewCache.h"
 #include "pdf/ui/Controller/PVNoteAnnotationController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Selection/PVAnnotationMenu.h"

@@ -17,6 +17,7 @@
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
+#include "pdf/ui/Controller/PVAnnotationViewCache.h"
 #include "pdf/ui/Controller/PVReaderLinks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVActionSheet.h"

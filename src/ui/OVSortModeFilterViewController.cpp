@@ -16,8 +16,8 @@ OVSortModeFilterViewController::OVSortModeFilterViewController(OVSortController 
 void OVSortModeFilterViewController::fillSections(const QString &sortTitle, const QString &modeTitle)
 {
     m_sections = {{sortTitle, sortArray()}, {modeTitle, filterViewModeArray()}};
-    const bool ascending = sortController() && sortController()->sortState()->sortOrder() == 1;
-    m_rowAscending = QList<bool>(sortArray().size(), ascending);
+    const OVSortState *state = sortController() ? sortController()->sortState() : nullptr;
+    m_rowAscending = QList<bool>(sortArray().size(), sortOrderIsAscending(state ? state->sortOrder() : 0));
     tableView()->reloadData();
 }
 
@@ -87,8 +87,9 @@ void OVSortModeFilterViewController::didSelectFilterRow(const OVIndexPath &index
         chooseViewMode(indexPath.row);
         return;
     }
-    if (!sortObserver() || !sortController())
+    const OVSortState *state = sortController() ? sortController()->sortState() : nullptr;
+    if (!sortObserver() || !state)
         return;
-    const QString column = sortController()->sortColums().value(indexPath.row, sortController()->sortState()->sortColumn());
-    sortObserver()->sortDidChange(column, m_rowAscending.value(indexPath.row, false) ? 1 : 2, sortController()->sortState()->viewColumn());
+    const QString column = sortController()->sortColums().value(indexPath.row, state->sortColumn());
+    sortObserver()->sortDidChange(column, m_rowAscending.value(indexPath.row, false) ? 1 : 2, state->viewColumn());
 }

@@ -48,10 +48,13 @@ protected:
     void setSelection(int sortRow, int modeRow) { m_selection = {sortRow, modeRow}; }
     // A view-mode row was chosen (already marked).
     virtual void chooseViewMode(int row) = 0;
+    // Whether the sort rows start ascending for the stored order (0 without a sort state), as
+    // the module's list reads it; here only order 1 is.
+    virtual bool sortOrderIsAscending(uint sortOrder) const { return sortOrder == 1; }
 
 private:
     QList<int> m_selection{0, 0};
     QList<Section> m_sections;
-    // The direction each sort row shows; all start with the stored order.
+    // The direction each sort row shows; all start with the stored order's.
     QList<bool> m_rowAscending;
 };

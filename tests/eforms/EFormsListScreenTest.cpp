@@ -387,6 +387,56 @@ TEST_F(EFormsListScreenTest, FilterSheetChecksAndReportsItsChoices)
     EXPECT_EQ(sheet.selection(), (QList<int>{0, 3}));
 }
 
+TEST_F(EFormsListScreenTest, FilterSheetShowsTheDirectionTheListSortsIn)
+{
+    // The list sorts ascending unless the stored order is 2, an unset order (0) included: the
+    // sheet shows that direction, and a second tap on the column turns it round.
+    struct Case
+    {
+        uint storedOrder;
+        const char *shownIcon;
+        uint orderAfterTap;
+    };
+    for (const Case &c : {Case{0, "ascendingIcon", 2}, Case{1, "ascendingIcon", 2}, Case{2, "descendingIcon", 1}}) {
+        SCOPED_TRACE(c.storedOrder);
+        struct Observer : OVSortObserver
+        {
+            QList<uint> orders;
+            void sortDidChange(const QString &, uint sortOrder, const QString &) override { orders << sortOrder; }
+        } observer;
+        sortController->sortState()->setSortOrder(c.storedOrder);
+        OVEFormsFilterViewController sheet(sortController.get());
+        sheet.setSortObserver(&observer);
+        sheet.loadViewIfNeeded();
+        OVTableCell *name = sheet.tableView()->cellForRowAtIndexPath(OVIndexPath(0, 0));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->property("ovSortImageName").toString(), QLatin1String(c.shownIcon));
+        sheet.tableView()->tapRowAtIndexPath(OVIndexPath(0, 0));
+        EXPECT_EQ(observer.orders, QList<uint>{c.orderAfterTap});
+    }
+}
+
+TEST_F(EFormsListScreenTest, FilterSheetPaintsItsRowsInTheThemesCellColourInBothThemes)
+{
+    const QString folder = qEnvironmentVariable("EFORMS_LIST_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        OVEFormsFilterViewController sheet(sortController.get());
+        sheet.show();
+        TestWait::processEventsFor(50);
+        const QImage image = sheet.grab().toImage();
+        const QString mode = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
+        EXPECT_TRUE(image.save(QStringLiteral("%1/filter-sheet-%2.png").arg(folder, mode)));
+        // An unchecked row, above its title.
+        OVTableCell *row = sheet.tableView()->cellForRowAtIndexPath(OVIndexPath(0, 1));
+        ASSERT_TRUE(row);
+        const QPoint corner = row->mapTo(&sheet, QPoint(row->width() - 3, 2));
+        EXPECT_EQ(image.pixelColor(corner), themes->currentTheme()->colorForName(QStringLiteral("tableDocumentCellColor"))) << mode.toStdString();
+        themes->nextTheme();
+    }
+}
+
 TEST_F(EFormsListScreenTest, TemplateChooserListsOnlyTemplatesAndTellsItsDelegate)
 {
     struct Delegate : OVEFormTemplateViewControllerDelegate

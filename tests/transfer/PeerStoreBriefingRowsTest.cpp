@@ -33,7 +33,10 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -309,6 +312,50 @@ TEST_F(PeerStoreBriefingRows, WritesToOneRowRunInTheOrderStarted)
     ASSERT_TRUE(writer->waitForTasks(5000));
     EXPECT_EQ(order.indexOf("other"), 0);
     EXPECT_EQ(order.mid(1), QStringList({"first", "second"}));
+}
+
+TEST_F(PeerStoreBriefingRows, TakingTheStoreAwayWaitsForTheStatementRunningOnIt)
+{
+    // The store's owner deletes it right after taking it away from the writer (stopping the store,
+    // signing out): a statement a task runs on it meanwhile must have ended by then.
+    auto writer = std::make_shared<OVPeerStoreBriefingRowWriter>(store.get());
+    const QString held = writer->selectRowStatement();
+    const QVariantMap arguments{{QStringLiteral("id"), QStringLiteral("held")}};
+    std::atomic_bool entered{false};
+    std::atomic_bool release{false};
+    std::atomic_bool takenAway{false};
+    std::atomic_bool takenAwayWhileRunning{false};
+    failing = [&](const QString &statement) {
+        if (statement != held)
+            return false;
+        entered = true;
+        for (int waited = 0; !release && waited < 10000; ++waited)
+            QThread::msleep(1);
+        takenAwayWhileRunning = takenAway.load();
+        return false;
+    };
+    std::atomic_bool answered{false};
+    writer->runInLane(QStringLiteral("held"), [writer, held, arguments, &answered] {
+        OVError error;
+        answered = writer->query(held, arguments, &error).has_value();
+    });
+    ASSERT_TRUE(TestWait::until([&] { return entered.load(); }));
+    std::thread away([&] {
+        writer->setStore(nullptr);
+        takenAway = true;
+    });
+    // Room for a taking-away that does not wait to come back while the statement still runs.
+    TestWait::processEventsFor(200);
+    release = true;
+    away.join();
+    ASSERT_TRUE(writer->waitForTasks(5000));
+    failing = {};
+    EXPECT_FALSE(takenAwayWhileRunning.load());
+    EXPECT_TRUE(answered.load());
+    // Once taken away, no statement reaches the store.
+    OVError error;
+    EXPECT_FALSE(writer->query(held, arguments, &error));
+    EXPECT_EQ(error.code(), OVPeerStoreBriefingRowWriter::ErrorStoreGone);
 }
 
 // ---- Full row update ----------------------------------------------------------------------------
@@ -665,25 +712,25 @@ TEST_F(PeerStoreBriefingRows, ARowWithAnOlderServerPathMovesItsDocuments)
 
 TEST_F(PeerStoreBriefingRows, ATaskThatFindsTheStoreGoneEndsWithOneLine)
 {
-    Briefing *b = briefing("OVG", "p", "5");
+    Briefing *b = briefing("OVG", "p", "2");
+    download(b);
     OVPeerStoreBriefingManager::ensurePeerStoreID(b);
     save();
-    std::atomic<bool> release{false};
-    failing = [&](const QString &) {
-        while (!release.load())
-            QThread::msleep(5);
-        return false;
-    };
     BriefingRowsLog log;
+    // The update's packing waits for the working folder, held here, while the store stops: its
+    // task starts only once the store has been taken away.
+    std::optional<BriefingPackage::WorkingFolderLock> hold(std::in_place, b);
     manager->updateBriefingValuesInPeerStoreWith(b);
-    ASSERT_TRUE(TestWait::until([&] { QMutexLocker lock(&statementsMutex); return !statements.isEmpty(); }));
-    // The store stops while the task waits at its first statement.
+    ASSERT_TRUE(TestWait::until([&] { return manager->isAttachmentInProgress(QStringLiteral("OVG-p")); }));
+    // Let go while the manager's end waits for its queue.
+    QTimer::singleShot(0, [&] { hold.reset(); });
     OVPeerStoreBriefingManager *stopping = manager.release();
     delete stopping;
     store.reset();
-    release = true;
+    EXPECT_FALSE(hold);
     TestWait::processEventsFor(300);
     EXPECT_EQ(log.lines().filter("PeerStore briefing UPDATE failed peerStoreID=OVG-p: ").size(), 1);
+    EXPECT_TRUE(takeStatements().isEmpty());
 }
 
 // ---- Set-up --------------------------------------------------------------------------------------

@@ -33,7 +33,6 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <QThread>
-#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -712,25 +711,21 @@ TEST_F(PeerStoreBriefingRows, ARowWithAnOlderServerPathMovesItsDocuments)
 
 TEST_F(PeerStoreBriefingRows, ATaskThatFindsTheStoreGoneEndsWithOneLine)
 {
-    Briefing *b = briefing("OVG", "p", "2");
-    download(b);
-    OVPeerStoreBriefingManager::ensurePeerStoreID(b);
-    save();
+    // A task that starts once the manager has taken the store away (one queued behind the task
+    // that held the store while the manager went) runs no statement and ends with one line.
+    auto writer = std::make_shared<OVPeerStoreBriefingRowWriter>(store.get());
+    writer->setStore(nullptr);
     BriefingRowsLog log;
-    // The update's packing waits for the working folder, held here, while the store stops: its
-    // task starts only once the store has been taken away.
-    std::optional<BriefingPackage::WorkingFolderLock> hold(std::in_place, b);
-    manager->updateBriefingValuesInPeerStoreWith(b);
-    ASSERT_TRUE(TestWait::until([&] { return manager->isAttachmentInProgress(QStringLiteral("OVG-p")); }));
-    // Let go while the manager's end waits for its queue.
-    QTimer::singleShot(0, [&] { hold.reset(); });
-    OVPeerStoreBriefingManager *stopping = manager.release();
-    delete stopping;
-    store.reset();
-    EXPECT_FALSE(hold);
-    TestWait::processEventsFor(300);
+    OVPeerStoreBriefingUpdate update;
+    update.peerStoreID = QStringLiteral("OVG-p");
+    update.state = BriefingState::ActiveMaster;
+    ASSERT_TRUE(writer->takeAttachmentGuard(update.peerStoreID, update.objectID));
+    writer->upsert(update);
+    ASSERT_TRUE(writer->waitForTasks(5000));
     EXPECT_EQ(log.lines().filter("PeerStore briefing UPDATE failed peerStoreID=OVG-p: ").size(), 1);
     EXPECT_TRUE(takeStatements().isEmpty());
+    // The row's guard is free again.
+    EXPECT_FALSE(writer->isAttachmentInProgress(update.peerStoreID));
 }
 
 // ---- Set-up --------------------------------------------------------------------------------------

@@ -45,6 +45,7 @@ public:
     {
         connect(this, &OVBriefingTransferHandler::receiptDidEnd, this, [this] { ended = true; }, Qt::DirectConnection);
     }
+    ~HandOverAppStore() override { waitForReceipts(); }
     void didFailReceivingBriefing(const Descriptor &, const OVError &error, Briefing *) override { failure = error.description(); }
     QString failure;
     // The receipt ends on a worker after the briefing is saved: the handler must outlive it.

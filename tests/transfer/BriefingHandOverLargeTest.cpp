@@ -38,6 +38,7 @@ public:
     {
         connect(this, &OVBriefingTransferHandler::receiptDidEnd, this, [this] { ended = true; }, Qt::DirectConnection);
     }
+    ~LargeHandOverStore() override { waitForReceipts(); }
     std::atomic_bool ended{false};
 };
 

@@ -23,6 +23,8 @@
 #include <QDirIterator>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -38,6 +40,7 @@ public:
     {
         connect(this, &OVBriefingTransferHandler::receiptDidEnd, this, [this] { ++ended; }, Qt::DirectConnection);
     }
+    ~RecordingTransferHandler() override { waitForReceipts(); }
     void didReceiveBriefing(const Descriptor &properties, Briefing *briefing) override
     {
         QMutexLocker lock(&mutex);
@@ -176,6 +179,45 @@ TEST_F(BriefingTransferHandlerTest, DuplicatePackageLeavesNothing)
     EXPECT_TRUE(handler.failures.isEmpty());
     EXPECT_EQ(storedPackages(), stored);
     EXPECT_EQ(briefingsOf(QStringLiteral("OV-D")).size(), 1);
+}
+
+TEST_F(BriefingTransferHandlerTest, TheHandlersEndWaitsForTheReceiptRunningOnIt)
+{
+    // The window that owns a handler may go while a package is being received: the receipt goes
+    // on with the handler's hooks, so the handler's end waits for it.
+    struct HeldHandler : OVBriefingTransferHandler
+    {
+        HeldHandler(std::atomic_bool &entered, std::atomic_bool &release, std::atomic_bool &validated)
+            : entered(entered), release(release), validated(validated)
+        {
+        }
+        ~HeldHandler() override { waitForReceipts(); }
+        Briefing *validateReceivedBriefing(const QString &path, const QString &hash, const Descriptor &properties,
+                                           OVManagedObjectContext *context) override
+        {
+            entered = true;
+            for (int waited = 0; !release && waited < 10000; ++waited)
+                QThread::msleep(1);
+            Briefing *briefing = OVBriefingTransferHandler::validateReceivedBriefing(path, hash, properties, context);
+            validated = true;
+            return briefing;
+        }
+        std::atomic_bool &entered;
+        std::atomic_bool &release;
+        std::atomic_bool &validated;
+    };
+    std::atomic_bool entered{false};
+    std::atomic_bool release{false};
+    std::atomic_bool validated{false};
+    auto held = std::make_unique<HeldHandler>(entered, release, validated);
+    held->receiveBriefingData(package(), descriptor(QStringLiteral("OV-GONE"), QStringLiteral("2")));
+    ASSERT_TRUE(TestWait::until([&] { return entered.load(); }, 20000));
+    // Let go while the handler's end waits.
+    QTimer::singleShot(0, [&] { release = true; });
+    held.reset();
+    EXPECT_TRUE(validated.load());
+    release = true;
+    EXPECT_TRUE(TestWait::until([&] { return briefingsOf(QStringLiteral("OV-GONE")).size() == 1; }, 20000));
 }
 
 TEST_F(BriefingTransferHandlerTest, RefusalsKeepNothingOfTheReceivedPackage)

@@ -1,6 +1,7 @@
 // Stopping the briefings manager on the main thread while one of its operations waits for the
 // main context: the stop serves that wait instead of waiting for the operation (the way a test's
-// teardown or the app's logout drops the manager).
+// teardown or the app's logout drops the manager), and the events it serves meanwhile find the
+// manager whole.
 #include "model/OVPersistency.h"
 #include "peerstore/PeerStoreTestSupport.h"
 #include "platform/foundation/OVOperationQueue.h"
@@ -87,6 +88,46 @@ TEST_F(PeerStoreBriefingManagerStop, AnOperationWaitingForTheMainContextDoesNotH
         }
         EXPECT_TRUE(served) << "round " << round;
     }
+}
+
+TEST_F(PeerStoreBriefingManagerStop, ADeliveryServedDuringTheStopFindsTheManagerWhole)
+{
+    const quint16 port = PeerStoreTestSupport::freeUdpPorts(1).at(0);
+    OVError error;
+    std::unique_ptr<OVPeerStore> store = OVPeerStore::open(
+        PeerStoreTestSupport::configuration(appHome().path(QStringLiteral("stopStore")), QStringLiteral("iPad S"), port, {port}), &error);
+    ASSERT_TRUE(store) << error.description().toStdString();
+    auto manager = std::make_unique<OVPeerStoreBriefingManager>(store.get());
+    manager->finishInitialCollectionSetup();
+    ASSERT_TRUE(TestWait::until([&] { return manager->liveQueryDeliveries() >= 1; }));
+    std::atomic<bool> started{false};
+    std::atomic<bool> go{false};
+    manager->operationQueue()->addOperationWithBlock([&] {
+        started = true;
+        for (int waited = 0; !go && waited < 20000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(TestWait::until([&] { return started.load(); }));
+    // Another device activates a briefing; the delivery of its row comes while the stop waits
+    // for the operation, which goes on once the delivery has been served.
+    ASSERT_TRUE(store->execute(QStringLiteral("INSERT INTO OrvantaBriefings DOCUMENTS (:doc) ON ID CONFLICT DO MERGE"),
+                               {{QStringLiteral("doc"), QVariantMap{{QStringLiteral("_id"), QStringLiteral("OV-P-p")},
+                                                                    {QStringLiteral("ovID"), QStringLiteral("OV-P")},
+                                                                    {QStringLiteral("serverPath"), QStringLiteral("p")},
+                                                                    {QStringLiteral("state"), QStringLiteral("2")},
+                                                                    {QStringLiteral("isCurrentBriefing"), true}}}},
+                               &error))
+        << error.description().toStdString();
+    int deliveries = 0;
+    QObject::connect(manager.get(), &OVPeerStoreCollectionManager::liveQueryDelivered, [&] {
+        ++deliveries;
+        go = true;
+    });
+    {
+        ManagerStopWatchdog watchdog(30);
+        manager.reset();
+    }
+    EXPECT_EQ(deliveries, 1);
 }
 
 } // namespace

@@ -33,7 +33,9 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -309,6 +311,50 @@ TEST_F(PeerStoreBriefingRows, WritesToOneRowRunInTheOrderStarted)
     ASSERT_TRUE(writer->waitForTasks(5000));
     EXPECT_EQ(order.indexOf("other"), 0);
     EXPECT_EQ(order.mid(1), QStringList({"first", "second"}));
+}
+
+TEST_F(PeerStoreBriefingRows, TakingTheStoreAwayWaitsForTheStatementRunningOnIt)
+{
+    // The store's owner deletes it right after taking it away from the writer (stopping the store,
+    // signing out): a statement a task runs on it meanwhile must have ended by then.
+    auto writer = std::make_shared<OVPeerStoreBriefingRowWriter>(store.get());
+    const QString held = writer->selectRowStatement();
+    const QVariantMap arguments{{QStringLiteral("id"), QStringLiteral("held")}};
+    std::atomic_bool entered{false};
+    std::atomic_bool release{false};
+    std::atomic_bool takenAway{false};
+    std::atomic_bool takenAwayWhileRunning{false};
+    failing = [&](const QString &statement) {
+        if (statement != held)
+            return false;
+        entered = true;
+        for (int waited = 0; !release && waited < 10000; ++waited)
+            QThread::msleep(1);
+        takenAwayWhileRunning = takenAway.load();
+        return false;
+    };
+    std::atomic_bool answered{false};
+    writer->runInLane(QStringLiteral("held"), [writer, held, arguments, &answered] {
+        OVError error;
+        answered = writer->query(held, arguments, &error).has_value();
+    });
+    ASSERT_TRUE(TestWait::until([&] { return entered.load(); }));
+    std::thread away([&] {
+        writer->setStore(nullptr);
+        takenAway = true;
+    });
+    // Room for a taking-away that does not wait to come back while the statement still runs.
+    TestWait::processEventsFor(200);
+    release = true;
+    away.join();
+    ASSERT_TRUE(writer->waitForTasks(5000));
+    failing = {};
+    EXPECT_FALSE(takenAwayWhileRunning.load());
+    EXPECT_TRUE(answered.load());
+    // Once taken away, no statement reaches the store.
+    OVError error;
+    EXPECT_FALSE(writer->query(held, arguments, &error));
+    EXPECT_EQ(error.code(), OVPeerStoreBriefingRowWriter::ErrorStoreGone);
 }
 
 // ---- Full row update ----------------------------------------------------------------------------
@@ -665,25 +711,21 @@ TEST_F(PeerStoreBriefingRows, ARowWithAnOlderServerPathMovesItsDocuments)
 
 TEST_F(PeerStoreBriefingRows, ATaskThatFindsTheStoreGoneEndsWithOneLine)
 {
-    Briefing *b = briefing("OVG", "p", "5");
-    OVPeerStoreBriefingManager::ensurePeerStoreID(b);
-    save();
-    std::atomic<bool> release{false};
-    failing = [&](const QString &) {
-        while (!release.load())
-            QThread::msleep(5);
-        return false;
-    };
+    // A task that starts once the manager has taken the store away (one queued behind the task
+    // that held the store while the manager went) runs no statement and ends with one line.
+    auto writer = std::make_shared<OVPeerStoreBriefingRowWriter>(store.get());
+    writer->setStore(nullptr);
     BriefingRowsLog log;
-    manager->updateBriefingValuesInPeerStoreWith(b);
-    ASSERT_TRUE(TestWait::until([&] { QMutexLocker lock(&statementsMutex); return !statements.isEmpty(); }));
-    // The store stops while the task waits at its first statement.
-    OVPeerStoreBriefingManager *stopping = manager.release();
-    delete stopping;
-    store.reset();
-    release = true;
-    TestWait::processEventsFor(300);
+    OVPeerStoreBriefingUpdate update;
+    update.peerStoreID = QStringLiteral("OVG-p");
+    update.state = BriefingState::ActiveMaster;
+    ASSERT_TRUE(writer->takeAttachmentGuard(update.peerStoreID, update.objectID));
+    writer->upsert(update);
+    ASSERT_TRUE(writer->waitForTasks(5000));
     EXPECT_EQ(log.lines().filter("PeerStore briefing UPDATE failed peerStoreID=OVG-p: ").size(), 1);
+    EXPECT_TRUE(takeStatements().isEmpty());
+    // The row's guard is free again.
+    EXPECT_FALSE(writer->isAttachmentInProgress(update.peerStoreID));
 }
 
 // ---- Set-up --------------------------------------------------------------------------------------

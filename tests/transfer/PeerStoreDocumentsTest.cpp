@@ -306,6 +306,27 @@ TEST_F(PeerStoreDocumentsTest, BriefingDocumentRowsFollowTheNewerSide)
     EXPECT_EQ(fileBytes(path), QByteArray("EDDF 09005KT"));
 }
 
+TEST_F(PeerStoreDocumentsTest, AManagerGoneBeforeTheStoreAnswersDropsItsCompletion)
+{
+    // The store manager lets its document managers go before the store, whose answers to their
+    // statements still come on the main queue.
+    BriefingDocument *metar = briefingDocument(QStringLiteral("D4"));
+    ArincDocument *notam = arincDocument(QStringLiteral("D6"));
+    ASSERT_TRUE(metar && notam);
+    metar->setModifiedDate(documentsTime(1000));
+    notam->setSyncModificationDate(documentsTime(100));
+    ASSERT_TRUE(context->save());
+    int completed = 0;
+    documents->updatePeerStore(metar, [&] { ++completed; });
+    arinc->updatePeerStore(notam, [&] { ++completed; });
+    // The ARINC manager looks its row up from the event loop.
+    QCoreApplication::processEvents();
+    documents.reset();
+    arinc.reset();
+    TestWait::processEventsFor(300);
+    EXPECT_EQ(completed, 0);
+}
+
 TEST_F(PeerStoreDocumentsTest, InboundRowsReachTheDocumentsOfTheirSection)
 {
     BriefingDocument *metar = briefingDocument(QStringLiteral("D4"));

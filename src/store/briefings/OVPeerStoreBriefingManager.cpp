@@ -95,16 +95,12 @@ OVPeerStoreBriefingManager::OVPeerStoreBriefingManager(OVPeerStore *peerStore, Q
 
 OVPeerStoreBriefingManager::~OVPeerStoreBriefingManager()
 {
-    // The receiver lets its flights go before the row tasks are stopped.
-    delete m_receiver;
-    m_receiver = nullptr;
-    // Tasks still running find the store gone and end; no replay reaches this manager.
-    m_rows->setReplay({});
-    m_rows->setStore(nullptr);
     if (m_operationQueue) {
         m_operationQueue->cancelAllOperations();
         // An operation that runs now may wait for the main context, whose work runs on this
         // thread: it is served while the queue drains, so the queue's own wait below is short.
+        // The events served meanwhile may reach this manager (a delivery of its live query, a
+        // call queued for it): it is still whole then, its receiver and its store still there.
         QCoreApplication *application = QCoreApplication::instance();
         if (application && QThread::currentThread() == application->thread()) {
             // Work queued meanwhile is cancelled too: nothing new starts, the loop ends.
@@ -114,6 +110,13 @@ OVPeerStoreBriefingManager::~OVPeerStoreBriefingManager()
             }
         }
     }
+    // From here on no event is served. The receiver lets its flights go before the row tasks are
+    // stopped.
+    delete m_receiver;
+    m_receiver = nullptr;
+    // Tasks still running find the store gone and end; no replay reaches this manager.
+    m_rows->setReplay({});
+    m_rows->setStore(nullptr);
     m_operationQueue.reset();
 }
 

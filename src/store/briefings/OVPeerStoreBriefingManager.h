@@ -163,7 +163,8 @@ public:
     // Sees each save of the set-up: the batch's first position (-1 for the closing save) and the
     // number of briefings; an error it returns stands for the save's failure.
     static void setSetUpSaveInterceptor(std::function<std::optional<OVError>(int batchStart, int count)> interceptor);
-    // Sees every statement the row tasks run; an error it returns stands for its failure.
+    // Sees every statement the row tasks run on the store, where it runs (the store is held
+    // meanwhile); an error it returns stands for its failure.
     static void setRowStatementInterceptor(std::function<std::optional<OVError>(const QString &statement, const QVariantMap &arguments)> interceptor);
 
 Q_SIGNALS:

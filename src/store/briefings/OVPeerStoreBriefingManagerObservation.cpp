@@ -1,10 +1,6 @@
-#include <QDebug>
 // The object-store side of the briefing rows: local inserts, changes and deletions are mirrored
-#include <QDebug>
 // into the collection, the end of each server synchronisation compares every briefing with its
-#include <QDebug>
 // row, and a new version carries the filled form data of the previous one over.
-#include <QDebug>
 #include "store/briefings/OVPeerStoreBriefingManager.h"
 
 #include "briefings/model/BriefingDescriptionOperations.h"
@@ -178,23 +174,36 @@ void OVPeerStoreBriefingManager::syncBriefingStatesWithPeerStore()
     OVManagedObjectContext *context = m_childContext.get();
     QPointer<OVPeerStoreBriefingManager> self(this);
     context->performBlock([self, context] {
-        if (!self)
-            return;
+        // The manager is not touched on the context's queue: the briefings found go to the main
+        // queue, where it is looked at again.
         const QList<Briefing *> briefings = CoreDataHelper::allUnArchivedBriefingsInManagedObjectContext(context);
         if (briefings.isEmpty() || !OVPreferences::sharedInstance()->peerStoreEnabled())
             return;
+        struct Found
+        {
+            QString peerStoreID;
+            OVManagedObjectID objectID;
+            bool isUUpdate = false;
+        };
+        QList<Found> found;
         for (Briefing *briefing : briefings) {
             ensurePeerStoreID(briefing);
-            if (briefing->peerStoreID().isEmpty())
-                continue;
-            self->syncBriefingStateWithPeerStore(briefing->peerStoreID(), briefing->objectID(), briefing->isUUpdate().toBool());
+            if (!briefing->peerStoreID().isEmpty())
+                found.append({briefing->peerStoreID(), briefing->objectID(), briefing->isUUpdate().toBool()});
         }
+        OVDispatch::async([self, found] {
+            if (!self)
+                return;
+            for (const Found &briefing : found)
+                self->syncBriefingStateWithPeerStore(briefing.peerStoreID, briefing.objectID, briefing.isUUpdate);
+        });
     });
 }
 
 void OVPeerStoreBriefingManager::syncBriefingStateWithPeerStore(const QString &peerStoreID, const OVManagedObjectID &objectID,
                                                                 bool isUUpdate)
 {
+    OV_ASSERT_MAIN_THREAD();
     QPointer<OVPeerStoreBriefingManager> self(this);
     std::shared_ptr<OVPeerStoreBriefingRowWriter> rows = m_rows;
     rows->runInLane(peerStoreID, [self, rows, peerStoreID, objectID, isUUpdate] {
@@ -208,32 +217,29 @@ void OVPeerStoreBriefingManager::syncBriefingStateWithPeerStore(const QString &p
         std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
         if (!child)
             return;
+        // What the manager is to do with the briefing once its changes here are saved. The task
+        // may outlive the manager: the manager is reached on the main queue only, where it is
+        // looked at again, and its work runs on its own queue (which its end waits for).
+        enum class Then { Nothing, AssignRow, PublishBriefing };
+        Then then = Then::Nothing;
+        QVariantMap row;
         OVManagedObjectContext *context = child.get();
         context->performBlockAndWait([&] {
             auto *briefing = dynamic_cast<Briefing *>(context->existingObjectWithID(objectID));
             if (!briefing)
                 return;
             if (!found->items.isEmpty()) {
-                const QVariantMap row = found->items.first().value();
+                row = found->items.first().value();
                 const QString rowBy = briefingObservationText(row, rows->stateChangedByUserAttributeName);
                 const QDateTime rowDate = OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(
                     briefingObservationText(row, rows->stateChangedDateAttributeName));
                 const bool rowLater = rowDate.isValid() && (!briefing->stateChangeDate().isValid() || rowDate > briefing->stateChangeDate());
-                // Touching the manager from this worker: it is held by the application while the
-                // store runs; a manager gone by now applies nothing.
-                OVPeerStoreBriefingManager *manager = self.data();
-                if (!manager)
-                    return;
-                if ((!rowBy.isEmpty() && briefing->stateChangedByUser().isEmpty()) || rowLater)
-                    manager->assignValues(row, briefing);
-                else
-                    manager->updateBriefingValuesInPeerStoreWith(briefing);
+                then = (!rowBy.isEmpty() && briefing->stateChangedByUser().isEmpty()) || rowLater ? Then::AssignRow : Then::PublishBriefing;
             } else {
                 rows->insertRow(rows->rowDocument(briefing));
                 if (briefingStateIsActive(briefing->state())) {
                     briefing->setStateChangeDate(OVClock::now());
-                    if (OVPeerStoreBriefingManager *manager = self.data())
-                        manager->updateBriefingValuesInPeerStoreWith(briefing);
+                    then = Then::PublishBriefing;
                 }
             }
             if (context->hasChanges()) {
@@ -241,6 +247,18 @@ void OVPeerStoreBriefingManager::syncBriefingStateWithPeerStore(const QString &p
                 if (!OVPersistency::sharedPersistency()->saveChildContext(context, &saveError))
                     OVLog::info(QStringLiteral("syncBriefingStateWithPeerStore: error saving: ") + saveError.description());
             }
+        });
+        if (then == Then::Nothing)
+            return;
+        OVDispatch::async([self, then, row, objectID] {
+            if (!self || !self->m_operationQueue)
+                return;
+            if (then == Then::PublishBriefing) {
+                self->updateBriefingValuesInPeerStoreWithObjectID(objectID);
+                return;
+            }
+            OVPeerStoreBriefingManager *manager = self.data();
+            manager->m_operationQueue->addOperationWithBlock([manager, row, objectID] { manager->assignValuesSafely(row, objectID); });
         });
     });
 }

@@ -66,7 +66,7 @@ OVPeerStoreBriefingRowWriter::OVPeerStoreBriefingRowWriter(OVPeerStore *store) :
 
 void OVPeerStoreBriefingRowWriter::setStore(OVPeerStore *store)
 {
-    QMutexLocker lock(&m_mutex);
+    QWriteLocker lock(&m_storeLock);
     m_store = store;
 }
 
@@ -162,23 +162,21 @@ std::optional<OVPeerStoreQueryResult> OVPeerStoreBriefingRowWriter::query(const 
         QMutexLocker lock(&rowWriterStatics().mutex);
         interceptor = rowWriterStatics().interceptor;
     }
+    // The store stays while the statement runs: its owner deletes it only after taking it away.
+    QReadLocker storeLock(&m_storeLock);
+    if (!m_store) {
+        OVError::fail(error, OVError(OVError::appDomain(), ErrorStoreGone, QStringLiteral("PeerStore"),
+                                     QStringLiteral("The store has stopped.")));
+        return std::nullopt;
+    }
+    // The interceptor stands for the statement: it runs where the statement would, on the store.
     if (interceptor) {
         if (std::optional<OVError> failure = interceptor(statement, arguments)) {
             OVError::fail(error, *failure);
             return std::nullopt;
         }
     }
-    OVPeerStore *store = nullptr;
-    {
-        QMutexLocker lock(&m_mutex);
-        store = m_store.data();
-    }
-    if (!store) {
-        OVError::fail(error, OVError(OVError::appDomain(), ErrorStoreGone, QStringLiteral("PeerStore"),
-                                     QStringLiteral("The store has stopped.")));
-        return std::nullopt;
-    }
-    return store->execute(statement, arguments, error);
+    return m_store->execute(statement, arguments, error);
 }
 
 // ---- Attachment guard ----------------------------------------------------------------------------
@@ -425,14 +423,10 @@ void OVPeerStoreBriefingRowWriter::runUpsert(const OVPeerStoreBriefingUpdate &up
             const QString user = OVPreferences::sharedInstance()->signedInUser();
             const QMap<QString, QString> metadata{{OVPeerStoreBriefingManager::constPeerStoreReceivedFromAttributeName(),
                                                    user.isEmpty() ? OVPeerStoreBriefingManager::noUserFoundText() : user}};
-            OVPeerStore *store = nullptr;
-            {
-                QMutexLocker lock(&m_mutex);
-                store = m_store.data();
-            }
             std::optional<QVariantMap> token;
-            if (store)
-                token = store->newAttachment(update.zipPath, metadata, &error);
+            QReadLocker storeLock(&m_storeLock);
+            if (m_store)
+                token = m_store->newAttachment(update.zipPath, metadata, &error);
             else
                 error = OVError(OVError::appDomain(), ErrorStoreGone, QStringLiteral("PeerStore"), QStringLiteral("The store has stopped."));
             if (!token)

@@ -10,7 +10,7 @@
 #include <QHash>
 #include <QMap>
 #include <QMutex>
-#include <QPointer>
+#include <QReadWriteLock>
 #include <QSet>
 #include <QVariantMap>
 #include <QWaitCondition>
@@ -48,8 +48,9 @@ struct OVPeerStoreBriefingUpdate
 // The store side of the briefing rows: the tasks that run the statements, one lane per row id so
 // that the writes to one row land in the order they were started, the attachment guard with the
 // replay of a dropped update, and the log lines with operation and source line. Shared between
-// the manager and its tasks (a task keeps it alive); the store is held weakly and read before each
-// statement. Thread-safe: tasks run on the worker pool.
+// the manager and its tasks (a task keeps it alive). The store belongs to its manager, which takes
+// it away (setStore(nullptr)) before deleting it: that waits for a statement running on it, and no
+// statement starts after. Thread-safe: tasks run on the worker pool.
 class OVPeerStoreBriefingRowWriter : public OVPeerStoreBriefingRowNames,
                                      public std::enable_shared_from_this<OVPeerStoreBriefingRowWriter>
 {
@@ -59,6 +60,7 @@ public:
 
     explicit OVPeerStoreBriefingRowWriter(OVPeerStore *store);
 
+    // Waits for a statement that runs on the old store to end.
     void setStore(OVPeerStore *store);
     // Runs on the main queue for a dropped update once its row's guard is free again.
     void setReplay(std::function<void(const OVManagedObjectID &objectID)> replay);
@@ -109,7 +111,9 @@ private:
 
     mutable QMutex m_mutex;
     mutable QWaitCondition m_idle;
-    QPointer<OVPeerStore> m_store;
+    // Held for reading by each statement while it runs on the store, for writing to change it.
+    QReadWriteLock m_storeLock;
+    OVPeerStore *m_store = nullptr;
     QHash<QString, QList<std::function<void()>>> m_lanes; // waiting work per lane; present = busy
     int m_running = 0;
     QSet<QString> m_attachmentsInProgress; // under m_attachmentsLock

@@ -156,7 +156,7 @@ void OVPeerStoreArincDocumentManager::pushDocument(const OVManagedObjectID &docu
         finishLater(std::move(done));
         return;
     }
-    auto finish = [this, done] { finishLater(done); };
+    const std::function<void()> finish = finishing(done);
     const QString peerStoreID = document->peerStoreID().isNull() ? makePeerStoreID(document) : document->peerStoreID();
     const QString fileName = document->file();
     const double local = OVPeerStoreDocumentFiles::secondsOf(document->syncModificationDate());

@@ -200,7 +200,7 @@ void OVPeerStoreBriefingDocumentManager::addDocument(OVManagedObject *object, st
 void OVPeerStoreBriefingDocumentManager::pushDocument(const OVManagedObjectID &documentID, std::function<void()> done)
 {
     const char *function = "updatePeerStoreOperation(briefingDocument:)";
-    auto finish = [this, done] { finishLater(done); };
+    const std::function<void()> finish = finishing(done);
     auto *document = static_cast<BriefingDocument *>(documentWithID(documentID));
     Briefing *briefing = briefingDocumentBriefing(document);
     if (!briefing) {

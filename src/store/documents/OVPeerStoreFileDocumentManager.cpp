@@ -111,6 +111,15 @@ void OVPeerStoreFileDocumentManager::finishLater(std::function<void()> done)
         QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
 }
 
+std::function<void()> OVPeerStoreFileDocumentManager::finishing(std::function<void()> done)
+{
+    QPointer<OVPeerStoreFileDocumentManager> self(this);
+    return [self, done = std::move(done)] {
+        if (self)
+            self->finishLater(done);
+    };
+}
+
 // ---- Changes of this device
 
 void OVPeerStoreFileDocumentManager::updatePeerStore(OVManagedObject *document, std::function<void()> completion)

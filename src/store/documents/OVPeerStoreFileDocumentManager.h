@@ -161,6 +161,9 @@ protected:
     void saveContext(const char *function, const QString &failureText) const;
     // Runs done on the main thread after the caller has returned.
     void finishLater(std::function<void()> done);
+    // A call that finishes later (finishLater) while the manager lives and drops done once it is
+    // gone: a store's completion may come after the manager went, the store outliving it.
+    std::function<void()> finishing(std::function<void()> done);
     // The row under the identifier: ok false when the store failed (logged), no row when none.
     void lookUpRow(const QString &peerStoreID, const char *function, const QString &failureText,
                    std::function<void(bool ok, std::optional<QVariantMap> row)> done);

@@ -85,6 +85,8 @@ OVPeerStoreBriefingTransferManager::OVPeerStoreBriefingTransferManager(OVPeerSto
 
 OVPeerStoreBriefingTransferManager::~OVPeerStoreBriefingTransferManager()
 {
+    // A receipt still running calls this class's save.
+    waitForReceipts();
     OVNotificationCenter::defaultCenter()->removeObserver(this);
     QObject::disconnect(m_saveConnection);
     QObject::disconnect(m_receiptsConnection);

@@ -85,6 +85,8 @@ OVBriefingInterDeviceCommunication::OVBriefingInterDeviceCommunication(QObject *
 
 OVBriefingInterDeviceCommunication::~OVBriefingInterDeviceCommunication()
 {
+    // A receipt still running calls this class's hooks.
+    waitForReceipts();
     OVNotificationCenter::defaultCenter()->removeObserver(this);
 }
 

@@ -16,11 +16,13 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSaveFile>
+#include <QThread>
 
 namespace {
 
@@ -42,8 +44,19 @@ OVBriefingTransferHandler::OVBriefingTransferHandler(QObject *parent)
 
 OVBriefingTransferHandler::~OVBriefingTransferHandler()
 {
+    waitForReceipts();
     if (m_activeBriefingWorkflow)
         m_activeBriefingWorkflow->setDelegate(nullptr);
+}
+
+void OVBriefingTransferHandler::waitForReceipts()
+{
+    const bool main = OVDispatch::isMainThread();
+    while (m_runningReceipts.load(std::memory_order_acquire) > 0) {
+        if (main)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
 }
 
 void OVBriefingTransferHandler::setActiveBriefingWorkflow(std::unique_ptr<OVBriefingWorkflow> workflow)
@@ -132,21 +145,25 @@ void OVBriefingTransferHandler::saveManagedObjectContext(Briefing *briefing)
 
 void OVBriefingTransferHandler::receiveBriefingData(const QByteArray &data, const Descriptor &customProperties)
 {
-    QPointer<OVBriefingTransferHandler> self(this);
-    OVDispatch::asyncGlobal([self, data, customProperties] {
-        if (self)
-            self->receiveInChildContext(ReceivedPackage{data, QString(), QString()}, customProperties, self);
-    });
+    startReceipt(ReceivedPackage{data, QString(), QString()}, customProperties);
 }
 
 void OVBriefingTransferHandler::receiveBriefingFile(const QString &path, const QString &md5, const Descriptor &customProperties)
 {
+    startReceipt(ReceivedPackage{QByteArray(), path, md5}, customProperties);
+}
+
+void OVBriefingTransferHandler::startReceipt(ReceivedPackage package, const Descriptor &customProperties)
+{
+    // The worker never reads the guard: the handler stays until the count is back down (its end
+    // waits for it), and the guard is only handed on to the main queue.
+    m_runningReceipts.fetch_add(1, std::memory_order_acq_rel);
     QPointer<OVBriefingTransferHandler> self(this);
-    OVDispatch::asyncGlobal([self, path, md5, customProperties] {
-        if (self)
-            self->receiveInChildContext(ReceivedPackage{QByteArray(), path, md5}, customProperties, self);
-        else
-            QFile::remove(path);
+    OVBriefingTransferHandler *handler = this;
+    OVDispatch::asyncGlobal([handler, self, package = std::move(package), customProperties] {
+        handler->receiveInChildContext(package, customProperties, self);
+        // The last the receipt does with the handler.
+        handler->m_runningReceipts.fetch_sub(1, std::memory_order_acq_rel);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class Briefing;
@@ -19,7 +20,9 @@ class OVManagedObjectContext;
 // briefing is sent, and what the sender is told after a receipt succeeded or failed.
 //
 // A receipt works off the GUI thread in a child context of the main context; the hooks are called
-// there and reach the screen only through the main queue. The handler outlives its receipts.
+// there and reach the screen only through the main queue. The handler outlives its receipts: its
+// end (on the main thread) waits for those still running, and a subclass that overrides a hook
+// waits for them first thing in its own destructor (waitForReceipts()).
 class OVBriefingTransferHandler : public QObject, public OVBriefingBasicCommunication, public OVBriefingWorkflowDelegate
 {
     Q_OBJECT
@@ -67,6 +70,9 @@ protected:
     // Hands the workflow to the caller (no delegate) and leaves the handler without one, for an
     // owner that lets a closing message stay on screen after the hand-over is over.
     std::unique_ptr<OVBriefingWorkflow> takeActiveBriefingWorkflow();
+    // Returns once no receipt runs any more; on the main thread its events are served meanwhile
+    // (a receipt's save waits for the main context). Main thread or a worker; never a receipt's.
+    void waitForReceipts();
 
 private:
     // On a worker; guard was taken on the main thread, where the handler lives.
@@ -79,9 +85,12 @@ private:
     };
     void receiveInChildContext(const ReceivedPackage &package, const Descriptor &customProperties,
                                const QPointer<OVBriefingTransferHandler> &guard);
+    // Starts a receipt on a worker; counted from here until it has ended.
+    void startReceipt(ReceivedPackage package, const Descriptor &customProperties);
     // The backup among the briefings already stored with the received package's hash that takes
     // the editing back, made active again; null when the package is a plain second copy.
     Briefing *backupHandedBack(const QList<Briefing *> &sameHash, const Descriptor &customProperties, OVManagedObjectContext *context);
 
     std::unique_ptr<OVBriefingWorkflow> m_activeBriefingWorkflow;
+    std::atomic<int> m_runningReceipts{0};
 };

@@ -19,6 +19,17 @@
 // the app's without the fake server's thread, which serves curl as well; curl's from wait4;
 // app_cpu_s, curl_cpu_s, cpu_ratio), the megabytes fetched and the one-minute load average before
 // and after the line. Goal: ratio at most 1.2.
+//
+// RelWithDebInfo, `taskset -c 0,1`, 196 MB, load average 8 to 10 (15 cores): on the display
+// 0.61 s against curl's 0.315 s (1.98), CPU 0.76 s against 0.31 s (2.50); offscreen 0.60 s
+// against 0.29 s (2.04), CPU 0.75 s against 0.29 s (2.59). Where the app's time goes (perf, one
+// round on the two cores): the MD5 check of the three files, about 0.33 s of one core, runs on
+// the versions' store queue one file after the other once each is complete, and ends about a
+// quarter of a second after the last byte, with the other core idle; the main thread is nearly
+// busy for the run's first 0.12 s (the modules' start: settings written, store fetches, the
+// panel's layout and paint); the transfer thread's receive and write cost about half of curl's CPU.
+// Making the MD5 from the bytes as they arrive (on a thread beside the transfer, or on the
+// transfer's own) gained nothing on two cores: the transfer's stretch is already using both.
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"

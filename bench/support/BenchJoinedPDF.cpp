@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,6 +20,26 @@ BenchJoinedPDF::BenchJoinedPDF(int targetPages)
         return;
     }
     join(sources, targetPages);
+}
+
+BenchJoinedPDF::BenchJoinedPDF(qint64 targetBytes, int part, int parts)
+{
+    const QStringList sources = collectSources();
+    if (sources.isEmpty()) {
+        error = QStringLiteral("no PDF manuals under /usr/share/doc");
+        return;
+    }
+    QStringList arguments{QStringLiteral("--empty"), QStringLiteral("--pages")};
+    qint64 bytes = 0;
+    const qsizetype firstSource = sources.size() * part / qMax(parts, 1);
+    for (qsizetype i = 0; i < sources.size() && bytes < targetBytes; ++i) {
+        const QString source = sources.at((firstSource + i) % sources.size());
+        if (pageCount(source) <= 0)
+            continue;
+        arguments << source;
+        bytes += QFileInfo(source).size();
+    }
+    joinPages(arguments);
 }
 
 BenchJoinedPDF &BenchJoinedPDF::thousandPages()
@@ -84,6 +105,12 @@ bool BenchJoinedPDF::join(const QStringList &sources, int targetPages)
         arguments << source;
         pages += count;
     }
+    return joinPages(arguments);
+}
+
+bool BenchJoinedPDF::joinPages(const QStringList &pageArguments)
+{
+    QStringList arguments = pageArguments;
     joinedPath = dir.filePath(QStringLiteral("joined.pdf"));
     arguments << QStringLiteral("--") << joinedPath;
     QProcess qpdf;

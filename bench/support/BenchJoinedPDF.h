@@ -15,6 +15,10 @@ class State;
 struct BenchJoinedPDF
 {
     explicit BenchJoinedPDF(int targetPages = 1000);
+    // A PDF of about a target size instead: the manuals joined from the first of part `part` of
+    // `parts` equal parts of their list on (from the first again after the last, each at most
+    // once), until their sizes add up to the target. Files made from other parts differ.
+    BenchJoinedPDF(qint64 targetBytes, int part, int parts);
 
     QTemporaryDir dir;
     QString joinedPath;
@@ -34,6 +38,7 @@ struct BenchJoinedPDF
 private:
     QStringList collectSources();
     bool join(const QStringList &sources, int targetPages);
+    bool joinPages(const QStringList &arguments);
 };
 
 // Whether the page view shows its final picture: rendered, at the device pixel size of its frame.

@@ -1,0 +1,444 @@
+// A crew member's first synchronisation of three large PDFs: the app as app/main.cpp builds it
+// (the fixture the road tests use), in an app home of its own, signed in by clicks to the fake
+// operator server (second generation, over its loopback HTTP proxy as in the tests), whose
+// document service holds three real PDFs of about 60 MB each (the installed Debian manuals
+// joined with qpdf, each from another first manual on) and nothing else is published. Timed from
+// the click on Synchronize to the run's end; against one curl process that fetches the same three
+// downloads with the session's bearer token over one reused connection into fresh files (the
+// addresses and the token are checked against those the app sent, from the server's record).
+//
+// Each round is a process of its own (this program, started again), so that every run is a first
+// one and the work a run leaves behind (the library's text index of the new files, minutes of it)
+// goes with the process: the app starts in a new home and signs in, curl fetches while the app is
+// idle, then the app synchronises. So the two alternate (B, A, B, A ...); one round is not
+// counted, and the medians of the rounds are reported with the median of the rounds' ratios.
+// Two lines: on a display (xcb, with GLX; the display DISPLAY names, else an Xvfb of its own)
+// and offscreen.
+//
+// Counters: wall seconds (app_s, curl_s, ratio), CPU seconds (the process's utime + stime:
+// the app's without the fake server's thread, which serves curl as well; curl's from wait4;
+// app_cpu_s, curl_cpu_s, cpu_ratio), the megabytes fetched and the one-minute load average before
+// and after the line. Goal: ratio at most 1.2.
+//
+// RelWithDebInfo, `taskset -c 0,1`, 196 MB, load average 8 to 10 (15 cores): on the display
+// 0.61 s against curl's 0.315 s (1.98), CPU 0.76 s against 0.31 s (2.50); offscreen 0.60 s
+// against 0.29 s (2.04), CPU 0.75 s against 0.29 s (2.59). Where the app's time goes (perf, one
+// round on the two cores): the MD5 check of the three files, about 0.33 s of one core, runs on
+// the versions' store queue one file after the other once each is complete, and ends about a
+// quarter of a second after the last byte, with the other core idle; the main thread is nearly
+// busy for the run's first 0.12 s (the modules' start: settings written, store fetches, the
+// panel's layout and paint); the transfer thread's receive and write cost about half of curl's CPU.
+// Making the MD5 from the bytes as they arrive (on a thread beside the transfer, or on the
+// transfer's own) gained nothing on two cores: the transfer's stretch is already using both.
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "module/OVSyncState.h"
+#include "support/AssembledApp.h"
+#include "support/BenchAppHome.h"
+#include "support/BenchJoinedPDF.h"
+#include "support/BenchMedian.h"
+#include "support/TestAppHome.h"
+#include "support/TestXServer.h"
+#include "support/WindowInput.h"
+#include "support/operator/OperatorApplicationsService.h"
+#include "support/operator/OperatorBriefingService.h"
+#include "support/operator/OperatorDocumentService.h"
+#include "support/operator/OperatorEFormService.h"
+#include "support/operator/OperatorIdentityProvider.h"
+#include "support/operator/OperatorWeblinkService.h"
+#include "sync/OVSynchronizationManager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int firstSyncPDFCount = 3;
+// Of the manuals' own sizes: a joined file comes out about a tenth larger.
+constexpr qint64 firstSyncSourceBytes = 55LL * 1000 * 1000;
+const char *const firstSyncChildFlag = "--first-sync-round";
+const char *const firstSyncRoundTag = "first-sync-round";
+
+double firstSyncSeconds(const timeval &t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+double firstSyncProcessCpu()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return firstSyncSeconds(usage.ru_utime) + firstSyncSeconds(usage.ru_stime);
+}
+
+// The CPU time of this process's loopback server threads (the scheduler's run time of each thread
+// named after it), in seconds.
+double firstSyncServerThreadsCpu()
+{
+    double seconds = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "LocalHttpServer")
+            continue;
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return seconds;
+}
+
+double firstSyncLoad()
+{
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    return loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0).toDouble() : 0;
+}
+
+struct FirstSyncRound
+{
+    double appWall = 0, appCpu = 0, curlWall = 0, curlCpu = 0;
+};
+
+// --- The child: the app's rounds on the platform it was started with. ---
+
+class FirstSyncApp : public AssembledAppFixture
+{
+public:
+    void TestBody() override {}
+
+    // A new home and server with the three PDFs, the app started and signed in.
+    bool bringUp(const QList<QByteArray> &pdfs)
+    {
+        SetUp();
+        m_documents = std::make_unique<OperatorDocumentService>(server().http(), server().serviceHost(QStringLiteral("document")));
+        QJsonArray documents;
+        for (int i = 0; i < pdfs.size(); ++i) {
+            const QString document = QStringLiteral("manual-%1").arg(i + 1);
+            const QString version = document + QStringLiteral("-v1");
+            m_documents->addFile(document, version, pdfs.at(i));
+            m_downloadPaths << QStringLiteral("/documents/%1/versions/%2/download").arg(document, version);
+            const QJsonObject versionRecord{
+                {QStringLiteral("guid"), version},
+                {QStringLiteral("revision"), QStringLiteral("1")},
+                {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00.000Z")},
+                {QStringLiteral("file_hash"), QString::fromLatin1(QCryptographicHash::hash(pdfs.at(i), QCryptographicHash::Md5).toHex())},
+                {QStringLiteral("file_size"), pdfs.at(i).size()},
+                {QStringLiteral("file_name"), document + QStringLiteral(".pdf")},
+                {QStringLiteral("file_guid"), QStringLiteral("file-") + version}};
+            documents.append(QJsonObject{{QStringLiteral("guid"), document},
+                                         {QStringLiteral("folder_guid"), QStringLiteral("manuals")},
+                                         {QStringLiteral("display_name"), QStringLiteral("Manual %1").arg(i + 1)},
+                                         {QStringLiteral("type"), QStringLiteral("pdf")},
+                                         {QStringLiteral("is_indexable"), true},
+                                         {QStringLiteral("versions"), QJsonArray{versionRecord}}});
+        }
+        const QJsonObject folder{{QStringLiteral("guid"), QStringLiteral("manuals")},
+                                 {QStringLiteral("display_name"), QStringLiteral("Manuals")},
+                                 {QStringLiteral("sort_order"), 1},
+                                 {QStringLiteral("documents"), documents}};
+        m_documents->setFolders(QJsonDocument(QJsonObject{{QStringLiteral("folders"), QJsonArray{folder}}}).toJson(QJsonDocument::Compact));
+        // The operator publishes nothing else: no briefings (the service's fixtures list some),
+        // eForms, web links or applications.
+        server().briefings().setDefinitions(LocalHttpResponse::json(QByteArray(R"({"definitions":[]})")));
+        server().briefings().setBriefings(LocalHttpResponse::json(QByteArray(R"({"briefings":[]})")));
+        m_eforms = std::make_unique<OperatorEFormService>(server().http(), server().serviceHost(QStringLiteral("eform")));
+        m_eforms->setDefinitions(QByteArray(R"({"definitions":[]})"));
+        m_weblinks = std::make_unique<OperatorWeblinkService>(server().http(), OperatorServer::host(),
+                                                              server().serviceHost(QStringLiteral("weblink")));
+        OperatorIdentityProvider *provider = &server().identityProvider();
+        m_weblinks->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });
+        m_applications = std::make_unique<OperatorApplicationsService>(server().http(), OperatorServer::host());
+        return startApp() && signInByClicks();
+    }
+
+    // The click on Synchronize, timed to the run's end; false (and why on stderr) when the run
+    // did not fetch the three files.
+    bool synchronise(FirstSyncRound *round)
+    {
+        auto *button = findVisible<QAbstractButton>([](QAbstractButton *b) { return b->text() == QStringLiteral("Synchronize") && b->isEnabled(); });
+        if (!button) {
+            std::fprintf(stderr, "no Synchronize button to click\n");
+            return false;
+        }
+        OVSynchronizationManager *run = OVSynchronizationManager::shared();
+        bool ended = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(run, &OVSynchronization::snackbarRequested, run, [&ended](const QString &) { ended = true; });
+        QElapsedTimer clock;
+        const double cpuBefore = firstSyncProcessCpu() - firstSyncServerThreadsCpu();
+        clock.start();
+        WindowInput::click(button);
+        const bool done = benchWaitInEventLoop(
+            [&] { return ended && run->syncState() != OVSyncStateSynchronizing && run->syncState() != OVSyncStateWaiting; }, 600000);
+        round->appWall = double(clock.nsecsElapsed()) / 1e9;
+        const double cpuAtEnd = firstSyncProcessCpu() - firstSyncServerThreadsCpu();
+        round->appCpu = cpuAtEnd - cpuBefore;
+        QObject::disconnect(connection);
+        const qint64 downloaded =
+            CoreDataHelper::allVersionsDownloaded(true, OVPersistency::sharedPersistency()->managedObjectContext()).size();
+        if (!done || run->syncState() != OVSyncStateFinished || downloaded != firstSyncPDFCount) {
+            std::fprintf(stderr, "the run did not fetch the %d files: %s, state %d (%s), %lld downloaded\n", firstSyncPDFCount,
+                         done ? "ended" : "still running", int(run->syncState()),
+                         run->error() ? qPrintable(run->error()->description()) : "no error", static_cast<long long>(downloaded));
+            return false;
+        }
+        return true;
+    }
+
+    // The downloads a first run asks for, with the session's token.
+    QList<QPair<QString, QByteArray>> plannedDownloads()
+    {
+        QList<QPair<QString, QByteArray>> downloads;
+        const QByteArray token = server().identityProvider().issuedAccessTokens().value(0).toUtf8();
+        for (const QString &path : m_downloadPaths)
+            downloads.append({QStringLiteral("http://") + m_documents->host() + path, token});
+        return downloads;
+    }
+
+    // The downloads the app asked for (address and bearer token), in its order.
+    QList<QPair<QString, QByteArray>> downloadsSent()
+    {
+        QList<QPair<QString, QByteArray>> downloads;
+        for (const LocalHttpRequest &request : server().http().requests()) {
+            if (request.method == "GET" && request.path.endsWith(QStringLiteral("/download")))
+                downloads.append({QStringLiteral("http://") + request.host + request.path, request.bearerToken()});
+        }
+        return downloads;
+    }
+
+    quint16 serverPort() { return server().http().port(); }
+    // Forgets the requests so far: what the server records next is the app's run.
+    void forgetRequests() { server().http().clearRequests(); }
+
+private:
+    std::unique_ptr<OperatorDocumentService> m_documents;
+    QStringList m_downloadPaths;
+    std::unique_ptr<OperatorEFormService> m_eforms;
+    std::unique_ptr<OperatorWeblinkService> m_weblinks;
+    std::unique_ptr<OperatorApplicationsService> m_applications;
+};
+
+// One curl process fetching the downloads with the token over one connection (the fake server is
+// its HTTP proxy, as it is the app's) into fresh files; wall time from the spawn to its end, and
+// its CPU time from wait4.
+bool firstSyncCurl(quint16 proxyPort, const QList<QPair<QString, QByteArray>> &downloads, FirstSyncRound *round)
+{
+    QTemporaryDir target;
+    QList<QPair<QString, QString>> fetches;
+    for (int i = 0; i < downloads.size(); ++i)
+        fetches.append({downloads.at(i).first, target.filePath(QStringLiteral("%1.pdf").arg(i))});
+    const QString config = target.filePath(QStringLiteral("curl.config"));
+    benchWriteCurlConfig(config, fetches);
+    const QByteArray header = "Authorization: Bearer " + downloads.value(0).second;
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(proxyPort);
+    const QByteArray configPath = config.toLocal8Bit();
+    std::vector<const char *> argv{"curl", "-s", "-f", "--proxy", proxy.constData(), "-H", header.constData(), "-K",
+                                   configPath.constData(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "curl", &actions, nullptr, const_cast<char *const *>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "curl could not be started: %s\n", std::strerror(spawned));
+        return false;
+    }
+    int status = 0;
+    rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "curl failed (status %d)\n", status);
+        return false;
+    }
+    round->curlWall = double(clock.nsecsElapsed()) / 1e9;
+    round->curlCpu = firstSyncSeconds(usage.ru_utime) + firstSyncSeconds(usage.ru_stime);
+    return true;
+}
+
+int firstSyncChild(const QStringList &pdfPaths)
+{
+    QList<QByteArray> pdfs;
+    for (const QString &path : pdfPaths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+            return 1;
+        }
+        pdfs.append(file.readAll());
+    }
+    FirstSyncApp app;
+    FirstSyncRound figures;
+    if (!app.bringUp(pdfs)) {
+        std::fprintf(stderr, "the app did not come up signed in\n");
+        return 1;
+    }
+    const QList<QPair<QString, QByteArray>> planned = app.plannedDownloads();
+    if (!firstSyncCurl(app.serverPort(), planned, &figures))
+        return 1;
+    app.forgetRequests();
+    if (!app.synchronise(&figures))
+        return 1;
+    if (app.downloadsSent() != planned) {
+        std::fprintf(stderr, "the app fetched other addresses, or with another token, than curl did\n");
+        return 1;
+    }
+    std::fprintf(stdout, "%s %.6f %.6f %.6f %.6f\n", firstSyncRoundTag, figures.appWall, figures.appCpu, figures.curlWall,
+                 figures.curlCpu);
+    return 0;
+}
+
+// --- The parent: the PDFs once, a child for each line. ---
+
+struct FirstSyncPDFs
+{
+    std::vector<std::unique_ptr<BenchJoinedPDF>> files;
+    qint64 bytes = 0;
+    QString error;
+
+    FirstSyncPDFs()
+    {
+        // Each from a third of the way further through the manuals.
+        for (int i = 0; i < firstSyncPDFCount; ++i) {
+            auto pdf = std::make_unique<BenchJoinedPDF>(firstSyncSourceBytes, i, firstSyncPDFCount);
+            if (!pdf->error.isEmpty()) {
+                error = pdf->error;
+                return;
+            }
+            bytes += QFileInfo(pdf->joinedPath).size();
+            files.push_back(std::move(pdf));
+        }
+    }
+};
+
+FirstSyncPDFs &firstSyncPDFs()
+{
+    static FirstSyncPDFs pdfs;
+    return pdfs;
+}
+
+void firstSyncLine(benchmark::State &state, bool onDisplay)
+{
+    FirstSyncPDFs &pdfs = firstSyncPDFs();
+    if (!pdfs.error.isEmpty()) {
+        state.SkipWithError(qPrintable(pdfs.error));
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::unique_ptr<TestXServer> ownDisplay;
+    if (onDisplay) {
+        QString display = environment.value(QStringLiteral("DISPLAY"));
+        if (display.isEmpty()) {
+            ownDisplay = std::make_unique<TestXServer>();
+            display = ownDisplay->display();
+        }
+        if (display.isEmpty()) {
+            state.SkipWithError("no X display (set DISPLAY, or install Xvfb)");
+            return;
+        }
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    QStringList arguments{QString::fromLatin1(firstSyncChildFlag)};
+    for (const auto &pdf : pdfs.files)
+        arguments << pdf->joinedPath;
+    std::vector<FirstSyncRound> rounds;
+    const double loadBefore = firstSyncLoad();
+    for (auto _ : state) {
+        // The first round warms what any first use does (the libraries, the fonts, the page cache).
+        for (int round = -1; round < int(state.range(0)); ++round) {
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), arguments);
+            if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+                state.SkipWithError("a round of the app failed (see above)");
+                return;
+            }
+            for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> fields = line.trimmed().split(' ');
+                if (round >= 0 && fields.size() == 5 && fields.at(0) == firstSyncRoundTag)
+                    rounds.push_back({fields.at(1).toDouble(), fields.at(2).toDouble(), fields.at(3).toDouble(), fields.at(4).toDouble()});
+            }
+        }
+    }
+    if (rounds.empty()) {
+        state.SkipWithError("the app's rounds reported nothing");
+        return;
+    }
+    std::vector<double> appWall, appCpu, curlWall, curlCpu, ratios, cpuRatios;
+    for (const FirstSyncRound &round : rounds) {
+        appWall.push_back(round.appWall);
+        appCpu.push_back(round.appCpu);
+        curlWall.push_back(round.curlWall);
+        curlCpu.push_back(round.curlCpu);
+        ratios.push_back(round.curlWall > 0 ? round.appWall / round.curlWall : 0);
+        cpuRatios.push_back(round.curlCpu > 0 ? round.appCpu / round.curlCpu : 0);
+    }
+    state.SetIterationTime(benchMedian(appWall));
+    state.counters["app_s"] = benchMedian(appWall);
+    state.counters["curl_s"] = benchMedian(curlWall);
+    state.counters["ratio"] = benchMedian(ratios);
+    state.counters["app_cpu_s"] = benchMedian(appCpu);
+    state.counters["curl_cpu_s"] = benchMedian(curlCpu);
+    state.counters["cpu_ratio"] = benchMedian(cpuRatios);
+    state.counters["MB"] = double(pdfs.bytes) / 1e6;
+    state.counters["rounds"] = double(rounds.size());
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = firstSyncLoad();
+}
+
+void BM_FirstSyncOnDisplay(benchmark::State &state) { firstSyncLine(state, true); }
+void BM_FirstSyncOffscreen(benchmark::State &state) { firstSyncLine(state, false); }
+BENCHMARK(BM_FirstSyncOnDisplay)->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSyncOffscreen)->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], firstSyncChildFlag) == 0) {
+        // The app's process, started as app/main.cpp starts it, before any thread.
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QApplication application(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("orvanta"));
+        QApplication::setOrganizationName(QStringLiteral("orvanta"));
+        TestAppHome processHome;
+        QStringList pdfs;
+        for (int i = 2; i < argc; ++i)
+            pdfs << QString::fromLocal8Bit(argv[i]);
+        const int result = firstSyncChild(pdfs);
+        std::fflush(nullptr);
+        // The app's windows and shared instances go with the process, as the app's own end does.
+        std::_Exit(result);
+    }
+    QCoreApplication application(argc, argv);
+    return benchRunSpecified(argc, argv);
+}

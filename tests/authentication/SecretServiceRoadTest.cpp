@@ -20,13 +20,41 @@ const char *const secretServiceRoadChild = "ORVANTA_SECRET_SERVICE_ROAD_CHILD";
 // A private D-Bus session with a real Secret Service on it: dbus-daemon, and gnome-keyring-daemon
 // with its keyring unlocked, both keeping their files in a folder of their own (the desktop's,
 // not the app's). Both go with the object.
+//
+// The bus starts no service on demand: with the system's session configuration, a call to the
+// Secret Service before this daemon has taken its name starts a second daemon from the system's
+// service file, which takes the name first, keeps its keyring under the real home and cannot make
+// its login keyring without a prompt; this daemon then gives up the service ("another secret
+// service is running") and no secret can be kept.
+const char *const privateBusConfiguration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
 class PrivateSecretService
 {
 public:
     PrivateSecretService()
     {
+        QFile configuration(m_desktop.filePath(QStringLiteral("bus.conf")));
+        if (!configuration.open(QIODevice::WriteOnly)
+            || configuration.write(QString::fromLatin1(privateBusConfiguration).arg(m_desktop.path()).toUtf8()) < 0) {
+            m_why = QStringLiteral("the bus configuration could not be written: ") + configuration.errorString();
+            return;
+        }
+        configuration.close();
         m_bus.setProgram(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")));
-        m_bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.setArguments({QStringLiteral("--config-file=") + configuration.fileName(), QStringLiteral("--nofork"),
+                            QStringLiteral("--print-address=1")});
         m_bus.start();
         if (!m_bus.waitForStarted(10000) || !TestWait::until([this] { return m_bus.canReadLine(); }, 10000)) {
             m_why = QStringLiteral("dbus-daemon did not start: ") + QString::fromUtf8(m_bus.readAllStandardError());
@@ -46,8 +74,9 @@ public:
         m_keyring.write("desktop-login");
         m_keyring.waitForBytesWritten(5000);
         m_keyring.closeWriteChannel();
-        // Ready once the service keeps a secret in its default collection: the daemon answers on
-        // the bus before it has made the login keyring, which a loaded machine may take a while for.
+        // Ready once the service keeps a secret in its default collection: the name is unknown on
+        // the bus until the daemon has taken it, and the daemon answers there before it has made
+        // the login keyring, which a loaded machine may take a while for.
         const bool answers = TestWait::until([this] {
             QProcess store;
             store.setProcessEnvironment(this->environment());

@@ -18,7 +18,9 @@
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 namespace {
 
@@ -196,7 +198,8 @@ TEST_F(ArincFormDataTest, RowsWrittenFromTheFormPage)
     center->postNotification(OVPeerStoreManager::peerStoreUpdatedArincDocument(), nullptr,
                              {{"peerStoreID", id}, {"briefingPeerStoreID", "BP1"}, {"fileName", "form.xml"},
                               {"templateFileName", "form.tpl.xml"}, {"formDataArray", QVariantMap{{"Fuel", "10"}, {"", "dropped"}, {"Crew", "2"}}}});
-    ASSERT_TRUE(TestWait::until([&] { return !manager->cachedRow(id).isEmpty(); }, 5000));
+    ASSERT_TRUE(TestWait::until([&] { return !rows().isEmpty(); }, 5000));
+    EXPECT_FALSE(manager->cachedRow(id).isEmpty());
     QList<QVariantMap> all = rows();
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all[0].value(arincFormField("Fuel")).toString(), QStringLiteral("10"));
@@ -220,6 +223,32 @@ TEST_F(ArincFormDataTest, RowsWrittenFromTheFormPage)
     manager->evictPeerStore(id, [&](bool ok) { done = ok; });
     ASSERT_TRUE(TestWait::until([&] { return done; }, 5000));
     EXPECT_TRUE(rows().isEmpty());
+}
+
+// The live query can report this device's write before the write's completion comes back: the
+// row must already be known as this device's own then. The main thread runs no event from the
+// write until the row is in the store, so the report is made before the completion, every time.
+TEST_F(ArincFormDataTest, OwnWriteReportedBeforeItsCompletionIsDropped)
+{
+    const QString id = rowID(QStringLiteral("F1"));
+    bool done = false;
+    manager->updatePeerStoreOperation(id, QStringLiteral("BP1"), QStringLiteral("form.xml"), QStringLiteral("form.tpl.xml"),
+                                      {{"Fuel", "42"}}, [&](bool ok) { done = ok; });
+    QList<QVariantMap> committed;
+    for (QDeadlineTimer deadline(10000); committed.isEmpty() && !deadline.hasExpired(); QThread::msleep(1))
+        committed = rows();
+    ASSERT_EQ(committed.size(), 1);
+    ASSERT_FALSE(done);
+    EXPECT_TRUE(merge(committed.first()).isEmpty()) << "the device merged its own write";
+    ASSERT_TRUE(TestWait::until([&] { return done; }, 5000));
+    EXPECT_TRUE(FixtureBuilders::readFile(file(QStringLiteral("form.xml"))).contains("<Fuel>0</Fuel>"));
+
+    // A write the store refuses (too large) is not this device's: the last good one stays noted.
+    bool failed = false;
+    manager->updatePeerStoreOperation(id, QStringLiteral("BP1"), QStringLiteral("form.xml"), QStringLiteral("form.tpl.xml"),
+                                      {{"Fuel", QString(5 * 1024 * 1024, QLatin1Char('9'))}}, [&](bool ok) { failed = !ok; });
+    ASSERT_TRUE(TestWait::until([&] { return failed; }, 5000));
+    EXPECT_EQ(manager->cachedRow(id).value(arincFormField("Fuel")).toString(), QStringLiteral("42"));
 }
 
 TEST_F(ArincFormDataTest, MergeThroughTheHiddenPage)

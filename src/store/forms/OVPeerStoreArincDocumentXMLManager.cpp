@@ -284,14 +284,32 @@ void OVPeerStoreArincDocumentXMLManager::updatePeerStoreOperation(const QString 
         if (!name.isEmpty())
             row.insert(name, it.value());
     }
+    // The row is this device's from the moment it is sent: the live query can report the commit
+    // before the statement's completion comes back, and must find it here then. A write that
+    // fails gives back what was noted before, unless a later write has replaced it.
+    const QVariantMap written = OVPeerStoreValues::withoutNulls(row);
+    std::optional<QVariantMap> previous;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        const auto cached = m_temporaryCachedPeerStoreDocuments.constFind(peerStoreID);
+        if (cached != m_temporaryCachedPeerStoreDocuments.cend())
+            previous = *cached;
+        m_temporaryCachedPeerStoreDocuments.insert(peerStoreID, written);
+    }
     QPointer<OVPeerStoreArincDocumentXMLManager> self(this);
     runStatement(QStringLiteral("INSERT INTO %1 DOCUMENTS (:doc)\nON ID CONFLICT DO MERGE").arg(arincDocumentsPeerStoreCollectionName()),
                  {{QStringLiteral("doc"), row}},
                  QStringLiteral("[OVPeerStoreArincDocumentXMLManager updatePeerStoreOperation] Error in updatePeerStoreOperation: "),
-                 [self, row, peerStoreID, completion](std::optional<OVPeerStoreQueryResult> result) {
-                     if (result && self) {
+                 [self, written, previous, peerStoreID, completion](std::optional<OVPeerStoreQueryResult> result) {
+                     if (!result && self) {
                          QMutexLocker lock(&self->m_cacheMutex);
-                         self->m_temporaryCachedPeerStoreDocuments.insert(peerStoreID, OVPeerStoreValues::withoutNulls(row));
+                         const auto cached = self->m_temporaryCachedPeerStoreDocuments.constFind(peerStoreID);
+                         if (cached != self->m_temporaryCachedPeerStoreDocuments.cend() && *cached == written) {
+                             if (previous)
+                                 self->m_temporaryCachedPeerStoreDocuments.insert(peerStoreID, *previous);
+                             else
+                                 self->m_temporaryCachedPeerStoreDocuments.remove(peerStoreID);
+                         }
                      }
                      if (completion)
                          completion(bool(result));

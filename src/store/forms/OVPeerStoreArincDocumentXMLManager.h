@@ -84,7 +84,8 @@ public:
                                   const QString &templateFileName, const QVariantMap &formDataArray,
                                   std::function<void(bool)> completion = {});
     void evictPeerStore(const QString &peerStoreID, std::function<void(bool)> completion = {});
-    // What this device last wrote under the identifier (without null fields); empty when nothing.
+    // What this device last wrote under the identifier (without null fields), from the moment the
+    // write is sent; empty when nothing. A write that fails is taken back.
     QVariantMap cachedRow(const QString &peerStoreID) const;
 
     // Occasion 1: the document's own row, merged when there is one.

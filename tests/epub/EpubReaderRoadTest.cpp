@@ -73,6 +73,31 @@ protected:
             return std::nullopt;
         return std::pair<int, int>(int(reader->center()->currentPageNumber()), reader->center()->currentPageItemNumber());
     }
+    // The current page's layout as the engine has it now (its document's size in its window's)
+    // and as the reader knows it (the length the engine last told of, in the view's size). The
+    // engine hears of a new size later than the widget and tells of the length it lays out at a
+    // later frame still, the later on a loaded machine: until the two agree, a count taken from
+    // the reader's length is that of an earlier layout (a window just shown lays its page out
+    // small first).
+    struct PageLayout
+    {
+        QString engine;
+        QString known;
+        bool settled() const { return !engine.isEmpty() && engine == known; }
+        std::string seen() const { return "the engine laid out " + engine.toStdString() + ", the reader knows " + known.toStdString(); }
+    };
+    static PageLayout pageLayout(BookReaderContainer *reader)
+    {
+        BookReaderPage *page = reader->center()->currentReaderPage();
+        BookReaderWebView *view = page ? page->readerWebView() : nullptr;
+        if (!view)
+            return {};
+        const QSizeF size = view->contentSize();
+        return {TestScreens::evaluateInPage(view->webView(), QStringLiteral("document.documentElement.scrollWidth + 'x' + document.documentElement.scrollHeight"
+                                                                            " + ' in ' + window.innerWidth + 'x' + window.innerHeight"))
+                    .toString(),
+                QStringLiteral("%1x%2 in %3x%4").arg(qRound(size.width())).arg(qRound(size.height())).arg(view->width()).arg(view->height())};
+    }
     // A key as the crew presses it, to the window: the reader's shortcuts, or the page with the
     // keyboard.
     static void pressKey(BookReaderContainer *reader, Qt::Key key) { WindowInput::key(reader, key, Qt::NoModifier, QString()); }
@@ -271,10 +296,16 @@ TEST_F(EpubReaderRoad, ARightToLeftBookFromTheOperatorPagesThroughEveryScreenPag
     // The direction the fonts menu switches to.
     reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
     BookReaderWebView *view = nullptr;
+    // Its length known to the reader as the engine lays it out at the reader's size.
+    PageLayout layout;
     ASSERT_TRUE(waitFor([&] {
         view = reader->center()->currentReaderPage() ? reader->center()->currentReaderPage()->readerWebView() : nullptr;
-        return view && view->isMirrored() && position(reader) == std::pair(1, 1) && view->contentSize().width() > 2 * reader->center()->width();
-    }, 30000)) << (view ? view->contentSize().width() : -1) << " of " << reader->center()->width() << " mirrored " << (view && view->isMirrored());
+        if (!view || !view->isMirrored() || position(reader) != std::pair(1, 1))
+            return false;
+        layout = pageLayout(reader);
+        return layout.settled() && view->contentSize().width() > 2 * reader->center()->width();
+    }, 30000)) << (view ? view->contentSize().width() : -1) << " of " << reader->center()->width() << " mirrored " << (view && view->isMirrored()) << ", "
+               << layout.seen();
     const int pages = int(std::ceil(view->contentSize().width() / reader->center()->currentReaderPage()->width()));
     for (int page = 2; page <= pages + 1; ++page) {
         const std::pair<int, int> next = page <= pages ? std::pair(1, page) : std::pair(2, 1);
@@ -687,19 +718,21 @@ void EpubReaderRoad::expectWholePagesAndPagesLeft(PagingScript script, BookReade
         BookReaderPage *page = nullptr;
         const auto length = [&] { return view->readsAlongX() ? view->contentSize().width() : view->contentSize().height(); };
         const auto extent = [&] { return view->readsAlongX() ? page->width() : page->height(); };
+        PageLayout layout;
         ASSERT_TRUE(waitFor([&] {
             page = reader->center()->currentReaderPage();
             view = page ? page->readerWebView() : nullptr;
-            // Laid out at the reader's full size (a window just shown lays its page out small first),
-            // by the page too: its engine hears of a new size later than the widget, the later on
-            // a loaded machine, and the length it reports until then is the small layout's.
-            return view && position(reader) == std::pair(1, 1) && view->isLineFlowKnown() && page->width() == reader->center()->width()
-                && evaluate(QStringLiteral("window.innerWidth + 'x' + window.innerHeight"))
-                       == QStringLiteral("%1x%2").arg(view->width()).arg(view->height())
-                && length() > 2 * extent() && paged() == sideways;
+            // Laid out at the reader's full size, by the page and its engine, and its length known
+            // to the reader.
+            if (!view || position(reader) != std::pair(1, 1) || !view->isLineFlowKnown() || page->width() != reader->center()->width()
+                || paged() != sideways)
+                return false;
+            layout = pageLayout(reader);
+            return layout.settled() && length() > 2 * extent();
         }, 30000)) << (position(reader) ? position(reader)->first : -1) << "." << (position(reader) ? position(reader)->second : -1) << " flow known "
-                   << (view && view->isLineFlowKnown()) << " length " << (view ? length() : -1) << " of " << (view ? extent() : -1) << " paged "
-                   << (view && paged());
+                   << (view && view->isLineFlowKnown()) << " length " << (view ? length() : -1) << " of " << (view ? extent() : -1) << " page "
+                   << (page ? page->width() : -1) << " of " << reader->center()->width() << " paged "
+                   << (view && paged()) << ", " << layout.seen();
         EXPECT_EQ(view->readsAlongX(), sideways || script == PagingScript::japaneseVertical);
         // Whole: the engine's own offset at the chapter's start, not a few pixels off it.
         EXPECT_TRUE(waitFor([&] { return offset() == QStringLiteral("0,0"); }, 20000)) << "scrolled to " << offset().toStdString();

@@ -241,6 +241,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "orvanta_demo_server: cannot write %s: %s\n", qPrintable(configurationPath), qPrintable(writeError.text()));
         return 1;
     }
+    // The server answers on a thread of its own: what it records is kept from before anyone can
+    // know its address, so no request comes before the keeper listens.
+    DemoRequestKeeper keeper(dataFolder, tenant);
+    QObject::connect(&server.http(), &LocalHttpServer::requestReceived, &app,
+                     [&keeper, &server](const QByteArray &, const QString &) { keeper.keepNew(server.http().requests()); },
+                     Qt::QueuedConnection);
     // Written last: whoever waits for it finds the configuration in place.
     if (!demoWriteText(addressPath, serverURL.toUtf8() + '\n')) {
         std::fprintf(stderr, "orvanta_demo_server: cannot write %s\n", qPrintable(addressPath));
@@ -261,10 +267,6 @@ int main(int argc, char **argv)
                  qPrintable(serverURL), qPrintable(tenant), qPrintable(tenant), unsigned(port), qPrintable(configurationPath),
                  qPrintable(user), qPrintable(password));
     std::fflush(stdout);
-    DemoRequestKeeper keeper(dataFolder, tenant);
-    QObject::connect(&server.http(), &LocalHttpServer::requestReceived, &app,
-                     [&keeper, &server](const QByteArray &, const QString &) { keeper.keepNew(server.http().requests()); },
-                     Qt::QueuedConnection);
     const int result = app.exec();
     keeper.keepNew(server.http().requests());
     QFile::remove(addressPath);

@@ -80,10 +80,11 @@ export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
 tests_status=0
-# A test program that fails is run once more and its first failure stays in the log: two known
-# intermittent failures under a loaded machine (the paint count of the start-up shell test and a
-# PulseAudio client abort at the exit of the ePub null-output child) are being traced; a fault that
-# fails both runs still fails CI.
+# A test program that fails is run once more and its first failure stays in the log, where the
+# program repeats each failed assertion after its summary. Every intermittent failure seen so far
+# under a loaded machine was traced and mended (a race in the code or a test that waited for time);
+# the second run guards CI against one not yet seen, which the first failure's log then names. A
+# fault that fails both runs still fails CI.
 ctest --output-on-failure -j "$JOBS" --repeat until-pass:2 "$@" || tests_status=$?
 step_done tests
 exit $tests_status

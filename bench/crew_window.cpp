@@ -351,13 +351,9 @@ BENCHMARK(BM_IdleCpuWithAConnectedDevice)->Arg(9)->Iterations(1)->Unit(benchmark
 int main(int argc, char **argv)
 {
     // As the app does, before any thread starts.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    benchUseTheAppsProcessEnvironment();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));

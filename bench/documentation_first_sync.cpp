@@ -422,11 +422,7 @@ int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], firstSyncChildFlag) == 0) {
         // The app's process, started as app/main.cpp starts it, before any thread.
-        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        benchUseTheAppsProcessEnvironment();
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("orvanta"));
         QApplication::setOrganizationName(QStringLiteral("orvanta"));

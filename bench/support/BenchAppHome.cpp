@@ -151,6 +151,15 @@ void benchResetPeakResidentSize()
         clear.write("5");
 }
 
+void benchUseTheAppsProcessEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
 int benchRunWithWebPages(int &argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -60,6 +60,11 @@ int benchRunWithWidgets(int &argc, char **argv);
 // The same in an app home of its own for the whole run; prepare runs once the home is there.
 int benchRunWithWidgetsInAppHome(int &argc, char **argv, const std::function<void()> &prepare = {});
 
+// The environment the app's process starts with, as app/main.cpp sets it before any thread: the
+// media backend and, for a build machine's super-user, the web engine without its sandbox. For
+// the mains of benchmarks that run the app itself.
+void benchUseTheAppsProcessEnvironment();
+
 // Makes a widget application that can show web pages offscreen (no sandbox, no GPU unless the
 // environment says otherwise), then runs the benchmarks the command line selects.
 int benchRunWithWebPages(int &argc, char **argv);

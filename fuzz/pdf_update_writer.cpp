@@ -1,4 +1,4 @@
-// What the writer of incremental updates (PVDocumentParserWriter.cpp) reads from an existing PDF
+// What the writer of incremental updates (PVIncrementalUpdateWriter) reads from an existing PDF
 // before it appends: each page's /Annots (also through an indirect array), the annotations to
 // drop, the appearance stream of a replaced stamp, the page dictionary rewritten, the trailer
 // values carried on; then the grown file read again, as the next save reads it.

@@ -1,5 +1,7 @@
 #include "pdf/Model/PVDocumentParser.h"
 
+#include "pdf/Model/PVIncrementalUpdateWriter.h"
+
 #include "pdf/Helper/PVData.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
@@ -1019,4 +1021,26 @@ qint64 PVDocumentParser::objectNumberForAnnotationIndex(quint64 annotationIndex,
 {
     const QList<qint64> numbers = annotationObjectNumbersForPageIndex(pageIndex);
     return annotationIndex < quint64(numbers.size()) ? numbers.at(qsizetype(annotationIndex)) : kNotFound;
+}
+
+// ---- Incremental updates ----
+
+bool PVDocumentParser::saveAnnotations(const PVAnnotationsByPage &annotations, OVError *error)
+{
+    return PVIncrementalUpdateWriter(*this).saveAnnotationsOnPages(annotations, false, error);
+}
+
+bool PVDocumentParser::removeWatermarks(OVError *error)
+{
+    return PVIncrementalUpdateWriter(*this).removeWatermarks(error);
+}
+
+QByteArray PVDocumentParser::generateTrailerWithObjects(const PVObjectsToWrite &objects, qint64 startObjectNumber)
+{
+    return PVIncrementalUpdateWriter(*this).generateTrailerWithObjects(objects, startObjectNumber);
+}
+
+QByteArray PVDocumentParser::markerData()
+{
+    return PVIncrementalUpdateWriter::markerData();
 }

@@ -171,7 +171,7 @@ public:
     QList<QByteArray> objectAndReferencedObjectsForObjectNumber(quint64 objectNumber, qint64 firstFreeObjectNumber);
     QList<QByteArray> referencedObjectsForObjectNumber(quint64 objectNumber, bool rewireObjects, qint64 firstFreeObjectNumber);
 
-    // ---- Incremental updates ----
+    // ---- Incremental updates (written by PVIncrementalUpdateWriter) ----
     static constexpr int kErrorPageObjectEnd = 850;
     static constexpr int kErrorInvalidAnnotation = 852;
     static constexpr int kErrorWrite = 851;
@@ -254,8 +254,8 @@ private:
     PVXRefTable m_crossReferenceTable;
     qint64 m_rootObjectNumber = 0;
 
-    bool appendUpdate(const QByteArray &bytes, quint64 keptLength, OVError *error);
-    bool saveAnnotationsOnPages(const PVAnnotationsByPage &annotations, bool realPageIndexes, OVError *error);
+    // Writes the updates; it reaches the file path, the data, the provider and the delegate.
+    friend class PVIncrementalUpdateWriter;
 
     std::function<bool(const QByteArray &)> m_shouldAppend;
     std::function<void(const QByteArray &)> m_didAppend;

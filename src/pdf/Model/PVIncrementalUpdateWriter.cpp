@@ -1,5 +1,5 @@
-// The writer half of PVDocumentParser: incremental updates appended to the end of a PDF file.
-#include "pdf/Model/PVDocumentParser.h"
+// Incremental updates appended to the end of the PDF file that a PVDocumentParser read.
+#include "pdf/Model/PVIncrementalUpdateWriter.h"
 
 #include "core/OVBundle.h"
 #include "pdf/Helper/PVUtilities.h"
@@ -59,7 +59,7 @@ private:
 
 } // namespace
 
-QByteArray PVDocumentParser::markerData()
+QByteArray PVIncrementalUpdateWriter::markerData()
 {
     const QString date = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
     const QString marker = QStringLiteral("\n\n%ZAZUVEda: Trailer added by %1 (%2) %3 (%4) on %5 - %6.\n")
@@ -74,20 +74,20 @@ QByteArray PVDocumentParser::markerData()
     return bytes;
 }
 
-QByteArray PVDocumentParser::generateTrailerWithObjects(const PVObjectsToWrite &objects, qint64 startObjectNumber)
+QByteArray PVIncrementalUpdateWriter::generateTrailerWithObjects(const PVObjectsToWrite &objects, qint64 startObjectNumber)
 {
-    const quint64 fileSize = totalFileSize();
+    const quint64 fileSize = m_parser.totalFileSize();
     const QByteArray marker = markerData();
     QByteArray out = marker;
     const quint64 base = fileSize + quint64(marker.size());
 
-    QByteArray trailerKeys = "/Root " + QByteArray::number(m_rootObjectNumber) + " 0 R ";
-    if (m_infoObjectNumber != 0)
-        trailerKeys += "/Info " + QByteArray::number(m_infoObjectNumber) + " 0 R ";
-    if (m_encryptObjectNumber != 0)
-        trailerKeys += "/Encrypt " + QByteArray::number(m_encryptObjectNumber) + " 0 R ";
-    if (!m_documentID.isEmpty())
-        trailerKeys += "/ID " + m_documentID + " ";
+    QByteArray trailerKeys = "/Root " + QByteArray::number(m_parser.rootObjectNumber()) + " 0 R ";
+    if (m_parser.infoObjectNumber() != 0)
+        trailerKeys += "/Info " + QByteArray::number(m_parser.infoObjectNumber()) + " 0 R ";
+    if (m_parser.encryptObjectNumber() != 0)
+        trailerKeys += "/Encrypt " + QByteArray::number(m_parser.encryptObjectNumber()) + " 0 R ";
+    if (!m_parser.documentID().isEmpty())
+        trailerKeys += "/ID " + m_parser.documentID() + " ";
 
     // The generation written after each object's number, so a rewritten object keeps its own.
     auto generationOf = [](const QByteArray &objectBytes) {
@@ -95,7 +95,7 @@ QByteArray PVDocumentParser::generateTrailerWithObjects(const PVObjectsToWrite &
         return head.size() >= 2 ? std::clamp<qint64>(head.at(1).toLongLong(), 0, 65535) : 0;
     };
 
-    if (!m_containsObjectStreams) {
+    if (!m_parser.containsObjectStreams()) {
         QByteArray table = "\nxref\n";
         quint64 offset = base;
         QByteArray body;
@@ -108,7 +108,7 @@ QByteArray PVDocumentParser::generateTrailerWithObjects(const PVObjectsToWrite &
         }
         out += body + table;
         out += "\ntrailer\n<</Size " + QByteArray::number(startObjectNumber) + " " + trailerKeys + "/Prev "
-               + QByteArray::number(m_prevXrefOffset) + ">>\nstartxref\n" + QByteArray::number(offset + 1) + "\n%%EOF";
+               + QByteArray::number(m_parser.prevXrefOffset()) + ">>\nstartxref\n" + QByteArray::number(offset + 1) + "\n%%EOF";
         return out;
     }
 
@@ -140,30 +140,26 @@ QByteArray PVDocumentParser::generateTrailerWithObjects(const PVObjectsToWrite &
         index += QByteArray::number(number) + " 1 ";
     index += QByteArray::number(startObjectNumber) + " 1]";
     out += "\n" + QByteArray::number(startObjectNumber) + " 0 obj\n<</Type /XRef /Size " + QByteArray::number(startObjectNumber + 1)
-           + " /Prev " + QByteArray::number(m_prevXrefOffset) + " " + trailerKeys + "/W [1 " + QByteArray::number(offsetWidth) + " "
-           + QByteArray::number(generationWidth) + "] /Length " + QByteArray::number(rows.size()) + " /Index " + index + " >>\rstream\n"
+           + " /Prev " + QByteArray::number(m_parser.prevXrefOffset()) + " " + trailerKeys + "/W [1 " + QByteArray::number(offsetWidth)
+           + " " + QByteArray::number(generationWidth) + "] /Length " + QByteArray::number(rows.size()) + " /Index " + index + " >>\rstream\n"
            + rows + "\nendstream\rendobj";
     out += "\n\nstartxref\n" + QByteArray::number(offset) + "\n%%EOF";
     return out;
 }
 
-bool PVDocumentParser::saveAnnotations(const PVAnnotationsByPage &annotations, OVError *error)
+bool PVIncrementalUpdateWriter::removeWatermarks(OVError *error)
 {
-    return saveAnnotationsOnPages(annotations, false, error);
-}
-
-bool PVDocumentParser::removeWatermarks(OVError *error)
-{
-    if (!parseDocument(error))
+    if (!m_parser.parseDocument(error))
         return false;
     PVAnnotationsByPage pages;
-    for (qsizetype page = 0; page < m_pageObjectNumbers.size(); ++page) {
-        const QList<QByteArray> entries = annotsEntryTextsForPageText(objectDictionaryForPageIndex(quint64(page))).value_or(QList<QByteArray>());
+    for (qsizetype page = 0; page < m_parser.pageObjectNumbers().size(); ++page) {
+        const QByteArray pageText = m_parser.objectDictionaryForPageIndex(quint64(page));
+        const QList<QByteArray> entries = m_parser.annotsEntryTextsForPageText(pageText).value_or(QList<QByteArray>());
         QList<std::shared_ptr<PVSavableAnnotation>> watermarks;
         for (qsizetype index = 0; index < entries.size(); ++index) {
             const auto reference = PVPDFReferenceFromText(entries.at(index));
-            const QByteArray dictionary = reference ? objectDictionaryForNumber(quint64(reference->number)) : entries.at(index);
-            if (scanNameForKey("/Subtype", dictionary) == "Watermark")
+            const QByteArray dictionary = reference ? m_parser.objectDictionaryForNumber(quint64(reference->number)) : entries.at(index);
+            if (PVDocumentParser::scanNameForKey("/Subtype", dictionary) == "Watermark")
                 watermarks << std::make_shared<PVWriterRemovedAnnotation>(index, reference.value_or(PVPDFReference()));
         }
         if (!watermarks.isEmpty())
@@ -287,43 +283,46 @@ QByteArray pvWriterObjectBytes(qint64 number, qint64 generation, const QByteArra
 
 } // namespace
 
-bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotations, bool realPageIndexes, OVError *error)
+bool PVIncrementalUpdateWriter::saveAnnotationsOnPages(const PVAnnotationsByPage &annotations, bool realPageIndexes, OVError *error)
 {
-    const auto fileLock = pvWriterLockForPath(m_filePath.isEmpty() ? QStringLiteral("memory:%1").arg(quintptr(this)) : m_filePath);
+    // A parser over data in memory is its own file.
+    const QString &filePath = m_parser.m_filePath;
+    const auto fileLock = pvWriterLockForPath(filePath.isEmpty() ? QStringLiteral("memory:%1").arg(quintptr(&m_parser)) : filePath);
     std::lock_guard saving(*fileLock);
     // Parsed again when another document grew the file since: positions and objects read before
     // that save would be stale.
-    if (!parseDocument(error))
+    if (!m_parser.parseDocument(error))
         return false;
-    m_needsParsing = true;
-    if (!openFileHandleIfNeeded(error))
+    m_parser.setNeedsParsing(true);
+    if (!m_parser.openFileHandleIfNeeded(error))
         return false;
 
-    qint64 counter = numberForNewObject();
+    qint64 counter = m_parser.numberForNewObject();
     PVObjectsToWrite objects;
     // Kinds that refer to pages (a link's go-to) find the page objects here.
+    const QList<qint64> &pageObjectNumbers = m_parser.pageObjectNumbers();
     QVariantList pageObjects;
-    pageObjects.reserve(m_pageObjectNumbers.size());
-    for (const qint64 number : std::as_const(m_pageObjectNumbers))
+    pageObjects.reserve(pageObjectNumbers.size());
+    for (const qint64 number : pageObjectNumbers)
         pageObjects << number;
     // What the annotations learn once the update is stored: clean, their object and their place
     // in /Annots.
     QList<std::function<void()>> onStored;
-    const auto provider = m_documentProvider.lock();
+    const auto provider = m_parser.m_documentProvider.lock();
     qsizetype refused = 0;
     for (const auto &pageEntry : annotations) {
         // Named references, not a structured binding: lambdas below capture them (clang 14).
         const auto &pageNumber = pageEntry.first;
         const auto &pageAnnotations = pageEntry.second;
         const quint64 pageIndex = provider && !realPageIndexes ? provider->translateCappedPageToRealPage(pageNumber) : pageNumber;
-        if (pageIndex >= quint64(m_pageObjectNumbers.size()))
+        if (pageIndex >= quint64(pageObjectNumbers.size()))
             continue;
-        const qint64 pageObject = m_pageObjectNumbers.at(qsizetype(pageIndex));
+        const qint64 pageObject = pageObjectNumbers.at(qsizetype(pageIndex));
         PVWriterPage page;
-        if (const QString fault = pvWriterReadPage(*this, pageObject, page); !fault.isEmpty()) {
+        if (const QString fault = pvWriterReadPage(m_parser, pageObject, page); !fault.isEmpty()) {
             // Rewriting a page that is not understood would destroy it: nothing is saved.
-            closeFileHandle();
-            PVError(kErrorPageNotRewritable,
+            m_parser.closeFileHandle();
+            PVError(PVDocumentParser::kErrorPageNotRewritable,
                     QStringLiteral("The annotations of page %1 cannot be saved: %2. The file was not changed.").arg(pageIndex + 1).arg(fault),
                     error);
             return false;
@@ -387,14 +386,14 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
             QByteArray original;
             if (own >= 0 || previous >= 0) {
                 const PVWriterAnnotsEntry &entry = asRead.at(own >= 0 ? own : previous);
-                original = entry.reference ? objectDictionaryForNumber(quint64(entry.reference->number)) : entry.text;
+                original = entry.reference ? m_parser.objectDictionaryForNumber(quint64(entry.reference->number)) : entry.text;
             } else if (!previousReference.isNull()) {
-                original = objectDictionaryForNumber(quint64(previousReference.number));
+                original = m_parser.objectDictionaryForNumber(quint64(previousReference.number));
             }
             qint64 appearanceStream = 0;
             if (annotation->hasAppearanceStream() && annotation->type() == PVSavableAnnotation::kTypeStamp && !original.isEmpty())
                 appearanceStream = PVPDFReferenceFromText(PVPDFValueTextForKey(PVPDFValueTextForKey(original, "AP"), "N")).value_or(PVPDFReference()).number;
-            QVariantMap options = m_renderOptions;
+            QVariantMap options = m_parser.renderOptions();
             options.insert(QStringLiteral("kPVRepresentationFirstObjectNumber"), counter);
             options.insert(QStringLiteral("kPVRepresentationPageObjectNumbers"), pageObjects);
             if (!original.isEmpty())
@@ -408,7 +407,7 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
             bodies.first() = pvWriterCarryOverKeys(bodies.first(), original);
             if (const auto popup = popupsToReparent.constFind(annotation.get()); popup != popupsToReparent.constEnd()) {
                 bodies.first() = PVPDFDictionarySettingValue(bodies.first(), "Popup", popup->text());
-                const QByteArray popupText = PVPDFDictionarySettingValue(objectDictionaryForNumber(quint64(popup->number)), "Parent",
+                const QByteArray popupText = PVPDFDictionarySettingValue(m_parser.objectDictionaryForNumber(quint64(popup->number)), "Parent",
                                                                          QByteArray::number(annotationObject) + " 0 R");
                 if (!popupText.isEmpty())
                     objects.setObject(pvWriterObjectBytes(popup->number, popup->generation, popupText), popup->number);
@@ -462,16 +461,17 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
             page.text.replace(page.annotsSpan->start, page.annotsSpan->end - page.annotsSpan->start, annots);
         else
             page.text.insert(page.dictionaryOpen + 2, annots);
-        objects.setObject("\n" + QByteArray::number(pageObject) + ' ' + QByteArray::number(generationForObjectNumber(quint64(pageObject)))
-                              + " obj\n" + page.text + "\nendobj\n",
+        const qint64 pageGeneration = m_parser.generationForObjectNumber(quint64(pageObject));
+        objects.setObject("\n" + QByteArray::number(pageObject) + ' ' + QByteArray::number(pageGeneration) + " obj\n" + page.text
+                              + "\nendobj\n",
                           pageObject);
     }
 
     const QByteArray bytes = generateTrailerWithObjects(objects, counter);
     // The update goes after the revisions it was built on, whatever an unfinished one left.
-    const quint64 keptLength = totalFileSize();
-    closeFileHandle();
-    if (m_shouldAppend && !m_shouldAppend(bytes)) {
+    const quint64 keptLength = m_parser.totalFileSize();
+    m_parser.closeFileHandle();
+    if (m_parser.m_shouldAppend && !m_parser.m_shouldAppend(bytes)) {
         for (const auto &apply : onStored)
             apply();
         return refused == 0;
@@ -482,38 +482,38 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
         apply();
     // The provider reads the grown document from now on: its own copy of the data, or the file.
     if (provider) {
-        if (!m_data.isNull())
-            provider->setData(m_data);
+        if (!m_parser.m_data.isNull())
+            provider->setData(m_parser.m_data);
         else
             provider->flushDocumentReference();
     }
-    if (m_didAppend)
-        m_didAppend(bytes);
-    PVLog(QStringLiteral("Successfully written new trailer data of length %1 into %2.").arg(bytes.size()).arg(description()));
+    if (m_parser.m_didAppend)
+        m_parser.m_didAppend(bytes);
+    PVLog(QStringLiteral("Successfully written new trailer data of length %1 into %2.").arg(bytes.size()).arg(m_parser.description()));
     if (refused > 0) {
-        PVError(kErrorInvalidAnnotation, QStringLiteral("%1 annotations were not saved: a coordinate, width or opacity is not a number.").arg(refused),
-                error);
+        PVError(PVDocumentParser::kErrorInvalidAnnotation,
+                QStringLiteral("%1 annotations were not saved: a coordinate, width or opacity is not a number.").arg(refused), error);
         return false;
     }
     return true;
 }
 
-bool PVDocumentParser::appendUpdate(const QByteArray &bytes, quint64 keptLength, OVError *error)
+bool PVIncrementalUpdateWriter::appendUpdate(const QByteArray &bytes, quint64 keptLength, OVError *error)
 {
-    if (m_filePath.isEmpty()) {
-        if (m_data.isNull()) {
-            PVError(kErrorWrite, QStringLiteral("The document has no file or data to save into."), error);
+    if (m_parser.m_filePath.isEmpty()) {
+        if (m_parser.m_data.isNull()) {
+            PVError(PVDocumentParser::kErrorWrite, QStringLiteral("The document has no file or data to save into."), error);
             return false;
         }
-        m_data += bytes;
+        m_parser.m_data += bytes;
         return true;
     }
     // Written beside the file and renamed over it: a process ended at any point leaves the old
     // file or the whole new one, never a file that nothing can read.
     OVError writeError;
-    if (!OVPDFRevision::writeGrown(m_filePath, qint64(keptLength), bytes, &writeError)) {
-        PVLogWarning(QStringLiteral("Could not open file for writing: %1 - %2").arg(m_filePath, writeError.description()));
-        PVError(kErrorWrite, QStringLiteral("Could not write the update: %1").arg(writeError.description()), error);
+    if (!OVPDFRevision::writeGrown(m_parser.m_filePath, qint64(keptLength), bytes, &writeError)) {
+        PVLogWarning(QStringLiteral("Could not open file for writing: %1 - %2").arg(m_parser.m_filePath, writeError.description()));
+        PVError(PVDocumentParser::kErrorWrite, QStringLiteral("Could not write the update: %1").arg(writeError.description()), error);
         return false;
     }
     return true;

@@ -5,8 +5,10 @@
 #include "pdf/Encryption/PVAESCryptoDataProvider.h"
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVBookmarkParser.h"
+#include "pdf/PVDocumentArchive.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/PVPageObjectsFinder.h"
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVSafePath.h"
@@ -800,4 +802,28 @@ void PVDocument::didReceiveMemoryWarning()
 {
     if (!m_displayingPdfController)
         destroyDocumentProviders();
+}
+
+// ---- Objects at a rect -----------------------------------------------------------------------------
+
+PVPageObjects PVDocument::objectsAtPDFRect(const QRectF &rect, quint64 page, const QVariantMap &options)
+{
+    return PVPageObjectsFinder(*this).objectsAtPDFRect(rect, page, options);
+}
+
+PVPageObjects PVDocument::objectsAtPDFPoint(const QPointF &point, quint64 page, const QVariantMap &options)
+{
+    return PVPageObjectsFinder(*this).objectsAtPDFPoint(point, page, options);
+}
+
+// ---- Archiving -------------------------------------------------------------------------------------
+
+QByteArray PVDocument::archivedData(OVError *error)
+{
+    return PVDocumentArchive::archivedData(*this, error);
+}
+
+std::unique_ptr<PVDocument> PVDocument::documentWithArchivedData(const QByteArray &data, OVError *error)
+{
+    return PVDocumentArchive::documentWithArchivedData(data, error);
 }

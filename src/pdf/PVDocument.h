@@ -350,22 +350,15 @@ public:
     // The largest width/height ratio of the pages minus the smallest; 0 without pages.
     double aspectRatioVariance();
 
-    // ---- Objects at a rect (PVDocumentObjects.cpp) ----
+    // ---- Objects at a rect (found by PVPageObjectsFinder) ----
     // What lies in (or touches) a rect in PDF points of the page; see the kPVObjects options.
     PVPageObjects objectsAtPDFRect(const QRectF &rect, quint64 page, const QVariantMap &options);
     // The same for the 1 x 1 square at the point; options given without a test mode test
     // intersection.
     PVPageObjects objectsAtPDFPoint(const QPointF &point, quint64 page, const QVariantMap &options);
 
-    // ---- Archiving ----
-    // The sources and settings as a property list under the archive's keys ("files", "basePath",
-    // "dataArray", "UID", "title", "isAspectRatioEqual", "isAnnotationsEnabled",
-    // "allowedMenuActions", "pageRange", "renderOptions", "basePathHomeFolder"); a base path
-    // under the app's home folder records that folder first. Empty, with the error, when a value
-    // cannot be written.
+    // ---- Archiving (written and read by PVDocumentArchive) ----
     QByteArray archivedData(OVError *error = nullptr);
-    // A document read back from archivedData; a base path under the recorded home folder moves
-    // under the current one. None, with the error, for bytes that are not such an archive.
     static std::unique_ptr<PVDocument> documentWithArchivedData(const QByteArray &data, OVError *error = nullptr);
     const QUrl &basePathHomeFolder() const { return m_basePathHomeFolder; }
     void setBasePathHomeFolder(const QUrl &folder) { m_basePathHomeFolder = folder; }
@@ -374,6 +367,9 @@ protected:
     void initWithURL(const QUrl &fileURL) { setFileURL(fileURL); }
 
 private:
+    // Archives the stored sources and settings as they are, past the setters' side effects.
+    friend class PVDocumentArchive;
+
     void observeMemoryWarnings();
     static QString uidPrefixForFileName(const QString &fileName);
 

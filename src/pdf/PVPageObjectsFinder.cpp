@@ -1,4 +1,6 @@
 // What lies at a rect of a page: glyphs, text, words, text blocks, annotations and images.
+#include "pdf/PVPageObjectsFinder.h"
+
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
@@ -45,7 +47,7 @@ void pvDocumentObjectsSortByDistance(QList<T> &list, const QPointF &centre, Fram
 
 }
 
-PVPageObjects PVDocument::objectsAtPDFPoint(const QPointF &point, quint64 page, const QVariantMap &options)
+PVPageObjects PVPageObjectsFinder::objectsAtPDFPoint(const QPointF &point, quint64 page, const QVariantMap &options)
 {
     QVariantMap effective = options;
     if (!options.isEmpty() && !options.contains(kPVObjectsTestIntersection))
@@ -53,7 +55,7 @@ PVPageObjects PVDocument::objectsAtPDFPoint(const QPointF &point, quint64 page, 
     return objectsAtPDFRect(QRectF(point, QSizeF(1, 1)), page, effective);
 }
 
-PVPageObjects PVDocument::objectsAtPDFRect(const QRectF &rect, quint64 page, const QVariantMap &options)
+PVPageObjects PVPageObjectsFinder::objectsAtPDFRect(const QRectF &rect, quint64 page, const QVariantMap &options)
 {
     PVPageObjects result;
     const bool noOptions = options.isEmpty();
@@ -72,12 +74,12 @@ PVPageObjects PVDocument::objectsAtPDFRect(const QRectF &rect, quint64 page, con
     if (noOptions)
         PVLogVerbose(QStringLiteral("No options set - will return glyphs."));
 
-    const std::shared_ptr<const PVPageInfo> pageInfo = pageInfoForPage(page);
+    const std::shared_ptr<const PVPageInfo> pageInfo = m_document.pageInfoForPage(page);
     const QTransform glyphTransform = pageInfo ? pageInfo->pageRotationTransform() : QTransform();
     std::shared_ptr<PVTextParser> parser;
     const auto textParser = [&]() -> PVTextParser * {
         if (!parser)
-            parser = textParserForPage(page);
+            parser = m_document.textParserForPage(page);
         return parser.get();
     };
 
@@ -168,7 +170,7 @@ PVPageObjects PVDocument::objectsAtPDFRect(const QRectF &rect, quint64 page, con
 
     if (annotationTypes != 0) {
         QList<PVAnnotationRef> found;
-        for (const PVAnnotationRef &annotation : annotationsForPage(page, annotationTypes).value_or(QList<PVAnnotationRef>())) {
+        for (const PVAnnotationRef &annotation : m_document.annotationsForPage(page, annotationTypes).value_or(QList<PVAnnotationRef>())) {
             if (!annotation)
                 continue;
             const QRectF hitBox = annotation->boundingBox();

@@ -1,4 +1,6 @@
 // Archiving of documents: their sources and settings as a property list.
+#include "pdf/PVDocumentArchive.h"
+
 #include "pdf/PVDocument.h"
 
 #include "core/OVPathUtilities.h"
@@ -29,43 +31,44 @@ bool pvDocumentArchiveIsInside(const QString &path, const QString &folder)
 
 } // namespace
 
-QByteArray PVDocument::archivedData(OVError *error)
+QByteArray PVDocumentArchive::archivedData(PVDocument &document, OVError *error)
 {
     const QString home = pvDocumentArchiveHomePath();
-    if (m_basePathHomeFolder.isEmpty() && m_basePath.isLocalFile() && pvDocumentArchiveIsInside(m_basePath.toLocalFile(), home))
-        m_basePathHomeFolder = QUrl::fromLocalFile(home);
+    if (document.m_basePathHomeFolder.isEmpty() && document.m_basePath.isLocalFile()
+        && pvDocumentArchiveIsInside(document.m_basePath.toLocalFile(), home))
+        document.m_basePathHomeFolder = QUrl::fromLocalFile(home);
     QVariantMap archive;
-    if (!m_files.isEmpty())
-        archive.insert(QStringLiteral("files"), QVariant(m_files).toList());
-    if (!m_basePath.isEmpty())
-        archive.insert(QStringLiteral("basePath"), m_basePath.toString());
-    if (!m_dataArray.isEmpty()) {
+    if (!document.m_files.isEmpty())
+        archive.insert(QStringLiteral("files"), QVariant(document.m_files).toList());
+    if (!document.m_basePath.isEmpty())
+        archive.insert(QStringLiteral("basePath"), document.m_basePath.toString());
+    if (!document.m_dataArray.isEmpty()) {
         QVariantList dataArray;
-        for (const QByteArray &data : m_dataArray)
+        for (const QByteArray &data : document.m_dataArray)
             dataArray << data;
         archive.insert(QStringLiteral("dataArray"), dataArray);
     }
-    if (!m_uid.isEmpty())
-        archive.insert(QStringLiteral("UID"), m_uid);
-    if (!m_title.isEmpty())
-        archive.insert(QStringLiteral("title"), m_title);
-    archive.insert(QStringLiteral("isAspectRatioEqual"), m_aspectRatioEqual);
-    archive.insert(QStringLiteral("isAnnotationsEnabled"), m_annotationsEnabled);
-    archive.insert(QStringLiteral("allowedMenuActions"), qint64(m_allowedMenuActions));
-    if (m_pageRange) {
+    if (!document.m_uid.isEmpty())
+        archive.insert(QStringLiteral("UID"), document.m_uid);
+    if (!document.m_title.isEmpty())
+        archive.insert(QStringLiteral("title"), document.m_title);
+    archive.insert(QStringLiteral("isAspectRatioEqual"), document.m_aspectRatioEqual);
+    archive.insert(QStringLiteral("isAnnotationsEnabled"), document.m_annotationsEnabled);
+    archive.insert(QStringLiteral("allowedMenuActions"), qint64(document.m_allowedMenuActions));
+    if (document.m_pageRange) {
         QVariantList range;
-        for (const quint64 page : *m_pageRange)
+        for (const quint64 page : *document.m_pageRange)
             range << qint64(page);
         archive.insert(QStringLiteral("pageRange"), range);
     }
-    if (!m_renderOptions.isEmpty())
-        archive.insert(QStringLiteral("renderOptions"), m_renderOptions);
-    if (!m_basePathHomeFolder.isEmpty())
-        archive.insert(QStringLiteral("basePathHomeFolder"), m_basePathHomeFolder.toString());
+    if (!document.m_renderOptions.isEmpty())
+        archive.insert(QStringLiteral("renderOptions"), document.m_renderOptions);
+    if (!document.m_basePathHomeFolder.isEmpty())
+        archive.insert(QStringLiteral("basePathHomeFolder"), document.m_basePathHomeFolder.toString());
     return OVPropertyList::write(archive, OVPropertyList::Format::Binary, error);
 }
 
-std::unique_ptr<PVDocument> PVDocument::documentWithArchivedData(const QByteArray &data, OVError *error)
+std::unique_ptr<PVDocument> PVDocumentArchive::documentWithArchivedData(const QByteArray &data, OVError *error)
 {
     OVError readError;
     const std::optional<QVariant> root = OVPropertyList::read(data, &readError);

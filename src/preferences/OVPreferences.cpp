@@ -14,8 +14,8 @@
 #include <limits>
 
 // The store, its creation and its secrets. The catalogue of keys is defined in one file per area
-// (OVPreferencesServer.cpp, OVPreferencesSync.cpp, ...) and the configuration sources with the
-// import table in OVPreferencesConfiguration.cpp.
+// (OVPreferencesServer.cpp, OVPreferencesSync.cpp, ...) and the configuration sources in
+// OVPreferencesConfiguration.cpp; the import table is OVConfigurationImportTable.
 
 namespace {
 

@@ -57,7 +57,8 @@ public:
     // The managed app configuration: nothing when there is none; an empty dictionary counts as present.
     std::optional<QVariantMap> mdmDictionary() const;
     // Applies an external configuration dictionary through the import table (capitalised keys,
-    // text values only; values of another kind are skipped with a warning naming the key).
+    // text values only; values of another kind are skipped with a warning naming the key), in
+    // one write of the settings file (OVConfigurationImportTable).
     void importConfigurationDictionary(const QVariantMap &dictionary);
     // The shipped files the configuration reads: the operator's configuration, and a table of the
     // settings bundle (Root.plist, whose defaults every start sets up). Empty where missing.
@@ -472,7 +473,6 @@ public:
     void setTransferRateWindow(double seconds);
 
 private:
-    friend struct OVPreferencesImport;
     OVPreferences();
     void create();
 
@@ -487,8 +487,6 @@ private:
     QString derivedOAuthURL(const QString &component) const;
     std::optional<OVEmailBugReport> bugReportForKey(const QString &key) const;
     void setBugReportForKey(const std::optional<OVEmailBugReport> &report, const QString &key);
-    void applyRecipient(const QString &address, bool documentReport);
-    void setDictionaryEntry(const QString &key, const QString &entry, const QVariant &value);
 
     QString secret(const QString &key) const;
     void setSecret(const QString &value, const QString &key);

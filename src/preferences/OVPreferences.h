@@ -78,7 +78,7 @@ public:
     // Secrets and logging.
     static bool isSecretKey(const QString &key);
     // A copy of a configuration dictionary fit for the log: values of secret keys, internal or
-    // external, nested ones included, read "<redacted>".
+    // external, nested ones included, read "<redacted>" (OVConfigurationLog).
     static QVariantMap redactedConfiguration(const QVariantMap &dictionary);
     // Writes the managed configuration to the log at start-up ("MDM Values: ..." with secret
     // values redacted, each text value and the line cut with a marker, or "No MDM values found").

@@ -1,6 +1,6 @@
 // The reader screen's events handed on to its delegate.
-
 #include "pdf/ui/Controller/PVReaderEvents.h"
+
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Views/PVPageView.h"

@@ -1,4 +1,5 @@
 // The reader screen's grid of page thumbnails and the switch between it and the pages.
+#include "pdf/ui/Controller/PVReaderGrid.h"
 
 #include "pdf/Cache/PVCache.h"
 #include "pdf/PVDocumentController.h"
@@ -6,7 +7,6 @@
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
-#include "pdf/ui/Controller/PVReaderGrid.h"
 #include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"

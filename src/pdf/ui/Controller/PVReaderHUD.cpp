@@ -1,7 +1,7 @@
 // The reader screen's HUD: when it may show or hide, its fade or slide, the navigation bar that
 // goes with it, the fade while a text box on the page is being edited, and its labels and bottom
 // bar.
-
+#include "pdf/ui/Controller/PVReaderHUD.h"
 
 #include "core/OVDeviceIdiom.h"
 #include "pdf/PVDocumentController.h"
@@ -9,7 +9,6 @@
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVVideoAnnotationView.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
-#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVReaderStyle.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
@@ -138,10 +137,11 @@ void PVReaderHUD::setHUDSubviewsHidden(bool hidden)
 
 bool PVReaderHUD::setHUDVisible(bool visible, bool animated)
 {
+    PVReaderStyle *style = m_reader->style();
     OVNavigationController *navigation = OVNavigationController::navigationControllerOf(m_reader);
     if (visible == m_HUDVisible) {
         // Shown already: a navigation bar someone hid comes back.
-        if (visible && m_toolbarEnabled && m_reader->style()->shouldHideNavigationBarWithHUD() && navigation && navigation->isNavigationBarHidden()) {
+        if (visible && m_toolbarEnabled && style->shouldHideNavigationBarWithHUD() && navigation && navigation->isNavigationBarHidden()) {
             animateNavigationBarWithHUD(false, false);
             if (m_reader->hooks())
                 m_reader->hooks()->pdfControllerDidChangeHUDVisibility(m_reader);
@@ -149,14 +149,14 @@ bool PVReaderHUD::setHUDVisible(bool visible, bool animated)
         return true;
     }
     const bool refused = m_reader->delegate() && (visible ? !m_reader->delegate()->pdfViewControllerShouldShowHUD(m_reader, animated)
-                                                : !m_reader->delegate()->pdfViewControllerShouldHideHUD(m_reader, animated));
+                                                          : !m_reader->delegate()->pdfViewControllerShouldHideHUD(m_reader, animated));
     if (refused || m_editModeCount > 0)
         return false;
 
     const bool effectiveAnimated = m_reader->documentController()->HUDViewAnimation() != 0 && animated && m_reader->isVisible();
     const bool slide = m_reader->documentController()->HUDViewAnimation() == 2;
-    const bool statusBarHidden = m_reader->style()->statusBarStyleSetting() == 5 || !visible;
-    if ((m_reader->style()->statusBarStyleSetting() == 5 || m_reader->style()->shouldHideStatusBarWithHUD()) && slide)
+    const bool statusBarHidden = style->statusBarStyleSetting() == 5 || !visible;
+    if ((style->statusBarStyleSetting() == 5 || style->shouldHideStatusBarWithHUD()) && slide)
         setStatusBarAndNavigationBarHidden(statusBarHidden, kHUDAnimationDurationMs / 1000.0);
     if (visible) {
         if (m_reader->delegate())
@@ -179,7 +179,7 @@ bool PVReaderHUD::setHUDVisible(bool visible, bool animated)
         m_scrobbleBar->updateToolbarAnimated(effectiveAnimated);
     updatePositionViewPosition();
     if (m_toolbarEnabled && navigation)
-        animateNavigationBarWithHUD(m_reader->style()->shouldHideNavigationBarWithHUD() && target == 0, effectiveAnimated);
+        animateNavigationBarWithHUD(style->shouldHideNavigationBarWithHUD() && target == 0, effectiveAnimated);
 
     const std::weak_ptr<bool> alive = m_alive;
     fadeHUD(target, effectiveAnimated ? kHUDAnimationDurationMs : 0, [this, alive, target, effectiveAnimated](bool finished) {

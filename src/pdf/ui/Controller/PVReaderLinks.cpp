@@ -376,7 +376,8 @@ bool PVReaderLinks::presentScreenForNamedAction(quint64 type, const QRectF &targ
     if (!screen)
         return true;
     connect(screen, &OVPopoverContentViewController::dismissed, screen, &QObject::deleteLater);
-    if (!m_reader->presentation()->presentViewControllerModalOrPopover(screen, embedded, true, true, nullptr, options) && !m_reader->presentation()->isTryingToPresentController())
+    PVReaderPresentation *presentation = m_reader->presentation();
+    if (!presentation->presentViewControllerModalOrPopover(screen, embedded, true, true, nullptr, options) && !presentation->isTryingToPresentController())
         screen->deleteLater();
     return true;
 }

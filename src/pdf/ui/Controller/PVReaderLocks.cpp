@@ -1,10 +1,10 @@
 // The reader screen's locks: the view lock, the rotation lock, the nesting lock of the drawing
 // modes and the lock of the split screens around the reader.
+#include "pdf/ui/Controller/PVReaderLocks.h"
 
 #include "pdf/PVDocumentController.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
-#include "pdf/ui/Controller/PVReaderLocks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"

@@ -1,12 +1,12 @@
 // The reader screen's presentations: popover cards and sheets, the popover it keeps, and the
 // screen that presents its sheets.
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 
 #include "core/OVDeviceIdiom.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVReaderHUD.h"
-#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVReaderStyle.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"

@@ -179,7 +179,8 @@ void PVReaderSearch::searchForString(const QString &text, bool animated)
         QVariantMap options;
         if (!target.isNull())
             options.insert(QStringLiteral("PVPresentOptionRect"), target);
-        if (!m_reader->presentation()->presentViewControllerModalOrPopover(guarded, false, true, animated, sender, options) && !m_reader->presentation()->isTryingToPresentController())
+        PVReaderPresentation *presentation = m_reader->presentation();
+        if (!presentation->presentViewControllerModalOrPopover(guarded, false, true, animated, sender, options) && !presentation->isTryingToPresentController())
             guarded->deleteLater();
     };
     // With the bars hidden they come first, and the screen on the next turn.

@@ -1,12 +1,12 @@
 // The reader screen's look: its tint and bar style on its own tool bars, on the screens it
 // presents and on the navigation bar it manages while it shows.
+#include "pdf/ui/Controller/PVReaderStyle.h"
 
 #include "core/OVDeviceIdiom.h"
 #include "pdf/Helper/PVColor.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
-#include "pdf/ui/Controller/PVReaderStyle.h"
 #include "pdf/ui/Controller/PVStyleable.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVFadeTransition.h"

@@ -5,6 +5,7 @@
 // BM_PageWith500NoteViewsAwayAndBack over BM_PdftoppmRenderingThePageWithItsNotes.
 #include "pdf/PVDocument.h"
 #include "pdf/ui/Annotations/PVGenericAnnotationView.h"
+#include "pdf/ui/Controller/PVAnnotationViewCache.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "support/BenchAppHome.h"

@@ -5,6 +5,7 @@
 // Ratio: BM_BarItemTapToPaintedPopover over BM_BareFramePopupWithList.
 #include "pdf/PVDocument.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItem.h"
 #include "support/BenchAppHome.h"
@@ -104,7 +105,7 @@ void BM_BarItemTapToPaintedPopover(benchmark::State &state)
     }
     for (auto _ : state) {
         button->click();
-        PVPopoverController *popover = reader->popoverController();
+        PVPopoverController *popover = reader->presentation()->popoverController();
         if (!popover || !popover->isPopoverVisible()) {
             state.SkipWithError("no popover");
             return;

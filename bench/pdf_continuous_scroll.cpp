@@ -9,6 +9,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "support/BenchAppHome.h"
@@ -61,9 +62,9 @@ void BM_ContinuousScrollEndToEndFromDiskCache(benchmark::State &state)
         return;
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(sample.joinedPath)));
     PVViewController reader(document);
-    reader.setPageTransition(1);
-    reader.setScrollDirection(1);
-    reader.setThumbnailBarMode(PVThumbnailBarMode::None);
+    reader.documentController()->setPageTransition(1);
+    reader.documentController()->setScrollDirection(1);
+    reader.hud()->setThumbnailBarMode(PVThumbnailBarMode::None);
     reader.resize(kContinuousWidth, kContinuousHeight);
     reader.show();
     auto *controller = dynamic_cast<PVContinuousScrollViewController *>(reader.contentController());

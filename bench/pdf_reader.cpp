@@ -34,7 +34,7 @@ void BM_ReaderTurns200Pages(benchmark::State &state)
         return;
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(BenchJoinedPDF::thousandPages().joinedPath)));
     PVViewController reader(document);
-    reader.setPageMode(PVPageMode::Single);
+    reader.documentController()->setPageMode(PVPageMode::Single);
     reader.resize(kPdfReaderWidth, 1024);
     reader.show();
     for (auto _ : state) {

@@ -6,6 +6,8 @@
 // thumbnails.
 #include "pdf/Cache/PVCache.h"
 #include "pdf/PVDocument.h"
+#include "pdf/ui/Controller/PVReaderGrid.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
 #include "support/BenchAppHome.h"
@@ -66,7 +68,7 @@ void BM_ThumbnailGridEndToEndFromDiskCache(benchmark::State &state)
     }
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(sample.joinedPath)));
     PVViewController reader(document);
-    reader.setThumbnailBarMode(PVThumbnailBarMode::None);
+    reader.hud()->setThumbnailBarMode(PVThumbnailBarMode::None);
     reader.resize(768, 1024);
     reader.show();
     QElapsedTimer shown;
@@ -74,7 +76,7 @@ void BM_ThumbnailGridEndToEndFromDiskCache(benchmark::State &state)
     while (!reader.viewDidAppearCalled() && shown.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     reader.setViewMode(PVViewMode::Thumbnails, false);
-    PVThumbnailViewController *grid = reader.thumbnailController();
+    PVThumbnailViewController *grid = reader.grid()->thumbnailController();
     qint64 screens = 0;
     // The pass that fills the disk cache.
     if (!gridScrollEndToEnd(grid, &screens)) {

@@ -16,6 +16,7 @@
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Controller/PVNoteAnnotationController.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Drawing/PVDrawView.h"
 #include "pdf/ui/PVAnnotationBarButtonItem.h"
@@ -538,7 +539,7 @@ TEST_F(AnnotationKindsThroughWindow, TwoFingersMoveThePagesWhileOneDraws)
     // Out of every mode, a tap on the page reaches the zoom view again: it shows or hides the bars.
     windowClick(barButton(toolbar, QStringLiteral("Done")));
     ASSERT_TRUE(waitFor([&] { return !toolbar->isVisible(); }));
-    const bool shown = reader->isHUDVisible();
+    const bool shown = reader->hud()->isHUDVisible();
     windowClick(second, onPage(second, 0.5, 0.6));
-    EXPECT_TRUE(waitFor([&] { return reader->isHUDVisible() != shown; })) << "bars shown " << shown;
+    EXPECT_TRUE(waitFor([&] { return reader->hud()->isHUDVisible() != shown; })) << "bars shown " << shown;
 }

@@ -5,6 +5,7 @@
 #include "pdf/ui/Controller/PVContainerViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/Selection/PVAnnotationMenu.h"
@@ -216,7 +217,7 @@ TEST_F(AnnotationListTest, ATappedRowSelectsItsMarkOnItsPageInTheReaderAndShowsI
             }))
             return false;
         annotationListClick(button, button->rect().center());
-        auto *container = reader->popoverController() ? reader->popoverController()->findChild<PVContainerViewController *>() : nullptr;
+        auto *container = reader->presentation()->popoverController() ? reader->presentation()->popoverController()->findChild<PVContainerViewController *>() : nullptr;
         if (!container)
             return false;
         container->setVisibleViewControllerIndex(int(container->titles().indexOf(QStringLiteral("Annotations"))));
@@ -304,8 +305,8 @@ TEST_F(AnnotationListTest, TheReadersListMakesItsRowsAsTheDocumentsCellClassAndS
         return button && button->isVisible();
     }));
     annotationListClick(button, button->rect().center());
-    ASSERT_NE(reader->popoverController(), nullptr);
-    auto *container = reader->popoverController()->findChild<PVContainerViewController *>();
+    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
+    auto *container = reader->presentation()->popoverController()->findChild<PVContainerViewController *>();
     ASSERT_NE(container, nullptr);
     container->setVisibleViewControllerIndex(int(container->titles().indexOf(QStringLiteral("Annotations"))));
     auto *list = qobject_cast<PVAnnotationTableViewController *>(container->visibleViewController());

@@ -1,3 +1,5 @@
+#include "pdf/ui/Controller/PVReaderLocks.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
@@ -160,7 +162,7 @@ TEST_F(AnnotationSelectionModesTest, ADragOverALineOfTheManualMakesOneHighlightO
     PVSelectionView *selection = toolbar->selectionViewForPage(0);
     ASSERT_NE(selection, nullptr);
     EXPECT_EQ(selection->parentWidget(), page);
-    EXPECT_TRUE(reader->isControllerLocked());
+    EXPECT_TRUE(reader->locks()->isControllerLocked());
 
     // "Abstract Syntax Notation One (ASN.1) library" of the title page's second line.
     const auto words = PDFFixtureBuilder::pdftotextWords(path, 1);
@@ -205,7 +207,7 @@ TEST_F(AnnotationSelectionModesTest, ADragOverALineOfTheManualMakesOneHighlightO
     PVAnnotationMenu::setMenuAnnotation(page, nullptr);
     toolbar->setToolbarMode(PVAnnotationToolbar::ModeNone);
     EXPECT_TRUE(toolbar->selectionViews().isEmpty());
-    EXPECT_FALSE(reader->isControllerLocked());
+    EXPECT_FALSE(reader->locks()->isControllerLocked());
 }
 
 TEST_F(AnnotationSelectionModesTest, TapsPlaceNotesInsideThePageAndTextBoxesTurnedWithIt)
@@ -280,7 +282,7 @@ TEST_F(AnnotationSelectionModesTest, NewMarksAreMadeAsTheDocumentsOverrideClasse
     selectionModesTap(toolbar->selectionViewForPage(0), QPointF(300, 500));
     ASSERT_EQ(live(document, PVAnnotationTypeNote).size(), 1);
     EXPECT_NE(std::dynamic_pointer_cast<SelectionModesAppNote>(live(document, PVAnnotationTypeNote).first()), nullptr);
-    reader->dismissPopoverAnimated(false);
+    reader->presentation()->dismissPopoverAnimated(false);
 
     toolbar->setToolbarMode(PVAnnotationToolbar::ModeFreeText);
     selectionModesTap(toolbar->selectionViewForPage(0), QPointF(200, 300));

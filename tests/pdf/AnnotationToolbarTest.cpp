@@ -8,6 +8,7 @@
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVReaderLocks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/Annotations/PVStampAnnotation.h"
 #include "pdf/Helper/PVGeometry.h"
@@ -185,7 +186,7 @@ TEST_F(AnnotationToolbarTest, StrokesOnAReaderPageBecomeInkShapesAndLinesSavedIn
     // Sketch: red three times, blue, red; every stroke by mouse, the blue one by pen.
     toolbarClick(toolbar, toolbar->actionForMode(PVAnnotationToolbar::ModeInk));
     ASSERT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeInk);
-    EXPECT_TRUE(reader->isControllerLocked());
+    EXPECT_TRUE(reader->locks()->isControllerLocked());
     EXPECT_FALSE(reader->documentController()->internalTapGesturesEnabled());
     PVPageView *pageView = reader->pageViewForPage(0);
     ASSERT_NE(pageView, nullptr);
@@ -208,7 +209,7 @@ TEST_F(AnnotationToolbarTest, StrokesOnAReaderPageBecomeInkShapesAndLinesSavedIn
     EXPECT_TRUE(toolbar->undoItem()->isEnabled());
     toolbarClick(toolbar, toolbar->doneDrawingItem());
     EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeNone);
-    EXPECT_FALSE(reader->isControllerLocked());
+    EXPECT_FALSE(reader->locks()->isControllerLocked());
     EXPECT_TRUE(reader->documentController()->internalTapGesturesEnabled());
     EXPECT_EQ(PVAnnotationToolbar::lastUsedColorForAnnotationTypeString("Ink"), red);
     EXPECT_EQ(PVAnnotationToolbar::lastUsedGlobalColors().value(0), red);
@@ -329,9 +330,9 @@ TEST_F(AnnotationToolbarTest, UndoRunsAcrossPagesAndHidingMidDrawingGivesTheRead
     grabBoth(QStringLiteral("annotation-drawing-bar"));
 
     // Hidden while drawing: the strokes go, the reader takes taps again and is unlocked.
-    EXPECT_TRUE(reader->isControllerLocked());
+    EXPECT_TRUE(reader->locks()->isControllerLocked());
     toolbar->hideToolbar();
-    EXPECT_FALSE(reader->isControllerLocked());
+    EXPECT_FALSE(reader->locks()->isControllerLocked());
     EXPECT_TRUE(reader->documentController()->internalTapGesturesEnabled());
     EXPECT_TRUE(toolbar->drawViews().isEmpty());
     EXPECT_TRUE(reader->document()->documentProviders().value(0)->annotationParser()->dirtyAnnotations().isEmpty());
@@ -460,7 +461,7 @@ TEST_F(AnnotationToolbarTest, SignatureModeOpensThePagesSignatureMenuWhereThePag
         PVSelectionView *selection = toolbar->selectionViewForPage(0);
         ASSERT_NE(selection, nullptr);
         ASSERT_TRUE(selection->isVisible());
-        ASSERT_TRUE(reader->isControllerLocked());
+        ASSERT_TRUE(reader->locks()->isControllerLocked());
         // Nothing opens before the page is tapped.
         for (auto *shown : reader->window()->findChildren<PVSignatureViewController *>())
             EXPECT_FALSE(shown->isVisible());
@@ -471,7 +472,7 @@ TEST_F(AnnotationToolbarTest, SignatureModeOpensThePagesSignatureMenuWhereThePag
         }
         EXPECT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeNone));
         EXPECT_TRUE(toolbar->selectionViews().isEmpty());
-        EXPECT_FALSE(reader->isControllerLocked());
+        EXPECT_FALSE(reader->locks()->isControllerLocked());
         ASSERT_TRUE(menu->isMenuVisible());
         EXPECT_EQ(menu->menuItemTitles(), QStringList({"My Signature", "Customer Signature"}));
         EXPECT_EQ(menu->targetView(), pageView);

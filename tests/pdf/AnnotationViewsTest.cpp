@@ -6,6 +6,8 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/Helper/PVGeometry.h"
@@ -412,17 +414,17 @@ TEST_F(AnnotationViewsTest, AClickOnALinkTurnsToItsPageAndElsewhereTogglesTheBar
     auto reader = showReader(document);
     PVPageView *page = reader->pageViewForPage(0);
     ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() == 1; }));
-    const bool bars = reader->isHUDVisible();
+    const bool bars = reader->hud()->isHUDVisible();
     // Just beside the link (within its grown area) counts as the link.
     const double scale = page->width() / 612.0;
     linkViewsClick(page->scrollView()->viewport(), viewportPointOf(page, link, QPointF(100 * scale + 8, 0)));
     ASSERT_TRUE(TestWait::until([&] { return reader->page() == 3; }, 20000));
-    EXPECT_EQ(reader->isHUDVisible(), bars);
+    EXPECT_EQ(reader->hud()->isHUDVisible(), bars);
     EXPECT_EQ(linkViews(reader->pageViewForPage(3)).size(), 0);
     // Far from any link a click only toggles the bars.
     PVPageView *third = reader->pageViewForPage(3);
     linkViewsClick(third->scrollView()->viewport(), QPointF(third->mapTo(third->scrollView()->viewport(), QPoint(300, 300))));
-    EXPECT_TRUE(TestWait::until([&] { return reader->isHUDVisible() != bars; }, 20000));
+    EXPECT_TRUE(TestWait::until([&] { return reader->hud()->isHUDVisible() != bars; }, 20000));
     EXPECT_EQ(reader->page(), 3u);
 }
 
@@ -512,9 +514,9 @@ TEST_F(AnnotationMarksTest, ANoteTapShowsItsTextOnlyWhenItHasSomeAndAFormFieldRu
     ASSERT_TRUE(withText && empty && below);
 
     // The empty note is no tap target: the bars toggle.
-    const bool bars = reader.isHUDVisible();
+    const bool bars = reader.hud()->isHUDVisible();
     linkViewsClick(viewport, viewportPointOfPDF(page, QPointF(412, 412)));
-    ASSERT_TRUE(TestWait::until([&] { return reader.isHUDVisible() != bars; }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return reader.hud()->isHUDVisible() != bars; }, 20000));
     EXPECT_FALSE(menu->isMenuVisible());
     EXPECT_FALSE(recorder.tapped.contains(empty));
 
@@ -524,12 +526,12 @@ TEST_F(AnnotationMarksTest, ANoteTapShowsItsTextOnlyWhenItHasSomeAndAFormFieldRu
     ASSERT_TRUE(TestWait::until([&] { return PVAnnotationMenu::menuAnnotation(page) == withText; }, 20000));
     EXPECT_EQ(recorder.tapped, QList<PVAnnotationRef>{withText});
     if (OVIsPadIdiom())
-        EXPECT_NE(reader.popoverController(), nullptr);
+        EXPECT_NE(reader.presentation()->popoverController(), nullptr);
     else
         EXPECT_TRUE(menu->isMenuVisible() && menu->menuItemTitles().contains(QStringLiteral("Note...")));
     TestWait::processEventsFor(QApplication::doubleClickInterval() + 100);
-    EXPECT_EQ(reader.isHUDVisible(), !bars);
-    reader.dismissPopoverAnimated(false);
+    EXPECT_EQ(reader.hud()->isHUDVisible(), !bars);
+    reader.presentation()->dismissPopoverAnimated(false);
     menu->setMenuVisible(false, false);
     QApplication::processEvents();
 

@@ -2,6 +2,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "ui/OVThemeManager.h"
@@ -81,7 +82,7 @@ protected:
         auto reader = std::make_unique<PVViewController>(document);
         reader->documentController()->setPageTransition(1);
         reader->documentController()->setScrollDirection(1);
-        reader->setThumbnailBarMode(PVThumbnailBarMode::None);
+        reader->hud()->setThumbnailBarMode(PVThumbnailBarMode::None);
         if (configure)
             configure(*reader);
         reader->resize(size);

@@ -4,6 +4,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVBookmarkViewController.h"
 #include "pdf/ui/Controller/PVContainerViewController.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "ui/OVSegmentedControl.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
@@ -159,8 +160,8 @@ TEST_F(OutlineScreenTest, TapsOnTheReadersOutlineButtonOpenSectionsFilterAndGoTo
         return button && button->isVisible();
     }));
     outlineClick(button, button->rect().center());
-    ASSERT_NE(reader->popoverController(), nullptr);
-    auto *container = reader->popoverController()->findChild<PVContainerViewController *>();
+    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
+    auto *container = reader->presentation()->popoverController()->findChild<PVContainerViewController *>();
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container->titles(), (QStringList{"Outline", "Bookmarks", "Annotations"}));
     auto *outline = qobject_cast<PVOutlineViewController *>(container->visibleViewController());
@@ -214,7 +215,7 @@ TEST_F(OutlineScreenTest, TapsOnTheReadersOutlineButtonOpenSectionsFilterAndGoTo
 
     // A tap on the found entry goes to its page and closes the screen.
     outlineClick(table->viewport(), table->visualItemRect(table->item(0)).center());
-    EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController() || !reader->popoverController()->isPopoverVisible(); }));
+    EXPECT_TRUE(TestWait::until([&] { return !reader->presentation()->popoverController() || !reader->presentation()->popoverController()->isPopoverVisible(); }));
     EXPECT_TRUE(TestWait::until([&] { return reader->visiblePageNumbers().contains(6u); }))
         << reader->page() << " " << recorder.tapped.size();
 }

@@ -2,6 +2,8 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVPageViewController.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderLocks.h"
 #include "pdf/ui/Controller/PVTransitionHelper.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -87,7 +89,7 @@ protected:
         reader->documentController()->setPageTransition(2);
         reader->documentController()->setPageMode(PVPageMode(pageMode));
         reader->documentController()->setDoublePageModeOnFirstPage(pairFirst);
-        reader->setThumbnailBarMode(PVThumbnailBarMode::None);
+        reader->hud()->setThumbnailBarMode(PVThumbnailBarMode::None);
         reader->resize(size);
         reader->show();
         EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
@@ -191,7 +193,7 @@ TEST_F(PageCurlTest, SetPageTurnsOnlyToAnotherPairAndNeverWhileZoomedIn)
     EXPECT_FALSE(controller->curlView()->isTurning());
     EXPECT_EQ(curlPages(controller->viewControllers()), QList<quint64>({1, 2}));
     controller->scrollView()->setZoomScale(1, false);
-    reader->setViewLockEnabled(true);
+    reader->locks()->setViewLockEnabled(true);
     EXPECT_FALSE(controller->gestureRecognizerShouldBegin());
 }
 

@@ -12,6 +12,9 @@
 #include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
+#include "pdf/ui/Controller/PVReaderStyle.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVReaderSearch.h"
@@ -219,7 +222,7 @@ TEST_F(ReaderBarsTest, TheNavigationBarsLookComesBackWhenTheReaderLeavesOrIsCove
     // Pushed: the bar takes the reader's black translucent style, fading across; the shell's
     // colours stay.
     push(reader);
-    EXPECT_EQ(reader->internalNavigationController(), navigation.get());
+    EXPECT_EQ(reader->style()->internalNavigationController(), navigation.get());
     EXPECT_EQ(navigation->barStyle(), OVNavigationController::BarStyleBlack);
     EXPECT_TRUE(navigation->isTranslucent());
     EXPECT_EQ(navigation->barTintColorSet(), shellTint);
@@ -263,7 +266,7 @@ TEST_F(ReaderBarsTest, TheNavigationBarsLookComesBackWhenTheReaderLeavesOrIsCove
     // A reader told not to restore leaves its look behind.
     makeReader();
     navigation->setTranslucent(false);
-    reader->setShouldRestoreNavigationBarStyle(false);
+    reader->style()->setShouldRestoreNavigationBarStyle(false);
     push(reader);
     delete navigation->popViewControllerAnimated(false);
     QApplication::processEvents();
@@ -280,14 +283,14 @@ TEST_F(ReaderBarsTest, AReaderInsideAnotherStackScreenLeavesTheBarAloneUnlessItU
     navigation->setTranslucent(false);
     push(container);
     ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
-    EXPECT_EQ(reader->internalNavigationController(), nullptr);
+    EXPECT_EQ(reader->style()->internalNavigationController(), nullptr);
     EXPECT_FALSE(navigation->isTranslucent());
 
     reader->hide();
     reader->bars()->setUseParentNavigationBar(true);
     reader->show();
     ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
-    EXPECT_EQ(reader->internalNavigationController(), navigation.get());
+    EXPECT_EQ(reader->style()->internalNavigationController(), navigation.get());
     EXPECT_TRUE(navigation->isTranslucent());
     delete navigation->popViewControllerAnimated(false);
     QApplication::processEvents();
@@ -304,7 +307,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_reader && event->type() == QEvent::Hide)
-            stacks.append(m_reader->internalNavigationController());
+            stacks.append(m_reader->style()->internalNavigationController());
         return false;
     }
     QList<OVNavigationController *> stacks;
@@ -319,7 +322,7 @@ TEST_F(ReaderBarsTest, AStackClosedWithTheReaderOnTopHidesItWithoutReachingIntoT
 {
     makeReader();
     push(reader);
-    ASSERT_EQ(reader->internalNavigationController(), navigation.get());
+    ASSERT_EQ(reader->style()->internalNavigationController(), navigation.get());
     BarsHideWatch watch(reader);
     // The window goes: its children hide while only a widget is left of the stack.
     navigation.reset();
@@ -399,9 +402,9 @@ TEST_F(ReaderBarsTest, SearchForStringOpensTheSearchWithTheTextAtTheSearchButton
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
     makeReader();
     push(reader);
-    ASSERT_TRUE(reader->isHUDVisible());
+    ASSERT_TRUE(reader->hud()->isHUDVisible());
     reader->search()->searchForString(QStringLiteral("runway"), false);
-    PVPopoverController *popover = reader->popoverController();
+    PVPopoverController *popover = reader->presentation()->popoverController();
     ASSERT_NE(popover, nullptr);
     auto *search = qobject_cast<PVSearchViewController *>(popover->contentViewController());
     ASSERT_NE(search, nullptr);
@@ -413,15 +416,15 @@ TEST_F(ReaderBarsTest, SearchForStringOpensTheSearchWithTheTextAtTheSearchButton
     EXPECT_LE(popover->geometry().left(), buttonBottom.x());
     EXPECT_GE(popover->geometry().right(), buttonBottom.x());
     grabBothThemes(QStringLiteral("reader-search-for-string"));
-    reader->dismissPopoverAnimated(false);
+    reader->presentation()->dismissPopoverAnimated(false);
 
     // With the controls hidden they come back, and the search on the next turn.
-    reader->hideControlsAnimated(false);
-    ASSERT_FALSE(reader->isHUDVisible());
+    reader->hud()->hideControlsAnimated(false);
+    ASSERT_FALSE(reader->hud()->isHUDVisible());
     reader->search()->searchForString(QStringLiteral("taxiway"), false);
-    EXPECT_TRUE(reader->isHUDVisible());
-    EXPECT_TRUE(TestWait::until([&] { return reader->popoverController() != nullptr; }));
-    search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
+    EXPECT_TRUE(reader->hud()->isHUDVisible());
+    EXPECT_TRUE(TestWait::until([&] { return reader->presentation()->popoverController() != nullptr; }));
+    search = qobject_cast<PVSearchViewController *>(reader->presentation()->popoverController()->contentViewController());
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->searchText(), QStringLiteral("taxiway"));
 }
@@ -434,13 +437,13 @@ TEST_F(ReaderBarsTest, TheMasterIsTheTopSheetsScreenAndCloseModalViewTakesThatSh
     EXPECT_EQ(reader->masterViewController(), reader.data());
     useTestClock();
     auto *screen = new BarsScreen(QStringLiteral("Sheet"));
-    ASSERT_TRUE(reader->presentModalViewController(screen, false, true, false, {}));
+    ASSERT_TRUE(reader->presentation()->presentModalViewController(screen, false, true, false, {}));
     now = now.addMSecs(1000);
     OVClock::timeDidChange();
-    ASSERT_TRUE(TestWait::until([&] { return reader->modalController() && reader->modalController()->isVisible(); }));
+    ASSERT_TRUE(TestWait::until([&] { return reader->presentation()->modalController() && reader->presentation()->modalController()->isVisible(); }));
     EXPECT_EQ(reader->masterViewController(), screen);
-    const QPointer<PVPopoverController> sheet = reader->modalController();
-    reader->closeModalView();
+    const QPointer<PVPopoverController> sheet = reader->presentation()->modalController();
+    reader->presentation()->closeModalView();
     EXPECT_TRUE(TestWait::until([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return sheet.isNull() || !sheet->isPopoverVisible();
@@ -460,32 +463,32 @@ TEST_F(ReaderBarsTest, APopoverTakesItsOptionsPassThroughViewsAndWillDismissBloc
     makeReader();
     push(reader);
     int changes = 0;
-    QObject::connect(reader, &PVViewController::popoverControllerChanged, reader, [&] { ++changes; });
+    QObject::connect(reader->presentation(), &PVReaderPresentation::popoverControllerChanged, reader, [&] { ++changes; });
 
     // Without the option the reader's navigation bar lets presses through; one view given alone
     // is taken as a list of one, and then only it.
     auto *first = qobject_cast<PVPopoverController *>(
-        reader->presentViewControllerModalOrPopover(new BarsScreen(QStringLiteral("First")), false, false, false, reader, {}));
+        reader->presentation()->presentViewControllerModalOrPopover(new BarsScreen(QStringLiteral("First")), false, false, false, reader, {}));
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->passthroughViews().contains(navigation->navigationBar()));
     int willDismiss = 0;
     const std::function<void(PVPopoverController *)> block = [&willDismiss](PVPopoverController *) { ++willDismiss; };
     const QPointer<PVPopoverController> firstGuard(first);
-    auto *second = qobject_cast<PVPopoverController *>(reader->presentViewControllerModalOrPopover(
+    auto *second = qobject_cast<PVPopoverController *>(reader->presentation()->presentViewControllerModalOrPopover(
         new BarsScreen(QStringLiteral("Second")), false, false, false, reader,
         {{QStringLiteral("PVPresentOptionPassthroughViews"), QVariant::fromValue<QWidget *>(reader->bars()->rightToolbar())},
          {QStringLiteral("PVPresentOptionWillDismissBlock"), QVariant::fromValue(block)}}));
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(firstGuard.isNull() || !firstGuard->isPopoverVisible()) << "one popover at a time";
-    EXPECT_EQ(reader->popoverController(), second);
+    EXPECT_EQ(reader->presentation()->popoverController(), second);
     EXPECT_EQ(second->passthroughViews(), QList<QWidget *>{reader->bars()->rightToolbar()});
     EXPECT_GE(changes, 2);
 
     // Kept as another one comes: the old goes at once and its block runs once.
-    reader->setPopoverController(nullptr);
+    reader->presentation()->setPopoverController(nullptr);
     EXPECT_FALSE(second->isPopoverVisible());
     EXPECT_EQ(willDismiss, 1);
-    reader->dismissPopoverAnimated(false);
+    reader->presentation()->dismissPopoverAnimated(false);
     EXPECT_EQ(willDismiss, 1);
 }
 
@@ -495,12 +498,12 @@ TEST_F(ReaderBarsTest, HighlightsAreFoundPerPageIteratedOnlyWhileHighlightingAnd
     makeReader();
     push(reader);
     reader->search()->searchForString(QStringLiteral("runway"), false);
-    auto *search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
+    auto *search = qobject_cast<PVSearchViewController *>(reader->presentation()->popoverController()->contentViewController());
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(TestWait::until([&] { return search->searchStatus() == PVSearchStatusFinished; }, 60000));
     const QList<PVSearchResultRef> results = *search->searchResults();
     ASSERT_EQ(results.size(), 3);
-    reader->dismissPopoverAnimated(false);
+    reader->presentation()->dismissPopoverAnimated(false);
     reader->search()->clearHighlightedSearchResults();
     QApplication::processEvents();
 
@@ -546,23 +549,23 @@ TEST_F(ReaderBarsTest, ALinkedDocumentsReaderTakesTheReadingAndBarSettingsButNot
     const QColor tint(0x1f, 0x7a, 0x4d);
     reader->documentController()->setImageSelectionEnabled(false);
     reader->bars()->setUseBorderedToolbarStyle(true);
-    reader->setNavigationBarStyle(0);
-    reader->setTransparentHUD(false);
-    reader->setShouldHideNavigationBarWithHUD(false);
-    reader->setShouldHideStatusBarWithHUD(false);
-    reader->setTintColor(tint);
-    reader->setShouldTintAlertView(false);
+    reader->style()->setNavigationBarStyle(0);
+    reader->style()->setTransparentHUD(false);
+    reader->style()->setShouldHideNavigationBarWithHUD(false);
+    reader->style()->setShouldHideStatusBarWithHUD(false);
+    reader->style()->setTintColor(tint);
+    reader->style()->setShouldTintAlertView(false);
     reader->documentController()->setCreateAnnotationMenuEnabled(false);
     reader->documentController()->setLinkAction(0);
     const std::unique_ptr<PVViewController> made = reader->createNewControllerForDocument(reader->document());
     EXPECT_FALSE(made->documentController()->isImageSelectionEnabled());
     EXPECT_TRUE(made->bars()->useBorderedToolbarStyle());
-    EXPECT_EQ(made->navigationBarStyle(), 0);
-    EXPECT_FALSE(made->isTransparentHUD());
-    EXPECT_FALSE(made->shouldHideNavigationBarWithHUD());
-    EXPECT_FALSE(made->shouldHideStatusBarWithHUD());
-    EXPECT_EQ(made->tintColor(), tint);
-    EXPECT_FALSE(made->shouldTintAlertView());
+    EXPECT_EQ(made->style()->navigationBarStyle(), 0);
+    EXPECT_FALSE(made->style()->isTransparentHUD());
+    EXPECT_FALSE(made->style()->shouldHideNavigationBarWithHUD());
+    EXPECT_FALSE(made->style()->shouldHideStatusBarWithHUD());
+    EXPECT_EQ(made->style()->tintColor(), tint);
+    EXPECT_FALSE(made->style()->shouldTintAlertView());
     EXPECT_FALSE(made->documentController()->isCreateAnnotationMenuEnabled());
     EXPECT_EQ(made->documentController()->linkAction(), 0);
     EXPECT_EQ(made->delegate(), nullptr);
@@ -570,9 +573,9 @@ TEST_F(ReaderBarsTest, ALinkedDocumentsReaderTakesTheReadingAndBarSettingsButNot
     // Not on screen: no popover, the error told, the screen left to its owner.
     TestLogCapture log;
     BarsScreen screen(QStringLiteral("Nowhere"));
-    EXPECT_EQ(reader->presentViewControllerModalOrPopover(&screen, false, false, false, nullptr, {}), nullptr);
+    EXPECT_EQ(reader->presentation()->presentViewControllerModalOrPopover(&screen, false, false, false, nullptr, {}), nullptr);
     EXPECT_TRUE(log.contains(QStringLiteral("Popovers cannot be presented from a view which does not have a window.")));
-    EXPECT_EQ(reader->popoverController(), nullptr);
+    EXPECT_EQ(reader->presentation()->popoverController(), nullptr);
     EXPECT_EQ(screen.parentWidget(), nullptr);
 }
 
@@ -645,25 +648,25 @@ TEST_F(ReaderBarsTest, NamedActionsWithoutAPageOpenTheBrightnessAndSearchScreens
     const auto run = [&](const QString &name) { return reader->links()->executePDFAction(std::make_shared<PVActionNamed>(name), link, 0); };
 
     EXPECT_FALSE(run(QStringLiteral("Brightness")));
-    ASSERT_NE(reader->popoverController(), nullptr);
-    EXPECT_NE(qobject_cast<PVBrightnessViewController *>(reader->popoverController()->contentViewController()), nullptr);
+    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
+    EXPECT_NE(qobject_cast<PVBrightnessViewController *>(reader->presentation()->popoverController()->contentViewController()), nullptr);
     // The card hangs beside the link's rectangle.
-    const QRect card = reader->popoverController()->geometry();
+    const QRect card = reader->presentation()->popoverController()->geometry();
     const QRect target = QRectF(QPointF(reader->mapTo(navigation.get(), link.topLeft().toPoint())), link.size()).toRect();
     EXPECT_FALSE(card.intersects(target.adjusted(2, 2, -2, -2))) << "beside, not over the link";
 
-    const QPointer<PVPopoverController> brightness = reader->popoverController();
+    const QPointer<PVPopoverController> brightness = reader->presentation()->popoverController();
     EXPECT_FALSE(run(QStringLiteral("Search")));
     EXPECT_TRUE(brightness.isNull() || !brightness->isPopoverVisible());
-    ASSERT_NE(reader->popoverController(), nullptr);
-    EXPECT_NE(qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController()), nullptr);
+    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
+    EXPECT_NE(qobject_cast<PVSearchViewController *>(reader->presentation()->popoverController()->contentViewController()), nullptr);
 
     // This file has no outline: nothing opens (an informational line only), and it is no unknown
     // command.
-    const QPointer<PVPopoverController> search = reader->popoverController();
+    const QPointer<PVPopoverController> search = reader->presentation()->popoverController();
     TestLogCapture log;
     EXPECT_FALSE(run(QStringLiteral("Outline")));
-    EXPECT_EQ(reader->popoverController(), search.data());
+    EXPECT_EQ(reader->presentation()->popoverController(), search.data());
     EXPECT_FALSE(log.contains(QStringLiteral("not recognized")));
 }
 
@@ -698,12 +701,12 @@ TEST_F(ReaderBarsTest, TheSideScreensTheOutlinesCellTheHighlightsAndALinkedFiles
     makeReader();
     push(reader);
     reader->search()->searchForString(QStringLiteral("runway"), false);
-    auto *search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
+    auto *search = qobject_cast<PVSearchViewController *>(reader->presentation()->popoverController()->contentViewController());
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(TestWait::until([&] { return search->searchStatus() == PVSearchStatusFinished; }, 60000));
     const QList<PVSearchResultRef> results = *search->searchResults();
     ASSERT_FALSE(results.isEmpty());
-    reader->dismissPopoverAnimated(false);
+    reader->presentation()->dismissPopoverAnimated(false);
     reader->search()->clearHighlightedSearchResults();
     QApplication::processEvents();
     const QString linked = QDir(homePath()).filePath(QStringLiteral("Linked.pdf"));
@@ -762,9 +765,9 @@ TEST_F(ReaderBarsTest, TheSideScreensTheOutlinesCellTheHighlightsAndALinkedFiles
     // The crew's path: the Brightness link opens the app's screen.
     ASSERT_TRUE(reader->setOverrideClassNames({{QStringLiteral("PVBrightnessViewController"), QStringLiteral("BarsOwnBrightness")}}));
     reader->links()->executePDFAction(std::make_shared<PVActionNamed>(QStringLiteral("Brightness")), QRectF(300, 400, 120, 30), 0);
-    ASSERT_NE(reader->popoverController(), nullptr);
-    EXPECT_NE(dynamic_cast<BarsOwnBrightness *>(reader->popoverController()->contentViewController()), nullptr);
-    reader->dismissPopoverAnimated(false);
+    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
+    EXPECT_NE(dynamic_cast<BarsOwnBrightness *>(reader->presentation()->popoverController()->contentViewController()), nullptr);
+    reader->presentation()->dismissPopoverAnimated(false);
 
     // A name of no known class falls back to the framework's class with an error line.
     TestLogCapture log;

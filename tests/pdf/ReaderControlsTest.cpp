@@ -1,5 +1,8 @@
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
+#include "pdf/ui/Controller/PVReaderStyle.h"
 #include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "pdf/ui/Controller/PVContainerViewController.h"
@@ -163,7 +166,7 @@ protected:
         return reader;
     }
     QWidget *barButton(QAction *item) { return TestScreens::visibleBarButton(navigation.get(), item); }
-    PVPopoverController *openPopover() const { return reader ? reader->popoverController() : nullptr; }
+    PVPopoverController *openPopover() const { return reader ? reader->presentation()->popoverController() : nullptr; }
     PVActionSheet *openSheet() const
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -865,24 +868,24 @@ TEST_F(ReaderControlsTest, TitlesAndPageLabelsFromTheFileShowAsTheirTextNeverAsM
         PDFFixtureBuilder::handMadePDF(pages, {}, "/PageLabels << /Nums [0 << /P (" + markup.toLatin1() + ") >>] >>")));
     document->setTitle(markup);
     reader = new PVViewController(document);
-    reader->setDocumentLabelEnabled(true);
+    reader->hud()->setDocumentLabelEnabled(true);
     reader->setWindowTitle(document->title());
     navigation->pushViewController(reader, false);
     ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
-    ASSERT_NE(reader->documentLabel(), nullptr);
-    EXPECT_TRUE(reader->documentLabel()->isVisible());
-    EXPECT_EQ(reader->documentLabel()->label()->text(), markup);
-    EXPECT_EQ(reader->documentLabel()->label()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(reader->pageLabel()->label()->text(), markup + QStringLiteral(" (1 of 3)"));
-    EXPECT_EQ(reader->pageLabel()->label()->textFormat(), Qt::PlainText);
+    ASSERT_NE(reader->hud()->documentLabel(), nullptr);
+    EXPECT_TRUE(reader->hud()->documentLabel()->isVisible());
+    EXPECT_EQ(reader->hud()->documentLabel()->label()->text(), markup);
+    EXPECT_EQ(reader->hud()->documentLabel()->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(reader->hud()->pageLabel()->label()->text(), markup + QStringLiteral(" (1 of 3)"));
+    EXPECT_EQ(reader->hud()->pageLabel()->label()->textFormat(), Qt::PlainText);
     EXPECT_EQ(navigation->titleLabel()->text(), markup);
     EXPECT_EQ(navigation->titleLabel()->textFormat(), Qt::PlainText);
     // The text is cut to the HUD's width less 18 margins, and the badge adds 8 margins round it:
     // 10 margins (20 points) narrower than the HUD.
     document->setTitle(QString(400, QLatin1Char('W')));
-    reader->documentLabel()->updateAnimated(false);
-    EXPECT_EQ(reader->documentLabel()->width(), reader->HUDView()->width() - 20);
-    EXPECT_EQ(reader->documentLabel()->geometry().center().y() + 1, int(reader->contentRect().top()) + 25);
+    reader->hud()->documentLabel()->updateAnimated(false);
+    EXPECT_EQ(reader->hud()->documentLabel()->width(), reader->HUDView()->width() - 20);
+    EXPECT_EQ(reader->hud()->documentLabel()->geometry().center().y() + 1, int(reader->contentRect().top()) + 25);
     grab(QStringLiteral("reader-labels"));
 
     PVGrayBackgroundLabel plain;
@@ -1125,8 +1128,8 @@ TEST_F(ReaderControlsTest, ThePageLabelNamesThePageItsPairAndTheDocumentsOwnLabe
         reader.show();
         ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled(); }));
         reader.setPage(c.page, false);
-        ASSERT_TRUE(TestWait::until([&] { return reader.pageLabel()->label()->text() == c.expected; }))
-            << c.expected.toStdString() << " / " << reader.pageLabel()->label()->text().toStdString();
+        ASSERT_TRUE(TestWait::until([&] { return reader.hud()->pageLabel()->label()->text() == c.expected; }))
+            << c.expected.toStdString() << " / " << reader.hud()->pageLabel()->label()->text().toStdString();
     }
 }
 
@@ -1178,10 +1181,10 @@ TEST_F(ReaderControlsTest, DarkHUDAndStatusBarStyleTables)
     };
     for (const Case &c : cases) {
         OVUserDefaults::standardUserDefaults()->setString(c.phone ? QStringLiteral("phone") : QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
-        reader->setTransparentHUD(c.transparent);
-        reader->setTintColor(c.tint);
-        reader->setNavigationBarStyle(c.barStyle);
-        EXPECT_EQ(reader->isDarkHUD(), c.dark) << c.what;
+        reader->style()->setTransparentHUD(c.transparent);
+        reader->style()->setTintColor(c.tint);
+        reader->style()->setNavigationBarStyle(c.barStyle);
+        EXPECT_EQ(reader->style()->isDarkHUD(), c.dark) << c.what;
     }
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
 
@@ -1198,18 +1201,18 @@ TEST_F(ReaderControlsTest, DarkHUDAndStatusBarStyleTables)
     };
     for (const Style &c : styles) {
         OVUserDefaults::standardUserDefaults()->setString(c.phone ? QStringLiteral("phone") : QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
-        reader->setStatusBarStyleSetting(c.setting);
-        EXPECT_EQ(reader->statusBarStyleSetting(), c.setting);
-        EXPECT_EQ(reader->shouldHideStatusBarWithHUD(), c.hideStatusBar) << c.setting;
-        EXPECT_EQ(reader->isTransparentHUD(), c.transparent) << c.setting;
-        EXPECT_EQ(reader->shouldHideNavigationBarWithHUD(), c.hideBar) << c.setting;
-        EXPECT_EQ(reader->navigationBarStyle(), c.barStyle) << c.setting;
+        reader->style()->setStatusBarStyleSetting(c.setting);
+        EXPECT_EQ(reader->style()->statusBarStyleSetting(), c.setting);
+        EXPECT_EQ(reader->style()->shouldHideStatusBarWithHUD(), c.hideStatusBar) << c.setting;
+        EXPECT_EQ(reader->style()->isTransparentHUD(), c.transparent) << c.setting;
+        EXPECT_EQ(reader->style()->shouldHideNavigationBarWithHUD(), c.hideBar) << c.setting;
+        EXPECT_EQ(reader->style()->navigationBarStyle(), c.barStyle) << c.setting;
     }
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
     // Setting 4 under a light tint on the tablet: an opaque bar, not dark.
-    reader->setTintColor(QColor(0xf0, 0xf0, 0xd0));
-    reader->setStatusBarStyleSetting(4);
-    EXPECT_FALSE(reader->isDarkHUD());
+    reader->style()->setTintColor(QColor(0xf0, 0xf0, 0xd0));
+    reader->style()->setStatusBarStyleSetting(4);
+    EXPECT_FALSE(reader->style()->isDarkHUD());
 }
 
 TEST_F(ReaderControlsTest, PresentedScreensTakeTheReadersLookAndTheCardItsTintOrTheDarkHUDsGrey)
@@ -1249,11 +1252,11 @@ TEST_F(ReaderControlsTest, PresentedScreensTakeTheReadersLookAndTheCardItsTintOr
     // A tint reaches the card, the screen and the reader's own bars, not the shell's bar.
     const QColor barTint = navigation->barTintColor();
     const QColor tint(0x1f, 0x7a, 0x4d);
-    reader->setTintColor(tint);
+    reader->style()->setTintColor(tint);
     EXPECT_EQ(reader->bars()->rightToolbar()->tintColor(), tint);
     EXPECT_EQ(navigation->barTintColor(), barTint);
-    reader->setShouldTintAlertView(false);
-    EXPECT_FALSE(reader->alertViewTintColor().isValid());
+    reader->style()->setShouldTintAlertView(false);
+    EXPECT_FALSE(reader->style()->alertViewTintColor().isValid());
     controlsClick(barButton(styled));
     ASSERT_NE(openPopover(), nullptr);
     EXPECT_EQ(openPopover()->tintColor(), tint);
@@ -1263,7 +1266,7 @@ TEST_F(ReaderControlsTest, PresentedScreensTakeTheReadersLookAndTheCardItsTintOr
     controlsClick(barButton(styled));
 
     // Tinting off: the card keeps the theme's colour, the screen still takes the look.
-    reader->setShouldTintPopovers(false);
+    reader->style()->setShouldTintPopovers(false);
     controlsClick(barButton(styled));
     ASSERT_NE(openPopover(), nullptr);
     EXPECT_FALSE(openPopover()->tintColor().isValid());
@@ -1272,11 +1275,11 @@ TEST_F(ReaderControlsTest, PresentedScreensTakeTheReadersLookAndTheCardItsTintOr
 
     // A sheet is told it is no popover.
     auto *sheetScreen = new ControlsStyledScreen(QStringLiteral("Sheet"));
-    ASSERT_TRUE(reader->presentModalViewController(sheetScreen, false, true, false, {}));
+    ASSERT_TRUE(reader->presentation()->presentModalViewController(sheetScreen, false, true, false, {}));
     EXPECT_EQ(sheetScreen->styled, 1);
     EXPECT_FALSE(sheetScreen->inPopover);
     EXPECT_FALSE(sheetScreen->tintsToolbarButtons);
-    EXPECT_TRUE(TestWait::until([&] { return reader->modalController() != nullptr; }));
+    EXPECT_TRUE(TestWait::until([&] { return reader->presentation()->modalController() != nullptr; }));
     if (!startedAtNight)
         return;
     themes->nextTheme();

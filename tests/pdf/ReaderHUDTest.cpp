@@ -1,5 +1,8 @@
 #include "pdf/PVDocument.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
+#include "pdf/ui/Controller/PVReaderGrid.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderStyle.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
@@ -98,10 +101,10 @@ TEST_F(ReaderHUDTest, AClickOnThePageFadesTheHUDAndTheBarOutAndTheNextBringsThem
         GTEST_SKIP() << "libtasn1-doc is not installed";
     pushReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(kHUDManual))));
     ASSERT_TRUE(reader->setPage(2, false));
-    ASSERT_TRUE(reader->isHUDVisible());
+    ASSERT_TRUE(reader->hud()->isHUDVisible());
     EXPECT_EQ(reader->documentController()->HUDViewAnimation(), 1);
     ASSERT_TRUE(TestWait::until([&] { return reader->pageViewForPage(2) && reader->pageViewForPage(2)->isVisible(); }));
-    ASSERT_TRUE(TestWait::until([&] { return reader->pageLabel()->isVisible(); }));
+    ASSERT_TRUE(TestWait::until([&] { return reader->hud()->pageLabel()->isVisible(); }));
     EXPECT_TRUE(TestWait::until([&] { return !reader->pageViewForPage(2)->backgroundImage().isNull(); }, 60000));
     for (int theme = 0; theme < 2; ++theme) {
         TestWait::processEventsFor(30);
@@ -118,12 +121,12 @@ TEST_F(ReaderHUDTest, AClickOnThePageFadesTheHUDAndTheBarOutAndTheNextBringsThem
     QElapsedTimer clock;
     clock.start();
     hudClick(viewport, QPointF(page->mapTo(viewport, QPoint(page->width() / 2, page->height() - 40))));
-    ASSERT_TRUE(TestWait::until([&] { return !reader->isHUDVisible(); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->hud()->isHUDVisible(); }, 20000));
     EXPECT_EQ(delegate.calls, (QStringList{"shouldHide", "willHide"}));
-    EXPECT_TRUE(reader->isNavigationBarHidden());
+    EXPECT_TRUE(reader->hud()->isNavigationBarHidden());
     const int readerHeight = reader->height();
     ASSERT_TRUE(TestWait::until([&] { return navigation->navigationBar()->isHidden() && !reader->HUDView()->isVisible(); }, 20000));
-    EXPECT_GE(clock.elapsed(), PVViewController::kHUDAnimationDurationMs - 20);
+    EXPECT_GE(clock.elapsed(), PVReaderHUD::kHUDAnimationDurationMs - 20);
     EXPECT_EQ(delegate.calls.last(), "didHide animated");
     EXPECT_TRUE(TestWait::until([&] { return reader->height() > readerHeight; }));
     EXPECT_EQ(navigation->navigationBar()->graphicsEffect(), nullptr);
@@ -135,58 +138,58 @@ TEST_F(ReaderHUDTest, AClickOnThePageFadesTheHUDAndTheBarOutAndTheNextBringsThem
     page = reader->pageViewForPage(2);
     viewport = page->scrollView()->viewport();
     hudClick(viewport, QPointF(page->mapTo(viewport, QPoint(page->width() / 2, page->height() - 40))));
-    ASSERT_TRUE(TestWait::until([&] { return reader->isHUDVisible(); }, 20000));
-    EXPECT_FALSE(reader->isNavigationBarHidden());
+    ASSERT_TRUE(TestWait::until([&] { return reader->hud()->isHUDVisible(); }, 20000));
+    EXPECT_FALSE(reader->hud()->isNavigationBarHidden());
     EXPECT_FALSE(navigation->navigationBar()->isHidden());
     EXPECT_TRUE(reader->HUDView()->isVisible());
     ASSERT_TRUE(TestWait::until([&] { return barShown() && hudOpacity(reader->HUDView()) == 1.0; }, 20000));
     EXPECT_EQ(delegate.calls, (QStringList{"shouldShow", "willShow", "didShow animated"}));
-    EXPECT_TRUE(reader->pageLabel()->isVisible());
+    EXPECT_TRUE(reader->hud()->pageLabel()->isVisible());
 }
 
 TEST_F(ReaderHUDTest, TheDelegateAnEditedTextBoxAndADocumentThatCannotShowHoldTheHUD)
 {
     pushReader(pages(3));
-    ASSERT_TRUE(reader->isHUDVisible());
+    ASSERT_TRUE(reader->hud()->isHUDVisible());
 
     // Refused by the delegate, nothing changes; asked for the state it has, the answer is yes.
     delegate.allowHide = false;
-    EXPECT_FALSE(reader->setHUDVisible(false, false));
-    EXPECT_TRUE(reader->isHUDVisible());
+    EXPECT_FALSE(reader->hud()->setHUDVisible(false, false));
+    EXPECT_TRUE(reader->hud()->isHUDVisible());
     EXPECT_TRUE(barShown());
     delegate.allowHide = true;
-    EXPECT_TRUE(reader->setHUDVisible(true, false));
+    EXPECT_TRUE(reader->hud()->setHUDVisible(true, false));
 
     // Two nested edits: the HUD goes at the first start and comes back only after the second end;
     // meanwhile every change is refused.
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     center->postNotification(kPVViewControllerDidEnterEditingModeNotification);
     center->postNotification(kPVViewControllerDidEnterEditingModeNotification);
-    EXPECT_FALSE(reader->isHUDVisible());
-    EXPECT_EQ(reader->editModeCount(), 2);
+    EXPECT_FALSE(reader->hud()->isHUDVisible());
+    EXPECT_EQ(reader->hud()->editModeCount(), 2);
     ASSERT_TRUE(TestWait::until([&] { return !reader->HUDView()->isVisible(); }));
-    EXPECT_FALSE(reader->setHUDVisible(true, false));
+    EXPECT_FALSE(reader->hud()->setHUDVisible(true, false));
     center->postNotification(kPVViewControllerDidExitEditingModeNotification);
-    EXPECT_FALSE(reader->isHUDVisible());
+    EXPECT_FALSE(reader->hud()->isHUDVisible());
     EXPECT_FALSE(reader->HUDView()->isVisible());
     center->postNotification(kPVViewControllerDidExitEditingModeNotification);
-    EXPECT_TRUE(reader->isHUDVisible());
+    EXPECT_TRUE(reader->hud()->isHUDVisible());
     EXPECT_TRUE(reader->HUDView()->isVisible());
     ASSERT_TRUE(TestWait::until([&] { return hudOpacity(reader->HUDView()) == 1.0; }));
     // A hidden HUD stays hidden through an edit.
-    ASSERT_TRUE(reader->setHUDVisible(false, false));
+    ASSERT_TRUE(reader->hud()->setHUDVisible(false, false));
     center->postNotification(kPVViewControllerDidEnterEditingModeNotification);
     center->postNotification(kPVViewControllerDidExitEditingModeNotification);
-    EXPECT_FALSE(reader->isHUDVisible());
+    EXPECT_FALSE(reader->hud()->isHUDVisible());
     EXPECT_FALSE(reader->HUDView()->isVisible());
 
     // Over a document that cannot be shown, the HUD (and the way back) stays.
     navigation.reset();
     pushReader(std::shared_ptr<PVDocument>(PVDocument::documentWithData(QByteArray("not a PDF at all"))));
     ASSERT_FALSE(reader->document()->isValid());
-    ASSERT_TRUE(reader->isHUDVisible());
-    EXPECT_TRUE(reader->setHUDVisible(false, false));
-    EXPECT_TRUE(reader->isHUDVisible());
+    ASSERT_TRUE(reader->hud()->isHUDVisible());
+    EXPECT_TRUE(reader->hud()->setHUDVisible(false, false));
+    EXPECT_TRUE(reader->hud()->isHUDVisible());
     EXPECT_TRUE(reader->HUDView()->isVisible());
     EXPECT_TRUE(barShown());
 }
@@ -209,18 +212,18 @@ TEST_F(ReaderHUDTest, TheSlideTheStatusBarSettingAndAReaderThatLeavesTheBarAlone
                           Case{"the app manages the bar", 1, 2, false, false, false, false}}) {
         pushReader(pages(4), [&](PVViewController &r) {
             r.documentController()->setHUDViewAnimation(c.animation);
-            r.setStatusBarStyleSetting(c.statusBarStyle);
-            r.setToolbarEnabled(c.toolbarEnabled);
+            r.style()->setStatusBarStyleSetting(c.statusBarStyle);
+            r.hud()->setToolbarEnabled(c.toolbarEnabled);
         });
-        ASSERT_TRUE(reader->isHUDVisible()) << c.what;
-        ASSERT_TRUE(reader->setHUDVisible(false, true)) << c.what;
+        ASSERT_TRUE(reader->hud()->isHUDVisible()) << c.what;
+        ASSERT_TRUE(reader->hud()->setHUDVisible(false, true)) << c.what;
         EXPECT_EQ(navigation->isNavigationBarAnimating(), c.barSlides) << c.what;
         EXPECT_TRUE(TestWait::until([&] { return !reader->HUDView()->isVisible(); })) << c.what;
         EXPECT_TRUE(TestWait::until([&] { return navigation->navigationBar()->isHidden() == c.barGoes; })) << c.what;
-        EXPECT_EQ(reader->isNavigationBarHidden(), c.barGoes) << c.what;
-        ASSERT_TRUE(reader->setHUDVisible(true, true)) << c.what;
+        EXPECT_EQ(reader->hud()->isNavigationBarHidden(), c.barGoes) << c.what;
+        ASSERT_TRUE(reader->hud()->setHUDVisible(true, true)) << c.what;
         EXPECT_FALSE(navigation->navigationBar()->isHidden() && navigation->isNavigationBarHidden()) << c.what;
-        EXPECT_EQ(reader->isStatusBarHidden(), c.statusBarHiddenWhenShown) << c.what;
+        EXPECT_EQ(reader->hud()->isStatusBarHidden(), c.statusBarHiddenWhenShown) << c.what;
         EXPECT_TRUE(TestWait::until([&] { return barShown() && !navigation->isNavigationBarAnimating(); })) << c.what;
         navigation.reset();
     }
@@ -228,12 +231,12 @@ TEST_F(ReaderHUDTest, TheSlideTheStatusBarSettingAndAReaderThatLeavesTheBarAlone
     // A bar hidden by someone else while the HUD shows comes back when the HUD is shown again.
     pushReader(pages(4));
     navigation->setNavigationBarHidden(true, false);
-    EXPECT_TRUE(reader->setHUDVisible(true, true));
+    EXPECT_TRUE(reader->hud()->setHUDVisible(true, true));
     EXPECT_TRUE(barShown());
 
     // A reader that leaves the stack with its bar hidden gives the bar back.
     auto *root = navigation->rootViewController();
-    ASSERT_TRUE(reader->setHUDVisible(false, false));
+    ASSERT_TRUE(reader->hud()->setHUDVisible(false, false));
     ASSERT_TRUE(navigation->navigationBar()->isHidden());
     delete navigation->popViewControllerAnimated(false);
     EXPECT_EQ(navigation->topViewController(), root);
@@ -254,39 +257,39 @@ TEST_F(ReaderHUDTest, ThePageLabelStandsItsDistanceAboveTheBottomBarOfTheIdiom)
     for (const Case &c : {Case{"phone, thumbnail bar", true, 2, 0, 85}, Case{"tablet, thumbnail bar", false, 2, 0, 135},
                           Case{"grid: no bar under the label", true, 2, 1, 0}, Case{"no bottom bar", false, 0, 0, 0}}) {
         OVUserDefaults::standardUserDefaults()->setString(c.phone ? QStringLiteral("phone") : QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
-        pushReader(pages(5), [&](PVViewController &r) { r.setThumbnailBarMode(PVThumbnailBarMode(c.barMode)); });
+        pushReader(pages(5), [&](PVViewController &r) { r.hud()->setThumbnailBarMode(PVThumbnailBarMode(c.barMode)); });
         reader->setViewMode(PVViewMode(c.viewMode), false);
         if (c.barMode == 2) {
-            EXPECT_EQ(reader->thumbnailBarHeight(), c.phone ? 85 : 135) << c.what;
-            ASSERT_NE(reader->thumbnailBar(), nullptr);
-            EXPECT_EQ(TestWait::until([&] { return reader->thumbnailBar()->isVisible(); }), c.viewMode == 0) << c.what;
+            EXPECT_EQ(reader->hud()->thumbnailBarHeight(), c.phone ? 85 : 135) << c.what;
+            ASSERT_NE(reader->hud()->thumbnailBar(), nullptr);
+            EXPECT_EQ(TestWait::until([&] { return reader->hud()->thumbnailBar()->isVisible(); }), c.viewMode == 0) << c.what;
         }
         const int bottom = reader->rootView()->height();
-        EXPECT_EQ(reader->pageLabel()->y(), qRound(bottom - c.bar - reader->documentController()->pageLabelDistance())) << c.what;
+        EXPECT_EQ(reader->hud()->pageLabel()->y(), qRound(bottom - c.bar - reader->documentController()->pageLabelDistance())) << c.what;
         navigation.reset();
     }
 
     // A sliding HUD takes its bar with it: hidden, the label's place is over the bottom edge.
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
     pushReader(pages(5), [&](PVViewController &r) {
-        r.setThumbnailBarMode(PVThumbnailBarMode::Thumbnails);
+        r.hud()->setThumbnailBarMode(PVThumbnailBarMode::Thumbnails);
         r.documentController()->setHUDViewAnimation(2);
     });
-    ASSERT_TRUE(reader->setHUDVisible(false, false));
-    EXPECT_EQ(reader->pageLabel()->y(), qRound(reader->rootView()->height() - reader->documentController()->pageLabelDistance()));
-    ASSERT_TRUE(reader->setHUDVisible(true, false));
-    EXPECT_EQ(reader->pageLabel()->y(), qRound(reader->rootView()->height() - 85 - reader->documentController()->pageLabelDistance()));
+    ASSERT_TRUE(reader->hud()->setHUDVisible(false, false));
+    EXPECT_EQ(reader->hud()->pageLabel()->y(), qRound(reader->rootView()->height() - reader->documentController()->pageLabelDistance()));
+    ASSERT_TRUE(reader->hud()->setHUDVisible(true, false));
+    EXPECT_EQ(reader->hud()->pageLabel()->y(), qRound(reader->rootView()->height() - 85 - reader->documentController()->pageLabelDistance()));
 
     // The grid takes the reader's tile size and margins, also when they come after it was made.
-    reader->setThumbnailMargin(QMarginsF(30, 15, 30, 15));
+    reader->grid()->setThumbnailMargin(QMarginsF(30, 15, 30, 15));
     reader->setViewMode(PVViewMode::Thumbnails, false);
-    ASSERT_NE(reader->gridView(), nullptr);
-    EXPECT_EQ(reader->gridView()->flowLayout()->sectionInset(), QMarginsF(30, 15, 30, 15));
-    reader->setThumbnailSize(QSizeF(120, 160));
-    EXPECT_EQ(reader->gridView()->flowLayout()->itemSize(), QSizeF(120, 160));
-    ASSERT_TRUE(TestWait::until([&] { return !reader->gridView()->visibleCells().isEmpty(); }));
-    EXPECT_EQ(reader->gridView()->frameForItem(0).left(), 30);
-    EXPECT_EQ(reader->gridView()->frameForItem(0).size(), QSize(120, 160));
+    ASSERT_NE(reader->grid()->gridView(), nullptr);
+    EXPECT_EQ(reader->grid()->gridView()->flowLayout()->sectionInset(), QMarginsF(30, 15, 30, 15));
+    reader->grid()->setThumbnailSize(QSizeF(120, 160));
+    EXPECT_EQ(reader->grid()->gridView()->flowLayout()->itemSize(), QSizeF(120, 160));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->grid()->gridView()->visibleCells().isEmpty(); }));
+    EXPECT_EQ(reader->grid()->gridView()->frameForItem(0).left(), 30);
+    EXPECT_EQ(reader->grid()->gridView()->frameForItem(0).size(), QSize(120, 160));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
@@ -178,7 +179,7 @@ TEST_F(ReaderLinkClicksTest, LinksOutOfTheFolderAndToAFileThatCouldRunOpenNothin
                 EXPECT_TRUE(TestWait::until([&] { return log.contains(QStringLiteral("files are not opened")); })) << linkAction;
             }
             EXPECT_EQ(reader->document()->fileURL().toLocalFile(), path) << linkAction << " " << i;
-            EXPECT_EQ(reader->modalController(), nullptr) << linkAction << " " << i;
+            EXPECT_EQ(reader->presentation()->modalController(), nullptr) << linkAction << " " << i;
         }
         EXPECT_TRUE(opened.isEmpty()) << linkAction;
         EXPECT_TRUE(launched.isEmpty()) << linkAction;

@@ -9,6 +9,7 @@
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -166,7 +167,7 @@ protected:
         if (!button)
             return nullptr;
         manualClick(button, button->rect().center());
-        PVPopoverController *popover = reader->popoverController();
+        PVPopoverController *popover = reader->presentation()->popoverController();
         auto *container = popover ? popover->findChild<PVContainerViewController *>() : nullptr;
         auto *outline = container ? qobject_cast<PVOutlineViewController *>(container->visibleViewController()) : nullptr;
         EXPECT_NE(outline, nullptr);
@@ -238,7 +239,7 @@ TEST_F(ReaderManualLinksTest, EveryOutlineEntryTappedOnTheOutlineScreenOpensItsP
         ASSERT_GE(row, 0);
         table->scrollToItem(table->item(row));
         manualClick(table->viewport(), table->visualItemRect(table->item(row)).center());
-        EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController() || !reader->popoverController()->isPopoverVisible(); }));
+        EXPECT_TRUE(TestWait::until([&] { return !reader->presentation()->popoverController() || !reader->presentation()->popoverController()->isPopoverVisible(); }));
         EXPECT_TRUE(TestWait::until([&] { return reader->page() == quint64(entry.target); }, 10000))
             << "on page " << reader->page() << ", qpdf says " << entry.target;
         PVBarButtonItem::dismissPopoverAnimated(false);

@@ -5,6 +5,9 @@
 #include "pdf/Helper/PVImage.h"
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/Model/PVAction.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderLocks.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "platform/application/OVURLOpener.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
@@ -224,8 +227,8 @@ TEST_F(ReaderScreenTest, DefaultsFollowTheDeviceIdiom)
         setPhone(phone);
         PVViewController reader;
         EXPECT_EQ(reader.documentController()->pageMode(), phone ? PVPageMode::Single : PVPageMode::DoubleInLandscape);
-        EXPECT_EQ(reader.isDocumentLabelEnabled(), phone);
-        EXPECT_EQ(reader.allowToolbarTitleChange(), !phone);
+        EXPECT_EQ(reader.hud()->isDocumentLabelEnabled(), phone);
+        EXPECT_EQ(reader.hud()->allowToolbarTitleChange(), !phone);
         EXPECT_EQ(reader.documentController()->pagePadding(), 20);
         EXPECT_EQ(reader.documentController()->maximumZoomScale(), 10);
         EXPECT_EQ(reader.documentController()->scrollOnTapPageEndMargin(), 60);
@@ -452,7 +455,7 @@ TEST_F(ReaderScreenTest, FarJumpsAreAnimatedUnlessPagesAreReadFromDiskAndTheView
         EXPECT_EQ(reader->pagingScrollView()->isScrollAnimating(), c.expectAnimation) << c.to << " " << c.renderingMode;
         EXPECT_TRUE(TestWait::until([&] { return reader->page() == c.to; }));
     }
-    reader->setViewLockEnabled(true);
+    reader->locks()->setViewLockEnabled(true);
     EXPECT_FALSE(reader->setPage(1, false));
     EXPECT_EQ(reader->page(), 5u);
 }
@@ -463,37 +466,37 @@ TEST_F(ReaderScreenTest, ControllerLocksNestAndRestoreWhatTheFirstSaved)
 {
     auto reader = showReader(readerDocument(readerPages(4)), QSize(768, 1024));
     const int globalLocks = PVRotationLockCount();
-    reader->setTextSelectionEnabled(true);
-    reader->lockController();
-    reader->lockController();
-    EXPECT_TRUE(reader->isViewLockEnabled());
-    EXPECT_TRUE(reader->isRotationLockEnabled());
-    EXPECT_FALSE(reader->shouldAutorotate());
-    EXPECT_FALSE(reader->isTextSelectionEnabled());
+    reader->locks()->setTextSelectionEnabled(true);
+    reader->locks()->lockController();
+    reader->locks()->lockController();
+    EXPECT_TRUE(reader->locks()->isViewLockEnabled());
+    EXPECT_TRUE(reader->locks()->isRotationLockEnabled());
+    EXPECT_FALSE(reader->locks()->shouldAutorotate());
+    EXPECT_FALSE(reader->locks()->isTextSelectionEnabled());
     EXPECT_EQ(PVRotationLockCount(), globalLocks + 1);
     EXPECT_FALSE(reader->pagingScrollView()->isScrollEnabled());
     EXPECT_FALSE(reader->setPage(2, false));
-    reader->unlockController();
-    EXPECT_TRUE(reader->isControllerLocked());
-    EXPECT_TRUE(reader->isViewLockEnabled());
-    reader->unlockController();
-    EXPECT_FALSE(reader->isControllerLocked());
-    EXPECT_FALSE(reader->isViewLockEnabled());
-    EXPECT_FALSE(reader->isRotationLockEnabled());
-    EXPECT_TRUE(reader->isTextSelectionEnabled());
+    reader->locks()->unlockController();
+    EXPECT_TRUE(reader->locks()->isControllerLocked());
+    EXPECT_TRUE(reader->locks()->isViewLockEnabled());
+    reader->locks()->unlockController();
+    EXPECT_FALSE(reader->locks()->isControllerLocked());
+    EXPECT_FALSE(reader->locks()->isViewLockEnabled());
+    EXPECT_FALSE(reader->locks()->isRotationLockEnabled());
+    EXPECT_TRUE(reader->locks()->isTextSelectionEnabled());
     EXPECT_TRUE(reader->pagingScrollView()->isScrollEnabled());
     EXPECT_EQ(PVRotationLockCount(), globalLocks);
     TestLogCapture log;
-    reader->unlockController();
+    reader->locks()->unlockController();
     EXPECT_TRUE(log.contains(QStringLiteral("Ignoring unbalanced call to unlockController.")));
 
     // A paging view that could not scroll before the view lock cannot after it either.
     reader->setScrollingEnabled(false);
-    reader->setViewLockEnabled(true);
-    reader->setViewLockEnabled(false);
+    reader->locks()->setViewLockEnabled(true);
+    reader->locks()->setViewLockEnabled(false);
     EXPECT_FALSE(reader->pagingScrollView()->isScrollEnabled());
     // A screen that goes with its lock on gives the process-wide lock back.
-    reader->setRotationLockEnabled(true);
+    reader->locks()->setRotationLockEnabled(true);
     reader.reset();
     EXPECT_EQ(PVRotationLockCount(), globalLocks);
 
@@ -503,21 +506,21 @@ TEST_F(ReaderScreenTest, ControllerLocksNestAndRestoreWhatTheFirstSaved)
     split.resize(1024, 768);
     split.show();
     ASSERT_TRUE(TestWait::until([&] { return split.isAncestorOf(inside); }));
-    EXPECT_FALSE(inside->lockPanGestureOfParentSplitViewEnabled(false) && !split.swipeGesturesEnabled());
+    EXPECT_FALSE(inside->locks()->lockPanGestureOfParentSplitViewEnabled(false) && !split.swipeGesturesEnabled());
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(split.swipeGesturesEnabled()) << round;
-        inside->lockController();
+        inside->locks()->lockController();
         EXPECT_FALSE(split.swipeGesturesEnabled()) << round;
-        inside->unlockController();
+        inside->locks()->unlockController();
         EXPECT_TRUE(split.swipeGesturesEnabled()) << round;
     }
     // Swipes the split screen had switched off stay off.
     split.disableSwipeGestures();
-    inside->lockController();
-    inside->unlockController();
+    inside->locks()->lockController();
+    inside->locks()->unlockController();
     EXPECT_FALSE(split.swipeGesturesEnabled());
     PVViewController alone;
-    EXPECT_FALSE(alone.lockPanGestureOfParentSplitViewEnabled(true));
+    EXPECT_FALSE(alone.locks()->lockPanGestureOfParentSplitViewEnabled(true));
 }
 
 TEST_F(ReaderScreenTest, TurningTheWindowKeepsThePageUnlessTheRotationIsLocked)
@@ -545,11 +548,11 @@ TEST_F(ReaderScreenTest, TurningTheWindowKeepsThePageUnlessTheRotationIsLocked)
     }
     EXPECT_EQ(notes.count(QStringLiteral("PVViewControllerDidChangeOrientationNotification")), 2);
     // Locked, the layout stays that of the orientation the lock was taken in.
-    reader->setRotationLockEnabled(true);
+    reader->locks()->setRotationLockEnabled(true);
     reader->resize(1366, 1024);
     EXPECT_FALSE(reader->isDoublePageMode());
     EXPECT_EQ(reader->visiblePageNumbers(), QList<quint64>({5}));
-    reader->setRotationLockEnabled(false);
+    reader->locks()->setRotationLockEnabled(false);
     EXPECT_TRUE(reader->isDoublePageMode());
     EXPECT_TRUE(TestWait::until([&] { return reader->visiblePageNumbers() == QList<quint64>({5, 6}); }));
 }
@@ -564,9 +567,9 @@ TEST_F(ReaderScreenTest, TheHUDModesAlwaysAndNever)
     };
     for (const Case &c : {Case{0, true, true}, Case{3, false, false}, Case{1, true, false}}) {
         auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024), [&](PVViewController &r) { r.documentController()->setHUDViewMode(PVHUDViewMode(c.mode)); });
-        EXPECT_EQ(reader->isHUDVisible(), c.visibleAfterAppearance) << c.mode;
-        reader->toggleControlsAnimated(false);
-        EXPECT_EQ(reader->isHUDVisible(), c.afterToggle) << c.mode;
+        EXPECT_EQ(reader->hud()->isHUDVisible(), c.visibleAfterAppearance) << c.mode;
+        reader->hud()->toggleControlsAnimated(false);
+        EXPECT_EQ(reader->hud()->isHUDVisible(), c.afterToggle) << c.mode;
         EXPECT_EQ(reader->HUDView()->isVisible(), c.afterToggle) << c.mode;
     }
 }
@@ -693,7 +696,7 @@ TEST_F(ReaderScreenLinkTest, AModalLinkOpensItsFileInANewReaderOnASheetWithTheSa
 
     PVViewController *linked = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
-        linked = reader->modalController() ? reader->modalController()->findChild<PVViewController *>() : nullptr;
+        linked = reader->presentation()->modalController() ? reader->presentation()->modalController()->findChild<PVViewController *>() : nullptr;
         return linked && linked->isVisible();
     }, 10000));
     EXPECT_EQ(linked->document()->pageCount(), 4u);
@@ -705,9 +708,9 @@ TEST_F(ReaderScreenLinkTest, AModalLinkOpensItsFileInANewReaderOnASheetWithTheSa
     EXPECT_EQ(reader->document()->pageCount(), 3u) << "the reader keeps its own file";
     // Done takes the sheet and its reader away.
     const QPointer<PVViewController> gone(linked);
-    auto *done = qobject_cast<QPushButton *>(reader->modalController()->doneButton());
+    auto *done = qobject_cast<QPushButton *>(reader->presentation()->modalController()->doneButton());
     ASSERT_NE(done, nullptr);
-    const QPointer<PVPopoverController> sheet = reader->modalController();
+    const QPointer<PVPopoverController> sheet = reader->presentation()->modalController();
     done->click();
     // Clicked from the test's body, outside any event loop: the sheet's deferred deletes are
     // delivered by hand, as the app's loop delivers them.
@@ -845,15 +848,15 @@ TEST_F(ReaderScreenTest, TapsNearThePageEndsTurnOrToggleTheBars)
         r.documentController()->setScrollOnTapPageEndAnimationEnabled(false);
     });
     ASSERT_TRUE(reader->setPage(1, false));
-    ASSERT_TRUE(reader->isHUDVisible());
+    ASSERT_TRUE(reader->hud()->isHUDVisible());
     PVScrollView *scrollView = reader->pageViewForPage(1)->scrollView();
     readerClick(scrollView->viewport(), QPoint(10, 500));
     EXPECT_TRUE(TestWait::until([&] { return reader->page() == 0; }));
-    EXPECT_FALSE(reader->isHUDVisible());
+    EXPECT_FALSE(reader->hud()->isHUDVisible());
     // On the first page the tap changes nothing but the bars.
     scrollView = reader->pageViewForPage(0)->scrollView();
     readerClick(scrollView->viewport(), QPoint(10, 500));
-    EXPECT_TRUE(TestWait::until([&] { return reader->isHUDVisible(); }));
+    EXPECT_TRUE(TestWait::until([&] { return reader->hud()->isHUDVisible(); }));
     EXPECT_EQ(reader->page(), 0u);
     // The right edge turns forward; a delegate that takes the tap keeps it.
     readerClick(scrollView->viewport(), QPoint(760, 500));
@@ -1213,24 +1216,24 @@ TEST_F(ReaderScreenDebianTest, ADragTurnsThePairAndADoubleClickZoomsSharplyIntoT
 
     // The page label says where the crew stands, centred above the scrobble bar along the bottom
     // edge, and takes no press beside itself.
-    PVPageLabelView *label = reader->pageLabel();
+    PVPageLabelView *label = reader->hud()->pageLabel();
     // The manual numbers its pages: page 6 is its page 3.
     EXPECT_EQ(label->label()->text(), QStringLiteral("3 (6-7 of 36)"));
-    ASSERT_NE(reader->scrobbleBar(), nullptr);
+    ASSERT_NE(reader->hud()->scrobbleBar(), nullptr);
     EXPECT_EQ(label->y(), 1024 - 44 - 30);
     EXPECT_NEAR(label->geometry().center().x(), 683, 1);
     EXPECT_TRUE(reader->HUDView()->pointInside(label->geometry().center()));
     EXPECT_FALSE(reader->HUDView()->pointInside(QPoint(100, 500)));
 
     // Both themes, looked at.
-    reader->showControlsAnimated(false);
+    reader->hud()->showControlsAnimated(false);
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
         if ((mode == QLatin1String("day")) != themes->isDayMode())
             themes->nextTheme();
         scrollView->setZoomScale(1, false);
         // Zooming hid the bars; a tap in the middle brings them back.
-        reader->showControlsAnimated(false);
+        reader->hud()->showControlsAnimated(false);
         QApplication::processEvents();
         const QString out = QDir(qEnvironmentVariable("ORVANTA_SHOTS", shots.path())).filePath(QStringLiteral("reader-%1.png").arg(mode));
         EXPECT_TRUE(reader->grab().save(out));
@@ -1250,7 +1253,7 @@ TEST_F(ReaderScreenDebianTest, ADragTurnsThePairAndADoubleClickZoomsSharplyIntoT
     QApplication::processEvents();
     reader->grab().save(QDir(qEnvironmentVariable("ORVANTA_SHOTS", shots.path())).filePath(QStringLiteral("reader-upright.png")));
     // Below the page, the shadow darkens the background (the bars hidden, as a tap hides them).
-    reader->hideControlsAnimated(false);
+    reader->hud()->hideControlsAnimated(false);
     QApplication::processEvents();
     PVPageView *upright = reader->pageViewForPage(5);
     const QPoint below = upright->mapTo(reader.get(), QPoint(upright->width() / 2, upright->height() + 6));

@@ -8,6 +8,7 @@
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVReaderLinks.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVWebViewController.h"
@@ -114,7 +115,7 @@ protected:
     }
     PVWebViewController *webScreen() const
     {
-        PVPopoverController *sheet = reader ? reader->modalController() : nullptr;
+        PVPopoverController *sheet = reader ? reader->presentation()->modalController() : nullptr;
         return sheet ? sheet->findChild<PVWebViewController *>() : nullptr;
     }
     void grab(const QString &name)
@@ -150,12 +151,12 @@ TEST_F(ReaderWebLinkTest, AClickedWebLinkOpensTheReadersBrowserOnThePageASecondL
     clickLink();
     // The tap waits out a double click, then the sheet waits its second.
     advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-    ASSERT_TRUE(reader->isTryingToPresentController());
+    ASSERT_TRUE(reader->presentation()->isTryingToPresentController());
     advance(990);
     EXPECT_EQ(webScreen(), nullptr);
     advance(20);
     ASSERT_NE(webScreen(), nullptr);
-    EXPECT_FALSE(reader->isTryingToPresentController());
+    EXPECT_FALSE(reader->presentation()->isTryingToPresentController());
     EXPECT_EQ(delegate.shown, QList<QWidget *>({webScreen()}));
     OVClock::setTimeSource({});
 
@@ -190,7 +191,7 @@ TEST_F(ReaderWebLinkTest, TheSameClickFollowsEveryLinkAction)
             TestWait::processEventsFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1300);
         EXPECT_EQ(opened, action == 2 ? QList<QUrl>({address}) : QList<QUrl>()) << action;
         EXPECT_EQ(webScreen(), nullptr) << action;
-        EXPECT_FALSE(reader->isTryingToPresentController());
+        EXPECT_FALSE(reader->presentation()->isTryingToPresentController());
     }
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/notam")).isEmpty());
 }
@@ -203,7 +204,7 @@ TEST_F(ReaderWebLinkTest, OnTheTabletASizedLinkIsAFormSheetAndAPopoverLinkAPopov
     sized->setOptions({{QStringLiteral("size"), QStringLiteral("500x300")}, {QStringLiteral("controls"), false}});
     ASSERT_TRUE(reader->links()->executePDFAction(sized, QRectF(100, 100, 200, 50), 0));
     ASSERT_TRUE(TestWait::until([&] { return webScreen() != nullptr; }, 10000));
-    const QPointer<PVPopoverController> sheet = reader->modalController();
+    const QPointer<PVPopoverController> sheet = reader->presentation()->modalController();
     EXPECT_EQ(sheet->size(), QSize(500, 400));
     EXPECT_EQ(sheet->geometry().center(), reader->rect().center());
     EXPECT_EQ(webScreen()->availableActions(), 0u);
@@ -214,10 +215,10 @@ TEST_F(ReaderWebLinkTest, OnTheTabletASizedLinkIsAFormSheetAndAPopoverLinkAPopov
     auto popover = std::make_shared<PVActionURL>(server.url(QStringLiteral("/notam")));
     popover->setOptions({{QStringLiteral("popover"), true}});
     ASSERT_TRUE(reader->links()->executePDFAction(popover, QRectF(100, 100, 200, 50), 0));
-    ASSERT_NE(reader->popoverController(), nullptr);
-    EXPECT_FALSE(reader->popoverController()->isModal());
-    ASSERT_NE(reader->popoverController()->findChild<PVWebViewController *>(), nullptr);
-    EXPECT_EQ(reader->popoverController()->findChild<PVWebViewController *>()->availableActions(), unsigned(PVWebViewController::ActionAll));
+    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
+    EXPECT_FALSE(reader->presentation()->popoverController()->isModal());
+    ASSERT_NE(reader->presentation()->popoverController()->findChild<PVWebViewController *>(), nullptr);
+    EXPECT_EQ(reader->presentation()->popoverController()->findChild<PVWebViewController *>()->availableActions(), unsigned(PVWebViewController::ActionAll));
 }
 
 TEST(ReaderPopoverRect, WideOrOutsideTargetsAndTheArrowsTheyAllow)
@@ -238,8 +239,8 @@ TEST(ReaderPopoverRect, WideOrOutsideTargetsAndTheArrowsTheyAllow)
         {QRectF(), false, QRectF(QPointF(512, 0.5), QSizeF(1, 1))},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PVViewController::popoverTargetRect(c.target, view, c.fromOptions), c.rect) << c.target.x() << "," << c.target.width();
-    EXPECT_EQ(PVViewController::popoverArrowsForRect(QRectF(100, 100, 10, 10), view, true), 14u);
-    EXPECT_EQ(PVViewController::popoverArrowsForRect(QRectF(100, 500, 10, 10), view, true), 15u);
-    EXPECT_EQ(PVViewController::popoverArrowsForRect(QRectF(100, 100, 10, 10), view, false), 15u);
+        EXPECT_EQ(PVReaderPresentation::popoverTargetRect(c.target, view, c.fromOptions), c.rect) << c.target.x() << "," << c.target.width();
+    EXPECT_EQ(PVReaderPresentation::popoverArrowsForRect(QRectF(100, 100, 10, 10), view, true), 14u);
+    EXPECT_EQ(PVReaderPresentation::popoverArrowsForRect(QRectF(100, 500, 10, 10), view, true), 15u);
+    EXPECT_EQ(PVReaderPresentation::popoverArrowsForRect(QRectF(100, 100, 10, 10), view, false), 15u);
 }

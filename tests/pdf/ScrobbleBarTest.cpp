@@ -1,6 +1,7 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVScrobbleBar.h"
@@ -44,8 +45,8 @@ protected:
         reader = std::make_unique<PVViewController>(std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(list))));
         reader->resize(width, 1024);
         reader->show();
-        EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled() && reader->scrobbleBar(); }));
-        PVScrobbleBar *bar = reader->scrobbleBar();
+        EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled() && reader->hud()->scrobbleBar(); }));
+        PVScrobbleBar *bar = reader->hud()->scrobbleBar();
         bar->rebuildNow();
         return bar;
     }
@@ -99,7 +100,7 @@ TEST_F(ScrobbleBarTest, A764PointBarShows31SlotsAndADragTurnsPagesAsTheFingerMov
     EXPECT_EQ(bar->thumbnailViews().first()->x(), 11);
     EXPECT_EQ(bar->thumbnailViews().last()->property("page").toULongLong(), 199u);
     // The page label stands above the bar.
-    EXPECT_LE(reader->pageLabel()->geometry().bottom(), bar->y());
+    EXPECT_LE(reader->hud()->pageLabel()->geometry().bottom(), bar->y());
 
     // The ends give page 0 and the last page; the middle a page in proportion.
     EXPECT_EQ(bar->pageForTouchX(0), 0);

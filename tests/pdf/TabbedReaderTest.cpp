@@ -4,6 +4,9 @@
 #include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
 #include "pdf/ui/Controller/PVMultiDocumentViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVReaderGrid.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVTabbedViewController.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/ui/Controller/PVReaderLinks.h"
@@ -367,13 +370,13 @@ TEST_F(TabbedReaderTest, TabTitlesTheBarFrameAndLinksOpeningTabs)
     EXPECT_TRUE(reader->links()->executePDFAction(modalE, QRectF(), 0));
     PVViewController *sheetReader = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
-        sheetReader = reader->modalController() ? reader->modalController()->findChild<PVViewController *>() : nullptr;
+        sheetReader = reader->presentation()->modalController() ? reader->presentation()->modalController()->findChild<PVViewController *>() : nullptr;
         return sheetReader != nullptr;
     }, 10000));
     EXPECT_EQ(sheetReader->document()->pageCount(), 2u);
     EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "B", "C"}));
     EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "C");
-    reader->modalController()->dismissPopoverAnimated(false);
+    reader->presentation()->modalController()->dismissPopoverAnimated(false);
 
     // Grabbed in both themes: the tab bar over the reader.
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
@@ -421,15 +424,15 @@ TEST_F(TabbedReaderTest, TheTabBarStandsInTheReadersHUDOverTheBandAboveThePagesA
         QWidget *viewport = page->scrollView()->viewport();
         tabbedClick(viewport, QPointF(page->mapTo(viewport, QPoint(page->width() / 2, page->height() / 2))));
     };
-    ASSERT_TRUE(reader->isHUDVisible());
+    ASSERT_TRUE(reader->hud()->isHUDVisible());
     EXPECT_TRUE(bar->isVisible());
     clickPage();
-    ASSERT_TRUE(TestWait::until([&] { return !reader->isHUDVisible(); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->hud()->isHUDVisible(); }, 20000));
     // Gone once the HUD has faded out.
     EXPECT_TRUE(TestWait::until([&] { return !bar->isVisible(); }, 20000));
     EXPECT_NE(tabbed->childAt(onSecond), second);
     clickPage();
-    ASSERT_TRUE(TestWait::until([&] { return reader->isHUDVisible(); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return reader->hud()->isHUDVisible(); }, 20000));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(QRect(bar->mapTo(tabbed.get(), QPoint(0, 0)), bar->size()), shown);
 
@@ -467,7 +470,7 @@ TEST_F(TabbedReaderTest, PushedOnANavigationStackTheReadersBarsStandInTheTabbedS
     // Pushed over another screen: the back button, no close item.
     EXPECT_TRUE(reader->bars()->leftToolbar()->items().isEmpty());
     tabbedClick(search, QRectF(search->rect()).center());
-    ASSERT_TRUE(TestWait::until([&] { return reader->popoverController() && reader->popoverController()->isPopoverVisible(); }));
+    ASSERT_TRUE(TestWait::until([&] { return reader->presentation()->popoverController() && reader->presentation()->popoverController()->isPopoverVisible(); }));
     const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
@@ -525,7 +528,7 @@ TEST_F(TabbedReaderTest, TheMultiDocumentContainerSwapsInTheGridOverAllItsDocume
               QStringLiteral("PVMultiDocumentThumbnailViewController"));
 
     reader->setViewMode(PVViewMode::Thumbnails, false);
-    auto *grid = qobject_cast<PVMultiDocumentThumbnailViewController *>(reader->thumbnailController());
+    auto *grid = qobject_cast<PVMultiDocumentThumbnailViewController *>(reader->grid()->thumbnailController());
     ASSERT_NE(grid, nullptr) << "the container's grid, not the plain one";
     EXPECT_EQ(grid->numberOfItems(), 30);
     EXPECT_EQ(grid->filterSegment() == nullptr || !grid->filterSegment()->isVisible(), true) << "no filter over several documents";
@@ -556,8 +559,8 @@ TEST_F(TabbedReaderTest, TheMultiDocumentContainerSwapsInTheGridOverAllItsDocume
     container.setMultiDocumentThumbnails(false);
     EXPECT_FALSE(reader->overrideClassNames().contains(QStringLiteral("PVThumbnailViewController")));
     reader->setViewMode(PVViewMode::Thumbnails, false);
-    EXPECT_EQ(qobject_cast<PVMultiDocumentThumbnailViewController *>(reader->thumbnailController()), nullptr);
-    EXPECT_EQ(reader->thumbnailController()->numberOfItems(), 10);
+    EXPECT_EQ(qobject_cast<PVMultiDocumentThumbnailViewController *>(reader->grid()->thumbnailController()), nullptr);
+    EXPECT_EQ(reader->grid()->thumbnailController()->numberOfItems(), 10);
     reader->setViewMode(PVViewMode::Document, false);
 }
 
@@ -566,7 +569,7 @@ TEST_F(TabbedReaderTest, TheTabbedReaderKeepsThePlainGridAndAnAppsOwnGridIsRepla
     auto tabbed = showTabbed({a, b});
     EXPECT_FALSE(tabbed->pdfController()->overrideClassNames().contains(QStringLiteral("PVThumbnailViewController")));
     tabbed->pdfController()->setViewMode(PVViewMode::Thumbnails, false);
-    EXPECT_EQ(qobject_cast<PVMultiDocumentThumbnailViewController *>(tabbed->pdfController()->thumbnailController()), nullptr);
+    EXPECT_EQ(qobject_cast<PVMultiDocumentThumbnailViewController *>(tabbed->pdfController()->grid()->thumbnailController()), nullptr);
     tabbed->pdfController()->setViewMode(PVViewMode::Document, false);
 
     auto *reader = new PVViewController(nullptr);

@@ -1,3 +1,5 @@
+#include "pdf/ui/Controller/PVReaderLocks.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
 
 #include "core/OVDeviceIdiom.h"
@@ -431,9 +433,9 @@ TEST_F(TextSelectionTest, SelectionGeometryHandlesAndTheMenusRules)
     }, 20000));
     EXPECT_EQ(article->URL().toEncoded(), QByteArray("https://de.m.wikipedia.org/wiki/version%200.21"));
     // On a tablet a popover from the selection's first line.
-    ASSERT_TRUE(reader->popoverController());
-    EXPECT_TRUE(reader->popoverController()->isAncestorOf(article));
-    reader->dismissPopoverAnimated(false);
+    ASSERT_TRUE(reader->presentation()->popoverController());
+    EXPECT_TRUE(reader->presentation()->popoverController()->isAncestorOf(article));
+    reader->presentation()->dismissPopoverAnimated(false);
 }
 
 TEST_F(TextSelectionTest, CreateLinkInTheMenuAsksForItsTargetAndTheLinkIsSavedOverTheWords)
@@ -654,7 +656,7 @@ TEST_F(TextSelectionTest, APageShownWithItsMarksHasItsTextParsedInTheBackgroundW
     PVPageView *page = showReader(copyOf(kTextSelectionManual, "preload.pdf"));
     ASSERT_NE(page, nullptr);
     // Text selection on (the reader's default): a load runs and clears itself once the words are in.
-    ASSERT_TRUE(reader->isTextSelectionEnabled());
+    ASSERT_TRUE(reader->locks()->isTextSelectionEnabled());
     PVTextPreloader::cancel(page);
     page->loadPageAnnotationsAnimated(false, true);
     EXPECT_TRUE(PVTextPreloader::isLoading(page));
@@ -663,7 +665,7 @@ TEST_F(TextSelectionTest, APageShownWithItsMarksHasItsTextParsedInTheBackgroundW
     EXPECT_TRUE(TestWait::until([&] { return !PVTextPreloader::isLoading(page); }, 30000));
     EXPECT_GT(reader->document()->textParserForPage(0)->words().size(), 50);
     // Neither selection nor smart zoom: nothing to parse for.
-    reader->setTextSelectionEnabled(false);
+    reader->locks()->setTextSelectionEnabled(false);
     reader->documentController()->setSmartZoomEnabled(false);
     EXPECT_FALSE(PVTextPreloader::preloadTextParser(page));
     reader->documentController()->setSmartZoomEnabled(true);

@@ -1,6 +1,7 @@
 #include "core/OVDeviceIdiom.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
 #include "ui/OVThemeManager.h"
@@ -84,12 +85,12 @@ TEST_F(ThumbnailBarTest, TheReadersStripFollowsThePageAndATapTurnsToThePageTappe
 {
     reader = std::make_unique<PVViewController>(
         std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(QList<PDFFixtureBuilder::HandPage>(200)))));
-    reader->setThumbnailBarMode(PVThumbnailBarMode::Thumbnails);
+    reader->hud()->setThumbnailBarMode(PVThumbnailBarMode::Thumbnails);
     reader->resize(768, 1024);
     reader->show();
-    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled() && reader->thumbnailBar(); }));
-    PVThumbnailBar *bar = reader->thumbnailBar();
-    EXPECT_EQ(reader->scrobbleBar(), nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled() && reader->hud()->thumbnailBar(); }));
+    PVThumbnailBar *bar = reader->hud()->thumbnailBar();
+    EXPECT_EQ(reader->hud()->scrobbleBar(), nullptr);
     ASSERT_TRUE(TestWait::until([&] { return bar->isVisible() && !bar->visibleCells().isEmpty(); }));
     // 135 high on the tablet (85 on a phone).
     EXPECT_EQ(bar->height(), OVIsPadIdiom() ? 135 : 85);

@@ -3,6 +3,8 @@
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
+#include "pdf/ui/Controller/PVReaderGrid.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVBarButtonItems.h"
@@ -125,8 +127,8 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     QObject::connect(reader.data(), &PVViewController::viewModeChanged, reader.data(), [&modes] { ++modes; });
     thumbnailGridTap(segment, segment->segmentRect(1).center().toPoint());
     EXPECT_EQ(reader->viewMode(), PVViewMode::Thumbnails);
-    ASSERT_TRUE(reader->isThumbnailControllerLoaded());
-    PVThumbnailViewController *grid = reader->thumbnailController();
+    ASSERT_TRUE(reader->grid()->isThumbnailControllerLoaded());
+    PVThumbnailViewController *grid = reader->grid()->thumbnailController();
     EXPECT_TRUE(grid->isVisible());
     EXPECT_FALSE(reader->bars()->bookmarkButtonItem()->isAvailable());
     EXPECT_EQ(navigation->widgetForBarButtonItem(reader->bars()->bookmarkButtonItem()), nullptr);
@@ -160,7 +162,7 @@ TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAn
     QDir().mkpath(folder);
     thumbnailGridTap(filter, filter->segmentRect(0).center().toPoint());
     // The page's picture has landed in its tile (the switch flew it there), every picture faded in.
-    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating() && thumbnailGridSettled(grid); }, 60000));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->grid()->isViewModeAnimating() && thumbnailGridSettled(grid); }, 60000));
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (int theme = 0; theme < 2; ++theme) {
         TestWait::processEventsFor(30);
@@ -187,8 +189,8 @@ TEST_F(ThumbnailGridTest, TheHeaderHoldsItsSwitchBelowItsBandAndKeepsOnlyPresses
     showReader();
     reader->document()->addAnnotations({gridSquare("Check")}, 4);
     reader->setViewMode(PVViewMode::Thumbnails, false);
-    ASSERT_TRUE(reader->isThumbnailControllerLoaded());
-    PVThumbnailViewController *grid = reader->thumbnailController();
+    ASSERT_TRUE(reader->grid()->isThumbnailControllerLoaded());
+    PVThumbnailViewController *grid = reader->grid()->thumbnailController();
     // A deep top margin puts the switch half below the header's band.
     grid->setThumbnailMargin(QMarginsF(15, 90, 15, 15));
     ASSERT_TRUE(TestWait::until([&] { return grid->isVisible() && grid->filterHeader() && grid->filterSegment(); }));
@@ -287,7 +289,7 @@ namespace {
 TEST_F(ThumbnailGridTest, ThePageLabelsGridButtonOpensTheGridAndTheLabelStepsAside)
 {
     showReader();
-    PVPageLabelView *label = reader->pageLabel();
+    PVPageLabelView *label = reader->hud()->pageLabel();
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->thumbnailButton(), nullptr);
     label->setShowThumbnailGridButton(true);
@@ -296,7 +298,7 @@ TEST_F(ThumbnailGridTest, ThePageLabelsGridButtonOpensTheGridAndTheLabelStepsAsi
     const int withButton = label->width();
     thumbnailGridTap(label->thumbnailButton(), label->thumbnailButton()->rect().center());
     EXPECT_EQ(reader->viewMode(), PVViewMode::Thumbnails);
-    EXPECT_TRUE(reader->thumbnailController()->isVisible());
+    EXPECT_TRUE(reader->grid()->thumbnailController()->isVisible());
     EXPECT_FALSE(label->isVisible());
     EXPECT_EQ(reader->bars()->viewModeButtonItem()->viewModeSegment()->selectedSegmentIndex(), 1);
     // Turned off, the button goes and is kept.
@@ -320,39 +322,39 @@ TEST_F(ThumbnailGridTest, AnAnimatedSwitchFliesThePagesPictureIntoItsTileAndBack
     const qsizetype shown = reader->visiblePageViews().size();
     ASSERT_EQ(shown, 2);
     const auto flightFrom = [this](const QRectF &from) {
-        for (const PVViewController::ZoomFlight &each : reader->viewModeZoomFlights())
+        for (const PVReaderGrid::ZoomFlight &each : reader->grid()->viewModeZoomFlights())
             if (each.from == from)
                 return each;
-        return PVViewController::ZoomFlight();
+        return PVReaderGrid::ZoomFlight();
     };
     reader->setViewMode(PVViewMode::Thumbnails, true);
-    ASSERT_TRUE(reader->isViewModeAnimating());
-    ASSERT_EQ(reader->viewModeZoomFlights().size(), shown);
-    PVViewController::ZoomFlight flight = flightFrom(pageRect);
-    PVThumbnailGridViewCell *cell = reader->thumbnailController()->cellForPage(4);
+    ASSERT_TRUE(reader->grid()->isViewModeAnimating());
+    ASSERT_EQ(reader->grid()->viewModeZoomFlights().size(), shown);
+    PVReaderGrid::ZoomFlight flight = flightFrom(pageRect);
+    PVThumbnailGridViewCell *cell = reader->grid()->thumbnailController()->cellForPage(4);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(flight.from, pageRect);
     EXPECT_EQ(flight.to, QRectF(QPointF(cell->mapTo(reader->rootView(), cell->imageFrame().topLeft().toPoint())), cell->imageFrame().size()));
     EXPECT_EQ(flight.hiddenCell, cell);
     EXPECT_FALSE(cell->isVisible()) << "the tile waits for its picture";
-    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->grid()->isViewModeAnimating(); }));
     EXPECT_TRUE(cell->isVisible());
     EXPECT_TRUE(reader->rootView()->findChildren<QWidget *>(QStringLiteral("PVViewModeZoomImage")).isEmpty());
 
     // Back: from the tile to the page; not animated: no flight at all.
     reader->setViewMode(PVViewMode::Document, true);
-    ASSERT_EQ(reader->viewModeZoomFlights().size(), shown);
-    const auto landing = std::find_if(reader->viewModeZoomFlights().begin(), reader->viewModeZoomFlights().end(),
-                                      [&](const PVViewController::ZoomFlight &each) { return each.to == pageRect; });
-    ASSERT_NE(landing, reader->viewModeZoomFlights().end());
+    ASSERT_EQ(reader->grid()->viewModeZoomFlights().size(), shown);
+    const auto landing = std::find_if(reader->grid()->viewModeZoomFlights().begin(), reader->grid()->viewModeZoomFlights().end(),
+                                      [&](const PVReaderGrid::ZoomFlight &each) { return each.to == pageRect; });
+    ASSERT_NE(landing, reader->grid()->viewModeZoomFlights().end());
     EXPECT_LT(landing->from.width(), pageRect.width() / 2);
-    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->grid()->isViewModeAnimating(); }));
     reader->setViewMode(PVViewMode::Thumbnails, false);
-    EXPECT_FALSE(reader->isViewModeAnimating());
+    EXPECT_FALSE(reader->grid()->isViewModeAnimating());
     // A switch while one flies ends the first at once.
     reader->setViewMode(PVViewMode::Document, true);
     reader->setViewMode(PVViewMode::Thumbnails, true);
-    EXPECT_EQ(reader->viewModeZoomFlights().size(), shown);
+    EXPECT_EQ(reader->grid()->viewModeZoomFlights().size(), shown);
     EXPECT_EQ(reader->rootView()->findChildren<QWidget *>(QStringLiteral("PVViewModeZoomImage")).size(), shown);
 }
 
@@ -362,7 +364,7 @@ TEST_F(ThumbnailGridTest, ATileShowsItsBookmarkItsSelectionAndOnlyAPictureMadeFo
     const auto document = reader->document();
     document->bookmarkParser()->addBookmarkForPage(1, 12);
     reader->setViewMode(PVViewMode::Thumbnails, false);
-    PVThumbnailViewController *grid = reader->thumbnailController();
+    PVThumbnailViewController *grid = reader->grid()->thumbnailController();
     PVThumbnailGridViewCell *cell = nullptr;
     ASSERT_TRUE(TestWait::until([&] { return (cell = grid->cellForPage(1)) && cell->hasImage(); }, 60000));
     const auto pixel = [&](QPointF at) { return cell->grab().toImage().pixelColor(at.toPoint()); };
@@ -448,10 +450,10 @@ TEST_F(ThumbnailGridTest, EachViewModeChangeIsAnnouncedAndAnAnimatedOneUntilItsZ
     });
 
     reader->setViewMode(PVViewMode::Thumbnails, true);
-    ASSERT_TRUE(reader->isViewModeAnimating());
+    ASSERT_TRUE(reader->grid()->isViewModeAnimating());
     EXPECT_EQ(notices, (QStringList{"will viewModeAnimated", "will viewMode", "did viewMode"})) << "open while the pages fly";
     EXPECT_EQ(layoutNotices, (QList<QObject *>{reader->rootView()})) << "screen readers read the screen anew";
-    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->grid()->isViewModeAnimating(); }));
     EXPECT_EQ(notices.size(), 4);
     EXPECT_EQ(notices.value(3), "did viewModeAnimated");
 
@@ -466,7 +468,7 @@ TEST_F(ThumbnailGridTest, EachViewModeChangeIsAnnouncedAndAnAnimatedOneUntilItsZ
     reader->setViewMode(PVViewMode::Thumbnails, true);
     reader->setViewMode(PVViewMode::Document, true);
     EXPECT_EQ(notices.mid(0, 5), (QStringList{"will viewModeAnimated", "will viewMode", "did viewMode", "did viewModeAnimated", "will viewModeAnimated"}));
-    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->grid()->isViewModeAnimating(); }));
     EXPECT_EQ(notices.count("will viewModeAnimated"), notices.count("did viewModeAnimated"));
 
     // A reader not on screen zooms nothing: its animated change closes at once.
@@ -485,11 +487,11 @@ TEST_F(ThumbnailGridTest, OffTheFixedSizeEachTileTakesItsPagesProportionsAndRows
     pages[1].mediaBox = QRectF(0, 0, 792, 612);
     showReader(pages);
     const QSizeF before = PVCache::sharedCache()->thumbnailSize();
-    reader->setThumbnailSize(QSizeF(150, 200));
+    reader->grid()->setThumbnailSize(QSizeF(150, 200));
     EXPECT_EQ(PVCache::sharedCache()->thumbnailSize(), QSizeF(150, 200)) << "the size is the process's";
     PVCache::sharedCache()->setThumbnailSize(before);
     reader->setViewMode(PVViewMode::Thumbnails, false);
-    PVThumbnailViewController *grid = reader->thumbnailController();
+    PVThumbnailViewController *grid = reader->grid()->thumbnailController();
     ASSERT_TRUE(TestWait::until([&] { return !grid->visibleCells().isEmpty(); }));
     EXPECT_TRUE(grid->isFixedItemSizeEnabled());
     EXPECT_EQ(grid->frameForItem(1).size(), QSize(150, 200));
@@ -529,7 +531,7 @@ TEST_F(ThumbnailGridTest, AnAnimatedPictureFadesInOverThePlaceholderAndACacheAns
 {
     showReader();
     reader->setViewMode(PVViewMode::Thumbnails, false);
-    PVThumbnailViewController *grid = reader->thumbnailController();
+    PVThumbnailViewController *grid = reader->grid()->thumbnailController();
     PVThumbnailGridViewCell *cell = nullptr;
     // The cache's answer for the tile first: a later one would replace the test's pictures.
     ASSERT_TRUE(TestWait::until([&] { return (cell = grid->cellForPage(1)) && cell->hasImageOfItsSize() && !cell->isImageFading(); }, 60000));

@@ -3,6 +3,7 @@
 #include "pdf/Model/PVAction.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
@@ -483,8 +484,8 @@ TEST_F(VideoAnnotationViewTest, APinchTakesAPlayerWithoutControlsToTheWholeWindo
     }, 30000));
     QWidget *picture = view->player()->view()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(picture, nullptr);
-    reader.showControlsAnimated(false);
-    ASSERT_TRUE(reader.isHUDVisible());
+    reader.hud()->showControlsAnimated(false);
+    ASSERT_TRUE(reader.hud()->isHUDVisible());
 
     fake(*view)->becomePrepared(OVVideoPlayer::MediaTypeVideo);
     // Paused, a pinch does nothing.
@@ -503,7 +504,7 @@ TEST_F(VideoAnnotationViewTest, APinchTakesAPlayerWithoutControlsToTheWholeWindo
     EXPECT_EQ(leavings, 0);
     EXPECT_EQ(view->player()->view()->parentWidget(), reader.window());
     EXPECT_EQ(view->player()->view()->size(), reader.window()->size());
-    EXPECT_FALSE(reader.isHUDVisible());
+    EXPECT_FALSE(reader.hud()->isHUDVisible());
     EXPECT_TRUE(view->player()->isPlaying());
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     if (const QString png = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !png.isEmpty())

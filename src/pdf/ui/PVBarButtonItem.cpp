@@ -2,6 +2,7 @@
 
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVPopoverContentViewController.h"
@@ -54,8 +55,8 @@ void PVBarButtonItem::didDismiss()
     m_actionSheet = nullptr;
     if (PVBarButtonItem *current = gBarItemCurrentPresenter) {
         current->m_senderBarButton = nullptr;
-        if (PVViewController *reader = current->pdfController(); reader && reader->popoverController())
-            reader->setPopoverController(nullptr);
+        if (PVViewController *reader = current->pdfController(); reader && reader->presentation()->popoverController())
+            reader->presentation()->setPopoverController(nullptr);
     }
     gBarItemCurrentPresenter = nullptr;
 }
@@ -80,10 +81,10 @@ void PVBarButtonItem::handleAction(QWidget *sender, bool isLongPress)
     const bool tappedAgain = current
         && (current == this || (current->metaObject() == metaObject() && metaObject() != &PVBarButtonItem::staticMetaObject));
     dismissPopoverAnimated(tappedAgain);
-    reader->hidePageElementsAnimated(true);
-    reader->dismissPopoverAnimated(true);
+    reader->presentation()->hidePageElementsAnimated(true);
+    reader->presentation()->dismissPopoverAnimated(true);
     if (!tappedAgain && (isLongPress || isAvailable())) {
-        reader->setPopoverController(nullptr);
+        reader->presentation()->setPopoverController(nullptr);
         QWidget *presented = presentAnimated(true, sender);
         setPresentedObject(presented, sender);
     }
@@ -133,13 +134,13 @@ void PVBarButtonItem::setPresentedObject(QWidget *presented, QWidget *sender)
 QWidget *PVBarButtonItem::presentModalOrInPopover(OVPopoverContentViewController *controller, QWidget *sender)
 {
     PVViewController *reader = pdfController();
-    return reader ? reader->presentViewControllerModalOrPopover(controller, true, true, true, sender, {}) : nullptr;
+    return reader ? reader->presentation()->presentViewControllerModalOrPopover(controller, true, true, true, sender, {}) : nullptr;
 }
 
 void PVBarButtonItem::dismissModalOrPopoverAnimated(bool animated)
 {
     if (PVViewController *reader = pdfController())
-        reader->dismissPopoverAnimated(animated);
+        reader->presentation()->dismissPopoverAnimated(animated);
 }
 
 void PVBarButtonItem::dismissPopoverAnimated(bool animated)

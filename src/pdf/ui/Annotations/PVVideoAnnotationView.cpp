@@ -8,6 +8,7 @@
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Annotations/PVImageAnnotationView.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -539,7 +540,7 @@ void PVVideoAnnotationView::setFullscreen(bool fullscreen)
         const auto provider = annotation ? annotation->documentProvider() : nullptr;
         PVDocument *document = provider ? provider->document() : nullptr;
         if (auto *reader = document ? qobject_cast<PVViewController *>(document->displayingPdfController()) : nullptr)
-            reader->hideControlsAndPageElementsAnimated(true);
+            reader->presentation()->hideControlsAndPageElementsAnimated(true);
     } else {
         center->postNotification(fixNavigationBarFrameNotification(), this);
         m_fullscreen = false;

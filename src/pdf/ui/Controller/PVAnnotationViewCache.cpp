@@ -9,6 +9,7 @@
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Annotations/PVVideoAnnotationView.h"
 #include "pdf/ui/Annotations/PVWebAnnotationView.h"
+#include "pdf/ui/Controller/PVReaderEvents.h"
 #include "pdf/ui/Controller/PVReaderLinks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
@@ -101,7 +102,7 @@ PVLinkAnnotationBaseView *PVAnnotationViewCache::prepareAnnotationView(const PVA
     // The reader's delegate may put a view of its own in its place, or none; the one passed over
     // goes back to the shelf (a new one, showing nothing yet, goes).
     if (PVViewController *reader = pageView->pdfController()) {
-        PVLinkAnnotationBaseView *chosen = reader->delegateAnnotationViewForAnnotation(view, annotation, pageView);
+        PVLinkAnnotationBaseView *chosen = reader->events()->delegateAnnotationViewForAnnotation(view, annotation, pageView);
         if (chosen != view) {
             recycleAnnotationView(view);
             view = chosen;

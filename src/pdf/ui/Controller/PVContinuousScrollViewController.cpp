@@ -5,6 +5,8 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/ui/Controller/PVContentScrollView.h"
+#include "pdf/ui/Controller/PVReaderEvents.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVHUDView.h"
@@ -32,14 +34,14 @@ PVContinuousScrollViewController::PVContinuousScrollViewController(PVViewControl
     connect(m_scrollView, &PVContentScrollView::boundsSizeChanged, this, [this] { viewWillLayoutSubviews(); });
     connect(m_scrollView, &PVContentScrollView::willBeginDragging, this, [this] {
         if (m_pdfController && m_pdfController->viewMode() == PVViewMode::Document)
-            m_pdfController->hideControlsAnimated(true);
+            m_pdfController->hud()->hideControlsAnimated(true);
     });
     auto settled = [this](bool decelerating) {
         if (!m_pdfController)
             return;
-        m_pdfController->hideControlsIfPageModeAnimated(true);
-        if (!decelerating && m_pdfController->shouldShowControls())
-            m_pdfController->showControlsAnimated(true);
+        m_pdfController->hud()->hideControlsIfPageModeAnimated(true);
+        if (!decelerating && m_pdfController->hud()->shouldShowControls())
+            m_pdfController->hud()->showControlsAnimated(true);
     };
     connect(m_scrollView, &PVContentScrollView::didEndDragging, this, settled);
     connect(m_scrollView, &PVContentScrollView::didEndDecelerating, this, [settled] { settled(false); });
@@ -267,7 +269,7 @@ void PVContinuousScrollViewController::configurePage(PVPageView *pageView, quint
     pageView->setShadowEnabled(m_pdfController->documentController()->isShadowEnabled());
     pageView->setFrame(frameForViewAtIndex(page));
     pageView->setZoomScale(m_scrollView ? m_scrollView->zoomScale() : 1);
-    m_pdfController->delegateDidLoadPageView(pageView);
+    m_pdfController->events()->delegateDidLoadPageView(pageView);
 }
 
 QPointF PVContinuousScrollViewController::compensatedContentOffset()

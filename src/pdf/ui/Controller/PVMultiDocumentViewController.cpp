@@ -1,6 +1,7 @@
 #include "pdf/ui/Controller/PVMultiDocumentViewController.h"
 
 #include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
+#include "pdf/ui/Controller/PVReaderGrid.h"
 
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
@@ -69,8 +70,8 @@ void PVMultiDocumentViewController::setMultiDocumentThumbnails(bool on)
     }
     m_pdfController->setOverrideClassNames(overrides);
     // A grid made already is made again of the class now named.
-    if (m_pdfController->isThumbnailControllerLoaded()) {
-        m_pdfController->destroyThumbnailController();
+    if (m_pdfController->grid()->isThumbnailControllerLoaded()) {
+        m_pdfController->grid()->destroyThumbnailController();
         if (m_pdfController->viewMode() == PVViewMode::Thumbnails)
             m_pdfController->updateViewModeAnimated(false);
     }
@@ -124,8 +125,8 @@ void PVMultiDocumentViewController::setDocuments(const PVDocumentList &documents
         return;
     const PVDocumentList old = m_documents;
     m_documents = documents;
-    if (m_pdfController && m_pdfController->isThumbnailControllerLoaded())
-        pdfControllerDidMakeThumbnailController(m_pdfController, m_pdfController->thumbnailController());
+    if (m_pdfController && m_pdfController->grid()->isThumbnailControllerLoaded())
+        pdfControllerDidMakeThumbnailController(m_pdfController, m_pdfController->grid()->thumbnailController());
     const std::shared_ptr<PVDocument> shown = visibleDocument();
     if (!shown || indexOfDocument(m_documents, shown) < 0)
         setVisibleDocument(m_documents.isEmpty() ? nullptr : m_documents.first());

@@ -2,6 +2,8 @@
 
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVReaderEvents.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -144,25 +146,25 @@ PVPageScrollViewController::PVPageScrollViewController(PVViewController *pdfCont
     });
     connect(m_pagingScrollView, &PVPagingScrollView::willBeginDragging, this, [this] {
         if (m_pdfController && m_pdfController->viewMode() == PVViewMode::Document)
-            m_pdfController->hideControlsAnimated(true);
+            m_pdfController->hud()->hideControlsAnimated(true);
     });
     connect(m_pagingScrollView, &PVPagingScrollView::didEndDragging, this, [this](bool decelerate) {
         if (!m_pdfController)
             return;
-        m_pdfController->hideControlsIfPageModeAnimated(true);
-        if (!decelerate && m_pdfController->shouldShowControls())
-            m_pdfController->showControlsAnimated(true);
+        m_pdfController->hud()->hideControlsIfPageModeAnimated(true);
+        if (!decelerate && m_pdfController->hud()->shouldShowControls())
+            m_pdfController->hud()->showControlsAnimated(true);
     });
     connect(m_pagingScrollView, &PVPagingScrollView::didEndDecelerating, this, [this] {
         if (!m_pdfController)
             return;
-        m_pdfController->hideControlsIfPageModeAnimated(true);
-        if (m_pdfController->shouldShowControls())
-            m_pdfController->showControlsAnimated(true);
+        m_pdfController->hud()->hideControlsIfPageModeAnimated(true);
+        if (m_pdfController->hud()->shouldShowControls())
+            m_pdfController->hud()->showControlsAnimated(true);
     });
     connect(m_pagingScrollView, &PVPagingScrollView::didEndScrollingAnimation, this, [this] {
         if (m_pdfController)
-            m_pdfController->delegateDidEndPageScrollingAnimation(m_pagingScrollView);
+            m_pdfController->events()->delegateDidEndPageScrollingAnimation(m_pagingScrollView);
     });
 }
 

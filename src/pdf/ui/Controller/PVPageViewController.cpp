@@ -3,6 +3,9 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVContentScrollView.h"
+#include "pdf/ui/Controller/PVReaderEvents.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderLocks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVHUDView.h"
@@ -431,7 +434,7 @@ QList<PVSinglePageViewController *> PVPageViewController::controllersBefore()
 
 bool PVPageViewController::gestureRecognizerShouldBegin() const
 {
-    return m_scrollView && m_scrollView->zoomScale() == 1 && m_pdfController && !m_pdfController->isViewLockEnabled();
+    return m_scrollView && m_scrollView->zoomScale() == 1 && m_pdfController && !m_pdfController->locks()->isViewLockEnabled();
 }
 
 void PVPageViewController::didFinishTurn(const QList<PVSinglePageViewController *> &controllers, bool completed)
@@ -464,9 +467,9 @@ void PVPageViewController::didFinishTurn(const QList<PVSinglePageViewController 
         showControllers(kept);
     }
     if (m_pdfController) {
-        m_pdfController->hideControlsAnimated(true);
+        m_pdfController->hud()->hideControlsAnimated(true);
         if (programmatic)
-            m_pdfController->delegateDidEndPageScrollingAnimation(m_scrollView);
+            m_pdfController->events()->delegateDidEndPageScrollingAnimation(m_scrollView);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/OVDeviceIdiom.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVReaderStyle.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
@@ -532,7 +533,7 @@ PVTransparentToolbar *PVReaderBars::createTransparentToolbar()
         PVCreateOverriddenInstance<PVTransparentToolbar, QWidget *>(QStringLiteral("PVTransparentToolbar"), m_reader->overrideClassNames(), nullptr);
     if (!toolbar)
         toolbar = new PVTransparentToolbar;
-    toolbar->setTintColor(m_reader->tintColor());
+    toolbar->setTintColor(m_reader->style()->tintColor());
     auto *recognizer = new PVBarLongPressRecognizer(toolbar, m_reader, [this](QWidget *button) { return longPressItemForBarButton(button); });
     connect(recognizer, &PVBarLongPressRecognizer::longPressBegan, this, &PVReaderBars::longPressGestureFired);
     return toolbar;

@@ -5,6 +5,8 @@
 #include "pdf/PVDocument.h"
 #include "pdf/Search/PVTextSearch.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItem.h"
 #include "pdf/ui/PVBarButtonItems.h"
@@ -105,7 +107,7 @@ void PVReaderSearch::searchViewControllerDidTapSearchResult(PVSearchViewControll
     if (controller)
         controller->searchBar()->clearFocus();
     PVBarButtonItem::dismissPopoverAnimated(true);
-    m_reader->dismissPopoverAnimated(true);
+    m_reader->presentation()->dismissPopoverAnimated(true);
     m_reader->setPage(result->pageIndex, false);
     m_reader->setViewMode(PVViewMode::Document, false);
     if (!highlights)
@@ -177,13 +179,14 @@ void PVReaderSearch::searchForString(const QString &text, bool animated)
         QVariantMap options;
         if (!target.isNull())
             options.insert(QStringLiteral("PVPresentOptionRect"), target);
-        if (!m_reader->presentViewControllerModalOrPopover(guarded, false, true, animated, sender, options) && !m_reader->isTryingToPresentController())
+        PVReaderPresentation *presentation = m_reader->presentation();
+        if (!presentation->presentViewControllerModalOrPopover(guarded, false, true, animated, sender, options) && !presentation->isTryingToPresentController())
             guarded->deleteLater();
     };
     // With the bars hidden they come first, and the screen on the next turn.
     OVNavigationController *navigation = OVNavigationController::navigationControllerOf(m_reader);
-    if (!m_reader->isHUDVisible() || (navigation && navigation->isNavigationBarHidden())) {
-        m_reader->showControlsAnimated(animated);
+    if (!m_reader->hud()->isHUDVisible() || (navigation && navigation->isNavigationBarHidden())) {
+        m_reader->hud()->showControlsAnimated(animated);
         const QPointer<PVReaderSearch> alive(this);
         OVDispatch::async([alive, present] {
             if (alive)

@@ -9,6 +9,7 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/Processor/PVProcessor.h"
 #include "pdf/ui/Controller/PVPrintInteraction.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Helper/PVIconGenerator.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Views/PVProgressHUD.h"
@@ -55,7 +56,7 @@ PVActionSheet *shareOfferChoices(PVBarButtonItem *item, const QList<ShareChoice>
             self->didDismiss();
     });
     sheet->setCancelButtonWithTitle(PVLocalize(QStringLiteral("Cancel")), nullptr);
-    if (!reader->delegateShouldShowController(sheet, nullptr, animated)) {
+    if (!reader->presentation()->delegateShouldShowController(sheet, nullptr, animated)) {
         sheet->setDestroyBlock(nullptr);
         delete sheet;
         return nullptr;
@@ -249,7 +250,7 @@ void PVPrintBarButtonItem::showPrintControllerWithOptions(unsigned options, bool
         }
         if (!self->m_outputFileName.isEmpty())
             interaction->setOutputFileName(self->m_outputFileName);
-        if (!reader->delegateShouldShowController(reader, nullptr, true))
+        if (!reader->presentation()->delegateShouldShowController(reader, nullptr, true))
             return;
         PVPrintInteraction *panel = interaction.get();
         self->m_printInteraction = std::move(interaction);
@@ -502,7 +503,7 @@ void PVEmailBarButtonItem::showEmailControllerWithSendOptions(unsigned options, 
         }
         if (self->m_mailCustomization)
             self->m_mailCustomization(*composer);
-        if (!readerGuard->delegateShouldShowController(readerGuard, nullptr, true))
+        if (!readerGuard->presentation()->delegateShouldShowController(readerGuard, nullptr, true))
             return;
         OVError error;
         QString saved;
@@ -681,7 +682,7 @@ QWidget *PVOpenInBarButtonItem::presentMenu(const QUrl &url, const QList<OVDeskt
             self->didDismiss();
     });
     menu->setCancelButtonWithTitle(PVLocalize(QStringLiteral("Cancel")), nullptr);
-    if (!reader->delegateShouldShowController(menu, nullptr, true)) {
+    if (!reader->presentation()->delegateShouldShowController(menu, nullptr, true)) {
         menu->setDestroyBlock(nullptr);
         delete menu;
         return nullptr;

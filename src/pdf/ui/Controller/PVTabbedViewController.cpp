@@ -3,6 +3,7 @@
 #include "pdf/ui/Controller/PVReaderBars.h"
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVDocument.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/PVHUDView.h"
 #include "platform/foundation/OVDispatch.h"
 #include "ui/OVNavigationController.h"
@@ -24,7 +25,7 @@ PVTabbedViewController::PVTabbedViewController(PVViewController *pdfController, 
     setDelegate(this);
     setMultiDocumentThumbnails(false);
     setShowTitle(false);
-    this->pdfController()->setDocumentLabelEnabled(false);
+    this->pdfController()->hud()->setDocumentLabelEnabled(false);
     // The reader's bars stand in the tabbed screen's navigation bar.
     this->pdfController()->bars()->setUseParentNavigationBar(true);
     // In the embedded screen's HUD, over the band above the pages: it hides and shows with the HUD.

@@ -3,6 +3,8 @@
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVReaderEvents.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
@@ -97,7 +99,7 @@ void PVSinglePageViewController::layoutPage()
     m_pageView->setZoomScale(1);
     if (!m_pageLoadDelegateCalled) {
         m_pageLoadDelegateCalled = true;
-        m_pdfController->delegateDidLoadPageView(m_pageView);
+        m_pdfController->events()->delegateDidLoadPageView(m_pageView);
     }
 }
 
@@ -207,7 +209,7 @@ PVSinglePageViewController *PVTransitionHelper::viewControllerBeforeViewControll
     if (target != kPVBlankPageBeforeCover && reader->delegate()
         && !reader->delegate()->pdfViewControllerShouldScrollToPage(reader, target))
         return nullptr;
-    reader->hideControlsAnimated(true);
+    reader->hud()->hideControlsAnimated(true);
     return singlePageControllerForPage(target);
 }
 
@@ -227,7 +229,7 @@ PVSinglePageViewController *PVTransitionHelper::viewControllerAfterViewControlle
     if (!reader->isScrollingEnabled()
         || (target < count && reader->delegate() && !reader->delegate()->pdfViewControllerShouldScrollToPage(reader, target)))
         return nullptr;
-    reader->hideControlsAnimated(true);
+    reader->hud()->hideControlsAnimated(true);
     return singlePageControllerForPage(target);
 }
 

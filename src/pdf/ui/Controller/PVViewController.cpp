@@ -17,52 +17,46 @@
 #include "ui/OVAlertController.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
-#include "pdf/Helper/PVColor.h"
 #include "pdf/ui/Controller/PVAnnotationViewCache.h"
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
-#include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
-#include "pdf/ui/Controller/PVNavigationAppearanceSnapshot.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVPageViewController.h"
 #include "pdf/ui/Controller/PVReaderBars.h"
+#include "pdf/ui/Controller/PVReaderEvents.h"
+#include "pdf/ui/Controller/PVReaderGrid.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVReaderLinks.h"
+#include "pdf/ui/Controller/PVReaderLocks.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVReaderSearch.h"
+#include "pdf/ui/Controller/PVReaderStyle.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Controller/PVWebViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
-#include "pdf/ui/Controller/PVStyleable.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
 #include "pdf/ui/PVAnnotationBarButtonItem.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVHUDView.h"
-#include "pdf/ui/PVLabelViews.h"
 #include "pdf/ui/Views/PVBarLongPressRecognizer.h"
-#include "pdf/ui/Views/PVScrobbleBar.h"
-#include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "pdf/ui/Views/PVSearchHighlightView.h"
 #include "ui/OVNavigationItem.h"
-#include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Selection/PVAnnotationMenu.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/application/OVAccessibility.h"
-#include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVUIUtilities.h"
 #include "ui/OVNavigationController.h"
-#include "ui/OVPopoverContentViewController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidgetAction>
-#include <QApplication>
-#include <QVariantAnimation>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -109,6 +103,15 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
     m_documentController = new PVDocumentController(this);
     m_view = new PVViewControllerView(this);
     m_view->setAttribute(Qt::WA_NoSystemBackground);
+    // Made after the views, so that they go after them: a view going away may still ask them.
+    m_hud = new PVReaderHUD(this);
+    m_presentation = new PVReaderPresentation(this);
+    m_style = new PVReaderStyle(this);
+    m_grid = new PVReaderGrid(this);
+    m_locks = new PVReaderLocks(this);
+    m_events = new PVReaderEvents(this);
+    connect(m_locks, &PVReaderLocks::rotationLockReleased, this, &PVViewController::viewWillLayoutSubviews);
+    connect(m_grid, &PVReaderGrid::viewModeZoomFinished, this, &PVViewController::closeViewModeAnimatedNotice);
     setDocumentInternal(document);
     m_annotationViewCache = std::make_unique<PVAnnotationViewCache>(this);
     commonInit();
@@ -160,15 +163,12 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
                     reloadData();
             });
         });
-    subscribeHUDNotifications();
 }
 
 void PVViewController::commonInit()
 {
     const bool pad = OVIsPadIdiom();
     m_documentController->setPageMode(pad ? PVPageMode::DoubleInLandscape : PVPageMode::Single);
-    m_documentLabelEnabled = !pad;
-    m_allowToolbarTitleChange = pad;
 }
 
 PVViewController::~PVViewController()
@@ -177,17 +177,15 @@ PVViewController::~PVViewController()
     // the reader's children, it would lay out bar items already gone.
     for (PVAnnotationToolbar *toolbar : findChildren<PVAnnotationToolbar *>())
         toolbar->readerWillGo();
-    restoreNavigationBarHiddenByHUD();
+    m_hud->restoreNavigationBarHiddenByHUD();
     *m_alive = false;
-    delete m_popoverController.data();
+    delete m_presentation->popoverController();
     if (!m_dismissed && m_document)
         PVDocumentController::saveChangedAnnotations(m_document);
     cancelScheduledRestoreViewState();
     clearDocument();
     if (m_passwordView)
         m_passwordView->setDelegate(nullptr);
-    if (m_rotationLockEnabled)
-        PVUnlockRotation();
     if (m_contentController) {
         m_contentController->setPdfController(nullptr);
         delete dynamic_cast<QObject *>(m_contentController);
@@ -196,6 +194,7 @@ PVViewController::~PVViewController()
     }
     if (--gLiveReaderScreens == 0)
         PVPageView::cache()->clearMemoryCache();
+    m_hud->readerWillGo();
 }
 
 int PVViewController::liveInstanceCount()
@@ -213,7 +212,7 @@ int PVViewController::prefetchCount()
 void PVViewController::setDocument(const std::shared_ptr<PVDocument> &document)
 {
     OV_ASSERT_MAIN_THREAD();
-    if (document == m_document || !delegateShouldSetDocument(document.get()))
+    if (document == m_document || !m_events->delegateShouldSetDocument(document.get()))
         return;
     setDocumentInternal(document);
     m_lastHandedOutPage = PVDocument::kNotFound;
@@ -263,7 +262,7 @@ bool PVViewController::setPage(quint64 page, bool animated)
         PVLogWarning(QStringLiteral("Cannot scroll outside boundaries (%1).").arg(page));
         return false;
     }
-    if (m_viewLockEnabled && !m_viewWillAppearAnimatedActive)
+    if (m_locks->isViewLockEnabled() && !m_viewWillAppearAnimatedActive)
         return false;
     if (m_delegate && !m_delegate->pdfViewControllerShouldScrollToPage(this, page))
         return false;
@@ -286,10 +285,9 @@ void PVViewController::setPageInternal(quint64 page)
     m_page = page == PVDocument::kNotFound ? 0 : page;
     if (m_document)
         m_document->setDisplayingPage(m_page);
-    delegateDidShowPage(m_page);
+    m_events->delegateDidShowPage(m_page);
     m_lastHandedOutPage = m_page;
-    if (m_pageLabel)
-        m_pageLabel->updateAnimated(true);
+    m_hud->pageDidChange();
     Q_EMIT pageChanged(m_page);
 }
 
@@ -330,74 +328,10 @@ bool PVViewController::scrollToPreviousPageAnimated(bool animated)
 
 bool PVViewController::isLandscape() const
 {
-    if (m_rotationLockEnabled)
-        return m_lockedLandscape;
+    if (m_locks->isRotationLockEnabled())
+        return m_locks->lockedLandscape();
     const QWidget *frame = window();
     return OVIsLandscapeSize(frame ? frame->size() : size());
-}
-
-// ---- Locks ----
-
-void PVViewController::setRotationLockEnabled(bool on)
-{
-    if (on) {
-        if (!m_rotationLockEnabled) {
-            m_lockedLandscape = isLandscape();
-            PVLockRotation();
-        }
-        m_rotationLockEnabled = true;
-        return;
-    }
-    if (m_rotationLockEnabled)
-        PVUnlockRotation();
-    m_rotationLockEnabled = false;
-    // The window may have turned meanwhile: lay out for what it is now.
-    viewWillLayoutSubviews();
-}
-
-void PVViewController::setViewLockEnabled(bool on)
-{
-    if (m_viewLockEnabled == on)
-        return;
-    m_viewLockEnabled = on;
-    PVPagingScrollView *paging = pagingScrollView();
-    if (on && paging)
-        m_viewLockPagingScrollViewScrollEnabled = paging->isScrollEnabled();
-    for (PVPageView *view : visiblePageViews()) {
-        if (PVScrollView *scrollView = view->scrollView()) {
-            scrollView->setZoomingEnabled(!on || m_documentController->twoFingerZoomDuringDrawingEnabled());
-            scrollView->setScrollEnabled(!on);
-        }
-    }
-    if (paging)
-        paging->setScrollEnabled(on ? false : m_viewLockPagingScrollViewScrollEnabled);
-}
-
-void PVViewController::lockController()
-{
-    if (m_lockCount++ > 0)
-        return;
-    m_savedViewLock = m_viewLockEnabled;
-    m_savedRotationLock = m_rotationLockEnabled;
-    m_savedTextSelection = m_textSelectionEnabled;
-    setViewLockEnabled(true);
-    setRotationLockEnabled(true);
-    m_textSelectionEnabled = false;
-    lockPanGestureOfParentSplitViewEnabled(true);
-}
-
-void PVViewController::unlockController()
-{
-    if (m_lockCount == 0) {
-        PVLogWarning(QStringLiteral("Ignoring unbalanced call to unlockController."));
-        return;
-    }
-    if (--m_lockCount > 0)
-        return;
-    setRotationLockEnabled(m_savedRotationLock);
-    setViewLockEnabled(m_savedViewLock);
-    m_textSelectionEnabled = m_savedTextSelection;
-    lockPanGestureOfParentSplitViewEnabled(false);
 }
 
 // A resize across the window's aspect is a rotation: the page that was current stays, whatever
@@ -742,27 +676,11 @@ void PVViewController::reloadData()
                 m_restoreViewStatePending = restore;
                 scheduleRestoreViewState();
             }
-            if (m_pageLabelEnabled) {
-                pageLabel()->updateAnimated(false);
-                updatePositionViewPosition();
-            }
-            if (m_documentLabelEnabled)
-                documentLabel()->updateAnimated(false);
-            if (PVScrobbleBar *bar = scrobbleBar()) {
-                bar->setVisible(m_document && m_document->isValid() && m_viewMode == PVViewMode::Document);
-                bar->setPage(m_page);
-                bar->updateToolbarAnimated(false);
-            }
-            if (PVThumbnailBar *bar = thumbnailBar()) {
-                bar->setDocument(m_document);
-                bar->setVisible(m_document && m_document->isValid() && m_viewMode == PVViewMode::Document);
-                bar->scrollToPage(m_page, false);
-            }
-            updatePositionViewPosition();
+            m_hud->reloadForDocument();
             const std::weak_ptr<bool> alive = m_alive;
             OVDispatch::async([this, alive, page] {
                 if (!alive.expired())
-                    delegateDidShowPage(page);
+                    m_events->delegateDidShowPage(page);
             });
         }
         m_contentView->setGeometry(contentRect().toRect());
@@ -831,11 +749,11 @@ void PVViewController::viewWillAppear()
     if (m_delegate)
         m_delegate->pdfViewControllerWillDisplayDocument(this, m_document.get());
     viewWillLayoutSubviews();
-    prepareNavigationBarForAppearance();
+    m_style->prepareNavigationBarForAppearance();
     reloadData();
     m_bars->updateToolbarAnimated(false);
     if (m_documentController->HUDViewMode() != PVHUDViewMode::Never)
-        setHUDVisible(true, true);
+        m_hud->setHUDVisible(true, true);
     m_viewWillAppearAnimatedActive = false;
 }
 
@@ -878,9 +796,9 @@ bool PVViewController::isGoingAway() const
 void PVViewController::viewWillDisappear()
 {
     m_viewDidAppearCalled = false;
-    restoreNavigationBarHiddenByHUD();
+    m_hud->restoreNavigationBarHiddenByHUD();
     m_restoreViewStatePending = viewState();
-    restoreNavigationBarOnDisappearance();
+    m_style->restoreNavigationBarOnDisappearance();
     if (isGoingAway()) {
         m_controllerIsBeingDismissed = true;
         m_dismissed = true;
@@ -932,9 +850,9 @@ void PVViewController::viewWillLayoutSubviews()
     m_view->setGeometry(rect());
     m_contentView->setGeometry(contentRect().toRect());
     m_HUDView->setGeometry(m_view->rect());
-    if (m_thumbnailController)
-        m_thumbnailController->setGeometry(contentRect().toRect());
-    updatePositionViewPosition();
+    if (PVThumbnailViewController *grid = m_grid->gridView())
+        grid->setGeometry(contentRect().toRect());
+    m_hud->updatePositionViewPosition();
     if (m_passwordView)
         m_passwordView->move((m_contentView->width() - m_passwordView->width()) / 2,
                              (m_contentView->height() - m_passwordView->height()) / 2);
@@ -963,186 +881,6 @@ void PVViewController::didReceiveMemoryWarning()
     removeContentController();
 }
 
-// ---- HUD ----
-
-QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
-                                                               bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options)
-{
-    if (!controller)
-        return nullptr;
-    if (options.value(QStringLiteral("PVPresentOptionAlwaysModal")).toBool()
-        || options.value(QStringLiteral("PVPresentOptionModalPresentationStyle")).toLongLong() != 0) {
-        presentModalViewController(controller, embeddedInNavigationController, withCloseButton, animated, options);
-        return nullptr;
-    }
-    if (!window() || !isVisible()) {
-        PVLogError(QStringLiteral("Popovers cannot be presented from a view which does not have a window."));
-        return nullptr;
-    }
-    if (!delegateShouldShowController(controller, nullptr, animated))
-        return nullptr;
-    // The screen goes with the reader once the popover hands it back.
-    if (!controller->parentWidget())
-        controller->setParent(this);
-    dismissPopoverAnimated(false);
-    applyStyleToViewController(controller, true);
-    auto *popover = new PVPopoverController(controller);
-    popover->setTitle(controller->titleText());
-    if (m_shouldTintPopovers) {
-        if (m_tintColor.isValid())
-            popover->setTintColor(m_tintColor);
-        else if (isDarkHUD() && themeCardIsDark())
-            popover->setTintColor(QColor::fromRgbF(0.2, 0.2, 0.2, 1));
-    }
-    // Pass-through views: the option's (a list or one view), else the reader's navigation bar.
-    QList<QWidget *> passthrough;
-    const QVariant passthroughOption = options.value(QStringLiteral("PVPresentOptionPassthroughViews"));
-    for (const QVariant &view : passthroughOption.canConvert<QWidget *>() ? QVariantList{passthroughOption} : passthroughOption.toList())
-        if (auto *widget = view.value<QWidget *>())
-            passthrough.append(widget);
-    const auto keep = [this, &options, &passthrough](PVPopoverController *shown) {
-        if (options.contains(QStringLiteral("PVPresentOptionPassthroughViews")))
-            setPopoverController(shown, passthrough);
-        else
-            setPopoverController(shown);
-    };
-    // Narrow screens show the screen as a sheet over the window, unless it must be a popover.
-    if (!OVIsPadIdiom() && !options.value(QStringLiteral("PVPresentOptionAlwaysPopover")).toBool()) {
-        popover->presentModallyOver(this, withCloseButton);
-        keep(popover);
-        return popover;
-    }
-    if (const QSizeF size = options.value(QStringLiteral("PVPresentOptionPopoverContentSize")).toSizeF(); size.width() > 0 && size.height() > 0)
-        popover->setPopoverContentSize(size);
-    const unsigned arrows = options.value(QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections")).toUInt();
-    // From a bar button the card hangs below (or stands above) it; otherwise from the target
-    // rectangle in the reader.
-    if (sender && sender != this && sender->window()) {
-        popover->presentPopoverFromBarButton(sender, arrows ? arrows : PVPopoverController::ArrowUp | PVPopoverController::ArrowDown, animated);
-    } else {
-        QRectF target = options.value(QStringLiteral("PVPresentOptionRect")).toRectF();
-        if (target.isNull() && sender && sender != this)
-            target = QRectF(QPointF(sender->mapTo(this, QPoint(0, 0))), QSizeF(sender->size()));
-        const QRectF rect = popoverTargetRect(target, QSizeF(size()), options.contains(QStringLiteral("PVPresentOptionRect")) && !target.isNull());
-        popover->presentPopoverFromRect(rect, this, arrows ? arrows : popoverArrowsForRect(rect, QSizeF(size()), isLandscape()), animated);
-    }
-    keep(popover);
-    if (options.contains(QStringLiteral("PVPresentOptionWillDismissBlock")))
-        popover->setPopoverWillDismissAction(options.value(QStringLiteral("PVPresentOptionWillDismissBlock")).value<std::function<void(PVPopoverController *)>>());
-    return popover;
-}
-
-void PVViewController::applyStyleToViewController(QWidget *controller, bool inPopover)
-{
-    // A stack hands the look to the screen on top; its own bar keeps the theme's colours.
-    if (auto *navigation = qobject_cast<OVNavigationController *>(controller))
-        controller = navigation->topViewController();
-    auto *styleable = dynamic_cast<PVStyleable *>(controller);
-    if (!styleable)
-        return;
-    styleable->setTintColor(m_tintColor);
-    styleable->setBarStyle(m_navigationBarStyle);
-    styleable->setBarTranslucent(m_transparentHUD);
-    styleable->setInPopover(inPopover);
-    styleable->setShouldTintToolbarButtons(inPopover);
-    styleable->setShouldTintPopovers(true);
-    styleable->setShouldTintAlertView(m_shouldTintAlertView);
-}
-
-bool PVViewController::isDarkHUD() const
-{
-    if (m_transparentHUD || !m_tintColor.isValid() || !OVIsPadIdiom())
-        return m_navigationBarStyle == 1;
-    return PVColor::fromQColor(m_tintColor).brightness() < 0.6;
-}
-
-bool PVViewController::themeCardIsDark()
-{
-    // The screens inside a card draw in the theme's text colours: a dark card suits only a theme
-    // whose own cards are dark.
-    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
-    const QColor card = theme ? theme->colorForName(QStringLiteral("popoverMenuColor")) : QColor();
-    return card.isValid() && PVColor::fromQColor(card).brightness() < 0.5;
-}
-
-void PVViewController::setTintColor(const QColor &color)
-{
-    if (color == m_tintColor)
-        return;
-    m_tintColor = color;
-    updateNavigationBarStyle();
-}
-
-void PVViewController::setNavigationBarStyle(qint64 style)
-{
-    if (style == m_navigationBarStyle)
-        return;
-    m_navigationBarStyle = style;
-    updateNavigationBarStyle();
-}
-
-void PVViewController::setStatusBarStyleSetting(qint64 setting)
-{
-    m_statusBarStyleSetting = setting;
-    if (setting < 1 || setting > 4)
-        return;
-    m_shouldHideStatusBarWithHUD = setting == 2 || (setting == 1 && !OVIsPadIdiom());
-    m_transparentHUD = setting != 4;
-    m_shouldHideNavigationBarWithHUD = setting != 4;
-    setNavigationBarStyle(setting == 4 ? 0 : 1);
-}
-
-void PVViewController::updateNavigationBarStyle()
-{
-    // The tint goes only to the reader's own bars: the colours of the navigation bar it sits in
-    // belong to the shell and its theme. That bar takes the reader's style and translucency while
-    // the reader shows (put back as it leaves).
-    if (OVNavigationController *navigation = internalNavigationController()) {
-        navigation->setBarStyle(int(m_navigationBarStyle));
-        navigation->setTranslucent(m_transparentHUD);
-    }
-    for (PVTransparentToolbar *toolbar : {m_bars->leftToolbar(), m_bars->rightToolbar()})
-        if (toolbar)
-            toolbar->setTintColor(m_tintColor);
-}
-
-QRectF PVViewController::popoverTargetRect(const QRectF &target, const QSizeF &viewSize, bool fromOptions)
-{
-    QRectF rect = target;
-    if (rect.isNull())
-        rect = QRectF(0, 0, viewSize.width(), 1);
-    if (fromOptions) {
-        rect.moveTo(std::max<qreal>(rect.x(), 0), std::max<qreal>(rect.y(), 0));
-        rect.setWidth(std::max<qreal>(1, std::min(rect.width(), viewSize.width() - rect.x())));
-        rect.setHeight(std::max<qreal>(1, std::min(rect.height(), viewSize.height() - rect.y())));
-    }
-    // A target as wide as the reader leaves the card no side to hang from: its centre instead.
-    if (rect.width() > 0.8 * viewSize.width() || rect.height() > viewSize.height())
-        rect = QRectF(rect.center(), QSizeF(1, 1));
-    return rect;
-}
-
-unsigned PVViewController::popoverArrowsForRect(const QRectF &rect, const QSizeF &viewSize, bool landscape)
-{
-    if (!landscape || rect.y() > viewSize.height() / 2)
-        return PVPopoverController::ArrowAny;
-    return PVPopoverController::ArrowDown | PVPopoverController::ArrowLeft | PVPopoverController::ArrowRight;
-}
-
-bool PVViewController::dismissPopoverAnimated(bool animated)
-{
-    PVPopoverController *popover = m_popoverController;
-    if (popover) {
-        // Let go first, so that the close keeps its own animation.
-        m_popoverController = nullptr;
-        Q_EMIT popoverControllerChanged();
-    }
-    if (!popover || !popover->isPopoverVisible())
-        return false;
-    popover->dismissPopoverAnimated(animated);
-    return true;
-}
-
 void PVViewController::setClipToPageBoundaries(bool clip)
 {
     if (m_clipToPageBoundaries == clip)
@@ -1152,54 +890,9 @@ void PVViewController::setClipToPageBoundaries(bool clip)
         curl->updateViewSize();
 }
 
-bool PVViewController::presentModalViewController(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
-                                                  bool withCloseButton, bool animated, const QVariantMap &options)
+QWidget *PVViewController::masterViewController()
 {
-    Q_UNUSED(embeddedInNavigationController);
-    if (!controller)
-        return false;
-    if (controller->titleText().isEmpty() && m_document)
-        controller->setTitleText(m_document->title());
-    if (!controller->parentWidget())
-        controller->setParent(this);
-    applyStyleToViewController(controller, false);
-    if (!delegateShouldShowController(controller, nullptr, animated))
-        return false;
-    dismissPopoverAnimated(animated);
-    if (m_tryingToPresentController)
-        return false;
-    m_tryingToPresentController = true;
-    const QSizeF size = options.value(QStringLiteral("PVPresentOptionPopoverContentSize")).toSizeF();
-    const bool formSheet = options.value(QStringLiteral("PVPresentOptionModalPresentationStyle")).toLongLong() == 2 && size.width() > 0
-                           && size.height() > 0;
-    // The sheet comes a second later, as the reader's sheets always have; the screen may have gone
-    // by then, or the reader with it.
-    QPointer<OVPopoverContentViewController> content(controller);
-    auto *timer = new OVClockTimer(this);
-    connect(timer, &OVClockTimer::timeout, this, [this, timer, content, withCloseButton, animated, formSheet, size] {
-        timer->deleteLater();
-        m_tryingToPresentController = false;
-        if (!content)
-            return;
-        auto *sheet = new PVPopoverController(content);
-        sheet->setTitle(content->titleText());
-        sheet->presentModallyOver(masterViewController(), withCloseButton);
-        if (formSheet) {
-            QRect frame(QPoint(0, 0), size.toSize().boundedTo(sheet->parentWidget()->size()));
-            frame.moveCenter(mapTo(sheet->parentWidget(), rect().center()));
-            sheet->setGeometry(frame);
-        }
-        m_modalController = sheet;
-        if (m_delegate)
-            m_delegate->pdfViewControllerDidShowController(this, content, nullptr, animated);
-    });
-    timer->start(1000);
-    return true;
-}
-
-bool PVViewController::delegateShouldShowController(QWidget *controller, QWidget *embedded, bool animated)
-{
-    return !m_delegate || m_delegate->pdfViewControllerShouldShowController(this, controller, embedded, animated);
+    return m_presentation->masterViewController();
 }
 
 bool PVViewController::setOverrideClassNames(const PVOverrideClassNames &names, OVError *error)
@@ -1216,7 +909,7 @@ bool PVViewController::outlineControllerDidTapAtElement(PVOutlineViewController 
 {
     if (!element || !m_links->executePDFAction(element->action(), QRectF(), m_page))
         return false;
-    dismissPopoverAnimated(true);
+    m_presentation->dismissPopoverAnimated(true);
     PVBarButtonItem::dismissPopoverAnimated(true);
     return true;
 }
@@ -1228,7 +921,7 @@ quint64 PVViewController::currentPageForBookmarkViewController(PVBookmarkViewCon
 
 void PVViewController::bookmarkViewControllerDidSelectBookmark(PVBookmarkViewController *, const PVBookmark &bookmark)
 {
-    dismissPopoverAnimated(true);
+    m_presentation->dismissPopoverAnimated(true);
     PVBarButtonItem::dismissPopoverAnimated(true);
     setPage(bookmark.page(), false);
 }
@@ -1239,7 +932,7 @@ void PVViewController::annotationTableViewControllerDidSelectAnnotation(PVAnnota
         return;
     setViewMode(PVViewMode::Document, false);
     setPage(annotation->absolutePage(), false);
-    dismissPopoverAnimated(true);
+    m_presentation->dismissPopoverAnimated(true);
     PVBarButtonItem::dismissPopoverAnimated(true);
     // Once the page is laid out, the mark is selected there and its menu shown over it.
     const QPointer<PVViewController> self(this);
@@ -1252,66 +945,6 @@ void PVViewController::annotationTableViewControllerDidSelectAnnotation(PVAnnota
         } else
             PVLogWarning(QStringLiteral("No page view for page %1 to select %2 on.").arg(annotation->absolutePage()).arg(annotation->description()));
     }, Qt::QueuedConnection);
-}
-
-PVPageLabelView *PVViewController::pageLabel()
-{
-    if (!m_pageLabel) {
-        m_pageLabel = new PVPageLabelView(m_HUDView);
-        m_pageLabel->setPdfController(this);
-        m_pageLabel->setVisible(m_pageLabelEnabled);
-    }
-    return m_pageLabel;
-}
-
-void PVViewController::setPageLabelEnabled(bool on)
-{
-    if (m_pageLabelEnabled == on)
-        return;
-    m_pageLabelEnabled = on;
-    pageLabel()->setVisible(on);
-    if (on) {
-        m_pageLabel->updateAnimated(false);
-        updatePositionViewPosition();
-    }
-}
-
-PVDocumentLabelView *PVViewController::documentLabel()
-{
-    if (!m_documentLabel) {
-        m_documentLabel = new PVDocumentLabelView(m_HUDView);
-        m_documentLabel->setPdfController(this);
-        m_documentLabel->setVisible(m_documentLabelEnabled && m_documentLabel->isVisible());
-    }
-    return m_documentLabel;
-}
-
-PVScrobbleBar *PVViewController::scrobbleBar()
-{
-    if (m_thumbnailBarMode != PVThumbnailBarMode::ScrobbleBar)
-        return nullptr;
-    if (!m_scrobbleBar) {
-        m_scrobbleBar = new PVScrobbleBar(m_HUDView);
-        m_scrobbleBar->setPdfController(this);
-        m_scrobbleBar->show();
-    }
-    return m_scrobbleBar;
-}
-
-PVThumbnailBar *PVViewController::thumbnailBar()
-{
-    if (m_thumbnailBarMode != PVThumbnailBarMode::Thumbnails)
-        return nullptr;
-    if (!m_thumbnailBar) {
-        m_thumbnailBar = new PVThumbnailBar(m_document, m_HUDView);
-        m_thumbnailBar->setThumbnailBarDelegate(this);
-        connect(this, &PVViewController::pageChanged, m_thumbnailBar, [this](quint64 page) {
-            if (m_thumbnailBar)
-                m_thumbnailBar->scrollToPage(page, false);
-        });
-        m_thumbnailBar->show();
-    }
-    return m_thumbnailBar;
 }
 
 // ---- View modes ----
@@ -1329,9 +962,9 @@ void PVViewController::setViewMode(PVViewMode mode, bool animated)
     }
     Q_EMIT valueWillChange(viewModeKey);
     m_viewMode = mode;
-    dismissPopoverAnimated(animated);
+    m_presentation->dismissPopoverAnimated(animated);
     PVBarButtonItem::dismissPopoverAnimated(animated);
-    hidePageElementsAnimated(animated);
+    m_presentation->hidePageElementsAnimated(animated);
     updateViewModeAnimated(animated);
     Q_EMIT valueDidChange(viewModeKey);
     m_bars->updateToolbarAnimated(animated);
@@ -1339,7 +972,7 @@ void PVViewController::setViewMode(PVViewMode mode, bool animated)
     // The screen's layout changed as a whole: a screen reader reads it anew.
     OVAccessibility::postLayoutChanged(m_view);
     // Without a zoom (not shown, nothing to fly) the animated change ends here.
-    if (!isViewModeAnimating())
+    if (!m_grid->isViewModeAnimating())
         closeViewModeAnimatedNotice();
 }
 
@@ -1350,415 +983,9 @@ void PVViewController::closeViewModeAnimatedNotice()
     Q_EMIT valueDidChange(QStringLiteral("viewModeAnimated"));
 }
 
-PVThumbnailViewController *PVViewController::thumbnailController()
-{
-    if (!m_thumbnailController) {
-        PVMultiDocumentThumbnailViewController::registerClass();
-        PVThumbnailViewController *made = PVCreateOverriddenInstance<PVThumbnailViewController, std::shared_ptr<PVDocument>, QWidget *>(
-            QStringLiteral("PVThumbnailViewController"), m_overrideClassNames, m_document, m_view);
-        m_thumbnailController = made ? made : new PVThumbnailViewController(m_document, m_view);
-        m_thumbnailController->setDelegate(this);
-        m_thumbnailController->setThumbnailMargin(m_thumbnailMargin);
-        if (m_thumbnailSize)
-            m_thumbnailController->setThumbnailSize(*m_thumbnailSize);
-        m_thumbnailController->hide();
-        if (m_hooks)
-            m_hooks->pdfControllerDidMakeThumbnailController(this, m_thumbnailController);
-    }
-    return m_thumbnailController;
-}
-
-void PVViewController::destroyThumbnailController()
-{
-    delete m_thumbnailController.data();
-}
-
-namespace {
-
-// A page's picture on its way between the page and its grid tile, fitted into its frame.
-class PVViewModeZoomImage : public QWidget
-{
-public:
-    PVViewModeZoomImage(const QImage &image, QWidget *parent) : QWidget(parent), m_image(image)
-    {
-        setObjectName(QStringLiteral("PVViewModeZoomImage"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground, !image.isNull());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        if (m_image.isNull()) {
-            painter.fillRect(rect(), Qt::white);
-            return;
-        }
-        QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-        QRectF target(QPointF(0, 0), fitted);
-        target.moveCenter(QRectF(rect()).center());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, m_image);
-    }
-
-private:
-    QImage m_image;
-};
-
-} // namespace
-
-// The pages shown fly into their grid tiles (or out of them) over a quarter second: each picture
-// is the one its page view already shows, nothing is rendered for it; the tile waits hidden until
-// its picture has landed.
-void PVViewController::startViewModeZoom(bool toGrid)
-{
-    finishViewModeZoom();
-    QList<PVPageView *> pages = visiblePageViews();
-    if (!isDoublePageMode() && m_documentController->pageTransition() != 1 && pages.size() > 1)
-        pages = pages.mid(0, 1);
-    PVThumbnailViewController *grid = m_thumbnailController;
-    if (!grid || pages.isEmpty())
-        return;
-    grid->viewport()->update();
-    QApplication::sendPostedEvents();
-    for (PVPageView *page : std::as_const(pages)) {
-        if (!page)
-            continue;
-        ZoomFlight flight;
-        const QRectF pageRect(QPointF(page->mapTo(m_view, QPoint(0, 0))), QSizeF(page->size()));
-        QRectF thumbRect(QPointF(grid->width() / 2.0, grid->height() / 2.0), QSizeF(0, 0));
-        if (PVThumbnailGridViewCell *cell = grid->cellForPage(page->page()); cell && cell->isVisible()) {
-            const QRectF area = cell->imageFrame();
-            thumbRect = QRectF(QPointF(cell->mapTo(m_view, area.topLeft().toPoint())), area.size());
-            cell->hide();
-            flight.hiddenCell = cell;
-        }
-        auto *image = new PVViewModeZoomImage(page->backgroundImage(), m_view);
-        flight.image = image;
-        flight.from = toGrid ? pageRect : thumbRect;
-        flight.to = toGrid ? thumbRect : pageRect;
-        image->setGeometry(flight.from.toRect());
-        image->raise();
-        m_HUDView->raise();
-        image->show();
-        m_zoomFlights.append(flight);
-    }
-    if (m_zoomFlights.isEmpty())
-        return;
-    auto *animation = new QVariantAnimation(this);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setDuration(int(kViewModeZoomDurationMs * PVAnimationSpeedFactor()));
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        const double t = value.toDouble();
-        for (const ZoomFlight &flight : std::as_const(m_zoomFlights)) {
-            if (!flight.image)
-                continue;
-            const QRectF frame(flight.from.topLeft() + (flight.to.topLeft() - flight.from.topLeft()) * t,
-                               flight.from.size() + (flight.to.size() - flight.from.size()) * t);
-            flight.image->setGeometry(frame.toRect());
-            // A tile out of sight: the picture fades into the grid's middle.
-            if (t >= 1 && (flight.to.width() <= 0 || flight.to.height() <= 0))
-                flight.image->hide();
-        }
-    });
-    connect(animation, &QVariantAnimation::finished, this, [this] {
-        finishViewModeZoom();
-        closeViewModeAnimatedNotice();
-    });
-    m_zoomAnimation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void PVViewController::finishViewModeZoom()
-{
-    if (m_zoomAnimation) {
-        QVariantAnimation *animation = m_zoomAnimation;
-        m_zoomAnimation = nullptr;
-        animation->disconnect(this);
-        animation->stop();
-    }
-    const QList<ZoomFlight> flights = std::exchange(m_zoomFlights, {});
-    for (const ZoomFlight &flight : flights) {
-        if (flight.hiddenCell)
-            flight.hiddenCell->show();
-        delete flight.image.data();
-    }
-}
-
 void PVViewController::updateViewModeAnimated(bool animated)
 {
-    const bool grid = m_viewMode == PVViewMode::Thumbnails;
-    const bool zoom = animated && PVAnimationsAllowed() && isVisible();
-    // Back to the pages, the pictures leave their tiles before the grid goes.
-    if (zoom && !grid)
-        startViewModeZoom(false);
-    if (grid) {
-        PVThumbnailViewController *controller = thumbnailController();
-        controller->setDocument(m_document);
-        controller->setGeometry(contentRect().toRect());
-        controller->stackUnder(m_HUDView);
-        controller->show();
-        controller->updateFilterAndVisibleCells();
-        const QList<quint64> visible = visiblePageNumbers();
-        controller->scrollToPage(visible.isEmpty() ? m_page : visible.last(), false);
-    } else if (m_thumbnailController) {
-        m_thumbnailController->hide();
-    }
-    m_contentView->setVisible(!grid);
-    if (m_pageTransitionController && m_pageTransitionController->pagingScrollView())
-        m_pageTransitionController->pagingScrollView()->setVisible(!grid);
-    const bool barsShown = m_document && m_document->isValid() && !grid;
-    if (m_scrobbleBar)
-        m_scrobbleBar->setVisible(barsShown);
-    updateThumbnailBarFrameAnimated(animated);
-    // The grid numbers its tiles itself.
-    if (m_pageLabel)
-        m_pageLabel->setVisible(m_pageLabelEnabled && !grid);
-    updatePositionViewPosition();
-    if (zoom && grid)
-        startViewModeZoom(true);
-    else if (!zoom)
-        finishViewModeZoom();
-}
-
-void PVViewController::thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document)
-{
-    setViewMode(PVViewMode::Document, true);
-    // A tile of another document of a grid over several: that document, through the container.
-    if (document && document != m_document.get() && controller) {
-        if (const std::shared_ptr<PVDocument> chosen = controller->sharedDocument(document)) {
-            if (!m_hooks || !m_hooks->pdfControllerShouldShowDocument(this, chosen))
-                setDocument(chosen);
-        }
-    }
-    setPage(page, false);
-}
-
-void PVViewController::thumbnailBarDidSelectPage(PVThumbnailBar *, quint64 page)
-{
-    setPage(page, false);
-}
-
-void PVViewController::setThumbnailBarMode(PVThumbnailBarMode mode)
-{
-    if (m_thumbnailBarMode == mode)
-        return;
-    m_thumbnailBarMode = mode;
-    if (mode != PVThumbnailBarMode::ScrobbleBar && m_scrobbleBar) {
-        delete m_scrobbleBar;
-        m_scrobbleBar = nullptr;
-    }
-    if (mode != PVThumbnailBarMode::Thumbnails && m_thumbnailBar) {
-        delete m_thumbnailBar;
-        m_thumbnailBar = nullptr;
-    }
-    scrobbleBar();
-    if (PVThumbnailBar *bar = thumbnailBar()) {
-        bar->setDocument(m_document);
-        bar->setVisible(m_document && m_document->isValid() && m_viewMode == PVViewMode::Document);
-        bar->scrollToPage(m_page, false);
-    }
-    updatePositionViewPosition();
-}
-
-void PVViewController::setDocumentLabelEnabled(bool on)
-{
-    if (m_documentLabelEnabled == on)
-        return;
-    m_documentLabelEnabled = on;
-    if (on) {
-        documentLabel()->updateAnimated(false);
-        updatePositionViewPosition();
-    } else if (m_documentLabel) {
-        m_documentLabel->hide();
-    }
-}
-
-// The label's top stands pageLabelDistance above the bottom edge (the bottom bar comes with the
-// reader's chrome).
-void PVViewController::updatePositionViewPosition()
-{
-    // The title's middle 25 points below the top of the content.
-    if (m_documentLabel && m_documentLabelEnabled)
-        m_documentLabel->placeWithCentreY(contentRect().top() + 25);
-    // The scrobble bar along the bottom; the page label stands above it.
-    double bottom = m_view->height();
-    if (m_scrobbleBar) {
-        const int height = int(m_scrobbleBar->scrobbleBarHeight());
-        m_scrobbleBar->setGeometry(0, m_view->height() - height, m_view->width(), height);
-        if (!m_scrobbleBar->isHidden() && m_viewMode != PVViewMode::Thumbnails)
-            bottom -= height;
-    }
-    if (m_thumbnailBar) {
-        const int height = int(thumbnailBarHeight());
-        m_thumbnailBar->setGeometry(0, m_view->height() - height, m_view->width(), height);
-        if (!m_thumbnailBar->isHidden() && m_viewMode != PVViewMode::Thumbnails)
-            bottom -= height;
-    }
-    // A sliding HUD takes its bar away with it: the label then stands over the bottom edge.
-    if (m_documentController->HUDViewAnimation() == 2 && !m_HUDVisible)
-        bottom = m_view->height();
-    if (!m_pageLabel)
-        return;
-    m_pageLabel->placeWithTop(bottom - m_documentController->pageLabelDistance());
-}
-
-// ---- Dispatch ----
-
-bool PVViewController::delegateShouldSetDocument(PVDocument *document)
-{
-    return !m_delegate || m_delegate->pdfViewControllerShouldSetDocument(this, document);
-}
-
-void PVViewController::delegateDidShowPage(quint64 page)
-{
-    if (PVPageView *view = pageViewForPage(page))
-        delegateDidShowPageView(view);
-}
-
-void PVViewController::delegateDidShowPageView(PVPageView *pageView)
-{
-    if (pageView->document() && m_delegate)
-        m_delegate->pdfViewControllerDidShowPageView(this, pageView);
-    OVNotificationCenter::defaultCenter()->postNotification(PVViewController::didShowPageViewNotification(), pageView);
-}
-
-void PVViewController::delegateDidRenderPageView(PVPageView *pageView)
-{
-    if (m_delegate)
-        m_delegate->pdfViewControllerDidRenderPageView(this, pageView);
-}
-
-void PVViewController::delegateDidLoadPageView(PVPageView *pageView)
-{
-    if (pageView->document() && m_delegate)
-        m_delegate->pdfViewControllerDidLoadPageView(this, pageView);
-    OVNotificationCenter::defaultCenter()->postNotification(PVViewController::didLoadPageViewNotification(), pageView);
-}
-
-void PVViewController::delegateWillUnloadPageView(PVPageView *pageView)
-{
-    if (pageView->document() && m_delegate)
-        m_delegate->pdfViewControllerWillUnloadPageView(this, pageView);
-}
-
-void PVViewController::delegateDidBeginPageDragging(QWidget *scrollView)
-{
-    if (m_delegate)
-        m_delegate->pdfViewControllerDidBeginPageDragging(this, scrollView);
-}
-
-void PVViewController::delegateDidEndPageScrollingAnimation(QWidget *scrollView)
-{
-    if (m_restoreViewStatePending)
-        setViewState(*m_restoreViewStatePending, true);
-    if (m_delegate)
-        m_delegate->pdfViewControllerDidEndPageScrollingAnimation(this, scrollView);
-}
-
-void PVViewController::delegateDidBeginZooming(PVScrollView *scrollView)
-{
-    if (m_delegate)
-        m_delegate->pdfViewControllerDidBeginPageZooming(this, scrollView);
-}
-
-void PVViewController::delegateDidEndZooming(PVScrollView *scrollView, double scale)
-{
-    if (m_delegate)
-        m_delegate->pdfViewControllerDidEndPageZooming(this, scrollView, scale);
-}
-
-bool PVViewController::delegateDidTapOnPageView(PVPageView *pageView, const QPointF &point)
-{
-    return m_delegate && m_delegate->pdfViewControllerDidTapOnPageView(this, pageView, point);
-}
-
-bool PVViewController::delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point)
-{
-    return m_delegate && m_delegate->pdfViewControllerDidLongPressOnPageView(this, pageView, point);
-}
-
-bool PVViewController::delegateDidTapOnAnnotation(const PVAnnotationRef &annotation, const QPointF &annotationPoint, QWidget *annotationView,
-                                                  PVPageView *pageView, const QPointF &viewPoint)
-{
-    return m_delegate && m_viewDidAppearCalled
-           && m_delegate->pdfViewControllerDidTapOnAnnotation(this, annotation, annotationPoint, annotationView, pageView, viewPoint);
-}
-
-bool PVViewController::delegateShouldDisplayAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
-{
-    return !m_delegate || m_delegate->pdfViewControllerShouldDisplayAnnotation(this, annotation, pageView);
-}
-
-PVLinkAnnotationBaseView *PVViewController::delegateAnnotationViewForAnnotation(PVLinkAnnotationBaseView *view, const PVAnnotationRef &annotation,
-                                                                                PVPageView *pageView)
-{
-    return m_delegate ? m_delegate->pdfViewControllerAnnotationViewForAnnotation(this, view, annotation, pageView) : view;
-}
-
-void PVViewController::delegateWillShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView)
-{
-    if (m_delegate)
-        m_delegate->pdfViewControllerWillShowAnnotationView(this, view, pageView);
-}
-
-void PVViewController::delegateDidShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView)
-{
-    if (m_delegate)
-        m_delegate->pdfViewControllerDidShowAnnotationView(this, view, pageView);
-}
-
-bool PVViewController::delegateShouldSelectAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
-{
-    return !m_delegate || m_delegate->pdfViewControllerShouldSelectAnnotation(this, annotation, pageView);
-}
-
-void PVViewController::delegateDidSelectAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
-{
-    if (m_delegate)
-        m_delegate->pdfViewControllerDidSelectAnnotation(this, annotation, pageView);
-}
-
-bool PVViewController::delegateShouldSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView)
-{
-    return !m_delegate || m_delegate->pdfViewControllerShouldSelectText(this, text, glyphs, rect, pageView);
-}
-
-void PVViewController::delegateDidSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView)
-{
-    if (m_delegate)
-        m_delegate->pdfViewControllerDidSelectText(this, text, glyphs, rect, pageView);
-}
-
-PVMenuItemList PVViewController::delegateShouldShowMenuItemsForSelectedText(const PVMenuItemList &items, const QRectF &targetRect,
-                                                                           const QString &text, const QRectF &textRect, PVPageView *pageView)
-{
-    if (!m_delegate)
-        return items;
-    return viewDidAppearCalled() ? m_delegate->pdfViewControllerShouldShowMenuItemsForSelectedText(this, items, targetRect, text, textRect, pageView)
-                                 : PVMenuItemList();
-}
-
-PVMenuItemList PVViewController::delegateShouldShowMenuItemsForSelectedImage(const PVMenuItemList &items, const QRectF &targetRect,
-                                                                            const PVImageInfo &image, const QRectF &imageRect, PVPageView *pageView)
-{
-    if (!m_delegate)
-        return items;
-    return viewDidAppearCalled() ? m_delegate->pdfViewControllerShouldShowMenuItemsForSelectedImage(this, items, targetRect, image, imageRect, pageView)
-                                 : PVMenuItemList();
-}
-
-PVMenuItemList PVViewController::delegateShouldShowMenuItemsForAnnotation(const PVMenuItemList &items, const QRectF &targetRect,
-                                                                         const PVAnnotationRef &annotation, const QRectF &annotationRect,
-                                                                         PVPageView *pageView)
-{
-    if (!m_viewDidAppearCalled)
-        return {};
-    if (!m_delegate)
-        return items;
-    return m_delegate->pdfViewControllerShouldShowMenuItemsForAnnotation(this, items, targetRect, annotation, annotationRect, pageView);
+    m_grid->updateForViewModeAnimated(animated);
 }
 
 void PVViewController::updatePageViewForAnnotation(const PVAnnotationRef &annotation)
@@ -1806,14 +1033,14 @@ std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocume
     made->documentController()->setScrollDirection(m_documentController->scrollDirection());
     made->documentController()->setPadding(m_documentController->padding());
     made->documentController()->setMargin(m_documentController->margin());
-    made->setThumbnailBarMode(m_thumbnailBarMode);
-    made->setPageLabelEnabled(m_pageLabelEnabled);
+    made->hud()->setThumbnailBarMode(m_hud->thumbnailBarMode());
+    made->hud()->setPageLabelEnabled(m_hud->isPageLabelEnabled());
     made->setOverrideClassNames(m_overrideClassNames);
     made->documentController()->setRenderingMode(m_documentController->renderingMode());
     made->documentController()->setScrollOnTapPageEndAnimationEnabled(m_documentController->isScrollOnTapPageEndAnimationEnabled());
     made->documentController()->setScrollOnTapPageEndEnabled(m_documentController->isScrollOnTapPageEndEnabled());
     made->documentController()->setScrollOnTapPageEndMargin(m_documentController->scrollOnTapPageEndMargin());
-    made->setTextSelectionEnabled(m_textSelectionEnabled);
+    made->locks()->setTextSelectionEnabled(m_locks->isTextSelectionEnabled());
     made->documentController()->setImageSelectionEnabled(m_documentController->isImageSelectionEnabled());
     made->documentController()->setPasswordDialogEnabled(m_documentController->isPasswordDialogEnabled());
     made->documentController()->setLinkAction(m_documentController->linkAction());
@@ -1829,12 +1056,12 @@ std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocume
     made->documentController()->setMaximumZoomScale(m_documentController->maximumZoomScale());
     made->documentController()->setPagePadding(m_documentController->pagePadding());
     made->documentController()->setShadowEnabled(m_documentController->isShadowEnabled());
-    made->setNavigationBarStyle(m_navigationBarStyle);
-    made->setTransparentHUD(m_transparentHUD);
-    made->setShouldHideNavigationBarWithHUD(m_shouldHideNavigationBarWithHUD);
-    made->setShouldHideStatusBarWithHUD(m_shouldHideStatusBarWithHUD);
-    made->setTintColor(m_tintColor);
-    made->setShouldTintAlertView(m_shouldTintAlertView);
+    made->style()->setNavigationBarStyle(m_style->navigationBarStyle());
+    made->style()->setTransparentHUD(m_style->isTransparentHUD());
+    made->style()->setShouldHideNavigationBarWithHUD(m_style->shouldHideNavigationBarWithHUD());
+    made->style()->setShouldHideStatusBarWithHUD(m_style->shouldHideStatusBarWithHUD());
+    made->style()->setTintColor(m_style->tintColor());
+    made->style()->setShouldTintAlertView(m_style->shouldTintAlertView());
     if (m_backgroundColor.isValid())
         made->setBackgroundColor(m_backgroundColor);
     made->documentController()->setAnnotationAnimationDuration(m_documentController->annotationAnimationDuration());

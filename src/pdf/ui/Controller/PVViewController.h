@@ -29,7 +29,6 @@
 #include <memory>
 
 class OVNavigationItem;
-class OVPopoverContentViewController;
 class PVBarButtonItem;
 class PVBarLongPressRecognizer;
 class PVBrightnessBarButtonItem;
@@ -42,8 +41,6 @@ class OVAlertController;
 class PVSearchHighlightView;
 class PVCloseBarButtonItem;
 class PVContentView;
-class PVDocumentLabelView;
-class PVScrobbleBar;
 class PVMoreBarButtonItem;
 class PVPrintBarButtonItem;
 class PVEmailBarButtonItem;
@@ -55,15 +52,18 @@ class PVAnnotationViewCache;
 class PVTransparentToolbar;
 class PVPopoverController;
 class QAction;
-class QVariantAnimation;
 class QWidgetAction;
 class PVHUDView;
 class PVMenuItem;
-class PVNavigationAppearanceSnapshot;
-class PVPageLabelView;
 class PVPageScrollViewController;
 class PVReaderBars;
+class PVReaderEvents;
+class PVReaderGrid;
+class PVReaderHUD;
 class PVReaderLinks;
+class PVReaderLocks;
+class PVReaderPresentation;
+class PVReaderStyle;
 class PVReaderSearch;
 class PVPageView;
 class PVPagingScrollView;
@@ -77,7 +77,6 @@ class PVAction;
 class PVActionMedia;
 class PVActionURL;
 class PVLinkAnnotation;
-class PVLinkAnnotationBaseView;
 
 // What a container of the reader screen (several documents, tabs) learns and decides: page turns
 // past either end of the document, linked documents the screen opens, its HUD and its document.
@@ -112,9 +111,15 @@ public:
 // hidden is "will disappear"; the screen goes away when it is hidden while no navigation stack
 // holds it any more, or when it is destroyed. Changed annotations are saved then; a failed save
 // shows an alert and the annotations stay dirty. Main thread only.
+//
+// Its parts are classes of their own, each reached from it: its bars (PVReaderBars), its HUD
+// (PVReaderHUD), its popovers and sheets (PVReaderPresentation), its look (PVReaderStyle), the
+// grid (PVReaderGrid), its locks (PVReaderLocks), the events for its delegate (PVReaderEvents),
+// its search (PVReaderSearch) and its links (PVReaderLinks); the settings of the reading itself
+// are its PVDocumentController's.
 class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate,
-                         public PVAnnotationTableViewControllerDelegate, public PVThumbnailBarDelegate,
-                         public PVThumbnailViewControllerDelegate, public PVWebViewControllerDelegate
+                         public PVAnnotationTableViewControllerDelegate,
+                         public PVWebViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
@@ -214,33 +219,13 @@ public:
     void setClipToPageBoundaries(bool clip);
     bool isScrollingEnabled() const { return m_scrollingEnabled; }
     void setScrollingEnabled(bool on);
-    bool isViewLockEnabled() const { return m_viewLockEnabled; }
-    // Pages neither scroll nor zoom (zoom stays with twoFingerZoomDuringDrawingEnabled).
-    void setViewLockEnabled(bool on);
-    // A two-finger pan of delta (screen points) over a page, in two-finger scroll mode: the
-    // pages follow the fingers and settle on a page when they lift.
-    void panPagesWithTwoFingers(Qt::GestureState state, const QPointF &delta);
-    // Holds the process-wide rotation lock while on: a resize across the window's aspect then
-    // keeps the page layout of the orientation the lock was taken in.
-    bool isRotationLockEnabled() const { return m_rotationLockEnabled; }
-    void setRotationLockEnabled(bool on);
-    bool shouldAutorotate() const { return !m_rotationLockEnabled; }
-    bool isTextSelectionEnabled() const { return m_textSelectionEnabled; }
-    void setTextSelectionEnabled(bool on) { m_textSelectionEnabled = on; }
-    // The lock of drawing modes: view and rotation locked, text selection off. Locks nest; the
-    // first saves the settings, the last unlock restores them.
-    void lockController();
-    void unlockController();
-    bool isControllerLocked() const { return m_lockCount > 0; }
-    // Locks (or gives back) the swipes of every split screen around the reader, so a stroke of a
-    // drawing mode does not open the split screen's contents; whether one was found.
-    bool lockPanGestureOfParentSplitViewEnabled(bool lock);
+    // The view and rotation locks, text selection and the lock of the drawing modes.
+    PVReaderLocks *locks() const { return m_locks; }
     PVViewMode viewMode() const { return m_viewMode; }
     // Unchanged while the password panel shows.
     void setViewMode(PVViewMode mode) { setViewMode(mode, false); }
     void setViewMode(PVViewMode mode, bool animated);
     void updateViewModeAnimated(bool animated);
-    // The grid, made on first use; whether it was made.
     // The classes the reader makes by name (the grid, the bars and their items, the side screens,
     // the outline's cell, the search highlights, a linked file's document): a table of the
     // framework's class to the registered subclass made in its place.
@@ -267,53 +252,8 @@ public:
     std::shared_ptr<PVDocument> makeDocumentWithURL(const QUrl &fileURL) const;
     // The annotation bar laid over the reader while it shows; none otherwise (none is made).
     PVAnnotationToolbar *visibleAnnotationToolbar() const;
-    PVThumbnailViewController *thumbnailController();
-    // While an animated switch of the view mode runs: the page pictures flying between the
-    // pages and their grid tiles (each with its start and end in the reader's view).
-    bool isViewModeAnimating() const { return !m_zoomFlights.isEmpty(); }
-    struct ZoomFlight
-    {
-        QPointer<QWidget> image;
-        QRectF from;
-        QRectF to;
-        QPointer<QWidget> hiddenCell;
-    };
-    const QList<ZoomFlight> &viewModeZoomFlights() const { return m_zoomFlights; }
-    static constexpr int kViewModeZoomDurationMs = 250;
-    bool isThumbnailControllerLoaded() const { return m_thumbnailController != nullptr; }
-    void destroyThumbnailController();
-    void thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document) override;
-    bool isDocumentLabelEnabled() const { return m_documentLabelEnabled; }
-    void setDocumentLabelEnabled(bool on);
-    PVDocumentLabelView *documentLabel();
-    // (The strip of thumbnails comes with the side screens.)
-    PVThumbnailBarMode thumbnailBarMode() const { return m_thumbnailBarMode; }
-    void setThumbnailBarMode(PVThumbnailBarMode mode);
-    bool isScrobbleBarEnabled() const { return m_thumbnailBarMode == PVThumbnailBarMode::ScrobbleBar; }
-    // The scrobble bar at the bottom of the HUD, made on first use (none unless its mode is on).
-    PVScrobbleBar *scrobbleBar();
-    // The strip of thumbnails while the bar mode is 2; 85 high along the bottom (135 on a tablet).
-    PVThumbnailBar *thumbnailBar();
-    static constexpr int kThumbnailBarHeight = 85;
-    static constexpr int kThumbnailBarHeightPad = 135;
-    // The bottom bar's height: the thumbnail bar's (mode 2), the scrobble bar's (mode 1), else 0.
-    double thumbnailBarHeight() const;
-    // True selects the scrobble bar, false no bottom bar.
-    void setScrobbleBarEnabled(bool enabled) { setThumbnailBarMode(enabled ? PVThumbnailBarMode::ScrobbleBar : PVThumbnailBarMode::None); }
-    // Mode 2: the bar shows over a valid document's pages (not over the grid), fading in or out
-    // over 0.25 s when animated.
-    void updateThumbnailBarFrameAnimated(bool animated);
-    // The grid's tile size and its margins round the tiles (15 on every side by default).
-    QSizeF thumbnailSize() const;
-    void setThumbnailSize(const QSizeF &size);
-    QMarginsF thumbnailMargin() const { return m_thumbnailMargin; }
-    void setThumbnailMargin(const QMarginsF &margin);
-    // The grid (none until it was made).
-    PVThumbnailViewController *gridView() const { return m_thumbnailController; }
-    // Hands the document, size and margins to the grid, when there is one, and reloads it.
-    void updateThumbnailController();
-    void thumbnailBarDidSelectPage(PVThumbnailBar *bar, quint64 page) override;
-    bool allowToolbarTitleChange() const { return m_allowToolbarTitleChange; }
+    // The grid of thumbnails (view mode 1) and the switch between it and the pages.
+    PVReaderGrid *grid() const { return m_grid; }
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
     bool isRotationActive() const { return m_rotationActive; }
@@ -328,105 +268,14 @@ public:
     // A new reader screen for the document with this screen's reading settings (not its
     // delegate): a linked file asked for "modal" opens in one, on a sheet over this one.
     std::unique_ptr<PVViewController> createNewControllerForDocument(const std::shared_ptr<PVDocument> &document) const;
-    // The screen that presents the reader's sheets: the content of the topmost sheet shown in the
-    // reader's window (a stack's top screen), else that window's root, else the reader's parent;
-    // the reader itself while that one is not on screen.
+    // The screen that presents the reader's sheets (the presentation's).
     QWidget *masterViewController() override;
-    // The topmost sheet the master shows goes, animated.
-    void closeModalView();
 
-    // ---- Presenting ----
-    // Shows a screen of the reader from the sender (the widget of the bar item, or the reader
-    // itself): on the tablet idiom, or with the option "PVPresentOptionAlwaysPopover", as a popover
-    // card anchored there (below a bar button); otherwise as a sheet over the whole window, with a
-    // Done button when withCloseButton. The delegate may refuse it. Returns the popover shown
-    // (the one the reader keeps as its popoverController), or none.
-    QWidget *presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
-                                                 bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options);
-    // Always a sheet over the window, 1.0 s after the call (on OVClock); the popover shown goes at
-    // once. While one such presentation waits, another is skipped (false). The delegate may refuse
-    // it; it hears pdfViewControllerDidShowController once the sheet shows. Options:
-    // "PVPresentOptionModalPresentationStyle" 2 with "PVPresentOptionPopoverContentSize" gives a
-    // form sheet of that size centred on the reader.
-    bool presentModalViewController(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
-                                    bool withCloseButton, bool animated, const QVariantMap &options);
-    bool isTryingToPresentController() const { return m_tryingToPresentController; }
-    // The sheet of the last presentModalViewController once it shows.
-    PVPopoverController *modalController() const { return m_modalController; }
-    // Where a popover without a bar button points: the target (moved and clipped into the view
-    // when it came from the options; none: a strip along the top), or the 1 x 1 centre of a
-    // target wider than 80 % of the view or taller than it.
-    static QRectF popoverTargetRect(const QRectF &target, const QSizeF &viewSize, bool fromOptions);
-    // Every arrow, except in landscape for a target in the upper half: no arrow up.
-    static unsigned popoverArrowsForRect(const QRectF &rect, const QSizeF &viewSize, bool landscape);
-    // The popover the reader shows, while it shows.
-    PVPopoverController *popoverController() const { return m_popoverController; }
-    // Keeps the popover (or none), closing a different one held until now at once; the reader's
-    // navigation bar stays usable beside it. With pass-through views those join the popover's own.
-    void setPopoverController(PVPopoverController *popover);
-    void setPopoverController(PVPopoverController *popover, const QList<QWidget *> &passthroughViews);
-    // Closes the popover shown; whether there was one.
-    bool dismissPopoverAnimated(bool animated);
-    // Menus, selections and popovers over the pages go (before a bar item presents, on a mode
-    // change): posts "kPVHidePageHUDElements" with the animated flag.
-    void hidePageElementsAnimated(bool animated);
-    // Hides the controls, then the page elements; whether the controls' change was carried out.
-    bool hideControlsAndPageElementsAnimated(bool animated)
-    {
-        const bool hidden = hideControlsAnimated(animated);
-        hidePageElementsAnimated(animated);
-        return hidden;
-    }
-    bool delegateShouldShowController(QWidget *controller, QWidget *embedded, bool animated);
+    // ---- Presenting: popover cards and sheets, the popover kept ----
+    PVReaderPresentation *presentation() const { return m_presentation; }
 
-    // ---- Style ----
-    // None by default: the bars and cards take the theme's colours.
-    QColor tintColor() const { return m_tintColor; }
-    // On a change also restyles the reader's own bars (never other navigation bars of the app).
-    void setTintColor(const QColor &color);
-    // 0 the default bar, 1 black.
-    qint64 navigationBarStyle() const { return m_navigationBarStyle; }
-    void setNavigationBarStyle(qint64 style);
-    // 1 to 4 set the four bar settings below as one style (2, the default: bars hide with the
-    // HUD over a black translucent bar; 4: an opaque default bar that stays); others are kept
-    // only. There is no status bar: its setting is kept for callers.
-    qint64 statusBarStyleSetting() const { return m_statusBarStyleSetting; }
-    void setStatusBarStyleSetting(qint64 setting);
-    bool shouldHideStatusBarWithHUD() const { return m_shouldHideStatusBarWithHUD; }
-    void setShouldHideStatusBarWithHUD(bool hide) { m_shouldHideStatusBarWithHUD = hide; }
-    bool shouldHideNavigationBarWithHUD() const { return m_shouldHideNavigationBarWithHUD; }
-    void setShouldHideNavigationBarWithHUD(bool hide) { m_shouldHideNavigationBarWithHUD = hide; }
-    bool isTransparentHUD() const { return m_transparentHUD; }
-    void setTransparentHUD(bool transparent) { m_transparentHUD = transparent; }
-    bool shouldTintPopovers() const { return m_shouldTintPopovers; }
-    void setShouldTintPopovers(bool tint) { m_shouldTintPopovers = tint; }
-    bool shouldTintAlertView() const { return m_shouldTintAlertView; }
-    void setShouldTintAlertView(bool tint) { m_shouldTintAlertView = tint; }
-    QColor alertViewTintColor() const { return m_shouldTintAlertView ? m_tintColor : QColor(); }
-    // Transparent, untinted or off the tablet idiom: dark with the black bar style; otherwise dark
-    // when the tint is darker than 0.6.
-    bool isDarkHUD() const;
-    // Hands the reader's look to a screen it presents (a navigation controller's top screen): a
-    // screen adopting PVStyleable gets the tint, bar style and translucency and is told whether it
-    // shows in a popover.
-    void applyStyleToViewController(QWidget *controller, bool inPopover);
-    // The reader's look on its own tool bars and on the bar of the navigation controller it manages
-    // (style and translucency; the shell's colours stay).
-    void updateNavigationBarStyle();
-    // The navigation controller whose bar the reader manages while it is on screen: the one that
-    // holds it (none for a reader inside another stack screen unless it uses that screen's bar).
-    // None once that controller is being destroyed (its children hide on the way, and the reader
-    // with them): only a widget remains of it by then.
-    OVNavigationController *internalNavigationController() const
-    {
-        return qobject_cast<OVNavigationController *>(m_internalNavigationController.data());
-    }
-    // Puts that bar's look back as it was before the reader first came, when the reader leaves the
-    // stack or a screen is pushed over it (true by default).
-    bool shouldRestoreNavigationBarStyle() const { return m_shouldRestoreNavigationBarStyle; }
-    void setShouldRestoreNavigationBarStyle(bool restore) { m_shouldRestoreNavigationBarStyle = restore; }
-    // The bar's look as the reader first found it (none before).
-    const PVNavigationAppearanceSnapshot *navigationAppearanceSnapshot() const { return m_navigationAppearanceSnapshot.get(); }
+    // ---- Style: the tint and bar style on the reader's bars and the screens it presents ----
+    PVReaderStyle *style() const { return m_style; }
 
     // ---- Bar items: the reader's own items and the tool bars they stand in ----
     PVReaderBars *bars() const { return m_bars; }
@@ -437,82 +286,10 @@ public:
     void setRightBarButtonItems(const QList<QAction *> &items);
 
     // ---- The HUD: labels and bottom bar over the pages, shown and hidden with the bars ----
-    // Visible while it is shown or fading in (also while a hide keeps it over an invalid document).
-    bool isHUDVisible() const { return m_HUDVisible; }
-    // Shows or hides the HUD (fading or sliding over kHUDAnimationDurationMs) and, with the toolbar
-    // enabled and shouldHideNavigationBarWithHUD, the navigation bar with it. The delegate may
-    // refuse; every change is refused while a text box is being edited. True when carried out
-    // (also when the HUD already stands so).
-    bool setHUDVisible(bool visible, bool animated);
-    bool setHUDVisible(bool visible) { return setHUDVisible(visible, false); }
-    static constexpr int kHUDAnimationDurationMs = 330;
-    // Hidden flag of every direct subview of the HUD.
-    void setHUDSubviewsHidden(bool hidden);
-    // Never in HUD mode 3.
-    bool showControlsAnimated(bool animated);
-    // Never in HUD mode 0, nor while a bar item's popover shows.
-    bool hideControlsAnimated(bool animated);
-    bool toggleControlsAnimated(bool animated);
-    // Only over the pages (view mode 0) and when shouldShowControls is false.
-    bool hideControlsIfPageModeAnimated(bool animated);
-    // HUD mode 1 on the first or the last page.
-    bool shouldShowControls() const;
-    // Whether the reader manages the navigation bar (hides it with the HUD, sets its title).
-    bool isToolbarEnabled() const { return m_toolbarEnabled; }
-    void setToolbarEnabled(bool enabled) { m_toolbarEnabled = enabled; }
-    // Whether the HUD took the navigation bar away with it (written by the HUD's change).
-    bool isNavigationBarHidden() const { return m_navigationBarHidden; }
-    // There is no status bar: the state is kept for callers (style setting 5 keeps it hidden).
-    bool isStatusBarHidden() const { return m_statusBarHidden; }
-    void setStatusBarAndNavigationBarHidden(bool hidden, double duration);
-    // The top of the content plus the tab band of a tabbed container.
-    double hudTransparencyOffset() const;
-    // Lays the navigation bar out again (video views after full screen ask for it).
-    void fixNavigationBarFrameAnimated(bool animated);
-    // With allowToolbarTitleChange and the toolbar enabled, the title becomes the document's.
-    void updateControllerNavBarTitleIfAllowed();
-    // A text box's edit fades the HUD out until the last of nested edits ends.
-    void didEnterEditModeNotification();
-    void didExitEditModeNotification();
-    int editModeCount() const { return m_editModeCount; }
-    static constexpr int kEditModeFadeDurationMs = 250;
+    PVReaderHUD *hud() const { return m_hud; }
 
-    bool isPageLabelEnabled() const { return m_pageLabelEnabled; }
-    void setPageLabelEnabled(bool on);
-    PVPageLabelView *pageLabel();
-    void updatePositionViewPosition();
-
-    // ---- Dispatch to the delegate ----
-    bool delegateShouldSetDocument(PVDocument *document);
-    void delegateDidShowPage(quint64 page);
-    void delegateDidShowPageView(PVPageView *pageView);
-    void delegateDidRenderPageView(PVPageView *pageView);
-    void delegateDidLoadPageView(PVPageView *pageView);
-    void delegateWillUnloadPageView(PVPageView *pageView);
-    void delegateDidBeginPageDragging(QWidget *scrollView);
-    void delegateDidEndPageScrollingAnimation(QWidget *scrollView);
-    void delegateDidBeginZooming(PVScrollView *scrollView);
-    void delegateDidEndZooming(PVScrollView *scrollView, double scale);
-    bool delegateDidTapOnPageView(PVPageView *pageView, const QPointF &point);
-    bool delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point);
-    bool delegateDidTapOnAnnotation(const std::shared_ptr<PVAnnotation> &annotation, const QPointF &annotationPoint, QWidget *annotationView,
-                                    PVPageView *pageView, const QPointF &viewPoint);
-    bool delegateShouldDisplayAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
-    PVLinkAnnotationBaseView *delegateAnnotationViewForAnnotation(PVLinkAnnotationBaseView *view, const std::shared_ptr<PVAnnotation> &annotation,
-                                                                  PVPageView *pageView);
-    void delegateWillShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView);
-    void delegateDidShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView);
-    bool delegateShouldSelectAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
-    void delegateDidSelectAnnotation(const std::shared_ptr<PVAnnotation> &annotation, PVPageView *pageView);
-    bool delegateShouldSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView);
-    void delegateDidSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView);
-    // The menus' items as the delegate would have them; none before the reader has appeared.
-    PVMenuItemList delegateShouldShowMenuItemsForSelectedText(const PVMenuItemList &items, const QRectF &targetRect, const QString &text,
-                                                              const QRectF &textRect, PVPageView *pageView);
-    PVMenuItemList delegateShouldShowMenuItemsForSelectedImage(const PVMenuItemList &items, const QRectF &targetRect, const PVImageInfo &image,
-                                                               const QRectF &imageRect, PVPageView *pageView);
-    PVMenuItemList delegateShouldShowMenuItemsForAnnotation(const PVMenuItemList &items, const QRectF &targetRect, const PVAnnotationRef &annotation,
-                                                            const QRectF &annotationRect, PVPageView *pageView);
+    // ---- Dispatch to the delegate: the events of the page views, with the answers without one ----
+    PVReaderEvents *events() const { return m_events; }
 
     // ---- Search: the highlights of results on the visible pages ----
     PVReaderSearch *search() const { return m_search; }
@@ -549,8 +326,6 @@ public:
 
 Q_SIGNALS:
     void pageChanged(quint64 page);
-    // The popover the reader keeps changed.
-    void popoverControllerChanged();
     void viewModeChanged(PVViewMode mode);
     // Observable keys: "viewMode" around each change of the view mode, and "viewModeAnimated"
     // around an animated change, from its start to the end of its zoom.
@@ -580,41 +355,22 @@ private:
     // "Annotations Not Saved", unless it shows already.
     void alertFailedSave();
     bool isLandscape() const;
-    static bool themeCardIsDark();
     void rotateKeepingPage();
-    void subscribeHUDNotifications();
-    void fadeHUD(double alpha, int durationMs, const std::function<void(bool)> &completion);
-    void animateNavigationBarWithHUD(bool hide, bool animated);
-    void restoreNavigationBarHiddenByHUD();
-    void prepareNavigationBarForAppearance();
-    void restoreNavigationBarOnDisappearance();
-    void startViewModeZoom(bool toGrid);
-    void finishViewModeZoom();
     void closeViewModeAnimatedNotice();
 
     PVViewControllerDelegate *m_delegate = nullptr;
     PVViewControllerHooks *m_hooks = nullptr;
     std::shared_ptr<PVDocument> m_document;
-    QPointer<PVPopoverController> m_popoverController;
-    QPointer<PVPopoverController> m_modalController;
-    bool m_tryingToPresentController = false;
     PVReaderBars *m_bars = nullptr;
     PVReaderSearch *m_search = nullptr;
     PVReaderLinks *m_links = nullptr;
+    PVReaderHUD *m_hud = nullptr;
+    PVReaderPresentation *m_presentation = nullptr;
+    PVReaderStyle *m_style = nullptr;
+    PVReaderGrid *m_grid = nullptr;
+    PVReaderLocks *m_locks = nullptr;
+    PVReaderEvents *m_events = nullptr;
     PVDocumentController *m_documentController = nullptr;
-    QColor m_tintColor;
-    qint64 m_navigationBarStyle = 1;
-    qint64 m_statusBarStyleSetting = 2;
-    bool m_shouldHideStatusBarWithHUD = true;
-    bool m_shouldHideNavigationBarWithHUD = true;
-    bool m_transparentHUD = true;
-    bool m_shouldTintPopovers = true;
-    bool m_shouldTintAlertView = true;
-    // Kept as a widget and cast on use: a pointer of the controller's own type would be formed
-    // from a widget whose controller part has already gone.
-    QPointer<QWidget> m_internalNavigationController;
-    std::unique_ptr<PVNavigationAppearanceSnapshot> m_navigationAppearanceSnapshot;
-    bool m_shouldRestoreNavigationBarStyle = true;
     UpdateSettingsForRotationBlock m_updateSettingsForRotationBlock;
     quint64 m_renderAnnotationTypes = ~quint64(0);
     PVViewControllerView *m_view = nullptr;
@@ -633,44 +389,12 @@ private:
     double m_contentTopInset = 0;
     bool m_clipToPageBoundaries = true;
     bool m_scrollingEnabled = true;
-    bool m_viewLockEnabled = false;
-    bool m_viewLockPagingScrollViewScrollEnabled = true;
-    bool m_rotationLockEnabled = false;
-    bool m_lockedLandscape = false;
-    bool m_textSelectionEnabled = true;
-    quint64 m_lockCount = 0;
-    bool m_savedRotationLock = false;
-    bool m_savedViewLock = false;
-    bool m_savedTextSelection = true;
     // The orientation the layout was made for; a resize across it is a rotation.
     std::optional<bool> m_laidOutLandscape;
     quint64 m_targetPageAfterRotation = 1;
     PVViewMode m_viewMode = PVViewMode::Document;
-    bool m_HUDVisible = false;
-    bool m_toolbarEnabled = true;
-    bool m_navigationBarHidden = false;
-    bool m_statusBarHidden = false;
-    int m_editModeCount = 0;
-    bool m_HUDVisibleBeforeEditMode = false;
-    // The HUD's and the navigation bar's running fades; a newer change ends an older one.
-    QPointer<QVariantAnimation> m_HUDFade;
-    QPointer<QVariantAnimation> m_navigationBarFade;
-    QPointer<QVariantAnimation> m_thumbnailBarFade;
-    bool m_pageLabelEnabled = true;
-    PVPageLabelView *m_pageLabel = nullptr;
-    PVDocumentLabelView *m_documentLabel = nullptr;
-    PVScrobbleBar *m_scrobbleBar = nullptr;
-    PVThumbnailBar *m_thumbnailBar = nullptr;
-    QPointer<PVThumbnailViewController> m_thumbnailController;
     PVOverrideClassNames m_overrideClassNames;
-    QList<ZoomFlight> m_zoomFlights;
-    QPointer<QVariantAnimation> m_zoomAnimation;
     bool m_viewModeAnimatedNoticeOpen = false;
-    PVThumbnailBarMode m_thumbnailBarMode = PVThumbnailBarMode::ScrobbleBar;
-    std::optional<QSizeF> m_thumbnailSize;
-    QMarginsF m_thumbnailMargin{15, 15, 15, 15};
-    bool m_documentLabelEnabled = false;
-    bool m_allowToolbarTitleChange = true;
     QColor m_backgroundColor;
 
     bool m_isReloading = false;

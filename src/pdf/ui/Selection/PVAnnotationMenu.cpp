@@ -21,6 +21,8 @@
 #include "pdf/ui/Controller/PVFontSelectorViewController.h"
 #include "pdf/ui/Controller/PVFilePreviewController.h"
 #include "pdf/ui/Controller/PVNoteAnnotationController.h"
+#include "pdf/ui/Controller/PVReaderEvents.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
@@ -152,7 +154,7 @@ PVMenuItemList annotationMenuDelegateItems(PVPageView *pageView, const PVMenuIte
     PVViewController *reader = annotationMenuReader(pageView);
     if (!reader || items.isEmpty())
         return items;
-    return reader->delegateShouldShowMenuItemsForAnnotation(items, target, annotation, annotation ? annotation->boundingBox() : QRectF(), pageView);
+    return reader->events()->delegateShouldShowMenuItemsForAnnotation(items, target, annotation, annotation ? annotation->boundingBox() : QRectF(), pageView);
 }
 
 bool annotationMenuFinite(const QRectF &rect)
@@ -255,14 +257,14 @@ bool PVAnnotationMenu::showMenuForAnnotationAtPoint(PVPageView *pageView, const 
         // The app's delegate may take the tap, or keep the mark from being selected.
         PVViewController *reader = annotationMenuReader(pageView);
         const QPointF annotationPoint = pdf - annotation->boundingBox().normalized().topLeft();
-        if (reader && reader->delegateDidTapOnAnnotation(annotation, annotationPoint, pageView->cachedAnnotationViewForAnnotation(annotation),
+        if (reader && reader->events()->delegateDidTapOnAnnotation(annotation, annotationPoint, pageView->cachedAnnotationViewForAnnotation(annotation),
                                                          pageView, viewPoint))
             return true;
-        if (reader && !reader->delegateShouldSelectAnnotation(annotation, pageView))
+        if (reader && !reader->events()->delegateShouldSelectAnnotation(annotation, pageView))
             continue;
         setMenuAnnotation(pageView, annotation);
         if (reader)
-            reader->delegateDidSelectAnnotation(annotation, pageView);
+            reader->events()->delegateDidSelectAnnotation(annotation, pageView);
         showMenuForAnnotation(pageView, annotation, true);
         return true;
     }
@@ -438,8 +440,8 @@ void PVAnnotationMenu::showMenuForAnnotation(PVPageView *pageView, const PVAnnot
         return;
     }
     // A picker still open for another mark would answer to this one: it goes first.
-    if (PVViewController *reader = annotationMenuReader(pageView); reader && reader->popoverController())
-        reader->dismissPopoverAnimated(animated);
+    if (PVViewController *reader = annotationMenuReader(pageView); reader && reader->presentation()->popoverController())
+        reader->presentation()->dismissPopoverAnimated(animated);
     PVMenuController *menu = PVMenuController::sharedMenuController();
     const QRectF inView = annotationMenuViewRect(pageView, annotation);
     const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
@@ -677,7 +679,7 @@ bool PVAnnotationMenu::presentOverAnnotation(PVPageView *pageView, const PVAnnot
     if (!views.isEmpty())
         options.insert(QStringLiteral("PVPresentOptionPassthroughViews"), views);
     // From the mark's rect: the reader as sender (a widget sender would be taken for a bar button).
-    if (!reader->presentViewControllerModalOrPopover(controller, true, true, true, reader, options)) {
+    if (!reader->presentation()->presentViewControllerModalOrPopover(controller, true, true, true, reader, options)) {
         controller->deleteLater();
         return false;
     }
@@ -997,7 +999,7 @@ void PVAnnotationMenu::insertAnnotation(PVPageView *pageView, const PVAnnotation
 {
     PVAssert(annotation && pageView && pageView->document(), QStringLiteral("annotation and document"));
     if (auto *reader = annotationMenuReader(pageView))
-        reader->dismissPopoverAnimated(false);
+        reader->presentation()->dismissPopoverAnimated(false);
     pageView->document()->addAnnotations({annotation}, pageView->page());
     pageView->addAnnotation(annotation, false);
     pageView->updateView();
@@ -1145,8 +1147,8 @@ void PVAnnotationMenu::showStampPickerAtPoint(PVPageView *pageView, const QPoint
     const QPointer<PVViewController> weakReader(reader);
     const QPointer<AnnotationMenuStampHost> weakHost(host);
     const auto close = [weakReader, weakHost] {
-        if (weakReader && weakReader->popoverController())
-            weakReader->dismissPopoverAnimated(true);
+        if (weakReader && weakReader->presentation()->popoverController())
+            weakReader->presentation()->dismissPopoverAnimated(true);
         else if (weakHost)
             weakHost->close();
     };
@@ -1160,7 +1162,7 @@ void PVAnnotationMenu::showStampPickerAtPoint(PVPageView *pageView, const QPoint
     // From the pressed point, as a popover on a tablet and a sheet elsewhere.
     const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
     const QRectF at(QPointF(pageView->mapTo(reader, QPoint(0, 0))) + viewPoint * zoom, QSizeF(1, 1));
-    if (!reader->presentViewControllerModalOrPopover(host, true, false, true, reader, {{QStringLiteral("PVPresentOptionRect"), at}}))
+    if (!reader->presentation()->presentViewControllerModalOrPopover(host, true, false, true, reader, {{QStringLiteral("PVPresentOptionRect"), at}}))
         host->deleteLater();
 }
 

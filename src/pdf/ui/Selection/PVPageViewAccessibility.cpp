@@ -4,6 +4,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/TextParser/PVTextParser.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 
@@ -75,7 +76,7 @@ bool PVPageViewAccessibility::scroll(PVPageView *pageView, bool next)
     PVViewController *reader = pageView ? pageView->pdfController() : nullptr;
     if (!reader)
         return false;
-    reader->hideControlsAnimated(true);
+    reader->hud()->hideControlsAnimated(true);
     return next ? reader->scrollToNextPageAnimated(true) : reader->scrollToPreviousPageAnimated(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Selection/PVAnnotationMenu.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -75,7 +76,7 @@ void PVPageViewPickerDelegate::noteAnnotationControllerDidDeleteAnnotation(PVNot
     if (controller)
         controller->close();
     if (m_pageView && m_pageView->pdfController())
-        m_pageView->pdfController()->dismissPopoverAnimated(true);
+        m_pageView->pdfController()->presentation()->dismissPopoverAnimated(true);
     if (m_pageView)
         PVAnnotationMenu::setMenuAnnotation(m_pageView, nullptr);
 }

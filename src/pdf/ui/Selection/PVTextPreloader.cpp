@@ -2,6 +2,7 @@
 
 #include "pdf/PVDocument.h"
 #include "pdf/TextParser/PVTextParser.h"
+#include "pdf/ui/Controller/PVReaderLocks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/foundation/OVDispatch.h"
@@ -57,7 +58,7 @@ bool PVTextPreloader::preloadTextParser(PVPageView *pageView)
 {
     PVViewController *reader = pageView ? pageView->pdfController() : nullptr;
     const std::shared_ptr<PVDocument> document = pageView ? pageView->document() : nullptr;
-    if (!reader || !document || (!reader->isTextSelectionEnabled() && !reader->documentController()->isSmartZoomEnabled())
+    if (!reader || !document || (!reader->locks()->isTextSelectionEnabled() && !reader->documentController()->isSmartZoomEnabled())
         || document->pageCount() > kMaximumPageCount || textPreloadOperation(pageView))
         return false;
     auto *operation = new TextPreloadOperation(pageView);

@@ -1,4 +1,7 @@
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderLocks.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Selection/PVAnnotationMenu.h"
 
 #include "core/OVDeviceIdiom.h"
@@ -446,9 +449,9 @@ void PVAnnotationToolbar::selectStrokeColor()
     if (!m_pdfController)
         return;
     // The swatch toggles the sheet.
-    if (PVPopoverController *shown = m_pdfController->popoverController();
+    if (PVPopoverController *shown = m_pdfController->presentation()->popoverController();
         shown && m_styleViewController && shown->isPopoverVisible() && shown->isAncestorOf(m_styleViewController)) {
-        m_pdfController->dismissPopoverAnimated(true);
+        m_pdfController->presentation()->dismissPopoverAnimated(true);
         return;
     }
     m_styleAnnotation = std::make_shared<PVInkAnnotation>();
@@ -462,7 +465,7 @@ void PVAnnotationToolbar::selectStrokeColor()
     m_styleViewController = sheet;
     const QVariantMap options{{QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections"), 3},
                               {QStringLiteral("PVPresentOptionAlwaysPopover"), false}};
-    QWidget *shown = m_pdfController->presentViewControllerModalOrPopover(host, true, true, true, m_strokeColorButton, options);
+    QWidget *shown = m_pdfController->presentation()->presentViewControllerModalOrPopover(host, true, true, true, m_strokeColorButton, options);
     if (auto *popover = qobject_cast<PVPopoverController *>(shown)) {
         popover->addPassthroughView(this);
         // The sheet is made for one showing: it goes once handed back.
@@ -494,7 +497,7 @@ void PVAnnotationToolbar::showDrawingToolbarWithMode(quint32 mode)
 {
     if (!isDrawingMode(mode) || !m_pdfController)
         return;
-    m_didHideHUDBeforeDrawing = m_pdfController->isHUDVisible() && m_pdfController->hideControlsAnimated(true);
+    m_didHideHUDBeforeDrawing = m_pdfController->hud()->isHUDVisible() && m_pdfController->hud()->hideControlsAnimated(true);
     m_origInternalTapGesturesEnabled = m_pdfController->documentController()->internalTapGesturesEnabled();
     m_pdfController->documentController()->setInternalTapGesturesEnabled(false);
     m_shapeType = 0;
@@ -514,7 +517,7 @@ void PVAnnotationToolbar::showDrawingToolbarWithMode(quint32 mode)
     updateDrawingViews();
     setToolbarMode(mode);
     if (!m_lockedReader) {
-        m_pdfController->lockController();
+        m_pdfController->locks()->lockController();
         m_lockedReader = true;
         if (m_allowTwoFingerScrollPanDuringLock)
             m_pdfController->documentController()->setTwoFingerScrollModeEnabled(true);
@@ -553,7 +556,7 @@ void PVAnnotationToolbar::updateDrawingViews()
         view->setTwoFingerPanEnabled(m_allowTwoFingerScrollPanDuringLock);
         connect(view, &PVDrawView::twoFingerPanned, this, [this](Qt::GestureState state, const QPointF &delta) {
             if (m_pdfController)
-                m_pdfController->panPagesWithTwoFingers(state, delta);
+                m_pdfController->locks()->panPagesWithTwoFingers(state, delta);
         });
         view->show();
         view->raise();
@@ -634,7 +637,7 @@ void PVAnnotationToolbar::unlockReader()
         return;
     }
     if (m_lockedReader) {
-        m_pdfController->unlockController();
+        m_pdfController->locks()->unlockController();
         m_lockedReader = false;
         if (m_allowTwoFingerScrollPanDuringLock)
             m_pdfController->documentController()->setTwoFingerScrollModeEnabled(false);
@@ -665,7 +668,7 @@ void PVAnnotationToolbar::finishDrawing(bool save)
     if (m_lockedReader)
         unlockReader();
     if (m_pdfController && m_didHideHUDBeforeDrawing)
-        m_pdfController->showControlsAnimated(true);
+        m_pdfController->hud()->showControlsAnimated(true);
     m_didHideHUDBeforeDrawing = false;
     if (mode == ModeNone)
         return;

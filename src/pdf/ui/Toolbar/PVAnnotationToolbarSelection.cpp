@@ -1,6 +1,8 @@
 // The annotation toolbar's selection modes: highlights dragged over text, notes and free text
 // tapped onto the page, signatures and pictures placed where the page is tapped.
 
+#include "pdf/ui/Controller/PVReaderLocks.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
 
 #include "pdf/Annotations/PVAnnotationKinds.h"
@@ -83,7 +85,7 @@ void PVAnnotationToolbar::addSelectionAnnotationView()
     if (!m_selectionViews.isEmpty() || !m_pdfController)
         return;
     if (!m_lockedReader && !m_selectionLockedReader) {
-        m_pdfController->lockController();
+        m_pdfController->locks()->lockController();
         m_selectionLockedReader = true;
     }
     updateSelectionViewsAnimated(true);
@@ -121,7 +123,7 @@ void PVAnnotationToolbar::removeSelectionAnnotationViewAnimated(bool)
     m_selectionViews.clear();
     m_selectionViewRectCache.clear();
     if (m_selectionLockedReader && m_pdfController)
-        m_pdfController->unlockController();
+        m_pdfController->locks()->unlockController();
     m_selectionLockedReader = false;
 }
 
@@ -325,7 +327,7 @@ void PVAnnotationToolbar::showNoteControllerForAnnotation(const PVAnnotationRef 
     // would be taken for a bar button, and the card would hang below the whole page).
     const QRectF inPage = annotation->rectForPageRect(QRectF(pageView->rect()));
     const QRectF rect(QPointF(pageView->mapTo(m_pdfController, QPoint(0, 0))) + inPage.topLeft(), inPage.size());
-    QWidget *shown = m_pdfController->presentViewControllerModalOrPopover(editor, true, true, true, m_pdfController,
+    QWidget *shown = m_pdfController->presentation()->presentViewControllerModalOrPopover(editor, true, true, true, m_pdfController,
                                                                           {{QStringLiteral("PVPresentOptionRect"), rect}});
     if (!shown) {
         delete editor;

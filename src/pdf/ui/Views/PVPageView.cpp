@@ -1,4 +1,5 @@
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Controller/PVReaderEvents.h"
 #include "pdf/ui/Selection/PVAnnotationMenu.h"
 #include "pdf/ui/Selection/PVPageViewAccessibility.h"
 #include "pdf/ui/Selection/PVTextPreloader.h"
@@ -393,7 +394,7 @@ void PVPageView::renderQueueJobDidFinish(PVRenderQueue *queue, const PVRenderJob
     }
     setBackgroundImage(image, false);
     if (m_pdfController)
-        m_pdfController->delegateDidRenderPageView(this);
+        m_pdfController->events()->delegateDidRenderPageView(this);
     // Without its receipt the cache could not tell later whether the image still matches.
     if (const PVRenderReceiptRef receipt = job->renderReceipt(); receipt && !receipt->renderFingerprintString().isNull())
         cache()->saveImage(image, m_document, m_page, receipt->renderFingerprintString());
@@ -426,7 +427,7 @@ void PVPageView::prepareForReuse()
         PVLoupeView::sharedLoupe()->hideLoupeAnimated(false);
     removeAllAnnotationViews();
     if (m_pdfController && m_document)
-        m_pdfController->delegateWillUnloadPageView(this);
+        m_pdfController->events()->delegateWillUnloadPageView(this);
     ++m_displayGeneration;
     m_pdfController = nullptr;
     m_document.reset();
@@ -872,7 +873,7 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool animated)
     PVAnnotationViewCache *cache = m_pdfController->annotationViewCache();
     if (!cache)
         return;
-    if (!m_pdfController->delegateShouldDisplayAnnotation(annotation, this))
+    if (!m_pdfController->events()->delegateShouldDisplayAnnotation(annotation, this))
         return;
     if (PVLinkAnnotationBaseView *existing = m_loadingIntoEmptyContainer ? nullptr : cachedAnnotationViewForAnnotation(annotation)) {
         existing->layoutInContainer();
@@ -884,7 +885,7 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool animated)
         return;
     view->setZoomScale(m_zoomScale);
     view->setPDFScale(m_PDFScale);
-    m_pdfController->delegateWillShowAnnotationView(view, this);
+    m_pdfController->events()->delegateWillShowAnnotationView(view, this);
     view->willShowPage(m_page);
     view->show();
     if (!m_orderingDeferred)
@@ -896,10 +897,10 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool animated)
         const QPointer<PVLinkAnnotationBaseView> shown(view);
         fadeAnnotationView(view, 0.0, 1.0, duration, [this, reader, shown] {
             if (reader && shown)
-                reader->delegateDidShowAnnotationView(shown, this);
+                reader->events()->delegateDidShowAnnotationView(shown, this);
         });
     } else {
-        m_pdfController->delegateDidShowAnnotationView(view, this);
+        m_pdfController->events()->delegateDidShowAnnotationView(view, this);
     }
     view->didShowPage(m_page);
 }
@@ -1069,7 +1070,7 @@ bool PVPageView::runWidgetActionsAtViewPoint(const QPointF &viewPoint)
         if (!widget || widget->isDeleted() || !widget->boundingBox().normalized().adjusted(-5, -5, 5, 5).contains(pdfPoint))
             continue;
         const QPointF annotationPoint = pdfPoint - widget->boundingBox().normalized().topLeft();
-        if (m_pdfController->delegateDidTapOnAnnotation(widget, annotationPoint, cachedAnnotationViewForAnnotation(widget), this, viewPoint))
+        if (m_pdfController->events()->delegateDidTapOnAnnotation(widget, annotationPoint, cachedAnnotationViewForAnnotation(widget), this, viewPoint))
             return true;
         if (!widget->action())
             continue;
@@ -1149,11 +1150,11 @@ bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZ
     // The app's delegate may take the press, or keep the mark from being selected.
     const PVAnnotationRef annotation = under.first();
     const QPointF annotationPoint = pdfPoint - annotation->boundingBox().normalized().topLeft();
-    if (m_pdfController->delegateDidTapOnAnnotation(annotation, annotationPoint, nullptr, this, viewPoint)
-        || !m_pdfController->delegateShouldSelectAnnotation(annotation, this))
+    if (m_pdfController->events()->delegateDidTapOnAnnotation(annotation, annotationPoint, nullptr, this, viewPoint)
+        || !m_pdfController->events()->delegateShouldSelectAnnotation(annotation, this))
         return true;
     setSelectedAnnotation(annotation);
-    m_pdfController->delegateDidSelectAnnotation(annotation, this);
+    m_pdfController->events()->delegateDidSelectAnnotation(annotation, this);
     if (PVResizableView *frame = resizableView(); frame && annotation->isMovable() && m_selectedAnnotation == annotation) {
         frame->setMode(PVResizableView::ModeMove);
         return true;

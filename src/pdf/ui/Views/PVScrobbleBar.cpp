@@ -6,6 +6,7 @@
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/ui/Controller/PVReaderPresentation.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -342,7 +343,7 @@ bool PVScrobbleBar::processTouch(double x, bool animated)
         PVLogVerbose(QStringLiteral("scrolling to page: %1").arg(page));
         const bool animate = animated && PVAnimationsAllowed() && !(reader->documentController()->renderingMode() == PVRenderingMode::FullSynchronous && reader->documentController()->pageTransition() == 0);
         if (reader->setPage(quint64(page), animate)) {
-            reader->dismissPopoverAnimated(animated);
+            reader->presentation()->dismissPopoverAnimated(animated);
             turned = true;
         }
     }

@@ -1,5 +1,8 @@
 #include "pdf/ui/Views/PVScrollView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
+#include "pdf/ui/Controller/PVReaderEvents.h"
+#include "pdf/ui/Controller/PVReaderHUD.h"
+#include "pdf/ui/Controller/PVReaderLocks.h"
 
 #include "core/OVDeviceIdiom.h"
 #include "pdf/Helper/PVGeometry.h"
@@ -268,9 +271,9 @@ void PVScrollView::layoutPages()
     }
     applyZoomScale(m_zoomScale, contentOffset());
     if (leftNew)
-        m_pdfController->delegateDidLoadPageView(left);
+        m_pdfController->events()->delegateDidLoadPageView(left);
     if (rightNew)
-        m_pdfController->delegateDidLoadPageView(right);
+        m_pdfController->events()->delegateDidLoadPageView(right);
     ensureContentIsCentered();
 }
 
@@ -372,8 +375,8 @@ void PVScrollView::beginZooming()
         return;
     m_zooming = true;
     if (m_pdfController) {
-        m_pdfController->delegateDidBeginZooming(this);
-        m_pdfController->hideControlsAnimated(true);
+        m_pdfController->events()->delegateDidBeginZooming(this);
+        m_pdfController->hud()->hideControlsAnimated(true);
     }
     for (PVPageView *view : visiblePageViews())
         view->scrollViewWillBeginZooming(this);
@@ -388,7 +391,7 @@ void PVScrollView::endZooming()
     for (PVPageView *view : visiblePageViews())
         view->scrollViewDidEndZooming(this, m_zoomScale);
     if (m_pdfController)
-        m_pdfController->delegateDidEndZooming(this, m_zoomScale);
+        m_pdfController->events()->delegateDidEndZooming(this, m_zoomScale);
 }
 
 bool PVScrollView::isZoomAnimating() const
@@ -497,7 +500,7 @@ void PVScrollView::scrollViewDidEndScrollingAnimation()
     for (PVPageView *view : visiblePageViews())
         view->scrollViewDidEndScrollingAnimation(this);
     if (m_pdfController)
-        m_pdfController->delegateDidEndPageScrollingAnimation(this);
+        m_pdfController->events()->delegateDidEndPageScrollingAnimation(this);
 }
 
 void PVScrollView::scrollViewDidEndDecelerating()
@@ -514,7 +517,7 @@ void PVScrollView::singleTapped(const QPointF &point)
         return;
     PVPageView *pageView = pageViewForPoint(point);
     const QPointF inPage = pageView ? QPointF(pageView->mapFrom(this, point.toPoint())) / m_zoomScale : point;
-    if (m_pdfController->delegateDidTapOnPageView(pageView, inPage))
+    if (m_pdfController->events()->delegateDidTapOnPageView(pageView, inPage))
         return;
     // A tap lets a text selection go (and its menu).
     bool discarded = false;
@@ -565,13 +568,13 @@ void PVScrollView::singleTapped(const QPointF &point)
             if (!reader)
                 return;
             if (changed)
-                reader->hideControlsAnimated(true);
+                reader->hud()->hideControlsAnimated(true);
             else
-                reader->toggleControlsAnimated(true);
+                reader->hud()->toggleControlsAnimated(true);
             return;
         }
     }
-    if (!m_pdfController->toggleControlsAnimated(true))
+    if (!m_pdfController->hud()->toggleControlsAnimated(true))
         OVNotificationCenter::defaultCenter()->postNotification(hudNotHiddenNotification(), this);
 }
 
@@ -662,7 +665,7 @@ void PVScrollView::longPressed()
     const QPointF inPage = pageView ? QPointF(pageView->mapFrom(this, m_pressPoint.toPoint())) / m_zoomScale : m_pressPoint;
     m_longPressed = true;
     endLinkPress();
-    if (m_pdfController->delegateDidLongPressOnPageView(pageView, inPage))
+    if (m_pdfController->events()->delegateDidLongPressOnPageView(pageView, inPage))
         return;
     if (!pageView)
         return;
@@ -829,7 +832,7 @@ void PVScrollView::mouseMoveEvent(QMouseEvent *event)
         for (PVPageView *view : visiblePageViews())
             view->scrollViewWillBeginDragging(this);
         if (m_pdfController)
-            m_pdfController->delegateDidBeginPageDragging(this);
+            m_pdfController->events()->delegateDidBeginPageDragging(this);
         if (PVPagingScrollView *paging = pagingScrollView())
             paging->beginDrag();
     }
@@ -909,7 +912,7 @@ void PVScrollView::mouseDoubleClickEvent(QMouseEvent *event)
     m_pressed = true;
     m_dragStarted = false;
     m_pressPoint = event->position();
-    const bool locked = m_pdfController && m_pdfController->isViewLockEnabled();
+    const bool locked = m_pdfController && m_pdfController->locks()->isViewLockEnabled();
     if ((!m_pdfController || m_pdfController->documentController()->internalTapGesturesEnabled()) && !locked)
         doubleTapped(event->position());
     event->accept();

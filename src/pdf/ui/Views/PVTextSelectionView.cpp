@@ -5,6 +5,8 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/TextParser/PVTextParser.h"
+#include "pdf/ui/Controller/PVReaderEvents.h"
+#include "pdf/ui/Controller/PVReaderLocks.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -123,7 +125,7 @@ bool PVTextSelectionView::prepareCachedViewRects()
 bool PVTextSelectionView::longPress(PressState state, const QPointF &viewPoint, QWidget *loupeReference, const QPointF &referencePoint)
 {
     PVViewController *reader = m_pageView ? m_pageView->pdfController() : nullptr;
-    if (!reader || !reader->isTextSelectionEnabled())
+    if (!reader || !reader->locks()->isTextSelectionEnabled())
         return false;
     m_loupeReference = loupeReference;
     PVLoupeView *loupe = PVLoupeView::sharedLoupe();
@@ -322,7 +324,7 @@ void PVTextSelectionView::setSelectedGlyphs(const PVGlyphList &glyphs)
         text = PVWord(glyphs).stringValue();
         rect = PVConvertPDFRectToViewRect(0, PVBoundingBoxFromGlyphs(glyphs, QTransform()), m_pageView->pageInfo()->rotatedPageRect(),
                                           m_pageView->bounds());
-        if (!reader->delegateShouldSelectText(text, glyphs, rect, m_pageView)) {
+        if (!reader->events()->delegateShouldSelectText(text, glyphs, rect, m_pageView)) {
             m_selectedText.reset();
             updateSelectionFrame();
             return;
@@ -334,7 +336,7 @@ void PVTextSelectionView::setSelectedGlyphs(const PVGlyphList &glyphs)
     m_selectedText.reset();
     updateSelectionFrame();
     if (asks)
-        reader->delegateDidSelectText(text, m_selectedGlyphs, rect, m_pageView);
+        reader->events()->delegateDidSelectText(text, m_selectedGlyphs, rect, m_pageView);
 }
 
 void PVTextSelectionView::setSelectedImage(const std::optional<PVImageInfo> &image)

@@ -642,20 +642,21 @@ void fillSyncSeams()
     };
 }
 
-// Floor 11: the store's way to the radio session, TCP mode, the receiver of store packages and
-// the makers of its collection managers, with the briefing page's hand-over entries.
+// Floor 11: the store's way to the radio session, TCP mode and the receiver of store packages, the
+// makers of its full collection managers, and the briefing page's hand-over entries.
 void fillStoreSeams()
 {
     // The one instance, for the life of the process.
     static OVPeerStoreTransferHooks hooks;
-    hooks.makeBriefingManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreBriefingManager>();
-    OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
-    OVPeerStoreBriefingDocumentManager::installFactory(&hooks);
-    OVPeerStoreArincDocumentManager::installFactory(&hooks);
-    hooks.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
+    OVPeerStoreManager::setHooks(&hooks);
+    OVPeerStoreCollectionMakers &makers = OVPeerStoreCollectionMakers::shared();
+    makers.makeBriefingManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreBriefingManager>();
+    makers.makeBriefingDocumentManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreBriefingDocumentManager>();
+    makers.makeArincDocumentManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreArincDocumentManager>();
+    makers.makeArincDocumentXMLManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreArincDocumentXMLManager>();
+    makers.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
         return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
     };
-    OVPeerStoreManager::setHooks(&hooks);
     // Until the home screen has its connection dot, the briefing page's menu leads to the
     // hand-over: the store's transfer when the store runs, else the connection to a device.
     OVBriefingPageTransferMenu::install(

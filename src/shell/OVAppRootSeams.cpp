@@ -50,6 +50,7 @@
 #include "ui/OVWidgetViewController.h"
 #include "ui/WidgetViewControllerDelegate.h"
 #include "viewers/screens/OVDocumentViewer.h"
+#include "home/OVHomeViewControllerConfigurators.h"
 #include "home/OVSynchronizeConfirmations.h"
 #include "home/screens/OVConfirmationsSortController.h"
 #include "home/screens/OVHomeContextMenuHandlers.h"
@@ -455,6 +456,14 @@ void fillDocumentationSeams()
                 if (auto *close = navigation->findChild<QToolButton *>(QStringLiteral("closeButton")))
                     list->useCloseButton(close);
         });
+    // The confirmation, notices and memo tabs' own answers to the document screens.
+    using ConfiguratorFactory = OVDocumentViewControllerConfiguratorFactory;
+    ConfiguratorFactory::registerConfiguratorMaker(QStringLiteral("ConfirmationModule"),
+                                                   [] { return std::make_shared<OVConfirmationViewControllerConfigurator>(); });
+    ConfiguratorFactory::registerConfiguratorMaker(QStringLiteral("NoticesModule"),
+                                                   [] { return std::make_shared<OVNoticesViewControllerConfigurator>(); });
+    ConfiguratorFactory::registerConfiguratorMaker(QStringLiteral("MemoModule"),
+                                                   [] { return std::make_shared<OVMemoViewControllerConfigurator>(); });
     // The notices and memo tabs' own document menus, the confirmation tab's sort columns.
     OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind::notices, [] {
         return std::unique_ptr<OVContextMenuDocumentHandler>(std::make_unique<OVContextMenuNoticeHandler>());

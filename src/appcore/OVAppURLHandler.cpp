@@ -114,6 +114,8 @@ void OVAppURLHandler::setSignOut(SignOut signOut)
     appURLSignOut() = std::move(signOut);
 }
 
+OV_SEAM("OVAppURLHandler::setSignOut", appURLSignOut(), OVAppURLHandler::setSignOut({}));
+
 QString OVAppURLHandler::resourceOfURL(const QUrl &url)
 {
     const QString host = url.host(QUrl::FullyDecoded);
@@ -341,7 +343,7 @@ bool OVAppURLHandler::configureURLWithDeeplinkResource(const QString &, const QV
                 return;
             }
             const SignOut &signOut = appURLSignOut();
-            if (!signOut) {
+            if (!OVSeams::filled(signOut, "OVAppURLHandler::setSignOut")) {
                 OVLog::error(QStringLiteral("Configuration link not applied: the signed-in user cannot be signed out"));
                 return;
             }

@@ -12,6 +12,7 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
@@ -754,6 +755,9 @@ OVAuthorizationFlowPresenter *OVAuthenticationController::authorizationFlowPrese
     return authControllerPresenter.load();
 }
 
+OV_SEAM("OVAuthenticationController::setAuthorizationFlowPresenter", OVAuthenticationController::authorizationFlowPresenter(),
+        OVAuthenticationController::setAuthorizationFlowPresenter(nullptr));
+
 std::optional<OVOAuthAuthState> OVAuthenticationController::authState() const
 {
     QMutexLocker locker(&m_stateMutex);
@@ -848,7 +852,7 @@ void OVAuthenticationController::startAuthorizationFlow(TokenCompletion completi
 {
     OVDispatch::async([this, completion] {
         OVAuthorizationFlowPresenter *presenter = authorizationFlowPresenter();
-        if (!presenter) {
+        if (!OVSeams::filled(presenter, "OVAuthenticationController::setAuthorizationFlowPresenter")) {
             completion(std::nullopt, authError("No root view controller available."));
             return;
         }

@@ -1,6 +1,7 @@
 #include "authentication/OVBiometricAuthenticationHelper.h"
 
 #include "core/OVLocalized.h"
+#include "platform/foundation/OVSeams.h"
 
 #include <atomic>
 
@@ -13,6 +14,9 @@ std::atomic<OVBiometricAuthenticationHelper *> biometricHelperCurrent{nullptr};
 OVBiometricAuthenticationHelper *OVBiometricAuthenticationHelper::current() { return biometricHelperCurrent.load(); }
 
 void OVBiometricAuthenticationHelper::setCurrent(OVBiometricAuthenticationHelper *helper) { biometricHelperCurrent.store(helper); }
+
+OV_SEAM("OVBiometricAuthenticationHelper::current", OVBiometricAuthenticationHelper::current(),
+        OVBiometricAuthenticationHelper::setCurrent(nullptr));
 
 OVBiometricAuthenticationHelper::Result OVBiometricAuthenticationHelper::resultFromCode(int code)
 {

@@ -33,6 +33,12 @@ const QStringList &configuratorIdentifiers()
     return identifiers;
 }
 
+// The seam of one identifier's maker, by the name the registry knows it under.
+QByteArray configuratorMakerSeam(const QString &identifier)
+{
+    return "OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(" + identifier.toLatin1() + ")";
+}
+
 }
 
 QString OVDocumentViewControllerConfigurator::rootFolderTitle() const
@@ -82,9 +88,13 @@ std::shared_ptr<OVDocumentViewControllerConfigurator>
 OVDocumentViewControllerConfiguratorFactory::createDocumentViewControllerConfiguratorWithModule(const QString &identifier)
 {
     const Maker maker = configuratorMakers().value(identifier);
-    if (maker)
+    if (maker) {
         if (std::shared_ptr<OVDocumentViewControllerConfigurator> made = maker())
             return made;
+    } else if (configuratorIdentifiers().indexOf(identifier) > 0) {
+        // A module's own tab whose maker nobody filled shows the documentation's answers.
+        OVSeams::reportEmpty(configuratorMakerSeam(identifier).constData());
+    }
     return std::make_shared<OVDocumentViewControllerConfigurator>();
 }
 
@@ -98,3 +108,12 @@ void OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(cons
     else
         configuratorMakers().remove(identifier);
 }
+
+// The makers of the home floor's configurators, each a seam the app's root fills.
+#define OV_CONFIGURATOR_MAKER_SEAM(identifier)                                                                         \
+    OV_SEAM("OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(" identifier ")",                 \
+            configuratorMakers().contains(QStringLiteral(identifier)),                                                 \
+            OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(QStringLiteral(identifier), {}))
+OV_CONFIGURATOR_MAKER_SEAM("ConfirmationModule");
+OV_CONFIGURATOR_MAKER_SEAM("NoticesModule");
+OV_CONFIGURATOR_MAKER_SEAM("MemoModule");

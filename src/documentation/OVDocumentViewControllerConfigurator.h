@@ -57,6 +57,7 @@ public:
 
     static std::shared_ptr<OVDocumentViewControllerConfigurator>
     createDocumentViewControllerConfiguratorWithModule(const QString &identifier);
-    // The module that owns a configurator class registers its maker; an empty maker removes it.
+    // The app's root registers the makers of the modules above (each identifier a seam of the
+    // registry); an empty maker removes one.
     static void registerConfiguratorMaker(const QString &identifier, Maker maker);
 };

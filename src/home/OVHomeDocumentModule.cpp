@@ -2,7 +2,6 @@
 
 #include "documentation/OVDocumentModuleURLHandler.h"
 #include "home/OVHomeDocumentBadge.h"
-#include "home/OVHomeViewControllerConfigurators.h"
 #include "module/OVServerStatusNames.h"
 #include "module/OVSyncState.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -12,7 +11,6 @@ OVHomeDocumentModule::OVHomeDocumentModule(std::shared_ptr<OVModuleFavoritesHand
                                            BadgeRunEdge edge, QObject *parent)
     : OVModule(parent), m_edge(edge)
 {
-    OVHomeViewControllerConfigurators::registerMakers();
     setModuleFavoritesHandler(std::move(favorites));
     setModuleAppURLHandler(std::make_shared<OVDocumentModuleURLHandler>(urlResource));
 }

@@ -3,7 +3,6 @@
 #include "core/OVLocalized.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "platform/foundation/OVMainThread.h"
-#include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVSynchronizationManager.h"
 
@@ -51,20 +50,4 @@ QString OVMemoViewControllerConfigurator::rootFolderTitle() const
 qint64 OVMemoViewControllerConfigurator::lastViewMode() const
 {
     return OVPreferences::sharedInstance()->memoLastViewMode();
-}
-
-void OVHomeViewControllerConfigurators::registerMakers()
-{
-    using Factory = OVDocumentViewControllerConfiguratorFactory;
-    // Registered as the modules are made; a reset of the app (tests) drops them with the modules.
-    static const int resetToken = OVSharedInstances::addResetHook([] {
-        for (const char *identifier : {"ConfirmationModule", "NoticesModule", "MemoModule"})
-            OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(QString::fromLatin1(identifier), {});
-    });
-    Q_UNUSED(resetToken);
-    Factory::registerConfiguratorMaker(QStringLiteral("ConfirmationModule"),
-                                       [] { return std::make_shared<OVConfirmationViewControllerConfigurator>(); });
-    Factory::registerConfiguratorMaker(QStringLiteral("NoticesModule"),
-                                       [] { return std::make_shared<OVNoticesViewControllerConfigurator>(); });
-    Factory::registerConfiguratorMaker(QStringLiteral("MemoModule"), [] { return std::make_shared<OVMemoViewControllerConfigurator>(); });
 }

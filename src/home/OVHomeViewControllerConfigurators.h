@@ -36,9 +36,3 @@ public:
     QString moduleName() const override { return QStringLiteral("moduleMemo"); }
     const char *moduleClassName() const override { return "OVModuleMemo"; }
 };
-
-namespace OVHomeViewControllerConfigurators {
-// Registers the three with the documentation factory ("ConfirmationModule", "NoticesModule",
-// "MemoModule"); once is enough, more do no harm.
-void registerMakers();
-} // namespace OVHomeViewControllerConfigurators

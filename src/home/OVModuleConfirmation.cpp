@@ -5,7 +5,6 @@
 #include "core/OVLocalized.h"
 #include "home/OVConfirmationsSynchronizer.h"
 #include "home/OVHomeDocumentBadge.h"
-#include "home/OVHomeViewControllerConfigurators.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"
@@ -30,7 +29,6 @@ bool ovConfirmationMemoModuleActive()
 
 OVModuleConfirmation::OVModuleConfirmation(QObject *parent) : OVModule(parent)
 {
-    OVHomeViewControllerConfigurators::registerMakers();
     setSynchronizeModule(new OVConfirmationsSynchronizer());
     OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVApplication::didBecomeActiveNotification(),
                                                                 [this](const OVNotification &) { appDidBecomeActive(); });

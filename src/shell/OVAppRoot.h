@@ -13,6 +13,7 @@
 class OVDeviceTransferScreenPresenter;
 class OVMessageBoxAlertPresenter;
 class QMainWindow;
+class QWidget;
 class SceneDelegate;
 
 // The app assembled: what the lower floors wait for from the shell is filled here, in one
@@ -65,6 +66,7 @@ public:
         network,
         ui,
         viewers,
+        authentication,
         webforms,
         diagnostics,
         applications,
@@ -77,9 +79,16 @@ public:
         sync,
         store,
         eforms,
+        appcore,
         shell
     };
     static void fillSeams(SeamsOf folder);
+    // The seams that go over the app's window, once it exists: the sign-in screens (the passcode
+    // gate and the single sign-on presenter) with the app core's gate service over them, the
+    // run's login screen after an authentication failure and its snackbar, and the sign-out
+    // clean-up. The scene calls it with its window; what it connects goes with the window.
+    // Main thread.
+    static void fillWindowSeams(QWidget *window);
 
     // The seams of the lower floors that nobody filled, by name ("OVTransferAreaHooks::
     // openFileInApp", ...): each seam registers itself where it is declared (OV_SEAM,

@@ -11,6 +11,15 @@
 #include "appcore/OrvantaAppDelegate.h"
 #include "applications/OVApplicationsHooks.h"
 #include "authentication/OVAuthenticationController.h"
+#include "authentication/screens/OVLoginViewController.h"
+#include "authentication/screens/OVSignInScreenServices.h"
+#include "authentication/screens/OVSignInScreens.h"
+#include "authentication/screens/OVUserInfoViewController.h"
+#include "briefings/OVModuleBriefing.h"
+#include "core/OVPathUtilities.h"
+#include "network/OVSessionCredentials.h"
+#include "pdf/Cache/PVCache.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "briefings/OVBriefingSyncHooks.h"
 #include "briefings/screens/BriefingListViewController.h"
 #include "briefings/screens/OVBriefingPageTransferMenu.h"
@@ -50,6 +59,7 @@
 #include "ui/OVWidgetViewController.h"
 #include "ui/WidgetViewControllerDelegate.h"
 #include "viewers/screens/OVDocumentViewer.h"
+#include "home/OVHomeViewControllerConfigurators.h"
 #include "home/OVSynchronizeConfirmations.h"
 #include "home/screens/OVConfirmationsSortController.h"
 #include "home/screens/OVHomeContextMenuHandlers.h"
@@ -103,6 +113,7 @@
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QPointer>
@@ -254,6 +265,15 @@ void fillViewerSeams()
                           opening.exportable);
         return true;
     });
+}
+
+// Floor 6: the sign-in screens ask whether a synchronisation may start and what the modules warn
+// of before a sign-out.
+void fillAuthenticationSeams()
+{
+    OVSignInScreenServices *services = OVSignInScreenServices::shared();
+    services->canSynchronize = [] { return OVSynchronizationManager::shared()->canSynchronize(); };
+    services->moduleDataWarningBeforeSignOut = [] { return OVOrvantaAppCore::shared()->moduleDataWarningBeforeSignOut(); };
 }
 
 // Floor 7: the page bridge reads and sets the environment, hands app links to the URL handler
@@ -455,6 +475,14 @@ void fillDocumentationSeams()
                 if (auto *close = navigation->findChild<QToolButton *>(QStringLiteral("closeButton")))
                     list->useCloseButton(close);
         });
+    // The confirmation, notices and memo tabs' own answers to the document screens.
+    using ConfiguratorFactory = OVDocumentViewControllerConfiguratorFactory;
+    ConfiguratorFactory::registerConfiguratorMaker(QStringLiteral("ConfirmationModule"),
+                                                   [] { return std::make_shared<OVConfirmationViewControllerConfigurator>(); });
+    ConfiguratorFactory::registerConfiguratorMaker(QStringLiteral("NoticesModule"),
+                                                   [] { return std::make_shared<OVNoticesViewControllerConfigurator>(); });
+    ConfiguratorFactory::registerConfiguratorMaker(QStringLiteral("MemoModule"),
+                                                   [] { return std::make_shared<OVMemoViewControllerConfigurator>(); });
     // The notices and memo tabs' own document menus, the confirmation tab's sort columns.
     OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind::notices, [] {
         return std::unique_ptr<OVContextMenuDocumentHandler>(std::make_unique<OVContextMenuNoticeHandler>());
@@ -642,20 +670,21 @@ void fillSyncSeams()
     };
 }
 
-// Floor 11: the store's way to the radio session, TCP mode, the receiver of store packages and
-// the makers of its collection managers, with the briefing page's hand-over entries.
+// Floor 11: the store's way to the radio session, TCP mode and the receiver of store packages, the
+// makers of its full collection managers, and the briefing page's hand-over entries.
 void fillStoreSeams()
 {
     // The one instance, for the life of the process.
     static OVPeerStoreTransferHooks hooks;
-    hooks.makeBriefingManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreBriefingManager>();
-    OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
-    OVPeerStoreBriefingDocumentManager::installFactory(&hooks);
-    OVPeerStoreArincDocumentManager::installFactory(&hooks);
-    hooks.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
+    OVPeerStoreManager::setHooks(&hooks);
+    OVPeerStoreCollectionMakers &makers = OVPeerStoreCollectionMakers::shared();
+    makers.makeBriefingManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreBriefingManager>();
+    makers.makeBriefingDocumentManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreBriefingDocumentManager>();
+    makers.makeArincDocumentManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreArincDocumentManager>();
+    makers.makeArincDocumentXMLManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreArincDocumentXMLManager>();
+    makers.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
         return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
     };
-    OVPeerStoreManager::setHooks(&hooks);
     // Until the home screen has its connection dot, the briefing page's menu leads to the
     // hand-over: the store's transfer when the store runs, else the connection to a device.
     OVBriefingPageTransferMenu::install(
@@ -711,6 +740,12 @@ void fillEFormsSeams()
     eReportingViewController::setSynchronizeModulesStarter(&synchronizeModulesByName);
 }
 
+// Floor 13: a configuration link that moves a signed-in session signs out as the Logout does.
+void fillAppCoreSeams()
+{
+    OVAppURLHandler::setSignOut([](std::function<void(bool)> done) { OVUserInfoViewController::signOut(std::move(done)); });
+}
+
 // Floor 14: Quit (Ctrl+Q, the actions' entry) leaves the event loop as SIGTERM does; queued, so
 // that the click or key that asked has been handled first.
 void fillShellSeams()
@@ -751,6 +786,8 @@ void OVAppRoot::fillSeams(SeamsOf folder)
         return fillKitSeams();
     case SeamsOf::viewers:
         return fillViewerSeams();
+    case SeamsOf::authentication:
+        return fillAuthenticationSeams();
     case SeamsOf::webforms:
         return fillWebFormsSeams();
     case SeamsOf::diagnostics:
@@ -775,7 +812,53 @@ void OVAppRoot::fillSeams(SeamsOf folder)
         return fillStoreSeams();
     case SeamsOf::eforms:
         return fillEFormsSeams();
+    case SeamsOf::appcore:
+        return fillAppCoreSeams();
     case SeamsOf::shell:
         return fillShellSeams();
     }
+}
+
+void OVAppRoot::fillWindowSeams(QWidget *window)
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVSignInScreens::install(window);
+    // The app core's gate at every activation is the passcode gate over this window.
+    OVAppCoreServices::current().authenticateWithBioMetrics = [] {
+        OVAuthenticationController::sharedAuthenticationController()->authenticateWithBioMetrics();
+    };
+    // Owned by the screens' services: the forwarding ends when either side goes.
+    OVSignInScreenServices *services = OVSignInScreenServices::shared();
+    QObject::connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, services,
+                     &OVSignInScreenServices::syncStateChanged, Qt::UniqueConnection);
+    // A run that ended as an authentication failure (905, 906, 908, a token refused after its
+    // renewal) asks for the login screen, for the same user with the password to type again;
+    // the run's end is told in the snackbar. The window owns the connections, so they go with it.
+    QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::loginScreenRequested, window, [] {
+        OVLoginViewController::displayLoginForRefusedCredentials(OVSynchronizationManager::shared()->error(), {});
+    });
+    QPointer<QWidget> snackbarWindow(window);
+    QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::snackbarRequested, window,
+                     [snackbarWindow](const QString &text) {
+                         if (snackbarWindow)
+                             OVUIUtilities::showSnackbarOnViewController(snackbarWindow, text);
+                     });
+    // Sign-out clean-up: what the modules' own clean-up leaves of the user goes too: the usage
+    // logs and the signing certificates at once; once the modules have emptied the store (queued
+    // behind their saves) the rendered pages, the expanded briefing folders and the store's
+    // backup, which is made again from the emptied store.
+    OVNotificationCenter::defaultCenter()->addObserver(window, OVSessionCredentials::userDidLogoutNotification(), [](const OVNotification &) {
+        // Not sent yet, the usage log would reach the server under the next user's name.
+        OVLogger::sharedLogger()->dropUnsentLogs();
+        // The signing certificates hold the user's private key: the next user's finalisation
+        // would sign with it.
+        const QString certificates = OVPathUtilities::orvantaCertificatesFolderPath();
+        QDir(certificates).removeRecursively();
+        QDir().mkpath(certificates);
+        OVDispatch::async([] {
+            PVCache::sharedCache()->clearCache();
+            OVModuleBriefing::removeExtractedFoldersOfNoBriefing();
+            OVPersistency::sharedPersistency()->replaceBackupAfterSignOut();
+        });
+    });
 }

@@ -36,7 +36,6 @@
 #include "shell/MainWindowViewControllerFactory.h"
 #include "shell/OVAppRoot.h"
 #include "shell/OVLongPressGestureRecognizer.h"
-#include "shell/OVSignInShellHooks.h"
 #include "shell/OVSplashScreenViewController.h"
 #include "shell/OVTabBar.h"
 #include "shell/OVTabBarController.h"
@@ -159,8 +158,8 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 {
     OV_ASSERT_MAIN_THREAD();
     // None of this lays out text, so none of it waits for the font worker (the scene waits before
-    // its first text): the theme tables (a file read), the synchronisation manager the sign-in
-    // hooks follow, and the app's look (style, tap-sized controls, body text size) before the
+    // its first text): the theme tables (a file read), the synchronisation manager the window's
+    // seams follow, and the app's look (style, tap-sized controls, body text size) before the
     // first widget; then what every floor waits for, from the app's root.
     OVThemeManager::sharedThemeManager();
     OVSynchronizationManager::shared();
@@ -212,7 +211,7 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
         m_splash->installEventFilter(this);
     }
     // The passcode gate and the single sign-on screens go over this window.
-    OVSignInShellHooks::install(m_window);
+    OVAppRoot::fillWindowSeams(m_window);
     if (showsSplash) {
         m_window->show();
     } else {

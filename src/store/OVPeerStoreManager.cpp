@@ -256,35 +256,47 @@ void OVPeerStoreManager::finishInitialization()
         work();
 }
 
+namespace {
+
+// The full manager of one collection from its maker; a maker nobody filled is a seam reached
+// empty, and the collection is kept in its least form.
+template<typename Maker>
+auto makeFullManager(const Maker &maker, const char *seam, OVPeerStore *instance) -> decltype(maker(instance))
+{
+    if (!OVSeams::filled(maker, seam))
+        return nullptr;
+    return maker(instance);
+}
+
+}
+
 void OVPeerStoreManager::createSubManagers()
 {
     observePeers();
     OVPeerStore *instance = m_peerStore.get();
-    OVPeerStoreManagerHooks *installedHooks = hooks();
-    if (installedHooks && installedHooks->makeBriefingManager)
-        m_briefingManager = installedHooks->makeBriefingManager(instance);
+    const OVPeerStoreCollectionMakers &makers = OVPeerStoreCollectionMakers::shared();
+    m_briefingManager = makeFullManager(makers.makeBriefingManager, "OVPeerStoreCollectionMakers::makeBriefingManager", instance);
     if (!m_briefingManager)
         m_briefingManager = std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreBriefingCollectionName());
-    if (installedHooks && installedHooks->makeBriefingDocumentManager)
-        m_briefingDocumentManager = installedHooks->makeBriefingDocumentManager(instance);
+    m_briefingDocumentManager =
+        makeFullManager(makers.makeBriefingDocumentManager, "OVPeerStoreCollectionMakers::makeBriefingDocumentManager", instance);
     if (!m_briefingDocumentManager)
         m_briefingDocumentManager =
             std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreBriefingDocumentsCollectionName());
-    if (installedHooks && installedHooks->makeArincDocumentManager)
-        m_arincDocumentManager = installedHooks->makeArincDocumentManager(instance);
+    m_arincDocumentManager =
+        makeFullManager(makers.makeArincDocumentManager, "OVPeerStoreCollectionMakers::makeArincDocumentManager", instance);
     if (!m_arincDocumentManager)
         m_arincDocumentManager = std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreArincDocumentsCollectionName());
-    OVPeerStoreManagerHooks *factory = hooks();
-    if (factory && factory->makeArincDocumentXMLManager)
-        m_arincDocumentXMLManager = factory->makeArincDocumentXMLManager(instance);
+    m_arincDocumentXMLManager =
+        makeFullManager(makers.makeArincDocumentXMLManager, "OVPeerStoreCollectionMakers::makeArincDocumentXMLManager", instance);
     if (!m_arincDocumentXMLManager)
         m_arincDocumentXMLManager =
             std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreArincDocumentsXMLCollectionName());
-    if (installedHooks && installedHooks->makeBriefingTransferManager)
-        m_transferManager = installedHooks->makeBriefingTransferManager(instance);
+    m_transferManager =
+        makeFullManager(makers.makeBriefingTransferManager, "OVPeerStoreCollectionMakers::makeBriefingTransferManager", instance);
     if (!m_transferManager)
         m_transferManager = std::make_unique<OVPeerStoreBriefingTransferCollection>(instance);
-    if (installedHooks)
+    if (OVPeerStoreManagerHooks *installedHooks = hooks())
         installedHooks->ensureBriefingReceiveObserverRegistered();
     setUpCollections();
     m_transferManager->startObserving();

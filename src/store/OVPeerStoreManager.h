@@ -72,9 +72,10 @@ public:
     void setConnectedPeersCount(int count);
 
     // The briefings collection's manager; its full form (OVPeerStoreBriefingManager) is made by
-    // the hooks' factory.
+    // its maker (OVPeerStoreCollectionMakers).
     OVPeerStoreCollectionManager *peerStoreBriefingManager() const { return m_briefingManager.get(); }
-    // Made through the hooks' factory; the full form is OVPeerStoreBriefingTransferManager.
+    // Made by its maker (OVPeerStoreCollectionMakers); the full form is
+    // OVPeerStoreBriefingTransferManager.
     OVPeerStoreBriefingTransfers *peerStoreBriefingTransferManager() const { return m_transferManager.get(); }
 
     // The presence handler: counts the remote peers and tells every change of the count.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/OVSeams.h"
 #include "store/OVPeerStoreCollectionManager.h"
 
 #include <QString>
@@ -10,8 +11,8 @@ class OVPeerStore;
 class OVPeerStoreBriefingTransfers;
 
 // What the store manager asks of the layers above it: the other two device-to-device modes, the
-// receiver of store packages and the on-screen messages. The transfer layer installs one at
-// start-up; tests install their own. Without hooks these requests are only logged. Main thread.
+// receiver of store packages and the on-screen messages. The app's root installs one; tests
+// install their own. Without hooks these requests are only logged. Main thread.
 class OVPeerStoreManagerHooks
 {
 public:
@@ -26,22 +27,32 @@ public:
     virtual void showSnackbar(const QString &text, const QString &imageName) = 0;
     // An alert whose action leads to the system's settings.
     virtual void showAlertToSettings(const QString &title, const QString &message) = 0;
-
-    // Makes the manager of the briefings collection, whose full form needs the briefings; without
-    // it the collection is kept in its least form.
-    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeBriefingManager;
-    // Makes the manager of the ARINC form data collection for the store instance. Unset, that
-    // collection is kept by a plain collection manager (subscription and live query only).
-    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeArincDocumentXMLManager;
-    // Makes the manager of the briefing documents collection; unset, a plain collection manager.
-    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeBriefingDocumentManager;
-    // Makes the manager of the ARINC documents collection; unset, a plain collection manager.
-    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeArincDocumentManager;
-
-    // Makes the manager of the briefing-transfers collection for a new store instance; when
-    // empty, the store manager makes the collection's least form.
-    std::function<std::unique_ptr<OVPeerStoreBriefingTransfers>(OVPeerStore *peerStore)> makeBriefingTransferManager;
 };
+
+// The makers of the store's full collection managers, each made for a new store instance, filled
+// by the app's root (each a seam of the registry). A collection whose maker is unset is kept in
+// its least form: a plain collection manager (subscription and live query only), or the
+// briefing transfers' least form. Main thread.
+struct OVPeerStoreCollectionMakers
+{
+    using Maker = std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)>;
+    // The briefings collection, whose full form needs the briefings.
+    Maker makeBriefingManager;
+    Maker makeBriefingDocumentManager;
+    Maker makeArincDocumentManager;
+    // The ARINC form data collection.
+    Maker makeArincDocumentXMLManager;
+    std::function<std::unique_ptr<OVPeerStoreBriefingTransfers>(OVPeerStore *peerStore)> makeBriefingTransferManager;
+
+    static OVPeerStoreCollectionMakers &shared()
+    {
+        static OVPeerStoreCollectionMakers makers;
+        return makers;
+    }
+};
+
+OV_SEAM_TABLE(OVPeerStoreCollectionMakers, OVPeerStoreCollectionMakers::shared(), makeBriefingManager, makeBriefingDocumentManager,
+              makeArincDocumentManager, makeArincDocumentXMLManager, makeBriefingTransferManager);
 
 // Whether the app may use Bluetooth. The desktop has no such permission, so the default source
 // answers Granted; tests set another.

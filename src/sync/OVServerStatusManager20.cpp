@@ -7,6 +7,7 @@
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVOperationQueue.h"
+#include "platform/foundation/OVSeams.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "sync/OVCheckChangesOperation.h"
@@ -235,8 +236,10 @@ OVServerStatus OVServerStatusManager20::serverStatusFromModules() const
 void OVServerStatusManager20::publishServerStatus()
 {
     // Without modules to ask there is nothing to rebuild the record from.
-    if (m_modules.isEmpty() && !m_countNewMessages)
+    if (m_modules.isEmpty() && !m_countNewMessages) {
+        OVSeams::reportEmpty("OVServerStatusManager20::setModules");
         return;
+    }
     // Stores and announces the record only when it differs from the stored one.
     OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(serverStatusFromModules());
     OVLog::info(QStringLiteral("Check server status was successfully executed"));
@@ -285,3 +288,8 @@ void OVServerStatusManager20::handleCheckServerChangesBackgroundTask(const std::
             end(false);
     }, false);
 }
+
+OV_SEAM("OVServerStatusManager20::setModules", OVServerStatusManager20::shared()->hasModules(),
+        OVServerStatusManager20::shared()->setModules({}));
+OV_SEAM("OVServerStatusManager20::setStatusMessages", OVServerStatusManager20::shared()->hasStatusMessages(),
+        OVServerStatusManager20::shared()->setStatusMessages({}, {}));

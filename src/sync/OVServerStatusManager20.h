@@ -31,7 +31,9 @@ public:
 
     // A module whose changes are checked: its name ("moduleDocumentation", "moduleHome",
     // "moduleBriefing", "moduleEReporting", "moduleWebInterface" fill a count; others are ignored), a new synchronizer
-    // for one check, and its badge number once the check ended. The app core installs them.
+    // for one check, and its badge number once the check ended. The app's root fills them (seams
+    // "OVServerStatusManager20::setModules" and "::setStatusMessages"); a check without them
+    // rebuilds no record and says so.
     struct ModuleSource
     {
         QString name;
@@ -45,6 +47,8 @@ public:
         m_statusMessagesSynchronizer = std::move(synchronizer);
         m_countNewMessages = std::move(countNewMessages);
     }
+    bool hasModules() const { return !m_modules.isEmpty(); }
+    bool hasStatusMessages() const { return m_statusMessagesSynchronizer && m_countNewMessages; }
     // A fresh record from the modules' badge numbers and the new messages.
     OVServerStatus serverStatusFromModules() const;
 

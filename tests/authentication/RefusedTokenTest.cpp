@@ -6,7 +6,7 @@
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
 #include "platform/foundation/OVClock.h"
-#include "shell/OVSignInShellHooks.h"
+#include "shell/OVAppRoot.h"
 #include "support/operator/OperatorTokenCheck.h"
 #include "sync/OVSynchronization.h"
 #include "sync/OVSynchronizationManager.h"
@@ -205,7 +205,7 @@ TEST_F(RefusedTokenTest, TheAppShowsTheLoginScreenAndTheSnackbarARunAsksFor)
     QMainWindow window;
     window.resize(900, 640);
     window.show();
-    OVSignInShellHooks::install(&window);
+    OVAppRoot::fillWindowSeams(&window);
     OVSynchronization *run = OVSynchronizationManager::shared();
 
     Q_EMIT run->snackbarRequested(QStringLiteral("synchronization failed"));

@@ -12,6 +12,7 @@
 #include "core/OVAppCoreServices.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/keychain/OVSecretStore.h"
+#include "shell/OVAppRoot.h"
 #include "support/TestLayout.h"
 #include "support/TestScreens.h"
 #include "ui/OVAlertController.h"
@@ -561,8 +562,8 @@ public:
         content->setStyleSheet(QStringLiteral("background: rgb(255,0,255); color: black; font-size: 40px;"));
         window.setCentralWidget(content);
         window.show();
-        // As the shell does: the gate over the window, and the app core's gate service.
-        OVSignInScreens::install(&window);
+        // As the app's root does: the gate over the window, and the app core's gate service.
+        OVAppRoot::fillWindowSeams(&window);
         gate = OVSignInScreens::passcodeGate();
         EXPECT_TRUE(gate);
     }

@@ -118,6 +118,9 @@ protected:
 TEST_F(DocumentationModuleTest, FactoryPicksByExactIdentifierAndFallsBackToTheDocumentation)
 {
     using Factory = OVDocumentViewControllerConfiguratorFactory;
+    // Whatever an earlier test's root filled: only the notices maker here.
+    for (const char *identifier : {"ConfirmationModule", "MemoModule"})
+        Factory::registerConfiguratorMaker(QString::fromLatin1(identifier), {});
     Factory::registerConfiguratorMaker(QStringLiteral("NoticesModule"),
                                        [] { return std::make_shared<DocumentationModuleTestNoticesConfigurator>(); });
     // The documentation's own identifier cannot be taken over.

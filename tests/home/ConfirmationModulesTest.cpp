@@ -442,6 +442,8 @@ TEST_F(ConfirmationModulesTest, ContextMenusMarkTheFavouriteBeforeTheAction)
 
 TEST_F(ConfirmationModulesTest, ConfiguratorsAndSortColumns)
 {
+    // The tabs' configurators as the app's root puts them in place.
+    OVAppRoot::fillSeams(OVAppRoot::SeamsOf::documentation);
     struct Case
     {
         const char *identifier;

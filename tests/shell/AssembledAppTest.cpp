@@ -15,8 +15,13 @@
 #include "shell/OVAppRoot.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
 #include "ui/OVCustomSplitViewController.h"
+#include "support/WindowInput.h"
 #include "support/operator/DemoDataSet.h"
+#include "ui/OVTableView.h"
+#include "weblinks/screens/WebLinkViewCell.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -66,7 +71,10 @@ TEST_F(AssembledAppSeams, NoSeamIsLeftEmptyOnceTheAppHasStarted)
     for (const char *seam : {"OVDocumentViewer::setBookOpener", "OVURLOpener::setRefusalReporter", "OVTransferAreaHooks::showBackup",
                              "OVAppCoreServices::switchToModuleTab", "OVAlertPresenter::current",
                              "OVDocumentPaneScreens::setFolderScreenMaker", "OVSynchronization::setMenuXMLLoader",
-                             "OVDocumentManager::Hooks::showAlert"})
+                             "OVDocumentManager::Hooks::showAlert", "OVServerStatusManager20::setModules",
+                             "OVPeerStoreCollectionMakers::makeBriefingManager",
+                             "OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(NoticesModule)",
+                             "OVBiometricAuthenticationHelper::current", "OVAppURLHandler::setSignOut"})
         EXPECT_TRUE(names.contains(QLatin1String(seam))) << seam << " is not in the registry";
 }
 
@@ -83,7 +91,8 @@ TEST_F(AssembledAppSeams, EachSeamTakenAwayIsNamed)
         seam.empty();
         taken << seam.name;
         taken.sort();
-        ASSERT_EQ(OVAppRoot::emptySeams(), taken) << "after taking " << seam.name.toStdString();
+        ASSERT_EQ(OVAppRoot::emptySeams().join(", ").toStdString(), taken.join(", ").toStdString())
+            << "after taking " << seam.name.toStdString();
     }
     ASSERT_NE(restartApp(), nullptr);
     EXPECT_EQ(OVAppRoot::emptySeams(), QStringList());
@@ -154,6 +163,45 @@ TEST_F(AssembledAppSeams, AnEpubOfTheDocumentationTabOpensInTheBookReader)
     EXPECT_TRUE(waitFor([] { return findVisible<BookReaderContainer>() != nullptr; }, 30000)) << visibleAlerts().join('\n').toStdString();
     EXPECT_EQ(handedToTheDesktop, 0);
     OVURLOpener::setOpenHandler({});
+}
+
+// A link the desktop takes and then refuses (no program opened it) is said to the crew by an
+// alert that names it: the operator's web link, clicked in the Web-Interface tab of the app as
+// app/main.cpp starts it, goes to a desktop opener that ends without opening anything.
+TEST_F(AssembledAppSeams, ALinkTheDesktopRefusesIsAnAlertNamingIt)
+{
+    publishDemoContent();
+    ASSERT_NE(startApp(), nullptr);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    const QString opener = appHome().path(QStringLiteral("opens-nothing"));
+    QFile script(opener);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 3\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    OVURLOpener::setDesktopOpener(opener, 5000);
+
+    ASSERT_TRUE(openTab(QStringLiteral("Web-Interface"))) << tabTitles().join(", ").toStdString();
+    WebLinkViewCell *row = nullptr;
+    ASSERT_TRUE(waitFor([&row] {
+        // The row once its table has laid it out where the table takes a click for it.
+        row = findVisible<WebLinkViewCell>([](WebLinkViewCell *cell) {
+            auto *table = qobject_cast<OVTableView *>(cell->parentWidget() ? cell->parentWidget()->parentWidget() : nullptr);
+            if (!table || cell->lblDisplayName()->text() != QLatin1String("Aviation weather"))
+                return false;
+            const QPoint centre = table->viewport()->mapFromGlobal(cell->mapToGlobal(cell->rect().center()));
+            const OVIndexPath own = table->indexPathForCell(cell);
+            return own.isValid() && table->indexPathForRowAtPoint(centre) == own;
+        });
+        return row != nullptr;
+    }));
+    ASSERT_TRUE(WindowInput::click(row));
+    const QString named = QStringLiteral("https://aviationweather.gov/");
+    EXPECT_TRUE(waitFor([&named] { return visibleAlerts().join('\n').contains(named); }, 15000)) << visibleAlerts().join('\n').toStdString();
+    EXPECT_EQ(visibleAlerts().join('\n').count(named), 1) << visibleAlerts().join('\n').toStdString();
+    OVURLOpener::setDesktopOpener({});
+    EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
 }
 
 // The star on the documentation tab's own bar, as the app's root sets it up, opens the favourites

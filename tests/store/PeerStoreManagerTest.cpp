@@ -19,7 +19,7 @@
 
 namespace {
 
-// The briefings collection as the hooks' factory makes it, counting the cancelled receives.
+// The briefings collection as its maker makes it, counting the cancelled receives.
 class PeerStoreManagerCountingBriefings : public OVPeerStoreCollectionManager
 {
 public:
@@ -34,12 +34,6 @@ public:
 class PeerStoreManagerRecordingHooks : public OVPeerStoreManagerHooks
 {
 public:
-    PeerStoreManagerRecordingHooks()
-    {
-        makeBriefingManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
-            return std::make_unique<PeerStoreManagerCountingBriefings>(peerStore);
-        };
-    }
     void startMultiPeerHandler() override { ++multiPeerStarts; }
     void startTCPMode() override { ++tcpStarts; }
     void ensureBriefingReceiveObserverRegistered() override { ++receiverRegistrations; }
@@ -90,6 +84,10 @@ protected:
             return c;
         });
         OVPeerStoreManager::setHooks(&hooks);
+        OVPeerStoreCollectionMakers::shared() = {};
+        OVPeerStoreCollectionMakers::shared().makeBriefingManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
+            return std::make_unique<PeerStoreManagerCountingBriefings>(peerStore);
+        };
         OVAlertPresenter::setCurrent(&alerts);
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setSignedInUser(QStringLiteral("crew1"));
@@ -110,6 +108,7 @@ protected:
             OVNotificationCenter::defaultCenter()->removeObserver(token);
         OVPeerStoreManager::resetShared();
         OVPeerStoreManager::setHooks(nullptr);
+        OVPeerStoreCollectionMakers::shared() = {};
         OVPeerStoreManager::setConfigurationProvider({});
         OVPeerStoreManager::setStatementInterceptor({});
         OVPeerStoreManager::setBluetoothAuthorizationSource({});

@@ -156,6 +156,7 @@ TEST_F(PeerStoreBriefingSharing, TheStoreManagerMakesTheFullManagerWhoseLiveQuer
 
     OVPeerStoreManager::resetShared();
     OVPeerStoreManager::setHooks(nullptr);
+    OVPeerStoreCollectionMakers::shared() = {};
     OVPeerStoreManager::setConfigurationProvider({});
 }
 

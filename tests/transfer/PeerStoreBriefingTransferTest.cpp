@@ -80,6 +80,7 @@ protected:
         other.reset();
         OVPeerStoreManager::resetShared();
         OVPeerStoreManager::setHooks(nullptr);
+        OVPeerStoreCollectionMakers::shared() = {};
         OVPeerStoreManager::setConfigurationProvider({});
         OVClock::setTimeSource({});
         TestAppHomeFixture::TearDown();

@@ -51,6 +51,7 @@ protected:
     {
         OVPeerStoreManager::resetShared();
         OVPeerStoreManager::setHooks(nullptr);
+        OVPeerStoreCollectionMakers::shared() = {};
         OVPeerStoreManager::setConfigurationProvider({});
         OVClock::setTimeSource({});
         TestAppHomeFixture::TearDown();

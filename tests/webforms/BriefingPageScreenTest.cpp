@@ -92,6 +92,7 @@ protected:
         // start-up): a test that installed them takes them away for the tests after it.
         OVBriefingPageTransferMenu::install({}, {});
         OVPeerStoreManager::setHooks(nullptr);
+        OVPeerStoreCollectionMakers::shared() = {};
         TestWait::processEventsFor(50);
         BriefingSectionFixture::TearDown();
     }

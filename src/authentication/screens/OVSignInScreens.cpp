@@ -3,7 +3,6 @@
 #include "authentication/OVAuthenticationController.h"
 #include "authentication/screens/OVBrowserAuthorizationFlowPresenter.h"
 #include "authentication/screens/OVPasscodeGateViewController.h"
-#include "core/OVAppCoreServices.h"
 #include "preferences/OVPreferences.h"
 #include "platform/foundation/OVMainThread.h"
 
@@ -98,9 +97,6 @@ void OVSignInScreens::install(QWidget *window)
         if (OVPreferences::sharedInstance()->isPasscodeEnabled())
             signInScreensGate()->gate();
     }
-    OVAppCoreServices::current().authenticateWithBioMetrics = [] {
-        OVAuthenticationController::sharedAuthenticationController()->authenticateWithBioMetrics();
-    };
 }
 
 OVPasscodeGateViewController *OVSignInScreens::passcodeGate()
@@ -125,5 +121,4 @@ void OVSignInScreens::uninstall()
             OVBiometricAuthenticationHelper::setCurrent(nullptr);
         signInScreensGate().reset();
     }
-    OVAppCoreServices::current().authenticateWithBioMetrics = nullptr;
 }

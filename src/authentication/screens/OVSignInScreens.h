@@ -4,9 +4,9 @@ class OVPasscodeGateViewController;
 class QWidget;
 
 // Puts the sign-in screens in place for the app's window: the single sign-on presenter (browser
-// and loopback redirect), the passcode gate over the window as the device-owner check, and the
-// app core's gate service. The shell calls it once its window exists; uninstall() takes all of
-// it back (tests, a closing window). The gate's screen is built at install only when the passcode
+// and loopback redirect) and the passcode gate over the window as the device-owner check. The
+// app's root calls it once the window exists (OVAppRoot::fillWindowSeams); uninstall() takes
+// both back (tests, a closing window). The gate's screen is built at install only when the passcode
 // is on, otherwise when it is first needed. Main thread.
 class OVSignInScreens
 {

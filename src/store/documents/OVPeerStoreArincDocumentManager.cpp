@@ -11,7 +11,6 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
-#include "store/OVPeerStoreManagerHooks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,12 +41,6 @@ OVPeerStoreArincDocumentManager::OVPeerStoreArincDocumentManager(OVPeerStore *pe
 }
 
 OVPeerStoreArincDocumentManager::~OVPeerStoreArincDocumentManager() = default;
-
-void OVPeerStoreArincDocumentManager::installFactory(OVPeerStoreManagerHooks *hooks)
-{
-    if (hooks)
-        hooks->makeArincDocumentManager = factoryOf<OVPeerStoreArincDocumentManager>();
-}
 
 // ---- Identities
 

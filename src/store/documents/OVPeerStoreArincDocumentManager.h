@@ -9,8 +9,6 @@
 
 class ArincDocument;
 class Briefing;
-class OVPeerStoreManagerHooks;
-
 // Keeps the ARINC 633 documents of this device's briefings in step with "OrvantaArincDocuments".
 // One row per document holds its file name, its briefing's identity, its modification time and,
 // once uploaded, its file as an attachment in a field named after the file. A newer local file is
@@ -22,7 +20,7 @@ class OVPeerStoreManagerHooks;
 // The set-up, the end of a run, the applying of rows and the fetching of their files are those of
 // every file-carrying collection (OVPeerStoreFileDocumentManager).
 //
-// Made by the store manager through its hooks (installFactory) while the store runs. Main thread.
+// Made by the store manager through its maker (OVPeerStoreCollectionMakers) while the store runs. Main thread.
 class OVPeerStoreArincDocumentManager : public OVPeerStoreFileDocumentManager
 {
     Q_OBJECT
@@ -34,8 +32,6 @@ public:
 
     explicit OVPeerStoreArincDocumentManager(OVPeerStore *peerStore, QObject *parent = nullptr);
     ~OVPeerStoreArincDocumentManager() override;
-
-    static void installFactory(OVPeerStoreManagerHooks *hooks);
 
     static QString makePeerStoreID(const ArincDocument *document);
     static QString makeBriefingPeerStoreID(const ArincDocument *document);

@@ -13,7 +13,6 @@
 #include "model/arinc/ArincSubFolder.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
-#include "store/OVPeerStoreManagerHooks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,12 +58,6 @@ OVPeerStoreBriefingDocumentManager::OVPeerStoreBriefingDocumentManager(OVPeerSto
 }
 
 OVPeerStoreBriefingDocumentManager::~OVPeerStoreBriefingDocumentManager() = default;
-
-void OVPeerStoreBriefingDocumentManager::installFactory(OVPeerStoreManagerHooks *hooks)
-{
-    if (hooks)
-        hooks->makeBriefingDocumentManager = factoryOf<OVPeerStoreBriefingDocumentManager>();
-}
 
 // ---- Identities
 

@@ -9,8 +9,6 @@
 
 class Briefing;
 class BriefingDocument;
-class OVPeerStoreManagerHooks;
-
 // Keeps the briefing documents of this device's briefings in step with "OrvantaBriefingDocuments".
 // One row per shared document (not the XML forms, which travel with the form data) holds its
 // identities, its section's file name, its modification time and, once pushed with its file, the
@@ -25,7 +23,7 @@ class OVPeerStoreManagerHooks;
 // The set-up, the end of a run, the applying of rows and the fetching of their files are those of
 // every file-carrying collection (OVPeerStoreFileDocumentManager).
 //
-// Made by the store manager through its hooks (installFactory) while the store runs. Main thread:
+// Made by the store manager through its maker (OVPeerStoreCollectionMakers) while the store runs. Main thread:
 // the object store's main context is used throughout, store statements run on the store's worker.
 class OVPeerStoreBriefingDocumentManager : public OVPeerStoreFileDocumentManager
 {
@@ -40,8 +38,6 @@ public:
 
     explicit OVPeerStoreBriefingDocumentManager(OVPeerStore *peerStore, QObject *parent = nullptr);
     ~OVPeerStoreBriefingDocumentManager() override;
-
-    static void installFactory(OVPeerStoreManagerHooks *hooks);
 
     // Identities of a document.
     static QString makePeerStoreID(const BriefingDocument *document);

@@ -108,12 +108,6 @@ OVPeerStoreArincDocumentXMLManager::~OVPeerStoreArincDocumentXMLManager()
     OVNotificationCenter::defaultCenter()->removeObserver(m_notificationToken);
 }
 
-void OVPeerStoreArincDocumentXMLManager::installFactory(OVPeerStoreManagerHooks *hooks)
-{
-    if (hooks)
-        hooks->makeArincDocumentXMLManager = factoryOf<OVPeerStoreArincDocumentXMLManager>();
-}
-
 void OVPeerStoreArincDocumentXMLManager::setPageCallDelay(int milliseconds)
 {
     arincXMLManagerPageCallDelay = qMax(0, milliseconds);

@@ -18,8 +18,6 @@ class ArincDocument;
 class Briefing;
 class OVArincFormMergePage;
 class OVFetchedResultsController;
-class OVPeerStoreManagerHooks;
-
 // Carries what the crew types into a briefing's XML forms to the same form on the other devices.
 // One row of "OrvantaArincDocumentsXML" per form document holds the form's file names and one
 // field per form value (named by the Base64 of the value's key). A form saved here becomes an
@@ -32,7 +30,7 @@ class OVPeerStoreManagerHooks;
 // name must be the document's own file and the template a plain name, both inside the briefing's
 // temporary folder; other rows are skipped with a log line.
 //
-// Made by the store manager through its hooks (installFactory) only while the store runs; main
+// Made by the store manager through its maker (OVPeerStoreCollectionMakers) only while the store runs; main
 // thread, except the merge gate and the row writes, which may be called from any thread.
 class OVPeerStoreArincDocumentXMLManager : public OVPeerStoreCollectionManager, public OVFetchedResultsControllerDelegate
 {
@@ -51,7 +49,6 @@ public:
     ~OVPeerStoreArincDocumentXMLManager() override;
 
     // Sets the store manager's factory to make this manager.
-    static void installFactory(OVPeerStoreManagerHooks *hooks);
     // How long a merge waits before its page call (one second; tests shorten it).
     static void setPageCallDelay(int milliseconds);
 

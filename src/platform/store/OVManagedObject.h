@@ -102,6 +102,7 @@ protected:
 
 private:
     friend class OVManagedObjectContext;
+    friend class OVContextFetcher;
 
     // A relationship's state. A to-one holds the related object once resolved and the key its
     // source holds; a to-many its members and the members as last read or saved, in a block of

@@ -2,6 +2,7 @@
 
 #include "platform/store/OVManagedObjectID.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QtAlgorithms>
@@ -197,6 +198,8 @@ private:
         explicit Values(qsizetype size);
         // The values of a row, as many as size (missing ones without a value).
         Values(const QVector<QVariant> &values, qsizetype size);
+        // The values of a row as OVStoreRowPacking packed them.
+        Values(const QByteArray &packed, qsizetype size);
         ~Values();
         Values(Values &&other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
         Values &operator=(Values &&other) noexcept

@@ -152,7 +152,9 @@ void OVManagedObjectContext::applyRow(OVManagedObject *o, OVStoreRow &row) const
         applyHeld(o, row.held);
         return;
     }
-    o->m_attributes = OVManagedObject::Values(row.attributes, qsizetype(o->m_entity->attributes().size()));
+    const qsizetype attributes = qsizetype(o->m_entity->attributes().size());
+    o->m_attributes = row.packedAttributes.isEmpty() ? OVManagedObject::Values(row.attributes, attributes)
+                                                     : OVManagedObject::Values(row.packedAttributes, attributes);
     applyRelationKeys(o, [&row](qsizetype i) { return i < row.toOne.size() ? row.toOne[i] : 0; }, row.version);
 }
 

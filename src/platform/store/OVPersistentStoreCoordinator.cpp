@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <sqlite3.h>
 
 struct OVPersistentStoreCoordinator::FetchPlan
@@ -715,12 +716,27 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     const bool onlyEntity = entity->subentities().empty() || !request.includesSubentities();
     const bool windowed = applyWindow && (request.fetchLimit() > 0 || request.fetchOffset() > 0);
     // A fetch of a shape translated before takes that translation, with its own values.
-    QString shape;
+    // The shape is written into the room the thread's last fetch left (a fetch inside this one's
+    // rows makes its own), so that working it out makes no text of its own.
+    thread_local QString t_shape;
+    QString shape = std::move(t_shape);
+    const auto keepShape = qScopeGuard([&shape] {
+        if (shape.isDetached()) {
+            shape.truncate(0);
+            t_shape = std::move(shape);
+        }
+    });
     shape.reserve(96);
-    shape += QString::number(quintptr(entity), 16);
+    char16_t entityDigits[2 * sizeof(quintptr)];
+    qsizetype digits = 0;
+    for (quintptr e = quintptr(entity); e; e >>= 4)
+        entityDigits[digits++] = char16_t(u"0123456789abcdef"[e & 0xf]);
+    std::reverse(entityDigits, entityDigits + digits);
+    shape += QStringView(entityDigits, digits);
     shape += request.includesSubentities() ? QLatin1Char('S') : QLatin1Char('s');
     shape += windowed ? QLatin1Char('W') : QLatin1Char('w');
     QVariantList constants;
+    constants.reserve(4);
     const bool shaped = OVPredicateSQL::shapeOf(request.predicate(), request.sortDescriptors(), &shape, &constants);
     QVariantList binds;
     QString text;

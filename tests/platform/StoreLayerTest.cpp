@@ -549,6 +549,9 @@ TEST_F(StoreLayerTest, PackedValuesReadBackWithTheirTypeAsValuesAroundThemChange
         {"flag", QVariant(true)},
         {"flag", QVariant(false)},
         {"created", QVariant(when)},
+        {"rating", QVariant::fromValue<qint64>(-7)},
+        {"rating", QVariant(2.5)},
+        {"price", QVariant(3.0)},
     };
     const auto same = [](const QVariant &got, const QVariant &want) {
         return got.typeId() == want.typeId() && got == want;
@@ -578,6 +581,25 @@ TEST_F(StoreLayerTest, PackedValuesReadBackWithTheirTypeAsValuesAroundThemChange
         const QVariant got = book->valueForKey(QString::fromLatin1(cases[i].key));
         EXPECT_EQ(got, cases[i].value) << cases[i].key << " read back";
         EXPECT_EQ(book->valueForKey(QStringLiteral("isbn")).toString(), QStringLiteral("after"));
+    }
+    // A fetch packs most values straight from the file: each value, and each one around it, comes
+    // back with its type, in a context of its own, as it did after the save.
+    Stack fetched(path());
+    const QList<OVManagedObject *> books = fetched.fetch("Book");
+    ASSERT_EQ(books.size(), ids.size());
+    for (const OVManagedObject *book : books) {
+        const qsizetype i = ids.indexOf(OVManagedObjectID(ids.first().entity(), book->objectID().primaryKey()));
+        ASSERT_GE(i, 0);
+        for (const char *key : {"title", "pages", "price", "flag", "created", "rating"}) {
+            const QVariant got = book->valueForKey(QString::fromLatin1(key));
+            if (qstrcmp(key, cases[i].key) == 0)
+                EXPECT_TRUE(same(got, cases[i].value)) << key << " fetched: " << got.toString().toStdString();
+            else if (qstrcmp(key, "pages") == 0)
+                EXPECT_TRUE(same(got, QVariant::fromValue<qint64>(0))) << "the default beside " << cases[i].key;
+            else
+                EXPECT_FALSE(got.isValid()) << key << " beside " << cases[i].key;
+        }
+        EXPECT_TRUE(same(book->valueForKey(QStringLiteral("isbn")), QVariant(QStringLiteral("after"))));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/store/OVEntityDescription.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVStoreRow_p.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -336,6 +337,71 @@ void releasePackedValue(const unsigned char *at)
 
 } // namespace
 
+namespace {
+// A row's packed values: the presence bits of its attributes, then the values in index order.
+void markPresent(OVStoreRow *row, qsizetype index)
+{
+    char *word = row->packedAttributes.data() + (index / 32) * qsizetype(sizeof(quint32));
+    quint32 bits;
+    std::memcpy(&bits, word, sizeof bits);
+    bits |= quint32(1) << (index % 32);
+    std::memcpy(word, &bits, sizeof bits);
+}
+
+void appendPacked(OVStoreRow *row, qsizetype index, const unsigned char *packed, quint32 length)
+{
+    row->packedAttributes.append(reinterpret_cast<const char *>(packed), qsizetype(length));
+    markPresent(row, index);
+}
+} // namespace
+
+void OVStoreRowPacking::begin(OVStoreRow *row, qsizetype attributes)
+{
+    // Keeps the room of the row before.
+    row->packedAttributes.resize(qsizetype((attributes + 31) / 32) * qsizetype(sizeof(quint32)));
+    row->packedAttributes.fill(0);
+}
+
+bool OVStoreRowPacking::text(OVStoreRow *row, qsizetype index, const char *utf8, qsizetype bytes)
+{
+    // Short ASCII text only: it reads as the same characters, one byte each (an empty text is
+    // left to the value reading, which tells it from none).
+    if (!utf8 || bytes <= 0 || bytes > kPackedTextLength)
+        return false;
+    unsigned char packed[2 + kPackedTextLength];
+    unsigned char all = 0;
+    for (qsizetype i = 0; i < bytes; ++i) {
+        all |= static_cast<unsigned char>(utf8[i]);
+        packed[2 + i] = static_cast<unsigned char>(utf8[i]);
+    }
+    if (all >= 0x80)
+        return false;
+    packed[0] = PackedLatin1;
+    packed[1] = static_cast<unsigned char>(bytes);
+    appendPacked(row, index, packed, quint32(2 + bytes));
+    return true;
+}
+
+void OVStoreRowPacking::integer(OVStoreRow *row, qsizetype index, qint64 value)
+{
+    unsigned char packed[kPackedMaxBytes];
+    appendPacked(row, index, packed, packValue(QVariant::fromValue<qint64>(value), packed));
+}
+
+void OVStoreRowPacking::real(OVStoreRow *row, qsizetype index, double value)
+{
+    unsigned char packed[1 + sizeof(double)];
+    packed[0] = PackedDouble;
+    packedPut(packed + 1, value);
+    appendPacked(row, index, packed, quint32(sizeof packed));
+}
+
+void OVStoreRowPacking::boolean(OVStoreRow *row, qsizetype index, bool value)
+{
+    const unsigned char packed = value ? PackedTrue : PackedFalse;
+    appendPacked(row, index, &packed, 1);
+}
+
 OVManagedObject::Values::Block *OVManagedObject::Values::allocate(quint32 size, quint32 used)
 {
     // Entities are made in code; none comes near this.
@@ -376,6 +442,16 @@ OVManagedObject::Values::Values(const QVector<QVariant> &values, qsizetype size)
     m_block = allocate(quint32(size), quint32(packed.size()));
     std::memcpy(bits(), present.constData(), size_t(present.size()) * sizeof(quint32));
     std::memcpy(bytes(), packed.constData(), size_t(packed.size()));
+}
+
+OVManagedObject::Values::Values(const QByteArray &packed, qsizetype size)
+{
+    if (size <= 0)
+        return;
+    // The presence bits and then the values, as the block holds them.
+    const quint32 head = wordsFor(quint32(size)) * quint32(sizeof(quint32));
+    m_block = allocate(quint32(size), quint32(packed.size()) - head);
+    std::memcpy(bits(), packed.constData(), size_t(packed.size()));
 }
 
 OVManagedObject::Values::~Values()

@@ -2,6 +2,7 @@
 
 #include "platform/store/OVManagedObjectID.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QtAlgorithms>
@@ -102,6 +103,7 @@ protected:
 
 private:
     friend class OVManagedObjectContext;
+    friend class OVContextFetcher;
 
     // A relationship's state. A to-one holds the related object once resolved and the key its
     // source holds; a to-many its members and the members as last read or saved, in a block of
@@ -196,6 +198,8 @@ private:
         explicit Values(qsizetype size);
         // The values of a row, as many as size (missing ones without a value).
         Values(const QVector<QVariant> &values, qsizetype size);
+        // The values of a row as OVStoreRowPacking packed them.
+        Values(const QByteArray &packed, qsizetype size);
         ~Values();
         Values(Values &&other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
         Values &operator=(Values &&other) noexcept

@@ -134,6 +134,7 @@ Q_SIGNALS:
 
 private:
     friend class OVManagedObject;
+    friend class OVContextFetcher;
 
     std::recursive_mutex &lock() const;
     OVEntityDescription *entityNamed(const QString &name) const;
@@ -142,9 +143,6 @@ private:
     OVManagedObject *registerObject(OVEntityDescription *entity, qint64 pk, bool withValues = true);
     OVManagedObject *registeredObject(const OVManagedObjectID &id) const;
     void fulfill(const OVManagedObject *object) const;
-    // Whether a context this one reads from holds the object's values, so that filling its fault
-    // reads no row of the store.
-    bool sourceHoldsValues(const OVManagedObjectID &id) const;
     void fulfillFault(const OVManagedObject *object) const;
     // Both take the row's values over (the row is left empty).
     void applyRow(OVManagedObject *object, OVStoreRow &row) const;
@@ -192,16 +190,6 @@ private:
     // Deletion.
     bool deletionClosure(OVManagedObject *object, QList<OVManagedObject *> *closure, OVError *error);
     void retire(OVManagedObject *object);
-
-    // Fetching.
-    bool hasPendingChanges(const OVEntityDescription *entity) const;
-    // The store to read dictionary results from in one query, or null when the objects must be
-    // asked (no store, or unsaved changes the store doesn't hold).
-    OVPersistentStoreCoordinator *storeHoldingValues(const OVFetchRequest &request, const OVEntityDescription *entity) const;
-    QList<QVariantMap> dictionaryRowsFromObjects(const OVFetchRequest &request, OVError *error);
-    bool fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error);
-    bool fetchRowsForChild(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error);
-    QList<OVManagedObject *> fetchObjects(const OVFetchRequest &request, OVError *error);
 
     bool saveIntoParent(OVError *error);
     bool saveToStore(OVError *error, OVContextSaveInfo *info);

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <sqlite3.h>
 
 struct OVPersistentStoreCoordinator::FetchPlan
@@ -154,6 +155,51 @@ void readAttribute(OVSQLiteStatement *st, int column, const OVAttributeDescripti
         break;
     }
     *slot = attribute.normalizedValue(st->column(column));
+}
+
+// The row's attribute values packed straight from their columns (from column on, in the order
+// of the attributes), as readAttribute and an object's packing would make them; false, with the
+// row's packed values dropped, at the first value that takes the reading as a value.
+bool readPackedAttributes(OVSQLiteStatement *st, int column, const std::vector<OVAttributeDescription> &attrs, OVStoreRow *row)
+{
+    using Type = OVAttributeDescription::Type;
+    OVStoreRowPacking::begin(row, qsizetype(attrs.size()));
+    for (size_t i = 0; i < attrs.size(); ++i, ++column) {
+        const qsizetype index = qsizetype(i);
+        const Type type = attrs[i].type();
+        bool packed = true;
+        switch (st->columnType(column)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_TEXT:
+            packed = (type == Type::String || type == Type::Decimal) && OVStoreRowPacking::text(row, index, st->columnText(column), st->columnBytes(column));
+            break;
+        case SQLITE_INTEGER:
+            // Whole numbers read as themselves, as a flag (not zero) or as a double.
+            if (type == Type::Integer64 || type == Type::Number)
+                OVStoreRowPacking::integer(row, index, st->columnInt64(column));
+            else if (type == Type::Boolean)
+                OVStoreRowPacking::boolean(row, index, st->columnInt64(column) != 0);
+            else if (type == Type::Double)
+                OVStoreRowPacking::real(row, index, double(st->columnInt64(column)));
+            else
+                packed = false;
+            break;
+        case SQLITE_FLOAT:
+            if (type == Type::Double || type == Type::Number)
+                OVStoreRowPacking::real(row, index, st->columnDouble(column));
+            else
+                packed = false;
+            break;
+        default:
+            packed = false;
+        }
+        if (!packed) {
+            row->packedAttributes.resize(0);
+            return false;
+        }
+    }
+    return true;
 }
 
 QVariantMap readMetadata(sqlite3 *db, OVError *error)
@@ -573,9 +619,10 @@ const QString &OVPersistentStoreCoordinator::entityColumns(const OVEntityDescrip
     return cols;
 }
 
-bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int firstColumn, const OVEntityDescription *onlyEntity)
+bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int firstColumn, const OVEntityDescription *onlyEntity, bool packed)
 {
     auto *st = static_cast<OVSQLiteStatement *>(statement);
+    row->packedAttributes.resize(0);
     if (onlyEntity) {
         // Only the entity's own columns, in its order: attributes, then to-one relationships.
         row->pk = st->columnInt64(firstColumn);
@@ -583,9 +630,13 @@ bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int
         row->version = st->columnInt64(firstColumn + 2);
         const auto &attrs = onlyEntity->attributes();
         const int n = int(attrs.size());
-        row->attributes.resize(n);
-        for (int i = 0; i < n; ++i)
-            readAttribute(st, firstColumn + 3 + i, attrs[size_t(i)], &row->attributes[i]);
+        if (packed && readPackedAttributes(st, firstColumn + 3, attrs, row)) {
+            row->attributes.resize(0);
+        } else {
+            row->attributes.resize(n);
+            for (int i = 0; i < n; ++i)
+                readAttribute(st, firstColumn + 3 + i, attrs[size_t(i)], &row->attributes[i]);
+        }
         const auto &rels = onlyEntity->relationships();
         row->toOne.fill(0, qsizetype(rels.size()));
         int c = firstColumn + 3 + n;
@@ -665,12 +716,27 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     const bool onlyEntity = entity->subentities().empty() || !request.includesSubentities();
     const bool windowed = applyWindow && (request.fetchLimit() > 0 || request.fetchOffset() > 0);
     // A fetch of a shape translated before takes that translation, with its own values.
-    QString shape;
+    // The shape is written into the room the thread's last fetch left (a fetch inside this one's
+    // rows makes its own), so that working it out makes no text of its own.
+    thread_local QString t_shape;
+    QString shape = std::move(t_shape);
+    const auto keepShape = qScopeGuard([&shape] {
+        if (shape.isDetached()) {
+            shape.truncate(0);
+            t_shape = std::move(shape);
+        }
+    });
     shape.reserve(96);
-    shape += QString::number(quintptr(entity), 16);
+    char16_t entityDigits[2 * sizeof(quintptr)];
+    qsizetype digits = 0;
+    for (quintptr e = quintptr(entity); e; e >>= 4)
+        entityDigits[digits++] = char16_t(u"0123456789abcdef"[e & 0xf]);
+    std::reverse(entityDigits, entityDigits + digits);
+    shape += QStringView(entityDigits, digits);
     shape += request.includesSubentities() ? QLatin1Char('S') : QLatin1Char('s');
     shape += windowed ? QLatin1Char('W') : QLatin1Char('w');
     QVariantList constants;
+    constants.reserve(4);
     const bool shaped = OVPredicateSQL::shapeOf(request.predicate(), request.sortDescriptors(), &shape, &constants);
     QVariantList binds;
     QString text;
@@ -789,12 +855,13 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
                 row.pk = pk;
                 row.version = version;
                 row.attributes.clear();
+                row.packedAttributes.resize(0);
                 row.toOne.clear();
                 sink(row);
                 continue;
             }
         }
-        if (readRow(&st, &row, 0, onlyEntity ? entity : nullptr))
+        if (readRow(&st, &row, 0, onlyEntity ? entity : nullptr, true))
             sink(row);
         // The statement's limit is reached: it has no row after this one.
         if (windowed && request.fetchLimit() > 0 && rows == request.fetchLimit()) {
@@ -863,6 +930,7 @@ bool OVPersistentStoreCoordinator::fetchKnownRows(const QString &keysText, const
             row.pk = key.pk;
             row.version = key.version;
             row.attributes.clear();
+            row.packedAttributes.resize(0);
             row.toOne.clear();
             sink(row);
             return true;

@@ -108,7 +108,9 @@ private:
     struct Private;
     // Rows read with selectColumns (every column of the table), or, with an entity, with
     // entityColumns (only that entity's, and every row is of it).
-    bool readRow(void *statement, OVStoreRow *row, int firstColumn, const OVEntityDescription *onlyEntity = nullptr);
+    // packed: the entity's attribute values may go into the row's packedAttributes (a fetch's
+    // rows, which only become objects) instead of its attributes.
+    bool readRow(void *statement, OVStoreRow *row, int firstColumn, const OVEntityDescription *onlyEntity = nullptr, bool packed = false);
     // fetchRows by the keys and versions first (keysText), for a caller that holds rows already.
     // *done is false when that would not pay and nothing was handed to the sink.
     bool fetchKnownRows(const QString &keysText, const std::function<bool(OVSQLiteStatement &)> &bind, const OVEntityDescription *onlyEntity,

@@ -47,6 +47,7 @@ public:
     // A text column's UTF-8 bytes (valid until the next step or reset) and their number.
     const char *columnText(int index) const { return reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index)); }
     int columnBytes(int index) const { return sqlite3_column_bytes(m_stmt, index); }
+    double columnDouble(int index) const { return sqlite3_column_double(m_stmt, index); }
     QString errorText() const;
 
     static QVariant bindableValue(const QVariant &value);

@@ -1,6 +1,7 @@
 #pragma once
 // Rows as they travel between the store file, contexts and their children.
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,10 +18,27 @@ struct OVStoreRow
     // The row's version in the store (Z_OPT), or the stamp of the parent context's object.
     qint64 version = 0;
     QVector<QVariant> attributes;  // by the entity's attribute index
+    // Instead of attributes (then empty): the values packed as an object keeps them, straight from
+    // the file's columns (OVStoreRowPacking), so that a fetched row makes no value on its way.
+    QByteArray packedAttributes;
     QVector<qint64> toOne;         // by the entity's relationship index; 0: none (and for to-many)
     // Handed down from a context above that holds the object: its values are this object's, and
     // attributes and toOne stay empty. Only for the moment the row is handed on.
     const OVManagedObject *held = nullptr;
+};
+
+// Packs a row's attribute values one after the other, in the order of their indexes, into its
+// packedAttributes. Only values that an object keeps inline pack this way: each call answers
+// false for one that doesn't, and the row is then read as values instead.
+struct OVStoreRowPacking
+{
+    // No value yet for any of that many attributes.
+    static void begin(OVStoreRow *row, qsizetype attributes);
+    // Text of the file (UTF-8, not null-terminated).
+    static bool text(OVStoreRow *row, qsizetype index, const char *utf8, qsizetype bytes);
+    static void integer(OVStoreRow *row, qsizetype index, qint64 value);
+    static void real(OVStoreRow *row, qsizetype index, double value);
+    static void boolean(OVStoreRow *row, qsizetype index, bool value);
 };
 
 // The changed columns of one row. The write applies only when the row still has the version the

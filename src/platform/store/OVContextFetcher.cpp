@@ -17,6 +17,18 @@ OVError fetchError(const QString &title, const QString &text, int code)
 }
 }
 
+// The entity a read names, once its predicate is known to fit it; null (and the error set) when
+// the entity is unknown or the predicate names what it does not have.
+const OVEntityDescription *OVContextFetcher::checkedEntity(const OVFetchRequest &request, const QString &unknown, OVError *error) const
+{
+    const OVEntityDescription *entity = m_context.entityNamed(request.entityName());
+    if (!entity) {
+        OVError::fail(error, fetchError(unknown, request.entityName(), 134001));
+        return nullptr;
+    }
+    return request.predicate().validateForEntity(entity, error) ? entity : nullptr;
+}
+
 bool OVContextFetcher::hasPendingChanges(const OVManagedObjectContext &context, const OVEntityDescription *entity)
 {
     const OVEntityDescription *root = entity->rootEntity();
@@ -89,12 +101,8 @@ bool OVContextFetcher::rowsForChild(const OVFetchRequest &request, bool applyWin
 
 QList<OVManagedObject *> OVContextFetcher::objects(const OVFetchRequest &request, OVError *error)
 {
-    const OVEntityDescription *entity = m_context.entityNamed(request.entityName());
-    if (!entity) {
-        OVError::fail(error, fetchError(QStringLiteral("The fetch names an unknown entity."), request.entityName(), 134001));
-        return {};
-    }
-    if (!request.predicate().validateForEntity(entity, error))
+    const OVEntityDescription *entity = checkedEntity(request, QStringLiteral("The fetch names an unknown entity."), error);
+    if (!entity)
         return {};
     const bool pending = request.includesPendingChanges() && hasPendingChanges(m_context, entity);
     // Objects are made as the rows come: the rows of a large fetch are never all held at once.
@@ -201,12 +209,8 @@ QList<QVariantMap> OVContextFetcher::dictionaryRowsFromObjects(const OVFetchRequ
 
 QList<QVariantMap> OVContextFetcher::dictionaries(const OVFetchRequest &request, OVError *error)
 {
-    const OVEntityDescription *entity = m_context.entityNamed(request.entityName());
-    if (!entity) {
-        OVError::fail(error, fetchError(QStringLiteral("The fetch names an unknown entity."), request.entityName(), 134001));
-        return {};
-    }
-    if (!request.predicate().validateForEntity(entity, error))
+    const OVEntityDescription *entity = checkedEntity(request, QStringLiteral("The fetch names an unknown entity."), error);
+    if (!entity)
         return {};
     for (const QString &path : request.propertiesToFetch()) {
         if (!OVPredicate::comparison(OVExpression::keyPath(path), OVPredicate::Operator::Equal, OVExpression::constant({})).validateForEntity(entity, error))
@@ -256,12 +260,8 @@ QList<QVariantMap> OVContextFetcher::dictionaries(const OVFetchRequest &request,
 
 qint64 OVContextFetcher::count(const OVFetchRequest &request, OVError *error)
 {
-    const OVEntityDescription *entity = m_context.entityNamed(request.entityName());
-    if (!entity) {
-        OVError::fail(error, fetchError(QStringLiteral("The count names an unknown entity."), request.entityName(), 134001));
-        return 0;
-    }
-    if (!request.predicate().validateForEntity(entity, error))
+    const OVEntityDescription *entity = checkedEntity(request, QStringLiteral("The count names an unknown entity."), error);
+    if (!entity)
         return 0;
     bool pending = request.includesPendingChanges() && hasPendingChanges(m_context, entity);
     const OVManagedObjectContext *root = &m_context;

@@ -35,6 +35,7 @@ private:
 
     // Whether the context holds unsaved changes of the entity's hierarchy.
     static bool hasPendingChanges(const OVManagedObjectContext &context, const OVEntityDescription *entity);
+    const OVEntityDescription *checkedEntity(const OVFetchRequest &request, const QString &unknown, OVError *error) const;
     // applyWindow: the source applies the request's limit and offset (no unsaved changes here).
     bool rowsFromSource(const OVFetchRequest &request, bool applyWindow, const RowSink &sink, OVError *error);
     // The rows a child context of this one fetches: this context's objects where it holds them.

@@ -25,13 +25,7 @@ protected:
     }
     QString opener(const QString &name, const QByteArray &body)
     {
-        const QString path = appHome().path(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho \"$1\" >> \"" + appHome().path("handed").toUtf8() + "\"\n" + body + "\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
+        return appHome().writeScript(name, "echo \"$1\" >> \"" + appHome().path("handed").toUtf8() + "\"\n" + body);
     }
     QByteArray handed() const
     {

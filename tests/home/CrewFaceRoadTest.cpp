@@ -160,12 +160,7 @@ TEST_F(CrewFaceRoad, AStatusCheckAnnouncesOnlyWhatTheOperatorPublishedAfterTheRu
 TEST_F(CrewFaceRoad, AWebLinkNoProgramTakesIsAnAlertNamingIt)
 {
     ASSERT_NE(startApp(), nullptr);
-    const QString opener = appHome().path(QStringLiteral("no-program"));
-    QFile script(opener);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexit 3\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString opener = appHome().writeScript(QStringLiteral("no-program"), "exit 3");
     OVURLOpener::setDesktopOpener(opener, 5000);
     ASSERT_TRUE(OVWeblinksHooks::shared().openExternalURL);
     OVWeblinksHooks::shared().openExternalURL(QUrl(QStringLiteral("https://crew.example.test/portal")));

@@ -174,12 +174,7 @@ TEST_F(AssembledAppSeams, ALinkTheDesktopRefusesIsAnAlertNamingIt)
     ASSERT_NE(startApp(), nullptr);
     ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
     ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
-    const QString opener = appHome().path(QStringLiteral("opens-nothing"));
-    QFile script(opener);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexit 3\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString opener = appHome().writeScript(QStringLiteral("opens-nothing"), "exit 3");
     OVURLOpener::setDesktopOpener(opener, 5000);
 
     ASSERT_TRUE(openTab(QStringLiteral("Web-Interface"))) << tabTitles().join(", ").toStdString();

@@ -72,6 +72,13 @@ QString TestAppHome::writeFile(const QString &relativePath, const QByteArray &by
     return target;
 }
 
+QString TestAppHome::writeScript(const QString &relativePath, const QByteArray &body) const
+{
+    const QString target = writeFile(relativePath, "#!/bin/sh\n" + body + "\n");
+    EXPECT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) << target.toStdString();
+    return target;
+}
+
 void TestAppHome::useOwnResources()
 {
     QDir().mkpath(resourcesPath());

@@ -44,6 +44,9 @@ public:
     // Writes the bytes to a file of that name in the temporary folder (a test failure when it
     // cannot) and answers its path.
     QString writeFile(const QString &relativePath, const QByteArray &bytes) const;
+    // Writes a shell script of that body (after its #! line) and makes it runnable by its owner
+    // only; answers its path.
+    QString writeScript(const QString &relativePath, const QByteArray &body) const;
 
     // Makes the app read its shipped resources (settings defaults, global file, tables) from a
     // folder of this home instead of the build's, so a test can write them as it likes.

@@ -604,23 +604,29 @@ std::optional<CoreDataHelper::FolderDocumentCounts> CoreDataHelper::countDocumen
     FolderDocumentCounts counts;
     if (!context || folders.isEmpty())
         return counts;
-    QVariantList list;
-    list.reserve(folders.size());
-    for (Folder *folder : folders)
-        list.append(QVariant::fromValue<OVManagedObject *>(folder));
-    const OVPredicate inFolders = predicate(QStringLiteral("parentFolder IN %@"), OVPredicateArgs(list));
-    bool ok = false;
-    const QList<QVariantMap> rows = fetchRows(Document::entityName(), andOf(predicateForVisibleDocuments(), inFolders),
-                                              {QStringLiteral("parentFolder")}, false, context, &ok);
-    if (!ok)
-        return std::nullopt;
-    for (const QVariantMap &row : rows)
-        ++counts.visibleByFolder[row.value(QStringLiteral("parentFolder")).value<OVManagedObjectID>()];
-    counts.toConfirm = countForEntity(Document::entityName(),
-                                      andOf(andOf(unconfirmedOnServerAndDevice(), predicateForVisibleDocuments()), inFolders), context);
-    counts.confirmByPassed = countForEntity(Document::entityName(), andOf(confirmByPassedPredicate(), inFolders), context);
-    if (counts.toConfirm == NotFound || counts.confirmByPassed == NotFound)
-        return std::nullopt;
+    // Folder by folder, each by equality: for a list of folders (parentFolder IN ...) the store's
+    // planner, which knows nothing of how the documents spread, takes the index of the entity
+    // name and reads every document of the store for each of the counts; for one folder it takes
+    // the index of parentFolder and reads that folder's documents alone. A folder without a
+    // visible document has none to confirm either (both counts ask for visible ones).
+    const OVPredicate visible = predicateForVisibleDocuments();
+    const OVPredicate toConfirm = andOf(unconfirmedOnServerAndDevice(), visible);
+    const OVPredicate confirmByPassed = confirmByPassedPredicate();
+    for (Folder *folder : folders) {
+        const OVPredicate inFolder = predicate(QStringLiteral("parentFolder == %@"), OVPredicateArgs(folder));
+        const qint64 shown = countForEntity(Document::entityName(), andOf(visible, inFolder), context);
+        if (shown == NotFound)
+            return std::nullopt;
+        if (shown == 0)
+            continue;
+        counts.visibleByFolder[folder->objectID()] += shown;
+        const qint64 confirm = countForEntity(Document::entityName(), andOf(toConfirm, inFolder), context);
+        const qint64 passed = countForEntity(Document::entityName(), andOf(confirmByPassed, inFolder), context);
+        if (confirm == NotFound || passed == NotFound)
+            return std::nullopt;
+        counts.toConfirm += confirm;
+        counts.confirmByPassed += passed;
+    }
     return counts;
 }
 

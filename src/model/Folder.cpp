@@ -135,6 +135,19 @@ unsigned Folder::numberOfVisibleFoldersInFolder(Folder *folder)
     return unsigned(visibleFoldersInFolder(folder).size());
 }
 
+bool Folder::hasVisibleFoldersInFolder(Folder *parent)
+{
+    if (!parent)
+        return false;
+    // The same rule as visibleFoldersInFolder, the cheap half first: counting a sub-folder's
+    // visible documents reads every document in it.
+    for (Folder *sub : parent->folder()) {
+        if (!sub->documentGroup() && (sub->hasFolders() || countVisibleDocumentsInFolder(sub) > 0))
+            return true;
+    }
+    return false;
+}
+
 qint64 Folder::countVisibleDocumentsInFolder(Folder *folder)
 {
     return CoreDataHelper::countVisibleDocumentsInFolder(folder);

@@ -87,6 +87,8 @@ public:
     unsigned numberOfDocuments() const;
     static QList<Folder *> visibleFoldersInFolder(Folder *folder);
     static unsigned numberOfVisibleFoldersInFolder(Folder *folder);
+    // Whether the folder has a visible sub-folder: stops at the first one.
+    static bool hasVisibleFoldersInFolder(Folder *folder);
     static qint64 countVisibleDocumentsInFolder(Folder *folder);
     QList<Folder *> allSubfoldersRec() const;
     // Visible documents, visible sub-folders, documents to confirm, documents to confirm by their

@@ -8,6 +8,8 @@
 #include "ui/OVThemeManager.h"
 
 #include <QEvent>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -100,6 +102,38 @@ void OVTabBar::changeEvent(QEvent *event)
         || event->type() == QEvent::ApplicationFontChange)
         m_titleWidths.clear();
     QTabBar::changeEvent(event);
+}
+
+bool OVTabBar::paintsInThemeColours() const
+{
+    return m_barColor.isValid() && m_itemColor.isValid() && m_selectedColor.isValid();
+}
+
+bool OVTabBar::event(QEvent *event)
+{
+    // A window that goes inactive (a sheet opened over it) or active again repaints what looks
+    // different then: the bar in the theme's colours does not, and its whole repaint (every tab's
+    // icon and title) would only draw the same bar again. What is in it hears of the change still.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) && paintsInThemeColours()) {
+        for (QObject *child : children()) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            if (widget && widget->isVisible() && !widget->isWindow())
+                QCoreApplication::sendEvent(widget, event);
+        }
+        return true;
+    }
+    return QTabBar::event(event);
+}
+
+// The bar draws no focus: taking or losing it repaints nothing.
+void OVTabBar::focusInEvent(QFocusEvent *event)
+{
+    event->accept();
+}
+
+void OVTabBar::focusOutEvent(QFocusEvent *event)
+{
+    event->accept();
 }
 
 QSize OVTabBar::minimumTabSizeHint(int index) const

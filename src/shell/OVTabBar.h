@@ -39,8 +39,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Whether the bar paints in the theme's colours alone: then it looks the same in an active
+    // window and an inactive one.
+    bool paintsInThemeColours() const;
     // The width of a title in the bar's font: the bar lays its tabs out again for every tab
     // added, and measuring a text means shaping it.
     int titleWidth(const QString &title) const;

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 
 namespace {
 
@@ -142,6 +143,44 @@ TEST_F(DiagnosticsScreensTest, EveryScreenPaintsInBothThemes)
         OVSystemFileInformationView files(context);
         EXPECT_TRUE(grabScreen(&files, "systemfiles" + suffix));
     }
+}
+
+// The settings' titles share one width across the groups, the longest title's: when the sheet is
+// made, and again once a change of their font has been answered (the titles' changes come in a
+// burst and are answered once, behind it).
+TEST_F(DiagnosticsScreensTest, TheSettingsTitlesShareTheLongestTitlesWidth)
+{
+    OVSettingsViewController settings;
+    settings.resize(540, 720);
+    settings.show();
+    QCoreApplication::processEvents();
+    const auto titles = [&settings] {
+        QList<QLabel *> labels;
+        for (QWidget *group : settings.findChildren<QWidget *>(QStringLiteral("settingsGroup")))
+            labels << group->findChildren<QLabel *>();
+        return labels;
+    };
+    const auto widths = [&titles] {
+        QSet<int> minimums;
+        int widest = 0;
+        for (QLabel *label : titles()) {
+            minimums.insert(label->minimumWidth());
+            widest = qMax(widest, label->sizeHint().width());
+        }
+        return std::make_pair(minimums, widest);
+    };
+    ASSERT_GE(titles().size(), 4);
+    const auto [made, widestMade] = widths();
+    EXPECT_EQ(made, QSet<int>{widestMade});
+    for (QLabel *label : titles()) {
+        QFont larger = label->font();
+        larger.setPixelSize(2 * QFontInfo(larger).pixelSize());
+        label->setFont(larger);
+    }
+    QCoreApplication::processEvents();
+    const auto [changed, widestChanged] = widths();
+    EXPECT_GT(widestChanged, widestMade);
+    EXPECT_EQ(changed, QSet<int>{widestChanged});
 }
 
 TEST_F(DiagnosticsScreensTest, ASwitchOfThemeRepaintsAnOpenScreen)

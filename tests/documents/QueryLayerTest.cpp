@@ -242,6 +242,19 @@ TEST_F(QueryLayerTest, FolderCountsTreatDocumentGroupsAsDocuments)
     folder(QStringLiteral("g2"), onlyGroup, true);
     EXPECT_EQ(CoreDataHelper::countVisibleDocumentsInFolder(onlyGroup), 1);
     EXPECT_EQ(CoreDataHelper::countVisibleSubfoldersInFolder(onlyGroup), 0);
+    // Whether a folder has a visible subfolder, as the folder headers ask it: the same answer as
+    // the list of them, for a subfolder shown through one below it, a document group, and a
+    // subfolder whose only document is hidden.
+    Folder *hiddenOnly = folder(QStringLiteral("hiddenOnly"));
+    document(QStringLiteral("hidden"), folder(QStringLiteral("hiddenSub"), hiddenOnly))->setShowInMenu(false);
+    for (Folder *asked : {storedRoot, onlyGroup, hiddenOnly, CoreDataHelper::folderById(QStringLiteral("sub"), context.get())}) {
+        ASSERT_NE(asked, nullptr);
+        SCOPED_TRACE(asked->folderID().toStdString());
+        EXPECT_EQ(Folder::hasVisibleFoldersInFolder(asked), !Folder::visibleFoldersInFolder(asked).isEmpty());
+    }
+    EXPECT_TRUE(Folder::hasVisibleFoldersInFolder(storedRoot));
+    EXPECT_FALSE(Folder::hasVisibleFoldersInFolder(onlyGroup));
+    EXPECT_FALSE(Folder::hasVisibleFoldersInFolder(hiddenOnly));
 
     const QList<qint64> counts = storedRoot->countItemsInFolderRec();
     EXPECT_EQ(counts, (QList<qint64>{1 + 0 + 1, 1 + 1 + 0, 0, 0}));

@@ -14,6 +14,8 @@
 #include "ui/OVUITheme.h"
 #include "ui/UiEvents.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QImage>
 #include <QPaintEvent>
 #include <memory>
@@ -167,6 +169,43 @@ TEST_F(TabTableTest, ABadgeOnAnItemShowsOnItsTab)
 
     controller->briefingTabBarItem()->setBadgeValue(QString());
     EXPECT_TRUE(bar->badgeTextAt(1).isNull());
+}
+
+// The bar paints in the theme's colours and draws no focus: a window going inactive (a sheet
+// opened over it) or the bar losing the focus leaves it as it looks, and paints it no second time.
+TEST_F(TabTableTest, TheBarLooksTheSameInAnInactiveWindowAndWithoutTheFocus)
+{
+    std::unique_ptr<OVTabBarController> controller(MainWindowViewControllerFactory::makeMainTabBarController());
+    controller->resize(1180, 820);
+    controller->show();
+    QCoreApplication::processEvents();
+    OVTabBar *bar = controller->tabBar();
+    bar->setFocus();
+    QCoreApplication::processEvents();
+    const QImage active = bar->grab().toImage();
+
+    class PaintCount : public QObject
+    {
+    public:
+        int paints = 0;
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    bar->installEventFilter(&count);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(bar, &deactivate);
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(bar, &focusOut);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count.paints, 0);
+    bar->removeEventFilter(&count);
+
+    EXPECT_EQ(bar->grab().toImage(), active);
 }
 
 TEST_F(TabTableTest, OrderedScreensFollowTheConfiguredModuleList)

@@ -18,6 +18,7 @@
 #include "ui/OVUIUtilities.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -55,6 +56,9 @@ QColor ovSettingsCellColor(const QColor &table)
 // Each group of the form is a form layout of its own, whose label column is as wide as its
 // own longest title: the groups' switches and fields would stand in columns of their own. Every
 // title of the form takes the width of the longest one, again whenever a title's font changes.
+// The titles' font and style changes come in bursts (a theme, a move of the form into the sheet's
+// styles: one for each title): they are answered by one pass over the titles, queued behind the
+// burst, not by one pass for each of them.
 class OVSettingsLabelColumn : public QObject
 {
 public:
@@ -66,13 +70,14 @@ public:
     }
     void align()
     {
+        m_alignQueued = false;
         int widest = 0;
         for (QLabel *label : std::as_const(m_labels)) {
             if (label)
                 widest = qMax(widest, label->sizeHint().width());
         }
         for (QLabel *label : std::as_const(m_labels)) {
-            if (label)
+            if (label && label->minimumWidth() != widest)
                 label->setMinimumWidth(widest);
         }
     }
@@ -80,13 +85,29 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            align();
+        if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && !m_alignQueued) {
+            m_alignQueued = true;
+            QCoreApplication::postEvent(this, new QEvent(alignEvent()));
+        }
         return QObject::eventFilter(watched, event);
+    }
+    void customEvent(QEvent *event) override
+    {
+        if (event->type() == alignEvent() && m_alignQueued)
+            align();
+        else
+            QObject::customEvent(event);
     }
 
 private:
+    static QEvent::Type alignEvent()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
     QList<QPointer<QLabel>> m_labels;
+    bool m_alignQueued = false;
 };
 
 }
@@ -201,10 +222,14 @@ void OVSettingsViewController::buildForm()
 {
     m_formLayout->setContentsMargins(16, 8, 16, 16);
     m_formLayout->setSpacing(6);
+    // A row's title and field are made in their group's box: made in the form and moved into the
+    // box by the group's layout, each would take the form's styles twice (and say so to the
+    // title column).
     QFormLayout *group = nullptr;
+    QWidget *box = nullptr;
     auto ensureGroup = [&] {
         if (!group) {
-            auto *box = new QWidget(m_form);
+            box = new QWidget(m_form);
             box->setObjectName(QStringLiteral("settingsGroup"));
             box->setAutoFillBackground(true);
             group = new QFormLayout(box);
@@ -217,8 +242,8 @@ void OVSettingsViewController::buildForm()
     };
     auto *column = new OVSettingsLabelColumn(m_form);
     // A row's title, in the column all groups share.
-    const auto titled = [&column, this](const QString &text) {
-        auto *label = new QLabel(text, m_form);
+    const auto titled = [&column, &box](const QString &text) {
+        auto *label = new QLabel(text, box);
         column->add(label);
         return label;
     };
@@ -240,7 +265,7 @@ void OVSettingsViewController::buildForm()
             continue;
         ensureGroup();
         if (type == kOVSettingsTextField) {
-            auto *field = new QLineEdit(m_form);
+            auto *field = new QLineEdit(box);
             field->setObjectName(key);
             field->setText(preferences->stringForKey(key));
             if (specifier.value(QStringLiteral("IsSecure")).toBool())
@@ -253,7 +278,7 @@ void OVSettingsViewController::buildForm()
             group->addRow(titled(title), field);
             m_editors.insert(key, field);
         } else if (type == kOVSettingsToggle) {
-            auto *toggle = new QCheckBox(m_form);
+            auto *toggle = new QCheckBox(box);
             toggle->setObjectName(key);
             toggle->setChecked(preferences->boolForKey(key) && preferences->isSettingOffered(key));
             toggle->setEnabled(preferences->isSettingOffered(key));
@@ -262,7 +287,7 @@ void OVSettingsViewController::buildForm()
             group->addRow(titled(title), toggle);
             m_editors.insert(key, toggle);
         } else if (type == kOVSettingsMultiValue) {
-            auto *button = new QPushButton(m_form);
+            auto *button = new QPushButton(box);
             button->setObjectName(key);
             button->setText(titleForValue(specifier, preferences->objectForKey(key)) + QStringLiteral("  ›"));
             connect(button, &QPushButton::clicked, this, [this, key] { presentValuesForKey(key); });

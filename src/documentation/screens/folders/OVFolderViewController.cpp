@@ -272,7 +272,7 @@ QWidget *OVFolderViewController::viewForHeaderInSection(OVTableView *tableView, 
     Folder *folder = asFolder(info->folder());
     // The table deletes its header views at every reload: each reload gets a new one.
     auto *header = new OVSectionHeaderView(QRect(0, 0, tableView->width(), cFolderRowHeight), folder ? folder->folderMenuName() : QString(),
-                                           section, Folder::numberOfVisibleFoldersInFolder(folder) > 0, this, this);
+                                           section, Folder::hasVisibleFoldersInFolder(folder), this, this);
     info->setHeaderView(header);
     header->setOpened(info->open());
     header->setFolder(folder);
@@ -394,7 +394,7 @@ void OVFolderViewController::didSelectRowAtIndexPath(OVTableView *, const OVInde
     Folder *folder = cell ? asFolder(cell->folder()) : nullptr;
     if (!folder)
         return;
-    const bool hasSubfolders = Folder::numberOfVisibleFoldersInFolder(folder) > 0;
+    const bool hasSubfolders = Folder::hasVisibleFoldersInFolder(folder);
     if (hasSubfolders) {
         // The folder opens on a screen of its own; no row stays selected here.
         for (const OVIndexPath &selected : m_tableView->indexPathsForSelectedRows())
@@ -448,7 +448,7 @@ void OVFolderViewController::openFolder(Folder *folder)
         openFolderForTotalFolderPath(folder);
     } else if (depth > 1 && isTop) {
         Folder *shown = previous ? previous : m_currentFolder;
-        if (Folder::numberOfVisibleFoldersInFolder(folder) > 0 || folder->isSubFolder() || (shown && shown->isSubFolder())) {
+        if (Folder::hasVisibleFoldersInFolder(folder) || folder->isSubFolder() || (shown && shown->isSubFolder())) {
             if (shown && Folder::visibleFoldersInFolder(folder).contains(shown)) {
                 // The active folder moved one level up: back to the screen that shows it.
                 if (QWidget *popped = navigation->popViewControllerAnimated(false))
@@ -517,7 +517,7 @@ void OVFolderViewController::openFolderPathArray(const QList<Folder *> &path)
     if (d > n) {
         rebuildStack(path);
     } else if (n <= d + 1) {
-        if (last && last->isSubFolder() && Folder::numberOfVisibleFoldersInFolder(last) > 0 && n != d) {
+        if (last && last->isSubFolder() && Folder::hasVisibleFoldersInFolder(last) && n != d) {
             if (OVNavigationController *navigation = navigationController())
                 navigation->pushViewController(folderViewControllerForFolder(last), true);
         } else if (!m_openFolderIsAlreadySelected) {
@@ -543,7 +543,7 @@ void OVFolderViewController::rebuildStack(const QList<Folder *> &path)
     root->openSectionsInPath(path);
     // A screen for every folder of the path below the top level that has subfolders of its own.
     for (Folder *folder : path) {
-        if (!folder->parentFolder() || Folder::numberOfVisibleFoldersInFolder(folder) == 0)
+        if (!folder->parentFolder() || !Folder::hasVisibleFoldersInFolder(folder))
             continue;
         OVFolderViewController *screen = root->folderViewControllerForFolder(folder);
         screen->openSectionsInPath(path);

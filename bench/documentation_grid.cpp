@@ -32,7 +32,10 @@
 // run (15 cores): open warm 17.7 ms against 11.9 ms (1.55), cold 67.6 ms (store 3.7 ms) against
 // the shell's 27.4 ms (2.18), 86.7 ms from the spawn; scroll 2.43 s over 448 screens against
 // 1.38 s over 398 (1.77); title search 9.4 ms against 4.3 ms (2.15); grid 1.32 s over 225 screens
-// against 0.77 s over 195 (1.71).
+// against 0.77 s over 195 (1.71). Where the cold open goes (perf, one child on the two cores):
+// about 30% of it is the documents' fetch making the 5,000 documents' objects in the new context
+// (the SQLite steps about an eighth of the open), about 15% the fonts' first load (the search
+// bar's first text layout), the rest the screen's making and first paint.
 #include "support/BenchAppHome.h"
 #include "support/BenchInterleaved.h"
 

@@ -19,7 +19,10 @@
 //
 // RelWithDebInfo (build-rel-bench), `taskset -c 9,10`, load average 11.4 (15 cores): warm
 // 44.3 ms against the shell's 20.9 ms (2.15); cold 108 ms (store 4.3 ms) against 18.6 ms (5.49),
-// 128 ms from the spawn.
+// 128 ms from the spawn. Where the cold open goes (perf, one child on the two cores): about 45% of
+// it is the model's fetch turning the 10,000 rows into objects of the new context (the warm
+// line's context holds them already; the SQLite steps are about a fifth of the open), about a
+// tenth the fonts' first load for the cells' labels, most of the rest the labels' layout.
 #include "model/Message.h"
 #include "model/OVPersistency.h"
 #include "news/screens/OVMessageCenterView.h"

@@ -56,9 +56,19 @@ void ovDocSyncDiscard(const OVDownloadResult &result)
         QFile::remove(result.fileUrl()->toLocalFile());
 }
 
-// The MD5 of a file in upper-case hex, read in large blocks; empty when it cannot be read.
-QString ovDocSyncFileMD5(const QString &path, qint64 *bytes)
+// The MD5 of a downloaded file in upper-case hex; empty when it cannot be read. The digest the
+// transfer made of the bytes it wrote serves while the file holds exactly those bytes (its
+// length says so; nobody else writes at the temporary place); otherwise the file is read.
+QString ovDocSyncFileMD5(const OVDownloadResult &result, const QString &path, qint64 *bytes)
 {
+    const QFileInfo file(path);
+    if (result.hasBodyDigest() && file.isFile() && file.size() == result.bodyDigestBytes()) {
+        const std::optional<QByteArray> digest = result.bodyDigest();
+        if (digest && digest->size() == 16) {
+            *bytes = result.bodyDigestBytes();
+            return QString::fromLatin1(digest->toHex()).toUpper();
+        }
+    }
     const QByteArray digest = OVCrypto::md5OfFile(path);
     if (digest.isEmpty())
         return {};
@@ -289,6 +299,8 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                     });
                 });
             });
+        // The file's MD5 is made as its bytes arrive: its check needs no second read of it.
+        operation->setDigestsBody(OVCryptoDigest::Md5);
         {
             QMutexLocker locker(&m_managersMutex);
             m_downloadsDictionary.insert(id, operation);
@@ -470,7 +482,7 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
             return;
         }
         qint64 bytes = 0;
-        const QString received = ovDocSyncFileMD5(temporary, &bytes);
+        const QString received = ovDocSyncFileMD5(downloadResult, temporary, &bytes);
         if (received.isEmpty()) {
             fail(QStringLiteral("[DocSync] finishDownload cannot read file displayName=%1 version=%2 destination=%3 "
                                 "destinationExists=%4 expectedPath=%5 expectedPathExists=%6 downloadError=none")

@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <cstdio>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -109,6 +110,48 @@ void ovDocSyncReportLive(const OVSynchronizerGuard<OVDocumentSynchronizer> &guar
             report(delegate, version->document());
     });
 }
+
+// The byte counts of one transfer on their way to the delegate. A transfer reports every piece
+// it writes (hundreds for a large file); the delegate hears of a new count once a hundredth of
+// the file more has arrived, and of the last count always, and a count that arrives while the one
+// before is still on its way only updates it. So the versions' queue and the GUI see a few
+// hundred reports a batch at most, and the latest count is never lost.
+struct OVDocSyncProgressGate
+{
+    std::mutex mutex;
+    qint64 written = 0;
+    qint64 expected = 0;
+    double fraction = -1;
+    qint64 passedWritten = -1; // the count of the last report that went out
+    bool onItsWay = false;
+
+    // Takes a count; true when a report is to be sent now.
+    bool take(qint64 writtenNow, qint64 expectedNow, double fractionNow)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        written = writtenNow;
+        expected = expectedNow;
+        fraction = fractionNow;
+        const bool worthIt = expectedNow <= 0 || writtenNow >= expectedNow || passedWritten < 0
+                             || writtenNow - passedWritten >= expectedNow / 100;
+        if (!worthIt || onItsWay)
+            return false;
+        onItsWay = true;
+        passedWritten = writtenNow;
+        return true;
+    }
+
+    // The latest count, for the report that is being sent.
+    void latest(qint64 *writtenNow, qint64 *expectedNow, double *fractionNow)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        onItsWay = false;
+        *writtenNow = written;
+        *expectedNow = expected;
+        *fractionNow = fraction;
+        passedWritten = written;
+    }
+};
 
 } // namespace
 
@@ -277,12 +320,16 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                     delegate->didStartDownloadingItem(item);
                 });
             },
-            [guard, versionContext, id](qint64, qint64 written, qint64 expected, double fraction) {
-                ovDocSyncReportLive(guard, versionContext, id,
-                                    [written, expected, fraction](OVTempSynchronizerDownloadDelegate *delegate, Document *item) {
-                                        delegate->didChangeProgress(fraction, item, expected < 0 ? 0 : quint64(expected),
-                                                                    quint64(qMax<qint64>(0, written)));
-                                    });
+            [guard, versionContext, id, gate = std::make_shared<OVDocSyncProgressGate>()](qint64, qint64 written, qint64 expected,
+                                                                                           double fraction) {
+                if (!gate->take(written, expected, fraction))
+                    return;
+                ovDocSyncReportLive(guard, versionContext, id, [gate](OVTempSynchronizerDownloadDelegate *delegate, Document *item) {
+                    qint64 sent = 0, total = 0;
+                    double share = -1;
+                    gate->latest(&sent, &total, &share);
+                    delegate->didChangeProgress(share, item, total < 0 ? 0 : quint64(total), quint64(qMax<qint64>(0, sent)));
+                });
             },
             [guard, versionContext, id](const OVDownloadResult &result) {
                 OVDispatch::async([guard, versionContext, id, result] {

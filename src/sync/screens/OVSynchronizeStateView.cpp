@@ -9,6 +9,7 @@
 #include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,6 +23,40 @@ namespace {
 constexpr int kStateViewProgressSteps = 1000;
 // The bar follows a running module at most this often.
 constexpr int kStateViewProgressIntervalMs = 100;
+
+// Holds one report line, so that a new text repaints the line alone: a label in the grid asks
+// the whole window to lay itself out again at every text (its size hint may change with it), and
+// a download's percentages change it many times a second. The line is as high as its label's
+// text and as wide as the grid makes it.
+class OVStateViewLine : public QWidget
+{
+public:
+    OVStateViewLine(QLabel *label, QWidget *parent) : QWidget(parent), m_label(label)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        label->setParent(this);
+        fit();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The label's new text or font: only a new height concerns the grid.
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        m_label->setGeometry(rect());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    void fit() { setFixedHeight(m_label->sizeHint().height()); }
+
+    QLabel *m_label;
+};
 
 }
 
@@ -82,8 +117,8 @@ OVSynchronizeStateView::OVSynchronizeStateView(QWidget *parent)
     grid->addWidget(m_activityIndicator, 0, 1);
     grid->addWidget(m_cancelButton, 0, 2);
     grid->addWidget(m_progressView, 1, 0, 1, 3);
-    grid->addWidget(m_primaryLogLabel, 2, 0, 1, 3);
-    grid->addWidget(m_secondaryLogLabel, 3, 0, 1, 3);
+    grid->addWidget(new OVStateViewLine(m_primaryLogLabel, m_view), 2, 0, 1, 3);
+    grid->addWidget(new OVStateViewLine(m_secondaryLogLabel, m_view), 3, 0, 1, 3);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(4, 1); // a tall page keeps its lines at the top
 

@@ -3,7 +3,6 @@
 #include "core/OVLocalized.h"
 #include "network/OVResponse.h"
 #include "network/OVURLSession.h"
-#include "network/OVURLSessionTask.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/logging/OVLog.h"
 
@@ -71,12 +70,6 @@ double OVDownloadOperation::progressFraction(qint64 bytesWritten, qint64 totalBy
     return double(totalBytesWritten) / double(totalBytesExpected);
 }
 
-void OVDownloadOperation::setDigestsBody(OVCryptoDigest::Algorithm algorithm)
-{
-    if (const std::shared_ptr<OVURLSessionTask> transfer = task())
-        transfer->setDigestsBody(algorithm);
-}
-
 void OVDownloadOperation::main()
 {
     if (m_started)
@@ -140,12 +133,6 @@ void OVDownloadOperation::taskDidComplete(OVURLSession *, OVURLSessionTask *task
     result.setFileUrl(m_destination);
     result.setStartTime(startTime());
     result.setEndTime(endTime());
-    // The digest describes the file only when the file is the one placed at the destination.
-    const std::optional<OVURLSessionTask::BodyDigest> digest = task ? task->bodyDigest() : std::nullopt;
-    if (digest && !this->error())
-        result.setBodyDigest(digest->digest, digest->bytes);
-    else
-        result.setBodyDigest({}, 0);
     setDownloadResult(result);
     if (m_completion)
         m_completion(result);

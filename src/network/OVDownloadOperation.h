@@ -35,10 +35,6 @@ public:
     virtual std::optional<OVDownloadResult> downloadResult() const;
     virtual void setDownloadResult(const std::optional<OVDownloadResult> &result);
 
-    // The body is digested as it arrives and the digest handed on in the result (its
-    // bodyDigest), for a check that would otherwise read the file again. Before the operation runs.
-    void setDigestsBody(OVCryptoDigest::Algorithm algorithm);
-
     // The temporary sibling of the destination.
     QString temporaryFilePath() const;
     static double progressFraction(qint64 bytesWritten, qint64 totalBytesWritten, qint64 totalBytesExpected);

@@ -179,18 +179,6 @@ OVURLSessionTask::State OVURLSessionTask::state() const
     return m_state;
 }
 
-void OVURLSessionTask::setDigestsBody(OVCryptoDigest::Algorithm algorithm)
-{
-    QMutexLocker locker(&m_mutex);
-    m_digestAlgorithm = algorithm;
-}
-
-std::optional<OVURLSessionTask::BodyDigest> OVURLSessionTask::bodyDigest() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_bodyDigest;
-}
-
 void OVURLSessionTask::resume()
 {
     if (std::shared_ptr<OVURLSessionCore> core = m_core.lock())
@@ -450,16 +438,6 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
             return;
         }
         task->m_bytesWritten = 0;
-        // Every attempt writes the file from its start: its digest starts again with it.
-        std::optional<OVCryptoDigest::Algorithm> algorithm;
-        {
-            QMutexLocker locker(&task->m_mutex);
-            algorithm = task->m_digestAlgorithm;
-            task->m_bodyDigest.reset();
-        }
-        task->m_digest.reset();
-        if (algorithm)
-            task->m_digest = std::make_shared<OVBackgroundDigest>(*algorithm);
     }
     task->m_collected.clear();
     task->m_decoder.reset();
@@ -575,8 +553,6 @@ void OVURLSessionCore::receiveBody(const std::shared_ptr<OVURLSessionTask> &task
             return;
         }
         task->m_bytesWritten += data.size();
-        if (task->m_digest)
-            task->m_digest->addSharedData(data);
         // The announced length counts coded bytes; it says nothing of the decoded total.
         const qint64 expected =
             task->m_decoder->coding() == OVContentDecoder::Coding::Identity ? task->m_announcedLength : -1;
@@ -793,18 +769,6 @@ void OVURLSessionCore::complete(const std::shared_ptr<OVURLSessionTask> &task, c
     const std::optional<OVURLResponse> response = task->response();
     if (task->kind() == OVURLSessionTask::Kind::Download) {
         releaseFiles(task.get(), false);
-        if (task->m_digest) {
-            // Only the digest of a whole body is handed on.
-            std::optional<OVURLSessionTask::BodyDigest> digest;
-            if (!error && task->m_downloadFile) {
-                const std::shared_ptr<OVBackgroundDigest> pending = std::move(task->m_digest);
-                digest = OVURLSessionTask::BodyDigest{std::async(std::launch::deferred, [pending] { return pending->result(); }).share(),
-                                                      task->m_bytesWritten};
-            }
-            task->m_digest.reset();
-            QMutexLocker locker(&task->m_mutex);
-            task->m_bodyDigest = digest;
-        }
         if (!error && delegate && task->m_downloadFile)
             delegate->didFinishDownloadingToURL(m_session, task.get(), task->m_downloadFile->fileName());
         // Whatever the delegate did not move away goes: nothing partial is left behind.

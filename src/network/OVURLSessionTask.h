@@ -3,13 +3,11 @@
 #include "network/OVTransferLimits.h"
 #include "network/OVURLRequest.h"
 #include "network/OVURLResponse.h"
-#include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVError.h"
 
 #include <QDateTime>
 #include <QMutex>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -44,19 +42,6 @@ public:
 
     void resume();
     void cancel();
-
-    // A download's body digested as it arrives (on a thread beside the session's), so that its
-    // check needs no second read of the file: asked for before resume(). Once the download has
-    // ended, the digest of the bytes written to the file (its get() waits for the last of them,
-    // which the session does not: its next transfer starts at once) and their count; nothing
-    // when none was asked for or the body did not arrive whole.
-    struct BodyDigest
-    {
-        std::shared_future<QByteArray> digest;
-        qint64 bytes = 0;
-    };
-    void setDigestsBody(OVCryptoDigest::Algorithm algorithm);
-    std::optional<BodyDigest> bodyDigest() const;
 
 private:
     friend class OVURLSessionCore;
@@ -113,9 +98,4 @@ private:
     bool m_writeFailed = false;
     bool m_refused = false;
     QString m_tlsProblem;
-    // The body's digest: asked for (m_digestAlgorithm, under m_mutex), made for the current
-    // reply (m_digest), and its result once the file is complete (under m_mutex).
-    std::optional<OVCryptoDigest::Algorithm> m_digestAlgorithm;
-    std::shared_ptr<OVBackgroundDigest> m_digest;
-    std::optional<BodyDigest> m_bodyDigest;
 };

@@ -173,18 +173,13 @@ OVBackgroundDigest::~OVBackgroundDigest()
 
 void OVBackgroundDigest::addData(QByteArrayView data)
 {
-    if (!data.isEmpty())
-        addSharedData(QByteArray(data.data(), data.size()));
-}
-
-void OVBackgroundDigest::addSharedData(const QByteArray &piece)
-{
-    if (piece.isEmpty())
+    if (data.isEmpty())
         return;
+    QByteArray piece(data.data(), data.size());
     std::unique_lock<std::mutex> lock(d->mutex);
     d->changed.wait(lock, [this] { return d->queuedBytes < State::maximumQueuedBytes; });
     d->queuedBytes += piece.size();
-    d->pieces.push_back(piece);
+    d->pieces.push_back(std::move(piece));
     d->changed.notify_all();
 }
 

@@ -50,10 +50,6 @@ public:
     OVBackgroundDigest &operator=(const OVBackgroundDigest &) = delete;
 
     void addData(QByteArrayView data);
-    // The same without the copy: the piece is queued as it is, shared. For bytes that nobody
-    // changes afterwards (a piece received from the network); a buffer that is written again in
-    // place is for addData.
-    void addSharedData(const QByteArray &data);
     // Waits for the pieces added so far and gives their raw digest; empty on failure. The
     // digest starts again afterwards.
     QByteArray result();

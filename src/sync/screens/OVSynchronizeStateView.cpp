@@ -64,7 +64,8 @@ OVSynchronizeStateView::OVSynchronizeStateView(QWidget *parent)
     : QWidget(parent), m_view(new QWidget(this)), m_progressLabel(new QLabel(m_view)),
       m_activityIndicator(new OVActivityIndicator(OVActivityIndicator::Style::Medium, m_view)),
       m_cancelButton(new QPushButton(m_view)), m_progressView(new QProgressBar(m_view)),
-      m_primaryLogLabel(new QLabel(m_view)), m_secondaryLogLabel(new QLabel(m_view)), m_progressTimer(new QTimer(this))
+      m_primaryLogLabel(new QLabel(m_view)), m_secondaryLogLabel(new QLabel(m_view)), m_progressTimer(new QTimer(this)),
+      m_secondaryLogTimer(new QTimer(this))
 {
     m_progressTimer->setSingleShot(true);
     m_progressTimer->setInterval(kStateViewProgressIntervalMs);
@@ -73,6 +74,14 @@ OVSynchronizeStateView::OVSynchronizeStateView(QWidget *parent)
             return;
         updateProgress(std::exchange(m_pendingProgress, -1.0f));
         m_progressTimer->start();
+    });
+    m_secondaryLogTimer->setSingleShot(true);
+    m_secondaryLogTimer->setInterval(kStateViewProgressIntervalMs);
+    connect(m_secondaryLogTimer, &QTimer::timeout, this, [this] {
+        if (!m_pendingSecondaryLog)
+            return;
+        showSecondaryLog(*std::exchange(m_pendingSecondaryLog, std::nullopt));
+        m_secondaryLogTimer->start();
     });
     OV_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("OVSynchronizeStateView"));
@@ -197,8 +206,7 @@ void OVSynchronizeStateView::updateSyncState(int state)
         m_activityIndicator->stopAnimating();
         m_activityIndicator->hide();
         // An ended module shows where it ended at once.
-        if (m_pendingProgress >= 0)
-            updateProgress(m_pendingProgress);
+        showPending();
         break;
     }
 }
@@ -211,6 +219,14 @@ void OVSynchronizeStateView::scheduleProgress(float progress)
     }
     updateProgress(progress);
     m_progressTimer->start();
+}
+
+void OVSynchronizeStateView::showPending()
+{
+    if (m_pendingProgress >= 0)
+        updateProgress(m_pendingProgress);
+    if (m_pendingSecondaryLog)
+        showSecondaryLog(*std::exchange(m_pendingSecondaryLog, std::nullopt));
 }
 
 void OVSynchronizeStateView::updateProgress(float progress)
@@ -240,6 +256,21 @@ void OVSynchronizeStateView::updateSecondaryLog(const QString &text)
 {
     if (isSystemInformationRun())
         return;
+    // A download's percentage changes the line many times a second: while a module runs, the
+    // line follows it as the bar does, at most once an interval, with its last text.
+    OVSynchronizeModule *module = m_synchronizeModule;
+    if (module && module->syncState() == OVSyncStateSynchronizing && m_secondaryLogTimer->isActive()) {
+        m_pendingSecondaryLog = text;
+        return;
+    }
+    m_pendingSecondaryLog.reset();
+    showSecondaryLog(text);
+    if (module && module->syncState() == OVSyncStateSynchronizing)
+        m_secondaryLogTimer->start();
+}
+
+void OVSynchronizeStateView::showSecondaryLog(const QString &text)
+{
     m_secondaryLogLabel->setText(text);
     m_secondaryLogLabel->setToolTip(text);
 }

@@ -30,6 +30,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <cstdio>
+#include <sys/stat.h>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -57,20 +59,32 @@ void ovDocSyncDiscard(const OVDownloadResult &result)
         QFile::remove(result.fileUrl()->toLocalFile());
 }
 
-// The MD5 of a downloaded file in upper-case hex; empty when it cannot be read. The digest the
-// transfer made of the bytes it wrote serves while the file holds exactly those bytes (its
-// length says so; nobody else writes at the temporary place); otherwise the file is read.
-QString ovDocSyncFileMD5(const OVDownloadResult &result, const QString &path, qint64 *bytes)
+// What tells one file at a path from another put there later: device, inode, length and time
+// of the last change; empty when there is no file.
+QByteArray ovDocSyncFileIdentity(const QString &path)
 {
-    const QFileInfo file(path);
-    if (result.hasBodyDigest() && file.isFile() && file.size() == result.bodyDigestBytes()) {
-        const std::optional<QByteArray> digest = result.bodyDigest();
-        if (digest && digest->size() == 16) {
-            *bytes = result.bodyDigestBytes();
-            return QString::fromLatin1(digest->toHex()).toUpper();
-        }
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) + ':'
+           + QByteArray::number(qlonglong(info.st_size)) + ':' + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+}
+
+// The MD5 of a downloaded file in upper-case hex, and its length; empty when it cannot be read.
+// The digest made when the transfer ended serves while the same file is at the path (nobody
+// writes it in between; a later transfer of the version would put another one there); otherwise
+// the file is read now.
+QString ovDocSyncFileMD5(const QString &path, const std::shared_future<OVDocumentSynchronizer::FileDigest> &early, qint64 *bytes)
+{
+    QByteArray digest;
+    if (early.valid()) {
+        const OVDocumentSynchronizer::FileDigest &made = early.get();
+        if (!made.md5.isEmpty() && !made.identity.isEmpty() && made.identity == ovDocSyncFileIdentity(path))
+            digest = made.md5;
     }
-    const QByteArray digest = OVCrypto::md5OfFile(path);
+    if (digest.isEmpty())
+        digest = OVCrypto::md5OfFile(path);
     if (digest.isEmpty())
         return {};
     *bytes = QFileInfo(path).size();
@@ -332,7 +346,10 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                 });
             },
             [guard, versionContext, id](const OVDownloadResult &result) {
-                OVDispatch::async([guard, versionContext, id, result] {
+                // The file's check begins here, beside the next transfer, while the completion
+                // makes its way through the main queue to the versions' context.
+                const std::shared_future<FileDigest> digest = fileDigestOf(result);
+                OVDispatch::async([guard, versionContext, id, result, digest] {
                     const Pass synchronizer = guard.lock();
                     if (!synchronizer) {
                         ovDocSyncDiscard(result);
@@ -340,14 +357,15 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                     }
                     // Checked and recorded in the versions' context, in the order the transfers
                     // ended, before the batch's end saves them.
-                    synchronizer->finishDownloadOf(result, versionContext, id, [guard, versionContext, id](const std::optional<OVError> &error) {
-                        if (const Pass finished = guard.lock())
-                            finished->versionDownloadFinished(ovDocSyncLiveVersion(versionContext, id), id, error);
-                    });
+                    synchronizer->finishDownloadOf(
+                        result, versionContext, id,
+                        [guard, versionContext, id](const std::optional<OVError> &error) {
+                            if (const Pass finished = guard.lock())
+                                finished->versionDownloadFinished(ovDocSyncLiveVersion(versionContext, id), id, error);
+                        },
+                        digest);
                 });
             });
-        // The file's MD5 is made as its bytes arrive: its check needs no second read of it.
-        operation->setDigestsBody(OVCryptoDigest::Md5);
         {
             QMutexLocker locker(&m_managersMutex);
             m_downloadsDictionary.insert(id, operation);
@@ -479,8 +497,26 @@ void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResu
                      std::move(completion));
 }
 
+std::shared_future<OVDocumentSynchronizer::FileDigest> OVDocumentSynchronizer::fileDigestOf(const OVDownloadResult &downloadResult)
+{
+    const QString file = downloadResult.fileUrl() ? downloadResult.fileUrl()->toLocalFile() : QString();
+    if (downloadResult.error() || file.isEmpty())
+        return {};
+    return std::async(std::launch::async,
+                      [file] {
+                          // Made of one file from start to end, or of none.
+                          FileDigest digest{{}, ovDocSyncFileIdentity(file)};
+                          digest.md5 = OVCrypto::md5OfFile(file);
+                          if (digest.identity != ovDocSyncFileIdentity(file))
+                              digest = FileDigest();
+                          return digest;
+                      })
+        .share();
+}
+
 void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadResult, const QPointer<OVManagedObjectContext> &context,
-                                              const QString &versionID, ErrorCompletion completion)
+                                              const QString &versionID, ErrorCompletion completion,
+                                              const std::shared_future<FileDigest> &digest)
 {
     const QString temporary = downloadResult.fileUrl() ? downloadResult.fileUrl()->toLocalFile() : QString();
     const QString destination = temporary.isEmpty() ? QStringLiteral("(nil)") : temporary;
@@ -492,7 +528,7 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
         return;
     }
     OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
-    context->performBlock([guard, versionID, context, downloadResult, temporary, destination, completion]() {
+    context->performBlock([guard, versionID, context, downloadResult, temporary, destination, completion, digest]() {
         // Taken once for the whole check: the destructor waits for it.
         const Pass synchronizer = guard.lock();
         // Found by identity when the block runs: a sign-out in between deletes every version.
@@ -529,7 +565,7 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
             return;
         }
         qint64 bytes = 0;
-        const QString received = ovDocSyncFileMD5(downloadResult, temporary, &bytes);
+        const QString received = ovDocSyncFileMD5(temporary, digest, &bytes);
         if (received.isEmpty()) {
             fail(QStringLiteral("[DocSync] finishDownload cannot read file displayName=%1 version=%2 destination=%3 "
                                 "destinationExists=%4 expectedPath=%5 expectedPathExists=%6 downloadError=none")

@@ -20,16 +20,22 @@
 // app_cpu_s, curl_cpu_s, cpu_ratio), the megabytes fetched and the one-minute load average before
 // and after the line. Goal: ratio at most 1.2.
 //
-// RelWithDebInfo, `taskset -c 0,1`, 196 MB, load average 8 to 10 (15 cores): on the display
-// 0.61 s against curl's 0.315 s (1.98), CPU 0.76 s against 0.31 s (2.50); offscreen 0.60 s
-// against 0.29 s (2.04), CPU 0.75 s against 0.29 s (2.59). Where the app's time goes (perf, one
-// round on the two cores): the MD5 check of the three files, about 0.33 s of one core, runs on
-// the versions' store queue one file after the other once each is complete, and ends about a
-// quarter of a second after the last byte, with the other core idle; the main thread is nearly
-// busy for the run's first 0.12 s (the modules' start: settings written, store fetches, the
-// panel's layout and paint); the transfer thread's receive and write cost about half of curl's CPU.
-// Making the MD5 from the bytes as they arrive (on a thread beside the transfer, or on the
-// transfer's own) gained nothing on two cores: the transfer's stretch is already using both.
+// RelWithDebInfo, `taskset -c 13,14`, 196 MB, load average 11 to 8 (15 cores), one run: on the
+// display 0.48 s against curl's 0.29 s (ratio 1.56), CPU 0.67 s against 0.29 s (2.28); offscreen
+// 0.55 s against 0.34 s (1.60), CPU 0.71 s against 0.33 s (2.16). Before the file checks ran
+// beside the transfer, the same machine gave 2.22 and 1.94. Where the app's time goes (one round
+// on the display, from the click): until 0.10 s the run's steps before the downloads (the token
+// check, 0.03 s, and the modules' metadata, 0.06 s, both nearly all main thread); 0.10 to 0.40 s
+// the three transfers back to back, each file's MD5 (about 0.11 s of a core) starting on a thread
+// of its own when its last byte is in, so that the checks share the two cores with the transfer,
+// the in-process server and the main thread; the last check ends 0.11 s after the last byte (it
+// was 0.25 s when the checks ran one after the other on the versions' queue), and the
+// confirmations and the run's end take 0.02 s more. The app's CPU in the run: the MD5s 0.33 s,
+// the transfer thread 0.14 s, the main thread 0.19 s (0.07 s before the downloads, 0.08 s during
+// them: the state views' reports and repaints, the home screen's web engine pump), against curl's
+// 0.29 s for receive and write alone. With 0.33 s of MD5 on two cores that also serve the transfer
+// and the server, 1.2 is out of reach. Making the MD5 from the bytes as they arrive (queued to a
+// thread beside the transfer) cost the transfer thread about as much again as the read it saved.
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"

@@ -117,6 +117,53 @@ TEST_F(DocumentDownloadTest, RunDownloadsChecksConfirmsAndASecondRunDownloadsNot
     EXPECT_EQ(documents->postedConfirmations().size(), 3);
 }
 
+TEST_F(DocumentDownloadTest, BytesThatDoNotMatchTheListedHashAreRefusedAndLeaveNoFileWhereverTheyComeInTheRun)
+{
+    // The file's digest is made as its bytes arrive: a body of many pieces whose start is right,
+    // then a body of the right length with one byte changed, which only the whole hash tells.
+    QByteArray long_(4 * 1024 * 1024 + 3, 'p');
+    long_.replace(0, fileBytes(QStringLiteral("v-2a")).size(), fileBytes(QStringLiteral("v-2a")));
+    QByteArray flipped = fileBytes(QStringLiteral("v-2a"));
+    flipped[flipped.size() - 1] = char(flipped.at(flipped.size() - 1) ^ 1);
+    documents->answerDownload(QStringLiteral("v-2a"), LocalHttpResponse::bytes(long_), 1);
+    OVSynchronizeDocuments module;
+    const auto onlyAcceptedFiles = [&](const QStringList &accepted) {
+        QStringList expected;
+        for (const QString &id : accepted)
+            expected << QFileInfo(storedFile(id)).fileName();
+        expected.sort();
+        // Nothing half-written either: no temporary place of a transfer is left.
+        EXPECT_EQ(QDir(documentsFolder()).entryList(QDir::Files | QDir::Hidden), expected);
+    };
+
+    // Not the last file of its run: refused, and the files after it are taken.
+    ASSERT_TRUE(runModule(module).has_value());
+    EXPECT_EQ(documents->downloadedVersions(), QStringList({QStringLiteral("v-1c"), QStringLiteral("v-2a"), QStringLiteral("v-3a")}));
+    ASSERT_EQ(module.downloadErrors().size(), 1);
+    EXPECT_TRUE(module.downloadErrors().first().text().contains(QStringLiteral("MD5 checksumError displayName=Ops Bulletin")));
+    EXPECT_FALSE(version(QStringLiteral("v-2a"))->isDownloaded().toBool());
+    EXPECT_FALSE(document(QStringLiteral("d-2"))->downloadedAt().isValid());
+    EXPECT_TRUE(version(QStringLiteral("v-3a"))->isDownloaded().toBool());
+    onlyAcceptedFiles({QStringLiteral("v-1c"), QStringLiteral("v-3a")});
+
+    // The last (here the only) file of its run: refused likewise.
+    documents->answerDownload(QStringLiteral("v-2a"), LocalHttpResponse::bytes(flipped), 1);
+    now = now.addSecs(600);
+    ASSERT_TRUE(runModule(module).has_value());
+    EXPECT_EQ(documents->downloads(QStringLiteral("v-2a")), 2);
+    ASSERT_EQ(module.downloadErrors().size(), 1);
+    EXPECT_TRUE(module.downloadErrors().first().text().contains(QStringLiteral("MD5 checksumError displayName=Ops Bulletin")));
+    EXPECT_FALSE(version(QStringLiteral("v-2a"))->isDownloaded().toBool());
+    onlyAcceptedFiles({QStringLiteral("v-1c"), QStringLiteral("v-3a")});
+
+    // The right bytes are taken.
+    now = now.addSecs(600);
+    ASSERT_FALSE(runModule(module).has_value());
+    EXPECT_EQ(readFile(storedFile(QStringLiteral("v-2a"))), fileBytes(QStringLiteral("v-2a")));
+    EXPECT_TRUE(version(QStringLiteral("v-2a"))->isDownloaded().toBool());
+    onlyAcceptedFiles({QStringLiteral("v-1c"), QStringLiteral("v-2a"), QStringLiteral("v-3a")});
+}
+
 TEST_F(DocumentDownloadTest, ARunWhoseConfirmationsTheServiceRefusesDoesNotEndInSuccess)
 {
     documents->setConfirmationAnswer(LocalHttpResponse::withStatus(500, "down"));

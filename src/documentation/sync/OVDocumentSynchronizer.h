@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -119,6 +120,13 @@ public:
     // address. On the queue of the version's context.
     static std::optional<OVURLRequest> readConfirmationRequest(DocumentVersion *version, const std::optional<QUrl> &address);
 
+    // A file's MD5 and the file it was made of (which must still be the one at its path).
+    struct FileDigest
+    {
+        QByteArray md5;
+        QByteArray identity;
+    };
+
 protected:
     virtual QList<Folder *> parseFolders(const nlohmann::json &folders, int depth = 0);
     virtual QList<Document *> parseDocuments(const nlohmann::json &documents);
@@ -153,9 +161,14 @@ private:
     void cancelTransfers();
     void downloadBatchFinished(const std::optional<OVError> &error);
     static std::optional<OVURLRequest> downloadRequest(DocumentVersion *version, const QUrl &server, const QString &token);
-    // finishDownload for the version of that id in context, found when its check runs.
+    // finishDownload for the version of that id in context, found when its check runs; with the
+    // MD5 of the downloaded file when it is being made already (see fileDigestOf).
     void finishDownloadOf(const OVDownloadResult &downloadResult, const QPointer<OVManagedObjectContext> &context,
-                          const QString &versionID, ErrorCompletion completion);
+                          const QString &versionID, ErrorCompletion completion,
+                          const std::shared_future<FileDigest> &digest = {});
+    // The MD5 of a transfer's complete file, made on a thread of its own from now on, while the
+    // next files arrive and the earlier ones are checked; none for a transfer that failed.
+    static std::shared_future<FileDigest> fileDigestOf(const OVDownloadResult &downloadResult);
     // The end of a version's download (after its check), and of those that wait for its file;
     // version is null when it was gone by then.
     void versionDownloadFinished(DocumentVersion *version, const QString &id, const std::optional<OVError> &error);

@@ -30,6 +30,9 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <cstdio>
+#include <sys/stat.h>
+#include <future>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -56,10 +59,32 @@ void ovDocSyncDiscard(const OVDownloadResult &result)
         QFile::remove(result.fileUrl()->toLocalFile());
 }
 
-// The MD5 of a file in upper-case hex, read in large blocks; empty when it cannot be read.
-QString ovDocSyncFileMD5(const QString &path, qint64 *bytes)
+// What tells one file at a path from another put there later: device, inode, length and time
+// of the last change; empty when there is no file.
+QByteArray ovDocSyncFileIdentity(const QString &path)
 {
-    const QByteArray digest = OVCrypto::md5OfFile(path);
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) + ':'
+           + QByteArray::number(qlonglong(info.st_size)) + ':' + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+}
+
+// The MD5 of a downloaded file in upper-case hex, and its length; empty when it cannot be read.
+// The digest made when the transfer ended serves while the same file is at the path (nobody
+// writes it in between; a later transfer of the version would put another one there); otherwise
+// the file is read now.
+QString ovDocSyncFileMD5(const QString &path, const std::shared_future<OVDocumentSynchronizer::FileDigest> &early, qint64 *bytes)
+{
+    QByteArray digest;
+    if (early.valid()) {
+        const OVDocumentSynchronizer::FileDigest &made = early.get();
+        if (!made.md5.isEmpty() && !made.identity.isEmpty() && made.identity == ovDocSyncFileIdentity(path))
+            digest = made.md5;
+    }
+    if (digest.isEmpty())
+        digest = OVCrypto::md5OfFile(path);
     if (digest.isEmpty())
         return {};
     *bytes = QFileInfo(path).size();
@@ -99,6 +124,48 @@ void ovDocSyncReportLive(const OVSynchronizerGuard<OVDocumentSynchronizer> &guar
             report(delegate, version->document());
     });
 }
+
+// The byte counts of one transfer on their way to the delegate. A transfer reports every piece
+// it writes (hundreds for a large file); the delegate hears of a new count once a hundredth of
+// the file more has arrived, and of the last count always, and a count that arrives while the one
+// before is still on its way only updates it. So the versions' queue and the GUI see a few
+// hundred reports a batch at most, and the latest count is never lost.
+struct OVDocSyncProgressGate
+{
+    std::mutex mutex;
+    qint64 written = 0;
+    qint64 expected = 0;
+    double fraction = -1;
+    qint64 passedWritten = -1; // the count of the last report that went out
+    bool onItsWay = false;
+
+    // Takes a count; true when a report is to be sent now.
+    bool take(qint64 writtenNow, qint64 expectedNow, double fractionNow)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        written = writtenNow;
+        expected = expectedNow;
+        fraction = fractionNow;
+        const bool worthIt = expectedNow <= 0 || writtenNow >= expectedNow || passedWritten < 0
+                             || writtenNow - passedWritten >= expectedNow / 100;
+        if (!worthIt || onItsWay)
+            return false;
+        onItsWay = true;
+        passedWritten = writtenNow;
+        return true;
+    }
+
+    // The latest count, for the report that is being sent.
+    void latest(qint64 *writtenNow, qint64 *expectedNow, double *fractionNow)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        onItsWay = false;
+        *writtenNow = written;
+        *expectedNow = expected;
+        *fractionNow = fraction;
+        passedWritten = written;
+    }
+};
 
 } // namespace
 
@@ -267,15 +334,22 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                     delegate->didStartDownloadingItem(item);
                 });
             },
-            [guard, versionContext, id](qint64, qint64 written, qint64 expected, double fraction) {
-                ovDocSyncReportLive(guard, versionContext, id,
-                                    [written, expected, fraction](OVTempSynchronizerDownloadDelegate *delegate, Document *item) {
-                                        delegate->didChangeProgress(fraction, item, expected < 0 ? 0 : quint64(expected),
-                                                                    quint64(qMax<qint64>(0, written)));
-                                    });
+            [guard, versionContext, id, gate = std::make_shared<OVDocSyncProgressGate>()](qint64, qint64 written, qint64 expected,
+                                                                                           double fraction) {
+                if (!gate->take(written, expected, fraction))
+                    return;
+                ovDocSyncReportLive(guard, versionContext, id, [gate](OVTempSynchronizerDownloadDelegate *delegate, Document *item) {
+                    qint64 sent = 0, total = 0;
+                    double share = -1;
+                    gate->latest(&sent, &total, &share);
+                    delegate->didChangeProgress(share, item, total < 0 ? 0 : quint64(total), quint64(qMax<qint64>(0, sent)));
+                });
             },
             [guard, versionContext, id](const OVDownloadResult &result) {
-                OVDispatch::async([guard, versionContext, id, result] {
+                // The file's check begins here, beside the next transfer, while the completion
+                // makes its way through the main queue to the versions' context.
+                const std::shared_future<FileDigest> digest = fileDigestOf(result);
+                OVDispatch::async([guard, versionContext, id, result, digest] {
                     const Pass synchronizer = guard.lock();
                     if (!synchronizer) {
                         ovDocSyncDiscard(result);
@@ -283,10 +357,13 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                     }
                     // Checked and recorded in the versions' context, in the order the transfers
                     // ended, before the batch's end saves them.
-                    synchronizer->finishDownloadOf(result, versionContext, id, [guard, versionContext, id](const std::optional<OVError> &error) {
-                        if (const Pass finished = guard.lock())
-                            finished->versionDownloadFinished(ovDocSyncLiveVersion(versionContext, id), id, error);
-                    });
+                    synchronizer->finishDownloadOf(
+                        result, versionContext, id,
+                        [guard, versionContext, id](const std::optional<OVError> &error) {
+                            if (const Pass finished = guard.lock())
+                                finished->versionDownloadFinished(ovDocSyncLiveVersion(versionContext, id), id, error);
+                        },
+                        digest);
                 });
             });
         {
@@ -420,8 +497,26 @@ void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResu
                      std::move(completion));
 }
 
+std::shared_future<OVDocumentSynchronizer::FileDigest> OVDocumentSynchronizer::fileDigestOf(const OVDownloadResult &downloadResult)
+{
+    const QString file = downloadResult.fileUrl() ? downloadResult.fileUrl()->toLocalFile() : QString();
+    if (downloadResult.error() || file.isEmpty())
+        return {};
+    return std::async(std::launch::async,
+                      [file] {
+                          // Made of one file from start to end, or of none.
+                          FileDigest digest{{}, ovDocSyncFileIdentity(file)};
+                          digest.md5 = OVCrypto::md5OfFile(file);
+                          if (digest.identity != ovDocSyncFileIdentity(file))
+                              digest = FileDigest();
+                          return digest;
+                      })
+        .share();
+}
+
 void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadResult, const QPointer<OVManagedObjectContext> &context,
-                                              const QString &versionID, ErrorCompletion completion)
+                                              const QString &versionID, ErrorCompletion completion,
+                                              const std::shared_future<FileDigest> &digest)
 {
     const QString temporary = downloadResult.fileUrl() ? downloadResult.fileUrl()->toLocalFile() : QString();
     const QString destination = temporary.isEmpty() ? QStringLiteral("(nil)") : temporary;
@@ -433,7 +528,7 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
         return;
     }
     OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
-    context->performBlock([guard, versionID, context, downloadResult, temporary, destination, completion]() {
+    context->performBlock([guard, versionID, context, downloadResult, temporary, destination, completion, digest]() {
         // Taken once for the whole check: the destructor waits for it.
         const Pass synchronizer = guard.lock();
         // Found by identity when the block runs: a sign-out in between deletes every version.
@@ -470,7 +565,7 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
             return;
         }
         qint64 bytes = 0;
-        const QString received = ovDocSyncFileMD5(temporary, &bytes);
+        const QString received = ovDocSyncFileMD5(temporary, digest, &bytes);
         if (received.isEmpty()) {
             fail(QStringLiteral("[DocSync] finishDownload cannot read file displayName=%1 version=%2 destination=%3 "
                                 "destinationExists=%4 expectedPath=%5 expectedPathExists=%6 downloadError=none")

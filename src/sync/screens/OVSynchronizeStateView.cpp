@@ -9,6 +9,7 @@
 #include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -23,13 +24,48 @@ constexpr int kStateViewProgressSteps = 1000;
 // The bar follows a running module at most this often.
 constexpr int kStateViewProgressIntervalMs = 100;
 
+// Holds one report line, so that a new text repaints the line alone: a label in the grid asks
+// the whole window to lay itself out again at every text (its size hint may change with it), and
+// a download's percentages change it many times a second. The line is as high as its label's
+// text and as wide as the grid makes it.
+class OVStateViewLine : public QWidget
+{
+public:
+    OVStateViewLine(QLabel *label, QWidget *parent) : QWidget(parent), m_label(label)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        label->setParent(this);
+        fit();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The label's new text or font: only a new height concerns the grid.
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        m_label->setGeometry(rect());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    void fit() { setFixedHeight(m_label->sizeHint().height()); }
+
+    QLabel *m_label;
+};
+
 }
 
 OVSynchronizeStateView::OVSynchronizeStateView(QWidget *parent)
     : QWidget(parent), m_view(new QWidget(this)), m_progressLabel(new QLabel(m_view)),
       m_activityIndicator(new OVActivityIndicator(OVActivityIndicator::Style::Medium, m_view)),
       m_cancelButton(new QPushButton(m_view)), m_progressView(new QProgressBar(m_view)),
-      m_primaryLogLabel(new QLabel(m_view)), m_secondaryLogLabel(new QLabel(m_view)), m_progressTimer(new QTimer(this))
+      m_primaryLogLabel(new QLabel(m_view)), m_secondaryLogLabel(new QLabel(m_view)), m_progressTimer(new QTimer(this)),
+      m_secondaryLogTimer(new QTimer(this))
 {
     m_progressTimer->setSingleShot(true);
     m_progressTimer->setInterval(kStateViewProgressIntervalMs);
@@ -38,6 +74,14 @@ OVSynchronizeStateView::OVSynchronizeStateView(QWidget *parent)
             return;
         updateProgress(std::exchange(m_pendingProgress, -1.0f));
         m_progressTimer->start();
+    });
+    m_secondaryLogTimer->setSingleShot(true);
+    m_secondaryLogTimer->setInterval(kStateViewProgressIntervalMs);
+    connect(m_secondaryLogTimer, &QTimer::timeout, this, [this] {
+        if (!m_pendingSecondaryLog)
+            return;
+        showSecondaryLog(*std::exchange(m_pendingSecondaryLog, std::nullopt));
+        m_secondaryLogTimer->start();
     });
     OV_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("OVSynchronizeStateView"));
@@ -82,8 +126,8 @@ OVSynchronizeStateView::OVSynchronizeStateView(QWidget *parent)
     grid->addWidget(m_activityIndicator, 0, 1);
     grid->addWidget(m_cancelButton, 0, 2);
     grid->addWidget(m_progressView, 1, 0, 1, 3);
-    grid->addWidget(m_primaryLogLabel, 2, 0, 1, 3);
-    grid->addWidget(m_secondaryLogLabel, 3, 0, 1, 3);
+    grid->addWidget(new OVStateViewLine(m_primaryLogLabel, m_view), 2, 0, 1, 3);
+    grid->addWidget(new OVStateViewLine(m_secondaryLogLabel, m_view), 3, 0, 1, 3);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(4, 1); // a tall page keeps its lines at the top
 
@@ -162,8 +206,7 @@ void OVSynchronizeStateView::updateSyncState(int state)
         m_activityIndicator->stopAnimating();
         m_activityIndicator->hide();
         // An ended module shows where it ended at once.
-        if (m_pendingProgress >= 0)
-            updateProgress(m_pendingProgress);
+        showPending();
         break;
     }
 }
@@ -176,6 +219,14 @@ void OVSynchronizeStateView::scheduleProgress(float progress)
     }
     updateProgress(progress);
     m_progressTimer->start();
+}
+
+void OVSynchronizeStateView::showPending()
+{
+    if (m_pendingProgress >= 0)
+        updateProgress(m_pendingProgress);
+    if (m_pendingSecondaryLog)
+        showSecondaryLog(*std::exchange(m_pendingSecondaryLog, std::nullopt));
 }
 
 void OVSynchronizeStateView::updateProgress(float progress)
@@ -205,6 +256,21 @@ void OVSynchronizeStateView::updateSecondaryLog(const QString &text)
 {
     if (isSystemInformationRun())
         return;
+    // A download's percentage changes the line many times a second: while a module runs, the
+    // line follows it as the bar does, at most once an interval, with its last text.
+    OVSynchronizeModule *module = m_synchronizeModule;
+    if (module && module->syncState() == OVSyncStateSynchronizing && m_secondaryLogTimer->isActive()) {
+        m_pendingSecondaryLog = text;
+        return;
+    }
+    m_pendingSecondaryLog.reset();
+    showSecondaryLog(text);
+    if (module && module->syncState() == OVSyncStateSynchronizing)
+        m_secondaryLogTimer->start();
+}
+
+void OVSynchronizeStateView::showSecondaryLog(const QString &text)
+{
     m_secondaryLogLabel->setText(text);
     m_secondaryLogLabel->setToolTip(text);
 }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -60,6 +61,9 @@ private:
     // download's byte counts do not repaint (and on a GL-composited window, recomposite) the
     // window many times a second; the last value always arrives.
     void scheduleProgress(float progress);
+    // What waits for the interval's end (the bar's value, the second line's text), shown now.
+    void showPending();
+    void showSecondaryLog(const QString &text);
     // Fewer than two active modules: a run of the environment module alone, or no run.
     static bool isSystemInformationRun();
 
@@ -75,4 +79,6 @@ private:
     bool m_colorSchemePending = false;
     QTimer *m_progressTimer;
     float m_pendingProgress = -1;
+    QTimer *m_secondaryLogTimer;
+    std::optional<QString> m_pendingSecondaryLog;
 };

@@ -209,6 +209,23 @@ qint64 libraryPlainRound(sqlite3 *index, sqlite3 *store)
     return values.size();
 }
 
+// The plain side's first row: the same FTS4 query on the same index file, in a fresh statement,
+// timed from its preparation to the first SQLITE_ROW of sqlite3_step (and the row's id read).
+double libraryPlainFirstRowMs(sqlite3 *index)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *match = nullptr;
+    sqlite3_prepare_v2(index, "SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", -1, &match, nullptr);
+    sqlite3_bind_text(match, 1, "\"holdover*\"", -1, SQLITE_STATIC);
+    QString first;
+    if (sqlite3_step(match) == SQLITE_ROW)
+        first = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(match, 0)));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    sqlite3_finalize(match);
+    return first.isEmpty() ? -1 : ms;
+}
+
 double libraryMedian(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -226,19 +243,23 @@ void BM_LibrarySearch(benchmark::State &state)
     const QStringList texts{QStringLiteral("holdover"), QStringLiteral("holdove"), QStringLiteral("HOLDOVER"),
                             QStringLiteral("Holdov"), QStringLiteral("holdo")};
     int round = 0;
-    QList<double> complete, first, written, plain, ratios;
+    QList<double> complete, first, written, plain, plainFirst, ratios, firstRatios;
     qint64 rows = 0;
+    bool noFirstRow = false;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         rows = libraryPlainRound(index, store);
         plain << double(timer.nsecsElapsed()) / 1e6;
+        plainFirst << libraryPlainFirstRowMs(index);
+        noFirstRow = noFirstRow || plainFirst.last() < 0;
         const LibrarySearchRound r = librarySearchRound(texts.at(round++ % texts.size()));
         state.SetIterationTime(r.completeMs / 1e3);
         complete << r.completeMs;
         first << r.firstMs;
         written << r.writtenMs;
         ratios << r.completeMs / plain.last();
+        firstRatios << r.firstMs / plainFirst.last();
     }
     sqlite3_close(index);
     sqlite3_close(store);
@@ -249,9 +270,16 @@ void BM_LibrarySearch(benchmark::State &state)
     state.counters["ratio"] = libraryMedian(ratios);
     state.counters["ratio_min"] = ratios.isEmpty() ? 0 : *std::min_element(ratios.cbegin(), ratios.cend());
     state.counters["ratio_max"] = ratios.isEmpty() ? 0 : *std::max_element(ratios.cbegin(), ratios.cend());
+    state.counters["plain_first_ms"] = libraryMedian(plainFirst);
+    state.counters["first_ratio"] = libraryMedian(firstRatios);
+    state.counters["first_ratio_min"] = firstRatios.isEmpty() ? 0 : *std::min_element(firstRatios.cbegin(), firstRatios.cend());
+    state.counters["first_ratio_max"] = firstRatios.isEmpty() ? 0 : *std::max_element(firstRatios.cbegin(), firstRatios.cend());
+    state.counters["rounds"] = double(ratios.size());
     state.counters["hits"] = double(data.ids.size());
     if (rows != data.ids.size())
         state.SkipWithError("the plain side read other rows");
+    else if (noFirstRow)
+        state.SkipWithError("the plain query gave no first row");
 }
 BENCHMARK(BM_LibrarySearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 

@@ -1,14 +1,28 @@
-// The full-text index against a plain FTS4 table holding the same rows, in the same run.
+// The full-text index against a plain FTS4 table holding the same rows, interleaved in the same
+// run (the index's side, then plain FTS4's, round after round) so that both meet the same load.
 // 10,000 generated documents (300 words each, drawn with Zipf weights from a vocabulary of made-up
-// words; the argument is the vocabulary size)
-// are written through the index database (one delete and insert per item, as indexing does) and,
-// on the plain side, inserted into an FTS4 table of the same columns. Then a fixed set of queries
-// (word prefixes, whole words, two-word phrases, texts full of query syntax) runs through the
-// search path (OVFullTextQuery builds the bound match expression, OVIndexDatabase reads the ids)
-// and, on the plain side, straight as a prepared MATCH with a hand-written expression.
+// words; the first argument is the vocabulary size).
 //
-// Figures: p50_ms and p99_ms counters of BM_Query/Index and BM_Query/PlainFTS (per query, over
-// all queries and repetitions), and the time of BM_Index/Index against BM_Index/PlainFTS.
+// BM_Index/30000/9: indexing. Each of 9 rounds writes the 10,000 rows into a fresh index file
+// through the index database, batched as the documentation's indexer writes them (index_ms), and
+// then into a fresh file's plain FTS4 table of the same columns in one transaction (plain_ms); each
+// side from the opening of its file to its last commit. ratio is the median of the rounds'
+// index_ms over plain_ms (goal: within 2), with the rounds' lowest and highest as ratio_min and
+// ratio_max; both sides must hold 10,000 rows.
+//
+// BM_Query/N: a fixed set of 30 queries (word prefixes, whole words, two-word phrases, texts full
+// of query syntax) on both files, filled once. Each of 20 rounds runs every query through the
+// search path (OVFullTextQuery builds the bound match expression, OVIndexDatabase reads the ids)
+// and then straight as a prepared MATCH with a hand-written expression on the plain table.
+// index_ms and plain_ms are the medians of the rounds' sums, ratio their median ratio (no goal of
+// its own; the search path should cost next to nothing over FTS4); p50_ms and p99_ms per query on
+// the index's side, plain_p50_ms and plain_p99_ms on the plain side. index_found and plain_found
+// are one round's rows: they differ by about one query's worth, the text full of query syntax,
+// which the search reads as a phrase of its words where the plain side matches its one word.
+//
+// One run (RelWithDebInfo, pinned to two cores, load average 11.5 at the start and 6.4 at the
+// end): BM_Index index_ms 3102, plain_ms 2122, ratio 1.50 (0.88-1.59); BM_Query/4000 index_ms
+// 487, plain_ms 497, ratio 0.98; BM_Query/30000 index_ms 401, plain_ms 419, ratio 0.95.
 #include "documentation/search/OVFullTextQuery.h"
 #include "documentation/search/OVIndexDatabase.h"
 #include "support/BenchInterleaved.h"

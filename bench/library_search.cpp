@@ -1,15 +1,22 @@
 // The documentation search and indexing at library scale, in the app's own store and index.
 //
-// BM_LibrarySearch: 10,000 documents whose index rows all hold the word searched for. Each round
-// runs both sides one after the other, so that both meet the same load of the machine:
+// BM_LibrarySearch: 10,000 documents whose index rows all hold the word searched for. Each of 9
+// rounds runs the anchors and then the search, so that all meet the same load of the machine:
+// - what the search can't do with less (plain_ms): the FTS4 query on the same index file through
+//   the sqlite3 library, read to its end, plus one fetch of the same version rows from the store
+//   file by their ids;
+// - plain FTS4's first row (plain_first_ms): the same query on the same index file in a fresh
+//   statement, from its preparation to the first SQLITE_ROW of sqlite3_step;
 // - the documentation search (OVDocumentationFullTextSearch) to its finish report: the whole
 //   search (complete_ms) and the time until the first marked versions are in the main context
 //   (first_result_ms), both taken when they are reported; written_ms adds the main context's
-//   write of the marks to the file, which follows the search;
-// - what the search can't do with less (plain_ms): the FTS4 query on the same index file through
-//   the sqlite3 library, plus one fetch of the same version rows from the store file by their ids.
-// Each figure is the median of the rounds; ratio is complete_ms over plain_ms (within 2; the
-// rounds' lowest and highest as ratio_min and ratio_max), and first_result_ms stays under 100.
+//   write of the marks to the file, which follows the search.
+// Each figure is the median of the rounds. ratio is complete_ms over plain_ms (goal: within 2),
+// first_ratio is first_result_ms over plain_first_ms (goal: within 1.5), each the median of the
+// rounds' ratios with their lowest and highest as _min and _max.
+// One run (RelWithDebInfo, pinned to two cores, load average 13.7): complete_ms 115.9 against
+// plain_ms 111.3, ratio 0.98 (0.72-1.60); first_result_ms 1.95 against plain_first_ms 0.90,
+// first_ratio 2.15 (1.81-4.72), over its goal; written_ms 299.
 //
 // BM_LibraryIndexing/N: the documentation indexer over N downloaded HTML-zip documents (each a
 // copy of a small zip of three pages), from its start to its finish, into an index that already

@@ -14,14 +14,23 @@
 // Each figure is the median of the rounds. ratio is complete_ms over plain_ms (goal: within 2),
 // first_ratio is first_result_ms over plain_first_ms (goal: within 1.5), each the median of the
 // rounds' ratios with their lowest and highest as _min and _max.
-// One run (RelWithDebInfo, pinned to two cores, load average 13.7): complete_ms 115.9 against
-// plain_ms 111.3, ratio 0.98 (0.72-1.60); first_result_ms 1.95 against plain_first_ms 0.90,
-// first_ratio 2.15 (1.81-4.72), over its goal; written_ms 299.
 //
 // BM_LibraryIndexing/N: the documentation indexer over N downloaded HTML-zip documents (each a
 // copy of a small zip of three pages), from its start to its finish, into an index that already
-// holds the rows of the search above. per_document_ms (the median of the rounds) should stay
-// flat from 1,000 to 10,000: the time of 10,000 over the time of 1,000 close to 10.
+// holds the rows of the search above (indexing_ms). Its anchor, in the same round after it: plain
+// FTS4 writing the rows this round's indexing wrote (read back from the index file, untimed) into
+// a fresh file's table of the index's columns in one transaction, from the opening of the file to
+// the commit (plain_ms). ratio is the median of the rounds' indexing_ms over plain_ms (goal:
+// within 2); the indexer also opens, unzips and reads each document and marks it indexed in the
+// store, which the anchor doesn't, and these rows are short. per_document_ms should stay flat
+// from 1,000 to 10,000. 9 rounds each.
+//
+// One run of the whole program (RelWithDebInfo, pinned to two cores, load average 8.7 at the
+// start and 14.9 at the end): BM_LibrarySearch complete_ms 123.4 against plain_ms 157.8, ratio
+// 0.94 (0.70-2.01); first_result_ms 2.13 against plain_first_ms 1.16, first_ratio 1.89
+// (1.37-5.12), over its goal; written_ms 349. BM_LibraryIndexing/1000 indexing_ms 626 against
+// plain_ms 24.9, ratio 29.7; BM_LibraryIndexing/10000 indexing_ms 6044 against plain_ms 179,
+// ratio 34.7 (23.7-44.2), per_document_ms 0.63 and 0.60; far over its goal.
 #include "support/BenchAppHome.h"
 
 #include "documentation/search/OVDocumentationFullTextSearch.h"
@@ -312,6 +321,53 @@ QString libraryHtmlZip()
     return path;
 }
 
+// The rows of the ids in the index file: id, type, metadata and content.
+QList<QList<QByteArray>> libraryIndexRows(const QString &indexPath, const QStringList &ids)
+{
+    sqlite3 *index = nullptr;
+    sqlite3_open_v2(indexPath.toUtf8().constData(), &index, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray list = QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact);
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(index, "SELECT indexId, indexType, metadata, content FROM orvantaIndex WHERE indexId IN (SELECT value FROM json_each(?1))",
+                       -1, &select, nullptr);
+    sqlite3_bind_text(select, 1, list.constData(), int(list.size()), SQLITE_TRANSIENT);
+    QList<QList<QByteArray>> rows;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        QList<QByteArray> row;
+        for (int c = 0; c < 4; ++c)
+            row << QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(select, c)), sqlite3_column_bytes(select, c));
+        rows << row;
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(index);
+    return rows;
+}
+
+// Plain FTS4 writing the rows into a fresh file's table of the index's columns in one transaction,
+// from the opening of the file to the commit; the time in milliseconds.
+double libraryPlainIndexingMs(const QList<QList<QByteArray>> &rows)
+{
+    QTemporaryDir dir;
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *db = nullptr;
+    sqlite3_open(dir.filePath(QStringLiteral("plain.sqlite")).toUtf8().constData(), &db);
+    sqlite3_exec(db, "CREATE VIRTUAL TABLE plain USING fts4(indexId, indexType, metadata, content); BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO plain (indexId, indexType, metadata, content) VALUES(?, ?, ?, ?)", -1, &insert, nullptr);
+    for (const QList<QByteArray> &row : rows) {
+        for (int c = 0; c < 4; ++c)
+            sqlite3_bind_text(insert, c + 1, row.at(c).constData(), int(row.at(c).size()), SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    sqlite3_close(db);
+    return ms;
+}
+
 void BM_LibraryIndexing(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -327,7 +383,7 @@ void BM_LibraryIndexing(benchmark::State &state)
     };
     // The index of the search: indexing writes into a library that is there already.
     librarySearchData();
-    QList<double> perDocument;
+    QList<double> perDocument, indexing, plain, ratios;
     for (auto _ : state) {
         const QString zip = libraryHtmlZip();
         libraryAddDocuments(count, prefix, true);
@@ -347,8 +403,17 @@ void BM_LibraryIndexing(benchmark::State &state)
         const qint64 elapsed = timer.nsecsElapsed();
         state.SetIterationTime(double(elapsed) / 1e9);
         perDocument << double(elapsed) / 1e6 / double(count);
+        indexing << double(elapsed) / 1e6;
         libraryWaitForSaves();
         state.counters["rows_written"] = double(OVIndexManager::sharedIndexManager()->indexEntriesCount() - before);
+        // The anchor, in the same round: plain FTS4 writing the rows this round's indexing wrote.
+        QStringList ids;
+        for (Document *document : ofThisRound())
+            ids << document->lastVersion()->ovUIID();
+        const QList<QList<QByteArray>> rows = libraryIndexRows(OVIndexManager::sharedIndexManager()->indexDatabase()->path(), ids);
+        state.counters["plain_rows"] = double(rows.size());
+        plain << libraryPlainIndexingMs(rows);
+        ratios << indexing.last() / plain.last();
         // This round's documents and rows out of the way of the next round.
         for (Document *document : ofThisRound()) {
             OVIndexManager::sharedIndexManager()->removeIndexEntryForObjectID(document->lastVersion()->ovUIID());
@@ -359,8 +424,13 @@ void BM_LibraryIndexing(benchmark::State &state)
     }
     state.counters["documents"] = count;
     state.counters["per_document_ms"] = libraryMedian(perDocument);
+    state.counters["indexing_ms"] = libraryMedian(indexing);
+    state.counters["plain_ms"] = libraryMedian(plain);
+    state.counters["ratio"] = libraryMedian(ratios);
+    state.counters["ratio_min"] = ratios.isEmpty() ? 0 : *std::min_element(ratios.cbegin(), ratios.cend());
+    state.counters["ratio_max"] = ratios.isEmpty() ? 0 : *std::max_element(ratios.cbegin(), ratios.cend());
+    state.counters["rounds"] = double(ratios.size());
 }
-// The short run three times, so that a moment of load on the machine doesn't make its figure.
-BENCHMARK(BM_LibraryIndexing)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LibraryIndexing)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LibraryIndexing)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_LibraryIndexing)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 } // namespace

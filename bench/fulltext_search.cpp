@@ -1,16 +1,31 @@
-// The full-text index against a plain FTS4 table holding the same rows, in the same run.
+// The full-text index against a plain FTS4 table holding the same rows, interleaved in the same
+// run (the index's side, then plain FTS4's, round after round) so that both meet the same load.
 // 10,000 generated documents (300 words each, drawn with Zipf weights from a vocabulary of made-up
-// words; the argument is the vocabulary size)
-// are written through the index database (one delete and insert per item, as indexing does) and,
-// on the plain side, inserted into an FTS4 table of the same columns. Then a fixed set of queries
-// (word prefixes, whole words, two-word phrases, texts full of query syntax) runs through the
-// search path (OVFullTextQuery builds the bound match expression, OVIndexDatabase reads the ids)
-// and, on the plain side, straight as a prepared MATCH with a hand-written expression.
+// words; the first argument is the vocabulary size).
 //
-// Figures: p50_ms and p99_ms counters of BM_Query/Index and BM_Query/PlainFTS (per query, over
-// all queries and repetitions), and the time of BM_Index/Index against BM_Index/PlainFTS.
+// BM_Index/30000/9: indexing. Each of 9 rounds writes the 10,000 rows into a fresh index file
+// through the index database, batched as the documentation's indexer writes them (index_ms), and
+// then into a fresh file's plain FTS4 table of the same columns in one transaction (plain_ms); each
+// side from the opening of its file to its last commit. ratio is the median of the rounds'
+// index_ms over plain_ms (goal: within 2), with the rounds' lowest and highest as ratio_min and
+// ratio_max; both sides must hold 10,000 rows.
+//
+// BM_Query/N: a fixed set of 30 queries (word prefixes, whole words, two-word phrases, texts full
+// of query syntax) on both files, filled once. Each of 20 rounds runs every query through the
+// search path (OVFullTextQuery builds the bound match expression, OVIndexDatabase reads the ids)
+// and then straight as a prepared MATCH with a hand-written expression on the plain table.
+// index_ms and plain_ms are the medians of the rounds' sums, ratio their median ratio (no goal of
+// its own; the search path should cost next to nothing over FTS4); p50_ms and p99_ms per query on
+// the index's side, plain_p50_ms and plain_p99_ms on the plain side. index_found and plain_found
+// are one round's rows: they differ by about one query's worth, the text full of query syntax,
+// which the search reads as a phrase of its words where the plain side matches its one word.
+//
+// One run (RelWithDebInfo, pinned to two cores, load average 11.5 at the start and 6.4 at the
+// end): BM_Index index_ms 3102, plain_ms 2122, ratio 1.50 (0.88-1.59); BM_Query/4000 index_ms
+// 487, plain_ms 497, ratio 0.98; BM_Query/30000 index_ms 401, plain_ms 419, ratio 0.95.
 #include "documentation/search/OVFullTextQuery.h"
 #include "documentation/search/OVIndexDatabase.h"
+#include "support/BenchInterleaved.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +34,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
 #include <random>
 #include <sqlite3.h>
 #include <vector>
@@ -27,6 +44,7 @@ namespace {
 constexpr int kFullTextDocuments = 10000;
 constexpr int kFullTextWordsPerDocument = 300;
 constexpr int kFullTextRepetitions = 20;
+constexpr int kFullTextIndexRounds = 9;
 
 // Two vocabularies: 4,000 words (every common word is in nearly every document, the hard case)
 // and 30,000 words (closer to a library of manuals).
@@ -177,89 +195,111 @@ void fillIndex(OVIndexDatabase &index, int vocabularySize)
     index.commitPendingEntries();
 }
 
-void reportPercentiles(benchmark::State &state, std::vector<double> &latencies)
+void reportPercentiles(benchmark::State &state, const std::string &prefix, std::vector<double> latencies)
 {
     std::sort(latencies.begin(), latencies.end());
-    state.counters["p50_ms"] = latencies[latencies.size() / 2];
-    state.counters["p99_ms"] = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-    state.counters["queries"] = double(latencies.size());
+    state.counters[prefix + "p50_ms"] = latencies[latencies.size() / 2];
+    state.counters[prefix + "p99_ms"] = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
 }
 
-void BM_Index_Index(benchmark::State &state)
+double fullTextMilliseconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+qint64 plainRowCount(sqlite3 *db)
+{
+    sqlite3_stmt *count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM plain", -1, &count, nullptr);
+    const qint64 rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+    sqlite3_finalize(count);
+    return rows;
+}
+
+// Each round writes the rows into a fresh index file through the index database, then into a
+// fresh plain FTS4 file in one transaction; each side is timed from the opening of its file to
+// its last commit.
+void BM_Index(benchmark::State &state)
 {
     const int vocabulary = int(state.range(0));
+    const int rounds = int(state.range(1));
     fullTextRows(vocabulary);
+    BenchInterleaved figures;
+    bool wrong = false;
     for (auto _ : state) {
-        QTemporaryDir dir;
-        OVIndexDatabase index(dir.filePath(QStringLiteral("OVIndex.sqlite")));
-        fillIndex(index, vocabulary);
-        state.counters["rows"] = double(index.entriesCount().value_or(0));
+        for (int r = 0; r < rounds; ++r) {
+            figures.round([&] {
+                QTemporaryDir dir;
+                std::unique_ptr<OVIndexDatabase> index;
+                const double ms = fullTextMilliseconds([&] {
+                    index = std::make_unique<OVIndexDatabase>(dir.filePath(QStringLiteral("OVIndex.sqlite")));
+                    fillIndex(*index, vocabulary);
+                });
+                wrong = wrong || index->entriesCount().value_or(0) != quint64(kFullTextDocuments);
+                return ms;
+            }, [&] {
+                QTemporaryDir dir;
+                std::unique_ptr<PlainFTS> plain;
+                const double ms = fullTextMilliseconds([&] {
+                    plain = std::make_unique<PlainFTS>(dir.filePath(QStringLiteral("plain.sqlite")));
+                    plain->fill(vocabulary);
+                });
+                wrong = wrong || plainRowCount(plain->db) != kFullTextDocuments;
+                return ms;
+            });
+        }
+        state.SetIterationTime(benchMedian(figures.sideMs) / 1e3);
     }
+    figures.report(state, "index", "plain");
+    state.counters["rows"] = kFullTextDocuments;
+    if (wrong)
+        state.SkipWithError("a side wrote another number of rows");
 }
 
-void BM_Index_PlainFTS(benchmark::State &state)
-{
-    const int vocabulary = int(state.range(0));
-    fullTextRows(vocabulary);
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        PlainFTS plain(dir.filePath(QStringLiteral("plain.sqlite")));
-        plain.fill(vocabulary);
-    }
-}
-
-void BM_Query_Index(benchmark::State &state)
+// Both files filled once; each round runs every query through the search path and then the same
+// query on the plain table (A, B per query), kFullTextRepetitions rounds.
+void BM_Query(benchmark::State &state)
 {
     const int vocabulary = int(state.range(0));
     QTemporaryDir dir;
     OVIndexDatabase index(dir.filePath(QStringLiteral("OVIndex.sqlite")));
     fillIndex(index, vocabulary);
-    const std::vector<FullTextQueryCase> queries = fullTextQueries(vocabulary);
-    std::vector<double> latencies;
-    qint64 found = 0;
-    for (auto _ : state) {
-        latencies.clear();
-        for (int r = 0; r < kFullTextRepetitions; ++r) {
-            for (const FullTextQueryCase &q : queries) {
-                QElapsedTimer timer;
-                timer.start();
-                const QString expression = OVFullTextQuery::documentationExpression(q.userText);
-                found += index.matchingIds(expression).value_or(QStringList()).size();
-                latencies.push_back(timer.nsecsElapsed() / 1e6);
-            }
-        }
-    }
-    benchmark::DoNotOptimize(found);
-    reportPercentiles(state, latencies);
-}
-
-void BM_Query_PlainFTS(benchmark::State &state)
-{
-    const int vocabulary = int(state.range(0));
-    QTemporaryDir dir;
     PlainFTS plain(dir.filePath(QStringLiteral("plain.sqlite")));
     plain.fill(vocabulary);
     const std::vector<FullTextQueryCase> queries = fullTextQueries(vocabulary);
-    std::vector<double> latencies;
-    qint64 found = 0;
+    std::vector<double> indexLatencies, plainLatencies;
+    BenchInterleaved rounds;
+    qint64 indexFound = 0, plainFound = 0;
     for (auto _ : state) {
-        latencies.clear();
         for (int r = 0; r < kFullTextRepetitions; ++r) {
+            double indexMs = 0, plainMs = 0;
+            indexFound = plainFound = 0;
             for (const FullTextQueryCase &q : queries) {
-                QElapsedTimer timer;
-                timer.start();
-                found += plain.query(q.plainExpression);
-                latencies.push_back(timer.nsecsElapsed() / 1e6);
+                indexLatencies.push_back(fullTextMilliseconds([&] {
+                    const QString expression = OVFullTextQuery::documentationExpression(q.userText);
+                    indexFound += index.matchingIds(expression).value_or(QStringList()).size();
+                }));
+                plainLatencies.push_back(fullTextMilliseconds([&] { plainFound += plain.query(q.plainExpression); }));
+                indexMs += indexLatencies.back();
+                plainMs += plainLatencies.back();
             }
+            rounds.round([indexMs] { return indexMs; }, [plainMs] { return plainMs; });
         }
+        state.SetIterationTime(benchMedian(rounds.sideMs) / 1e3);
     }
-    benchmark::DoNotOptimize(found);
-    reportPercentiles(state, latencies);
+    rounds.report(state, "index", "plain");
+    reportPercentiles(state, "", indexLatencies);
+    reportPercentiles(state, "plain_", plainLatencies);
+    state.counters["queries"] = double(queries.size());
+    state.counters["index_found"] = double(indexFound);
+    state.counters["plain_found"] = double(plainFound);
 }
 
 } // namespace
 
-BENCHMARK(BM_Index_Index)->Name("BM_Index/Index")->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Index_PlainFTS)->Name("BM_Index/PlainFTS")->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Query_Index)->Name("BM_Query/Index")->Arg(kFullTextSmallVocabulary)->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Query_PlainFTS)->Name("BM_Query/PlainFTS")->Arg(kFullTextSmallVocabulary)->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Rounds of indexing: kFullTextIndexRounds of 10,000 documents each side.
+BENCHMARK(BM_Index)->Name("BM_Index")->Args({kFullTextLargeVocabulary, kFullTextIndexRounds})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Query)->Name("BM_Query")->Arg(kFullTextSmallVocabulary)->Arg(kFullTextLargeVocabulary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

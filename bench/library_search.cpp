@@ -1,20 +1,36 @@
 // The documentation search and indexing at library scale, in the app's own store and index.
 //
-// BM_LibrarySearch: 10,000 documents whose index rows all hold the word searched for. Each round
-// runs both sides one after the other, so that both meet the same load of the machine:
+// BM_LibrarySearch: 10,000 documents whose index rows all hold the word searched for. Each of 9
+// rounds runs the anchors and then the search, so that all meet the same load of the machine:
+// - what the search can't do with less (plain_ms): the FTS4 query on the same index file through
+//   the sqlite3 library, read to its end, plus one fetch of the same version rows from the store
+//   file by their ids;
+// - plain FTS4's first row (plain_first_ms): the same query on the same index file in a fresh
+//   statement, from its preparation to the first SQLITE_ROW of sqlite3_step;
 // - the documentation search (OVDocumentationFullTextSearch) to its finish report: the whole
 //   search (complete_ms) and the time until the first marked versions are in the main context
 //   (first_result_ms), both taken when they are reported; written_ms adds the main context's
-//   write of the marks to the file, which follows the search;
-// - what the search can't do with less (plain_ms): the FTS4 query on the same index file through
-//   the sqlite3 library, plus one fetch of the same version rows from the store file by their ids.
-// Each figure is the median of the rounds; ratio is complete_ms over plain_ms (within 2; the
-// rounds' lowest and highest as ratio_min and ratio_max), and first_result_ms stays under 100.
+//   write of the marks to the file, which follows the search.
+// Each figure is the median of the rounds. ratio is complete_ms over plain_ms (goal: within 2),
+// first_ratio is first_result_ms over plain_first_ms (goal: within 1.5), each the median of the
+// rounds' ratios with their lowest and highest as _min and _max.
 //
 // BM_LibraryIndexing/N: the documentation indexer over N downloaded HTML-zip documents (each a
 // copy of a small zip of three pages), from its start to its finish, into an index that already
-// holds the rows of the search above. per_document_ms (the median of the rounds) should stay
-// flat from 1,000 to 10,000: the time of 10,000 over the time of 1,000 close to 10.
+// holds the rows of the search above (indexing_ms). Its anchor, in the same round after it: plain
+// FTS4 writing the rows this round's indexing wrote (read back from the index file, untimed) into
+// a fresh file's table of the index's columns in one transaction, from the opening of the file to
+// the commit (plain_ms). ratio is the median of the rounds' indexing_ms over plain_ms (goal:
+// within 2); the indexer also opens, unzips and reads each document and marks it indexed in the
+// store, which the anchor doesn't, and these rows are short. per_document_ms should stay flat
+// from 1,000 to 10,000. 9 rounds each.
+//
+// One run of the whole program (RelWithDebInfo, pinned to two cores, load average 8.7 at the
+// start and 14.9 at the end): BM_LibrarySearch complete_ms 123.4 against plain_ms 157.8, ratio
+// 0.94 (0.70-2.01); first_result_ms 2.13 against plain_first_ms 1.16, first_ratio 1.89
+// (1.37-5.12), over its goal; written_ms 349. BM_LibraryIndexing/1000 indexing_ms 626 against
+// plain_ms 24.9, ratio 29.7; BM_LibraryIndexing/10000 indexing_ms 6044 against plain_ms 179,
+// ratio 34.7 (23.7-44.2), per_document_ms 0.63 and 0.60; far over its goal.
 #include "support/BenchAppHome.h"
 
 #include "documentation/search/OVDocumentationFullTextSearch.h"
@@ -209,6 +225,23 @@ qint64 libraryPlainRound(sqlite3 *index, sqlite3 *store)
     return values.size();
 }
 
+// The plain side's first row: the same FTS4 query on the same index file, in a fresh statement,
+// timed from its preparation to the first SQLITE_ROW of sqlite3_step (and the row's id read).
+double libraryPlainFirstRowMs(sqlite3 *index)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *match = nullptr;
+    sqlite3_prepare_v2(index, "SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", -1, &match, nullptr);
+    sqlite3_bind_text(match, 1, "\"holdover*\"", -1, SQLITE_STATIC);
+    QString first;
+    if (sqlite3_step(match) == SQLITE_ROW)
+        first = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(match, 0)));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    sqlite3_finalize(match);
+    return first.isEmpty() ? -1 : ms;
+}
+
 double libraryMedian(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -226,19 +259,23 @@ void BM_LibrarySearch(benchmark::State &state)
     const QStringList texts{QStringLiteral("holdover"), QStringLiteral("holdove"), QStringLiteral("HOLDOVER"),
                             QStringLiteral("Holdov"), QStringLiteral("holdo")};
     int round = 0;
-    QList<double> complete, first, written, plain, ratios;
+    QList<double> complete, first, written, plain, plainFirst, ratios, firstRatios;
     qint64 rows = 0;
+    bool noFirstRow = false;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         rows = libraryPlainRound(index, store);
         plain << double(timer.nsecsElapsed()) / 1e6;
+        plainFirst << libraryPlainFirstRowMs(index);
+        noFirstRow = noFirstRow || plainFirst.last() < 0;
         const LibrarySearchRound r = librarySearchRound(texts.at(round++ % texts.size()));
         state.SetIterationTime(r.completeMs / 1e3);
         complete << r.completeMs;
         first << r.firstMs;
         written << r.writtenMs;
         ratios << r.completeMs / plain.last();
+        firstRatios << r.firstMs / plainFirst.last();
     }
     sqlite3_close(index);
     sqlite3_close(store);
@@ -249,9 +286,16 @@ void BM_LibrarySearch(benchmark::State &state)
     state.counters["ratio"] = libraryMedian(ratios);
     state.counters["ratio_min"] = ratios.isEmpty() ? 0 : *std::min_element(ratios.cbegin(), ratios.cend());
     state.counters["ratio_max"] = ratios.isEmpty() ? 0 : *std::max_element(ratios.cbegin(), ratios.cend());
+    state.counters["plain_first_ms"] = libraryMedian(plainFirst);
+    state.counters["first_ratio"] = libraryMedian(firstRatios);
+    state.counters["first_ratio_min"] = firstRatios.isEmpty() ? 0 : *std::min_element(firstRatios.cbegin(), firstRatios.cend());
+    state.counters["first_ratio_max"] = firstRatios.isEmpty() ? 0 : *std::max_element(firstRatios.cbegin(), firstRatios.cend());
+    state.counters["rounds"] = double(ratios.size());
     state.counters["hits"] = double(data.ids.size());
     if (rows != data.ids.size())
         state.SkipWithError("the plain side read other rows");
+    else if (noFirstRow)
+        state.SkipWithError("the plain query gave no first row");
 }
 BENCHMARK(BM_LibrarySearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
@@ -277,6 +321,53 @@ QString libraryHtmlZip()
     return path;
 }
 
+// The rows of the ids in the index file: id, type, metadata and content.
+QList<QList<QByteArray>> libraryIndexRows(const QString &indexPath, const QStringList &ids)
+{
+    sqlite3 *index = nullptr;
+    sqlite3_open_v2(indexPath.toUtf8().constData(), &index, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray list = QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact);
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(index, "SELECT indexId, indexType, metadata, content FROM orvantaIndex WHERE indexId IN (SELECT value FROM json_each(?1))",
+                       -1, &select, nullptr);
+    sqlite3_bind_text(select, 1, list.constData(), int(list.size()), SQLITE_TRANSIENT);
+    QList<QList<QByteArray>> rows;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        QList<QByteArray> row;
+        for (int c = 0; c < 4; ++c)
+            row << QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(select, c)), sqlite3_column_bytes(select, c));
+        rows << row;
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(index);
+    return rows;
+}
+
+// Plain FTS4 writing the rows into a fresh file's table of the index's columns in one transaction,
+// from the opening of the file to the commit; the time in milliseconds.
+double libraryPlainIndexingMs(const QList<QList<QByteArray>> &rows)
+{
+    QTemporaryDir dir;
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *db = nullptr;
+    sqlite3_open(dir.filePath(QStringLiteral("plain.sqlite")).toUtf8().constData(), &db);
+    sqlite3_exec(db, "CREATE VIRTUAL TABLE plain USING fts4(indexId, indexType, metadata, content); BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO plain (indexId, indexType, metadata, content) VALUES(?, ?, ?, ?)", -1, &insert, nullptr);
+    for (const QList<QByteArray> &row : rows) {
+        for (int c = 0; c < 4; ++c)
+            sqlite3_bind_text(insert, c + 1, row.at(c).constData(), int(row.at(c).size()), SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    sqlite3_close(db);
+    return ms;
+}
+
 void BM_LibraryIndexing(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -292,7 +383,7 @@ void BM_LibraryIndexing(benchmark::State &state)
     };
     // The index of the search: indexing writes into a library that is there already.
     librarySearchData();
-    QList<double> perDocument;
+    QList<double> perDocument, indexing, plain, ratios;
     for (auto _ : state) {
         const QString zip = libraryHtmlZip();
         libraryAddDocuments(count, prefix, true);
@@ -312,8 +403,17 @@ void BM_LibraryIndexing(benchmark::State &state)
         const qint64 elapsed = timer.nsecsElapsed();
         state.SetIterationTime(double(elapsed) / 1e9);
         perDocument << double(elapsed) / 1e6 / double(count);
+        indexing << double(elapsed) / 1e6;
         libraryWaitForSaves();
         state.counters["rows_written"] = double(OVIndexManager::sharedIndexManager()->indexEntriesCount() - before);
+        // The anchor, in the same round: plain FTS4 writing the rows this round's indexing wrote.
+        QStringList ids;
+        for (Document *document : ofThisRound())
+            ids << document->lastVersion()->ovUIID();
+        const QList<QList<QByteArray>> rows = libraryIndexRows(OVIndexManager::sharedIndexManager()->indexDatabase()->path(), ids);
+        state.counters["plain_rows"] = double(rows.size());
+        plain << libraryPlainIndexingMs(rows);
+        ratios << indexing.last() / plain.last();
         // This round's documents and rows out of the way of the next round.
         for (Document *document : ofThisRound()) {
             OVIndexManager::sharedIndexManager()->removeIndexEntryForObjectID(document->lastVersion()->ovUIID());
@@ -324,8 +424,13 @@ void BM_LibraryIndexing(benchmark::State &state)
     }
     state.counters["documents"] = count;
     state.counters["per_document_ms"] = libraryMedian(perDocument);
+    state.counters["indexing_ms"] = libraryMedian(indexing);
+    state.counters["plain_ms"] = libraryMedian(plain);
+    state.counters["ratio"] = libraryMedian(ratios);
+    state.counters["ratio_min"] = ratios.isEmpty() ? 0 : *std::min_element(ratios.cbegin(), ratios.cend());
+    state.counters["ratio_max"] = ratios.isEmpty() ? 0 : *std::max_element(ratios.cbegin(), ratios.cend());
+    state.counters["rounds"] = double(ratios.size());
 }
-// The short run three times, so that a moment of load on the machine doesn't make its figure.
-BENCHMARK(BM_LibraryIndexing)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LibraryIndexing)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LibraryIndexing)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_LibraryIndexing)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 } // namespace

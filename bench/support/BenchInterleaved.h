@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The app's side of a figure and its anchor in the same run, a round of each in turn, so that a
@@ -150,3 +151,31 @@ inline void benchPrintChildFigures(const QByteArray &tag, const QList<double> &f
     std::fprintf(stdout, "%s\n", line.constData());
     std::fflush(stdout);
 }
+
+// The same for a benchmark whose rounds carry more than its two sides (other figures of the
+// round are kept by the caller): each round runs the benchmark's side and then the anchor, and
+// each side returns its time in milliseconds.
+struct BenchInterleaved
+{
+    std::vector<double> sideMs, anchorMs, ratios;
+
+    void round(const std::function<double()> &side, const std::function<double()> &anchor)
+    {
+        sideMs.push_back(side());
+        anchorMs.push_back(anchor());
+        ratios.push_back(anchorMs.back() > 0 ? sideMs.back() / anchorMs.back() : 0);
+    }
+
+    // The medians of the rounds as <side>_ms, <anchor>_ms and <ratio> (with the rounds' lowest and
+    // highest as <ratio>_min and <ratio>_max), and the number of rounds.
+    void report(benchmark::State &state, const std::string &side, const std::string &anchor,
+                const std::string &ratio = "ratio") const
+    {
+        state.counters[side + "_ms"] = benchMedian(sideMs);
+        state.counters[anchor + "_ms"] = benchMedian(anchorMs);
+        state.counters[ratio] = benchMedian(ratios);
+        state.counters[ratio + "_min"] = ratios.empty() ? 0 : *std::min_element(ratios.cbegin(), ratios.cend());
+        state.counters[ratio + "_max"] = ratios.empty() ? 0 : *std::max_element(ratios.cbegin(), ratios.cend());
+        state.counters["rounds"] = double(ratios.size());
+    }
+};

@@ -11,8 +11,14 @@
 // are compressed already. The baseline line is a child of this program that starts and packs
 // nothing, so the packing's own share of the peak shows.
 //
-// One run (RelWithDebInfo, cores 7-8, load average about 10 on 15 cores):
-//   (figures below)
+// Counters: ours_ms and zip_ms, time_ratio (ours / zip), ours_peak_MiB and zip_peak_MiB,
+// peak_diff_MiB (ours - zip) and over_baseline_MiB (ours - the baseline child's peak).
+//
+// One run (RelWithDebInfo, cores 7-8, load average 8.4-9 on 15 cores; medians of 9 rounds):
+//   baseline child                    25.6 MiB peak, 25 ms
+//   200 MB of 1 MB documents          4260 ms against 4714 ms (0.90), 53.8 MiB against 2.2 (28.2 over baseline)
+//   400 MB of 1 MB documents          7247 ms against 8121 ms (0.89), 54.1 MiB against 2.2 (28.5 over baseline)
+//   200 MB with a 24 MB document      3385 ms against 3983 ms (0.85), 54.0 MiB against 2.2 (28.4 over baseline)
 #include "briefings/model/BriefingPackage.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchMedian.h"

@@ -213,7 +213,10 @@ private:
         QByteArray md5; // of a deflated file, made when it was read
     };
     // Deflated bytes held in memory for the whole folder, at most; the rest go to the spill file.
-    static constexpr qint64 deflatedInMemoryBudget = 8 * 1024 * 1024;
+    // They stay held while the archive is written, when its readers' digests queue bytes of their
+    // own, so the budget is a couple of files' worth (the spill costs a write and a read of the
+    // page cache).
+    static constexpr qint64 deflatedInMemoryBudget = 2 * 1024 * 1024;
     // Deflates one file as it is read (its CRC-32 and, when asked, its MD5 on the way).
     static bool deflateFile(File &file, QFile &in, QByteArray &buffer, OVZipFolderSpill &spill, int spillIndex,
                             std::atomic<qint64> &inMemory, QString *why);

@@ -48,8 +48,11 @@ void userInfoSetTextColor(QWidget *widget, const QColor &color)
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
     widget->setProperty("ovTintColor", color);
-    // A theme's style sheet on the label would win over the palette.
-    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    // A theme's style sheet on the label would win over the palette. The same sheet is not set
+    // again: each set polishes the widget anew, and a refresh sets most colours it already has.
+    const QString sheet = QStringLiteral("color: %1; background: transparent;").arg(color.name());
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
 
 }

@@ -51,19 +51,27 @@ TEST(CryptoDigestTest, PiecesWholeAndFilesGiveTheStandardDigests)
     EXPECT_TRUE(OVCrypto::md5OfFile(folder.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
-// More than the background digest queues: the caller waits for room, the digest stays whole; one
-// dropped with pieces still queued ends without a result.
+// More than the background digest queues: the caller waits for room, the digest stays whole (also
+// through a queue of an odd size, smaller than the pieces, that they wrap round at other places
+// each time); one dropped with pieces still queued ends without a result.
 TEST(CryptoDigestTest, ABackgroundDigestTakesMoreThanItQueuesAndCanBeDroppedMidWay)
 {
     QByteArray piece(3 * 1024 * 1024, Qt::Uninitialized);
     OVCryptoDigest digest(OVCryptoDigest::Md5);
+    OVCryptoDigest shorterDigest(OVCryptoDigest::Md5);
     OVBackgroundDigest background(OVCryptoDigest::Md5);
+    OVBackgroundDigest small(OVCryptoDigest::Md5, 5003);
     for (int i = 0; i < 12; ++i) {
         piece.fill(char('a' + i));
+        piece[i * 4099] = char(i);
+        const QByteArrayView shorter = QByteArrayView(piece).first(piece.size() - i * 777);
         digest.addData(piece);
         background.addData(piece);
+        shorterDigest.addData(shorter);
+        small.addData(shorter);
     }
     EXPECT_EQ(background.result(), digest.result());
+    EXPECT_EQ(small.result(), shorterDigest.result());
     {
         OVBackgroundDigest dropped(OVCryptoDigest::Sha256);
         for (int i = 0; i < 4; ++i)

@@ -6,10 +6,13 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <condition_variable>
-#include <deque>
+#include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -101,7 +104,7 @@ std::optional<QByteArray> OVCryptoDigest::ofFile(Algorithm algorithm, const QStr
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     OVCryptoDigest digest(algorithm);
-    QByteArray block(1 << 20, Qt::Uninitialized);
+    QByteArray block(256 * 1024, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
         const qint64 n = file.read(block.data(), block.size());
@@ -120,42 +123,59 @@ std::optional<QByteArray> OVCryptoDigest::ofFile(Algorithm algorithm, const QStr
     return result;
 }
 
+// The queue is a ring of pages of its own, taken from the system when the digest starts and given
+// back whole when it ends: the pieces wait in it without an allocation each, and what they used
+// never stays behind with the allocator. One thread adds (a digest takes its pieces in order); the
+// worker digests what waits a part at a time, so that room comes free as it goes.
 struct OVBackgroundDigest::State
 {
-    static constexpr qsizetype maximumQueuedBytes = 8 * 1024 * 1024;
-
-    explicit State(OVCryptoDigest::Algorithm algorithm) : digest(algorithm) {}
+    State(OVCryptoDigest::Algorithm algorithm, qsizetype queueBytes)
+        : digest(algorithm), capacity(std::max<qsizetype>(queueBytes, 4096))
+    {
+        void *pages = ::mmap(nullptr, size_t(capacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ring = pages == MAP_FAILED ? nullptr : static_cast<char *>(pages);
+        failed = ring == nullptr;
+    }
+    ~State()
+    {
+        if (ring)
+            ::munmap(ring, size_t(capacity));
+    }
 
     OVCryptoDigest digest;
+    const qsizetype capacity;
+    char *ring = nullptr;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<QByteArray> pieces;
-    qsizetype queuedBytes = 0;
-    bool busy = false; // a piece taken off the queue is being digested
+    qsizetype start = 0;  // of the bytes waiting
+    qsizetype waiting = 0;
+    bool busy = false;    // bytes taken from the ring are being digested
     bool stopping = false;
+    bool failed = false;  // no ring: the digest gives no result
     std::thread worker;
 
     void run()
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            changed.wait(lock, [this] { return stopping || !pieces.empty(); });
-            if (pieces.empty())
+            changed.wait(lock, [this] { return stopping || waiting > 0; });
+            if (stopping)
                 return;
-            QByteArray piece = std::move(pieces.front());
-            pieces.pop_front();
+            const qsizetype length = std::min({waiting, capacity - start, std::max<qsizetype>(capacity / 4, 4096)});
             busy = true;
             lock.unlock();
-            digest.addData(piece);
+            digest.addData(QByteArrayView(ring + start, length));
             lock.lock();
             busy = false;
-            queuedBytes -= piece.size();
+            start = (start + length) % capacity;
+            waiting -= length;
             changed.notify_all();
         }
     }
 };
 
-OVBackgroundDigest::OVBackgroundDigest(OVCryptoDigest::Algorithm algorithm) : d(std::make_unique<State>(algorithm))
+OVBackgroundDigest::OVBackgroundDigest(OVCryptoDigest::Algorithm algorithm, qsizetype queueBytes)
+    : d(std::make_unique<State>(algorithm, queueBytes))
 {
     d->worker = std::thread([state = d.get()] { state->run(); });
 }
@@ -165,7 +185,6 @@ OVBackgroundDigest::~OVBackgroundDigest()
     {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->stopping = true;
-        d->pieces.clear();
     }
     d->changed.notify_all();
     d->worker.join();
@@ -173,20 +192,33 @@ OVBackgroundDigest::~OVBackgroundDigest()
 
 void OVBackgroundDigest::addData(QByteArrayView data)
 {
-    if (data.isEmpty())
+    if (d->failed)
         return;
-    QByteArray piece(data.data(), data.size());
-    std::unique_lock<std::mutex> lock(d->mutex);
-    d->changed.wait(lock, [this] { return d->queuedBytes < State::maximumQueuedBytes; });
-    d->queuedBytes += piece.size();
-    d->pieces.push_back(std::move(piece));
-    d->changed.notify_all();
+    while (!data.isEmpty()) {
+        qsizetype end = 0, length = 0;
+        {
+            std::unique_lock<std::mutex> lock(d->mutex);
+            d->changed.wait(lock, [this] { return d->waiting < d->capacity; });
+            end = (d->start + d->waiting) % d->capacity;
+            length = std::min({data.size(), d->capacity - d->waiting, d->capacity - end});
+        }
+        // The room past the waiting bytes is the caller's alone until it is counted in.
+        std::memcpy(d->ring + end, data.data(), size_t(length));
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            d->waiting += length;
+        }
+        d->changed.notify_all();
+        data = data.sliced(length);
+    }
 }
 
 QByteArray OVBackgroundDigest::result()
 {
     std::unique_lock<std::mutex> lock(d->mutex);
-    d->changed.wait(lock, [this] { return d->pieces.empty() && !d->busy; });
+    d->changed.wait(lock, [this] { return d->waiting == 0 && !d->busy; });
+    if (d->failed)
+        return {};
     return d->digest.result();
 }
 

@@ -39,12 +39,14 @@ private:
 };
 
 // A digest made on a thread of its own while the caller goes on reading or writing: each piece
-// is copied and queued (at most a few MiB wait, further pieces block until the thread catches
-// up), so the digest costs the caller little more than the copy.
+// is copied into a queue of queueBytes (further pieces wait until the thread catches up), so the
+// digest costs the caller little more than the copy and never more memory than its queue. One
+// thread adds the pieces.
 class OVBackgroundDigest
 {
 public:
-    explicit OVBackgroundDigest(OVCryptoDigest::Algorithm algorithm);
+    static constexpr qsizetype defaultQueueBytes = 256 * 1024;
+    explicit OVBackgroundDigest(OVCryptoDigest::Algorithm algorithm, qsizetype queueBytes = defaultQueueBytes);
     ~OVBackgroundDigest();
     OVBackgroundDigest(const OVBackgroundDigest &) = delete;
     OVBackgroundDigest &operator=(const OVBackgroundDigest &) = delete;

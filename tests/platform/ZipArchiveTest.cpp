@@ -521,6 +521,7 @@ TEST_F(ZipArchiveTest, AFolderLaidOutBeforeItIsWrittenIsWrittenAsMeasuredAndRefu
     EXPECT_EQ(md5s.value("eff.xml"), OVCrypto::md5(FixtureBuilders::readFile(path("eff/eff.xml"))));
     EXPECT_EQ(md5s.value("empty"), OVCrypto::md5(QByteArray()));
     EXPECT_FALSE(md5s.contains("Attachments/a.txt"));
+    EXPECT_EQ(plan->md5s(), md5s); // known from the layout, before any writing
 
     FixtureBuilders::writeFile(path("out/eff.dat"), written);
     const auto entries = OVZipArchive::entriesOfZipFile(path("out/eff.dat"));

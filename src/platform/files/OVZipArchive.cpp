@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -407,38 +408,6 @@ bool ovZipHasCompressedMagic(const QByteArray &head)
 }
 
 } // namespace
-
-bool OVZipArchive::isWorthDeflating(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true; // libzip reports the unreadable file when it packs it
-    constexpr qint64 window = 64 * 1024;
-    const qint64 size = file.size();
-    QByteArray sample = file.read(window);
-    if (ovZipHasCompressedMagic(sample))
-        return false;
-    // Windows from the middle and the end as well: a file may start with a text header and go on
-    // with compressed or random data (or the other way round).
-    if (size > 3 * window) {
-        for (const qint64 at : {size / 2 - window / 2, size - window}) {
-            if (!file.seek(at))
-                break;
-            sample += file.read(window);
-        }
-    }
-    if (sample.size() < 512)
-        return true; // too little to judge; libzip stores what deflate would grow
-    uLongf packed = compressBound(uLong(sample.size()));
-    QByteArray out(qsizetype(packed), Qt::Uninitialized);
-    // The fastest level judges well enough: data it cannot shrink the usual level hardly does.
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &packed, reinterpret_cast<const Bytef *>(sample.constData()),
-                  uLong(sample.size()), 1)
-        != Z_OK)
-        return true;
-    // Less than 2 % saved does not pay for deflating here and inflating on every reader.
-    return qint64(packed) * 100 < qint64(sample.size()) * 98;
-}
 
 namespace {
 
@@ -931,9 +900,46 @@ private:
     QTemporaryFile m_file;
 };
 
+// Pages of memory of its own, taken from the system and given back whole when it goes: the
+// buffers packing reads and deflates through, so that what a thread used there never stays
+// behind with the allocator (which keeps freed memory for its thread) once the thread is done.
+class ZipPageBuffer
+{
+public:
+    explicit ZipPageBuffer(qsizetype size) : m_size(size)
+    {
+        void *pages = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages != MAP_FAILED) {
+            m_data = static_cast<char *>(pages);
+        } else {
+            m_heap = std::make_unique<char[]>(size_t(size));
+            m_data = m_heap.get();
+        }
+    }
+    ~ZipPageBuffer()
+    {
+        if (!m_heap)
+            ::munmap(m_data, size_t(m_size));
+    }
+    ZipPageBuffer(const ZipPageBuffer &) = delete;
+    ZipPageBuffer &operator=(const ZipPageBuffer &) = delete;
+    char *data() const { return m_data; }
+    qsizetype size() const { return m_size; }
+
+private:
+    qsizetype m_size = 0;
+    char *m_data = nullptr;
+    std::unique_ptr<char[]> m_heap; // where the system gave no pages
+};
+
+// Packing reads files through buffers of this size: large enough that a read costs little beside
+// what is done with its bytes, small enough that a few threads' worth stay small (and room for the
+// samples isWorthDeflating judges).
+constexpr qsizetype zipReadBlock = 192 * 1024;
+
 // Copies exactly size bytes of a file through write, checking that it is still the file that was
 // measured: the same length and, when crc is given, the same CRC-32.
-bool zipCopyCheckedFile(const QString &path, qint64 size, std::optional<quint32> crc, QByteArray &buffer,
+bool zipCopyCheckedFile(const QString &path, qint64 size, std::optional<quint32> crc, const ZipPageBuffer &buffer,
                         const std::function<bool(QByteArrayView)> &write, bool *writeFailed, OVError *error)
 {
     *writeFailed = false;
@@ -947,7 +953,7 @@ bool zipCopyCheckedFile(const QString &path, qint64 size, std::optional<quint32>
         const qint64 n = in.read(buffer.data(), std::min<qint64>(left, buffer.size()));
         if (n <= 0)
             break;
-        const QByteArrayView piece(buffer.constData(), n);
+        const QByteArrayView piece(buffer.data(), n);
         if (crc)
             read = OVZipArchive::crc32(read, piece);
         if (!write(piece)) {
@@ -978,7 +984,7 @@ bool OVZipArchive::zipFilesInOnePass(const QList<OnePassFile> &files, const QStr
     };
     QList<Prepared> prepared;
     QSet<QString> names;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    const ZipPageBuffer buffer(zipReadBlock);
     for (const OnePassFile &file : files) {
         const QFileInfo info(file.path);
         if (!info.isFile())
@@ -1013,7 +1019,7 @@ bool OVZipArchive::zipFilesInOnePass(const QList<OnePassFile> &files, const QStr
                                                       QStringLiteral("\"%1\" cannot be read: %2").arg(file.path, in.errorString())));
             qint64 n;
             while ((n = in.read(buffer.data(), buffer.size())) > 0)
-                entry.crc = crc32(entry.crc, QByteArrayView(buffer.constData(), n));
+                entry.crc = crc32(entry.crc, QByteArrayView(buffer.data(), n));
             if (n < 0)
                 return OVError::fail(error, packError(ErrorInvalidSource,
                                                       QStringLiteral("\"%1\" cannot be read: %2").arg(file.path, in.errorString())));
@@ -1089,22 +1095,133 @@ struct OVZipFolderSpill
     }
 };
 
-bool OVZipFolderPlan::deflateFile(File &file, QFile &in, QByteArray &buffer, OVZipFolderSpill &spill, int spillIndex,
+namespace {
+
+// zlib's memory from pages of the system as well (with the length in front, for the return).
+voidpf zipPagesAlloc(voidpf, uInt items, uInt size)
+{
+    const size_t length = size_t(items) * size + 16;
+    void *pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        return Z_NULL;
+    *static_cast<size_t *>(pages) = length;
+    return static_cast<char *>(pages) + 16;
+}
+
+void zipPagesFree(voidpf, voidpf address)
+{
+    char *pages = static_cast<char *>(address) - 16;
+    ::munmap(pages, *reinterpret_cast<size_t *>(pages));
+}
+
+// A raw deflate stream kept for many inputs: started again for each, at the level it is given,
+// as a new stream would start.
+struct ZipDeflater
+{
+    z_stream stream{};
+    bool ready = false;
+    ZipDeflater()
+    {
+        stream.zalloc = zipPagesAlloc;
+        stream.zfree = zipPagesFree;
+        ready = deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~ZipDeflater()
+    {
+        if (ready)
+            deflateEnd(&stream);
+    }
+    ZipDeflater(const ZipDeflater &) = delete;
+    ZipDeflater &operator=(const ZipDeflater &) = delete;
+    bool start(int level)
+    {
+        return ready && deflateReset(&stream) == Z_OK && deflateParams(&stream, level, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+};
+
+constexpr qint64 zipSampleWindow = 64 * 1024;
+constexpr qsizetype zipSampleRoom = 3 * zipSampleWindow;
+static_assert(zipReadBlock >= zipSampleRoom, "a thread's read buffer holds the samples");
+
+// What isWorthDeflating judges, from an open file at its start: its samples read into room (of
+// zipSampleRoom bytes) and deflated at the fastest level through the stream, a piece of out at a
+// time, for their length in zlib's own format (the raw bytes, a two-byte header and a four-byte
+// check: what compress2 makes of them).
+bool zipSamplesWorthDeflating(QFile &file, char *room, ZipDeflater &deflater, char *out, qsizetype outRoom)
+{
+    const qint64 size = file.size();
+    qsizetype length = std::max<qint64>(0, file.read(room, zipSampleWindow));
+    if (ovZipHasCompressedMagic(QByteArray::fromRawData(room, length)))
+        return false;
+    // Windows from the middle and the end as well: a file may start with a text header and go on
+    // with compressed or random data (or the other way round).
+    if (size > 3 * zipSampleWindow) {
+        for (const qint64 at : {size / 2 - zipSampleWindow / 2, size - zipSampleWindow}) {
+            if (!file.seek(at))
+                break;
+            length += std::max<qint64>(0, file.read(room + length, zipSampleWindow));
+        }
+    }
+    if (length < 512)
+        return true; // too little to judge; libzip stores what deflate would grow
+    // The fastest level judges well enough: data it cannot shrink the usual level hardly does.
+    if (!deflater.start(1))
+        return true;
+    z_stream &stream = deflater.stream;
+    stream.next_in = reinterpret_cast<Bytef *>(room);
+    stream.avail_in = uInt(length);
+    int rc;
+    do {
+        stream.next_out = reinterpret_cast<Bytef *>(out);
+        stream.avail_out = uInt(outRoom);
+        rc = ::deflate(&stream, Z_FINISH);
+    } while (rc == Z_OK);
+    if (rc != Z_STREAM_END)
+        return true;
+    const qint64 packed = qint64(stream.total_out) + 2 + 4;
+    // Less than 2 % saved does not pay for deflating here and inflating on every reader.
+    return packed * 100 < qint64(length) * 98;
+}
+
+} // namespace
+
+bool OVZipArchive::isWorthDeflating(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // libzip reports the unreadable file when it packs it
+    QByteArray room(zipSampleRoom, Qt::Uninitialized);
+    QByteArray out(64 * 1024, Qt::Uninitialized);
+    ZipDeflater deflater;
+    return zipSamplesWorthDeflating(file, room.data(), deflater, out.data(), out.size());
+}
+
+// What one thread that lays a folder out reads, deflates and holds through, kept for all its
+// files (with the deflate stream's own half of it): about 600 KiB, taken once and given back
+// whole when the thread is done.
+struct OVZipFolderPlan::Scratch
+{
+    ZipPageBuffer read{zipReadBlock};
+    ZipPageBuffer out{64 * 1024};
+    ZipPageBuffer held{heldPiece};
+    ZipDeflater deflater;
+};
+
+bool OVZipFolderPlan::deflateFile(File &file, QFile &in, Scratch &scratch, OVZipFolderSpill &spill, int spillIndex,
                                   std::atomic<qint64> &inMemory, QString *why)
 {
-    // A file's first megabyte of deflated bytes is held in memory; past it, or past the folder's
-    // budget at the end, they go to the thread's spill file.
-    constexpr qsizetype heldPiece = 1 << 20;
-    z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    // A file's first deflated bytes are held in memory while the folder's budget has room; past
+    // the piece held, or past the budget at the end, they go to the thread's spill file.
+    if (!scratch.deflater.start(6)) {
         *why = QStringLiteral("it cannot be deflated");
         return false;
     }
-    const auto endStream = qScopeGuard([&stream] { deflateEnd(&stream); });
+    z_stream &stream = scratch.deflater.stream;
     std::optional<OVCryptoDigest> md5;
     if (file.wantsMd5)
         md5.emplace(OVCryptoDigest::Md5);
-    QByteArray held;
+    const bool mayHold = inMemory.load() < deflatedInMemoryBudget;
+    qsizetype held = 0;
     QTemporaryFile *spillFile = nullptr;
     qint64 spillStart = -1;
     quint32 deflatedCrc = 0;
@@ -1120,37 +1237,37 @@ bool OVZipFolderPlan::deflateFile(File &file, QFile &in, QByteArray &buffer, OVZ
     };
     const auto emitBytes = [&](QByteArrayView bytes) {
         deflatedCrc = OVZipArchive::crc32(deflatedCrc, bytes);
-        if (!spillFile && held.size() + bytes.size() <= heldPiece) {
-            held.append(bytes);
+        if (!spillFile && mayHold && held + bytes.size() <= scratch.held.size()) {
+            std::memcpy(scratch.held.data() + held, bytes.data(), size_t(bytes.size()));
+            held += bytes.size();
             return;
         }
-        if (!spillFile && !toSpill(held))
+        if (!spillFile && !toSpill(QByteArrayView(scratch.held.data(), held)))
             spillFailed = true;
-        held.clear();
+        held = 0;
         if (!spillFailed && !toSpill(bytes))
             spillFailed = true;
     };
-    QByteArray out(256 * 1024, Qt::Uninitialized);
     const auto run = [&](int flush) {
         int rc;
         do {
-            stream.next_out = reinterpret_cast<Bytef *>(out.data());
-            stream.avail_out = uInt(out.size());
+            stream.next_out = reinterpret_cast<Bytef *>(scratch.out.data());
+            stream.avail_out = uInt(scratch.out.size());
             rc = ::deflate(&stream, flush);
-            emitBytes(QByteArrayView(out.constData(), out.size() - qsizetype(stream.avail_out)));
+            emitBytes(QByteArrayView(scratch.out.data(), scratch.out.size() - qsizetype(stream.avail_out)));
         } while (stream.avail_out == 0 && rc == Z_OK);
         return rc;
     };
     quint32 crc = 0;
     qint64 total = 0;
     qint64 n;
-    while ((n = in.read(buffer.data(), buffer.size())) > 0) {
-        const QByteArrayView piece(buffer.constData(), n);
+    while ((n = in.read(scratch.read.data(), scratch.read.size())) > 0) {
+        const QByteArrayView piece(scratch.read.data(), n);
         crc = OVZipArchive::crc32(crc, piece);
         if (md5)
             md5->addData(piece);
         total += n;
-        stream.next_in = reinterpret_cast<Bytef *>(buffer.data());
+        stream.next_in = reinterpret_cast<Bytef *>(scratch.read.data());
         stream.avail_in = uInt(n);
         if (run(Z_NO_FLUSH) == Z_STREAM_ERROR || spillFailed)
             break;
@@ -1176,13 +1293,13 @@ bool OVZipFolderPlan::deflateFile(File &file, QFile &in, QByteArray &buffer, OVZ
         return true;
     }
     file.deflatedCrc = deflatedCrc;
-    if (!spillFile && inMemory.fetch_add(held.size()) + held.size() <= deflatedInMemoryBudget) {
-        file.deflated = std::move(held);
+    if (!spillFile && inMemory.fetch_add(held) + held <= deflatedInMemoryBudget) {
+        file.deflated = QByteArray(scratch.held.data(), held);
         return true;
     }
     if (!spillFile) {
-        inMemory -= held.size();
-        if (!toSpill(held)) {
+        inMemory -= held;
+        if (!toSpill(QByteArrayView(scratch.held.data(), held))) {
             *why = QStringLiteral("its packed bytes cannot be kept");
             return false;
         }
@@ -1237,15 +1354,15 @@ std::optional<OVZipFolderPlan> OVZipFolderPlan::make(const QString &folder, cons
         plan.m_files.append(file);
     }
 
-    // Each file read once, a few at a time, for its CRC-32; those worth deflating are deflated
-    // as they are read (and digested on the way).
+    // Each file read once, a few at a time, for its CRC-32 (and, when asked, its MD5); those
+    // worth deflating are deflated as they are read.
     std::atomic<qsizetype> next{0};
     std::atomic<int> spillIndexes{0};
     std::atomic<qint64> inMemory{0};
     std::mutex failureMutex;
     std::optional<OVError> failure;
     const auto work = [&] {
-        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        Scratch scratch;
         const int spillIndex = spillIndexes++;
         for (qsizetype i = next++; i < plan.m_files.size() && !failure; i = next++) {
             File &file = plan.m_files[i];
@@ -1261,20 +1378,34 @@ std::optional<OVZipFolderPlan> OVZipFolderPlan::make(const QString &folder, cons
                 cannotRead(in.errorString());
                 continue;
             }
-            if (file.size > 0 && OVZipArchive::isWorthDeflating(file.path)) {
+            const bool deflate = file.size > 0
+                && zipSamplesWorthDeflating(in, scratch.read.data(), scratch.deflater, scratch.out.data(), scratch.out.size());
+            if (!in.seek(0)) {
+                cannotRead(in.errorString());
+                continue;
+            }
+            if (deflate) {
                 QString why;
-                if (!deflateFile(file, in, buffer, *plan.m_spill, spillIndex, inMemory, &why))
+                if (!deflateFile(file, in, scratch, *plan.m_spill, spillIndex, inMemory, &why))
                     cannotRead(why);
                 continue;
             }
+            std::optional<OVCryptoDigest> md5;
+            if (file.wantsMd5)
+                md5.emplace(OVCryptoDigest::Md5);
             qint64 total = 0;
             qint64 n;
-            while ((n = in.read(buffer.data(), buffer.size())) > 0) {
-                file.crc = OVZipArchive::crc32(file.crc, QByteArrayView(buffer.constData(), n));
+            while ((n = in.read(scratch.read.data(), scratch.read.size())) > 0) {
+                const QByteArrayView piece(scratch.read.data(), n);
+                file.crc = OVZipArchive::crc32(file.crc, piece);
+                if (md5)
+                    md5->addData(piece);
                 total += n;
             }
             if (n < 0 || total != file.size)
                 cannotRead(n < 0 ? in.errorString() : QStringLiteral("it changed while it was packed"));
+            else if (md5)
+                file.md5 = md5->result();
         }
     };
     const qsizetype helpers = std::min<qsizetype>(plan.m_files.size(), 4) - 1;
@@ -1296,6 +1427,16 @@ std::optional<OVZipFolderPlan> OVZipFolderPlan::make(const QString &folder, cons
     return plan;
 }
 
+QHash<QString, QByteArray> OVZipFolderPlan::md5s() const
+{
+    QHash<QString, QByteArray> md5s;
+    for (const File &file : m_files) {
+        if (file.wantsMd5)
+            md5s.insert(file.name, file.md5);
+    }
+    return md5s;
+}
+
 bool OVZipFolderPlan::writeWith(OVZipRecordWriter &writer, bool measuring, OVError *error, QHash<QString, QByteArray> *md5s) const
 {
     const auto cannotWrite = [&] {
@@ -1303,9 +1444,9 @@ bool OVZipFolderPlan::writeWith(OVZipRecordWriter &writer, bool measuring, OVErr
                                         ? packError(OVZipArchive::ErrorInvalidSource, QStringLiteral("The files are too large to be stored together."))
                                         : packError(OVZipArchive::ErrorCannotWrite, QStringLiteral("The archive could not be written.")));
     };
-    QByteArray buffer;
+    std::optional<ZipPageBuffer> buffer;
     if (!measuring)
-        buffer.resize(1 << 20);
+        buffer.emplace(zipReadBlock);
     for (const File &file : m_files) {
         const bool spilled = file.spillOffset >= 0;
         const bool deflated = file.deflated || spilled;
@@ -1313,11 +1454,10 @@ bool OVZipFolderPlan::writeWith(OVZipRecordWriter &writer, bool measuring, OVErr
         if (!writer.beginEntry(file.name, file.crc, file.size, body, deflated ? file.deflatedCrc : file.crc, deflated,
                                file.modified, file.mode))
             return cannotWrite();
-        if (body == 0) {
-            if (md5s && file.wantsMd5)
-                md5s->insert(file.name, file.md5.isEmpty() ? OVCrypto::md5(QByteArray()) : file.md5);
+        if (md5s && file.wantsMd5)
+            md5s->insert(file.name, file.md5);
+        if (body == 0)
             continue;
-        }
         if (measuring) {
             writer.skipBody();
         } else if (spilled) {
@@ -1325,32 +1465,21 @@ bool OVZipFolderPlan::writeWith(OVZipRecordWriter &writer, bool measuring, OVErr
             if (!spill || !spill->seek(file.spillOffset))
                 return cannotWrite();
             for (qint64 left = file.spillSize; left > 0;) {
-                const qint64 n = spill->read(buffer.data(), std::min<qint64>(left, buffer.size()));
-                if (n <= 0 || !writer.writeBody(QByteArrayView(buffer.constData(), n)))
+                const qint64 n = spill->read(buffer->data(), std::min<qint64>(left, buffer->size()));
+                if (n <= 0 || !writer.writeBody(QByteArrayView(buffer->data(), n)))
                     return cannotWrite();
                 left -= n;
             }
-            if (md5s && file.wantsMd5)
-                md5s->insert(file.name, file.md5);
         } else if (file.deflated) {
             if (!writer.writeBody(*file.deflated))
                 return cannotWrite();
-            if (md5s && file.wantsMd5)
-                md5s->insert(file.name, file.md5);
         } else {
-            // A large file's MD5 on a thread of its own while it is copied.
-            std::optional<OVBackgroundDigest> digest;
-            if (md5s && file.wantsMd5)
-                digest.emplace(OVCryptoDigest::Md5);
+            // Read again as it is stored, and checked to be what was read for the layout and
+            // its digest.
             bool writeFailed = false;
-            if (!zipCopyCheckedFile(file.path, file.size, file.crc, buffer, [&](QByteArrayView piece) {
-                    if (digest)
-                        digest->addData(piece);
-                    return writer.writeBody(piece);
-                }, &writeFailed, error))
+            if (!zipCopyCheckedFile(file.path, file.size, file.crc, *buffer, [&](QByteArrayView piece) { return writer.writeBody(piece); },
+                                    &writeFailed, error))
                 return writeFailed ? cannotWrite() : false;
-            if (digest)
-                md5s->insert(file.name, digest->result());
         }
     }
     return writer.finish() || cannotWrite();

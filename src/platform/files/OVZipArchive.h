@@ -174,23 +174,26 @@ class QFile;
 struct OVZipFolderSpill;
 
 // A folder laid out as the archive zipFolder would make of it, before any of it is written: each
-// file is read once (several at a time) for its CRC-32, and files worth deflating are deflated as
-// they are read, a piece at a time. The archive's length and CRC-32 are then known, so its bytes
-// can go in one pass into another archive (or anywhere) as they are written. The deflated bytes
-// are kept in memory up to a small budget for the whole folder and beyond it in a temporary file
-// of the plan's, so a folder of any size is laid out in about the same memory. Folders with a link
-// are not laid out (make answers nothing with *suitable false); the caller packs them with
+// file is read once (several at a time) for its CRC-32 and, when asked, its MD5, and files worth
+// deflating are deflated as they are read, a piece at a time. The archive's length and CRC-32 are
+// then known, so its bytes can go in one pass into another archive (or anywhere) as they are
+// written. The deflated bytes are kept in memory up to a small budget for the whole folder and
+// beyond it in a temporary file of the plan's, and each thread reads and deflates through about
+// half a MiB of its own, so a folder of any size is laid out in the same few MiB. Folders with a
+// link are not laid out (make answers nothing with *suitable false); the caller packs them with
 // zipFolder.
 class OVZipFolderPlan
 {
 public:
-    // wantsMd5: the files (by path relative to the folder) whose MD5 write gives.
+    // wantsMd5: the files (by path relative to the folder) whose MD5 the plan makes.
     static std::optional<OVZipFolderPlan> make(const QString &folder, const std::function<bool(const QString &relativePath)> &wantsMd5,
                                                bool *suitable, OVError *error = nullptr);
     qint64 size() const { return m_size; }
     quint32 crc32() const { return m_crc; }
-    // Writes the archive's bytes through the sink; fails when a file is no longer what was read.
-    // md5s: the raw MD5 of each file asked for, by its relative path, made as it was written.
+    // The raw MD5 of each file asked for, by its relative path, of the bytes the archive holds.
+    QHash<QString, QByteArray> md5s() const;
+    // Writes the archive's bytes through the sink; fails when a file stored as it is is no longer
+    // what was read. md5s: those of md5s(), as the files are written.
     bool write(const OVZipRecordWriter::Sink &sink, OVError *error = nullptr, QHash<QString, QByteArray> *md5s = nullptr) const;
 
 private:
@@ -210,15 +213,17 @@ private:
         qint64 spillOffset = -1;
         qint64 spillSize = 0;
         quint32 deflatedCrc = 0;
-        QByteArray md5; // of a deflated file, made when it was read
+        QByteArray md5; // made when it was read, when asked for
     };
-    // Deflated bytes held in memory for the whole folder, at most; the rest go to the spill file.
-    // They stay held while the archive is written, when its readers' digests queue bytes of their
-    // own, so the budget is a couple of files' worth (the spill costs a write and a read of the
-    // page cache).
-    static constexpr qint64 deflatedInMemoryBudget = 2 * 1024 * 1024;
+    struct Scratch;
+    // Deflated bytes held in memory for the whole folder, at most, and for one file; the rest go
+    // to the spill file. They stay held while the archive is written, beside its readers' digest
+    // queues, so the budget is a few small files' worth (eff.xml, the state file, notes): the
+    // spill costs a write and a read of the page cache.
+    static constexpr qint64 deflatedInMemoryBudget = 512 * 1024;
+    static constexpr qsizetype heldPiece = 64 * 1024;
     // Deflates one file as it is read (its CRC-32 and, when asked, its MD5 on the way).
-    static bool deflateFile(File &file, QFile &in, QByteArray &buffer, OVZipFolderSpill &spill, int spillIndex,
+    static bool deflateFile(File &file, QFile &in, Scratch &scratch, OVZipFolderSpill &spill, int spillIndex,
                             std::atomic<qint64> &inMemory, QString *why);
     bool writeWith(OVZipRecordWriter &writer, bool measuring, OVError *error, QHash<QString, QByteArray> *md5s) const;
     QList<File> m_files;

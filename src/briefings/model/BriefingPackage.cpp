@@ -886,8 +886,9 @@ bool briefingPackageSameFile(const struct stat &a, const struct stat &b)
 // A digest of what the folder holds: every entry's name, type and permissions; a small file's
 // bytes (packing rewrites eff.xml and the state file each time, mostly with the same bytes); a
 // larger file's identity, size and times, which any write changes. Empty when an entry cannot be
-// read.
-QByteArray briefingPackageFolderContents(const QString &folder)
+// read. knownMd5s: the digests of files by their relative paths that were just read for packing,
+// which are not read again.
+QByteArray briefingPackageFolderContents(const QString &folder, const QHash<QString, QByteArray> &knownMd5s)
 {
     QStringList paths;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -902,7 +903,9 @@ QByteArray briefingPackageFolderContents(const QString &folder)
         const QByteArray name = QDir(folder).relativeFilePath(path).toUtf8();
         QByteArray record = name + '\0' + QByteArray::number(quint32(st.st_mode)) + ' ' + QByteArray::number(qint64(st.st_size));
         if (S_ISREG(st.st_mode) && st.st_size <= 1024 * 1024) {
-            const std::optional<QByteArray> md5 = BriefingPackage::md5BytesFromFileAtPath(path);
+            const auto known = knownMd5s.constFind(QString::fromUtf8(name));
+            const std::optional<QByteArray> md5 =
+                known != knownMd5s.cend() && known->size() == 16 ? *known : BriefingPackage::md5BytesFromFileAtPath(path);
             if (!md5)
                 return {};
             record += ' ' + md5->toHex();
@@ -980,7 +983,7 @@ bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error, Q
         job.effFolder, [](const QString &relative) { return !relative.contains(QLatin1Char('/')) && !relative.startsWith(QLatin1Char('.')); },
         &suitable, &planError);
     if (plan) {
-        const QByteArray contents = briefingPackageFolderContents(job.effFolder);
+        const QByteArray contents = briefingPackageFolderContents(job.effFolder, plan->md5s());
         if (briefingPackageReuseLastPacking(job, contents, packageMd5)) {
             return true;
         }
@@ -1007,7 +1010,7 @@ bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error, Q
     {
         QFile dat(datFile);
         OVBackgroundDigest md5(OVCryptoDigest::Md5);
-        QByteArray block(1 << 20, Qt::Uninitialized);
+        QByteArray block(256 * 1024, Qt::Uninitialized);
         qint64 n = -1;
         if (dat.open(QIODevice::ReadOnly)) {
             while ((n = dat.read(block.data(), block.size())) > 0) {

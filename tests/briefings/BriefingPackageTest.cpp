@@ -555,9 +555,10 @@ TEST_F(BriefingPackageTest, OldExpansionLeftAsideByAKillComesBack)
     EXPECT_EQ(allPaths(OVPathUtilities::orvantaTmpBriefingsFolderPath()).filter(QStringLiteral(".ASIDE")).size(), 0);
 }
 
-// A folder packed again as it was gets a second name of its last package, with the same digest;
-// any change of a document, a large one changed in place or a small one rewritten, makes a new
-// package that carries the change (never the old bytes under a new name).
+// A folder packed again as it was gets a second name of its last package, with the same digest
+// (read from the package when the packing that made it was not asked for one); any change of a
+// document, a large one changed in place or a small one rewritten, makes a new package that
+// carries the change (never the old bytes under a new name).
 TEST_F(BriefingPackageTest, PackingAnUnchangedFolderAgainReusesItsPackageAndAnyChangeMakesANewOne)
 {
     QMap<QString, QByteArray> files = flightFolderFiles();
@@ -588,8 +589,11 @@ TEST_F(BriefingPackageTest, PackingAnUnchangedFolderAgainReusesItsPackageAndAnyC
     };
 
     QByteArray first, again, changed, rewritten;
+    const QString unasked = scratch(QStringLiteral("packages")) + QStringLiteral("/unasked.zip");
+    ASSERT_TRUE(BriefingPackage::compressWorkingFolderAtPath(source, unasked));
     const QString a = pack(QStringLiteral("a.zip"), &first);
     const QString b = pack(QStringLiteral("b.zip"), &again);
+    EXPECT_EQ(inode(a), inode(unasked));
     EXPECT_EQ(inode(a), inode(b));
     EXPECT_EQ(first, again);
     // The package lists eff.lst first, though eff.dat comes first in the file, and every reader opens it.

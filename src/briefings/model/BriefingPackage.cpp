@@ -776,9 +776,10 @@ std::optional<BriefingPackage::PackingJob> BriefingPackage::prepareWorkingFolder
 namespace {
 // The package written in one pass from a laid-out flight folder: eff.dat's bytes go straight into
 // the package (its length and CRC-32 are known from the layout) and into the working folder's
-// eff.dat, while threads digest them as eff.dat (the check code), as the package, and each top
-// document as it is read (the hash list). eff.lst, which needs the check code, follows eff.dat in
-// the file; the central directory names eff.lst first, as packages of this system list them.
+// eff.dat, while threads digest them as eff.dat (the check code) and, when the caller asks for its
+// digest, as the package; each top document's digest (the hash list) was made as it was read for
+// the layout. eff.lst, which needs the check code, follows eff.dat in the file; the central
+// directory names eff.lst first, as packages of this system list them.
 bool briefingPackageWriteInOnePass(const BriefingPackage::PackingJob &job, const OVZipFolderPlan &plan, const QString &datFile,
                                    const QString &lstFile, OVError *error, QByteArray *packageMd5)
 {
@@ -798,12 +799,15 @@ bool briefingPackageWriteInOnePass(const BriefingPackage::PackingJob &job, const
         return failed(out.errorString());
     if (!dat.open())
         return failed(dat.errorString());
-    OVBackgroundDigest packageDigest(OVCryptoDigest::Md5);
+    std::optional<OVBackgroundDigest> packageDigest;
+    if (packageMd5)
+        packageDigest.emplace(OVCryptoDigest::Md5);
     OVBackgroundDigest datDigest(OVCryptoDigest::Md5);
     OVZipRecordWriter package([&](QByteArrayView bytes) {
         if (out.write(bytes.data(), bytes.size()) != bytes.size())
             return false;
-        packageDigest.addData(bytes);
+        if (packageDigest)
+            packageDigest->addData(bytes);
         return true;
     });
     const QDateTime now = QDateTime::currentDateTime();
@@ -848,7 +852,7 @@ bool briefingPackageWriteInOnePass(const BriefingPackage::PackingJob &job, const
         ::chmod(QFile::encodeName(target).constData(), OVPrivateFiles::withinCreationMask(0644));
     }
     if (packageMd5)
-        *packageMd5 = packageDigest.result();
+        *packageMd5 = packageDigest->result();
     return true;
 }
 } // namespace
@@ -857,6 +861,7 @@ namespace {
 // What a working folder held when it was last packed, and the package made of it: a later packing
 // of the same contents gives that package a second name instead of writing it again (the store's
 // rows repack an active briefing after each save, and a send that follows packs the same folder).
+// The package's digest, when the packing that made it was asked for it.
 struct BriefingPackageLastPacking
 {
     QByteArray contents;
@@ -937,16 +942,26 @@ bool briefingPackageReuseLastPacking(const BriefingPackage::PackingJob &job, con
     if (last.contents != contents || ::stat(QFile::encodeName(last.package).constData(), &now) != 0
         || !briefingPackageSameFile(now, last.identity))
         return false;
-    if (QFileInfo(last.package).canonicalFilePath() == QFileInfo(job.targetPath).canonicalFilePath()) {
-        if (packageMd5)
-            *packageMd5 = last.md5;
-        return true;
-    }
-    QFile::remove(job.targetPath);
-    if (!OVFileCopy::linkOrCopyWithoutReplacing(last.package, job.targetPath))
+    // The digest of a package made without one is read from it (it is still what was written).
+    const QByteArray md5 = !packageMd5 || !last.md5.isEmpty() ? last.md5 : OVCrypto::md5OfFile(last.package);
+    if (packageMd5 && md5.isEmpty())
         return false;
+    if (QFileInfo(last.package).canonicalFilePath() != QFileInfo(job.targetPath).canonicalFilePath()) {
+        QFile::remove(job.targetPath);
+        if (!OVFileCopy::linkOrCopyWithoutReplacing(last.package, job.targetPath))
+            return false;
+    }
+    // The new name changed the package's change time (and the digest may be known now): what is
+    // remembered follows, so that the next packing of the same folder finds it as well.
+    {
+        std::lock_guard<std::mutex> lock(briefingPackageLastPackingMutex());
+        const auto it = briefingPackageLastPackings().find(job.workingFolder);
+        if (it != briefingPackageLastPackings().end() && it->package == last.package
+            && ::stat(QFile::encodeName(last.package).constData(), &it->identity) == 0)
+            it->md5 = md5;
+    }
     if (packageMd5)
-        *packageMd5 = last.md5;
+        *packageMd5 = md5;
     return true;
 }
 
@@ -957,7 +972,7 @@ void briefingPackageRememberPacking(const BriefingPackage::PackingJob &job, cons
     last.package = job.targetPath;
     last.md5 = md5;
     std::lock_guard<std::mutex> lock(briefingPackageLastPackingMutex());
-    if (contents.isEmpty() || md5.isEmpty() || ::stat(QFile::encodeName(job.targetPath).constData(), &last.identity) != 0)
+    if (contents.isEmpty() || ::stat(QFile::encodeName(job.targetPath).constData(), &last.identity) != 0)
         briefingPackageLastPackings().remove(job.workingFolder);
     else
         briefingPackageLastPackings().insert(job.workingFolder, last);
@@ -988,7 +1003,7 @@ bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error, Q
             return true;
         }
         QByteArray md5;
-        if (!briefingPackageWriteInOnePass(job, *plan, datFile, lstFile, error, &md5))
+        if (!briefingPackageWriteInOnePass(job, *plan, datFile, lstFile, error, packageMd5 ? &md5 : nullptr))
             return false;
         briefingPackageRememberPacking(job, contents, md5);
         if (packageMd5)

@@ -1,24 +1,36 @@
 // Packing a briefing back into its package (a finalised briefing goes up this way), as the crew
 // meets it: the flight folder is zipped into eff.dat, digested for the hash list and put with it
-// into the package by BriefingPackage::packWorkingFolder (the call the app makes, through
-// OVZipFolderPlan), in a child process of its own: this program started again in its packing
-// mode. Its anchor is `zip -r` of the same folder, also a child. The two alternate (ours, zip,
-// ours, zip ...) for 9 rounds and each line gives the medians: wall time from start to reaped
-// child and the child's peak resident memory (VmHWM, read from /proc while it runs; our child
-// also reports its own at its end). The folders: 200 and 400 MB of 1 MB documents, and 200 MB
-// with one 24 MB document among them (a file over the 16 MB the others stay under). The
-// documents look like PDFs as servers deliver them: a text part that compresses and streams that
-// are compressed already. The baseline line is a child of this program that starts and packs
-// nothing, so the packing's own share of the peak shows.
+// into the package by BriefingPackage::packWorkingFolder (the call the app's upload makes, through
+// OVZipFolderPlan, without asking for the package's digest), in a child process of its own: this
+// program started again in its packing mode. Its anchor is `zip -r` of the same folder, also a
+// child. The two alternate (ours, zip, ours, zip ...) for 9 rounds and each line gives the
+// medians: wall time from start to reaped child and the child's peak resident memory (VmHWM, read
+// from /proc while it runs; our child also reports its own at its end). The folders: 200 and 400
+// MB of 1 MB documents, and 200 MB with one 24 MB document among them (a file over the 16 MB the
+// others stay under). The documents look like PDFs as servers deliver them: a text part that
+// compresses and streams that are compressed already.
+//
+// Two baseline lines: a child of this program that starts and packs nothing, and one that makes
+// the hash list of an empty folder, which maps and sets up the libraries packing calls besides
+// (OpenSSL's digests and libxml2, which the library loads on first use, about 6 MiB together; the
+// app has them loaded before it packs: it read the flight folder's XML to show the briefing, and
+// its connections to the server go through the same OpenSSL). The packing's own share of the peak
+// shows over the second. Every child of
+// this program ends as soon as it has written its peak, without the teardown of its libraries
+// (their destructors touch some 2.6 MiB of their code, which a poll every millisecond would catch
+// only at times): the app goes on running after it packs.
 //
 // Counters: ours_ms and zip_ms, time_ratio (ours / zip), ours_peak_MiB and zip_peak_MiB,
-// peak_diff_MiB (ours - zip) and over_baseline_MiB (ours - the baseline child's peak).
+// peak_diff_MiB (ours - zip), over_baseline_MiB (ours - the first baseline child's peak) and
+// over_loaded_baseline_MiB (ours - the second's).
 //
-// One run (RelWithDebInfo, cores 7-8, load average 8.4-9 on 15 cores; medians of 9 rounds):
-//   baseline child                    25.6 MiB peak, 25 ms
-//   200 MB of 1 MB documents          4260 ms against 4714 ms (0.90), 53.8 MiB against 2.2 (28.2 over baseline)
-//   400 MB of 1 MB documents          7247 ms against 8121 ms (0.89), 54.1 MiB against 2.2 (28.5 over baseline)
-//   200 MB with a 24 MB document      3385 ms against 3983 ms (0.85), 54.0 MiB against 2.2 (28.4 over baseline)
+// One run (RelWithDebInfo, cores 13-14, load average 12-16 on 15 cores; medians of 9 rounds):
+//   baseline child                          24.7 MiB peak
+//   baseline child, packing's libraries     31.0 MiB peak
+//   200 MB of 1 MB documents          3718 ms against 4370 ms (0.85), 32.3 MiB against 2.2 (30.1 more; 7.6 over
+//                                     the baseline, 1.3 over the one with packing's libraries)
+//   400 MB of 1 MB documents          6983 ms against 8858 ms (0.79), 32.6 MiB against 2.2 (30.3 more; 7.9, 1.6)
+//   200 MB with a 24 MB document      4449 ms against 5634 ms (0.79), 32.2 MiB against 2.1 (30.1 more; 7.5, 1.2)
 #include "briefings/model/BriefingPackage.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchMedian.h"
@@ -33,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -47,6 +60,7 @@ constexpr int briefingPackingRounds = 9;
 constexpr int briefingPackingMiB = 1024 * 1024;
 const char *const briefingPackingChildMode = "--pack-folder-child";
 const char *const briefingPackingBaselineMode = "--pack-nothing-child";
+const char *const briefingPackingLoadedBaselineMode = "--pack-nothing-loaded-child";
 
 struct BriefingPackingChild
 {
@@ -166,13 +180,14 @@ BriefingPackingFixtures &briefingPackingFixtures()
 }
 
 double gBriefingPackingBaselineMiB = 0;
+double gBriefingPackingLoadedBaselineMiB = 0;
 
-void BM_PackingChildBaseline(benchmark::State &state)
+void briefingPackingBaseline(benchmark::State &state, const char *mode, double *peakMiB)
 {
     for (auto _ : state) {
         std::vector<double> peaks, times;
         for (int round = 0; round < briefingPackingRounds; ++round) {
-            const BriefingPackingChild child = briefingPackingRun({briefingPackingProgram(), briefingPackingBaselineMode}, {});
+            const BriefingPackingChild child = briefingPackingRun({briefingPackingProgram(), mode}, {});
             if (!child.ok) {
                 state.SkipWithError("the child did not run");
                 return;
@@ -180,12 +195,23 @@ void BM_PackingChildBaseline(benchmark::State &state)
             peaks.push_back(child.peakMiB);
             times.push_back(child.ms);
         }
-        gBriefingPackingBaselineMiB = benchMedian(peaks);
-        state.counters["peak_MiB"] = gBriefingPackingBaselineMiB;
+        *peakMiB = benchMedian(peaks);
+        state.counters["peak_MiB"] = *peakMiB;
         state.counters["child_ms"] = benchMedian(times);
     }
 }
+
+void BM_PackingChildBaseline(benchmark::State &state)
+{
+    briefingPackingBaseline(state, briefingPackingBaselineMode, &gBriefingPackingBaselineMiB);
+}
 BENCHMARK(BM_PackingChildBaseline)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PackingChildBaselineWithItsLibrariesLoaded(benchmark::State &state)
+{
+    briefingPackingBaseline(state, briefingPackingLoadedBaselineMode, &gBriefingPackingLoadedBaselineMiB);
+}
+BENCHMARK(BM_PackingChildBaselineWithItsLibrariesLoaded)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void briefingPackingAgainstZip(benchmark::State &state, BriefingPackingFolder &folder)
 {
@@ -221,6 +247,7 @@ void briefingPackingAgainstZip(benchmark::State &state, BriefingPackingFolder &f
         state.counters["zip_peak_MiB"] = benchMedian(zipPeak);
         state.counters["peak_diff_MiB"] = benchMedian(oursPeak) - benchMedian(zipPeak);
         state.counters["over_baseline_MiB"] = benchMedian(oursPeak) - gBriefingPackingBaselineMiB;
+        state.counters["over_loaded_baseline_MiB"] = benchMedian(oursPeak) - gBriefingPackingLoadedBaselineMiB;
     }
     QFile::remove(folder.target);
     QFile::remove(folder.zipTarget);
@@ -245,11 +272,25 @@ void BM_Pack200MBFolderWith24MBFileAgainstZip(benchmark::State &state)
 BENCHMARK(BM_Pack200MBFolderWith24MBFileAgainstZip)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The child modes write their peak in MiB on the standard output and answer 0 when all went well.
+// The caller ends the child there, without the teardown of its libraries (see the head comment).
 int briefingPackingChild(int argc, char **argv)
 {
     if (std::strcmp(argv[1], briefingPackingBaselineMode) == 0) {
         std::printf("%.2f\n", benchPeakResidentMiB(0));
         return 0;
+    }
+    if (std::strcmp(argv[1], briefingPackingLoadedBaselineMode) == 0) {
+        // The hash list of a folder of nothing: the digests and the XML writer packing calls, with
+        // their libraries (which the library loads on first use) and their set-up.
+        QTemporaryDir folder;
+        const QString dat = folder.filePath(QStringLiteral("eff.dat"));
+        QFile file(dat);
+        const bool made = folder.isValid() && QDir().mkpath(folder.filePath(QStringLiteral("eff"))) && file.open(QIODevice::WriteOnly)
+            && file.write("PK\5\6", 4) == 4;
+        file.close();
+        const bool listed = made && !BriefingPackage::hashListForFolder(folder.filePath(QStringLiteral("eff")), dat).isEmpty();
+        std::printf("%.2f\n", benchPeakResidentMiB(0));
+        return listed ? 0 : 1;
     }
     if (argc != 5)
         return 2;
@@ -265,7 +306,13 @@ int briefingPackingChild(int argc, char **argv)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc > 1 && (std::strcmp(argv[1], briefingPackingChildMode) == 0 || std::strcmp(argv[1], briefingPackingBaselineMode) == 0))
-        return briefingPackingChild(argc, argv);
+    if (argc > 1
+        && (std::strcmp(argv[1], briefingPackingChildMode) == 0 || std::strcmp(argv[1], briefingPackingBaselineMode) == 0
+            || std::strcmp(argv[1], briefingPackingLoadedBaselineMode) == 0))
+    {
+        const int status = briefingPackingChild(argc, argv);
+        std::fflush(stdout);
+        std::_Exit(status);
+    }
     return benchRunSpecified(argc, argv);
 }

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>

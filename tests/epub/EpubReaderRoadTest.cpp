@@ -10,6 +10,7 @@
 #include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReader.h"
+#include "epub/reader/BookReaderFont.h"
 #include "epub/screens/BookReaderFontsMenu.h"
 #include "epub/screens/BookReaderPlayerMenu.h"
 #include "epub/screens/BookReaderCenter.h"
@@ -517,16 +518,25 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
         }
         QString before;
         ASSERT_TRUE(waitFor([&] { return !(before = evaluate(top)).isEmpty() && !before.startsWith(QStringLiteral("0:")); }));
+        // The menu opens over the chapter as it is: on a reader whose layout was never chosen it
+        // stores reading downwards, and a chapter loaded again for that would come later (the
+        // later on a busy machine) in the size and at the share of the chapter of the menu's
+        // opening.
+        const int loads = reader->center()->currentReaderPage()->loadGeneration();
         reader->center()->presentFontsMenu();
         BookReaderFontsMenu *menu = nullptr;
         ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderFontsMenu>()); }));
+        EXPECT_EQ(reader->center()->currentReaderPage()->loadGeneration(), loads) << "the chapter loaded again";
         HADiscreteSlider *slider = menu->fontSizeSlider();
         ASSERT_EQ(slider->ticksAbscisses().size(), 5);
+        const auto shownSize = [&] { return evaluate(QStringLiteral("document.documentElement.className")); };
         for (const int tick : {0, 1, 2, 3, 4, 2}) {
             clickAt(slider, slider->ticksAbscisses()[tick].toPoint());
             EXPECT_EQ(int(reader->bookReader()->currentFontSize()), tick);
-            EXPECT_TRUE(waitFor([&] { return evaluate(top) == before; }, 2000)) << "size " << tick << ": " << evaluate(top).toStdString() << " instead of "
-                                                                             << before.toStdString();
+            const QString size = BookReaderFonts::cssClass(BookReaderFontSize(tick));
+            EXPECT_TRUE(waitFor([&] { return shownSize().split(u' ').contains(size) && evaluate(top) == before; }, 2000))
+                << "size " << tick << ": " << evaluate(top).toStdString() << " instead of " << before.toStdString() << ", the page's classes "
+                << shownSize().toStdString();
         }
         clickAt(menu, QPoint(200, 100));
         ASSERT_TRUE(waitFor([&] { return !findVisible<BookReaderFontsMenu>(); }));

@@ -27,6 +27,8 @@
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
+#include "ui/SMSegment.h"
+#include "ui/SMSegmentView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -541,6 +543,39 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
         clickAt(menu, QPoint(200, 100));
         ASSERT_TRUE(waitFor([&] { return !findVisible<BookReaderFontsMenu>(); }));
     }
+}
+
+// Paged sideways in the fonts menu and, before the chapter has come in that layout, a text size
+// chosen: the chapter shows that size once it has come (its load began with the size before).
+TEST_F(EpubReaderRoad, ATextSizeChosenWhileTheChapterLoadsForANewLayoutIsTheOneItShows)
+{
+    ASSERT_TRUE(work.isValid());
+    BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("sizes.epub")), false));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 60000));
+    reader->center()->presentFontsMenu();
+    BookReaderFontsMenu *menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderFontsMenu>()); }));
+    ASSERT_TRUE(menu->layoutControl());
+    const int loads = reader->center()->currentReaderPage()->loadGeneration();
+    SMSegment *sideways = menu->layoutControl()->segments().at(1);
+    clickAt(sideways, sideways->rect().center());
+    ASSERT_EQ(reader->bookReader()->currentScrollDirection(), int(BookReaderScrollDirection::horizontal));
+    // The chapter is on its way in the new layout.
+    ASSERT_NE(reader->center()->currentReaderPage()->loadGeneration(), loads);
+    HADiscreteSlider *slider = menu->fontSizeSlider();
+    clickAt(slider, slider->ticksAbscisses()[4].toPoint());
+    ASSERT_EQ(reader->bookReader()->currentFontSize(), BookReaderFontSize::xl);
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    };
+    QString shown;
+    EXPECT_TRUE(waitFor([&] {
+        if (!position(reader) || evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) == QStringLiteral("auto"))
+            return false;
+        shown = evaluate(QStringLiteral("document.documentElement.className"));
+        return shown.split(u' ').contains(QStringLiteral("textSizeFive"));
+    }, 30000)) << "the page's classes " << shown.toStdString();
 }
 
 // A link in the operator's book to a paragraph of another chapter opens that chapter at the

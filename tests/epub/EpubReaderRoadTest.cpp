@@ -10,6 +10,7 @@
 #include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReader.h"
+#include "epub/reader/BookReaderFont.h"
 #include "epub/screens/BookReaderFontsMenu.h"
 #include "epub/screens/BookReaderPlayerMenu.h"
 #include "epub/screens/BookReaderCenter.h"
@@ -26,6 +27,8 @@
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
+#include "ui/SMSegment.h"
+#include "ui/SMSegmentView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -517,20 +520,62 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
         }
         QString before;
         ASSERT_TRUE(waitFor([&] { return !(before = evaluate(top)).isEmpty() && !before.startsWith(QStringLiteral("0:")); }));
+        // The menu opens over the chapter as it is: on a reader whose layout was never chosen it
+        // stores reading downwards, and a chapter loaded again for that would come later (the
+        // later on a busy machine) in the size and at the share of the chapter of the menu's
+        // opening.
+        const int loads = reader->center()->currentReaderPage()->loadGeneration();
         reader->center()->presentFontsMenu();
         BookReaderFontsMenu *menu = nullptr;
         ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderFontsMenu>()); }));
+        EXPECT_EQ(reader->center()->currentReaderPage()->loadGeneration(), loads) << "the chapter loaded again";
         HADiscreteSlider *slider = menu->fontSizeSlider();
         ASSERT_EQ(slider->ticksAbscisses().size(), 5);
+        const auto shownSize = [&] { return evaluate(QStringLiteral("document.documentElement.className")); };
         for (const int tick : {0, 1, 2, 3, 4, 2}) {
             clickAt(slider, slider->ticksAbscisses()[tick].toPoint());
             EXPECT_EQ(int(reader->bookReader()->currentFontSize()), tick);
-            EXPECT_TRUE(waitFor([&] { return evaluate(top) == before; }, 2000)) << "size " << tick << ": " << evaluate(top).toStdString() << " instead of "
-                                                                             << before.toStdString();
+            const QString size = BookReaderFonts::cssClass(BookReaderFontSize(tick));
+            EXPECT_TRUE(waitFor([&] { return shownSize().split(u' ').contains(size) && evaluate(top) == before; }, 2000))
+                << "size " << tick << ": " << evaluate(top).toStdString() << " instead of " << before.toStdString() << ", the page's classes "
+                << shownSize().toStdString();
         }
         clickAt(menu, QPoint(200, 100));
         ASSERT_TRUE(waitFor([&] { return !findVisible<BookReaderFontsMenu>(); }));
     }
+}
+
+// Paged sideways in the fonts menu and, before the chapter has come in that layout, a text size
+// chosen: the chapter shows that size once it has come (its load began with the size before).
+TEST_F(EpubReaderRoad, ATextSizeChosenWhileTheChapterLoadsForANewLayoutIsTheOneItShows)
+{
+    ASSERT_TRUE(work.isValid());
+    BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("sizes.epub")), false));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 60000));
+    reader->center()->presentFontsMenu();
+    BookReaderFontsMenu *menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderFontsMenu>()); }));
+    ASSERT_TRUE(menu->layoutControl());
+    const int loads = reader->center()->currentReaderPage()->loadGeneration();
+    SMSegment *sideways = menu->layoutControl()->segments().at(1);
+    clickAt(sideways, sideways->rect().center());
+    ASSERT_EQ(reader->bookReader()->currentScrollDirection(), int(BookReaderScrollDirection::horizontal));
+    // The chapter is on its way in the new layout.
+    ASSERT_NE(reader->center()->currentReaderPage()->loadGeneration(), loads);
+    HADiscreteSlider *slider = menu->fontSizeSlider();
+    clickAt(slider, slider->ticksAbscisses()[4].toPoint());
+    ASSERT_EQ(reader->bookReader()->currentFontSize(), BookReaderFontSize::xl);
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    };
+    QString shown;
+    EXPECT_TRUE(waitFor([&] {
+        if (!position(reader) || evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) == QStringLiteral("auto"))
+            return false;
+        shown = evaluate(QStringLiteral("document.documentElement.className"));
+        return shown.split(u' ').contains(QStringLiteral("textSizeFive"));
+    }, 30000)) << "the page's classes " << shown.toStdString();
 }
 
 // A link in the operator's book to a paragraph of another chapter opens that chapter at the

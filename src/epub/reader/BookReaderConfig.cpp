@@ -32,6 +32,12 @@ bool BookReaderScrollDirections::pagingEnabled(BookReaderScrollDirection directi
     return direction == BookReaderScrollDirection::horizontal;
 }
 
+bool BookReaderScrollDirections::laysOutAlike(BookReaderScrollDirection one, BookReaderScrollDirection other)
+{
+    return pageOverflow(one) == pageOverflow(other) && pagingEnabled(one) == pagingEnabled(other)
+        && collectionScrollsHorizontally(one) == collectionScrollsHorizontally(other);
+}
+
 namespace {
 
 double bookReaderLuminance(const QColor &colour)

@@ -29,6 +29,9 @@ bool collectionScrollsHorizontally(BookReaderScrollDirection direction);
 QString pageOverflow(BookReaderScrollDirection direction);
 // Paging on (and bouncing off) only for horizontal.
 bool pagingEnabled(BookReaderScrollDirection direction);
+// Whether the two directions show a book alike: the same overflow, paging and run of the
+// collection (vertical and defaultVertical do).
+bool laysOutAlike(BookReaderScrollDirection one, BookReaderScrollDirection other);
 }
 
 // A click listener a page registers with its script after loading: clicks on the elements the

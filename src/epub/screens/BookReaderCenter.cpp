@@ -838,6 +838,14 @@ void BookReaderCenter::setScrollDirection(BookReaderScrollDirection direction)
     BookReaderWebView *view = m_currentPage ? m_currentPage->readerWebView() : nullptr;
     if (!config || !view)
         return;
+    // A direction laid out as the one shown (reading downwards chosen over the configuration's
+    // own downward reading, as the fonts menu does when it first opens) leaves the pages as they
+    // are: shown anew, the chapter would load again while the crew goes on in the menu, and a
+    // text size chosen meanwhile would go with the page being replaced, the place with it.
+    if (BookReaderScrollDirections::laysOutAlike(config->scrollDirection, direction)) {
+        config->scrollDirection = direction;
+        return;
+    }
     const qreal length = contentAxisLength(view);
     m_pageOffsetRate = length > 0 ? contentAxisOffset(view) / length : 0;
     config->scrollDirection = direction;

@@ -4,6 +4,7 @@
 #include "epub/highlights/Highlight.h"
 #include "epub/page/BookReaderChapterMarkup.h"
 #include "epub/reader/BookReader.h"
+#include "epub/reader/BookReaderFont.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "epub/util/BRColorHex.h"
@@ -287,6 +288,16 @@ void BookReaderPage::loadFinished(bool ok)
     m_loaded = true;
     installClickListeners();
     refreshPageMode();
+    // The chapter's markup carries the look chosen when its load began; one chosen since (a text
+    // size set in the fonts menu while a new layout loads the chapter again) went to the page this
+    // one replaced, and is the one to show.
+    if (BookReader *reader = bookReader())
+        m_webView->runScript(QStringLiteral("(function (shown) { if (!window.setFontSize) { return; }"
+                                            " if (!shown.contains('%1')) { setFontName('%1'); }"
+                                            " if (!shown.contains('%2')) { setFontSize('%2'); }"
+                                            " if (shown.contains('nightMode') !== %3) { nightMode(%3); } })(document.documentElement.classList)")
+                                 .arg(BookReaderFonts::cssClass(reader->currentFont()), BookReaderFonts::cssClass(reader->currentFontSize()),
+                                      reader->nightMode() ? QStringLiteral("true") : QStringLiteral("false")));
     if (BookReaderConfig *config = m_container ? m_container->readerConfig() : nullptr) {
         const BRBookRef book = m_container->book();
         if (config->enableTTS && book && !book->hasAudio()) {

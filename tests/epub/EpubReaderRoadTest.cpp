@@ -30,6 +30,7 @@
 #include "ui/SMSegment.h"
 #include "ui/SMSegmentView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -116,43 +117,59 @@ protected:
         EXPECT_TRUE(waitFor([&] { return !findVisible<BookReaderContainer>(); }));
     }
 
-    // The reader's Audio item, in its bar or behind its "…" item, clicked through the window;
-    // the player menu once it shows.
-    BookReaderPlayerMenu *openPlayerMenuByClicks(BookReaderContainer *reader)
+    // One of the reader's bar items (Audio, Font), in its bar or behind its "…" item, clicked
+    // through the window.
+    bool clickBarItemByClicks(BookReaderContainer *reader, const char *buttonName, const QString &rowText)
     {
         OVNavigationController *navigation = reader->center()->navigationController();
         if (!navigation)
-            return nullptr;
+            return false;
         // The bar shows its items once the reader has laid it out, later on a loaded machine.
         QWidget *button = nullptr;
         waitFor([&] {
             button = nullptr;
-            for (const char *name : {"audioButton", "groupButton"}) {
+            for (const char *name : {buttonName, "groupButton"}) {
                 if (!button)
                     if (auto *item = reader->center()->findChild<QAction *>(QString::fromLatin1(name)))
                         button = navigation->widgetForBarButtonItem(item);
             }
             return button && button->isVisible();
         }, 20000);
-        EXPECT_TRUE(button && button->isVisible()) << "no Audio item in the reader's bar";
+        EXPECT_TRUE(button && button->isVisible()) << "no " << rowText.toStdString() << " item in the reader's bar";
         if (!button || !button->isVisible())
-            return nullptr;
+            return false;
         EpubWindowInput::click(button);
-        if (button->objectName() != QStringLiteral("audioButton")) {
-            OVTableCell *audio = nullptr;
+        if (button->objectName() != QString::fromLatin1(buttonName)) {
+            OVTableCell *row = nullptr;
             EXPECT_TRUE(waitFor([&] {
                 OVPopoverMenuViewController *menu = findVisible<OVPopoverMenuViewController>();
                 for (OVTableCell *cell : menu ? menu->menuTable()->visibleCells() : QList<OVTableCell *>())
-                    if (cell->textLabel() && cell->textLabel()->text() == QStringLiteral("Audio"))
-                        audio = cell;
-                return audio != nullptr;
-            })) << "no Audio row in the menu";
-            if (!audio)
-                return nullptr;
-            EpubWindowInput::click(audio);
+                    if (cell->textLabel() && cell->textLabel()->text() == rowText)
+                        row = cell;
+                return row != nullptr;
+            })) << "no " << rowText.toStdString() << " row in the menu";
+            if (!row)
+                return false;
+            EpubWindowInput::click(row);
         }
+        return true;
+    }
+    // The player menu, opened by clicks, once it shows.
+    BookReaderPlayerMenu *openPlayerMenuByClicks(BookReaderContainer *reader)
+    {
+        if (!clickBarItemByClicks(reader, "audioButton", QStringLiteral("Audio")))
+            return nullptr;
         BookReaderPlayerMenu *menu = nullptr;
         EXPECT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderPlayerMenu>()) && menu->viewDidAppear(); }));
+        return menu;
+    }
+    // The fonts menu, opened by clicks, once it shows.
+    BookReaderFontsMenu *openFontsMenuByClicks(BookReaderContainer *reader)
+    {
+        if (!clickBarItemByClicks(reader, "fontButton", QStringLiteral("Font")))
+            return nullptr;
+        BookReaderFontsMenu *menu = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderFontsMenu>()); }));
         return menu;
     }
 
@@ -525,9 +542,8 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
         // later on a busy machine) in the size and at the share of the chapter of the menu's
         // opening.
         const int loads = reader->center()->currentReaderPage()->loadGeneration();
-        reader->center()->presentFontsMenu();
-        BookReaderFontsMenu *menu = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderFontsMenu>()); }));
+        BookReaderFontsMenu *menu = openFontsMenuByClicks(reader);
+        ASSERT_TRUE(menu);
         EXPECT_EQ(reader->center()->currentReaderPage()->loadGeneration(), loads) << "the chapter loaded again";
         HADiscreteSlider *slider = menu->fontSizeSlider();
         ASSERT_EQ(slider->ticksAbscisses().size(), 5);
@@ -542,6 +558,11 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
         }
         clickAt(menu, QPoint(200, 100));
         ASSERT_TRUE(waitFor([&] { return !findVisible<BookReaderFontsMenu>(); }));
+        // The offscreen platform takes the window's activation away while the menu shows (a
+        // display keeps it, and the page its keyboard): the window is the crew's again.
+        if (!QGuiApplication::focusWindow())
+            EpubWindowInput::windowOf(reader)->requestActivate();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
     }
 }
 
@@ -553,9 +574,8 @@ TEST_F(EpubReaderRoad, ATextSizeChosenWhileTheChapterLoadsForANewLayoutIsTheOneI
     BookReaderContainer *reader = openOperatorsBook(writePagingBook(work.filePath(QStringLiteral("sizes.epub")), false));
     ASSERT_TRUE(reader);
     ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(1, 1); }, 60000));
-    reader->center()->presentFontsMenu();
-    BookReaderFontsMenu *menu = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderFontsMenu>()); }));
+    BookReaderFontsMenu *menu = openFontsMenuByClicks(reader);
+    ASSERT_TRUE(menu);
     ASSERT_TRUE(menu->layoutControl());
     const int loads = reader->center()->currentReaderPage()->loadGeneration();
     SMSegment *sideways = menu->layoutControl()->segments().at(1);

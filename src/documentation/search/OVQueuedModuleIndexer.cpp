@@ -144,11 +144,9 @@ void OVQueuedModuleIndexer::prepareFinished(const QList<OVOperation::Pointer> &o
         finalizeIndexing();
         return;
     }
-    // The queue runs one operation at a time in the order they were added, each after the ones it
-    // depends on (which come before it): once the last has finished, all have. A dependency on
-    // each of thousands of operations would cost the run a look through all of them per added one.
     auto final = OVBlockOperation::blockOperationWithBlock([this] { finalizeIndexing(); });
-    final->addDependency(operations.last());
+    for (const OVOperation::Pointer &operation : operations)
+        final->addDependency(operation);
     QList<OVOperation::Pointer> all = operations;
     all.append(final);
     executeIndexOperations(all);

@@ -30,24 +30,24 @@
 // the document indexed in the store, which neither anchor does; these rows are short.
 // per_document_ms should stay flat from 1,000 to 10,000. 9 rounds each.
 //
-// One run of the whole program (RelWithDebInfo, pinned to two cores, load average 11.9 at the
-// start and 15.3 at the end): BM_LibrarySearch complete_ms 134 against plain_ms 88.6, ratio 1.54
-// (1.23-1.63); first_result_ms 1.56 against plain_first_ms 0.92, first_ratio 1.75 (1.36-4.64),
-// over its goal; written_ms 298. BM_LibraryIndexing/1000 indexing_ms 640 against plain_ms 19.2,
-// ratio 33.4, and plain_zip_ms 57.1, zip_ratio 10.3; BM_LibraryIndexing/10000 indexing_ms 6461
-// against plain_ms 228, ratio 25.2 (20.1-36.0), and plain_zip_ms 662, zip_ratio 8.7;
-// per_document_ms 0.64 and 0.65; far over its goal.
+// One run of the whole program (RelWithDebInfo, pinned to two cores, load average 5.9 at the
+// start and 5.1 at the end): BM_LibrarySearch complete_ms 155 against plain_ms 150, ratio 1.10
+// (0.93-1.84); first_result_ms 1.96 against plain_first_ms 1.08, first_ratio 1.71 (1.52-5.16),
+// over its goal; written_ms 397. BM_LibraryIndexing/1000 indexing_ms 678 against plain_ms 29.7,
+// ratio 22.9, and plain_zip_ms 93.2, zip_ratio 7.1; BM_LibraryIndexing/10000 indexing_ms 5816
+// against plain_ms 213, ratio 24.5 (20.4-37.7), and plain_zip_ms 692, zip_ratio 8.9;
+// per_document_ms 0.68 and 0.58; far over its goal.
 //
 // Where the first screenful's time goes (traced per round, 22 versions): the search's own FTS4
 // query to its first rows 0.75-1.0 ms (the same query as plain_first_ms, on a connection whose
-// pages the other side's query did not just warm), the search's thread on the store's shared
-// pool 0.07-0.1 ms after the start, the fetch of the 22 versions 0.18-0.28 ms (the rows' keys
+// pages the other side's query did not just warm), the search's start on a thread of the store's
+// shared pool 0.07-0.1 ms after the call, the fetch of the 22 versions 0.18-0.28 ms (the rows' keys
 // by their ids about 0.1-0.15 of it), their documents' values and the marks 0.07 ms, the hand-over
 // into the main context (the GUI thread's merge included) 0.05-0.1 ms.
 // Where a document's indexing time goes (traced, 1,000 documents, about 0.65 ms each): listing
 // it and making its two operations 0.06 ms; the zip opened with its manifest read and its table of
 // contents built 0.15 ms, that table parsed again 0.02 ms, the two pages read 0.02 ms and parsed
-// for their text 0.09 ms; the index file made, written, renamed, read and deleted 0.14 ms; the row
+// for their text 0.08 ms; the index file made, written, renamed, read and deleted 0.14 ms; the row
 // written (the id's old row looked up, the new one inserted) 0.05 ms; the operation queue between
 // the two operations about 0.04 ms each.
 #include "support/BenchAppHome.h"

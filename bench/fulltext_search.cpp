@@ -20,9 +20,9 @@
 // are one round's rows: they differ by about one query's worth, the text full of query syntax,
 // which the search reads as a phrase of its words where the plain side matches its one word.
 //
-// One run (RelWithDebInfo, pinned to two cores, load average 11.5 at the start and 6.4 at the
-// end): BM_Index index_ms 3102, plain_ms 2122, ratio 1.50 (0.88-1.59); BM_Query/4000 index_ms
-// 487, plain_ms 497, ratio 0.98; BM_Query/30000 index_ms 401, plain_ms 419, ratio 0.95.
+// One run (RelWithDebInfo, pinned to two cores, load average 13.9 at the start and 12.1 at the
+// end): BM_Index index_ms 3280, plain_ms 2331, ratio 1.34 (0.93-1.78); BM_Query/4000 index_ms
+// 524, plain_ms 528, ratio 1.01; BM_Query/30000 index_ms 430, plain_ms 475, ratio 0.92.
 #include "documentation/search/OVFullTextQuery.h"
 #include "documentation/search/OVIndexDatabase.h"
 #include "support/BenchInterleaved.h"

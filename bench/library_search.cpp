@@ -17,20 +17,39 @@
 //
 // BM_LibraryIndexing/N: the documentation indexer over N downloaded HTML-zip documents (each a
 // copy of a small zip of three pages), from its start to its finish, into an index that already
-// holds the rows of the search above (indexing_ms). Its anchor, in the same round after it: plain
-// FTS4 writing the rows this round's indexing wrote (read back from the index file, untimed) into
-// a fresh file's table of the index's columns in one transaction, from the opening of the file to
-// the commit (plain_ms). ratio is the median of the rounds' indexing_ms over plain_ms (goal:
-// within 2); the indexer also opens, unzips and reads each document and marks it indexed in the
-// store, which the anchor doesn't, and these rows are short. per_document_ms should stay flat
-// from 1,000 to 10,000. 9 rounds each.
+// holds the rows of the search above (indexing_ms). Its anchors, in the same round after it:
+// - plain FTS4 writing the rows this round's indexing wrote (read back from the index file,
+//   untimed) into a fresh file's table of the index's columns in one transaction, from the opening
+//   of the file to the commit (plain_ms); ratio is the median of the rounds' indexing_ms over
+//   plain_ms (goal: within 2);
+// - what the indexer can't do with less (plain_zip_ms): libzip opening each document's zip and
+//   reading the three entries the indexer reads into memory, in plain C, then the same plain FTS4
+//   rows; zip_ratio is the median of the rounds' indexing_ms over it.
+// The indexer also parses the manifest, builds and reads the table of contents, parses each page
+// as HTML for its text, writes, renames, reads and deletes each document's index file, and marks
+// the document indexed in the store, which neither anchor does; these rows are short.
+// per_document_ms should stay flat from 1,000 to 10,000. 9 rounds each.
 //
-// One run of the whole program (RelWithDebInfo, pinned to two cores, load average 8.7 at the
-// start and 14.9 at the end): BM_LibrarySearch complete_ms 123.4 against plain_ms 157.8, ratio
-// 0.94 (0.70-2.01); first_result_ms 2.13 against plain_first_ms 1.16, first_ratio 1.89
-// (1.37-5.12), over its goal; written_ms 349. BM_LibraryIndexing/1000 indexing_ms 626 against
-// plain_ms 24.9, ratio 29.7; BM_LibraryIndexing/10000 indexing_ms 6044 against plain_ms 179,
-// ratio 34.7 (23.7-44.2), per_document_ms 0.63 and 0.60; far over its goal.
+// One run of the whole program (RelWithDebInfo, pinned to two cores, load average 5.9 at the
+// start and 5.1 at the end): BM_LibrarySearch complete_ms 155 against plain_ms 150, ratio 1.10
+// (0.93-1.84); first_result_ms 1.96 against plain_first_ms 1.08, first_ratio 1.71 (1.52-5.16),
+// over its goal; written_ms 397. BM_LibraryIndexing/1000 indexing_ms 678 against plain_ms 29.7,
+// ratio 22.9, and plain_zip_ms 93.2, zip_ratio 7.1; BM_LibraryIndexing/10000 indexing_ms 5816
+// against plain_ms 213, ratio 24.5 (20.4-37.7), and plain_zip_ms 692, zip_ratio 8.9;
+// per_document_ms 0.68 and 0.58; far over its goal.
+//
+// Where the first screenful's time goes (traced per round, 22 versions): the search's own FTS4
+// query to its first rows 0.75-1.0 ms (the same query as plain_first_ms, on a connection whose
+// pages the other side's query did not just warm), the search's start on a thread of the store's
+// shared pool 0.07-0.1 ms after the call, the fetch of the 22 versions 0.18-0.28 ms (the rows' keys
+// by their ids about 0.1-0.15 of it), their documents' values and the marks 0.07 ms, the hand-over
+// into the main context (the GUI thread's merge included) 0.05-0.1 ms.
+// Where a document's indexing time goes (traced, 1,000 documents, about 0.65 ms each): listing
+// it and making its two operations 0.06 ms; the zip opened with its manifest read and its table of
+// contents built 0.15 ms, that table parsed again 0.02 ms, the two pages read 0.02 ms and parsed
+// for their text 0.08 ms; the index file made, written, renamed, read and deleted 0.14 ms; the row
+// written (the id's old row looked up, the new one inserted) 0.05 ms; the operation queue between
+// the two operations about 0.04 ms each.
 #include "support/BenchAppHome.h"
 
 #include "documentation/search/OVDocumentationFullTextSearch.h"
@@ -57,6 +76,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <zip.h>
 
 namespace {
 constexpr int kLibraryDocuments = 10000;
@@ -368,6 +388,40 @@ double libraryPlainIndexingMs(const QList<QList<QByteArray>> &rows)
     return ms;
 }
 
+// What the indexer can't do with less, in plain C: libzip opening each document's zip and reading
+// the entries the indexer reads (the manifest and the two pages) into memory, then plain FTS4
+// writing the same rows as libraryPlainIndexingMs does; the time in milliseconds, -1 when an entry
+// could not be read.
+double libraryPlainZipsAndRowsMs(const QStringList &zipPaths, const QList<QList<QByteArray>> &rows)
+{
+    static const char *const entries[] = {"manifest.xml", "index.html", "chapters/deicing.html"};
+    QElapsedTimer timer;
+    timer.start();
+    qint64 bytes = 0;
+    bool failed = false;
+    for (const QString &path : zipPaths) {
+        zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+        if (!archive) {
+            failed = true;
+            continue;
+        }
+        for (const char *name : entries) {
+            zip_stat_t st;
+            zip_file_t *file = zip_stat(archive, name, 0, &st) == 0 ? zip_fopen(archive, name, 0) : nullptr;
+            if (!file) {
+                failed = true;
+                continue;
+            }
+            QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+            bytes += zip_fread(file, data.data(), st.size);
+            zip_fclose(file);
+        }
+        zip_close(archive);
+    }
+    const double zipMs = double(timer.nsecsElapsed()) / 1e6;
+    return failed || bytes <= 0 ? -1 : zipMs + libraryPlainIndexingMs(rows);
+}
+
 void BM_LibraryIndexing(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -383,7 +437,8 @@ void BM_LibraryIndexing(benchmark::State &state)
     };
     // The index of the search: indexing writes into a library that is there already.
     librarySearchData();
-    QList<double> perDocument, indexing, plain, ratios;
+    QList<double> perDocument, indexing, plain, ratios, plainZips, zipRatios;
+    bool zipFailed = false;
     for (auto _ : state) {
         const QString zip = libraryHtmlZip();
         libraryAddDocuments(count, prefix, true);
@@ -407,13 +462,18 @@ void BM_LibraryIndexing(benchmark::State &state)
         libraryWaitForSaves();
         state.counters["rows_written"] = double(OVIndexManager::sharedIndexManager()->indexEntriesCount() - before);
         // The anchor, in the same round: plain FTS4 writing the rows this round's indexing wrote.
-        QStringList ids;
-        for (Document *document : ofThisRound())
+        QStringList ids, zipPaths;
+        for (Document *document : ofThisRound()) {
             ids << document->lastVersion()->ovUIID();
+            zipPaths << document->lastVersion()->filePath();
+        }
         const QList<QList<QByteArray>> rows = libraryIndexRows(OVIndexManager::sharedIndexManager()->indexDatabase()->path(), ids);
         state.counters["plain_rows"] = double(rows.size());
         plain << libraryPlainIndexingMs(rows);
         ratios << indexing.last() / plain.last();
+        plainZips << libraryPlainZipsAndRowsMs(zipPaths, rows);
+        zipFailed = zipFailed || plainZips.last() < 0;
+        zipRatios << indexing.last() / plainZips.last();
         // This round's documents and rows out of the way of the next round.
         for (Document *document : ofThisRound()) {
             OVIndexManager::sharedIndexManager()->removeIndexEntryForObjectID(document->lastVersion()->ovUIID());
@@ -429,7 +489,11 @@ void BM_LibraryIndexing(benchmark::State &state)
     state.counters["ratio"] = libraryMedian(ratios);
     state.counters["ratio_min"] = ratios.isEmpty() ? 0 : *std::min_element(ratios.cbegin(), ratios.cend());
     state.counters["ratio_max"] = ratios.isEmpty() ? 0 : *std::max_element(ratios.cbegin(), ratios.cend());
+    state.counters["plain_zip_ms"] = libraryMedian(plainZips);
+    state.counters["zip_ratio"] = libraryMedian(zipRatios);
     state.counters["rounds"] = double(ratios.size());
+    if (zipFailed)
+        state.SkipWithError("the plain side could not read a document's zip");
 }
 BENCHMARK(BM_LibraryIndexing)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_LibraryIndexing)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);

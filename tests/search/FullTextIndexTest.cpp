@@ -154,9 +154,11 @@ TEST_F(FullTextIndex, AnHtmlZipIsIndexedFromTheArchiveAsFromTheViewersExpandedFo
         ASSERT_TRUE(FixtureBuilders::writeZip(zip, c.entries));
         DocumentVersion *version = addDocument(QStringLiteral("Zip%1").arg(n), QStringLiteral("doc.zip"), zip, QStringLiteral("htmlzip"));
         save();
+        TestLogCapture log;
         OVIndexerDocumentation indexer;
         runIndexer(indexer);
         EXPECT_EQ(rowContent(version->ovUIID()), c.expected);
+        EXPECT_FALSE(log.contains(QStringLiteral("is left out of the index"))) << "no page was refused";
         const QString folder = version->workingFolder().toLocalFile();
         EXPECT_FALSE(QFileInfo::exists(folder)) << "indexing writes no expanded copy";
 

@@ -29,7 +29,7 @@ std::optional<QString> OVCreateHTMLZipIndexOperation::contentFromData(const QByt
     const QStringList texts = OVHTMLText::textNodes(data, [this] { return isCancelled(); }, &cancelled, &refusal);
     if (cancelled)
         return std::nullopt;
-    if (refusal.code() != 0)
+    if (!refusal.title().isEmpty())
         OVLog::warning(QStringLiteral("The page %1 of %2 is left out of the index: %3")
                            .arg(name.isEmpty() ? QStringLiteral("(unnamed)") : name,
                                 m_version ? m_version->filePath() : QString(), refusal.text()));
@@ -39,14 +39,15 @@ std::optional<QString> OVCreateHTMLZipIndexOperation::contentFromData(const QByt
 OVCreateIndexOperation::Extraction OVCreateHTMLZipIndexOperation::createIndex(QFile &file, OVError *error)
 {
     const QString folder = m_version->workingFolder().toLocalFile();
-    if (folder.isEmpty() || m_version->filePath().isEmpty()) {
+    const QString zipPath = m_version->filePath();
+    if (folder.isEmpty() || zipPath.isEmpty()) {
         *error = operationError(QStringLiteral("The version has no stored file"));
         return Extraction::Failed;
     }
     // Read in memory unless the viewer expanded the zip already: indexing writes no copy of it.
-    OVHTMLZipManager zipManager(m_version->filePath(), folder);
+    OVHTMLZipManager zipManager(zipPath, folder);
     if (!zipManager.prepareHTMLZipForReading()) {
-        *error = operationError(QStringLiteral("The archive could not be prepared: %1").arg(m_version->filePath()));
+        *error = operationError(QStringLiteral("The archive could not be prepared: %1").arg(zipPath));
         return Extraction::Failed;
     }
     OVXMLTOCManager tocManager(zipManager.tocPath(), zipManager.htmlFileMap());

@@ -13,44 +13,49 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPredicate.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 
 namespace {
-// Tells the search's worker when the GUI thread has taken a hand-over into the main context.
-struct OVDocumentationSearchHandOvers
-{
-    std::mutex mutex;
-    std::condition_variable taken;
-    int count = 0;
-
-    void noteTaken()
-    {
-        {
-            std::lock_guard<std::mutex> g(mutex);
-            ++count;
-        }
-        taken.notify_all();
-    }
-};
-
-// One documentation search: the matching ids, then the marks on the found versions, a batch at a
-// time, made straight in the owner's context and handed on (publish) to the lists' main context.
+// One documentation search, run on its context's queue (a thread of the store's shared pool, so
+// that a search starts no thread of its own): the matching ids, then the marks on the found
+// versions, a batch at a time, made straight in the owner's context, which saves them on into the
+// lists' main context (the GUI thread takes them in while the search waits). The operation reports
+// its own start and end: the queue starts it where it is added, and it finishes when its block on
+// the context has run.
 class OVDocumentationFTSearchOperation : public OVOperation
 {
 public:
     OVDocumentationFTSearchOperation(QString searchText, OVManagedObjectContext *context, std::shared_ptr<OVIndexDatabase> database,
-                                     std::function<void(bool)> publish, std::shared_ptr<OVDocumentationSearchHandOvers> handOvers)
-        : m_searchText(std::move(searchText)), m_context(context), m_database(std::move(database)), m_publish(std::move(publish)),
-          m_handOvers(std::move(handOvers))
+                                     std::shared_ptr<std::atomic<bool>> handedOver)
+        : m_searchText(std::move(searchText)), m_context(context), m_database(std::move(database)),
+          m_handedOver(std::move(handedOver))
     {
     }
 
-    void main() override
+    bool isAsynchronous() const override { return true; }
+
+    void start() override
+    {
+        if (isFinished() || isExecuting())
+            return;
+        if (isCancelled()) {
+            setFinished(true);
+            return;
+        }
+        setExecuting(true);
+        // The block keeps the operation: a queue that goes away drops its own reference.
+        const std::shared_ptr<OVDocumentationFTSearchOperation> self
+            = std::static_pointer_cast<OVDocumentationFTSearchOperation>(shared_from_this());
+        m_context->performBlock([self] {
+            self->search();
+            self->finish();
+        });
+    }
+
+private:
+    void search()
     {
         const QString expression = OVFullTextQuery::documentationExpression(m_searchText);
         if (!m_database || expression.isEmpty() || isCancelled())
@@ -65,8 +70,7 @@ public:
             OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
             return;
         }
-        if (markAndPublish(*first))
-            waitForFirstHandOver();
+        markAndHandOver(*first);
         if (first->size() < OVDocumentationFullTextSearch::FirstBatchSize || isCancelled())
             return;
         const std::optional<QStringList> all = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error);
@@ -81,10 +85,9 @@ public:
             if (!shown.contains(id))
                 rest.append(id);
         for (qsizetype k = 0; k < rest.size() && !isCancelled(); k += OVDocumentationFullTextSearch::BatchSize)
-            markAndPublish(rest.mid(k, OVDocumentationFullTextSearch::BatchSize));
+            markAndHandOver(rest.mid(k, OVDocumentationFullTextSearch::BatchSize));
     }
 
-private:
     // Marks the versions of the ids (rows of eForms and web links find none and are passed over),
     // read with one fetch instead of one lookup per id; their documents are read from the
     // contexts above where those hold them (the lists' main context mostly does), the rest with
@@ -118,48 +121,30 @@ private:
         return marked;
     }
 
-    // The marks are made in the owner's context on its queue, which the GUI thread's hand-over
-    // into the main context waits for: a batch holds it only while it is marked. True when the
-    // batch was handed on.
-    bool markAndPublish(const QStringList &slice)
+    // The first screenful goes to the lists at once; later batches at most once a hand-over
+    // interval, so that the GUI thread's merge seldom holds up the search; whatever is left
+    // reaches the lists with the search's end (the owner's finalizeSearch).
+    void markAndHandOver(const QStringList &slice)
     {
-        if (isCancelled() || slice.isEmpty())
-            return false;
-        bool marked = false;
-        m_context->performBlockAndWait([this, &slice, &marked] { marked = markBatch(slice); });
-        // The first screenful goes to the lists at once; later batches at most once a hand-over
-        // interval, so that the GUI thread's merge meets the search's own work seldom; whatever
-        // is left reaches the lists with the search's end.
-        if (!marked || isCancelled() || !m_publish)
-            return false;
-        if (m_published.isValid() && m_published.elapsed() < OVDocumentationFullTextSearch::HandOverIntervalMs)
-            return false;
-        m_published.start();
-        m_publish(false);
-        return true;
-    }
-
-    // The first screenful reaches the lists on its own: the next batch waits until the GUI thread
-    // has taken it (or the search is cancelled; a GUI thread that doesn't come within a while
-    // gets it with the next hand-over).
-    void waitForFirstHandOver()
-    {
-        if (!m_handOvers)
+        if (isCancelled() || slice.isEmpty() || !markBatch(slice) || isCancelled())
             return;
-        QElapsedTimer waited;
-        waited.start();
-        std::unique_lock<std::mutex> lk(m_handOvers->mutex);
-        while (m_handOvers->count == 0 && !isCancelled() && waited.elapsed() < 2000)
-            m_handOvers->taken.wait_for(lk, std::chrono::milliseconds(10));
+        if (m_handedOverAt.isValid() && m_handedOverAt.elapsed() < OVDocumentationFullTextSearch::HandOverIntervalMs)
+            return;
+        m_handedOverAt.start();
+        OVError error;
+        if (m_context->save(&error))
+            m_handedOver->store(true);
+        else
+            OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(error.description()));
     }
 
     QString m_searchText;
     OVManagedObjectContext *m_context;
     std::shared_ptr<OVIndexDatabase> m_database;
-    std::function<void(bool)> m_publish;
-    std::shared_ptr<OVDocumentationSearchHandOvers> m_handOvers;
+    // Set once marks went into the main context: they still have to reach the file.
+    std::shared_ptr<std::atomic<bool>> m_handedOver;
     // Since the last hand-over to the lists; invalid before the first.
-    QElapsedTimer m_published;
+    QElapsedTimer m_handedOverAt;
 };
 } // namespace
 
@@ -168,6 +153,11 @@ OVDocumentationFullTextSearch::OVDocumentationFullTextSearch(QObject *parent)
 {
     m_searchQueue->setMaxConcurrentOperationCount(1);
     m_searchQueue->setName(QStringLiteral("DocumentationSearchQueue"));
+    // A search only hands its work to its context's queue: it starts where it becomes ready.
+    m_searchQueue->setAsynchronousStarter([](const OVOperation::Pointer &, const std::function<void()> &start) {
+        start();
+        return true;
+    });
     connect(m_searchQueue.get(), &OVOperationQueue::operationCountChanged, this,
             &OVDocumentationFullTextSearch::queueCountChanged, Qt::QueuedConnection);
 }
@@ -175,6 +165,10 @@ OVDocumentationFullTextSearch::OVDocumentationFullTextSearch(QObject *parent)
 OVDocumentationFullTextSearch::~OVDocumentationFullTextSearch()
 {
     m_searchQueue->cancelAllOperations();
+    // A running search may be handing marks to the main context, which this thread serves while
+    // it waits for the search's block on the context to end.
+    if (m_context)
+        m_context->performBlockAndWait([] {});
     m_searchQueue->waitUntilAllOperationsAreFinished();
 }
 
@@ -197,22 +191,8 @@ void OVDocumentationFullTextSearch::start()
             m_delegate->didRefuseFullTextSearch(error);
         return;
     }
-    // Each marked batch reaches the main context on the GUI thread, where the lists read it; the
-    // operation never waits for that, so a search that goes away waits for no GUI work.
-    QPointer<OVDocumentationFullTextSearch> self(this);
-    auto handOvers = std::make_shared<OVDocumentationSearchHandOvers>();
-    auto publish = [self, handOvers](bool toStore) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, toStore, handOvers] {
-                if (self)
-                    self->finalizeSearch(toStore);
-                handOvers->noteTaken();
-            },
-            Qt::QueuedConnection);
-    };
     m_searchQueue->addOperation(std::make_shared<OVDocumentationFTSearchOperation>(
-        m_searchText, managedObjectContext(), OVIndexManager::sharedIndexManager()->indexDatabase(), std::move(publish),
-        std::move(handOvers)));
+        m_searchText, managedObjectContext(), OVIndexManager::sharedIndexManager()->indexDatabase(), m_marksInMainContext));
     if (m_delegate)
         m_delegate->didStartFullTextSearch();
 }
@@ -226,11 +206,11 @@ void OVDocumentationFullTextSearch::cancel()
         m_delegate->didFinishFullTextSearch();
 }
 
-void OVDocumentationFullTextSearch::finalizeSearch(bool toStore)
+void OVDocumentationFullTextSearch::finalizeSearch()
 {
-    // A batch on its way goes only into the main context, where the lists read it; the marks are
-    // written to the file once, when the search has ended, also when the last batch already
-    // reached the main context on its way (the search's context is empty then).
+    // The searches' batches went only into the main context, where the lists read them; the marks
+    // are written to the file once, when the searches have ended, also when the last batch already
+    // reached the main context (the search's context is empty then).
     OVManagedObjectContext *context = managedObjectContext();
     bool inMain = false;
     context->performBlockAndWait([context, &inMain] {
@@ -242,18 +222,15 @@ void OVDocumentationFullTextSearch::finalizeSearch(bool toStore)
         else
             OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(error.description()));
     });
-    m_marksInMainContext = m_marksInMainContext || inMain;
-    if (toStore && m_marksInMainContext) {
-        m_marksInMainContext = false;
+    if (m_marksInMainContext->exchange(false) || inMain)
         OVPersistency::sharedPersistency()->saveContext();
-    }
 }
 
 void OVDocumentationFullTextSearch::queueCountChanged(int count)
 {
     if (count != 0 || m_searchQueue->operationCount() != 0)
         return;
-    finalizeSearch(true);
+    finalizeSearch();
     if (m_delegate)
         m_delegate->didFinishFullTextSearch();
 }

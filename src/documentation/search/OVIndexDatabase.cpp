@@ -358,7 +358,8 @@ std::optional<qint64> OVIndexDatabase::entriesCount(OVError *error)
 bool OVIndexDatabase::readIds(const char *sql, const QString &matchExpression, const QString &indexType,
                               const std::function<bool()> &cancelled, QStringList &ids, OVError *error, int limit)
 {
-    OVIndexStatement select(m_db, sql);
+    // Prepared once per connection: each search (and each keystroke makes one) binds it anew.
+    OVIndexStatement select(prepared(QByteArray(sql)));
     if (!select.isValid() || !select.bindText(1, matchExpression))
         return fail(error, QStringLiteral("The search failed"));
     // Only the kind search reads the type and may meet a row twice (once per column).

@@ -109,10 +109,13 @@ void OVOperation::addDependency(const Pointer &operation)
         return;
     const bool wasReady = isReady();
     {
+        // Looked up in the table of connections rather than the list: an operation that waits
+        // for thousands of others would otherwise look through all of them for each added one.
         std::lock_guard lock(m_mutex);
-        if (m_dependencies.contains(operation))
+        if (m_dependencyConnections.contains(operation.get()))
             return;
         m_dependencies.append(operation);
+        m_dependencyConnections.insert(operation.get(), QMetaObject::Connection());
     }
     // A dependency announces on whatever thread finishes it, possibly while the last reference
     // to this operation is being dropped elsewhere: the announcement reaches this operation only
@@ -131,7 +134,11 @@ void OVOperation::addDependency(const Pointer &operation)
     }
     {
         std::lock_guard lock(m_mutex);
-        m_dependencyConnections.insert(operation.get(), connection);
+        const auto slot = m_dependencyConnections.find(operation.get());
+        if (slot != m_dependencyConnections.end())
+            *slot = connection;
+        else
+            QObject::disconnect(connection); // removed again meanwhile
     }
     if (wasReady != isReady()) {
         willChangeValueForKey(readyKey);

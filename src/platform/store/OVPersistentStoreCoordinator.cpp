@@ -377,6 +377,9 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
     if (!addVersionColumns(&e) || !addMissingIndexes(&e))
         return fail(e);
     execute(QStringLiteral("PRAGMA synchronous=NORMAL"), nullptr);
+    // Room for the pages of a large library (SQLite's default is 2 MB): a search reads the rows of
+    // its first screenful right after a save of thousands of rows went through the cache.
+    execute(QStringLiteral("PRAGMA cache_size=-16384"), nullptr);
     m_path = path;
     m_nextPk.clear();
     // Every table's highest key in one statement, a column each.

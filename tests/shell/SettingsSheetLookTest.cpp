@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -131,6 +132,10 @@ TEST_F(SettingsSheetLook, ReopenedSheetShowsWhatANewSheetShows)
     EXPECT_EQ(againScroll->verticalScrollBar()->value(), 0);
     waitFor([] { return false; }, 100);
     const QImage reopened = grab(QStringLiteral("settings-sheet-reopened"), again->window());
+    // What is on the screen is that too, not the pixels the sheet had when it closed.
+    QWidget *againSheet = again->window();
+    const QImage painted = againSheet->screen()->grabWindow(againSheet->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(painted == reopened.convertToFormat(QImage::Format_RGB32)) << "the reopened sheet's pixels are stale";
     again->window()->close();
     ASSERT_TRUE(waitFor([] { return findVisible<OVSettingsViewController>() == nullptr; }));
 

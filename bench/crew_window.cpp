@@ -14,6 +14,12 @@
 //   software renderer's included), in ticks of 10 ms.
 // Time is the wall time from the click to the end of the last paint; cpu is this thread's CPU
 // time over the same stretch: the work a click costs, whatever else the machine does meanwhile.
+// One run (Xvfb, xcb with GL, pinned to two cores, load average 5 to 10 from other builds and
+// benchmarks on the other cores): tab switch 5.9 ms against 3.8 ms, ratio 1.63 (cpu 5.3 against
+// 3.1 ms); settings sheet 11.8 ms against 10.2 ms, ratio 1.12 (cpu 8.1 against 9.1 ms: the
+// sheet is kept once made and shown again, its values read anew). Before: 7.2 against 3.7 ms
+// (2.09) and 18.4 against 8.7 ms (2.15), when every tab switch painted the tab in pieces, some
+// twice, and every open made the sheet's hundred widgets anew.
 #include "store/OVPeerStoreManager.h"
 #include "support/AssembledApp.h"
 #include "startup/BareTabTitles.h"

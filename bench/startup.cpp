@@ -20,6 +20,16 @@
 // start's work is over, of the app in a kept home with no news stored and in one with a news item
 // stored, against the bare window that stays after its paint, in turns, 9 rounds: the app's own
 // process, and its process group with the web engine's helpers.
+// One run of BM_StartUpAgainstBareWindow (pinned to two cores, Xvfb for the display, load average
+// 5 to 10 from other builds and benchmarks on the other cores; the bare window took 50 ms
+// offscreen): offscreen 1.36 (fresh) and 1.31 (kept) times the bare window's time to its first
+// paint, on the display with GL 1.27 and 1.08, without GL 1.43 and 1.37; peak memory 1.67 to
+// 1.76 times. From run to run on this shared machine the offscreen ratios moved between 1.25 and
+// 1.49. Where the app's start goes beyond the bare window's: the loading of its library before
+// main (some 23,000 symbol relocations, 2 to 4 ms), the home screen's panels (tabs-bound, 10 to
+// 11 ms, a third of it the first text layouts with their font engines), and, with two cores,
+// the main thread waiting runnable while the start's own workers (the font configuration's most
+// of all, 20 ms of CPU) hold both cores: 11 ms of a start traced with perf (70 ms traced).
 #include "model/OVDatastoreModel.h"
 #include "model/OVNews.h"
 #include "model/OVPersistency.h"

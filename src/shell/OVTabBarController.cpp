@@ -11,6 +11,7 @@
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QListView>
 #include <QStackedWidget>
@@ -24,6 +25,7 @@ OVTabBarController::OVTabBarController(QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(m_stack, 1);
     layout->addWidget(m_tabBar);
+    m_stack->installEventFilter(this);
     connect(m_tabBar, &QTabBar::currentChanged, this, &OVTabBarController::tabBarCurrentChanged);
     connect(m_tabBar, &QTabBar::tabBarClicked, this, &OVTabBarController::tabBarClicked);
 
@@ -81,13 +83,31 @@ void OVTabBarController::setSelectedIndex(int index)
     if (isVisible())
         buildTab(index);
     m_selectedIndex = index;
-    m_stack->setCurrentWidget(m_viewControllers.at(index));
+    showPage(m_viewControllers.at(index));
     if (m_tabBar->currentIndex() != index) {
         m_rebuilding = true;
         m_tabBar->setCurrentIndex(index);
         m_rebuilding = false;
     }
     Q_EMIT selectedIndexChanged(index);
+}
+
+void OVTabBarController::showPage(QWidget *page)
+{
+    if (m_stack->currentWidget() == page)
+        return;
+    // The stack turns its updates off around the change and on again, and turning them on asks
+    // every widget of the page for a repaint of its own (hundreds on a built tab): the page would
+    // be painted in pieces, some of them twice. Off here, as a mark on the stack alone, the stack
+    // keeps them on: the one repaint of the stack asked for first covers the page that comes up.
+    const bool updates = m_stack->updatesEnabled() && m_stack->isVisible();
+    if (updates) {
+        m_stack->update();
+        m_stack->setAttribute(Qt::WA_UpdatesDisabled, true);
+    }
+    m_stack->setCurrentWidget(page);
+    if (updates)
+        m_stack->setAttribute(Qt::WA_UpdatesDisabled, false);
 }
 
 QWidget *OVTabBarController::selectedViewController() const
@@ -286,6 +306,19 @@ void OVTabBarController::showEvent(QShowEvent *event)
     }
     QWidget::showEvent(event);
     tintCollectionViews(this);
+}
+
+bool OVTabBarController::eventFilter(QObject *watched, QEvent *event)
+{
+    // A sheet that opens over the window blocks it, and the stack hands the news to every widget
+    // of every built tab, hundreds of hidden ones among them, while the sheet waits to show. The
+    // tab on show hears of it; the hidden ones need not (they hear of the end of it still).
+    if (watched == m_stack && event->type() == QEvent::WindowBlocked) {
+        if (QWidget *current = m_stack->currentWidget())
+            QCoreApplication::sendEvent(current, event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OVTabBarController::rebuildTabBar()

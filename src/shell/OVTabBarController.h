@@ -80,8 +80,11 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Makes the page the stack's current one, in one repaint of the stack.
+    void showPage(QWidget *page);
     void rebuildTabBar();
     void tabBarCurrentChanged(int index);
     void tabBarClicked(int index);

@@ -401,6 +401,23 @@ void OVTableView::resizeEvent(QResizeEvent *event)
     showCellsNearViewport();
 }
 
+bool OVTableView::activationChangesLook(const QAbstractScrollArea *view, const QEvent *event)
+{
+    if (event->type() != QEvent::WindowActivate && event->type() != QEvent::WindowDeactivate)
+        return true;
+    // (A view with the focus hears of the change through its focus events, which repaint it.)
+    return !view->palette().isEqual(QPalette::Active, QPalette::Inactive)
+        || !view->viewport()->palette().isEqual(QPalette::Active, QPalette::Inactive);
+}
+
+bool OVTableView::viewportEvent(QEvent *event)
+{
+    // The same rows are not drawn again for nothing: the item view's repaint is skipped.
+    if (!activationChangesLook(this, event))
+        return QAbstractScrollArea::viewportEvent(event);
+    return QListWidget::viewportEvent(event);
+}
+
 void OVTableView::showEvent(QShowEvent *event)
 {
     QListWidget::showEvent(event);

@@ -104,6 +104,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+public:
+    // Whether an item view's rows look different once its window goes inactive or active again:
+    // not in a palette that is the same in both states. Qt's item views repaint their rows at
+    // every such change (a sheet opened over the window) whatever they look like.
+    static bool activationChangesLook(const QAbstractScrollArea *view, const QEvent *event);
+
+protected:
 
 private:
     void replaceFixedView(QPointer<QWidget> &slot, QWidget *view);

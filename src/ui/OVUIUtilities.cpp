@@ -205,6 +205,28 @@ private:
 // A sheet over the middle of the parent's window. It is modal, so it always offers a way out:
 // the content's own close control when it has one (it says so through the property
 // "ovSheetHasCloseControl"), otherwise a "Done" button in the bar; Escape closes it too.
+// The sheet's edge in the current theme's colour; false without a theme (no edge).
+bool applySheetEdge(OVUIUtilitiesEdgedSheet *sheet)
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return false;
+    sheet->setEdgeColor(theme->colorForName(QStringLiteral("tableFolderSeperatorColor")));
+    return true;
+}
+
+void placeSheet(QDialog *sheet, QWidget *parent)
+{
+    sheet->resize(QSize(540, 620).expandedTo(sheet->minimumSizeHint()));
+    OVUIUtilities::centreWindowOverParent(sheet, parent);
+}
+
+void handKeyboardBack(const QPointer<QWidget> &under)
+{
+    if (under && under->isVisible() && !QApplication::activeModalWidget() && !QGuiApplication::focusWindow())
+        under->activateWindow();
+}
+
 QDialog *presentSheet(QWidget *content, QWidget *parentController)
 {
     QWidget *parent = parentController ? parentController : OVUIUtilities::rootViewController();
@@ -228,31 +250,71 @@ QDialog *presentSheet(QWidget *content, QWidget *parentController)
         }
     }
     // Without a window manager nothing frames the sheet: it draws its own edge.
-    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
-        const QColor edge = theme->colorForName(QStringLiteral("tableFolderSeperatorColor"));
-        sheet->setEdgeColor(edge);
+    if (applySheetEdge(sheet))
         layout->setContentsMargins(2, 2, 2, 2);
-    }
     // Whatever has the focus inside, Escape leaves the sheet.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), sheet);
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, sheet, &QDialog::close);
     // Placed at the size its layout gives it, so that it sits in the middle once shown.
     layout->activate();
-    sheet->resize(QSize(540, 620).expandedTo(sheet->minimumSizeHint()));
-    OVUIUtilities::centreWindowOverParent(sheet, parent);
+    placeSheet(sheet, parent);
     new OVUIUtilitiesSheetCentring(sheet, parent ? parent->window() : nullptr);
     // A closed sheet hands the keyboard back to the window under it: without a window manager to
     // do it, no window would have the focus and Ctrl+Q or Escape would reach nobody.
     QPointer<QWidget> under = parent ? parent->window() : nullptr;
-    QObject::connect(sheet, &QObject::destroyed, [under] {
-        if (under && under->isVisible() && !QApplication::activeModalWidget() && !QGuiApplication::focusWindow())
-            under->activateWindow();
-    });
+    QObject::connect(sheet, &QObject::destroyed, [under] { handKeyboardBack(under); });
     sheet->show();
     return sheet;
 }
 
+// A kept sheet hands the keyboard back once it is hidden, after the events of the hiding (when a
+// deleted one would be gone).
+class OVUIUtilitiesKeptSheet : public QObject
+{
+public:
+    explicit OVUIUtilitiesKeptSheet(QDialog *sheet) : QObject(sheet), m_under(sheet->parentWidget())
+    {
+        sheet->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched == parent()) {
+            QPointer<QWidget> under = m_under;
+            QMetaObject::invokeMethod(this, [under] { handKeyboardBack(under); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_under;
+};
+
+}
+
+void OVUIUtilities::keepSheet(QDialog *sheet)
+{
+    if (!sheet || sheet->property("ovKeptSheet").toBool())
+        return;
+    sheet->setProperty("ovKeptSheet", true);
+    sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+    new OVUIUtilitiesKeptSheet(sheet);
+}
+
+void OVUIUtilities::showKeptSheet(QDialog *sheet)
+{
+    if (!sheet)
+        return;
+    if (auto *edged = dynamic_cast<OVUIUtilitiesEdgedSheet *>(sheet))
+        applySheetEdge(edged);
+    // The keyboard goes where it goes in a new sheet, not where it was when this one closed.
+    if (QWidget *focus = sheet->focusWidget())
+        focus->clearFocus();
+    if (sheet->isHidden())
+        placeSheet(sheet, sheet->parentWidget());
+    sheet->show();
 }
 
 void OVUIUtilities::showAlertWithTitle(const QString &title, const QString &message)

@@ -50,6 +50,12 @@ public:
     static QDialog *showControllerAsFormSheet(QWidget *controller, QWidget *parentController);
     static QDialog *showNavigationControllerAsFormSheet(OVNavigationController *navigationController,
                                                         QWidget *parentController);
+    // Keeps a sheet of showControllerAsFormSheet for showing again: closing it hides it instead of
+    // deleting it (the window under it gets the keyboard back all the same).
+    static void keepSheet(QDialog *sheet);
+    // Shows a kept sheet again as a new one shows: at its size, in the middle over its window,
+    // edged in the current theme, the keyboard on its first control.
+    static void showKeptSheet(QDialog *sheet);
     // The controller inside a new navigation controller with the black bar, in a form sheet of
     // the given content size centred over the parent. The bar's right button becomes the close
     // button ("closeButton", no text, "Close" tip) that calls onClose instead of closing the

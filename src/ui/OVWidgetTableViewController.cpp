@@ -5,6 +5,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "ui/OVTableView.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
@@ -26,6 +27,16 @@ class OVWidgetRowsTable : public QTableWidget
 public:
     explicit OVWidgetRowsTable(QWidget *parent) : QTableWidget(0, 1, parent) {}
     void setRoomBelowRows(int room) { setViewportMargins(0, 0, 0, room); }
+
+protected:
+    // Rows that look the same whether the window is active or not are not drawn again when it
+    // changes (a sheet opened over the home screen).
+    bool viewportEvent(QEvent *event) override
+    {
+        if (!OVTableView::activationChangesLook(this, event))
+            return QAbstractScrollArea::viewportEvent(event);
+        return QTableWidget::viewportEvent(event);
+    }
 };
 
 }

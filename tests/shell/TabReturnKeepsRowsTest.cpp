@@ -2,7 +2,8 @@
 // coming back remakes none of them unless something changed meanwhile. The look switched while
 // away (day to night) comes back in the new look; a link stored while away comes back listed.
 // The tab bar, which keeps its titles' font, cut titles and tinted icons between paints, shows a
-// badge as soon as it is set and the chosen tab as soon as it is chosen.
+// badge as soon as it is set and the chosen tab as soon as it is chosen. A switch paints the
+// whole chosen tab into the window.
 #include "support/AssembledApp.h"
 
 #include "model/LinkListItem.h"
@@ -19,6 +20,7 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -161,6 +163,34 @@ TEST_F(TabReturnKeepsRows, TheTabBarShowsABadgeAndTheChosenTabAsSoonAsTheyChange
     EXPECT_EQ(bar->grab().toImage(), before);
     useTheme(!OVThemeManager::sharedThemeManager()->isDayMode());
     EXPECT_NE(bar->grab().toImage(), before);
+}
+
+// What a tab switch leaves in the window's pixels is the whole chosen tab: the window's painted
+// pixels, once the switch's paints are done, are those of a fresh rendering of the window, on a
+// first visit of each tab and on a return to it.
+TEST_F(TabReturnKeepsRows, ATabSwitchPaintsTheWholeChosenTab)
+{
+    QScreen *screen = window()->screen();
+    ASSERT_NE(screen, nullptr);
+    const QStringList titles = tabTitles();
+    ASSERT_GE(titles.size(), 5);
+    for (int visit = 0; visit < 2; ++visit) {
+        for (const QString &title : titles) {
+            SCOPED_TRACE(title.toStdString() + (visit ? " again" : " first"));
+            ASSERT_TRUE(chooseTab(title));
+            waitFor([] { return false; }, 50);
+            QCoreApplication::sendPostedEvents();
+            const QImage painted = screen->grabWindow(window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage rendered = window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(painted.size(), rendered.size());
+            int differing = 0;
+            for (int y = 0; y < painted.height(); ++y) {
+                for (int x = 0; x < painted.width(); ++x)
+                    differing += painted.pixel(x, y) != rendered.pixel(x, y) ? 1 : 0;
+            }
+            EXPECT_EQ(differing, 0) << "pixels the switch left unpainted or stale";
+        }
+    }
 }
 
 } // namespace

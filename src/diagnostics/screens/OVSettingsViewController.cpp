@@ -193,6 +193,11 @@ OVSettingsViewController::~OVSettingsViewController() = default;
 
 void OVSettingsViewController::loadSpecifiers()
 {
+    m_specifiers = shippedSpecifiers();
+}
+
+QList<QVariantMap> OVSettingsViewController::shippedSpecifiers()
+{
     // The shipped file is read once for each version of it, not at every open of the sheet.
     struct Read
     {
@@ -204,18 +209,39 @@ void OVSettingsViewController::loadSpecifiers()
     static Read last;
     const QString path = OVBundle::pathForResource(QStringLiteral("Settings.bundle/Root.plist"));
     const QFileInfo file(path);
-    if (last.path == path && last.modified == file.lastModified() && last.size == file.size()) {
-        m_specifiers = last.specifiers;
-        return;
-    }
+    if (last.path == path && last.modified == file.lastModified() && last.size == file.size())
+        return last.specifiers;
+    QList<QVariantMap> specifiers;
     const std::optional<QVariant> root = OVPropertyList::readFile(path);
     if (root && root->typeId() == QMetaType::QVariantMap) {
         for (const QVariant &entry : root->toMap().value(QStringLiteral("PreferenceSpecifiers")).toList()) {
             if (entry.typeId() == QMetaType::QVariantMap)
-                m_specifiers << entry.toMap();
+                specifiers << entry.toMap();
         }
     }
-    last = Read{path, file.lastModified(), file.size(), m_specifiers};
+    last = Read{path, file.lastModified(), file.size(), specifiers};
+    return specifiers;
+}
+
+bool OVSettingsViewController::canBeShownAgain() const
+{
+    return (m_qrCodeButton != nullptr) == OVPreferences::sharedInstance()->displaySettingsQRCodeButton()
+        && m_specifiers == shippedSpecifiers();
+}
+
+void OVSettingsViewController::prepareToShowAgain()
+{
+    // A values list left open goes, as it goes with a new screen.
+    for (int index = m_stack->count() - 1; index >= 0; --index) {
+        QWidget *screen = m_stack->widget(index);
+        if (screen == m_formScroll)
+            continue;
+        m_stack->removeWidget(screen);
+        screen->deleteLater();
+    }
+    m_stack->setCurrentWidget(m_formScroll);
+    reloadValues();
+    m_formScroll->ensureVisible(0, 0);
 }
 
 void OVSettingsViewController::buildForm()
@@ -352,8 +378,10 @@ void OVSettingsViewController::reloadValues()
         QWidget *editor = m_editors.value(key);
         if (auto *button = qobject_cast<QPushButton *>(editor))
             button->setText(titleForValue(specifier, preferences->objectForKey(key)) + QStringLiteral("  ›"));
-        else if (auto *toggle = qobject_cast<QCheckBox *>(editor))
+        else if (auto *toggle = qobject_cast<QCheckBox *>(editor)) {
             toggle->setChecked(preferences->boolForKey(key) && preferences->isSettingOffered(key));
+            toggle->setEnabled(preferences->isSettingOffered(key));
+        }
         else if (auto *field = qobject_cast<QLineEdit *>(editor); field && !field->hasFocus())
             field->setText(preferences->stringForKey(key));
     }
@@ -451,12 +479,9 @@ void OVSettingsViewController::applyTheme()
     const QColor background = theme->colorForName(QStringLiteral("backgroundColor"));
     const QColor text = theme->colorForName(QStringLiteral("textColor"));
     const QColor cell = ovSettingsCellColor(background);
-    QPalette palette = m_form->palette();
-    palette.setColor(QPalette::Window, background);
-    m_form->setPalette(palette);
-    m_form->setAutoFillBackground(true);
     // One style sheet over the form for its headers and groups: a sheet on each of them would be
-    // one more pass over its rows at every open.
+    // one more pass over its rows at every open. It goes first: a new sheet over the form puts
+    // back the palette the form had under the old one, the last theme's background.
     m_form->setStyleSheet(QStringLiteral("QLabel#groupHeader { color: %2; font-size: 11px; font-weight: 600; }"
                                          " QWidget#settingsGroup { background: %1; border-radius: 8px; }"
                                          " QWidget#settingsGroup QLabel { color: %2; }"
@@ -464,6 +489,10 @@ void OVSettingsViewController::applyTheme()
                                          " QWidget#settingsGroup QPushButton { color: %2; background: transparent; border: 0px; text-align: right; }"
                                          " QWidget#settingsGroup QCheckBox { color: %2; }")
                               .arg(cell.name(), text.name(), background.name(), cell.darker(130).name()));
+    QPalette palette = m_form->palette();
+    palette.setColor(QPalette::Window, background);
+    m_form->setPalette(palette);
+    m_form->setAutoFillBackground(true);
     for (int i = 1; i < m_stack->count(); ++i) {
         if (auto *values = qobject_cast<OVSpecifierValuesViewController *>(m_stack->widget(i)))
             values->applyTheme();

@@ -71,12 +71,20 @@ public:
 
     void applyTheme() override;
 
+    // Whether the screen, once closed, can be shown again as it is: the settings bundle and the
+    // QR-code button's preference are still those it was made from.
+    bool canBeShownAgain() const;
+    // Before it is shown again: the form at its top, every value read again from the preferences,
+    // as a new screen reads them.
+    void prepareToShowAgain();
+
 Q_SIGNALS:
     // The scan's outcome after the user answered (tests).
     void configurationApplied();
     void configurationRefused(const QString &message);
 
 private:
+    static QList<QVariantMap> shippedSpecifiers();
     void loadSpecifiers();
     void buildForm();
     void reloadValues();

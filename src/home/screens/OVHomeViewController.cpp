@@ -1284,7 +1284,26 @@ void OVHomeViewController::messagesButtonAction()
 
 void OVHomeViewController::settingsButtonAction()
 {
-    QDialog *sheet = OVUIUtilities::showControllerAsFormSheet(new OVSettingsViewController, this);
+    // The sheet is made at the first open and kept, hidden, for the next ones, which read every
+    // value again: made anew, its hundred widgets would take their styles, lay out and polish at
+    // every open.
+    if (m_settingsSheet && m_settingsScreen && m_settingsSheet->isHidden()) {
+        if (m_settingsScreen->canBeShownAgain()) {
+            m_settingsScreen->prepareToShowAgain();
+            OVUIUtilities::showKeptSheet(m_settingsSheet);
+            present(m_settingsSheet);
+            return;
+        }
+        m_settingsSheet->deleteLater();
+        m_settingsSheet = nullptr;
+    }
+    auto *settings = new OVSettingsViewController;
+    QDialog *sheet = OVUIUtilities::showControllerAsFormSheet(settings, this);
+    if (sheet && !m_settingsSheet) {
+        OVUIUtilities::keepSheet(sheet);
+        m_settingsSheet = sheet;
+        m_settingsScreen = settings;
+    }
     present(sheet);
 }
 

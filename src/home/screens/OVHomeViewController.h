@@ -15,10 +15,12 @@ class OVManagedObjectContext;
 struct OVContextSaveInfo;
 class OVNewsViewController;
 class OVRoundedView;
+class OVSettingsViewController;
 class OVSynchronizeViewController;
 class OVUTCTimeView;
 class OVUserInfoViewController;
 class OVWidgetManagerViewController;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -255,6 +257,9 @@ private:
     OVWidgetManagerViewController *m_widgetManagerViewController = nullptr;
     QPointer<QWidget> m_isConnectedImageView;
     QPointer<QWidget> m_presentedController;
+    // The settings sheet, kept once made (hidden while closed).
+    QPointer<QDialog> m_settingsSheet;
+    QPointer<OVSettingsViewController> m_settingsScreen;
     QPointer<QWidget> m_observedNavigation;
     QTimer *m_fadeTimer;
     QDateTime m_fadeStart;

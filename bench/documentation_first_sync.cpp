@@ -70,6 +70,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -112,6 +113,49 @@ double firstSyncServerThreadsCpu()
             seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
     }
     return seconds;
+}
+
+// With three cores or more given to the bench, the last is the fake server's alone (a real
+// operator server runs on another machine): the app and curl keep the others. -1 when the server
+// shares the cores with the app.
+int &firstSyncServerCore()
+{
+    static int core = -1;
+    return core;
+}
+
+// Before any other thread: this process (and every thread and process it starts) keeps to the
+// cores given but the last when there are three or more, which goes to the server.
+void firstSyncSetAsideServerCore()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < 3)
+        return;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            last = cpu;
+    }
+    CPU_CLR(last, &allowed);
+    if (sched_setaffinity(0, sizeof(allowed), &allowed) == 0)
+        firstSyncServerCore() = last;
+}
+
+// Moves the loopback server's threads to the core set aside for them, if any.
+void firstSyncPinServerThreads()
+{
+    if (firstSyncServerCore() < 0)
+        return;
+    cpu_set_t server;
+    CPU_ZERO(&server);
+    CPU_SET(firstSyncServerCore(), &server);
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "LocalHttpServer")
+            sched_setaffinity(pid_t(task.toInt()), sizeof(server), &server);
+    }
 }
 
 double firstSyncLoad()
@@ -174,6 +218,7 @@ public:
         OperatorIdentityProvider *provider = &server().identityProvider();
         m_weblinks->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });
         m_applications = std::make_unique<OperatorApplicationsService>(server().http(), OperatorServer::host());
+        firstSyncPinServerThreads();
         return startApp() && signInByClicks();
     }
 
@@ -428,6 +473,7 @@ int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], firstSyncChildFlag) == 0) {
         // The app's process, started as app/main.cpp starts it, before any thread.
+        firstSyncSetAsideServerCore();
         benchUseTheAppsProcessEnvironment();
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("orvanta"));

@@ -13,29 +13,40 @@
 // idle, then the app synchronises. So the two alternate (B, A, B, A ...); one round is not
 // counted, and the medians of the rounds are reported with the median of the rounds' ratios.
 // Two lines: on a display (xcb, with GLX; the display DISPLAY names, else an Xvfb of its own)
-// and offscreen.
+// and offscreen. Given three cores or more, the last is the fake server's thread's alone (a real
+// operator server runs on another machine) and the app, curl and the rest keep the others; with
+// two, the server shares them, as it serves both sides.
 //
 // Counters: wall seconds (app_s, curl_s, ratio), CPU seconds (the process's utime + stime:
 // the app's without the fake server's thread, which serves curl as well; curl's from wait4;
 // app_cpu_s, curl_cpu_s, cpu_ratio), the megabytes fetched and the one-minute load average before
 // and after the line. Goal: ratio at most 1.2.
 //
-// RelWithDebInfo, `taskset -c 13,14`, 196 MB, load average 11 to 8 (15 cores), one run: on the
-// display 0.48 s against curl's 0.29 s (ratio 1.56), CPU 0.67 s against 0.29 s (2.28); offscreen
-// 0.55 s against 0.34 s (1.60), CPU 0.71 s against 0.33 s (2.16). Before the file checks ran
-// beside the transfer, the same machine gave 2.22 and 1.94. Where the app's time goes (one round
-// on the display, from the click): until 0.10 s the run's steps before the downloads (the token
-// check, 0.03 s, and the modules' metadata, 0.06 s, both nearly all main thread); 0.10 to 0.40 s
-// the three transfers back to back, each file's MD5 (about 0.11 s of a core) starting on a thread
-// of its own when its last byte is in, so that the checks share the two cores with the transfer,
-// the in-process server and the main thread; the last check ends 0.11 s after the last byte (it
-// was 0.25 s when the checks ran one after the other on the versions' queue), and the
-// confirmations and the run's end take 0.02 s more. The app's CPU in the run: the MD5s 0.33 s,
-// the transfer thread 0.14 s, the main thread 0.19 s (0.07 s before the downloads, 0.08 s during
-// them: the state views' reports and repaints, the home screen's web engine pump), against curl's
-// 0.29 s for receive and write alone. With 0.33 s of MD5 on two cores that also serve the transfer
-// and the server, 1.2 is out of reach. Making the MD5 from the bytes as they arrive (queued to a
-// thread beside the transfer) cost the transfer thread about as much again as the read it saved.
+// RelWithDebInfo, `taskset -c 6,7,8` (the app and curl on 6 and 7, the server on 8), 196 MB,
+// load average 14 to 11 (15 cores), one run: on the display 0.50 s against curl's 0.33 s (ratio
+// 1.51), CPU 0.76 s against 0.33 s (2.39); offscreen 0.49 s against 0.34 s (1.47), CPU 0.76 s
+// against 0.33 s (2.31). A second run of the same build at load 5 to 2.5 gave 1.65 and 1.46: the
+// rounds spread by a tenth of a second between runs of this machine, curl's with them (0.22 s to
+// 0.37 s). Where the app's time goes (one offscreen round of 0.44 s, from the click): until
+// 0.03 s the steps before the modules (the device registration 0.02 s); 0.03 to 0.07 s the
+// documentation's metadata (its parse 1 ms, the save of its child context about 20 ms and the
+// main context's 10 ms, behind the other modules' saves and each module's release id written to
+// the settings file, twice and synced, 3 to 5 ms a module, all on the main thread, which is busy
+// for 0.05 of those 0.07 s with them and with the state views the click builds); 0.07 to 0.36 s
+// the three transfers back to back (0.08, 0.08 and 0.12 s); each file's MD5 is made as its bytes
+// are written, by a thread that follows the file from the page cache, so the last check ends
+// 0.06 s after the last byte (0.11 s when each file was read whole once it was in), and the
+// confirmations and the run's end take 0.02 s more. The app's CPU in the run: the MD5s about
+// 0.30 s (OpenSSL's MD5 does 650 MB/s on one of these cores, which is what the process gets), the
+// transfer thread 0.16 s (mostly the kernel's: socket copies and new page-cache pages, as for
+// curl), the main thread 0.14 s (during the transfers chiefly the news page's fade-in after its
+// module's run, which renders its cover through an opacity effect and the web view under it for
+// every frame), against curl's 0.33 s for receive and write alone. The MD5 alone takes about
+// curl's whole time, and with the transfer and the main thread on the same two cores the run
+// cannot end before about 0.3 s past its first byte: 1.2 is out of reach on two cores. Making the
+// MD5 from the bytes as they arrive (queued to a thread beside the transfer) cost the transfer
+// thread about as much again as the read it saved; writing each changed setting to the file once
+// instead of twice measured no better than the spread of the rounds.
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"
@@ -70,6 +81,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -112,6 +124,49 @@ double firstSyncServerThreadsCpu()
             seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
     }
     return seconds;
+}
+
+// With three cores or more given to the bench, the last is the fake server's alone (a real
+// operator server runs on another machine): the app and curl keep the others. -1 when the server
+// shares the cores with the app.
+int &firstSyncServerCore()
+{
+    static int core = -1;
+    return core;
+}
+
+// Before any other thread: this process (and every thread and process it starts) keeps to the
+// cores given but the last when there are three or more, which goes to the server.
+void firstSyncSetAsideServerCore()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < 3)
+        return;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            last = cpu;
+    }
+    CPU_CLR(last, &allowed);
+    if (sched_setaffinity(0, sizeof(allowed), &allowed) == 0)
+        firstSyncServerCore() = last;
+}
+
+// Moves the loopback server's threads to the core set aside for them, if any.
+void firstSyncPinServerThreads()
+{
+    if (firstSyncServerCore() < 0)
+        return;
+    cpu_set_t server;
+    CPU_ZERO(&server);
+    CPU_SET(firstSyncServerCore(), &server);
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "LocalHttpServer")
+            sched_setaffinity(pid_t(task.toInt()), sizeof(server), &server);
+    }
 }
 
 double firstSyncLoad()
@@ -174,6 +229,7 @@ public:
         OperatorIdentityProvider *provider = &server().identityProvider();
         m_weblinks->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });
         m_applications = std::make_unique<OperatorApplicationsService>(server().http(), OperatorServer::host());
+        firstSyncPinServerThreads();
         return startApp() && signInByClicks();
     }
 
@@ -428,6 +484,7 @@ int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], firstSyncChildFlag) == 0) {
         // The app's process, started as app/main.cpp starts it, before any thread.
+        firstSyncSetAsideServerCore();
         benchUseTheAppsProcessEnvironment();
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("orvanta"));

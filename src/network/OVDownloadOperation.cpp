@@ -82,13 +82,19 @@ void OVDownloadOperation::cancel()
     OVDataTransferOperation::cancel();
 }
 
-void OVDownloadOperation::didFinishDownloadingToURL(OVURLSession *, OVURLSessionTask *, const QString &location)
+void OVDownloadOperation::didFinishDownloadingToURL(OVURLSession *, OVURLSessionTask *task, const QString &location)
 {
     const QString temporary = temporaryFilePath();
     QString problem;
     if (QFileInfo::exists(temporary) && !QFile::remove(temporary)) {
         problem = QStringLiteral("cannot remove the earlier temporary file");
     } else if (moveReplacing(location, temporary, &problem)) {
+        // The file keeps its identity through the renames, so its digest goes with it.
+        if (const std::optional<OVFollowingFileDigest> digest = task ? task->followingDigest() : std::nullopt) {
+            OVDownloadResult result = downloadResult().value_or(OVDownloadResult());
+            result.setFollowingDigest(digest);
+            setDownloadResult(result);
+        }
         return;
     }
     OVLog::error(QStringLiteral("[DocSync] didFinishDownloadingTo move to temp failed destination=%1 error=%2")

@@ -179,6 +179,18 @@ OVURLSessionTask::State OVURLSessionTask::state() const
     return m_state;
 }
 
+void OVURLSessionTask::setFollowingDigest(OVCryptoDigest::Algorithm algorithm)
+{
+    QMutexLocker locker(&m_mutex);
+    m_followingAlgorithm = algorithm;
+}
+
+std::optional<OVFollowingFileDigest> OVURLSessionTask::followingDigest() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_followingDigest;
+}
+
 void OVURLSessionTask::resume()
 {
     if (std::shared_ptr<OVURLSessionCore> core = m_core.lock())
@@ -438,6 +450,9 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
             return;
         }
         task->m_bytesWritten = 0;
+        QMutexLocker locker(&task->m_mutex);
+        if (task->m_followingAlgorithm)
+            task->m_followingDigest.emplace(*task->m_followingAlgorithm, task->m_downloadFile->fileName());
     }
     task->m_collected.clear();
     task->m_decoder.reset();
@@ -769,6 +784,12 @@ void OVURLSessionCore::complete(const std::shared_ptr<OVURLSessionTask> &task, c
     const std::optional<OVURLResponse> response = task->response();
     if (task->kind() == OVURLSessionTask::Kind::Download) {
         releaseFiles(task.get(), false);
+        if (const std::optional<OVFollowingFileDigest> digest = task->followingDigest()) {
+            if (!error && task->m_downloadFile)
+                digest->writerFinished(task->m_bytesWritten);
+            else
+                digest->writerFailed();
+        }
         if (!error && delegate && task->m_downloadFile)
             delegate->didFinishDownloadingToURL(m_session, task.get(), task->m_downloadFile->fileName());
         // Whatever the delegate did not move away goes: nothing partial is left behind.

@@ -3,6 +3,7 @@
 #include "network/OVTransferLimits.h"
 #include "network/OVURLRequest.h"
 #include "network/OVURLResponse.h"
+#include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVError.h"
 
 #include <QDateTime>
@@ -43,6 +44,12 @@ public:
     void resume();
     void cancel();
 
+    // Before resume(): a download's file is digested as it is written, on a thread beside the
+    // transfer (OVFollowingFileDigest); a file begun again (a redirect, a renewed token) is
+    // digested again. The digest of the file handed over is there from the completion on.
+    void setFollowingDigest(OVCryptoDigest::Algorithm algorithm);
+    std::optional<OVFollowingFileDigest> followingDigest() const;
+
 private:
     friend class OVURLSessionCore;
     friend class OVURLSession;
@@ -73,6 +80,8 @@ private:
     qint64 m_announcedLength = -1;
     QFile *m_bodyFile = nullptr;
     QFile *m_downloadFile = nullptr;
+    std::optional<OVCryptoDigest::Algorithm> m_followingAlgorithm; // under m_mutex
+    std::optional<OVFollowingFileDigest> m_followingDigest;        // under m_mutex
     QByteArray m_collected;
     // The body of the current reply: its decoder (made when its headers arrive) and how many
     // decoded bytes it has given.

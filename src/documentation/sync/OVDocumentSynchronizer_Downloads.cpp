@@ -17,6 +17,7 @@
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
 #include "network/OVResponse.h"
+#include "network/OVURLSessionTask.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
@@ -30,7 +31,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <cstdio>
-#include <sys/stat.h>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -59,18 +59,6 @@ void ovDocSyncDiscard(const OVDownloadResult &result)
         QFile::remove(result.fileUrl()->toLocalFile());
 }
 
-// What tells one file at a path from another put there later: device, inode, length and time
-// of the last change; empty when there is no file.
-QByteArray ovDocSyncFileIdentity(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) + ':'
-           + QByteArray::number(qlonglong(info.st_size)) + ':' + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
-           + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
-}
-
 // The MD5 of a downloaded file in upper-case hex, and its length; empty when it cannot be read.
 // The digest made when the transfer ended serves while the same file is at the path (nobody
 // writes it in between; a later transfer of the version would put another one there); otherwise
@@ -80,7 +68,7 @@ QString ovDocSyncFileMD5(const QString &path, const std::shared_future<OVDocumen
     QByteArray digest;
     if (early.valid()) {
         const OVDocumentSynchronizer::FileDigest &made = early.get();
-        if (!made.md5.isEmpty() && !made.identity.isEmpty() && made.identity == ovDocSyncFileIdentity(path))
+        if (!made.md5.isEmpty() && !made.identity.isEmpty() && made.identity == OVCrypto::fileIdentity(path))
             digest = made.md5;
     }
     if (digest.isEmpty())
@@ -366,6 +354,9 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                         digest);
                 });
             });
+        // The file's MD5 is made as it is written, so that its check ends soon after its last byte.
+        if (const std::shared_ptr<OVURLSessionTask> task = operation->task())
+            task->setFollowingDigest(OVCryptoDigest::Md5);
         {
             QMutexLocker locker(&m_managersMutex);
             m_downloadsDictionary.insert(id, operation);
@@ -502,12 +493,21 @@ std::shared_future<OVDocumentSynchronizer::FileDigest> OVDocumentSynchronizer::f
     const QString file = downloadResult.fileUrl() ? downloadResult.fileUrl()->toLocalFile() : QString();
     if (downloadResult.error() || file.isEmpty())
         return {};
+    if (const std::optional<OVFollowingFileDigest> &following = downloadResult.followingDigest()) {
+        // Made as the file was written: the rest of it is read by the time the check asks.
+        return std::async(std::launch::deferred,
+                          [following = *following] {
+                              const OVFollowingFileDigest::Result made = following.result();
+                              return made.digest.isEmpty() ? FileDigest() : FileDigest{made.digest, made.identity};
+                          })
+            .share();
+    }
     return std::async(std::launch::async,
                       [file] {
                           // Made of one file from start to end, or of none.
-                          FileDigest digest{{}, ovDocSyncFileIdentity(file)};
+                          FileDigest digest{{}, OVCrypto::fileIdentity(file)};
                           digest.md5 = OVCrypto::md5OfFile(file);
-                          if (digest.identity != ovDocSyncFileIdentity(file))
+                          if (digest.identity != OVCrypto::fileIdentity(file))
                               digest = FileDigest();
                           return digest;
                       })

@@ -7,14 +7,32 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include <sys/mman.h>
 
 namespace {
+
+QByteArray fileIdentityOf(const struct stat &info)
+{
+    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) + ':'
+           + QByteArray::number(qlonglong(info.st_size)) + ':' + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+}
+
+QByteArray descriptorIdentity(int fd)
+{
+    struct stat info {};
+    return fd >= 0 && ::fstat(fd, &info) == 0 ? fileIdentityOf(info) : QByteArray();
+}
 
 QByteArray digest(const EVP_MD *md, const QByteArray &data)
 {
@@ -220,6 +238,143 @@ QByteArray OVBackgroundDigest::result()
     if (d->failed)
         return {};
     return d->digest.result();
+}
+
+QByteArray OVCrypto::fileIdentity(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? fileIdentityOf(info) : QByteArray();
+}
+
+struct OVFollowingFileDigest::State
+{
+    // Small enough to stay in the core's cache between the read and the digest.
+    static constexpr qsizetype blockBytes = 256 * 1024;
+    // How long the thread waits when it has caught up with the writer before it looks again.
+    static constexpr std::chrono::milliseconds pause{2};
+
+    State(OVCryptoDigest::Algorithm algorithm, const QString &path)
+        : digest(algorithm), fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        worker = std::thread([this] { run(); });
+    }
+
+    ~State()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            abandoned = true;
+        }
+        changed.notify_all();
+        worker.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    OVCryptoDigest digest;
+    const int fd;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool abandoned = false;
+    enum class Writer { Writing, Finished, Failed } writer = Writer::Writing;
+    qint64 finalLength = -1;
+    QByteArray identityAtEnd; // when the writer finished
+    bool done = false;
+    Result result;
+    std::thread worker;
+
+    // Reads what the writer has written so far; false when the file cannot be followed.
+    bool follow(qint64 *offset, QByteArray &block)
+    {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || info.st_size < *offset)
+            return false; // gone, or cut short under the digest
+        while (*offset < info.st_size) {
+            const size_t want = size_t(qMin<qint64>(info.st_size - *offset, block.size()));
+            const ssize_t n = ::pread(fd, block.data(), want, off_t(*offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            digest.addData(QByteArrayView(block.constData(), n));
+            *offset += n;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (abandoned)
+                return false;
+        }
+        return true;
+    }
+
+    void run()
+    {
+        QByteArray block(blockBytes, Qt::Uninitialized);
+        qint64 offset = 0;
+        while (fd >= 0) {
+            bool writerEnded = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (abandoned || writer == Writer::Failed)
+                    break;
+                writerEnded = writer == Writer::Finished;
+            }
+            if (!follow(&offset, block))
+                break;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (writerEnded) {
+                // Read after the writer's end: this is the whole file.
+                if (offset == finalLength && descriptorIdentity(fd) == identityAtEnd) {
+                    lock.unlock();
+                    Result made{digest.result(), offset, identityAtEnd};
+                    lock.lock();
+                    result = made;
+                }
+                break;
+            }
+            changed.wait_for(lock, pause, [this] { return abandoned || writer != Writer::Writing; });
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        changed.notify_all();
+    }
+};
+
+OVFollowingFileDigest::OVFollowingFileDigest(OVCryptoDigest::Algorithm algorithm, const QString &path)
+    : d(std::make_shared<State>(algorithm, path))
+{
+}
+
+void OVFollowingFileDigest::writerFinished(qint64 length) const
+{
+    // Taken here, on the writer's side, so that a change after the writer's end is seen.
+    const QByteArray identity = descriptorIdentity(d->fd);
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (d->writer != State::Writer::Writing)
+            return;
+        d->writer = identity.isEmpty() ? State::Writer::Failed : State::Writer::Finished;
+        d->finalLength = length;
+        d->identityAtEnd = identity;
+    }
+    d->changed.notify_all();
+}
+
+void OVFollowingFileDigest::writerFailed() const
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (d->writer == State::Writer::Writing)
+            d->writer = State::Writer::Failed;
+    }
+    d->changed.notify_all();
+}
+
+OVFollowingFileDigest::Result OVFollowingFileDigest::result() const
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    if (d->writer != State::Writer::Finished)
+        return {};
+    d->changed.wait(lock, [this] { return d->done; });
+    return d->result;
 }
 
 bool OVCrypto::isMd5Hex(const QString &text)

@@ -61,12 +61,50 @@ private:
     std::unique_ptr<State> d;
 };
 
+// The digest of a file that a writer is still appending to, made on a thread of its own that
+// reads what is already in the file (from the page cache, through a descriptor of its own) and
+// waits for more, so that it ends soon after the writer's last byte. The writer does no work for
+// it but say where the file ends: writerFinished once it has closed the file, or writerFailed.
+// Until then only the writer appends to the file; a change after the writer's end is seen (the
+// digest is given up, or its identity is not that of the file as it is then).
+// Copies share one digest; when the last copy goes before the digest is complete, it is
+// abandoned (the thread stops within a block).
+class OVFollowingFileDigest
+{
+public:
+    struct Result
+    {
+        QByteArray digest; // raw; empty when the file could not be followed to the end the writer gave
+        qint64 length = -1;
+        // OVCrypto::fileIdentity of the file when the writer finished, also when the digest ended
+        // (the digest is given up when the file changed in between).
+        QByteArray identity;
+    };
+
+    // Opens the file at the path, which the writer has just created; call before its first write.
+    OVFollowingFileDigest(OVCryptoDigest::Algorithm algorithm, const QString &path);
+
+    // The writer's end: it closed the file at this length, or gave up.
+    void writerFinished(qint64 length) const;
+    void writerFailed() const;
+    // Waits for the digest once the writer has finished; an empty result at once when the writer
+    // has not said so (yet) or failed.
+    Result result() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
+
 // Digests, symmetric ciphers and random bytes over OpenSSL.
 namespace OVCrypto {
 
 QByteArray md5(const QByteArray &data);
 // MD5 of a file read in blocks; empty when the file cannot be read.
 QByteArray md5OfFile(const QString &path);
+// What tells one file at a path from another put there later, or from itself changed: device,
+// inode, length and the time of the last change; empty when there is no file.
+QByteArray fileIdentity(const QString &path);
 // Whether the text can be an MD5 digest in hex: 32 hex digits, of either case.
 bool isMd5Hex(const QString &text);
 QByteArray sha1(const QByteArray &data);

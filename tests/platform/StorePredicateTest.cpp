@@ -207,7 +207,8 @@ TEST_F(StorePredicateTest, OperatorsAgreeInFileAndMemory)
 
 // A fetch of a shape seen before reuses its translation with the new values: where a value chose
 // the text (text that reads as a number or not, a prefix with or without an upper bound, nil, a
-// value of another type), each fetch still answers as memory does, and a window applies anew.
+// value of another type, a list empty or of texts only), each fetch still answers as memory
+// does, and a window applies anew.
 TEST_F(StorePredicateTest, OneShapeWithOtherValuesAgreesInFileAndMemory)
 {
     struct Case { const char *format; QVariant value; QStringList expected; };
@@ -232,6 +233,24 @@ TEST_F(StorePredicateTest, OneShapeWithOtherValuesAgreesInFileAndMemory)
         {"captain == %@", QVariant::fromValue(ann), {QStringLiteral("lx40")}},
         {"captain == %@", QVariant::fromValue(static_cast<OVManagedObject *>(nullptr)), {QStringLiteral("OS111"), bobby}},
         {"captain == %@", QVariant::fromValue(max), {}},
+        // Lists of texts take one translation; a list with other values (nil, a number, a null
+        // text) is translated on its own and leaves the kept one as it was.
+        {"code IN %@", QStringList{QStringLiteral("lx40")}, {QStringLiteral("lx40")}},
+        {"code IN %@", QStringList{}, {}},
+        {"code IN %@", QStringList{QStringLiteral("OS111"), QStringLiteral("LX318"), QStringLiteral("nothing")}, {QStringLiteral("LX318"), QStringLiteral("OS111")}},
+        {"code IN %@", QStringList{QStringLiteral("lx40"), QStringLiteral("lx40"), QStringLiteral("OS111")}, {QStringLiteral("lx40"), QStringLiteral("OS111")}},
+        {"code IN %@", QStringList{bobby, QStringLiteral("\\"), QStringLiteral("\"")}, {bobby}},
+        {"code IN %@", QVariantList{QStringLiteral("lx40"), QVariant()}, {QStringLiteral("lx40")}},
+        {"code IN %@", QVariantList{QStringLiteral("OS111"), 318}, {QStringLiteral("OS111")}},
+        {"code IN %@", QVariantList{QString(), QStringLiteral("LX318")}, {QStringLiteral("LX318")}},
+        {"code IN %@", QStringList{QStringLiteral("LX318")}, {QStringLiteral("LX318")}},
+        {"code IN %@", QStringList{QStringLiteral("lx318")}, {}},
+        {"code IN[c] %@", QStringList{}, {}},
+        {"code IN[c] %@", QStringList{QStringLiteral("LX40"), QStringLiteral("os111")}, {QStringLiteral("lx40"), QStringLiteral("OS111")}},
+        {"code IN[c] %@", QVariantList{QStringLiteral("lx318"), QVariant()}, {QStringLiteral("LX318")}},
+        {"code IN[c] %@", QStringList{QStringLiteral("lx318")}, {QStringLiteral("LX318")}},
+        {"seats IN %@", QStringList{QStringLiteral(" 150 ")}, {QStringLiteral("OS111")}},
+        {"seats IN %@", QStringList{QStringLiteral("90"), QStringLiteral("abc")}, {QStringLiteral("lx40")}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(codes(QString::fromUtf8(c.format), {c.value}), c.expected) << c.format << " " << c.value.toString().toStdString();

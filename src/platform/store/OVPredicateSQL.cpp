@@ -56,6 +56,19 @@ int OVPredicateSQL::prefixForm(const QVariant &value)
     return prefixUpperBound(prefix).isNull() ? 2 : 1;
 }
 
+int OVPredicateSQL::textListForm(const QVariant &list)
+{
+    if (list.typeId() != QMetaType::QVariantList)
+        return 2;
+    const QVariantList &items = *static_cast<const QVariantList *>(list.constData());
+    if (items.isEmpty())
+        return 0;
+    for (const QVariant &item : items)
+        if (item.typeId() != QMetaType::QString || static_cast<const QString *>(item.constData())->isNull())
+            return 2;
+    return 1;
+}
+
 bool OVPredicateSQL::Plan::holdsFor(const QVariantList &constants) const
 {
     for (const ValueCheck &c : checks) {
@@ -70,6 +83,9 @@ bool OVPredicateSQL::Plan::holdsFor(const QVariantList &constants) const
             break;
         case ValueCheck::PrefixForm:
             result = prefixForm(v);
+            break;
+        case ValueCheck::TextListForm:
+            result = textListForm(v);
             break;
         }
         if (result != c.result)
@@ -111,6 +127,13 @@ QVariantList OVPredicateSQL::Plan::bindsFor(const QVariantList &constants) const
         case BindRecipe::PrefixUpperBound:
             value = prefixUpperBound(v.toString());
             break;
+        case BindRecipe::TextList: {
+            JsonList list;
+            for (const QVariant &item : *static_cast<const QVariantList *>(v.constData()))
+                list.appendText(*static_cast<const QString *>(item.constData()));
+            value = list.text();
+            break;
+        }
         }
         binds.append(OVSQLiteStatement::bindableValue(value));
     }
@@ -173,7 +196,10 @@ bool predicateSQLShapeOf(const OVPredicate &p, QString *key, QVariantList *const
     case Type::False: *key += QLatin1Char('F'); return true;
     case Type::Comparison: {
         const Op op = p.comparisonOperator();
-        if (p.modifier() != OVPredicate::Modifier::Direct || op == Op::In || op == Op::Between)
+        if (p.modifier() != OVPredicate::Modifier::Direct || op == Op::Between)
+            return false;
+        if (op == Op::In
+            && (p.rightExpression().type() != OVExpression::Type::Constant || p.rightExpression().constantValue().typeId() != QMetaType::QVariantList))
             return false;
         const OVExpression left = p.leftExpression();
         const OVExpression right = p.rightExpression();
@@ -559,6 +585,27 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
         return QStringLiteral("COALESCE(ov_cmp(%1, %2, %3, %4), 0)").arg(opcode(o)).arg(options).arg(a, b);
     };
 
+    if (op == Op::In && r.kind == Term::Constant && r.ordinal >= 0 && l.kind == Term::Value && l.hasAttributeType
+        && l.attributeType == OVAttributeDescription::Type::String) {
+        // Texts against a text attribute (the common list of ids): the text depends only on
+        // whether the list is empty, and the list is bound as it is; another list of the form
+        // takes this translation.
+        const int form = textListForm(r.constant);
+        if (form != 2) {
+            m_checks.append({ValueCheck::TextListForm, r.ordinal, form});
+            if (form == 0) {
+                *out = QStringLiteral("0");
+                return true;
+            }
+            JsonList list;
+            for (const QVariant &item : *static_cast<const QVariantList *>(r.constant.constData()))
+                list.appendText(*static_cast<const QString *>(item.constData()));
+            const QString values = paramFrom(r, BindRecipe::TextList, list.text());
+            *out = options ? QStringLiteral("EXISTS (SELECT 1 FROM json_each(%1) WHERE %2)").arg(values, viaFunction(Op::Equal, l.sql, QStringLiteral("value")))
+                           : QStringLiteral("(%1 IN (SELECT value FROM json_each(%2)))").arg(l.sql, values);
+            return true;
+        }
+    }
     if (op == Op::In || op == Op::Between) {
         // Lists and their values shape the text.
         m_reusable = false;

@@ -42,7 +42,8 @@ public:
     // that chose the text, which must come out the same for the new constants.
     struct BindRecipe
     {
-        enum Kind { Fixed, Constant, TextAsNumber, TextAsFlag, Normalized, PrefixUpperBound };
+        // TextList: a list of texts (against a text attribute) as the JSON array json_each reads.
+        enum Kind { Fixed, Constant, TextAsNumber, TextAsFlag, Normalized, PrefixUpperBound, TextList };
         Kind kind = Fixed;
         int constant = -1;
         OVAttributeDescription::Type type = OVAttributeDescription::Type::String;
@@ -50,7 +51,8 @@ public:
     };
     struct ValueCheck
     {
-        enum Kind { TextReadsAsNumber, TextReadsAsFlag, PrefixForm };
+        // TextListForm: 0 for an empty list, 1 for a list of texts only (none of them null), 2 else.
+        enum Kind { TextReadsAsNumber, TextReadsAsFlag, PrefixForm, TextListForm };
         Kind kind = TextReadsAsNumber;
         int constant = -1;
         int result = 0;
@@ -66,7 +68,8 @@ public:
     // The shape of a condition and an order: the same text for conditions that differ only in the
     // values of their constants (of the same types), with those constants in the order the
     // translation meets them. False for conditions whose text depends on their values in other
-    // ways (lists, IN, BETWEEN, variables, ANY/ALL/NONE, two constants compared).
+    // ways (BETWEEN, variables, ANY/ALL/NONE, two constants compared). IN with a list has a shape:
+    // its translation serves others only where the list's form (textListForm) chose its text.
     static bool shapeOf(const OVPredicate &predicate, const QList<OVSortDescriptor> &sort, QString *key, QVariantList *constants);
     // Whether this translation serves every condition of its shape for which plan() holds.
     bool isReusable() const { return m_reusable; }
@@ -111,6 +114,7 @@ private:
     QString paramFrom(const Term &constant, BindRecipe::Kind kind, const QVariant &value,
                       OVAttributeDescription::Type type = OVAttributeDescription::Type::String);
     static int prefixForm(const QVariant &value);
+    static int textListForm(const QVariant &list);
     QString toOneJoin(Scope &scope, const QString &path, const QString &ownerAlias, const OVRelationshipDescription *rel);
     QString newAlias();
     bool resolveKeyPath(Scope &scope, const QStringList &parts, Term *term, OVError *error);

@@ -38,13 +38,8 @@ public:
 
     void start() override
     {
-        if (isFinished() || isExecuting())
+        if (!beginExecuting())
             return;
-        if (isCancelled()) {
-            setFinished(true);
-            return;
-        }
-        setExecuting(true);
         // The block keeps the operation: a queue that goes away drops its own reference.
         const std::shared_ptr<OVDocumentationFTSearchOperation> self
             = std::static_pointer_cast<OVDocumentationFTSearchOperation>(shared_from_this());

@@ -26,16 +26,22 @@ void OVOperation::setName(const QString &name)
     m_name = name;
 }
 
-void OVOperation::start()
+bool OVOperation::beginExecuting()
 {
     if (isFinished() || isExecuting())
-        return;
+        return false;
     if (isCancelled()) {
-        // Cancelled before it ran: straight to finished, so queues and dependants move on.
         setFinished(true);
-        return;
+        return false;
     }
     setExecuting(true);
+    return true;
+}
+
+void OVOperation::start()
+{
+    if (!beginExecuting())
+        return;
     main();
     willChangeValueForKey(executingKey);
     willChangeValueForKey(finishedKey);

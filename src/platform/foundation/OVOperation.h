@@ -76,6 +76,10 @@ protected:
     // the announcements never go out while a lock is held.
     void setExecuting(bool executing);
     void setFinished(bool finished);
+    // The first step of a start: false when the operation is executing or finished already, or
+    // was cancelled before it ran (then it is finished, so queues and dependants move on); else
+    // executing is raised and the work may run.
+    bool beginExecuting();
     // Ends an executing operation: executing off, then finished on. Does nothing when the
     // operation is not executing.
     void finish();

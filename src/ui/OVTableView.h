@@ -112,8 +112,6 @@ public:
     // every such change (a sheet opened over the window) whatever they look like.
     static bool activationChangesLook(const QAbstractScrollArea *view, const QEvent *event);
 
-protected:
-
 private:
     void replaceFixedView(QPointer<QWidget> &slot, QWidget *view);
     int rowOf(const OVIndexPath &indexPath) const;

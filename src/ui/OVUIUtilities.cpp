@@ -202,9 +202,6 @@ private:
     QColor m_edge;
 };
 
-// A sheet over the middle of the parent's window. It is modal, so it always offers a way out:
-// the content's own close control when it has one (it says so through the property
-// "ovSheetHasCloseControl"), otherwise a "Done" button in the bar; Escape closes it too.
 // The sheet's edge in the current theme's colour; false without a theme (no edge).
 bool applySheetEdge(OVUIUtilitiesEdgedSheet *sheet)
 {
@@ -227,6 +224,9 @@ void handKeyboardBack(const QPointer<QWidget> &under)
         under->activateWindow();
 }
 
+// A sheet over the middle of the parent's window. It is modal, so it always offers a way out:
+// the content's own close control when it has one (it says so through the property
+// "ovSheetHasCloseControl"), otherwise a "Done" button in the bar; Escape closes it too.
 QDialog *presentSheet(QWidget *content, QWidget *parentController)
 {
     QWidget *parent = parentController ? parentController : OVUIUtilities::rootViewController();

@@ -12,6 +12,7 @@
 #include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVFileCopy.h"
 #include "platform/files/OVPrivateFiles.h"
+#include "platform/foundation/OVFileIdentity.h"
 #include "platform/foundation/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/logging/OVLog.h"
@@ -867,7 +868,7 @@ struct BriefingPackageLastPacking
     QByteArray contents;
     QString package;
     QByteArray md5;
-    struct stat identity{};
+    OVFileIdentity identity;
 };
 
 std::mutex &briefingPackageLastPackingMutex()
@@ -880,12 +881,6 @@ QHash<QString, BriefingPackageLastPacking> &briefingPackageLastPackings()
 {
     static QHash<QString, BriefingPackageLastPacking> packings;
     return packings;
-}
-
-bool briefingPackageSameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
-        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // A digest of what the folder holds: every entry's name, type and permissions; a small file's
@@ -938,9 +933,7 @@ bool briefingPackageReuseLastPacking(const BriefingPackage::PackingJob &job, con
             return false;
         last = *it;
     }
-    struct stat now;
-    if (last.contents != contents || ::stat(QFile::encodeName(last.package).constData(), &now) != 0
-        || !briefingPackageSameFile(now, last.identity))
+    if (last.contents != contents || OVFileIdentity::of(last.package) != last.identity)
         return false;
     // The digest of a package made without one is read from it (it is still what was written).
     const QByteArray md5 = !packageMd5 || !last.md5.isEmpty() ? last.md5 : OVCrypto::md5OfFile(last.package);
@@ -956,9 +949,11 @@ bool briefingPackageReuseLastPacking(const BriefingPackage::PackingJob &job, con
     {
         std::lock_guard<std::mutex> lock(briefingPackageLastPackingMutex());
         const auto it = briefingPackageLastPackings().find(job.workingFolder);
-        if (it != briefingPackageLastPackings().end() && it->package == last.package
-            && ::stat(QFile::encodeName(last.package).constData(), &it->identity) == 0)
+        const std::optional<OVFileIdentity> renamed = OVFileIdentity::of(last.package);
+        if (it != briefingPackageLastPackings().end() && it->package == last.package && renamed) {
+            it->identity = *renamed;
             it->md5 = md5;
+        }
     }
     if (packageMd5)
         *packageMd5 = md5;
@@ -971,11 +966,14 @@ void briefingPackageRememberPacking(const BriefingPackage::PackingJob &job, cons
     last.contents = contents;
     last.package = job.targetPath;
     last.md5 = md5;
+    const std::optional<OVFileIdentity> identity = OVFileIdentity::of(job.targetPath);
     std::lock_guard<std::mutex> lock(briefingPackageLastPackingMutex());
-    if (contents.isEmpty() || ::stat(QFile::encodeName(job.targetPath).constData(), &last.identity) != 0)
+    if (contents.isEmpty() || !identity) {
         briefingPackageLastPackings().remove(job.workingFolder);
-    else
-        briefingPackageLastPackings().insert(job.workingFolder, last);
+        return;
+    }
+    last.identity = *identity;
+    briefingPackageLastPackings().insert(job.workingFolder, last);
 }
 } // namespace
 

@@ -103,7 +103,9 @@ QByteArray md5(const QByteArray &data);
 // MD5 of a file read in blocks; empty when the file cannot be read.
 QByteArray md5OfFile(const QString &path);
 // What tells one file at a path from another put there later, or from itself changed: device,
-// inode, length and the time of the last change; empty when there is no file.
+// inode, length and the time of the last write; empty when there is no file. Unlike
+// OVFileIdentity it leaves out the change time, which a rename into place moves on: a digest
+// follows its file through the renames.
 QByteArray fileIdentity(const QString &path);
 // Whether the text can be an MD5 digest in hex: 32 hex digits, of either case.
 bool isMd5Hex(const QString &text);

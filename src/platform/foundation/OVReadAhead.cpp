@@ -12,22 +12,6 @@ OVReadAhead::~OVReadAhead()
     }
 }
 
-bool OVReadAhead::FileIdentity::operator==(const FileIdentity &other) const
-{
-    return device == other.device && inode == other.inode && size == other.size
-        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-        && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-}
-
-std::optional<OVReadAhead::FileIdentity> OVReadAhead::identityOf(const QString &path)
-{
-    // A file replaced by a rename has another inode, one written in place other times.
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
-}
-
 void OVReadAhead::start(const QStringList &paths)
 {
     if (m_worker.joinable()) {
@@ -66,7 +50,7 @@ std::optional<QVariant> OVReadAhead::take(const QString &path)
     const Entry done = *entry;
     m_entries.erase(entry);
     lock.unlock();
-    if (!done.value || !done.identity || identityOf(path) != done.identity)
+    if (!done.value || !done.identity || OVFileIdentity::of(path) != done.identity)
         return std::nullopt;
     return done.value;
 }
@@ -93,11 +77,11 @@ void OVReadAhead::work(const std::stop_token &stop)
             entry->state = State::Reading;
         }
         // The file as it was before it was read, and after: a change in between drops it.
-        const std::optional<FileIdentity> before = identityOf(path);
+        const std::optional<OVFileIdentity> before = OVFileIdentity::of(path);
         std::optional<QVariant> value;
         if (before) {
             value = m_reader(path);
-            if (identityOf(path) != before)
+            if (OVFileIdentity::of(path) != before)
                 value.reset();
         }
         {

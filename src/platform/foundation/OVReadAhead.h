@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/OVFileIdentity.h"
+
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
@@ -8,7 +10,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
 
 // Files a start needs before its first screen, read on a worker ahead of the one who asks for
@@ -37,24 +38,14 @@ public:
     void forget(const QString &path);
 
 private:
-    struct FileIdentity
-    {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified {};
-        timespec changed {};
-        bool operator==(const FileIdentity &other) const;
-    };
     enum class State { Waiting, Reading, Done };
     struct Entry
     {
         State state = State::Waiting;
-        std::optional<FileIdentity> identity;
+        std::optional<OVFileIdentity> identity;
         std::optional<QVariant> value;
     };
 
-    static std::optional<FileIdentity> identityOf(const QString &path);
     void work(const std::stop_token &stop);
 
     const Reader m_reader;

@@ -48,6 +48,19 @@ TEST(TestWatchdog, childDeadlocks)
     other.join();
 }
 
+[[gnu::noinline]] void writeThroughANullPointer()
+{
+    volatile int *nowhere = nullptr;
+    *nowhere = 1;
+}
+
+TEST(TestWatchdog, childCrashes)
+{
+    if (qEnvironmentVariableIsEmpty(kWatchdogChild))
+        GTEST_SKIP() << "the child of PrintsTheStacksOfACrashedProgramAndEndsWithItsSignal";
+    writeThroughANullPointer();
+}
+
 TEST(TestWatchdog, PrintsTheStacksOfAHungProgramAndAbortsIt)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
@@ -72,6 +85,31 @@ TEST(TestWatchdog, PrintsTheStacksOfAHungProgramAndAbortsIt)
     EXPECT_TRUE(output.contains(QStringLiteral("lockFirstThenSecond"))) << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("lockSecondThenFirst"))) << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("test watchdog: aborting"))) << qPrintable(output);
+}
+
+// A crash prints the stacks, the crashing thread at the function that crashed, and the program
+// still ends by its signal, as CTest reports it.
+TEST(TestWatchdog, PrintsTheStacksOfACrashedProgramAndEndsWithItsSignal)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reports the crash itself";
+#endif
+    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+        GTEST_SKIP() << "no gdb (scripts/setup.sh installs it)";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kWatchdogChild), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(TestWatchdog::deadlineVariable), QStringLiteral("300"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestWatchdog.childCrashes")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("test watchdog: the program crashed (SIGSEGV)"))) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("writeThroughANullPointer"))) << qPrintable(output);
+    EXPECT_FALSE(output.contains(QStringLiteral("ran past its deadline"))) << qPrintable(output);
 }
 
 }

@@ -30,28 +30,32 @@
 // the document indexed in the store, which neither anchor does; these rows are short.
 // per_document_ms should stay flat from 1,000 to 10,000. 9 rounds each.
 //
-// One run of BM_LibrarySearch (RelWithDebInfo, pinned to two cores, load average 4.8 at the start
-// and 4.5 at the end): complete_ms 126 against plain_ms 83.9, ratio 1.45 (1.00-1.73);
-// first_result_ms 1.64 against plain_first_ms 0.84, first_ratio 1.97 (1.39-3.59), over its goal;
-// written_ms 304.
-// Five runs interleaved with the build before the store kept one translation for a list of texts
-// (load about 3.3): first_result_ms 1.65-1.72 against 1.60-1.87 before, first_ratio 1.51-2.13
-// against 1.50-2.01; plain_first_ms itself moves between 0.84 and 1.15 from run to run, and the
-// ratio with it. The last run of the whole program (load average 5.9 at the start and 5.1 at the
-// end): BM_LibraryIndexing/1000 indexing_ms 678 against plain_ms 29.7, ratio 22.9, and plain_zip_ms
-// 93.2, zip_ratio 7.1; BM_LibraryIndexing/10000 indexing_ms 5816 against plain_ms 213, ratio 24.5
-// (20.4-37.7), and plain_zip_ms 692, zip_ratio 8.9; per_document_ms 0.68 and 0.58; far over its
-// goal.
+// BM_LibrarySearch, fifteen runs interleaved with the build before the list of ids led the
+// store's query (RelWithDebInfo, pinned to two cores, load average 5.9-8.3; another build ran on
+// the other cores): first_result_ms 1.67 against plain_first_ms 0.95, first_ratio 1.78 (runs
+// 1.46-2.06), over its goal, against 1.74, 1.01 and 1.81 (1.40-2.15) before; complete_ms 121
+// against plain_ms 108, ratio 1.11, against 140, 111 and 1.25 before; written_ms 300 (312). A
+// run's first_ratio moves by a quarter from run to run with plain_first_ms (0.87-1.17) and with
+// the machine's load. The last run of the whole program (before these changes; load average 5.9
+// at the start and 5.1 at the end): BM_LibraryIndexing/1000 indexing_ms 678 against plain_ms
+// 29.7, ratio 22.9, and plain_zip_ms 93.2, zip_ratio 7.1; BM_LibraryIndexing/10000 indexing_ms
+// 5816 against plain_ms 213, ratio 24.5 (20.4-37.7), and plain_zip_ms 692, zip_ratio 8.9;
+// per_document_ms 0.68 and 0.58; far over its goal.
 //
-// Where the first screenful's time goes (traced per round, 22 versions, load average about 13):
-// the search's own FTS4 query to its first rows 0.95-1.2 ms (the same query as plain_first_ms, on a
-// connection whose pages the other side's query did not just warm), the search's start on a
-// thread of the store's shared pool 0.13-0.17 ms after the call, the fetch of the 22 versions
-// 0.3-0.4 ms: 0.04-0.06 until it reaches the store (the child's and the main context's checks),
-// 0.02-0.03 for the kept translation (0.08-0.12 when it was made anew for each list), the rows'
-// keys by their ids 0.17-0.2 (0.06 to the first row), the rows handed on through the main context
-// into the child 0.06-0.08; their documents' values 0.05-0.07 and the marks 0.06-0.1; the
-// hand-over into the main context (the GUI thread's merge included) 0.06-0.2.
+// Where the first screenful's time goes (traced per round over four runs, 36 rounds, medians,
+// load average 7.7-9.4; first_result_ms 1.60-1.71 against plain_first_ms 0.90-0.97): on the GUI
+// thread 0.025 ms from the call until the search's block is handed to its context (0.016 of it
+// the operation queue between adding the operation and starting it); the block starts on a thread
+// of the store's shared pool 0.1 ms later (waking a thread of this machine's idle processors takes
+// 0.05-0.18 ms, as a bare condition variable shows); the search's own FTS4 query to its first row
+// 0.99 ms (the same query as plain_first_ms, on a connection whose pages the other side's query
+// did not just warm) and to its 22nd 0.07 ms more; the fetch of the 22 versions 0.21 ms: 0.02
+// until it reaches the store, 0.04 for the kept translation and its binds, the rows' keys by
+// their ids 0.11 (0.15 while the list was looked up through a sorted copy), the rows handed on
+// through the main context into the child 0.05; their documents' values 0.04 and the marks 0.05;
+// the hand-over into the main context 0.12 (the GUI thread's merge 0.04-0.13 of it). What the goal
+// leaves beside the FTS4 query (about half of plain_first_ms, 0.45-0.5 ms) is spent 0.1 on the
+// thread's start, 0.07 on the further rows and 0.45 on the store's part.
 // Where a document's indexing time goes (traced, 1,000 documents, about 0.65 ms each): listing
 // it and making its two operations 0.06 ms; the zip opened with its manifest read and its table of
 // contents built 0.15 ms, that table parsed again 0.02 ms, the two pages read 0.02 ms and parsed

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using Kind = OVRelationshipDescription::Kind;
@@ -24,6 +25,9 @@ std::shared_ptr<OVManagedObjectModel> flightModel()
         .addAttribute(QStringLiteral("departure"), Type::Date)
         .addAttribute(QStringLiteral("seats"), Type::Integer64)
         .addAttribute(QStringLiteral("isCharter"), Type::Number)
+        // The code again, in a column with an index of its own.
+        .addAttribute(QStringLiteral("tail"), Type::String)
+        .addIndex(QStringLiteral("tail"))
         .addRelationship(QStringLiteral("crew"), Kind::ToMany, QStringLiteral("Member"), QStringLiteral("flight"))
         .addRelationship(QStringLiteral("captain"), Kind::ToOne, QStringLiteral("Member"));
     model->addEntity(QStringLiteral("Member"))
@@ -52,6 +56,7 @@ protected:
         for (int i = 0; i < flights.size(); ++i) {
             OVManagedObject *f = context->insertNewObjectForEntityForName(QStringLiteral("Flight"));
             f->setValueForKey(QString::fromUtf8(flights[i].code), QStringLiteral("code"));
+            f->setValueForKey(QString::fromUtf8(flights[i].code), QStringLiteral("tail"));
             f->setValueForKey(flights[i].seats, QStringLiteral("seats"));
             f->setValueForKey(flights[i].charter, QStringLiteral("isCharter"));
             f->setValueForKey(base.addDays(i), QStringLiteral("departure"));
@@ -264,6 +269,64 @@ TEST_F(StorePredicateTest, OneShapeWithOtherValuesAgreesInFileAndMemory)
         ASSERT_EQ(found.size(), limit ? limit : 4) << limit;
         EXPECT_EQ(found.first()->valueForKey(QStringLiteral("code")).toString(), QStringLiteral("LX318"));
     }
+}
+
+// A list of texts against a text column with an index leads the query (each text looked up in
+// the index): every list answers as against the same texts in a column without one, and as
+// memory does (repeats, quotes, nil, case), also counted, read as values, in a window and
+// through a child context.
+TEST_F(StorePredicateTest, AListOfTextsAgainstAnIndexedColumnAnswersAsAgainstAnyOther)
+{
+    const QList<QVariant> lists{
+        QStringList{QStringLiteral("lx40")},
+        QStringList{},
+        QStringList{QStringLiteral("OS111"), QStringLiteral("LX318"), QStringLiteral("nothing")},
+        QStringList{QStringLiteral("lx40"), QStringLiteral("lx40"), QStringLiteral("OS111"), QStringLiteral("lx40")},
+        QStringList{bobby, QStringLiteral("\\"), QStringLiteral("\"")},
+        QVariantList{QStringLiteral("lx40"), QVariant()},
+        QVariantList{QString(), QStringLiteral("LX318")},
+        QStringList{QStringLiteral("lx318")},
+    };
+    for (const QVariant &list : lists) {
+        const QString text = list.toStringList().join(QLatin1Char('|'));
+        const QStringList found = codes(QStringLiteral("code IN %@"), {list});
+        EXPECT_EQ(codes(QStringLiteral("tail IN %@"), {list}), found) << text.toStdString();
+        EXPECT_EQ(codes(QStringLiteral("tail IN[c] %@"), {list}), codes(QStringLiteral("code IN[c] %@"), {list})) << text.toStdString();
+        OVFetchRequest request(QStringLiteral("Flight"));
+        request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("tail IN %@"), {list}));
+        EXPECT_EQ(context->countForFetchRequest(request), found.size()) << text.toStdString();
+        request.setPropertiesToFetch({QStringLiteral("code")});
+        QStringList values;
+        for (const QVariantMap &row : context->executeDictionaryFetchRequest(request))
+            values << row.value(QStringLiteral("code")).toString();
+        std::sort(values.begin(), values.end());
+        QStringList sorted = found;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(values, sorted) << text.toStdString();
+    }
+
+    const QStringList list{QStringLiteral("OS111"), QStringLiteral("lx40"), QStringLiteral("LX318"), QStringLiteral("lx40")};
+    OVFetchRequest window(QStringLiteral("Flight"));
+    window.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("tail IN %@"), {list}));
+    window.setSortDescriptors({OVSortDescriptor(QStringLiteral("departure"))});
+    window.setFetchOffset(1);
+    window.setFetchLimit(1);
+    const QList<OVManagedObject *> second = context->executeFetchRequest(window);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second.first()->valueForKey(QStringLiteral("code")).toString(), QStringLiteral("lx40"));
+
+    OVManagedObjectContext child(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    child.setParentContext(context.get());
+    QStringList throughChild;
+    child.performBlockAndWait([&] {
+        OVFetchRequest request(QStringLiteral("Flight"));
+        request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("tail IN %@"), {list}));
+        request.setIncludesPendingChanges(false);
+        for (OVManagedObject *o : child.executeFetchRequest(request))
+            throughChild << o->valueForKey(QStringLiteral("code")).toString();
+    });
+    std::sort(throughChild.begin(), throughChild.end());
+    EXPECT_EQ(throughChild, (QStringList{QStringLiteral("LX318"), QStringLiteral("OS111"), QStringLiteral("lx40")}));
 }
 
 // A format is read once and its later uses take their own arguments: each parse equals the

@@ -9,6 +9,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVExpression.h"
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPredicate.h"
@@ -90,8 +91,14 @@ private:
     bool markBatch(const QStringList &slice)
     {
         // Unsaved changes need not be merged in: an id names a stored version and never changes.
+        // "ovUIID IN %@", made without reading the format for each batch.
+        QVariantList ids;
+        ids.reserve(slice.size());
+        for (const QString &id : slice)
+            ids.append(id);
         OVFetchRequest versionRequest(DocumentVersion::entityName());
-        versionRequest.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("ovUIID IN %@"), {QVariant(slice)}));
+        versionRequest.setPredicate(OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("ovUIID")), OVPredicate::Operator::In,
+                                                            OVExpression::constant(QVariant(ids))));
         versionRequest.setIncludesPendingChanges(false);
         OVError error;
         const QList<OVManagedObject *> found = m_context->executeFetchRequest(versionRequest, &error);

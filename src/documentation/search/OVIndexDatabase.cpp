@@ -394,11 +394,46 @@ std::optional<QStringList> OVIndexDatabase::matchingIds(const QString &matchExpr
         return std::nullopt;
     }
     QStringList ids;
-    if (!readIds("SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", matchExpression, QString(),
-                 cancelled, ids, error, limit))
+    const bool read = m_idColumn.isEmpty()
+                          ? readIds("SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", matchExpression, QString(), cancelled, ids, error, limit)
+                          : readIdsByRowId(matchExpression, cancelled, ids, error, limit);
+    if (!read)
         return std::nullopt;
     return ids;
 }
+
+bool OVIndexDatabase::readIdsByRowId(const QString &matchExpression, const std::function<bool()> &cancelled, QStringList &ids,
+                                     OVError *error, int limit)
+{
+    // Reading a column of the full-text table reads its content row whole, the document's text
+    // included; the match yields the rows' docids alone, and each id is read from its content
+    // row's own column (the same row, in the same order).
+    OVIndexStatement select(prepared(QByteArrayLiteral("SELECT docid FROM orvantaIndex WHERE orvantaIndex MATCH ?")));
+    OVIndexStatement idOf(prepared("SELECT \"" + m_idColumn + "\" FROM orvantaIndex_content WHERE docid = ?"));
+    if (!select.isValid() || !idOf.isValid() || !select.bindText(1, matchExpression))
+        return fail(error, QStringLiteral("The search failed"));
+    for (;;) {
+        if ((cancelled && cancelled()) || (limit >= 0 && ids.size() >= limit))
+            return true;
+        const int rc = select.step();
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW)
+            return fail(error, QStringLiteral("The search failed"));
+        sqlite3_reset(idOf.handle());
+        if (sqlite3_bind_int64(idOf.handle(), 1, select.intColumn(0)) != SQLITE_OK)
+            return fail(error, QStringLiteral("The search failed"));
+        const int found = idOf.step();
+        if (found == SQLITE_DONE)
+            continue;
+        if (found != SQLITE_ROW)
+            return fail(error, QStringLiteral("The search failed"));
+        QString id = idOf.textColumn(0);
+        if (!id.isEmpty())
+            ids.append(std::move(id));
+    }
+}
+
 
 std::optional<QStringList> OVIndexDatabase::matchingIdsOfKind(const QString &indexType, const QString &matchExpression,
                                                               const std::function<bool()> &cancelled, OVError *error)

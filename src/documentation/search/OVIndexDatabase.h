@@ -96,6 +96,9 @@ private:
     void addToCount(qint64 delta);
     bool readIds(const char *sql, const QString &matchExpression, const QString &indexType,
                  const std::function<bool()> &cancelled, QStringList &ids, OVError *error, int limit = -1);
+    // matchingIds on a file keyed by id: the match's docids, and each one's id from its row of
+    // the content table; the caller holds the lock.
+    bool readIdsByRowId(const QString &matchExpression, const std::function<bool()> &cancelled, QStringList &ids, OVError *error, int limit);
     bool fail(OVError *error, const QString &what) const;
     bool exec(const char *sql, OVError *error);
     // The connection's prepared statement of that text, made once and reset after each use (the

@@ -462,10 +462,10 @@ void OVManagedObjectContext::setValueForKey(OVManagedObject *o, const QVariant &
     if (a >= 0) {
         fulfill(o);
         const QVariant v = o->m_entity->attributes()[size_t(a)].normalizedValue(value);
-        const QVariant &current = o->m_attributes[a];
+        const QVariant current = o->m_attributes[a];
         if (current.isValid() == v.isValid() && current == v)
             return;
-        noteOriginal(o, a);
+        noteOriginal(o, a, &current);
         o->m_attributes.set(a, v);
         markAttributeChanged(o, a);
         return;
@@ -572,10 +572,10 @@ void OVManagedObjectContext::removeObjectForKey(OVManagedObject *o, OVManagedObj
 
 // ---- relationship edits ----------------------------------------------------------------------
 
-void OVManagedObjectContext::noteOriginal(OVManagedObject *o, int index)
+void OVManagedObjectContext::noteOriginal(OVManagedObject *o, int index, const QVariant *current)
 {
     if (!o->m_inserted && !o->attributeChanged(index) && !o->hasOriginal(index))
-        o->changes().originals.insert(index, o->m_attributes[index]);
+        o->changes().originals.insert(index, current ? *current : o->m_attributes[index]);
 }
 
 void OVManagedObjectContext::markAttributeChanged(OVManagedObject *o, int index)
@@ -1185,8 +1185,10 @@ void OVManagedObjectContext::pushAttributesAndToOne(OVManagedObject *o, OVManage
         if (theirsWin && !contextSameValue(po->m_attributes[a], o->originalValue(int(a))))
             return;
         const QVariant v = o->m_attributes[a];
-        if (o->m_inserted || !contextSameValue(po->m_attributes[a], v)) {
-            p->noteOriginal(po, int(a));
+        // A new object's counterpart has no value to keep yet.
+        const QVariant current = o->m_inserted ? QVariant() : po->m_attributes[a];
+        if (o->m_inserted || !contextSameValue(current, v)) {
+            p->noteOriginal(po, int(a), o->m_inserted ? nullptr : &current);
             po->m_attributes.set(a, v);
             p->markAttributeChanged(po, int(a));
         }

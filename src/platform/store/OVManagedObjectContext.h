@@ -182,7 +182,8 @@ private:
     void addToMany(OVManagedObject *object, int relIndex, OVManagedObject *target, int index, bool maintainInverse);
     void removeFromToMany(OVManagedObject *object, int relIndex, OVManagedObject *target, bool maintainInverse);
     void detachFromInverse(OVManagedObject *target, const OVRelationshipDescription *inverse, OVManagedObject *object);
-    void noteOriginal(OVManagedObject *object, int index);
+    // current: the attribute's value, when the caller has it at hand already.
+    void noteOriginal(OVManagedObject *object, int index, const QVariant *current = nullptr);
     void markAttributeChanged(OVManagedObject *object, int index);
     void markRelationChanged(OVManagedObject *object, int index);
     bool checked(const OVManagedObject *object, OVManagedObject *target, const OVRelationshipDescription *rel) const;

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QSet>
 
 namespace {
 OVError sqlError(const QString &text)
@@ -15,8 +16,8 @@ OVError sqlError(const QString &text)
 }
 }
 
-OVPredicateSQL::OVPredicateSQL(const OVStoreLayout &, const OVEntityDescription *entity, bool includeSubentities)
-    : m_includeSubentities(includeSubentities)
+OVPredicateSQL::OVPredicateSQL(const OVStoreLayout &layout, const OVEntityDescription *entity, bool includeSubentities)
+    : m_layout(&layout), m_includeSubentities(includeSubentities)
 {
     m_root.entity = entity;
     m_root.alias = rowAlias();
@@ -127,13 +128,10 @@ QVariantList OVPredicateSQL::Plan::bindsFor(const QVariantList &constants) const
         case BindRecipe::PrefixUpperBound:
             value = prefixUpperBound(v.toString());
             break;
-        case BindRecipe::TextList: {
-            JsonList list;
-            for (const QVariant &item : *static_cast<const QVariantList *>(v.constData()))
-                list.appendText(*static_cast<const QString *>(item.constData()));
-            value = list.text();
+        case BindRecipe::TextList:
+        case BindRecipe::TextSet:
+            value = JsonList::ofTexts(*static_cast<const QVariantList *>(v.constData()), r.kind == BindRecipe::TextSet);
             break;
-        }
         }
         binds.append(OVSQLiteStatement::bindableValue(value));
     }
@@ -525,6 +523,37 @@ void OVPredicateSQL::JsonList::appendValue(const QJsonValue &value)
     m_text += QString::fromUtf8(one.mid(1, one.size() - 2));
 }
 
+QString OVPredicateSQL::JsonList::ofTexts(const QVariantList &texts, bool unique)
+{
+    JsonList list;
+    QSet<QString> seen;
+    if (unique)
+        seen.reserve(texts.size());
+    for (const QVariant &item : texts) {
+        const QString &text = *static_cast<const QString *>(item.constData());
+        if (unique) {
+            const qsizetype before = seen.size();
+            seen.insert(text);
+            if (seen.size() == before)
+                continue;
+        }
+        list.appendText(text);
+    }
+    return list.text();
+}
+
+bool OVPredicateSQL::listCanLead(const Scope &scope, const OVPredicate &p, const Term &l) const
+{
+    if (!m_soleComparison || &scope != &m_root || !m_leadingList.isEmpty() || p.modifier() != OVPredicate::Modifier::Direct)
+        return false;
+    const OVExpression left = p.leftExpression();
+    if (left.type() != OVExpression::Type::KeyPath || left.keyPath().contains(QLatin1Char('.')) || !l.hasAttributeType)
+        return false;
+    // Without an index on the column each text would scan the table.
+    const OVStoreLayout::Table *table = m_layout ? m_layout->table(m_root.entity->tableName()) : nullptr;
+    return table && table->indexedColumns.contains(left.keyPath());
+}
+
 QString OVPredicateSQL::JsonList::text() const
 {
     return m_text.isEmpty() ? QStringLiteral("[]") : m_text + QLatin1Char(']');
@@ -597,10 +626,17 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
                 *out = QStringLiteral("0");
                 return true;
             }
-            JsonList list;
-            for (const QVariant &item : *static_cast<const QVariantList *>(r.constant.constData()))
-                list.appendText(*static_cast<const QString *>(item.constData()));
-            const QString values = paramFrom(r, BindRecipe::TextList, list.text());
+            const QVariantList &texts = *static_cast<const QVariantList *>(r.constant.constData());
+            if (options == 0 && listCanLead(scope, p, l)) {
+                // The rows are looked up by the list's texts, one look-up of the column's index
+                // each, rather than the table's index walked against a sorted copy of the list
+                // that SQLite makes for IN first. Each text is listed once, so no row comes twice.
+                m_leadingList = paramFrom(r, BindRecipe::TextSet, JsonList::ofTexts(texts, true));
+                m_leadingListOn = QStringLiteral("%1 = ov_list.value").arg(l.sql);
+                *out = QString();
+                return true;
+            }
+            const QString values = paramFrom(r, BindRecipe::TextList, JsonList::ofTexts(texts, false));
             *out = options ? QStringLiteral("EXISTS (SELECT 1 FROM json_each(%1) WHERE %2)").arg(values, viaFunction(Op::Equal, l.sql, QStringLiteral("value")))
                            : QStringLiteral("(%1 IN (SELECT value FROM json_each(%2)))").arg(l.sql, values);
             return true;
@@ -861,11 +897,13 @@ bool OVPredicateSQL::setPredicate(const OVPredicate &predicate, OVError *error)
     const QString filter = entityFilter(m_root.entity, m_root.alias, m_includeSubentities);
     if (!filter.isEmpty())
         where << filter;
+    m_soleComparison = filter.isEmpty() && predicate.type() == OVPredicate::Type::Comparison;
     if (!predicate.isNull()) {
         QString s;
         if (!predicateSql(m_root, predicate, &s, error))
             return false;
-        where << s;
+        if (!s.isEmpty())
+            where << s;
     }
     m_where = where.join(QLatin1String(" AND "));
     return true;
@@ -894,7 +932,10 @@ bool OVPredicateSQL::setSort(const QList<OVSortDescriptor> &sort, OVError *error
 
 QString OVPredicateSQL::fromWhere() const
 {
-    QString sql = QStringLiteral(" FROM %1 %2").arg(OVStoreLayout::quote(m_root.entity->tableName()), m_root.alias);
+    QString sql = m_leadingList.isEmpty()
+                      ? QStringLiteral(" FROM %1 %2").arg(OVStoreLayout::quote(m_root.entity->tableName()), m_root.alias)
+                      : QStringLiteral(" FROM json_each(%1) ov_list CROSS JOIN %2 %3 ON %4")
+                            .arg(m_leadingList, OVStoreLayout::quote(m_root.entity->tableName()), m_root.alias, m_leadingListOn);
     if (!m_root.joins.isEmpty())
         sql += QLatin1Char(' ') + m_root.joins.join(QLatin1Char(' '));
     if (!m_where.isEmpty())

@@ -42,8 +42,9 @@ public:
     // that chose the text, which must come out the same for the new constants.
     struct BindRecipe
     {
-        // TextList: a list of texts (against a text attribute) as the JSON array json_each reads.
-        enum Kind { Fixed, Constant, TextAsNumber, TextAsFlag, Normalized, PrefixUpperBound, TextList };
+        // TextList: a list of texts (against a text attribute) as the JSON array json_each reads;
+        // TextSet: the same with each text once.
+        enum Kind { Fixed, Constant, TextAsNumber, TextAsFlag, Normalized, PrefixUpperBound, TextList, TextSet };
         Kind kind = Fixed;
         int constant = -1;
         OVAttributeDescription::Type type = OVAttributeDescription::Type::String;
@@ -124,6 +125,8 @@ private:
     class JsonList
     {
     public:
+        // The texts of a list of texts (textListForm 1), each once when unique is set.
+        static QString ofTexts(const QVariantList &texts, bool unique);
         void appendText(const QString &text);
         void appendInteger(qint64 value);
         void appendValue(const QJsonValue &value);
@@ -145,8 +148,19 @@ private:
     QString toManyLink(const OVRelationshipDescription *rel, const QString &ownerAlias, const QString &alias);
     QString entityFilter(const OVEntityDescription *entity, const QString &alias, bool includeSubentities);
 
+    // Whether the list of texts of this comparison can lead the query: the whole condition is
+    // this comparison, on an indexed text column of the fetched entity's own table.
+    bool listCanLead(const Scope &scope, const OVPredicate &p, const Term &l) const;
+
     Scope m_root;
+    const OVStoreLayout *m_layout = nullptr;
     bool m_includeSubentities = true;
+    // The condition is a single comparison and no filter by entity comes before it.
+    bool m_soleComparison = false;
+    // The parameter of a list of texts that leads the query (FROM json_each(...) CROSS JOIN the
+    // table ON its column = the value), and that condition; empty when the table leads.
+    QString m_leadingList;
+    QString m_leadingListOn;
     QString m_where;
     QString m_order;
     QVariantList m_binds;

@@ -22,31 +22,37 @@
 // app_cpu_s, curl_cpu_s, cpu_ratio), the megabytes fetched and the one-minute load average before
 // and after the line. Goal: ratio at most 1.2.
 //
-// RelWithDebInfo, `taskset -c 6,7,8` (the app and curl on 6 and 7, the server on 8), 196 MB,
-// load average 14 to 11 (15 cores), one run: on the display 0.50 s against curl's 0.33 s (ratio
-// 1.51), CPU 0.76 s against 0.33 s (2.39); offscreen 0.49 s against 0.34 s (1.47), CPU 0.76 s
-// against 0.33 s (2.31). A second run of the same build at load 5 to 2.5 gave 1.65 and 1.46: the
-// rounds spread by a tenth of a second between runs of this machine, curl's with them (0.22 s to
-// 0.37 s). Where the app's time goes (one offscreen round of 0.44 s, from the click): until
-// 0.03 s the steps before the modules (the device registration 0.02 s); 0.03 to 0.07 s the
-// documentation's metadata (its parse 1 ms, the save of its child context about 20 ms and the
-// main context's 10 ms, behind the other modules' saves and each module's release id written to
-// the settings file, twice and synced, 3 to 5 ms a module, all on the main thread, which is busy
-// for 0.05 of those 0.07 s with them and with the state views the click builds); 0.07 to 0.36 s
-// the three transfers back to back (0.08, 0.08 and 0.12 s); each file's MD5 is made as its bytes
-// are written, by a thread that follows the file from the page cache, so the last check ends
-// 0.06 s after the last byte (0.11 s when each file was read whole once it was in), and the
-// confirmations and the run's end take 0.02 s more. The app's CPU in the run: the MD5s about
-// 0.30 s (OpenSSL's MD5 does 650 MB/s on one of these cores, which is what the process gets), the
-// transfer thread 0.16 s (mostly the kernel's: socket copies and new page-cache pages, as for
-// curl), the main thread 0.14 s (during the transfers chiefly the news page's fade-in after its
-// module's run, which renders its cover through an opacity effect and the web view under it for
-// every frame), against curl's 0.33 s for receive and write alone. The MD5 alone takes about
-// curl's whole time, and with the transfer and the main thread on the same two cores the run
-// cannot end before about 0.3 s past its first byte: 1.2 is out of reach on two cores. Making the
-// MD5 from the bytes as they arrive (queued to a thread beside the transfer) cost the transfer
-// thread about as much again as the read it saved; writing each changed setting to the file once
-// instead of twice measured no better than the spread of the rounds.
+// RelWithDebInfo, `taskset -c 6,7,8` (the app and curl on 6 and 7, the server on 8), 196 MB, one
+// run: on the display 0.47 s against curl's 0.31 s (ratio 1.53), CPU 0.78 s against 0.31 s (2.42),
+// load average 7.2 to 5.7 (15 cores); offscreen 0.46 s against 0.34 s (1.34), CPU 0.74 s against
+// 0.34 s (2.22), load 5.7 to 4.1. Curl's rounds spread from 0.25 s to 0.38 s within a run (a fast
+// round and a slow one often in turn), which moves the ratio by a quarter at the same app time; the
+// app's time is steadier. Against the build before, in rounds of both builds taken in turn (nine
+// each): 0.497 s to 0.470 s on the display and 0.470 s to 0.440 s offscreen, the main thread's CPU
+// 0.17 s to 0.14 s. Where the app's time goes (medians of 20 such rounds, from the click): 0.08 s
+// (0.10 s before) until the first document transfer starts, the device registration 0.02 s and then
+// the modules' metadata behind the main thread, which saves each module's child context into the
+// main context (the documentation's about 20 ms and 10 ms) and writes each changed setting once
+// with a sync to disk (11 writes in the run, 28 before, 1 to 2 ms each, but now and then the disk
+// makes one wait 0.05 to 0.4 s); 0.27 to 0.30 s the three transfers back to back; each file's MD5
+// is made as its bytes are written, by a thread that follows the file from the page cache, and the
+// last check ends 0.07 s after the last byte; 0.02 s the confirmations and the run's end. The news
+// page shows its news for the first time during the transfers (its load ends about 0.16 s after the
+// click) and fades in over 0.3 s: its cover now paints the screen's colour at its opacity over the
+// page, where an opacity effect rendered the cover into a picture of its own at every frame (a
+// tenth of the main thread's time in the transfers), and a run that ends with the same news no
+// longer loads the page a second time. The app's CPU in the run: the MD5s about 0.30 s (OpenSSL's
+// MD5 does 650 MB/s on one of these cores), the transfer thread 0.20 s (half of it the kernel's
+// writes into the page cache, a fifth the socket's receive: curl's own work), the main thread
+// 0.14 s, besides the web engine's processes; curl's 0.25 to 0.34 s is receive and write alone.
+// 1.2 is out of reach on two cores: the MD5 alone is as long as curl's whole run, and with the
+// transfer thread's 0.20 s and the main thread's beside it the two cores are full during the
+// transfers, so the last check ends about 0.07 s after the last byte; with 0.08 s before the first
+// transfer and 0.02 s after the last check, the run takes 0.44 to 0.47 s against 1.2 times curl's
+// 0.30 to 0.34 s, 0.36 to 0.41 s. Making the MD5 from the bytes as they arrive (queued to a thread
+// beside the transfer) cost the transfer thread about as much again as the read it saved. What is
+// left before the first transfer is mostly the main thread's: the settings writes' syncs (about
+// 0.02 s, and all of a slow disk's waits) could go to a writer thread of their own.
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"

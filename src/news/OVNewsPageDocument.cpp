@@ -9,6 +9,7 @@
 #include "platform/logging/OVLog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,19 +87,27 @@ QByteArray OVNewsPageDocument::documentForNews(const QList<OVNews *> &news)
     return QJsonDocument(QJsonObject{{QStringLiteral("news"), items}}).toJson(QJsonDocument::Indented);
 }
 
-bool OVNewsPageDocument::writeNewsDocument(OVManagedObjectContext *context)
+bool OVNewsPageDocument::writeNewsDocument(OVManagedObjectContext *context, bool *changed)
 {
+    if (changed)
+        *changed = false;
     if (!context)
         return false;
     const QList<OVNews *> news = CoreDataHelper::allNewsInManagedObjectContext(context);
     if (news.isEmpty())
         return false;
     const QByteArray document = documentForNews(news);
+    QFile current(documentPath());
+    if (current.size() == document.size() && current.open(QIODevice::ReadOnly) && current.readAll() == document)
+        return true;
+    current.close();
     QDir().mkpath(OVPathUtilities::orvantaNewstickerFolderPath());
     QSaveFile file(documentPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit()) {
         OVLog::error(QStringLiteral("The news page's document could not be written: %1").arg(documentPath()));
         return false;
     }
+    if (changed)
+        *changed = true;
     return true;
 }

@@ -19,8 +19,10 @@ namespace OVNewsPageDocument {
 QList<OVNews *> shownNews(const QList<OVNews *> &news);
 QByteArray documentForNews(const QList<OVNews *> &news);
 // Writes the document of the context's news (on its queue) over "news.json", atomically; with no
-// stored news the file is left as it is. False when nothing was written.
-bool writeNewsDocument(OVManagedObjectContext *context);
+// stored news the file is left as it is. A file that holds the document already is not written
+// again. False when the file does not hold the document (no news, or the write failed); changed,
+// when given, says whether the file's bytes changed.
+bool writeNewsDocument(OVManagedObjectContext *context, bool *changed = nullptr);
 QString documentPath();
 QString pagePath();
 

@@ -147,8 +147,10 @@ void OVPreferences::store(const QVariant &value, const QString &key)
             return;
         store->removeObjectForKey(key);
     }
-    m_pendingSync = true;
-    sync();
+    // The change is in the settings file already (the store writes it, or its open batch does
+    // when it closes): only an import that defers its write still owes one.
+    if (m_deferSync > 0)
+        m_pendingSync = true;
 }
 
 void OVPreferences::sync()

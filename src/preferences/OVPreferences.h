@@ -477,7 +477,8 @@ private:
     void create();
 
     OVUserDefaults *defaults() const;
-    // Writes without forcing the store to disk; sync() then writes once.
+    // Sets the value; the store writes the settings file once for it (at once, or when its open
+    // batch closes). An import that defers (m_deferSync) writes again at its end with sync().
     void store(const QVariant &value, const QString &key);
     void sync();
     QDateTime dateValueForKey(const QString &key) const;

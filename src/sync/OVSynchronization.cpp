@@ -39,6 +39,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/foundation/OVSeams.h"
+#include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
@@ -1017,6 +1018,8 @@ void OVSynchronization::didFinishLastOperation()
 void OVSynchronization::executeStepFinalizeSynchronization()
 {
     OVLog::info(QStringLiteral("Synchronization step: finishing synchronization"));
+    // The run's dates and outcome reach the settings file in one write, as the step ends.
+    const OVUserDefaults::WriteBatch runEnd(OVUserDefaults::standardUserDefaults());
     const std::optional<OVError> failure = error();
     int outcome = OVSyncStateFinished;
     if (!failure) {
@@ -1055,8 +1058,11 @@ void OVSynchronization::finalizeSynchronization(int outcome)
     OVPreferences *preferences = OVPreferences::sharedInstance();
     if (preferences->checkServerStatusEnabled() && !onlyEnvironmentModuleActive())
         resetNewContentServerStatus();
-    preferences->setSynchronizeLastSyncFinishDate(OVClock::now());
-    preferences->setSynchronizeLastSyncState(outcome);
+    {
+        const OVUserDefaults::WriteBatch runEnd(OVUserDefaults::standardUserDefaults());
+        preferences->setSynchronizeLastSyncFinishDate(OVClock::now());
+        preferences->setSynchronizeLastSyncState(outcome);
+    }
     setSyncState(outcome);
     QString text = OVLocalizedString("synchronization finished");
     if (outcome == OVSyncStateFailed)

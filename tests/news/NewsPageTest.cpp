@@ -20,6 +20,7 @@
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -67,11 +68,19 @@ protected:
 TEST_F(NewsPage, TheDocumentEqualsTheGoldenFile)
 {
     addThree();
-    ASSERT_TRUE(OVNewsPageDocument::writeNewsDocument(context()));
+    bool changed = false;
+    ASSERT_TRUE(OVNewsPageDocument::writeNewsDocument(context(), &changed));
+    EXPECT_TRUE(changed);
     const QJsonDocument written = QJsonDocument::fromJson(newsPageRead(OVNewsPageDocument::documentPath()));
     const QJsonDocument golden = QJsonDocument::fromJson(newsPageRead(TestPaths::dataFile(QStringLiteral("news/news-page.json"))));
     ASSERT_FALSE(golden.isNull());
     EXPECT_EQ(written, golden) << written.toJson().toStdString();
+
+    // The same news again: the file holds them already and is not written again.
+    const QDateTime writtenAt = QFileInfo(OVNewsPageDocument::documentPath()).lastModified();
+    ASSERT_TRUE(OVNewsPageDocument::writeNewsDocument(context(), &changed));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(QFileInfo(OVNewsPageDocument::documentPath()).lastModified(), writtenAt);
 
     // No stored news: the file is left as it is.
     CoreDataHelper::deleteAllObjectsForEntity(OVNews::entityName(), context());
@@ -151,6 +160,15 @@ TEST_F(NewsPageScreen, ThePageShowsTheStoredNewsAndFollowsRunsAndLogins)
     OVThemeManager::sharedThemeManager()->setCurrentTheme(OVThemeManager::sharedThemeManager()->nightTheme());
     OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("colorSchemaChanged"));
     grab(QStringLiteral("night"));
+
+    // A run that ends with the same news leaves the page as it is: it is not loaded again (what
+    // was set in it stays), so it is neither covered nor faded in once more.
+    ASSERT_TRUE(TestScreens::evaluateInPage(screen->webView(), "window.shownSince = 1; true").toBool());
+    synchronizer.setSyncState(OVSyncStateSynchronizing);
+    synchronizer.setSyncState(OVSyncStateFinished);
+    TestWait::processEventsFor(500);
+    EXPECT_TRUE(TestScreens::evaluateInPage(screen->webView(), "window.shownSince === 1").toBool());
+    EXPECT_TRUE(screen->isWebViewShown());
 
     // A run that starts rewrites nothing; one that ends rewrites the document and the page.
     CoreDataHelper::newsById("n1", context())->setTitle("Runway works ended");

@@ -8,6 +8,7 @@
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -171,6 +172,8 @@ void OVSynchronizeBriefings::finalizeSynchronization()
 
 void OVSynchronizeBriefings::updateLastSync()
 {
+    // The module's date and outcome reach the settings file in one write.
+    const OVUserDefaults::WriteBatch moduleEnd(OVUserDefaults::standardUserDefaults());
     OVPreferences *preferences = OVPreferences::sharedInstance();
     preferences->setObject(OVClock::now(), QStringLiteral("SynchronizeLastSyncDateForBriefingModule"));
     // A stopped run ends stopped, also when a step reported an error on its way out.

@@ -61,8 +61,10 @@ void OVNewsViewController::viewDidLoad()
 
 void OVNewsViewController::load()
 {
-    if (url().isValid())
-        loadWithUrl(url());
+    if (!url().isValid())
+        return;
+    m_pageLoadedOrLoading = true;
+    loadWithUrl(url());
 }
 
 void OVNewsViewController::updateNews()
@@ -74,7 +76,12 @@ void OVNewsViewController::updateNews()
     context->performBlock([self, context] {
         if (!self)
             return;
-        OVNewsPageDocument::writeNewsDocument(context);
+        bool changed = false;
+        OVNewsPageDocument::writeNewsDocument(context, &changed);
+        // The page already shows this document (or is loading it): a new load would only cover
+        // the page and fade the same news in again.
+        if (!changed && self->m_pageLoadedOrLoading)
+            return;
         self->load();
     });
 }
@@ -82,6 +89,7 @@ void OVNewsViewController::updateNews()
 void OVNewsViewController::resetNews()
 {
     QFile::remove(OVNewsPageDocument::documentPath());
+    m_pageLoadedOrLoading = false;
     if (OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext())
         CoreDataHelper::deleteAllObjectsForEntity(OVNews::entityName(), context);
     OVPersistency::sharedPersistency()->saveContext();
@@ -93,6 +101,13 @@ void OVNewsViewController::didFinishNavigation()
     OVWebFormViewController::didFinishNavigation();
     updateLanguage();
     customizeAppearance();
+}
+
+void OVNewsViewController::didFailNavigation()
+{
+    OVWebFormViewController::didFailNavigation();
+    // The next update loads the page again, changed or not.
+    m_pageLoadedOrLoading = false;
 }
 
 void OVNewsViewController::updateLanguage()

@@ -30,6 +30,7 @@ public:
 protected:
     void viewDidLoad() override;
     void didFinishNavigation() override;
+    void didFailNavigation() override;
     bool decidePolicyForNavigationAction(const OVWebNavigationAction &action) override;
     void customizeAppearance() override;
 
@@ -38,4 +39,7 @@ private:
 
     QPointer<OVSynchronizeModule> m_homeSynchronize;
     int m_lastSyncState = 0;
+    // A load of the page has been asked for and has not failed: the page shows the document (or
+    // is about to), so an unchanged document needs no new load.
+    bool m_pageLoadedOrLoading = false;
 };

@@ -27,8 +27,9 @@
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVariantAnimation>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +123,49 @@ bool webFormCertificateNamesHost(const QSslCertificate &certificate, const QStri
 }
 
 } // namespace
+
+// The cover over the page: the screen's background, painted at its opacity straight over the page
+// below (an opacity effect would render the cover into a picture of its own at every frame of a
+// fade, besides the page).
+class OVWebFormPageCover : public QWidget
+{
+public:
+    explicit OVWebFormPageCover(QWidget *parent) : QWidget(parent) { updateOpaque(); }
+
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity)
+    {
+        opacity = qBound(0.0, opacity, 1.0);
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        updateOpaque();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_opacity <= 0)
+            return;
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.fillRect(event->rect(), palette().brush(backgroundRole()));
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            updateOpaque();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    // Covering all of the page, the cover spares the painting of what lies below it.
+    void updateOpaque() { setAttribute(Qt::WA_OpaquePaintEvent, m_opacity >= 1 && palette().brush(backgroundRole()).isOpaque()); }
+
+    double m_opacity = 1;
+};
 
 OVWebFormViewController::OVWebFormViewController(QWidget *parent) : QWidget(parent)
 {
@@ -267,12 +311,8 @@ void OVWebFormViewController::configureWebView()
     stack->setContentsMargins(0, 0, 0, 0);
     QWidget *page = m_webView->widget();
     stack->addWidget(page);
-    m_pageCover = new QWidget(pageArea);
+    m_pageCover = new OVWebFormPageCover(pageArea);
     m_pageCover->setObjectName(QStringLiteral("webFormPageCover"));
-    m_pageCover->setAutoFillBackground(true);
-    m_pageCoverOpacity = new QGraphicsOpacityEffect(m_pageCover);
-    m_pageCoverOpacity->setOpacity(1);
-    m_pageCover->setGraphicsEffect(m_pageCoverOpacity);
     stack->addWidget(m_pageCover);
     stack->setCurrentWidget(m_pageCover);
     m_layout->addWidget(pageArea, 1);
@@ -456,12 +496,16 @@ void OVWebFormViewController::fadePageCover(double coverOpacity, int millisecond
 {
     if (m_pageFade)
         m_pageFade->stop();
-    auto *fade = new QPropertyAnimation(m_pageCoverOpacity, "opacity", this);
+    auto *fade = new QVariantAnimation(this);
     fade->setDuration(milliseconds);
-    fade->setStartValue(m_pageCoverOpacity->opacity());
+    fade->setStartValue(m_pageCover->opacity());
     fade->setEndValue(coverOpacity);
-    QPointer<QWidget> cover(m_pageCover);
-    connect(fade, &QPropertyAnimation::finished, this, [cover, coverOpacity] {
+    QPointer<OVWebFormPageCover> cover(m_pageCover);
+    connect(fade, &QVariantAnimation::valueChanged, this, [cover](const QVariant &value) {
+        if (cover)
+            cover->setOpacity(value.toDouble());
+    });
+    connect(fade, &QVariantAnimation::finished, this, [cover, coverOpacity] {
         if (cover && coverOpacity <= 0)
             cover->hide();
     });
@@ -475,12 +519,12 @@ void OVWebFormViewController::showWebView()
         return;
     m_webViewShown = true;
     // The page fades in when it was (partly) covered, else it shows at once.
-    if (!m_pageCover->isHidden() && m_pageCoverOpacity->opacity() > 0) {
+    if (!m_pageCover->isHidden() && m_pageCover->opacity() > 0) {
         fadePageCover(0, 300);
     } else {
         if (m_pageFade)
             m_pageFade->stop();
-        m_pageCoverOpacity->setOpacity(0);
+        m_pageCover->setOpacity(0);
         m_pageCover->hide();
     }
 }
@@ -490,16 +534,16 @@ void OVWebFormViewController::hideWebView()
     if (!m_pageCover)
         return;
     m_webViewShown = false;
-    const bool fullyShown = m_pageCover->isHidden() || m_pageCoverOpacity->opacity() <= 0;
+    const bool fullyShown = m_pageCover->isHidden() || m_pageCover->opacity() <= 0;
     m_pageCover->show();
     m_pageCover->raise();
     if (fullyShown) {
-        m_pageCoverOpacity->setOpacity(0);
+        m_pageCover->setOpacity(0);
         fadePageCover(1, 100);
     } else {
         if (m_pageFade)
             m_pageFade->stop();
-        m_pageCoverOpacity->setOpacity(1);
+        m_pageCover->setOpacity(1);
     }
 }
 
@@ -512,7 +556,7 @@ double OVWebFormViewController::webViewAlpha() const
 {
     if (!m_webView || !m_pageCover)
         return 0;
-    return m_pageCover->isHidden() ? 1 : 1 - m_pageCoverOpacity->opacity();
+    return m_pageCover->isHidden() ? 1 : 1 - m_pageCover->opacity();
 }
 
 void OVWebFormViewController::customizeAppearance()

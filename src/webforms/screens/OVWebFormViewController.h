@@ -22,10 +22,10 @@ class OVOrvantaHandlerJS;
 class OVPopoverContentViewController;
 class OVSearchToolbarController;
 class OVUTCTimeView;
+class OVWebFormPageCover;
 class QAction;
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
 class QVBoxLayout;
+class QVariantAnimation;
 
 // The one screen that shows an HTML page: a remote URL, a local file (with the folder the page
 // may read) or an HTML text. It owns the web view, the page bridge, the spinner shown while a
@@ -201,9 +201,8 @@ private:
     std::unique_ptr<OVWebView> m_webView;
     QVBoxLayout *m_layout = nullptr;
     OVActivityIndicator *m_activityIndicator = nullptr;
-    QWidget *m_pageCover = nullptr;
-    QGraphicsOpacityEffect *m_pageCoverOpacity = nullptr;
-    QPointer<QPropertyAnimation> m_pageFade;
+    OVWebFormPageCover *m_pageCover = nullptr;
+    QPointer<QVariantAnimation> m_pageFade;
     bool m_webViewShown = false;
     QAction *m_utcTimeButton = nullptr;
     OVUTCTimeView *m_utcTimeView = nullptr;

@@ -90,6 +90,26 @@ std::unique_ptr<OVIndexStatement> ovIndexDatabaseRowsOfId(const std::function<sq
     return select;
 }
 
+// Steps through a search's rows, appending the id idOfRow reads from each (an empty one is no
+// id), until the rows end, the limit is reached or the search is cancelled; false where a step
+// or a read failed.
+bool ovIndexDatabaseCollectIds(OVIndexStatement &select, const std::function<bool()> &cancelled, int limit, QStringList &ids,
+                               const std::function<bool(QString &id)> &idOfRow)
+{
+    for (;;) {
+        if ((cancelled && cancelled()) || (limit >= 0 && ids.size() >= limit))
+            return true;
+        const int rc = select.step();
+        if (rc == SQLITE_DONE)
+            return true;
+        QString id;
+        if (rc != SQLITE_ROW || !idOfRow(id))
+            return false;
+        if (!id.isEmpty())
+            ids.append(std::move(id));
+    }
+}
+
 } // namespace
 
 OVIndexDatabase::OVIndexDatabase(const QString &path) : m_path(path)
@@ -365,24 +385,16 @@ bool OVIndexDatabase::readIds(const char *sql, const QString &matchExpression, c
     // Only the kind search reads the type and may meet a row twice (once per column).
     const bool ofKind = !indexType.isNull();
     QSet<QString> seen(ids.cbegin(), ids.cend());
-    for (;;) {
-        if ((cancelled && cancelled()) || (limit >= 0 && ids.size() >= limit))
-            return true;
-        const int rc = select.step();
-        if (rc == SQLITE_DONE)
-            return true;
-        if (rc != SQLITE_ROW)
-            return fail(error, QStringLiteral("The search failed"));
-        QString id = select.textColumn(0);
-        if (id.isEmpty())
-            continue;
-        if (ofKind) {
+    return ovIndexDatabaseCollectIds(select, cancelled, limit, ids, [&](QString &id) {
+        id = select.textColumn(0);
+        if (ofKind && !id.isEmpty()) {
             if (select.textColumn(1) != indexType || seen.contains(id))
-                continue;
-            seen.insert(id);
+                id.clear();
+            else
+                seen.insert(id);
         }
-        ids.append(std::move(id));
-    }
+        return true;
+    }) || fail(error, QStringLiteral("The search failed"));
 }
 
 std::optional<QStringList> OVIndexDatabase::matchingIds(const QString &matchExpression,
@@ -412,28 +424,16 @@ bool OVIndexDatabase::readIdsByRowId(const QString &matchExpression, const std::
     OVIndexStatement idOf(prepared("SELECT \"" + m_idColumn + "\" FROM orvantaIndex_content WHERE docid = ?"));
     if (!select.isValid() || !idOf.isValid() || !select.bindText(1, matchExpression))
         return fail(error, QStringLiteral("The search failed"));
-    for (;;) {
-        if ((cancelled && cancelled()) || (limit >= 0 && ids.size() >= limit))
-            return true;
-        const int rc = select.step();
-        if (rc == SQLITE_DONE)
-            return true;
-        if (rc != SQLITE_ROW)
-            return fail(error, QStringLiteral("The search failed"));
+    return ovIndexDatabaseCollectIds(select, cancelled, limit, ids, [&](QString &id) {
         sqlite3_reset(idOf.handle());
         if (sqlite3_bind_int64(idOf.handle(), 1, select.intColumn(0)) != SQLITE_OK)
-            return fail(error, QStringLiteral("The search failed"));
+            return false;
         const int found = idOf.step();
-        if (found == SQLITE_DONE)
-            continue;
-        if (found != SQLITE_ROW)
-            return fail(error, QStringLiteral("The search failed"));
-        QString id = idOf.textColumn(0);
-        if (!id.isEmpty())
-            ids.append(std::move(id));
-    }
+        if (found == SQLITE_ROW)
+            id = idOf.textColumn(0);
+        return found == SQLITE_ROW || found == SQLITE_DONE;
+    }) || fail(error, QStringLiteral("The search failed"));
 }
-
 
 std::optional<QStringList> OVIndexDatabase::matchingIdsOfKind(const QString &indexType, const QString &matchExpression,
                                                               const std::function<bool()> &cancelled, OVError *error)

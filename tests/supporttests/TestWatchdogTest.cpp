@@ -61,21 +61,29 @@ TEST(TestWatchdog, childCrashes)
     writeThroughANullPointer();
 }
 
+// Runs one child test of this program with the watchdog's deadline set; its output, both
+// channels together.
+QString runWatchedChild(QProcess &child, const QString &test, const QString &deadlineSeconds)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kWatchdogChild), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(TestWatchdog::deadlineVariable), deadlineSeconds);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestWatchdog.") + test});
+    if (!child.waitForFinished(120000))
+        return QStringLiteral("the child did not end within 120 s");
+    return QString::fromLocal8Bit(child.readAll());
+}
+
 TEST(TestWatchdog, PrintsTheStacksOfAHungProgramAndAbortsIt)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
         GTEST_SKIP() << "no gdb (scripts/setup.sh installs it)";
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kWatchdogChild), QStringLiteral("1"));
-    environment.insert(QString::fromLatin1(TestWatchdog::deadlineVariable), QStringLiteral("2"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer timer;
     timer.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestWatchdog.childDeadlocks")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
+    const QString output = runWatchedChild(child, QStringLiteral("childDeadlocks"), QStringLiteral("2"));
 
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << qPrintable(output);
     EXPECT_GE(timer.elapsed(), 2000);
@@ -97,14 +105,7 @@ TEST(TestWatchdog, PrintsTheStacksOfACrashedProgramAndEndsWithItsSignal)
     if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
         GTEST_SKIP() << "no gdb (scripts/setup.sh installs it)";
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kWatchdogChild), QStringLiteral("1"));
-    environment.insert(QString::fromLatin1(TestWatchdog::deadlineVariable), QStringLiteral("300"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestWatchdog.childCrashes")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
+    const QString output = runWatchedChild(child, QStringLiteral("childCrashes"), QStringLiteral("300"));
 
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("test watchdog: the program crashed (SIGSEGV)"))) << qPrintable(output);

@@ -180,17 +180,22 @@ TEST_F(AssembledAppSeams, ALinkTheDesktopRefusesIsAnAlertNamingIt)
     ASSERT_TRUE(openTab(QStringLiteral("Web-Interface"))) << tabTitles().join(", ").toStdString();
     WebLinkViewCell *row = nullptr;
     ASSERT_TRUE(waitFor([&row] {
-        // The row once its table has laid it out where the table takes a click for it.
+        // The row once its table has laid it out where the table takes a click for it, and
+        // nothing lies over it (the run's snackbar, until it goes): the crew clicks a row they
+        // can reach.
         row = findVisible<WebLinkViewCell>([](WebLinkViewCell *cell) {
             auto *table = qobject_cast<OVTableView *>(cell->parentWidget() ? cell->parentWidget()->parentWidget() : nullptr);
             if (!table || cell->lblDisplayName()->text() != QLatin1String("Aviation weather"))
                 return false;
             const QPoint centre = table->viewport()->mapFromGlobal(cell->mapToGlobal(cell->rect().center()));
             const OVIndexPath own = table->indexPathForCell(cell);
-            return own.isValid() && table->indexPathForRowAtPoint(centre) == own;
+            if (!own.isValid() || table->indexPathForRowAtPoint(centre) != own)
+                return false;
+            const QWidget *under = WindowInput::widgetUnder(cell);
+            return under && (under == cell || cell->isAncestorOf(under) || under == table->viewport());
         });
         return row != nullptr;
-    }));
+    }, 15000)) << "the row is not where a click reaches it";
     ASSERT_TRUE(WindowInput::click(row));
     const QString named = QStringLiteral("https://aviationweather.gov/");
     EXPECT_TRUE(waitFor([&named] { return visibleAlerts().join('\n').contains(named); }, 15000)) << visibleAlerts().join('\n').toStdString();

@@ -1018,8 +1018,6 @@ void OVSynchronization::didFinishLastOperation()
 void OVSynchronization::executeStepFinalizeSynchronization()
 {
     OVLog::info(QStringLiteral("Synchronization step: finishing synchronization"));
-    // The run's dates and outcome reach the settings file in one write, as the step ends.
-    const OVUserDefaults::WriteBatch runEnd(OVUserDefaults::standardUserDefaults());
     const std::optional<OVError> failure = error();
     int outcome = OVSyncStateFinished;
     if (!failure) {
@@ -1027,7 +1025,6 @@ void OVSynchronization::executeStepFinalizeSynchronization()
         OVLog::info(QStringLiteral("Synchronization was successfully finished!"));
         if (warning())
             showSyncWarningIfNeeded(*warning());
-        OVPreferences::sharedInstance()->setSynchronizeLastSuccessfulSyncDate(OVClock::now());
     } else if (m_isStopping) {
         setReport(OVLocalizedString("synchronization canceled"));
         outcome = OVSyncStateCancelled;
@@ -1059,8 +1056,12 @@ void OVSynchronization::finalizeSynchronization(int outcome)
     if (preferences->checkServerStatusEnabled() && !onlyEnvironmentModuleActive())
         resetNewContentServerStatus();
     {
+        // The run's dates and outcome reach the settings file in one write.
         const OVUserDefaults::WriteBatch runEnd(OVUserDefaults::standardUserDefaults());
-        preferences->setSynchronizeLastSyncFinishDate(OVClock::now());
+        const QDateTime now = OVClock::now();
+        if (outcome == OVSyncStateFinished)
+            preferences->setSynchronizeLastSuccessfulSyncDate(now);
+        preferences->setSynchronizeLastSyncFinishDate(now);
         preferences->setSynchronizeLastSyncState(outcome);
     }
     setSyncState(outcome);

@@ -277,7 +277,12 @@ TEST_F(StorePredicateTest, OneShapeWithOtherValuesAgreesInFileAndMemory)
 // through a child context.
 TEST_F(StorePredicateTest, AListOfTextsAgainstAnIndexedColumnAnswersAsAgainstAnyOther)
 {
+    // A long list tells its repeats in another way than a screenful does.
+    QStringList longList;
+    for (int i = 0; i < 40; ++i)
+        longList << QStringLiteral("nothing%1").arg(i % 30) << (i % 9 ? QStringLiteral("lx40") : QStringLiteral("OS111"));
     const QList<QVariant> lists{
+        longList,
         QStringList{QStringLiteral("lx40")},
         QStringList{},
         QStringList{QStringLiteral("OS111"), QStringLiteral("LX318"), QStringLiteral("nothing")},

@@ -30,32 +30,49 @@
 // the document indexed in the store, which neither anchor does; these rows are short.
 // per_document_ms should stay flat from 1,000 to 10,000. 9 rounds each.
 //
-// BM_LibrarySearch, fifteen runs interleaved with the build before the list of ids led the
-// store's query (RelWithDebInfo, pinned to two cores, load average 5.9-8.3; another build ran on
-// the other cores): first_result_ms 1.67 against plain_first_ms 0.95, first_ratio 1.78 (runs
-// 1.46-2.06), over its goal, against 1.74, 1.01 and 1.81 (1.40-2.15) before; complete_ms 121
-// against plain_ms 108, ratio 1.11, against 140, 111 and 1.25 before; written_ms 300 (312). A
-// run's first_ratio moves by a quarter from run to run with plain_first_ms (0.87-1.17) and with
-// the machine's load. The last run of the whole program (before these changes; load average 5.9
-// at the start and 5.1 at the end): BM_LibraryIndexing/1000 indexing_ms 678 against plain_ms
-// 29.7, ratio 22.9, and plain_zip_ms 93.2, zip_ratio 7.1; BM_LibraryIndexing/10000 indexing_ms
-// 5816 against plain_ms 213, ratio 24.5 (20.4-37.7), and plain_zip_ms 692, zip_ratio 8.9;
-// per_document_ms 0.68 and 0.58; far over its goal.
+// BM_LibrarySearch, six runs one after another once the list of ids was written for its binding
+// in one go (RelWithDebInfo, pinned to two cores, load average 1.7-1.8): first_result_ms
+// 1.50-1.92 against plain_first_ms 0.84-1.07, first_ratio 1.57, 2.06, 1.83, 1.87, 1.84 and 2.13
+// (a run's lowest round 1.38-1.89), over its goal; complete_ms 70-117 against plain_ms 80-139,
+// ratio 0.82, 1.06, 1.29, 0.94, 1.02 and 1.19; written_ms 224-342. One run just before that change
+// (load average 25-27, another build on the other cores): first_ratio 1.72 (1.41-4.45), ratio 1.37
+// (1.13-1.49). Fifteen runs before that (load average 5.9-8.3): first_result_ms 1.67 against
+// plain_first_ms 0.95, first_ratio 1.78 (runs 1.46-2.06); complete_ms 121 against plain_ms 108,
+// ratio 1.11; written_ms 300. A run's first_ratio moves by a quarter from run to run with
+// plain_first_ms and with the machine's load, more than any one step below gains or loses. The
+// last run of the whole program (load average 5.9 at the start and 5.1 at the end):
+// BM_LibraryIndexing/1000 indexing_ms 678 against plain_ms 29.7, ratio 22.9, and plain_zip_ms
+// 93.2, zip_ratio 7.1; BM_LibraryIndexing/10000 indexing_ms 5816 against plain_ms 213, ratio 24.5
+// (20.4-37.7), and plain_zip_ms 692, zip_ratio 8.9; per_document_ms 0.68 and 0.58; far over its
+// goal.
 //
-// Where the first screenful's time goes (traced per round over four runs, 36 rounds, medians,
-// load average 7.7-9.4; first_result_ms 1.60-1.71 against plain_first_ms 0.90-0.97): on the GUI
-// thread 0.025 ms from the call until the search's block is handed to its context (0.016 of it
-// the operation queue between adding the operation and starting it); the block starts on a thread
-// of the store's shared pool 0.1 ms later (waking a thread of this machine's idle processors takes
-// 0.05-0.18 ms, as a bare condition variable shows); the search's own FTS4 query to its first row
-// 0.99 ms (the same query as plain_first_ms, on a connection whose pages the other side's query
-// did not just warm) and to its 22nd 0.07 ms more; the fetch of the 22 versions 0.21 ms: 0.02
-// until it reaches the store, 0.04 for the kept translation and its binds, the rows' keys by
-// their ids 0.11 (0.15 while the list was looked up through a sorted copy), the rows handed on
-// through the main context into the child 0.05; their documents' values 0.04 and the marks 0.05;
-// the hand-over into the main context 0.12 (the GUI thread's merge 0.04-0.13 of it). What the goal
-// leaves beside the FTS4 query (about half of plain_first_ms, 0.45-0.5 ms) is spent 0.1 on the
-// thread's start, 0.07 on the further rows and 0.45 on the store's part.
+// Where the first screenful's time goes (traced per round, medians of 24 rounds over three runs at
+// load average 3-6, and of 16 rounds over two runs at load average 2 in brackets): on the GUI
+// thread 0.026 ms (0.022) from the call until the search's block is handed to its context; the
+// block starts on a thread of the store's shared pool 0.14 ms (0.08) later: waking a thread of this
+// machine's idle processors takes 0.05-0.18 ms, as a bare condition variable shows (waking the
+// worker after the queue's lock was let go, not under it, changed nothing and was not kept). The
+// search's own FTS4 query to its 22nd row 1.10 ms (1.10): the same query's first row on a thread of
+// its own costs 0.1 ms more than plain_first_ms, which runs on the processor whose caches the plain
+// side's whole read of the same pages has just filled (1.09 against 0.98 ms, medians of 18 rounds),
+// and the 21 rows after it 0.07. The store's part, 0.46 ms (0.34): 0.018 (0.012) until the
+// versions' fetch reaches the store, 0.008 (0.005) for its shape, 0.009 (0.009) for the kept
+// translation's binds (0.023 while the list of ids was written a character at a time and its
+// repeats found through a set), 0.007 to bind them, the rows' keys by their ids 0.029 to the first
+// and 0.084 to the 22nd (0.022 and 0.076; plain C reads 22 keys by their ids from a table like it,
+// 10,000 rows and an index on the id, in 0.038 ms with warm caches and in 0.072 after its caches
+// were flushed), the rows handed on through the main context into the child 0.053 (0.048: a child
+// object made, 0.9 us, and its values copied from the main context's, 0.7 us, each), their
+// documents' values 0.051 (0.039), the marks 0.049 (0.045: each version's searchResult and its
+// document's lastChange, 1 us each with their change tracking), the save's start 0.005 and the GUI
+// thread's wake 0.014 (0.009), its merge of the 44 objects 0.10 (0.05: their conflicts 0.031, their
+// values 0.059, the child's tracking cleared 0.014) and the report 0.003. The goal leaves about
+// 0.45 ms beside plain_first_ms; the call, the thread's wake and the query's further cost against
+// its anchor take 0.25-0.35 of it, so the store's part would have to fit in 0.1-0.2 ms, 2-5 us for
+// each of the 44 objects with all of its steps, where they take 8-10 us now, most of it reading
+// memory the processors have not touched since the last round; and each step is one the lists or
+// the search's contexts ask for: the versions are fetched and marked in the search's context, their
+// documents' lastChange set there, and both saved into the main context on its own (GUI) thread.
 // Where a document's indexing time goes (traced, 1,000 documents, about 0.65 ms each): listing
 // it and making its two operations 0.06 ms; the zip opened with its manifest read and its table of
 // contents built 0.15 ms, that table parsed again 0.02 ms, the two pages read 0.02 ms and parsed

@@ -23,36 +23,45 @@
 // and after the line. Goal: ratio at most 1.2.
 //
 // RelWithDebInfo, `taskset -c 6,7,8` (the app and curl on 6 and 7, the server on 8), 196 MB, one
-// run: on the display 0.47 s against curl's 0.31 s (ratio 1.53), CPU 0.78 s against 0.31 s (2.42),
-// load average 7.2 to 5.7 (15 cores); offscreen 0.46 s against 0.34 s (1.34), CPU 0.74 s against
-// 0.34 s (2.22), load 5.7 to 4.1. Curl's rounds spread from 0.25 s to 0.38 s within a run (a fast
-// round and a slow one often in turn), which moves the ratio by a quarter at the same app time; the
-// app's time is steadier. Against the build before, in rounds of both builds taken in turn (nine
-// each): 0.497 s to 0.470 s on the display and 0.470 s to 0.440 s offscreen, the main thread's CPU
-// 0.17 s to 0.14 s. Where the app's time goes (medians of 20 such rounds, from the click): 0.08 s
-// (0.10 s before) until the first document transfer starts, the device registration 0.02 s and then
-// the modules' metadata behind the main thread, which saves each module's child context into the
-// main context (the documentation's about 20 ms and 10 ms) and writes each changed setting once
-// with a sync to disk (11 writes in the run, 28 before, 1 to 2 ms each, but now and then the disk
-// makes one wait 0.05 to 0.4 s); 0.27 to 0.30 s the three transfers back to back; each file's MD5
-// is made as its bytes are written, by a thread that follows the file from the page cache, and the
-// last check ends 0.07 s after the last byte; 0.02 s the confirmations and the run's end. The news
-// page shows its news for the first time during the transfers (its load ends about 0.16 s after the
-// click) and fades in over 0.3 s: its cover now paints the screen's colour at its opacity over the
-// page, where an opacity effect rendered the cover into a picture of its own at every frame (a
-// tenth of the main thread's time in the transfers), and a run that ends with the same news no
-// longer loads the page a second time. The app's CPU in the run: the MD5s about 0.30 s (OpenSSL's
-// MD5 does 650 MB/s on one of these cores), the transfer thread 0.20 s (half of it the kernel's
-// writes into the page cache, a fifth the socket's receive: curl's own work), the main thread
-// 0.14 s, besides the web engine's processes; curl's 0.25 to 0.34 s is receive and write alone.
-// 1.2 is out of reach on two cores: the MD5 alone is as long as curl's whole run, and with the
-// transfer thread's 0.20 s and the main thread's beside it the two cores are full during the
-// transfers, so the last check ends about 0.07 s after the last byte; with 0.08 s before the first
-// transfer and 0.02 s after the last check, the run takes 0.44 to 0.47 s against 1.2 times curl's
-// 0.30 to 0.34 s, 0.36 to 0.41 s. Making the MD5 from the bytes as they arrive (queued to a thread
-// beside the transfer) cost the transfer thread about as much again as the read it saved. What is
-// left before the first transfer is mostly the main thread's: the settings writes' syncs (about
-// 0.02 s, and all of a slow disk's waits) could go to a writer thread of their own.
+// run: on the display 0.38 s against curl's 0.25 s (ratio 1.53), CPU 0.60 s against 0.25 s (2.48),
+// load average 2.1 to 2.7 (15 cores); offscreen 0.37 s against 0.25 s (1.43), CPU 0.60 s against
+// 0.25 s (2.36), load 2.7 to 1.3. The build before, one run half an hour earlier on a busier machine:
+// 0.48 s against 0.35 s (1.39) and 0.47 s against 0.34 s (1.39), load 8.1 to 3.9 to 4.0; and in
+// turn with this one, display lines only, load 1: 0.43 s against 0.25 s (1.62), then 0.39 s against
+// 0.24 s (1.65). Curl's time moves with the machine's load by a third between runs, and the ratio
+// with it: the app's gain is within the runs' spread.
+//
+// Where a round's time goes (ten rounds on the display, from the click; per-thread CPU from the
+// scheduler's figures of each thread and of the web engine's processes, a timeline of the run):
+// - 0.05 to 0.09 s until the first document transfer: the device registration until 0.02 s, the
+//   modules start at 0.02 to 0.04 s, and the documentation's metadata (fetch, parse, its child
+//   context saved into the main context) ends 0.02 to 0.04 s later. It shares the main thread with
+//   the other modules' saves and with 11 synced settings writes of 0.7 to 1.4 ms each, 8 of them in
+//   that stretch (some 7 ms of the main thread: less than the rounds' spread, so they stay where
+//   they are); then 6 to 11 ms of the documentation's hops through the main queue to the transfer.
+// - 0.22 to 0.35 s the three transfers back to back, as long as curl's whole run.
+// - the last MD5 check ends 0.06 to 0.08 s after the last byte, and 0.01 to 0.02 s the
+//   confirmations and the run's end.
+// The CPU on the app's two cores from the first byte: the MD5s 0.30 to 0.32 s (OpenSSL's MD5, some
+// 620 MB/s on one of these cores: the three files' checks follow their files as they are written,
+// two at a time near the end), the transfer thread 0.15 to 0.19 s (mostly the kernel's copies from
+// the socket and into the page cache), and 0.2 s of the rest: the main thread 0.09 s (of its 0.15
+// to 0.17 s in the run), the web engine's process 0.045 s and its threads in the app 0.03 s, the
+// pool's threads 0.04 s (among them the home panels' counts, some 20 a run, each in a context of
+// its own), the X server 0.015 s (on any of the three cores).
+// Most of the rest is the home screen's news page: its module stores the news early in the run,
+// and the page is made, loaded and faded in during the transfers (the web engine's work on the
+// main thread 0.03 to 0.05 s, each of some 16 fade frames repaints the 822x631 page and its cover,
+// 1.3 to 1.9 ms), which the crew sees, so it stays. The synchronisation state views took 530 queued
+// calls a run (9 to 12 ms of the main thread), one per progress or report line change; each now
+// takes one look at a time at its module's latest values: some 150 looks a run, and the views'
+// own queued calls (their state changes) 18.
+// 1.2 is out of reach on two cores: 0.7 s of CPU from the first byte needs at least 0.35 s of
+// them, and with 0.05 s before the first transfer the run cannot end before 0.40 s, against 1.2
+// times curl's 0.25 to 0.35 s, 0.30 to 0.42 s. With curl at its fastest not even the MD5s alone
+// fit: 0.30 s of CPU that can start only with the first byte, and the last file's check only with
+// its own first byte. Making the MD5 from the bytes as they arrive (queued to a thread beside the
+// transfer) cost the transfer thread about as much again as the read it saved.
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <thread>
 
 namespace {
 
@@ -404,6 +405,24 @@ TEST_F(SyncScreensTest, StateViewFollowsABurstOfProgressReportsAtAFewChangesASec
     TestWait::processEventsFor(50);
     EXPECT_LE(changes, 3) << "one change at once, then at most one an interval";
     EXPECT_TRUE(TestWait::until([&view] { return view.shownProgress() == 1.0; }, 2000)) << "the last report arrives";
+
+    // The same from a worker thread (a download reports from its own): the last value still
+    // arrives, and a view that goes while a report is on its way is not touched.
+    auto *going = new OVSynchronizeStateView;
+    going->bindSynchronizeModule(moduleA.get());
+    std::thread worker([this] {
+        for (int i = 1; i <= 1000; ++i)
+            moduleA->setProgress(0.25 + 0.5 * i / 1000.0);
+    });
+    worker.join();
+    delete going;
+    EXPECT_TRUE(TestWait::until([&view] { return view.shownProgress() == 0.75; }, 2000)) << "the last report from a worker arrives";
+    // Bound to another module meanwhile: what was on its way from the first one is not shown.
+    SyncTestModule other(QStringLiteral("Other"));
+    moduleA->setProgress(0.9);
+    view.bindSynchronizeModule(&other);
+    TestWait::processEventsFor(150);
+    EXPECT_DOUBLE_EQ(view.shownProgress(), 0.0) << "the view follows the module it is bound to";
     moduleA->release();
     ASSERT_TRUE(waitForFrontFaceAfterEnd());
 }

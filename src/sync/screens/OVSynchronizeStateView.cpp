@@ -9,6 +9,7 @@
 #include "ui/OVThemeFonts.h"
 #include "ui/OVThemeManager.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -140,6 +143,37 @@ OVSynchronizeStateView::~OVSynchronizeStateView()
     m_synchronizeModule.clear();
 }
 
+// A run reports its progress and its lines hundreds of times (every hundredth of each download),
+// and the view shows them at most once an interval: one look at the module is on its way per
+// signal at a time, and it reads the module's latest value when it arrives (the module keeps
+// them), so the last value is never lost and the GUI thread is not woken once per report. The
+// look goes through the application object, which outlives the view, and does nothing when the
+// view has gone or follows another module by then. Posted in the order of the signals, as the
+// queued state changes are: a report and the state change after it arrive in that order.
+template <typename Signal>
+QMetaObject::Connection OVSynchronizeStateView::followLatest(OVSynchronizeModule *module, Signal signal,
+                                                            void (*apply)(OVSynchronizeStateView *, OVSynchronizeModule *))
+{
+    const auto lookPending = std::make_shared<std::atomic<bool>>(false);
+    const QPointer<OVSynchronizeStateView> view(this);
+    const QPointer<OVSynchronizeModule> watched(module);
+    return QObject::connect(
+        module, signal, module,
+        [lookPending, view, watched, apply] {
+            if (lookPending->exchange(true))
+                return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [lookPending, view, watched, apply] {
+                    lookPending->store(false);
+                    if (view && watched && view->synchronizeModule() == watched)
+                        apply(view, watched);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+}
+
 void OVSynchronizeStateView::bindSynchronizeModule(OVSynchronizeModule *module)
 {
     OV_ASSERT_MAIN_THREAD();
@@ -156,16 +190,19 @@ void OVSynchronizeStateView::bindSynchronizeModule(OVSynchronizeModule *module)
                                          updateSyncState(newState);
                                  },
                                  Qt::QueuedConnection));
-    m_connections.append(connect(module, &OVSynchronizeModule::progressChanged, this,
-                                 [this](double progress) {
-                                     if (OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing)
-                                         scheduleProgress(float(progress));
-                                 },
-                                 Qt::QueuedConnection));
-    m_connections.append(connect(module, &OVSynchronizeModule::reportChanged, this,
-                                 &OVSynchronizeStateView::updatePrimaryLog, Qt::QueuedConnection));
-    m_connections.append(connect(module, &OVSynchronizeModule::secondaryReportChanged, this,
-                                 &OVSynchronizeStateView::updateSecondaryLog, Qt::QueuedConnection));
+    m_connections.append(followLatest(module, &OVSynchronizeModule::progressChanged,
+                                      [](OVSynchronizeStateView *view, OVSynchronizeModule *watched) {
+                                          if (OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing)
+                                              view->scheduleProgress(float(watched->progress()));
+                                      }));
+    m_connections.append(followLatest(module, &OVSynchronizeModule::reportChanged,
+                                      [](OVSynchronizeStateView *view, OVSynchronizeModule *watched) {
+                                          view->updatePrimaryLog(watched->report());
+                                      }));
+    m_connections.append(followLatest(module, &OVSynchronizeModule::secondaryReportChanged,
+                                      [](OVSynchronizeStateView *view, OVSynchronizeModule *watched) {
+                                          view->updateSecondaryLog(watched->secondaryReport());
+                                      }));
 }
 
 void OVSynchronizeStateView::updateFromSynchronizeModule()

@@ -61,6 +61,10 @@ private:
     // download's byte counts do not repaint (and on a GL-composited window, recomposite) the
     // window many times a second; the last value always arrives.
     void scheduleProgress(float progress);
+    // Connects `signal` so that `apply` runs on the GUI thread with the module's latest values.
+    template <typename Signal>
+    QMetaObject::Connection followLatest(OVSynchronizeModule *module, Signal signal,
+                                         void (*apply)(OVSynchronizeStateView *, OVSynchronizeModule *));
     // What waits for the interval's end (the bar's value, the second line's text), shown now.
     void showPending();
     void showSecondaryLog(const QString &text);

@@ -57,8 +57,8 @@
 // side's whole read of the same pages has just filled (1.09 against 0.98 ms, medians of 18 rounds),
 // and the 21 rows after it 0.07. The store's part, 0.46 ms (0.34): 0.018 (0.012) until the
 // versions' fetch reaches the store, 0.008 (0.005) for its shape, 0.009 (0.009) for the kept
-// translation's binds (0.023 while the list of ids was written a character at a time and its
-// repeats found through a set), 0.007 to bind them, the rows' keys by their ids 0.029 to the first
+// translation's binds (0.023 while each id was written a character at a time; measured while the
+// repeats were told without a set, a few microseconds more that were not kept), 0.007 to bind them, the rows' keys by their ids 0.029 to the first
 // and 0.084 to the 22nd (0.022 and 0.076; plain C reads 22 keys by their ids from a table like it,
 // 10,000 rows and an index on the id, in 0.038 ms with warm caches and in 0.072 after its caches
 // were flushed), the rows handed on through the main context into the child 0.053 (0.048: a child

@@ -277,7 +277,7 @@ TEST_F(StorePredicateTest, OneShapeWithOtherValuesAgreesInFileAndMemory)
 // through a child context.
 TEST_F(StorePredicateTest, AListOfTextsAgainstAnIndexedColumnAnswersAsAgainstAnyOther)
 {
-    // A long list tells its repeats in another way than a screenful does.
+    // A long list full of repeats.
     QStringList longList;
     for (int i = 0; i < 40; ++i)
         longList << QStringLiteral("nothing%1").arg(i % 30) << (i % 9 ? QStringLiteral("lx40") : QStringLiteral("OS111"));

@@ -8,9 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QSet>
-#include <QVarLengthArray>
 #include <algorithm>
-#include <numeric>
 
 namespace {
 OVError sqlError(const QString &text)
@@ -487,39 +485,30 @@ QString OVPredicateSQL::constantSql(const Term &constant, const Term &other, boo
     return paramFrom(constant, BindRecipe::Constant, v);
 }
 
-namespace {
-// The text as a JSON string, as QJsonDocument writes it; a text without a character to escape
-// (an id, mostly) goes in whole.
-void predicateSQLAppendJsonText(QString *out, const QString &text)
+void OVPredicateSQL::JsonList::appendText(const QString &text)
 {
+    // As QJsonDocument writes it, without its tree: the common list is thousands of ids, and an
+    // id without a character to escape goes in whole.
     const auto escaped = [](QChar c) { return c.unicode() == u'"' || c.unicode() == u'\\' || c.unicode() < 0x20; };
-    *out += QLatin1Char('"');
+    m_text += m_text.isEmpty() ? QLatin1String("[\"") : QLatin1String(",\"");
     if (std::none_of(text.cbegin(), text.cend(), escaped)) {
-        *out += text;
+        m_text += text;
     } else {
         for (const QChar c : text) {
             if (!escaped(c)) {
-                *out += c;
+                m_text += c;
             } else if (c.unicode() >= 0x20) {
-                *out += QLatin1Char('\\');
-                *out += c;
+                m_text += QLatin1Char('\\');
+                m_text += c;
             } else {
                 static const char hex[] = "0123456789abcdef";
-                *out += QLatin1String("\\u00");
-                *out += QLatin1Char(hex[c.unicode() >> 4]);
-                *out += QLatin1Char(hex[c.unicode() & 15]);
+                m_text += QLatin1String("\\u00");
+                m_text += QLatin1Char(hex[c.unicode() >> 4]);
+                m_text += QLatin1Char(hex[c.unicode() & 15]);
             }
         }
     }
-    *out += QLatin1Char('"');
-}
-}
-
-void OVPredicateSQL::JsonList::appendText(const QString &text)
-{
-    // As QJsonDocument writes it, without its tree: the common list is thousands of ids.
-    m_text += m_text.isEmpty() ? QLatin1Char('[') : QLatin1Char(',');
-    predicateSQLAppendJsonText(&m_text, text);
+    m_text += QLatin1Char('"');
 }
 
 void OVPredicateSQL::JsonList::appendInteger(qint64 value)
@@ -542,44 +531,21 @@ void OVPredicateSQL::JsonList::appendValue(const QJsonValue &value)
 
 QString OVPredicateSQL::JsonList::ofTexts(const QVariantList &texts, bool unique)
 {
-    // Written into one text of the length it takes. Which texts repeat an earlier one is told
-    // without a set of them: a short list (a screenful of ids) compares them pairwise, a long one
-    // sorts their places by text; each text keeps its first place.
-    const qsizetype count = texts.size();
-    const auto textAt = [&texts](qsizetype i) -> const QString & { return *static_cast<const QString *>(texts[i].constData()); };
-    QVarLengthArray<bool, 64> repeated(count, false);
-    if (unique) {
-        constexpr qsizetype kPairwise = 32;
-        if (count <= kPairwise) {
-            for (qsizetype i = 1; i < count; ++i)
-                for (qsizetype j = 0; j < i && !repeated[i]; ++j)
-                    repeated[i] = textAt(j) == textAt(i);
-        } else {
-            QVarLengthArray<qsizetype, 64> order(count);
-            std::iota(order.begin(), order.end(), qsizetype(0));
-            std::stable_sort(order.begin(), order.end(), [&textAt](qsizetype a, qsizetype b) { return textAt(a) < textAt(b); });
-            for (qsizetype k = 1; k < count; ++k)
-                repeated[order[k]] = textAt(order[k]) == textAt(order[k - 1]);
+    JsonList list;
+    QSet<QString> seen;
+    if (unique)
+        seen.reserve(texts.size());
+    for (const QVariant &item : texts) {
+        const QString &text = *static_cast<const QString *>(item.constData());
+        if (unique) {
+            const qsizetype before = seen.size();
+            seen.insert(text);
+            if (seen.size() == before)
+                continue;
         }
+        list.appendText(text);
     }
-    qsizetype length = 2;
-    for (qsizetype i = 0; i < count; ++i)
-        if (!repeated[i])
-            length += textAt(i).size() + 3;
-    QString out;
-    out.reserve(length);
-    out += QLatin1Char('[');
-    bool first = true;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (repeated[i])
-            continue;
-        if (!first)
-            out += QLatin1Char(',');
-        first = false;
-        predicateSQLAppendJsonText(&out, textAt(i));
-    }
-    out += QLatin1Char(']');
-    return out;
+    return list.text();
 }
 
 bool OVPredicateSQL::listCanLead(const Scope &scope, const OVPredicate &p, const Term &l) const

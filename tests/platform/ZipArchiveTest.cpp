@@ -553,20 +553,24 @@ TEST_F(ZipArchiveTest, AFolderLaidOutBeforeItIsWrittenIsWrittenAsMeasuredAndRefu
     EXPECT_FALSE(suitable);
 }
 
-// A folder larger than the plan's memory budget for deflated bytes, a file of it larger than a
-// megabyte of deflated bytes, and one of them past any former size limit: each is laid out, its
-// deflated bytes kept aside, and the archive is what was measured and unpacks to the folder.
+// A folder whose deflated bytes pass the plan's memory budget, files whose deflated bytes pass the
+// piece one file may hold, and one file past the size a file is read whole at: each is laid out, its
+// deflated bytes kept aside, and the archive is what was measured and unpacks to the folder. The
+// sizes are those limits' own (OVZipFolderPlan's budget, a piece, the whole-read size), a little past
+// each, so the case stays quick on a loaded machine.
 TEST_F(ZipArchiveTest, AFolderOfAnySizeIsLaidOutAndWrittenWhole)
 {
-    QByteArray random(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+    QByteArray random(300 * 1024 + 5, Qt::Uninitialized);
     QRandomGenerator(17).fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
     FixtureBuilders::writeFile(path("eff/charts.bin"), random);
-    FixtureBuilders::writeFile(path("eff/big.txt"), QByteArray("flight plan line 0123456789\n").repeated(24 * 1024 * 1024 / 28));
-    // Text of many values deflates to some megabytes each: together past the memory budget.
-    for (int f = 0; f < 6; ++f) {
+    FixtureBuilders::writeFile(path("eff/big.txt"), QByteArray("flight plan line 0123456789\n").repeated(17 * 1024 * 1024 / 28));
+    // Text of many values: twelve files that each fit a piece but pass the budget together, and
+    // two that each pass a piece.
+    for (int f = 0; f < 14; ++f) {
         QByteArray text;
         QRandomGenerator lines(quint32(100 + f));
-        while (text.size() < 6 * 1024 * 1024)
+        const qsizetype length = f < 12 ? 120 * 1024 : 1536 * 1024;
+        while (text.size() < length)
             text += "WPT " + QByteArray::number(lines.generate()) + " FL" + QByteArray::number(lines.bounded(450)) + '\n';
         FixtureBuilders::writeFile(path("eff/route%1.txt").arg(f), text);
     }
@@ -591,6 +595,7 @@ TEST_F(ZipArchiveTest, AFolderOfAnySizeIsLaidOutAndWrittenWhole)
     EXPECT_EQ(crc, plan->crc32());
     EXPECT_EQ(md5s.value("big.txt"), OVCrypto::md5(FixtureBuilders::readFile(path("eff/big.txt"))));
     EXPECT_EQ(md5s.value("route5.txt"), OVCrypto::md5(FixtureBuilders::readFile(path("eff/route5.txt"))));
+    EXPECT_EQ(md5s.value("route13.txt"), OVCrypto::md5(FixtureBuilders::readFile(path("eff/route13.txt"))));
     EXPECT_EQ(md5s.value("charts.bin"), OVCrypto::md5(random));
     const auto entries = OVZipArchive::entriesOfZipFile(path("out/eff.dat"));
     ASSERT_TRUE(entries.has_value());

@@ -566,7 +566,11 @@ TEST_F(BriefingBridgeTest, AnEntryInALargeFlightFolderLeavesTheWindowTurning)
     ASSERT_TRUE(TestWait::until([&] { return bridge->replies.contains(QStringLiteral("resolvePromise('big',null, null);")); }, 120000));
     const qint64 whole = clock.elapsed();
     ticker.stop();
-    EXPECT_LT(longest, whole / 20) << "the window stood still " << longest << " ms of " << whole << " ms";
+    // Had the looking through and the writing run on the window, it would have stood still for
+    // nearly all of the work. What it may still wait for is its own share (taking in the one saved
+    // entry, the answer) and the scheduler of a loaded machine, which held it for 36 ms of 724
+    // once: a third of the work tells the two apart with room on either side.
+    EXPECT_LT(longest, whole / 3) << "the window stood still " << longest << " ms of " << whole << " ms";
     const QString effPath = QDir(BriefingPackage::temporaryFolderPath(large)).filePath(QStringLiteral("eff.xml"));
     const QByteArray written = FixtureBuilders::readFile(effPath);
     EXPECT_TRUE(written.contains("file=\"mine.xml\""));

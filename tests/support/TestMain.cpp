@@ -64,6 +64,40 @@ private:
     std::vector<std::string> m_failures;
 };
 
+// CTest runs a large program as several shares of its cases, side by side (tests/CMakeLists.txt):
+// ORVANTA_TEST_SHARD "K/N" keeps the cases whose place in the program's order is K modulo N. The
+// variable is read and taken away at once, so a child that a case starts from the same program
+// (a kill test, a second device) runs the one case it names. GoogleTest's own shard variables
+// would reach those children and leave them no case to run.
+void keepThisShareOfTheCases()
+{
+    const QByteArray share = qgetenv("ORVANTA_TEST_SHARD");
+    qunsetenv("ORVANTA_TEST_SHARD");
+    const QList<QByteArray> parts = share.split('/');
+    bool indexOk = false, countOk = false;
+    const int index = parts.size() == 2 ? parts.at(0).toInt(&indexOk) : -1;
+    const int count = parts.size() == 2 ? parts.at(1).toInt(&countOk) : 0;
+    if (!indexOk || !countOk || count < 2 || index < 0 || index >= count)
+        return;
+    if (GTEST_FLAG_GET(filter) != "*") {
+        std::fprintf(stderr, "A filter is given: every case it names runs, the share %s is not taken.\n", share.constData());
+        return;
+    }
+    std::string filter;
+    int place = 0;
+    const ::testing::UnitTest *unit = ::testing::UnitTest::GetInstance();
+    for (int s = 0; s < unit->total_test_suite_count(); ++s) {
+        const ::testing::TestSuite *suite = unit->GetTestSuite(s);
+        for (int t = 0; t < suite->total_test_count(); ++t, ++place) {
+            if (place % count != index)
+                continue;
+            const ::testing::TestInfo *info = suite->GetTestInfo(t);
+            filter += (filter.empty() ? "" : ":") + std::string(info->test_suite_name()) + "." + info->name();
+        }
+    }
+    GTEST_FLAG_SET(filter, filter.empty() ? std::string("-*") : filter);
+}
+
 int runTests(int argc, char **argv)
 {
     // As the app does, before any thread starts: Qt Multimedia's ffmpeg backend.
@@ -81,6 +115,7 @@ int runTests(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresAtTheEnd);
+    keepThisShareOfTheCases();
     // A home for the whole run beneath each fixture's own: a plain test that reaches the app
     // home, the secret store or the managed configuration by accident still stays in a
     // temporary folder, never the user's home, a keyring or /etc.

@@ -4,6 +4,10 @@
 #include "ui/OVThemeManager.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
+#include <algorithm>
 #include <QLabel>
 
 OVAlertController::OVAlertController(const QString &title, const QString &message, QMessageBox::Icon icon)
@@ -80,10 +84,33 @@ QWidget *OVAlertController::currentWindow()
     return nullptr;
 }
 
+void OVAlertController::handKeyboardBackWhenClosed(QWidget *alert, QWidget *under)
+{
+    if (!alert || !under)
+        return;
+    QPointer<QWidget> window(under->window());
+    QObject::connect(alert, &QObject::destroyed, window, [window] {
+        // The focus may still name the window of the alert that is going.
+        QWindow *focus = QGuiApplication::focusWindow();
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        const bool taken = focus && std::any_of(tops.cbegin(), tops.cend(), [focus](QWidget *top) {
+            return top->isVisible() && top->windowHandle() == focus;
+        });
+        if (window && window->isVisible() && !QApplication::activeModalWidget() && !taken)
+            window->activateWindow();
+    });
+}
+
 void OVAlertController::show(bool animated)
 {
     Q_UNUSED(animated);
-    if (QWidget *window = currentWindow()) {
+    // A closed alert hands the keyboard back to the window under it.
+    QWidget *under = currentWindow();
+    if (under && !m_handsKeyboardBack) {
+        m_handsKeyboardBack = true;
+        handKeyboardBackWhenClosed(this, under);
+    }
+    if (QWidget *window = under) {
         QPalette accent = palette();
         accent.setColor(QPalette::Highlight, window->palette().color(QPalette::Highlight));
         setPalette(accent);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <QLabel>
@@ -90,14 +91,17 @@ void OVAlertController::handKeyboardBackWhenClosed(QWidget *alert, QWidget *unde
         return;
     QPointer<QWidget> window(under->window());
     QObject::connect(alert, &QObject::destroyed, window, [window] {
-        // The focus may still name the window of the alert that is going.
-        QWindow *focus = QGuiApplication::focusWindow();
-        const QWidgetList tops = QApplication::topLevelWidgets();
-        const bool taken = focus && std::any_of(tops.cbegin(), tops.cend(), [focus](QWidget *top) {
-            return top->isVisible() && top->windowHandle() == focus;
+        // Looked at once the focus changes the alert's going brings have arrived: until then
+        // the focus may still name its window, or the window under it.
+        QTimer::singleShot(0, window, [window] {
+            QWindow *focus = QGuiApplication::focusWindow();
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            const bool taken = focus && std::any_of(tops.cbegin(), tops.cend(), [focus](QWidget *top) {
+                return top->isVisible() && top->windowHandle() == focus;
+            });
+            if (window && window->isVisible() && !QApplication::activeModalWidget() && !taken)
+                window->activateWindow();
         });
-        if (window && window->isVisible() && !QApplication::activeModalWidget() && !taken)
-            window->activateWindow();
     });
 }
 

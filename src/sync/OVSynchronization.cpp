@@ -945,11 +945,11 @@ void OVSynchronization::sendLog()
     }
     const QString folder = OVPathUtilities::orvantaLogsFolderPath();
     QList<std::shared_ptr<OVUploadObject>> objects;
-    // Only whole log files: a write cut off by the end of the process leaves its temporary
-    // sibling, which is no log.
     // The text log's running file is not sent: a sent file is removed, and the running one
     // goes on receiving lines (it is sent once a later file has taken over).
     const QString running = QFileInfo(OVLoggerProvider::shared()->currentLogFilePath()).fileName();
+    // Only whole log files: a write cut off by the end of the process leaves its temporary
+    // sibling, which is no log.
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
         if (name == running)

@@ -5,11 +5,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <QLabel>
 
 OVAlertController::OVAlertController(const QString &title, const QString &message, QMessageBox::Icon icon)
     : QMessageBox(icon, title, QString(), QMessageBox::NoButton, nullptr), m_title(title), m_message(message)

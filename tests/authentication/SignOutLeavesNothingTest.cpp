@@ -40,7 +40,6 @@
 #include <QNetworkReply>
 #include <QAbstractButton>
 #include <QLabel>
-#include <QTabBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>

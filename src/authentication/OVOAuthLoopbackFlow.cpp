@@ -20,6 +20,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <utility>
 
 namespace {
 
@@ -154,8 +155,9 @@ void OVOAuthLoopbackFlow::acceptConnections()
         });
         // A connection that never sends its request does not stay open.
         QPointer<QTcpSocket> guarded(socket);
-        OVDispatch::after(10000, [guarded] {
-            if (guarded)
+        // The browser's page of the answer waits for the code's exchange instead.
+        OVDispatch::after(10000, [this, guarded] {
+            if (guarded && guarded != m_pagePending)
                 guarded->abort();
         }, socket);
     }
@@ -231,7 +233,9 @@ void OVOAuthLoopbackFlow::handleRedirect(QTcpSocket *socket, const QUrl &target)
         finish(std::nullopt, loopbackFlowError(OVLocalizedString("The identity provider sent no authorisation code.")));
         return;
     }
-    answer(socket, 200, OVLocalizedString("Signed in"), OVLocalizedString("You can close this page and return to Orvanta."));
+    // The browser's page tells the outcome: it is known once the provider has taken the code.
+    m_buffers.remove(socket);
+    m_pagePending = socket;
     exchangeCode(code);
 }
 
@@ -322,6 +326,9 @@ void OVOAuthLoopbackFlow::finish(const std::optional<OVOAuthAuthState> &state, c
         return;
     m_finished = true;
     stopListening();
+    if (QPointer<QTcpSocket> page = std::exchange(m_pagePending, nullptr))
+        answer(page, 200, state ? OVLocalizedString("Signed in") : OVLocalizedString("Authentication failed"),
+               OVLocalizedString("You can close this page and return to Orvanta."));
     auto callback = std::move(m_callback);
     m_callback = nullptr;
     if (callback)

@@ -73,6 +73,8 @@ private:
     OVAuthorizationFlowPresenter::AuthorizationCallback m_callback;
     QPointer<QTcpServer> m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    // The browser's connection that brought the code, answered once the exchange has ended.
+    QPointer<QTcpSocket> m_pagePending;
     QUrl m_redirectURI;
     bool m_exchanging = false;
     bool m_finished = false;

@@ -317,8 +317,8 @@ qint64 OVModuleDocumentation::calculateBadgeNumber()
 
 void OVModuleDocumentation::userWillLogoutNotification(const OVNotification &notification)
 {
-    // Only a sign-out that names its user wipes the documentation.
-    if (notification.value.typeId() != QMetaType::QString || notification.value.toString().isEmpty())
+    // Every sign-out is the leaving user's, the empty name after a single sign-on included.
+    if (!namesLeavingUser(notification))
         return;
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (context) {

@@ -17,6 +17,7 @@
 #include "platform/xml/OVXMLDocument.h"
 #include "platform/xml/OVXMLElement.h"
 #include "platform/xml/OVXMLStreamWriter.h"
+#include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
 
 #include <QBuffer>
@@ -116,6 +117,20 @@ void OVLogger::dropUnsentLogs()
     QDir folder(OVPathUtilities::orvantaLogsFolderPath());
     for (const QString &name : folder.entryList({QStringLiteral("iPad#*")}, QDir::Files | QDir::Hidden))
         QFile::remove(folder.filePath(name));
+}
+
+void OVLogger::dropDiagnosticLogs()
+{
+    OVLoggerProvider *provider = OVLoggerProvider::shared();
+    // What is still buffered reaches the old file before it goes.
+    OVLog::flush();
+    if (provider->currentLogLevel() != 0)
+        provider->configureLoggerWithLogLevel(provider->currentLogLevel());
+    const QString running = provider->currentLogFilePath();
+    for (const QString &path : OVLoggerProvider::sortedLogFilePaths()) {
+        if (QFileInfo(path).absoluteFilePath() != QFileInfo(running).absoluteFilePath())
+            QFile::remove(path);
+    }
 }
 
 QString OVLogger::connectionID() const

@@ -45,6 +45,9 @@ public:
     // A sign-out: the records held and every usage log file not sent yet are the leaving user's,
     // and would go to the server under whoever signs in next. Drops them; recording off.
     void dropUnsentLogs();
+    // A sign-out: the text log's files hold the leaving user's name, documents and paths. The
+    // running file is closed and a new one begun at the same level; every earlier file goes.
+    static void dropDiagnosticLogs();
     bool isStarted() const { return m_started.load(); }
 
     QString connectionID() const;

@@ -844,12 +844,13 @@ void OVAppRoot::fillWindowSeams(QWidget *window)
                              OVUIUtilities::showSnackbarOnViewController(snackbarWindow, text);
                      });
     // Sign-out clean-up: what the modules' own clean-up leaves of the user goes too: the usage
-    // logs and the signing certificates at once; once the modules have emptied the store (queued
-    // behind their saves) the rendered pages, the expanded briefing folders and the store's
-    // backup, which is made again from the emptied store.
+    // and text logs and the signing certificates at once; once the modules have emptied the
+    // store (queued behind their saves) the rendered pages, the expanded briefing folders and the
+    // store's backup, which is made again from the emptied store.
     OVNotificationCenter::defaultCenter()->addObserver(window, OVSessionCredentials::userDidLogoutNotification(), [](const OVNotification &) {
         // Not sent yet, the usage log would reach the server under the next user's name.
         OVLogger::sharedLogger()->dropUnsentLogs();
+        OVLogger::dropDiagnosticLogs();
         // The signing certificates hold the user's private key: the next user's finalisation
         // would sign with it.
         const QString certificates = OVPathUtilities::orvantaCertificatesFolderPath();

@@ -43,6 +43,7 @@
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
+#include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVDownloadMenuXMLAutomatedSync.h"
 #include "sync/OVEnvironmentVarsAutomatedSync.h"
@@ -53,6 +54,7 @@
 #include "sync/OVSystemFileSynchronizer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QPointer>
 #include <thread>
@@ -943,10 +945,15 @@ void OVSynchronization::sendLog()
     }
     const QString folder = OVPathUtilities::orvantaLogsFolderPath();
     QList<std::shared_ptr<OVUploadObject>> objects;
+    // The text log's running file is not sent: a sent file is removed, and the running one
+    // goes on receiving lines (it is sent once a later file has taken over).
+    const QString running = QFileInfo(OVLoggerProvider::shared()->currentLogFilePath()).fileName();
     // Only whole log files: a write cut off by the end of the process leaves its temporary
     // sibling, which is no log.
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
+        if (name == running)
+            continue;
         auto object = std::make_shared<OVLogUploadObject>();
         object->setFileName(name);
         object->setFilePath(QDir(folder).filePath(name));

@@ -4,7 +4,12 @@
 #include "ui/OVThemeManager.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
 
 OVAlertController::OVAlertController(const QString &title, const QString &message, QMessageBox::Icon icon)
     : QMessageBox(icon, title, QString(), QMessageBox::NoButton, nullptr), m_title(title), m_message(message)
@@ -80,10 +85,36 @@ QWidget *OVAlertController::currentWindow()
     return nullptr;
 }
 
+void OVAlertController::handKeyboardBackWhenClosed(QWidget *alert, QWidget *under)
+{
+    if (!alert || !under)
+        return;
+    QPointer<QWidget> window(under->window());
+    QObject::connect(alert, &QObject::destroyed, window, [window] {
+        // Looked at once the focus changes the alert's going brings have arrived: until then
+        // the focus may still name its window, or the window under it.
+        QTimer::singleShot(0, window, [window] {
+            QWindow *focus = QGuiApplication::focusWindow();
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            const bool taken = focus && std::any_of(tops.cbegin(), tops.cend(), [focus](QWidget *top) {
+                return top->isVisible() && top->windowHandle() == focus;
+            });
+            if (window && window->isVisible() && !QApplication::activeModalWidget() && !taken)
+                window->activateWindow();
+        });
+    });
+}
+
 void OVAlertController::show(bool animated)
 {
     Q_UNUSED(animated);
-    if (QWidget *window = currentWindow()) {
+    // A closed alert hands the keyboard back to the window under it.
+    QWidget *under = currentWindow();
+    if (under && !m_handsKeyboardBack) {
+        m_handsKeyboardBack = true;
+        handKeyboardBackWhenClosed(this, under);
+    }
+    if (QWidget *window = under) {
         QPalette accent = palette();
         accent.setColor(QPalette::Highlight, window->palette().color(QPalette::Highlight));
         setPalette(accent);

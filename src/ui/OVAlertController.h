@@ -27,6 +27,11 @@ public:
     void show(bool animated);
     void show() { show(true); }
 
+    // Once the alert (a window deleted on close) has gone, the window under it takes the
+    // keyboard back when no other window has it: without a window manager to do it, Ctrl+Q and
+    // Escape would reach nobody.
+    static void handKeyboardBackWhenClosed(QWidget *alert, QWidget *under);
+
     // The widest a message is laid before it wraps.
     static constexpr int readableMessageWidth = 460;
 
@@ -36,4 +41,5 @@ private:
 
     QString m_title;
     QString m_message;
+    bool m_handsKeyboardBack = false;
 };

@@ -1,19 +1,33 @@
 #include "appcore/OVAppURLHandler.h"
 #include "appcore/OVOrvantaAppCore.h"
+#include "authentication/OVAuthenticationController.h"
+#include "authentication/OVOAuthLoopbackFlow.h"
 #include "authentication/screens/OVUserInfoViewController.h"
 #include "core/OVPathUtilities.h"
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
+#include "model/BaseItem.h"
+#include "model/Favorite.h"
 #include "model/OVPersistency.h"
 #include "network/OVLogger.h"
 #include "platform/keychain/OVSecretStore.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVEntityDescription.h"
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVKeychainItemWrapper.h"
+#include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
 #include "support/AssembledApp.h"
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
+#include "support/WindowInput.h"
+#include "support/operator/DemoDataSet.h"
+#include "support/operator/OperatorFirstGenService.h"
+#include "support/operator/OperatorIdentityProvider.h"
+#include "support/operator/OperatorIdentityService.h"
+#include "support/operator/OperatorUploadService.h"
+#include "sync/screens/OVSynchronizeViewController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +35,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -187,3 +206,270 @@ TEST_F(SignOutLeavesNothing, TheWalkAfterTheLogoutFindsNoRowFileKeyOrSecretOfThe
         }
     }
 }
+
+namespace {
+
+enum class SignInRoad { FirstGenerationForm, SecondGenerationPasswordForm, SecondGenerationBrowser };
+
+// The one who signs in second on the same device.
+const QString nextUser = QStringLiteral("asmith");
+const QString nextPassword = QStringLiteral("n3xt-Pa55");
+const QString nextDisplayName = QStringLiteral("Al Smith");
+
+// Plays the desktop's browser for the app's single sign-on: takes the page the app opens, has
+// the identity provider answer it (it signs in whoever it accepts) and carries the provider's
+// redirect to the app's loopback listener.
+class StandInBrowser
+{
+public:
+    StandInBrowser()
+    {
+        OVOAuthLoopbackFlow::setBrowserOpener([this](const QUrl &url) {
+            m_pages << url;
+            return true;
+        });
+        // The provider is reached as the app reaches it (the application's proxy), the app's
+        // listener directly.
+        m_network.setProxy(QNetworkProxy::NoProxy);
+    }
+    ~StandInBrowser() { OVOAuthLoopbackFlow::setBrowserOpener(nullptr); }
+
+    // Signs in at the page opened last; false when no page was opened or the provider did not
+    // send the browser back to the app.
+    bool signInAtOpenedPage()
+    {
+        if (!TestWait::until([this] { return !m_pages.isEmpty(); }, 15000))
+            return false;
+        QNetworkRequest page(m_pages.takeLast());
+        page.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *answer = m_provider.get(page);
+        TestWait::until([answer] { return answer->isFinished(); }, 15000);
+        const QUrl redirect = QUrl::fromEncoded(answer->rawHeader("Location"));
+        answer->deleteLater();
+        if (redirect.host() != QStringLiteral("127.0.0.1"))
+            return false;
+        QNetworkReply *back = m_network.get(QNetworkRequest(redirect));
+        TestWait::until([back] { return back->isFinished(); }, 30000);
+        back->deleteLater();
+        return back->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    }
+
+private:
+    QList<QUrl> m_pages;
+    QNetworkAccessManager m_provider;
+    QNetworkAccessManager m_network;
+};
+
+class SignOutLeavesNothingOnEveryRoad : public AssembledAppFixture, public ::testing::WithParamInterface<SignInRoad>
+{
+protected:
+    Generation generation() const { return GetParam() == SignInRoad::FirstGenerationForm ? Generation::First : Generation::Second; }
+
+    bool startOnTheRoad()
+    {
+        QVariantMap changes = {{QStringLiteral("LogoutButtonAtHomeEnabled"), QStringLiteral("true")}};
+        if (GetParam() == SignInRoad::SecondGenerationBrowser)
+            changes.insert(QStringLiteral("DirectKeycloakAuthEnabled"), QStringLiteral("false"));
+        return startApp(generation(), QSize(1280, 800), changes) != nullptr;
+    }
+
+    // The home panel's Login, then the road's own sign-in: the sheet's form typed, or the
+    // browser's page answered by the provider.
+    bool signInOnTheRoad(const QString &name, const QString &secret)
+    {
+        if (GetParam() != SignInRoad::SecondGenerationBrowser)
+            return signInByClicks(name, secret);
+        OVSynchronizeViewController *panel = findVisible<OVSynchronizeViewController>();
+        if (!panel || !waitFor([panel] { return panel->synchronizeButton()->isVisible() && panel->synchronizeButton()->text() == QStringLiteral("Login"); })) {
+            ADD_FAILURE() << "the panel offers no Login";
+            return false;
+        }
+        if (!WindowInput::click(panel->synchronizeButton())) {
+            ADD_FAILURE() << "the Login click did not reach the panel";
+            return false;
+        }
+        if (!m_browser.signInAtOpenedPage()) {
+            ADD_FAILURE() << "the browser's sign-in did not come back to the app";
+            return false;
+        }
+        return waitFor([panel] { return panel->synchronizeButton()->text() == QStringLiteral("Synchronize"); }, 30000);
+    }
+
+    void signOutByClicks()
+    {
+        ASSERT_TRUE(openTab(QStringLiteral("Home")));
+        OVUserInfoViewController *area = nullptr;
+        ASSERT_TRUE(waitFor([&area] {
+            area = findVisible<OVUserInfoViewController>(
+                [](OVUserInfoViewController *candidate) { return candidate->logoutButton() && candidate->logoutButton()->isVisible(); });
+            return area != nullptr;
+        })) << "no Logout in the user area";
+        ASSERT_TRUE(WindowInput::click(area->logoutButton()));
+        ASSERT_TRUE(waitFor([] { return visibleAlert() != nullptr; }));
+        ASSERT_TRUE(clickAlertButton(QStringLiteral("Logout"))) << visibleAlerts().join('\n').toStdString();
+        ASSERT_TRUE(waitFor([] { return !OVAuthenticationController::sharedAuthenticationController()->hasCredentials()
+                                        && OVPreferences::sharedInstance()->signedInUser().isEmpty(); }, 15000));
+        // The clean-up queued behind the modules' saves.
+        TestWait::processEventsFor(300);
+        OVLog::flush();
+    }
+
+    // Every text of the first user's that must not be found after the sign-out.
+    static QStringList traces() { return {user(), displayName(), QStringLiteral("Equipment"), QStringLiteral("Operations Manual")}; }
+    static QStringList tracesIn(const QByteArray &bytes, const QStringList &texts)
+    {
+        QStringList found;
+        for (const QString &text : texts)
+            if (bytes.contains(text.toUtf8()) || bytes.toLower().contains(text.toLower().toUtf8()))
+                found << text;
+        return found;
+    }
+
+    StandInBrowser m_browser;
+};
+
+// A crew member's session on each way in: signed in by clicks, synchronised (documents and a
+// briefing with its definition), a search in the library and a document opened, signed out by
+// clicks. A walk of the app's files (the logs included), of the store and its backup and of the
+// secret store then finds nothing of the user; the next user, signed in on the same home, meets
+// nothing of the first in any tab, and the server gets nothing of the first under the next
+// user's credentials.
+TEST_P(SignOutLeavesNothingOnEveryRoad, TheWalkFindsNothingOfTheUserAndTheNextUserMeetsNothingOfThem)
+{
+    publishDemoContent();
+    ASSERT_TRUE(startOnTheRoad());
+    ASSERT_TRUE(signInOnTheRoad(user(), password())) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    for (const QString &entity : {QStringLiteral("Document"), QStringLiteral("Folder"), QStringLiteral("BriefingDefinition")})
+        ASSERT_GT(signOutRowsOf(entity), 0) << entity.toStdString();
+    ASSERT_TRUE(openDocumentByClicks(QStringLiteral("Equipment"), QStringLiteral("Minimum Equipment List")));
+    ASSERT_TRUE(waitFor([] { return !OVPreferences::sharedInstance()->objectForKey(QStringLiteral("RecentSearchesKey")).toList().isEmpty(); }))
+        << "the search was not kept";
+    const QStringList secrets = {OVPreferences::sharedInstance()->accessToken(), OVPreferences::sharedInstance()->refreshToken(),
+                                 GetParam() == SignInRoad::SecondGenerationBrowser ? QString() : password()};
+    OVLog::info(QStringLiteral("Signed in user: %1, reading Operations Manual Part A").arg(user()));
+
+    // A first-generation run sends the closed text logs: the running one stays and grows.
+    if (generation() == Generation::First) {
+        ASSERT_TRUE(openTab(QStringLiteral("Home")));
+        ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+        const QString running = OVLoggerProvider::shared()->currentLogFilePath();
+        ASSERT_TRUE(QFileInfo::exists(running)) << "the running log went with the upload";
+        OVLog::flush();
+        const qint64 before = QFileInfo(running).size();
+        OVLog::warning(QStringLiteral("a line after the upload"));
+        OVLog::flush();
+        EXPECT_GT(QFileInfo(running).size(), before) << "the running log no longer grows";
+    }
+
+    signOutByClicks();
+    if (HasFatalFailure())
+        return;
+
+    OVPersistency *persistency = OVPersistency::sharedPersistency();
+    const QString backupStore = QDir(persistency->backupFolderPath()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
+    for (const QString &entity : {QStringLiteral("Document"), QStringLiteral("DocumentVersion"), QStringLiteral("Folder"),
+                                  QStringLiteral("BriefingDefinition"), QStringLiteral("Briefing")}) {
+        EXPECT_EQ(signOutRowsOf(entity), 0) << entity.toStdString();
+        EXPECT_EQ(signOutRowsInFile(persistency->storeFilePath(), entity), 0) << entity.toStdString();
+        EXPECT_EQ(signOutRowsInFile(backupStore, entity), 0) << "backup " << entity.toStdString();
+    }
+    // The operator's system file (and its favourite) is every user's: any other item or
+    // favourite left would be the user's.
+    for (const QString &entity : {QStringLiteral("BaseItem"), QStringLiteral("Favorite")}) {
+        QStringList left;
+        for (OVManagedObject *object : persistency->managedObjectContext()->executeFetchRequest(OVFetchRequest(entity))) {
+            const BaseItem *item = dynamic_cast<BaseItem *>(object);
+            if (auto *favorite = dynamic_cast<Favorite *>(object))
+                item = favorite->refEntity();
+            if (!item || item->entity()->name() != QStringLiteral("SystemFile"))
+                left << object->entity()->name() + (item ? QStringLiteral(" ") + item->displayName() : QString());
+        }
+        EXPECT_TRUE(left.isEmpty()) << entity.toStdString() << ": " << left.join(", ").toStdString();
+    }
+    EXPECT_FALSE(OVPreferences::sharedInstance()->objectForKey(QStringLiteral("RecentSearchesKey")).isValid());
+    EXPECT_TRUE(signOutFilesIn(OVPathUtilities::orvantaDocumentsFolderPath(), {QStringLiteral("*")}).isEmpty());
+    // Every file of the app's but the stores (whose rows are read above) holds none of the
+    // user's name, searches or titles: the logs, the settings, the modules' files.
+    QDirIterator walk(homePath(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        if (path.contains(QLatin1String("/demo-server/")) || path.contains(QLatin1String(".sqlite")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(tracesIn(bytes, traces()).isEmpty()) << path.toStdString() << " holds " << tracesIn(bytes, traces()).join(", ").toStdString();
+        for (const QString &secret : secrets)
+            EXPECT_TRUE(secret.isEmpty() || !bytes.contains(secret.toUtf8())) << path.toStdString() << " holds a secret";
+    }
+    OVSecretStore *store = OVSecretStore::sharedInstance();
+    for (const QString &service : {OVPreferences::secretServiceName(), OVKeychainItemWrapper::secretServiceName()}) {
+        for (const QString &account : store->accounts(service)) {
+            EXPECT_FALSE(account.contains(user())) << service.toStdString() << " " << account.toStdString();
+            const QByteArray value = store->secret(service, account).value_or(QByteArray());
+            EXPECT_TRUE(tracesIn(value, {user(), displayName()}).isEmpty()) << service.toStdString() << " " << account.toStdString();
+            for (const QString &secret : secrets)
+                EXPECT_TRUE(secret.isEmpty() || !value.contains(secret.toUtf8())) << service.toStdString() << " " << account.toStdString();
+        }
+    }
+
+    // The next user, on the same home, against the same server.
+    server().identity().acceptUser(nextUser, nextPassword, nextDisplayName);
+    server().identityProvider().acceptUser(nextUser, nextPassword);
+    server().firstGeneration().acceptUser(nextUser, OVAuthenticationController::encryptWithString(nextPassword), tenant());
+    demoContent()->publish(server(), nextDisplayName);
+    server().http().clearRequests();
+    const qsizetype uploadsBefore = server().uploads().uploads().size();
+    ASSERT_TRUE(signInOnTheRoad(nextUser, nextPassword)) << visibleAlerts().join('\n').toStdString();
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    EXPECT_FALSE(OVPreferences::sharedInstance()->objectForKey(QStringLiteral("RecentSearchesKey")).isValid());
+    // The operator's titles are the next user's too: the tabs show no name of the first.
+    const QStringList firstUsersName = {user(), displayName()};
+    for (const QString &tab : tabTitles()) {
+        ASSERT_TRUE(openTab(tab)) << tab.toStdString();
+        TestWait::processEventsFor(100);
+        for (QWidget *widget : window()->findChildren<QWidget *>()) {
+            if (!widget->isVisible())
+                continue;
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                text = label->text();
+            else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                text = button->text();
+            else if (auto *field = qobject_cast<QLineEdit *>(widget))
+                text = field->text();
+            EXPECT_TRUE(tracesIn(text.toUtf8(), firstUsersName).isEmpty()) << tab.toStdString() << ": " << text.toStdString();
+        }
+    }
+    // What reached the server since: no line, file name or row of the first user's.
+    for (const LocalHttpRequest &request : server().http().requests()) {
+        QByteArray seen = request.target + '\n' + request.body;
+        for (const auto &header : request.headers)
+            seen += '\n' + header.first + ": " + header.second;
+        EXPECT_TRUE(tracesIn(seen, firstUsersName).isEmpty()) << request.method.toStdString() << " " << request.target.toStdString() << " carries "
+                                                              << tracesIn(seen, firstUsersName).join(", ").toStdString();
+    }
+    const QList<OperatorUploadService::Upload> uploads = server().uploads().uploads();
+    for (qsizetype i = uploadsBefore; i < uploads.size(); ++i)
+        EXPECT_TRUE(tracesIn(uploads.at(i).body, firstUsersName).isEmpty())
+            << uploads.at(i).type.toStdString() << " " << uploads.at(i).fileName.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, SignOutLeavesNothingOnEveryRoad,
+                         ::testing::Values(SignInRoad::FirstGenerationForm, SignInRoad::SecondGenerationPasswordForm,
+                                           SignInRoad::SecondGenerationBrowser),
+                         [](const ::testing::TestParamInfo<SignInRoad> &road) {
+                             switch (road.param) {
+                             case SignInRoad::FirstGenerationForm:
+                                 return std::string("FirstGenerationForm");
+                             case SignInRoad::SecondGenerationPasswordForm:
+                                 return std::string("SecondGenerationPasswordForm");
+                             case SignInRoad::SecondGenerationBrowser:
+                                 break;
+                             }
+                             return std::string("SecondGenerationBrowser");
+                         });
+
+} // namespace

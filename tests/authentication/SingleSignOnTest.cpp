@@ -49,11 +49,14 @@ public:
         QNetworkReply *reply = m_loopback.get(QNetworkRequest(redirect));
         TestWait::until([reply] { return reply->isFinished(); }, 15000);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        lastPage = reply->readAll();
         reply->deleteLater();
         return status;
     }
 
     QList<QUrl> opened;
+    // The page the listener answered the last redirect with.
+    QByteArray lastPage;
 
 private:
     QNetworkAccessManager m_provider;
@@ -120,6 +123,7 @@ TEST_F(SingleSignOnTest, AuthorisationCodeFlowInTheBrowserStoresTheTokensAndPost
     const QUrl redirect = browser.signIn();
     ASSERT_EQ(redirect.host(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(browser.deliver(redirect), 200);
+    EXPECT_TRUE(browser.lastPage.contains("Signed in")) << browser.lastPage.toStdString();
     ASSERT_TRUE(waitFor(outcome));
     ASSERT_TRUE(outcome.success) << outcome.errorText().toStdString();
     EXPECT_TRUE(outcome.onMainThread);
@@ -238,6 +242,12 @@ TEST_F(SingleSignOnTest, AFaultyProviderNeverSignsIn)
          QStringLiteral("Authentication failedNo access token received")},
         {"identity token of another sign-in", [](OperatorServer &s) { s.identityProvider().forceNonce(QStringLiteral("replayed")); },
          QStringLiteral("Authentication failedThe identity token does not belong to this sign-in.")},
+        {"code refused",
+         [](OperatorServer &s) {
+             s.identityProvider().answer("POST", QStringLiteral("token"),
+                                         LocalHttpResponse::json(QByteArray(R"({"error":"invalid_grant","error_description":"Code not valid"})"), 400), 1);
+         },
+         QStringLiteral("Authentication failedCode not valid")},
         // Last: its answer stays in place.
         {"token endpoint fails",
          [](OperatorServer &s) { s.identityProvider().answer("POST", QStringLiteral("token"), LocalHttpResponse::withStatus(500, "<html>down</html>")); },
@@ -257,6 +267,9 @@ TEST_F(SingleSignOnTest, AFaultyProviderNeverSignsIn)
         ASSERT_EQ(redirect.host(), QStringLiteral("127.0.0.1"));
         browser.deliver(redirect);
         ASSERT_TRUE(waitFor(outcome));
+        // The browser's page tells the outcome, not a sign-in that did not happen.
+        EXPECT_FALSE(browser.lastPage.contains("Signed in")) << browser.lastPage.toStdString();
+        EXPECT_TRUE(browser.lastPage.contains("Authentication failed")) << browser.lastPage.toStdString();
         EXPECT_FALSE(outcome.success);
         EXPECT_FALSE(outcome.token);
         ASSERT_TRUE(outcome.error);

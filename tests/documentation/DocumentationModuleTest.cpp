@@ -350,7 +350,7 @@ TEST_F(DocumentationModuleTest, EndOfASynchronisationRecountsAndResetsProgressWh
     OVModuleDocumentation::setBringWidgetToFront({});
 }
 
-TEST_F(DocumentationModuleTest, SignOutWithANameWipesTheDocumentationWithoutOneKeepsIt)
+TEST_F(DocumentationModuleTest, EverySignOutWipesTheDocumentationABareNotificationKeepsIt)
 {
     module->setupModuleWithAppUpdateState(OVAppUpdateState::unchanged);
     TestWait::processEventsFor(50);
@@ -369,16 +369,16 @@ TEST_F(DocumentationModuleTest, SignOutWithANameWipesTheDocumentationWithoutOneK
     OVPreferences::sharedInstance()->setString(QStringLiteral("hash"), QString::fromLatin1(OVSynchronizeDocuments::menuXmlHashKey));
     setServerNewContent(2);
 
-    for (const QVariant &nobody : {QVariant(), QVariant(QString()), QVariant(42)}) {
+    for (const QVariant &nobody : {QVariant(), QVariant(42)}) {
         OVNotificationCenter::defaultCenter()->postNotificationWithValue(QStringLiteral("OVUserWillLogoutNotification"), nobody);
         TestWait::processEventsFor(20);
         EXPECT_EQ(CoreDataHelper::countForEntity(Document::entityName(), mainContext()), 1);
         EXPECT_TRUE(QFile::exists(menu));
     }
 
+    // The sign-out after a single sign-on carries the empty name: it is the leaving user's all the same.
     const int before = badgeCounts;
-    OVNotificationCenter::defaultCenter()->postNotificationWithValue(QStringLiteral("OVUserWillLogoutNotification"),
-                                                                     QStringLiteral("pilot"));
+    OVNotificationCenter::defaultCenter()->postNotificationWithValue(QStringLiteral("OVUserWillLogoutNotification"), QString());
     EXPECT_EQ(CoreDataHelper::countForEntity(Document::entityName(), mainContext()), 0);
     EXPECT_EQ(CoreDataHelper::countForEntity(Folder::entityName(), mainContext()), 0);
     EXPECT_FALSE(QFile::exists(menu));

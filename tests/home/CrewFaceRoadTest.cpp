@@ -8,6 +8,10 @@
 #include "eforms/screens/eReportingViewController.h"
 #include "home/screens/OVHomeViewController.h"
 #include "home/screens/OVWidgetManagerViewController.h"
+#include "model/CoreDataHelper.h"
+#include "model/Message.h"
+#include "model/OVPersistency.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "news/screens/OVNewsViewController.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVURLOpener.h"
@@ -348,6 +352,54 @@ TEST_F(CrewFaceRoad, EverySheetOfTheTabBarsAtEverySizeInBothThemes)
     }
     // Every sheet of the table opened at one size at least.
     EXPECT_GE(opened, 2 * int(sheets.size()));
+}
+
+
+// With crew messages waiting, the bar's envelope (with its dot) is drawn in the bar's tint by
+// night and by day, never in the image file's black.
+TEST_F(CrewFaceRoad, TheNewMessagesEnvelopeIsDrawnInTheBarsTintInBothThemes)
+{
+    publishDemoContent();
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    useTheme(false);
+    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+    ASSERT_TRUE(openTab(QStringLiteral("Home")));
+    auto *home = findVisible<OVHomeViewController>();
+    ASSERT_TRUE(home);
+    // A crew message waits, unread, as the notifications' fetch leaves it.
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (CoreDataHelper::countNewMessages(context) == 0) {
+        Message *message = Message::insertNewObjectInContext(context);
+        message->setOvUIID(QStringLiteral("m-night"));
+        message->setTitle(QStringLiteral("Crew briefing moved"));
+        message->setIsNew(true);
+        ASSERT_TRUE(context->save());
+    }
+    ASSERT_TRUE(waitFor([home] { return home->messageButtonIconName() == QStringLiteral("messageFullIcon"); }, 15000))
+        << "no crew message waits";
+    for (const bool day : {false, true}) {
+        SCOPED_TRACE(day ? "day" : "night");
+        useTheme(day);
+        waitFor([] { return false; }, 100);
+        const QColor tint = OVThemeManager::sharedThemeManager()->currentTheme()->colorForName(QStringLiteral("textColor"));
+        ASSERT_TRUE(tint.isValid());
+        const QImage drawn = home->messageButton()->icon().pixmap(QSize(24, 24)).toImage();
+        int opaque = 0;
+        int away = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (pixel.alpha() <= 200)
+                    continue;
+                ++opaque;
+                if (qAbs(pixel.red() - tint.red()) + qAbs(pixel.green() - tint.green()) + qAbs(pixel.blue() - tint.blue()) > 60)
+                    ++away;
+            }
+        EXPECT_GT(opaque, 0);
+        EXPECT_EQ(away, 0) << "the envelope is not drawn in the tint " << tint.name().toStdString();
+        grab(QStringLiteral("messages-envelope-%1").arg(day ? "day" : "night"));
+    }
 }
 
 }

@@ -4,7 +4,12 @@
 // to a top-level window's QWindow and every key to the window that has the focus, as a mouse and
 // a keyboard give them.
 #include "documentation/screens/OVDocumentGridViewController.h"
+#include "authentication/screens/OVUserInfoViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
+#include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/OVPersistency.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "home/screens/OVHomeViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "ui/OVCollectionView.h"
@@ -22,6 +27,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QToolButton>
 #include <QWindow>
@@ -152,6 +158,77 @@ TEST_F(WindowFocusRoad, CtrlQAfterBackFromAReaderToASearchListQuits)
         EXPECT_TRUE(WindowInput::keyToFocusWindow(Qt::Key_Q, Qt::ControlModifier)) << "no window has the keyboard";
         EXPECT_TRUE(waitFor([&] { return quits == before + 1; }, 2000))
             << "focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    }
+}
+
+
+// Ctrl+Q quits after an alert of the app was answered by a click, with no click in the window:
+// the Logout question answered either way, a read confirmation put off.
+TEST_F(WindowFocusRoad, CtrlQAfterAnAlertWasAnsweredQuits)
+{
+    publishDemoContent();
+    QMainWindow *mainWindow = startApp();
+    ASSERT_NE(mainWindow, nullptr);
+    int quits = 0;
+    SceneDelegate::setQuitHandler([&quits] { ++quits; });
+    const auto signIn = [this] {
+        if (findVisible<QPushButton>([](QPushButton *button) { return button->text() == QStringLiteral("Login"); })) {
+            ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+        }
+    };
+    const auto askLogout = [&] {
+        signIn();
+        OVUserInfoViewController *area = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (area = findVisible<OVUserInfoViewController>([](OVUserInfoViewController *candidate) {
+                        return candidate->logoutButton() && candidate->logoutButton()->isVisible();
+                    }));
+        }));
+        ASSERT_TRUE(WindowInput::click(area->logoutButton()));
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> ask;
+        QString answer;
+    } alerts[] = {
+        {"Logout, answered Logout", askLogout, QStringLiteral("Logout")},
+        {"Logout, answered Cancel", askLogout, QStringLiteral("Cancel")},
+        {"a read confirmation, put off", [&] {
+             signIn();
+             ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString();
+             ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
+             OVDocumentSplitViewController *split = nullptr;
+             ASSERT_TRUE(waitFor([&] { return (split = findVisible<OVDocumentSplitViewController>()); }));
+             Document *document = nullptr;
+             for (Document *candidate : CoreDataHelper::getAllDocuments(OVPersistency::sharedPersistency()->managedObjectContext()))
+                 if (candidate->displayName() == QStringLiteral("Operations Manual Part A"))
+                     document = candidate;
+             ASSERT_NE(document, nullptr);
+             // As the document cell's confirm control asks for it.
+             split->showConfirmationAlertForDocument(document);
+         },
+         QStringLiteral("Later")},
+    };
+    for (const auto &a : alerts) {
+        SCOPED_TRACE(a.what);
+        a.ask();
+        if (HasFatalFailure())
+            return;
+        QAbstractButton *answer = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            if (OVAlertController *alert = visibleAlert())
+                answer = alertButton(alert, a.answer);
+            else if (PVAlertView *view = findVisible<PVAlertView>())
+                answer = findVisible<QPushButton>([&](QPushButton *button) { return view->isAncestorOf(button) && button->text() == a.answer; });
+            return answer != nullptr;
+        })) << visibleAlerts().join('\n').toStdString();
+        ASSERT_TRUE(WindowInput::click(answer));
+        ASSERT_TRUE(waitFor([] { return !visibleAlert() && !findVisible<PVAlertView>(); }));
+        waitFor([] { return false; }, 300);
+        const int before = quits;
+        EXPECT_TRUE(WindowInput::keyToFocusWindow(Qt::Key_Q, Qt::ControlModifier)) << "no window has the keyboard";
+        EXPECT_TRUE(waitFor([&] { return quits == before + 1; }, 2000));
     }
 }
 

@@ -44,6 +44,7 @@
 #include "ui/OVLayoutConstraint.h"
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVRoundedView.h"
+#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -989,7 +990,11 @@ void OVHomeViewController::updateMessageButtonImage()
     if (name == m_messageButtonIconName && !m_messageButton->icon().isNull())
         return;
     m_messageButtonIconName = name;
-    m_messageButton->setIcon(OVUIUtilities::iconImageWithName(m_messageButtonIconName));
+    // A template icon, drawn in the tint the theme gave the button (the theme tints only the icon
+    // the button holds when it is applied).
+    const QIcon icon = OVUIUtilities::iconImageWithName(m_messageButtonIconName);
+    const QColor tint = OVUITheme::tintColorOf(m_messageButton);
+    m_messageButton->setIcon(tint.isValid() ? OVTemplateImage::tinted(icon, tint) : icon);
 }
 
 void OVHomeViewController::updateTestingModeLabel()

@@ -15,6 +15,7 @@
 #include "platform/foundation/OVSeams.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "ui/OVAlertController.h"
 #include "ui/OVBackgroundWork.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVNavigationController.h"
@@ -394,6 +395,8 @@ void OVDocumentViewer::displayConfirmationAlertForDocument(Document *document, Q
         if (afterConfirm)
             afterConfirm();
     });
+    if (over)
+        OVAlertController::handKeyboardBackWhenClosed(alert, over);
     alert->showOnViewController(over);
 }
 

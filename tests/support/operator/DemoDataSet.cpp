@@ -334,6 +334,9 @@ QVariantMap DemoDataSet::managedConfiguration(const QString &serverURL, const QS
         {QStringLiteral("NoticesFolderName"), QStringLiteral("Crew Notices")},
         {QStringLiteral("MemoFolderName"), QStringLiteral("Crew Memo")},
         {QStringLiteral("MaxLocalDocumentRevisionCount"), QStringLiteral("2")},
+        // The user area offers Logout, and a tap on it changes the user.
+        {QStringLiteral("LogoutButtonAtHomeEnabled"), QStringLiteral("true")},
+        {QStringLiteral("CanChangeUser"), QStringLiteral("true")},
     };
 }
 

@@ -151,6 +151,32 @@ TEST_F(BriefingHandOverApp, TheAppStartedInTcpModeImportsTheHandedOverBriefing)
     TestWait::processEventsFor(200);
 }
 
+// A briefing that cannot be packed is not sent, and the crew is told so at once rather than left
+// with the overlay until its activity times out.
+TEST_F(BriefingHandOverApp, ABriefingThatCannotBePackedSaysSoAtOnce)
+{
+    Briefing *active = holdActiveBriefing(QStringLiteral("OV-UNPACKED"));
+    ASSERT_NE(active, nullptr);
+    // A package name that would climb out of the working folder is never packed.
+    active->setServerPath(QStringLiteral("../elsewhere.zip"));
+    ASSERT_TRUE(main->save());
+    TransferPeerProcess bravo(peerArguments());
+    ASSERT_TRUE(bravo.isReady());
+    bravo.command(QStringLiteral("app-start"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("app-started"), 10000).isEmpty()) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(connectTo(bravo)) << bravo.events().join('\n').toStdString();
+
+    OVBriefingInterDeviceCommunication handler;
+    handler.sendActiveBriefing();
+    EXPECT_TRUE(TestWait::until([&] { return handOverAppOverlayText(handler).contains(QStringLiteral("could not be transferred")); }))
+        << handOverAppOverlayText(handler).toStdString();
+    EXPECT_EQ(active->state(), BriefingState::ActiveMaster);
+
+    bravo.command(QStringLiteral("quit"));
+    EXPECT_TRUE(TestWait::until([] { return !OVDeviceConnectionManager::shared()->isTCPConnected(); }, 10000));
+    TestWait::processEventsFor(200);
+}
+
 TEST_F(BriefingHandOverApp, ARefusalTellsTheSenderWhy)
 {
     Briefing *active = holdActiveBriefing(QStringLiteral("OV-SEND"));

@@ -51,4 +51,6 @@ private:
     void reply(Descriptor customProperties, MessageType messageType, const std::optional<QString> &error);
     void didAcceptOwnBriefing();
     void didRefuseOwnBriefing(const QString &error);
+    // The active briefing could not be packed or read for sending: the crew is told why.
+    void didFailSendingBriefing(const QString &reason);
 };

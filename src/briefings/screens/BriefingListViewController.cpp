@@ -4,6 +4,7 @@
 #include "briefings/OVBriefingValidation.h"
 #include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
+#include "briefings/model/BriefingDescriptionOperations.h"
 #include "briefings/model/BriefingStateOperations.h"
 #include "briefings/model/OVBriefingStates.h"
 #include "briefings/model/OVBriefingUtilities.h"
@@ -192,7 +193,13 @@ bool BriefingListViewController::openBriefing(Briefing *briefing)
     if (!briefing)
         return false;
     if (BriefingOperations::isDownloading(briefing) || !BriefingOperations::isDownloaded(briefing)) {
-        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Briefing"), OVLocalizedString("The briefing has not been downloaded yet."));
+        // The packages of a flight finalised on the server are not downloaded: waiting would not help.
+        const bool serverOnly = !BriefingOperations::isDownloading(briefing) && briefing->briefingDescription()
+            && BriefingDescriptionOperations::isFinalizedOnServer(briefing->briefingDescription());
+        OVUIUtilities::showAlertWithTitle(
+            OVLocalizedString("Briefing"),
+            serverOnly ? OVLocalizedString("This briefing was finalised on the server and is held there only: its package is not downloaded to this device.")
+                       : OVLocalizedString("The briefing has not been downloaded yet."));
         return false;
     }
     if (!QFileInfo::exists(BriefingPackage::effWorkingFolderPath(briefing))) {

@@ -26,6 +26,7 @@
 #include "transfer/devices/screens/OVDeviceConnectionTableViewController.h"
 #include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "transfer/devices/screens/OVPopoverTitelViewController.h"
+#include "ui/OVConnectedCircleView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -339,6 +340,16 @@ protected:
         EXPECT_TRUE(waitFor([&] { return barButton(QStringLiteral("deviceConnectButton")) != nullptr; }, 10000));
     }
 
+    // On the tab, the connected-state dots on show read the connected colour.
+    void expectConnectedDotsOn(const QString &tab)
+    {
+        ASSERT_TRUE(openTab(tab)) << tabTitles().join(", ").toStdString();
+        const auto anyDot = [] { return findVisible<OVConnectedCircleView>() != nullptr; };
+        const auto greyDot = [] { return findVisible<OVConnectedCircleView>([](OVConnectedCircleView *dot) { return !dot->isConnected(); }); };
+        EXPECT_TRUE(waitFor([&] { return anyDot() && !greyDot(); })) << tab.toStdString() << (anyDot() ? ": a dot is grey" : ": no dot shown");
+        grabInBothThemes(QStringLiteral("briefing-handover-dot-") + tab.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+
     quint16 udpPort = 0;
     quint16 tcpPort = 0;
     QList<quint16> storePorts;
@@ -353,6 +364,10 @@ TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceCon
     ASSERT_NO_FATAL_FAILURE(startTcpPeerHoldingThePackage());
     ASSERT_NO_FATAL_FAILURE(openTheBriefingTab());
     ASSERT_NO_FATAL_FAILURE(connectFromTheBar());
+    // Connected by TCP: the dots say so, as they do for the store.
+    ASSERT_NO_FATAL_FAILURE(expectConnectedDotsOn(QStringLiteral("Home")));
+    ASSERT_NO_FATAL_FAILURE(expectConnectedDotsOn(QStringLiteral("Transfer Area")));
+    ASSERT_TRUE(openTab(QStringLiteral("Briefing"))) << tabTitles().join(", ").toStdString();
     ASSERT_NO_FATAL_FAILURE(activateAndHandOverByTcp());
 }
 

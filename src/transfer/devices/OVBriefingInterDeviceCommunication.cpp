@@ -131,6 +131,19 @@ bool OVBriefingInterDeviceCommunication::hasRadioPeers()
     return !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty();
 }
 
+void OVBriefingInterDeviceCommunication::sendActiveBriefing()
+{
+    // A second send would replace the running workflow and put the package on the wire again: the
+    // other device, holding the briefing by then, refuses the copy, and its refusal overwrote the
+    // success the crew had just been shown.
+    if (OVBriefingWorkflow *workflow = activeBriefingWorkflow();
+        workflow && workflow->isRunning() && workflow->type() == BriefingWorkflowTypeSocketSend) {
+        OVLog::info(QStringLiteral("The active briefing is being handed over already; not sent again"));
+        return;
+    }
+    OVBriefingTransferHandler::sendActiveBriefing();
+}
+
 void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
 {
     if (!briefing || !isTCPMode())

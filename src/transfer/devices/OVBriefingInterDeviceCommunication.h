@@ -29,6 +29,9 @@ public:
     ~OVBriefingInterDeviceCommunication() override;
 
     void sendBriefing(Briefing *briefing) override;
+    // One hand-over at a time: while the active briefing is on its way, another start (the
+    // list's activation and the connection's notice, one heard after the other) sends nothing.
+    void sendActiveBriefing() override;
     void didReceiveBriefing(const Descriptor &customProperties, Briefing *briefing) override;
     void didFailReceivingBriefing(const Descriptor &customProperties, const OVError &error, Briefing *briefing) override;
 

@@ -494,9 +494,20 @@ public:
         titles << title;
         pending = std::move(completion);
     }
+    void chooseWithTitle(const QString &title, const QString &, const QStringList &actionTitles, int,
+                         std::function<void(int)> completion) override
+    {
+        titles << title;
+        buttons << actionTitles;
+        pending = [completion](bool) {
+            if (completion)
+                completion(0);
+        };
+    }
     void showMessageAlertOnTop() override {}
 
     QStringList titles;
+    QList<QStringList> buttons;
     std::function<void(bool)> pending;
 };
 
@@ -523,6 +534,8 @@ TEST_F(BriefingSyncRunTest, BadgeAndOneUpdateAlertFollowTheNewBriefingCount)
     briefingModule.receiveServerStatusDidChangeNotification();
     briefingModule.receiveServerStatusDidChangeNotification();
     EXPECT_EQ(alerts.titles, QStringList({QStringLiteral("Briefing update")}));
+    // It only tells: one button.
+    EXPECT_EQ(alerts.buttons, QList<QStringList>({QStringList{QStringLiteral("OK")}}));
     ASSERT_TRUE(alerts.pending);
     alerts.pending(true);
     EXPECT_FALSE(briefingModule.briefingUpdateAlertVisible());

@@ -96,14 +96,18 @@ protected:
         return names.join(QStringLiteral(", "));
     }
     // The overlay's square hides what lies under it: the tab's own centred text beneath it does
-    // not show through and mix with the overlay's text. Grabbed with and without that text.
+    // not show through and mix with the overlay's text, and no piece of it shows beside the
+    // square. Grabbed with and without that text.
     void expectTheOverlayHidesTheTabsText()
     {
         QPointer<QWidget> square = findVisible<QWidget>([](QWidget *widget) { return widget->objectName() == QLatin1String("loadingView"); });
         QLabel *summary = findVisible<QLabel>([](QLabel *label) { return label->objectName() == QLatin1String("briefingSummaryLabel"); });
         ASSERT_TRUE(square && summary);
-        const QRect onWindow(square->mapTo(window(), QPoint(0, 0)), square->size());
-        ASSERT_TRUE(onWindow.intersects(QRect(summary->mapTo(window(), QPoint(0, 0)), summary->size())));
+        const QRect squareOnWindow(square->mapTo(window(), QPoint(0, 0)), square->size());
+        const QRect summaryOnWindow(summary->mapTo(window(), QPoint(0, 0)), summary->size());
+        ASSERT_TRUE(squareOnWindow.intersects(summaryOnWindow));
+        // The square's band across the whole text: nothing of it shows through, nor beside it.
+        const QRect onWindow(summaryOnWindow.left(), squareOnWindow.top(), summaryOnWindow.width(), squareOnWindow.height());
         const QString text = summary->text();
         for (const bool day : {true, false}) {
             SCOPED_TRACE(day ? "day" : "night");
@@ -312,6 +316,7 @@ protected:
         const QString sent = QStringLiteral("Briefing %1 %2 was successfully transferred to other device!").arg(briefing->displayName(), briefing->comment());
         // On the main window, over whatever screen is in front.
         EXPECT_TRUE(waitFor([&] { return shownOnTheWindow(sent); }));
+        expectTheOverlayHidesTheTabsText();
         grabInBothThemes(QStringLiteral("briefing-handover-sent"));
 
         // The other device holds it active and says it was received.

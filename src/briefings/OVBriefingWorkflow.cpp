@@ -45,6 +45,7 @@ QStringList OVBriefingWorkflow::activitiesForType(unsigned type)
 void OVBriefingWorkflow::startWithText(const QString &text)
 {
     m_isCancelled = false;
+    m_isFinishing = false;
     m_activityIndicator = std::make_unique<OVActivityIndicatorView>();
     // Over the app's main window, also while no window of the app is the active one (the hand-over
     // comes from another device, the crew may be elsewhere).
@@ -87,7 +88,9 @@ void OVBriefingWorkflow::nextActivity()
 {
     QPointer<OVBriefingWorkflow> self(this);
     OVDispatch::async([self] {
-        if (!self)
+        // A workflow that has its closing message keeps it on show: a step queued before the
+        // end does not take it down.
+        if (!self || self->m_isFinishing)
             return;
         if (!self->m_isCancelled) {
             if (self->m_activities.isEmpty()) {
@@ -151,6 +154,7 @@ void OVBriefingWorkflow::finishWith(const QString &message, double delaySeconds,
 {
     m_isRunning = false;
     m_isCancelled = true;
+    m_isFinishing = true;
     const quint64 finishNumber = ++m_finishNumber;
     QPointer<OVBriefingWorkflow> self(this);
     OVDispatch::async([self, message, delaySeconds, confirmButtonEnabled, finishNumber] {

@@ -86,6 +86,7 @@ private:
     BriefingWorkflowType m_type;
     bool m_isRunning = false;
     bool m_isCancelled = false;
+    bool m_isFinishing = false; // from finishWith until the next start
     OVBriefingWorkflowDelegate *m_delegate = nullptr;
     std::optional<OVError> m_error;
     std::optional<QString> m_message;

@@ -119,10 +119,11 @@ void OVModuleBriefing::notifyUserIfRequired()
         return;
     m_briefingUpdateAlertVisible = true;
     QPointer<OVModuleBriefing> self(this);
-    OVAlertPresenter::presentConfirmation(
+    // One button: the alert only tells.
+    OVAlertPresenter::presentChoice(
         OVLocalizedString("Briefing update"),
         OVLocalizedString("New briefing data available. Please, synchronize briefings to get recent updates."),
-        OVLocalizedString("OK"), QString(), [self](bool) {
+        {OVLocalizedString("OK")}, 0, [self](int) {
             if (self)
                 self->m_briefingUpdateAlertVisible = false;
         });

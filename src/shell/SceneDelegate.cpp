@@ -8,6 +8,7 @@
 #include "authentication/OVPermissionManager.h"
 #include "chat/screens/OVPeerStoreChatViewFactory.h"
 #include "core/OVBundle.h"
+#include "core/OVDeviceLinkNames.h"
 #include "core/OVLocalized.h"
 #include "model/Favorite.h"
 #include "model/OVPersistency.h"
@@ -43,6 +44,8 @@
 #include "shell/SceneDelegateWrapper.h"
 #include "shell/OVTabManager.h"
 #include "store/OVPeerStoreManager.h"
+#include "transfer/devices/OVDeviceConnectionManager.h"
+#include "transfer/devices/OVMultiPeerHandler.h"
 #include "sync/OVDataSeedManager.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVTransferURLHandler.h"
@@ -219,11 +222,29 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
         queueStartUp();
     }
 
-    // The connected-state circles of the kit follow the peer store's count.
-    OVPeerStoreManager *peers = OVPeerStoreManager::shared();
-    OVConnectedCircleView::setConnectedPeersCount(peers->connectedPeersCount());
-    m_connections.append(connect(peers, &OVPeerStoreManager::connectedPeersCountChanged, this,
-                                 [](int count) { OVConnectedCircleView::setConnectedPeersCount(count); }));
+    // The connected-state circles of the kit follow every kind of peer: the peer store's, the
+    // radio session's and the device connected by TCP. The notifications may come from any
+    // thread: they only schedule a count on the main queue.
+    const auto feedConnectedCircles = [] {
+        int count = OVPeerStoreManager::shared()->connectedPeersCount();
+        count += int(OVMultiPeerHandler::shared()->connectedPeersDict().size());
+        if (OVDeviceConnectionManager::shared()->isTCPConnected())
+            ++count;
+        OVConnectedCircleView::setConnectedPeersCount(count);
+    };
+    feedConnectedCircles();
+    m_connections.append(connect(OVPeerStoreManager::shared(), &OVPeerStoreManager::connectedPeersCountChanged, this,
+                                 [feedConnectedCircles](int) { feedConnectedCircles(); }));
+    for (const QString &name : {OVDeviceLinkNames::peerSessionDidChangeStateNotification(), OVDeviceLinkNames::tcpDidConnectNotification(),
+                                OVDeviceLinkNames::tcpLostConnectionNotification()}) {
+        QPointer<SceneDelegate> feeder(this);
+        m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(this, name, [feeder, feedConnectedCircles](const OVNotification &) {
+            OVDispatch::async([feeder, feedConnectedCircles] {
+                if (feeder)
+                    feedConnectedCircles();
+            });
+        }));
+    }
 
     QPointer<SceneDelegate> self(this);
     m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(

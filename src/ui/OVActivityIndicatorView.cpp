@@ -4,6 +4,8 @@
 #include "ui/OVThemeManager.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -197,7 +199,7 @@ void OVActivityIndicatorView::showInHost(QWidget *host, const std::optional<QStr
 
     m_containerView->setParent(host);
     m_containerView->setGeometry(host->rect());
-    m_loadingView->move((host->width() - loadingSide) / 2, (host->height() - loadingSide) / 2);
+    placeSquare();
     arrangeStack();
     setText(text);
     m_loadingLabel->show();
@@ -205,6 +207,30 @@ void OVActivityIndicatorView::showInHost(QWidget *host, const std::optional<QStr
     m_containerView->raise();
     m_loadingStackView->activate();
     m_activityIndicatorView->startAnimating();
+}
+
+void OVActivityIndicatorView::placeSquare()
+{
+    QWidget *host = m_host.data();
+    if (!host || !m_loadingView)
+        return;
+    // A centred text of the screen (a tab's summary, say) wider than the square would show its
+    // ends beside it: the square grows to cover every line of text it lies over.
+    const QRect square((host->width() - loadingSide) / 2, (host->height() - loadingSide) / 2, loadingSide, loadingSide);
+    const int centre = host->width() / 2;
+    int half = loadingSide / 2;
+    for (QLabel *label : host->findChildren<QLabel *>()) {
+        if (label->text().isEmpty() || !label->isVisible() || m_containerView->isAncestorOf(label))
+            continue;
+        const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        QRect text = QFontMetrics(label->font()).boundingRect(label->contentsRect(), flags, label->text());
+        text.translate(label->mapTo(host, QPoint(0, 0)));
+        if (text.intersects(square))
+            half = std::max({half, centre - text.left() + stackInset, text.right() + 1 - centre + stackInset});
+    }
+    const int width = std::min(2 * half, std::max(loadingSide, host->width() - 2 * stackInset));
+    m_loadingView->setFixedSize(width, loadingSide);
+    m_loadingView->move((host->width() - width) / 2, (host->height() - loadingSide) / 2);
 }
 
 void OVActivityIndicatorView::hideLoader()
@@ -262,7 +288,7 @@ bool OVActivityIndicatorView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_host && m_containerView && event->type() == QEvent::Resize) {
         m_containerView->setGeometry(m_host->rect());
-        m_loadingView->move((m_host->width() - loadingSide) / 2, (m_host->height() - loadingSide) / 2);
+        placeSquare();
     }
     if (watched == m_host && m_containerView && event->type() == QEvent::ChildAdded)
         m_containerView->raise();

@@ -61,6 +61,9 @@ protected:
 
 private:
     void showInHost(QWidget *host, const std::optional<QString> &text);
+    // Centres the square in the host, wide enough that no text of the screen beneath it shows
+    // partly beside it.
+    void placeSquare();
     void arrangeStack();
 
     QPointer<QWidget> m_host;

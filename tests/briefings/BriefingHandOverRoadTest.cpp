@@ -26,6 +26,7 @@
 #include "transfer/devices/screens/OVDeviceConnectionTableViewController.h"
 #include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "transfer/devices/screens/OVPopoverTitelViewController.h"
+#include "ui/OVConnectedCircleView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -95,14 +96,18 @@ protected:
         return names.join(QStringLiteral(", "));
     }
     // The overlay's square hides what lies under it: the tab's own centred text beneath it does
-    // not show through and mix with the overlay's text. Grabbed with and without that text.
+    // not show through and mix with the overlay's text, and no piece of it shows beside the
+    // square. Grabbed with and without that text.
     void expectTheOverlayHidesTheTabsText()
     {
         QPointer<QWidget> square = findVisible<QWidget>([](QWidget *widget) { return widget->objectName() == QLatin1String("loadingView"); });
         QLabel *summary = findVisible<QLabel>([](QLabel *label) { return label->objectName() == QLatin1String("briefingSummaryLabel"); });
         ASSERT_TRUE(square && summary);
-        const QRect onWindow(square->mapTo(window(), QPoint(0, 0)), square->size());
-        ASSERT_TRUE(onWindow.intersects(QRect(summary->mapTo(window(), QPoint(0, 0)), summary->size())));
+        const QRect squareOnWindow(square->mapTo(window(), QPoint(0, 0)), square->size());
+        const QRect summaryOnWindow(summary->mapTo(window(), QPoint(0, 0)), summary->size());
+        ASSERT_TRUE(squareOnWindow.intersects(summaryOnWindow));
+        // The square's band across the whole text: nothing of it shows through, nor beside it.
+        const QRect onWindow(summaryOnWindow.left(), squareOnWindow.top(), summaryOnWindow.width(), squareOnWindow.height());
         const QString text = summary->text();
         for (const bool day : {true, false}) {
             SCOPED_TRACE(day ? "day" : "night");
@@ -311,6 +316,7 @@ protected:
         const QString sent = QStringLiteral("Briefing %1 %2 was successfully transferred to other device!").arg(briefing->displayName(), briefing->comment());
         // On the main window, over whatever screen is in front.
         EXPECT_TRUE(waitFor([&] { return shownOnTheWindow(sent); }));
+        expectTheOverlayHidesTheTabsText();
         grabInBothThemes(QStringLiteral("briefing-handover-sent"));
 
         // The other device holds it active and says it was received.
@@ -339,6 +345,16 @@ protected:
         EXPECT_TRUE(waitFor([&] { return barButton(QStringLiteral("deviceConnectButton")) != nullptr; }, 10000));
     }
 
+    // On the tab, the connected-state dots on show read the connected colour.
+    void expectConnectedDotsOn(const QString &tab)
+    {
+        ASSERT_TRUE(openTab(tab)) << tabTitles().join(", ").toStdString();
+        const auto anyDot = [] { return findVisible<OVConnectedCircleView>() != nullptr; };
+        const auto greyDot = [] { return findVisible<OVConnectedCircleView>([](OVConnectedCircleView *dot) { return !dot->isConnected(); }); };
+        EXPECT_TRUE(waitFor([&] { return anyDot() && !greyDot(); })) << tab.toStdString() << (anyDot() ? ": a dot is grey" : ": no dot shown");
+        grabInBothThemes(QStringLiteral("briefing-handover-dot-") + tab.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+
     quint16 udpPort = 0;
     quint16 tcpPort = 0;
     QList<quint16> storePorts;
@@ -353,6 +369,10 @@ TEST_F(BriefingHandOverRoad, ActivatingFromTheListHandsTheBriefingToTheDeviceCon
     ASSERT_NO_FATAL_FAILURE(startTcpPeerHoldingThePackage());
     ASSERT_NO_FATAL_FAILURE(openTheBriefingTab());
     ASSERT_NO_FATAL_FAILURE(connectFromTheBar());
+    // Connected by TCP: the dots say so, as they do for the store.
+    ASSERT_NO_FATAL_FAILURE(expectConnectedDotsOn(QStringLiteral("Home")));
+    ASSERT_NO_FATAL_FAILURE(expectConnectedDotsOn(QStringLiteral("Transfer Area")));
+    ASSERT_TRUE(openTab(QStringLiteral("Briefing"))) << tabTitles().join(", ").toStdString();
     ASSERT_NO_FATAL_FAILURE(activateAndHandOverByTcp());
 }
 

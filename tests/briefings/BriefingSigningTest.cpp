@@ -297,4 +297,55 @@ TEST_F(BriefingFinalisationSigningTest, FinalisingFromTheListAsksThePassPhraseAn
     OVPersistency::sharedPersistency()->setManagedObjectContext(nullptr);
 }
 
+// Signing is asked for but no certificate is installed (a sign-out removed it): nothing is
+// finalised or sent before the crew chooses, and the choice to go unsigned is theirs.
+TEST_F(BriefingFinalisationSigningTest, WithoutACertificateNothingGoesUntilTheCrewChoosesToSendUnsigned)
+{
+    OVPersistency::sharedPersistency()->setPersistentStoreCoordinator(coordinator);
+    OVPersistency::sharedPersistency()->setManagedObjectContext(context.get());
+    OVPreferences::sharedInstance()->setBriefingSigningEnabled(true);
+    Briefing *active = briefing;
+    const QByteArray page = "<!DOCTYPE html><html><body><script>window.globalIsValid = true; window.validationFinished = true;</script></body></html>";
+    ASSERT_TRUE(FixtureBuilders::writeFile(QDir(BriefingPackage::temporaryFolderPath(active)).filePath(QStringLiteral("finalize.html")), page));
+    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(active), "PK"));
+    BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context.get());
+    description->setIsMaster(true);
+    active->setBriefingDescription(description);
+    description->setCurrentBriefing(active);
+    active->setState(BriefingState::ActiveMaster);
+    ASSERT_TRUE(context->save());
+
+    BriefingListViewController list;
+    list.show();
+    for (const bool sendUnsigned : {false, true}) {
+        SCOPED_TRACE(sendUnsigned ? "send unsigned" : "cancel");
+        std::optional<std::pair<bool, bool>> answer;
+        list.finalizeBriefing(active, [&answer](bool success, bool cancelled) { answer = std::make_pair(success, cancelled); });
+        OVAlertController *alert = nullptr;
+        ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("No Signing Certificate"))) != nullptr; }, 30000));
+        // Asked before anything happened: no pass-phrase sheet, the briefing still active.
+        EXPECT_EQ(active->state(), BriefingState::ActiveMaster);
+        EXPECT_FALSE(answer.has_value());
+        for (QWidget *top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<OVBriefingPassphraseDialog *>(top) && top->isVisible());
+        TestScreens::clickAlertButton(alert, sendUnsigned ? QStringLiteral("Send Unsigned") : QStringLiteral("Cancel"));
+        ASSERT_TRUE(TestWait::until([&answer] { return answer.has_value(); }, 30000));
+        if (!sendUnsigned) {
+            EXPECT_EQ(*answer, std::make_pair(false, true));
+            EXPECT_EQ(active->state(), BriefingState::ActiveMaster);
+            continue;
+        }
+        // Finalised unsigned; no server here, so the upload fails and says so.
+        EXPECT_EQ(active->state(), BriefingState::Finalized);
+        BriefingDocument *plan = OVBriefingSigning::flightPlanDocumentWithBriefing(active);
+        ASSERT_NE(plan, nullptr);
+        EXPECT_FALSE(verifies(plan));
+        OVAlertController *closing = TestScreens::alertWithMessage(QStringLiteral("It is sent again with the next synchronisation."));
+        ASSERT_TRUE(closing);
+        TestScreens::clickAlertButton(closing, QStringLiteral("OK"));
+    }
+    OVPreferences::sharedInstance()->setBriefingSigningEnabled(false);
+    OVPersistency::sharedPersistency()->setManagedObjectContext(nullptr);
+}
+
 } // namespace

@@ -204,6 +204,53 @@ TEST_F(BriefingSyncRunTest, FirstGenerationRunDownloadsThenUploadsFinalisesAndAr
               1);
 }
 
+// Signed in again after a sign-out emptied the store: the history names the crew's own finalised
+// upload beside the released package. Nothing of that flight is offered to activate, Logout has
+// nothing unsent to warn of, and every row either opens or says why it cannot.
+TEST_F(BriefingSyncRunTest, AFlightFinalisedOnTheServerIsNeverReadyAndEveryRowOpensOrSaysWhyNot)
+{
+    QByteArray flight;
+    const Package released = serveFlight(QStringLiteral("FN1"), &flight);
+    service().setFirstGenerationList(serveDefinition(), flight);
+    service().setHistory(QStringLiteral("FN1"),
+                         QStringLiteral("<a:BriefingServiceDomainService.BriefingFile><b:Status>Released</b:Status>"
+                                        "<b:PackageHash>%1</b:PackageHash><b:FileServerPath>XY123_FRA_JFK_FN1_F260301080000.zip</b:FileServerPath>"
+                                        "</a:BriefingServiceDomainService.BriefingFile>"
+                                        "<a:BriefingServiceDomainService.BriefingFile><b:Status>Finalized</b:Status>"
+                                        "<b:PackageHash>crew-upload</b:PackageHash><b:FileServerPath>XY123_FRA_JFK_FN1_F260301100000.zip</b:FileServerPath>"
+                                        "</a:BriefingServiceDomainService.BriefingFile>")
+                             .arg(released.md5.toUpper())
+                             .toUtf8());
+    service().setMasterUser(QStringLiteral("FN1"), QStringLiteral("Jo Doe"));
+
+    runOnce();
+    ASSERT_EQ(owner.errors.last(), std::nullopt) << owner.errors.last()->description().toStdString();
+    BriefingDescription *fn1 = description(QStringLiteral("FN1"));
+    ASSERT_NE(fn1, nullptr);
+    ASSERT_EQ(fn1->briefings().size(), 2);
+    for (Briefing *version : fn1->briefings())
+        EXPECT_NE(version->state(), BriefingState::Ready) << version->packageHash().toStdString();
+    ASSERT_NE(fn1->currentBriefing(), nullptr);
+    EXPECT_EQ(fn1->currentBriefing()->packageHash(), QStringLiteral("crew-upload"));
+    OVModuleBriefing briefingModule;
+    EXPECT_EQ(briefingModule.checkModuleDataBeforeLogout(), QString());
+
+    BriefingListViewController list;
+    for (Briefing *version : fn1->briefings()) {
+        SCOPED_TRACE(version->packageHash().toStdString());
+        if (list.openBriefing(version))
+            continue;
+        OVAlertController *alert = nullptr;
+        ASSERT_TRUE(TestWait::until([&alert] {
+            return (alert = TestScreens::alertWithMessage(QStringLiteral(
+                        "This briefing was finalised on the server and is held there only: its package is not downloaded to this device.")))
+                   != nullptr;
+        }));
+        TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
+        TestWait::processEventsFor(20);
+    }
+}
+
 TEST_F(BriefingSyncRunTest, EveryRefusedUploadKeepsTheFinalisedBriefingAndItsEdits)
 {
     for (int code : {901, 902, 905, 906, 908, 500}) {
@@ -447,9 +494,20 @@ public:
         titles << title;
         pending = std::move(completion);
     }
+    void chooseWithTitle(const QString &title, const QString &, const QStringList &actionTitles, int,
+                         std::function<void(int)> completion) override
+    {
+        titles << title;
+        buttons << actionTitles;
+        pending = [completion](bool) {
+            if (completion)
+                completion(0);
+        };
+    }
     void showMessageAlertOnTop() override {}
 
     QStringList titles;
+    QList<QStringList> buttons;
     std::function<void(bool)> pending;
 };
 
@@ -476,6 +534,8 @@ TEST_F(BriefingSyncRunTest, BadgeAndOneUpdateAlertFollowTheNewBriefingCount)
     briefingModule.receiveServerStatusDidChangeNotification();
     briefingModule.receiveServerStatusDidChangeNotification();
     EXPECT_EQ(alerts.titles, QStringList({QStringLiteral("Briefing update")}));
+    // It only tells: one button.
+    EXPECT_EQ(alerts.buttons, QList<QStringList>({QStringList{QStringLiteral("OK")}}));
     ASSERT_TRUE(alerts.pending);
     alerts.pending(true);
     EXPECT_FALSE(briefingModule.briefingUpdateAlertVisible());

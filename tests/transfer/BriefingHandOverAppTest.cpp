@@ -8,6 +8,8 @@
 #include "briefings/OVBriefingWorkflow.h"
 #include "briefings/screens/BriefingListViewController.h"
 #include "core/OVAlertPresenter.h"
+#include "core/OVDeviceLinkNames.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "model/Briefing.h"
 #include "model/OVPersistency.h"
 #include "preferences/OVPreferences.h"
@@ -151,6 +153,32 @@ TEST_F(BriefingHandOverApp, TheAppStartedInTcpModeImportsTheHandedOverBriefing)
     TestWait::processEventsFor(200);
 }
 
+// A briefing that cannot be packed is not sent, and the crew is told so at once rather than left
+// with the overlay until its activity times out.
+TEST_F(BriefingHandOverApp, ABriefingThatCannotBePackedSaysSoAtOnce)
+{
+    Briefing *active = holdActiveBriefing(QStringLiteral("OV-UNPACKED"));
+    ASSERT_NE(active, nullptr);
+    // A package name that would climb out of the working folder is never packed.
+    active->setServerPath(QStringLiteral("../elsewhere.zip"));
+    ASSERT_TRUE(main->save());
+    TransferPeerProcess bravo(peerArguments());
+    ASSERT_TRUE(bravo.isReady());
+    bravo.command(QStringLiteral("app-start"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("app-started"), 10000).isEmpty()) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(connectTo(bravo)) << bravo.events().join('\n').toStdString();
+
+    OVBriefingInterDeviceCommunication handler;
+    handler.sendActiveBriefing();
+    EXPECT_TRUE(TestWait::until([&] { return handOverAppOverlayText(handler).contains(QStringLiteral("could not be transferred")); }))
+        << handOverAppOverlayText(handler).toStdString();
+    EXPECT_EQ(active->state(), BriefingState::ActiveMaster);
+
+    bravo.command(QStringLiteral("quit"));
+    EXPECT_TRUE(TestWait::until([] { return !OVDeviceConnectionManager::shared()->isTCPConnected(); }, 10000));
+    TestWait::processEventsFor(200);
+}
+
 TEST_F(BriefingHandOverApp, ARefusalTellsTheSenderWhy)
 {
     Briefing *active = holdActiveBriefing(QStringLiteral("OV-SEND"));
@@ -188,6 +216,8 @@ TEST_F(BriefingHandOverApp, ARefusalTellsTheSenderWhy)
 
 namespace {
 
+QStringList handOverAppPeerBriefings(TransferPeerProcess &peer);
+
 TEST_F(BriefingHandOverApp, ActivatingFromTheListSendsTheBriefingToTheConnectedDevice)
 {
     Briefing *ready = holdActiveBriefing(QStringLiteral("OV-LIST"));
@@ -209,16 +239,23 @@ TEST_F(BriefingHandOverApp, ActivatingFromTheListSendsTheBriefingToTheConnectedD
     OVAlertController *alert = nullptr;
     ASSERT_TRUE(TestWait::until([&alert] { return (alert = TestScreens::alertTitled(QStringLiteral("Activate Briefing"))) != nullptr; }));
     TestScreens::clickAlertButton(alert, QStringLiteral("Activate"));
+    OVBriefingInterDeviceCommunication *receiver = OVBriefingInterDeviceCommunication::sharedReceiver();
+    OVBriefingWorkflow *handOver = receiver->activeBriefingWorkflow();
+    ASSERT_NE(handOver, nullptr);
+    // The connection's own notice, heard only now (its queue is slow on a loaded machine): the
+    // hand-over under way is not started a second time.
+    OVNotificationCenter::defaultCenter()->postNotification(OVDeviceLinkNames::tcpDidConnectNotification());
     ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-LIST 3")).isEmpty()) << bravo.events().join('\n').toStdString();
-    // On the receiver's acceptance this device keeps the backup.
+    // On the receiver's acceptance this device keeps the backup, and says the hand-over succeeded.
     ASSERT_TRUE(TestWait::until([&] { return ready->state() == BriefingState::ActiveBackup; }, 20000)) << bravo.events().join('\n').toStdString();
-    EXPECT_TRUE(TestWait::until([] {
-        return OVBriefingInterDeviceCommunication::sharedReceiver()->activeBriefingWorkflow()
-               && OVBriefingInterDeviceCommunication::sharedReceiver()->activeBriefingWorkflow()->activityIndicator()
-               && OVBriefingInterDeviceCommunication::sharedReceiver()->activeBriefingWorkflow()->activityIndicator()->loadingLabel()->text().contains(
-                   QStringLiteral("successfully transferred"));
-    }));
+    EXPECT_TRUE(TestWait::until([&] { return handOverAppOverlayText(*receiver).contains(QStringLiteral("successfully transferred")); }))
+        << "the overlay says: " << handOverAppOverlayText(*receiver).toStdString() << "\n" << bravo.events().join('\n').toStdString();
+    EXPECT_EQ(receiver->activeBriefingWorkflow(), handOver) << "a second hand-over was started";
+    // The other device received it once, and holds it.
+    EXPECT_EQ(handOverAppPeerBriefings(bravo), QStringList{QStringLiteral("OV-LIST 3")});
+    EXPECT_EQ(bravo.events().filter(QStringLiteral("briefing-receipt")).size(), 1) << bravo.events().join('\n').toStdString();
+    EXPECT_TRUE(handOverAppOverlayText(*receiver).contains(QStringLiteral("successfully transferred"))) << handOverAppOverlayText(*receiver).toStdString();
     BriefingListViewController::setHooks({});
     OVPreferences::sharedInstance()->setTcpModeEnabled(false);
     bravo.command(QStringLiteral("quit"));

@@ -1,5 +1,9 @@
 // What a receipt killed half-way leaves in the briefings folders goes; everything else stays.
 #include "core/OVPathUtilities.h"
+#include "model/Briefing.h"
+#include "model/BriefingDefinition.h"
+#include "model/OVPersistency.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "transfer/devices/OVBriefingReceiptLeftovers.h"
@@ -7,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +62,39 @@ TEST_F(BriefingReceiptLeftovers, AnInterruptedReceiptOfAnEarlierRunIsRemovedAndN
     EXPECT_EQ(OVBriefingReceiptLeftovers::remove({QStringLiteral("feedbeef.zip")}, start), 4);
     for (const auto &e : entries)
         EXPECT_EQ(QFileInfo::exists(e.path), e.stays) << e.path.toStdString();
+}
+
+// The start's sweep reads what the store names: a definition's package, downloaded into the same
+// folder as the briefings' and kept there, is as much the store's as a briefing's.
+TEST_F(BriefingReceiptLeftovers, PackagesTheStoreNamesStayWhetherABriefingOrADefinitionNamesThem)
+{
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QDir briefings(OVPathUtilities::orvantaBriefingsFolderPath());
+    QDir().mkpath(briefings.path());
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    Briefing *briefing = Briefing::insertNewObjectInContext(context);
+    briefing->setPackageHash(QStringLiteral("FEEDBEEF"));
+    BriefingDefinition *byHash = BriefingDefinition::insertNewObjectInContext(context);
+    byHash->setPackageHash(QStringLiteral("d0d0cafe"));
+    BriefingDefinition *byURL = BriefingDefinition::insertNewObjectInContext(context);
+    byURL->setLocalURL_(QUrl::fromLocalFile(briefings.filePath(QStringLiteral("Definition-7.zip"))).toString());
+    ASSERT_TRUE(context->save());
+
+    const struct { QString name; bool stays; } entries[] = {
+        {QStringLiteral("feedbeef.zip"), true},
+        {QStringLiteral("d0d0cafe.zip"), true},
+        {QStringLiteral("Definition-7.zip"), true},
+        {QStringLiteral("0123abcd.zip"), false},
+    };
+    for (const auto &e : entries) {
+        ASSERT_TRUE(FixtureBuilders::writeFile(briefings.filePath(e.name), "x"));
+        leftoversAge(briefings.filePath(e.name), earlier);
+    }
+    EXPECT_EQ(OVBriefingReceiptLeftovers::remove(OVBriefingReceiptLeftovers::knownPackages(context),
+                                                 QDateTime::currentDateTimeUtc().addSecs(-60)),
+              1);
+    for (const auto &e : entries)
+        EXPECT_EQ(QFileInfo::exists(briefings.filePath(e.name)), e.stays) << e.name.toStdString();
 }
 
 } // namespace

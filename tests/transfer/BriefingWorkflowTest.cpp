@@ -217,6 +217,21 @@ TEST_F(BriefingWorkflowTest, FinishKeepsTheMessageUntilTheDelayOrATapAndReportsO
     }
 }
 
+// A send that fails at once finishes the workflow before its first steps have run: those steps
+// leave the closing message on show.
+TEST_F(BriefingWorkflowTest, StepsQueuedBeforeTheEndLeaveTheClosingMessageOnShow)
+{
+    OVBriefingWorkflow workflow(BriefingWorkflowTypeSocketSend);
+    workflow.startTransferring();
+    workflow.nextActivity();
+    workflow.finishWith(QStringLiteral("Active Briefing could not be transferred to other device! Error: packing"), 30.0, true);
+    workflow.nextActivity();
+    settle();
+    ASSERT_TRUE(overlayShown(workflow));
+    EXPECT_EQ(overlayText(workflow), QStringLiteral("Active Briefing could not be transferred to other device! Error: packing"));
+    EXPECT_TRUE(workflow.activityIndicator()->closeButton()->isVisible());
+}
+
 TEST_F(BriefingWorkflowTest, OverlayStatesInBothThemes)
 {
     for (const bool day : {true, false}) {

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -149,8 +150,8 @@ TEST_F(TransferAcceptanceDeadline, AnUnansweredRequestGoesWithItsSocketAndItsAle
 }
 
 // This process is a third device that asks bravo from its connection screen while a hostile
-// asker keeps its request pending and asks again each time it is closed.
-TEST_F(TransferAcceptanceDeadline, APendingAskerLocksNobodyOutIsShownOnceAMinuteAndTheOthersAreToldWhy)
+// asker keeps its request pending and asks again, from a new address each time.
+TEST_F(TransferAcceptanceDeadline, APendingAskerLocksNobodyOutAndAStrangerIsShownOnceAMinuteWhateverItsAddress)
 {
     ASSERT_NO_FATAL_FAILURE(advertise());
     OVPreferences *preferences = OVPreferences::sharedInstance();
@@ -169,54 +170,55 @@ TEST_F(TransferAcceptanceDeadline, APendingAskerLocksNobodyOutIsShownOnceAMinute
         alpha->connectTCPClient(QStringLiteral("127.0.0.2"));
         alpha->waitForQueue();
     };
+    int address = 1;
     const auto hostileAsks = [&](TransferRawPeer &hostile) {
-        EXPECT_TRUE(hostile.connectTo(tcpPort, QStringLiteral("127.0.0.2")));
+        EXPECT_TRUE(hostile.connectTo(tcpPort, QStringLiteral("127.0.0.2"), QStringLiteral("127.0.100.%1").arg(++address)));
         hostile.sendMessage(0, {{"DeviceName", "hostile (0)"}});
     };
+    const auto hostileShown = [&] { return bravo->events().filter(QRegularExpression(QStringLiteral("^request hostile"))).size(); };
 
     TransferRawPeer first;
     hostileAsks(first);
     ASSERT_FALSE(bravo->waitFor(QStringLiteral("request hostile")).isEmpty());
-    // Asked while that request is shown: turned away at once, and told why.
+    // Asked while that request is shown: kept waiting, not turned away.
     alphaAsks();
-    EXPECT_TRUE(TestWait::until([&] { return report() == QStringLiteral("busy with another device"); }, 10000)) << report().toStdString();
-    EXPECT_FALSE(bravo->hasSeen(QStringLiteral("request alpha")));
+    // The stranger asks again from another address: the same device, refused unseen at once.
+    TransferRawPeer second;
+    hostileAsks(second);
+    EXPECT_EQ(second.waitForStatus(4).value("Status", -1), 4);
+    EXPECT_TRUE(second.waitForDisconnect(5000));
+    // Its user turns the stranger away; the waiting device is shown next, never told "busy".
+    bravo->command(QStringLiteral("refuse"));
+    EXPECT_EQ(first.waitForStatus(4).value("Status", -1), 4);
+    ASSERT_FALSE(bravo->waitFor(QStringLiteral("request alpha"), 10000).isEmpty()) << bravo->events().join('\n').toStdString();
+    EXPECT_FALSE(reports.contains(QStringLiteral("busy with another device"))) << reports.join(',').toStdString();
 
-    // Unanswered, the hostile request goes at its deadline, and the same device asking again at
-    // once is refused without being shown: it holds no slot.
-    ASSERT_NO_FATAL_FAILURE(moveBravosClock(15000));
-    EXPECT_TRUE(first.waitForDisconnect(5000));
-    EXPECT_FALSE(bravo->waitFor(QStringLiteral("request-withdrawn")).isEmpty());
-    TransferRawPeer again;
-    hostileAsks(again);
-    EXPECT_EQ(again.waitForStatus(4).value("Status", -1), 4);
-    EXPECT_TRUE(again.waitForDisconnect(5000));
-    EXPECT_FALSE(bravo->hasSeen(QStringLiteral("request hostile")));
-
-    // Now this device is shown; left unanswered, its screen says so.
-    alphaAsks();
-    ASSERT_FALSE(bravo->waitFor(QStringLiteral("request alpha")).isEmpty());
+    // Left unanswered, this device's request goes at its deadline, and its screen says so;
+    // asking again at once is refused unseen, and said as not answered too.
     ASSERT_NO_FATAL_FAILURE(moveBravosClock(15000));
     EXPECT_TRUE(TestWait::until([&] { return report() == QStringLiteral("not answered"); }, 10000)) << report().toStdString();
-    // Asking again at once is refused unseen, and said as not answered too.
+    EXPECT_FALSE(bravo->waitFor(QStringLiteral("request-withdrawn")).isEmpty());
     const qsizetype said = reports.size();
     alphaAsks();
     EXPECT_TRUE(TestWait::until([&] { return reports.size() > said; }, 10000));
     EXPECT_EQ(reports.value(said), QStringLiteral("not answered"));
     EXPECT_FALSE(bravo->hasSeen(QStringLiteral("request alpha")));
 
-    // A minute on, the hostile device is shown again; its user refuses it, and this device is let in.
+    // A minute on, the stranger is shown again, from yet another address; this device asks
+    // meanwhile, waits, and is shown and let in as soon as the stranger is refused.
     ASSERT_NO_FATAL_FAILURE(moveBravosClock(60000));
     TransferRawPeer later;
     hostileAsks(later);
     ASSERT_FALSE(bravo->waitFor(QStringLiteral("request hostile")).isEmpty());
+    alphaAsks();
     bravo->command(QStringLiteral("refuse"));
     EXPECT_EQ(later.waitForStatus(4).value("Status", -1), 4);
-    alphaAsks();
-    ASSERT_FALSE(bravo->waitFor(QStringLiteral("request alpha")).isEmpty());
+    ASSERT_FALSE(bravo->waitFor(QStringLiteral("request alpha"), 10000).isEmpty()) << bravo->events().join('\n').toStdString();
     bravo->command(QStringLiteral("accept"));
     EXPECT_TRUE(TestWait::until([alpha] { return alpha->isTCPConnected(); }, 10000));
     EXPECT_TRUE(TestWait::until([&] { return report().startsWith(QStringLiteral("Connected")); }, 10000)) << report().toStdString();
+    // Shown twice in the 75 s, from three addresses.
+    EXPECT_EQ(hostileShown(), 2);
     alpha->stopCommunication();
     alpha->waitForQueue();
 }

@@ -21,12 +21,14 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 
-bool TransferRawPeer::connectTo(quint16 port, const QString &address)
+bool TransferRawPeer::connectTo(quint16 port, const QString &address, const QString &from)
 {
     // Having been connected counts, not being so still: a device that is turned away is closed at
     // once, and on a busy machine that can happen before anyone looks.
     bool connected = false;
     const QMetaObject::Connection watch = QObject::connect(&m_socket, &QTcpSocket::connected, [&connected] { connected = true; });
+    if (!from.isEmpty() && !m_socket.bind(QHostAddress(from), 0))
+        return false;
     m_socket.connectToHost(QHostAddress(address), port);
     const bool reached = TestWait::until([&connected] { return connected; });
     QObject::disconnect(watch);

@@ -48,7 +48,8 @@ public:
 class TransferRawPeer
 {
 public:
-    bool connectTo(quint16 port, const QString &address = QStringLiteral("127.0.0.1"));
+    // from: the loopback address the socket is sent from (any, when empty).
+    bool connectTo(quint16 port, const QString &address = QStringLiteral("127.0.0.1"), const QString &from = QString());
     void send(const QByteArray &bytes);
     void sendMessage(int status, const nlohmann::json &customProperties = nlohmann::json::object(), qint64 size = 0,
                      int version = 2);

@@ -4,6 +4,7 @@
 #include "briefings/OVBriefingValidation.h"
 #include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
+#include "briefings/model/BriefingDescriptionOperations.h"
 #include "briefings/model/BriefingStateOperations.h"
 #include "briefings/model/OVBriefingStates.h"
 #include "briefings/model/OVBriefingUtilities.h"
@@ -192,7 +193,13 @@ bool BriefingListViewController::openBriefing(Briefing *briefing)
     if (!briefing)
         return false;
     if (BriefingOperations::isDownloading(briefing) || !BriefingOperations::isDownloaded(briefing)) {
-        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Briefing"), OVLocalizedString("The briefing has not been downloaded yet."));
+        // The packages of a flight finalised on the server are not downloaded: waiting would not help.
+        const bool serverOnly = !BriefingOperations::isDownloading(briefing) && briefing->briefingDescription()
+            && BriefingDescriptionOperations::isFinalizedOnServer(briefing->briefingDescription());
+        OVUIUtilities::showAlertWithTitle(
+            OVLocalizedString("Briefing"),
+            serverOnly ? OVLocalizedString("This briefing was finalised on the server and is held there only: its package is not downloaded to this device.")
+                       : OVLocalizedString("The briefing has not been downloaded yet."));
         return false;
     }
     if (!QFileInfo::exists(BriefingPackage::effWorkingFolderPath(briefing))) {
@@ -428,8 +435,34 @@ void BriefingListViewController::finalizeBriefing(Briefing *briefing, Completion
 void BriefingListViewController::signThenFinalize(Briefing *briefing, Completion completion)
 {
     auto signing = std::make_shared<OVBriefingSigning>();
-    if (!OVPreferences::sharedInstance()->briefingSigningEnabled() || !signing->certificateFileURL()) {
+    if (!OVPreferences::sharedInstance()->briefingSigningEnabled()) {
         finalizeAndUpload(briefing, std::move(completion));
+        return;
+    }
+    if (!signing->certificateFileURL()) {
+        // Signing is asked for but there is nothing to sign with (a sign-out removes the
+        // certificates): nothing goes before the crew chooses to send it unsigned.
+        QPointer<BriefingListViewController> self = this;
+        const OVStoredObjectRef<Briefing> held(briefing);
+        OVUIUtilities::showAlertWithTitle(
+            OVLocalizedString("No Signing Certificate"),
+            OVLocalizedString("No signing certificate is installed on this device, so the flight plan cannot be signed. "
+                              "Send the finalised briefing unsigned?"),
+            {OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel,
+                                            [completion] {
+                                                if (completion)
+                                                    completion(false, true);
+                                            }),
+             OVAlertAction::actionWithTitle(OVLocalizedString("Send Unsigned"), OVAlertAction::Style::Default, [self, held, completion] {
+                 Briefing *live = held.get();
+                 if (!self || !live) {
+                     if (completion)
+                         completion(false, false);
+                     return;
+                 }
+                 OVLog::info(QStringLiteral("Briefing %1 is sent unsigned: no signing certificate is installed").arg(live->displayName()));
+                 self->finalizeAndUpload(live, completion, true);
+             })});
         return;
     }
     // The crew's pass phrase opens the certificate for this signature only; it is never kept.
@@ -473,7 +506,7 @@ void BriefingListViewController::signThenFinalize(Briefing *briefing, Completion
     });
 }
 
-void BriefingListViewController::finalizeAndUpload(Briefing *briefing, Completion completion)
+void BriefingListViewController::finalizeAndUpload(Briefing *briefing, Completion completion, bool sentUnsigned)
 {
     const std::optional<BriefingState> oldState = briefing->state();
     BriefingStateOperations::finalize(briefing);
@@ -496,7 +529,7 @@ void BriefingListViewController::finalizeAndUpload(Briefing *briefing, Completio
     upload->setManagedObjectContext(context);
     QPointer<BriefingListViewController> self = this;
     const QString name = briefing->displayName();
-    upload->uploadBriefingNow(briefing, [self, upload, completion, name](const std::optional<OVError> &failure) {
+    upload->uploadBriefingNow(briefing, [self, upload, completion, name, sentUnsigned](const std::optional<OVError> &failure) {
         upload->deleteLater();
         if (!self) {
             if (completion)
@@ -513,7 +546,9 @@ void BriefingListViewController::finalizeAndUpload(Briefing *briefing, Completio
                     .arg(failure->text()));
         } else {
             OVUIUtilities::showAlertWithTitle(OVLocalizedString("Briefing"),
-                                              OVLocalizedString("The finalised briefing %1 was sent to the server.").arg(name));
+                                              sentUnsigned
+                                                  ? OVLocalizedString("The finalised briefing %1 was sent to the server unsigned.").arg(name)
+                                                  : OVLocalizedString("The finalised briefing %1 was sent to the server.").arg(name));
         }
         if (completion)
             completion(!failure, false);

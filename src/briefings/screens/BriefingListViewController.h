@@ -100,7 +100,8 @@ private:
     void activate(Briefing *briefing, const QString &title, BriefingState state, Completion completion);
     void informServerOfActivation(Briefing *briefing);
     void signThenFinalize(Briefing *briefing, Completion completion);
-    void finalizeAndUpload(Briefing *briefing, Completion completion);
+    // sentUnsigned: signing was asked for, but the crew chose to send without a certificate.
+    void finalizeAndUpload(Briefing *briefing, Completion completion, bool sentUnsigned = false);
     void showValidationFailure(const std::optional<OVError> &error, const QString &validationSection);
     void updateOpenedBriefingActions();
     void showRowMenu(QListWidgetItem *item, const QPoint &globalPosition);

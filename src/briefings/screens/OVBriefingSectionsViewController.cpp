@@ -1,5 +1,6 @@
 #include "briefings/screens/OVBriefingSectionsViewController.h"
 
+#include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingSectionOperations.h"
 #include "briefings/screens/BriefingListViewController.h"
@@ -10,6 +11,7 @@
 #include "model/BriefingDocument.h"
 #include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
+#include "model/arinc/ArincDocument.h"
 #include "model/arinc/ArincMappingGroup.h"
 #include "model/arinc/ArincMappingSection.h"
 #include "pdf/PVDocument.h"
@@ -17,6 +19,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
@@ -24,6 +27,8 @@
 #include "ui/OVUIUtilities.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
+#include <algorithm>
 #include <QUrl>
 #include <QInputDialog>
 #include <QLabel>
@@ -48,6 +53,8 @@ OVBriefingSectionsViewController::OVBriefingSectionsViewController(Briefing *bri
             return;
         if (BriefingSection *section = m_rows.at(row).section.get())
             openSection(section);
+        else if (m_rows.at(row).section.isSet())
+            didRecreatedSections(); // the section went with a rebuild not heard of yet
         else if (!m_rows.at(row).section.isSet())
             setGroupCollapsed(m_rows.at(row).group, !m_collapsedGroups.contains(m_rows.at(row).group));
     });
@@ -69,7 +76,59 @@ OVBriefingSectionsViewController::OVBriefingSectionsViewController(Briefing *bri
     });
     OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, OVThemeManager::colorSchemaChangedNotification(),
                                                                 [this](const OVNotification &) { customizeAppearance(); });
+    // A definition update deletes every section (its briefings rebuild theirs): the synchronisation
+    // saves it into the main context, a save of that context itself comes here too.
+    if (OVManagedObjectContext *context = briefing ? briefing->managedObjectContext() : nullptr) {
+        connect(context, &OVManagedObjectContext::objectsDidChange, this, &OVBriefingSectionsViewController::followSectionChanges);
+        connect(context, &OVManagedObjectContext::didSave, this, &OVBriefingSectionsViewController::followSectionChanges);
+    }
     reloadData();
+}
+
+void OVBriefingSectionsViewController::followSectionChanges(const OVContextSaveInfo &info)
+{
+    if (!info.touchesEntityNamed(BriefingSection::entityName()))
+        return;
+    const bool shownGone = std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Row &row) { return row.section.isSet() && !row.section.get(); });
+    Briefing *briefing = m_briefing.get();
+    if (shownGone || (briefing && briefing->sections().isEmpty() && !m_rows.isEmpty()))
+        didRecreatedSections();
+}
+
+void OVBriefingSectionsViewController::didRecreatedSections()
+{
+    // Saving the rebuilt sections is a change of the store that comes back here.
+    if (m_rebuilding)
+        return;
+    const QScopedValueRollback<bool> rebuilding(m_rebuilding, true);
+    Briefing *briefing = m_briefing.get();
+    if (briefing && briefing->sections().isEmpty()) {
+        // Built again from the definition's new mapping, as opening the briefing builds them.
+        if (!briefing->briefingDefinition())
+            BriefingOperations::assignBriefingDefinitionFromID(briefing);
+        if (briefing->briefingDefinition())
+            BriefingOperations::generateSectionsWithBriefingDefinition(briefing, briefing->briefingDefinition());
+        if (OVManagedObjectContext *context = briefing->managedObjectContext(); context && context->hasChanges()) {
+            OVError error;
+            if (!context->save(&error))
+                OVLog::error(QStringLiteral("The rebuilt sections could not be saved: ") + error.description());
+        }
+    }
+    reloadData();
+    if (!briefing || !m_chosenDocument)
+        return;
+    for (const Row &row : std::as_const(m_rows)) {
+        BriefingSection *section = row.section.get();
+        const QList<BriefingDocument *> documents = section ? section->documents() : QList<BriefingDocument *>();
+        if (!documents.isEmpty() && documents.first()->arincDocument() && documents.first()->arincDocument()->objectID() == *m_chosenDocument) {
+            openSection(section);
+            return;
+        }
+    }
+    // The chosen section is gone with the old mapping: nothing stale stays open.
+    m_chosenDocument.reset();
+    if (m_split)
+        m_split->showDetailsViewController(new QWidget);
 }
 
 Briefing *OVBriefingSectionsViewController::briefing() const
@@ -196,6 +255,8 @@ bool OVBriefingSectionsViewController::openSection(BriefingSection *section, con
     const int row = rowOfSection(section);
     if (row >= 0)
         m_tableView->setCurrentRow(row);
+    if (const QList<BriefingDocument *> documents = section->documents(); !documents.isEmpty() && documents.first()->arincDocument())
+        m_chosenDocument = documents.first()->arincDocument()->objectID();
     const QString file = BriefingSectionOperations::createFileInWorkingFolder(section, BriefingPackage::temporaryFolderPath(briefing));
     if (file.isEmpty()) {
         OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("The section could not be prepared."));

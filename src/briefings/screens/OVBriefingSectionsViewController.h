@@ -5,11 +5,15 @@
 #include "briefings/screens/OVBriefingWebFormViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 
+#include "platform/store/OVContextSaveInfo.h"
+#include "platform/store/OVManagedObjectID.h"
 #include "platform/store/OVStoredObjectRef.h"
 
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+
+#include <optional>
 
 class Briefing;
 class BriefingSection;
@@ -42,7 +46,9 @@ public:
 
     // Half a second later: the section whose mapping section has the name, opened at the anchor.
     void activateSection(const QString &sectionName, const QString &anchorName) override;
-    void didRecreatedSections() override { reloadData(); }
+    // The definition's update rebuilt the sections: the list shows the new ones and keeps the
+    // chosen section by its document.
+    void didRecreatedSections() override;
 
     void reloadData();
 
@@ -67,6 +73,8 @@ private:
         ArincMappingGroup *group = nullptr; // a key only: never followed
     };
     void customizeAppearance();
+    // After a change of the store: rebuilds the sections when the shown ones were deleted.
+    void followSectionChanges(const OVContextSaveInfo &info);
 
     OVStoredObjectRef<Briefing> m_briefing;
     QListWidget *m_tableView = nullptr;
@@ -75,4 +83,8 @@ private:
     QPointer<PVViewController> m_reader;
     QList<Row> m_rows;
     QSet<ArincMappingGroup *> m_collapsedGroups;
+    // The flight folder document of the section opened last (its sections' documents are rebuilt
+    // with them): what a rebuild of the sections keeps open.
+    std::optional<OVManagedObjectID> m_chosenDocument;
+    bool m_rebuilding = false;
 };

@@ -1,6 +1,7 @@
 #include "briefings/sync/OVBriefingHistoryFetchManager.h"
 
 #include "briefings/model/BriefingDescriptionOperations.h"
+#include "briefings/model/BriefingStateOperations.h"
 #include "briefings/model/OVBriefingUtilities.h"
 #include "core/XMLDateHelper.h"
 #include "model/Briefing.h"
@@ -229,9 +230,14 @@ void OVBriefingHistoryFetchManager::selectCurrentBriefing(BriefingDescription *d
         if (!(*it)->isUUpdate().toBool()) {
             if (*it != current)
                 BriefingDescriptionOperations::assignCurrentBriefing(description, *it);
-            return;
+            break;
         }
     }
+    // A version the server holds as finalised is done with: it is never offered as ready (to be
+    // activated and edited again), and, being the server's, it is nothing this device still owes.
+    Briefing *chosen = description->currentBriefing();
+    if (chosen && chosen->state() == BriefingState::Ready && chosen->serverStatus() == QLatin1String("Finalized"))
+        BriefingStateOperations::changeBriefingState(chosen, BriefingState::Archived);
 }
 
 void OVBriefingHistoryFetchManager::readMasterUser(BriefingDescription *description, const OVXMLDocument &document)

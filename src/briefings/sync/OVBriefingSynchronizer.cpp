@@ -3,6 +3,7 @@
 #include "briefings/model/BriefingDefinitionOperations.h"
 #include "briefings/model/BriefingDescriptionOperations.h"
 #include "briefings/model/BriefingOperations.h"
+#include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingStateOperations.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
@@ -24,6 +25,7 @@
 #include "preferences/OVPreferences.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
 #include <QSet>
@@ -607,8 +609,28 @@ Briefing *OVBriefingSynchronizer::briefingForVersion(const QVariantMap &mergedVe
         briefing = Briefing::insertNewObjectInContext(child);
     if (!briefing)
         return nullptr;
+    // A copy handed over by another device carries the version's guid but a package of its own,
+    // the crew's edits packed in. While that package is on this device the copy keeps it and
+    // where it came from, and takes only the server's descriptive values: the server's file
+    // name, size and hash would name a package this device does not have.
+    const QString ownPackage = BriefingPackage::localPath(briefing);
+    if (briefing->origin_() == QLatin1String("device") && !ownPackage.isEmpty() && QFileInfo::exists(ownPackage)) {
+        const QString hash = briefing->packageHash();
+        const qint64 size = briefing->packageSize();
+        const QString serverPath = briefing->serverPath();
+        BriefingOperations::updateBriefingWithDictionary(briefing, mergedVersion);
+        briefing->setPackageHash(hash);
+        briefing->setPackageSize(size);
+        briefing->setServerPath(serverPath);
+        return briefing;
+    }
+    const QString oldHash = briefing->packageHash();
     BriefingOperations::updateBriefingWithDictionary(briefing, mergedVersion);
     briefing->setOrigin_(QStringLiteral("service"));
+    // A package named by another hash is not this version's: it is fetched again.
+    const QString package = BriefingPackage::localPath(briefing);
+    if (!briefing->localURL_().isEmpty() && briefing->packageHash() != oldHash && (package.isEmpty() || !QFileInfo::exists(package)))
+        briefing->setLocalURL_(QString());
     return briefing;
 }
 

@@ -18,6 +18,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QThread>
 
 namespace {
@@ -60,6 +62,18 @@ QVariantMap rowWriterDescriptorMap(const QMap<QString, QString> &descriptor)
 
 namespace {
 const char *const rowWriterUpdateOperation = "updateBriefingValuesInPeerStoreOperation(with:)";
+
+// True the first time a package (path and row) is found missing in this run.
+bool rowWriterFirstMissingPackage(const QString &key)
+{
+    static QMutex mutex;
+    static QSet<QString> told;
+    const QMutexLocker lock(&mutex);
+    if (told.contains(key))
+        return false;
+    told.insert(key);
+    return true;
+}
 }
 
 OVPeerStoreBriefingRowWriter::OVPeerStoreBriefingRowWriter(OVPeerStore *store) : m_store(store) {}
@@ -416,9 +430,11 @@ void OVPeerStoreBriefingRowWriter::runUpsert(const OVPeerStoreBriefingUpdate &up
     std::optional<QVariantMap> attachment;
     if (update.isActiveDownloaded()) {
         if (update.zipPath.isEmpty() || !QFileInfo(update.zipPath).isFile()) {
-            OV_BRIEFING_ROW_LOG(rowWriterUpdateOperation,
-                                QStringLiteral("PeerStore briefing attachment skipped: ZIP not found at path=%1 peerStoreID=%2")
-                                    .arg(update.zipPath, id));
+            // Each save of the briefing comes here again: the missing package is told once.
+            if (rowWriterFirstMissingPackage(update.zipPath + QLatin1Char('|') + id))
+                OV_BRIEFING_ROW_LOG(rowWriterUpdateOperation,
+                                    QStringLiteral("PeerStore briefing attachment skipped: ZIP not found at path=%1 peerStoreID=%2")
+                                        .arg(update.zipPath, id));
         } else {
             const QString user = OVPreferences::sharedInstance()->signedInUser();
             const QMap<QString, QString> metadata{{OVPeerStoreBriefingManager::constPeerStoreReceivedFromAttributeName(),

@@ -131,6 +131,19 @@ bool OVBriefingInterDeviceCommunication::hasRadioPeers()
     return !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty();
 }
 
+void OVBriefingInterDeviceCommunication::sendActiveBriefing()
+{
+    // A second send would replace the running workflow and put the package on the wire again: the
+    // other device, holding the briefing by then, refuses the copy, and its refusal overwrote the
+    // success the crew had just been shown.
+    if (OVBriefingWorkflow *workflow = activeBriefingWorkflow();
+        workflow && workflow->isRunning() && workflow->type() == BriefingWorkflowTypeSocketSend) {
+        OVLog::info(QStringLiteral("The active briefing is being handed over already; not sent again"));
+        return;
+    }
+    OVBriefingTransferHandler::sendActiveBriefing();
+}
+
 void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
 {
     if (!briefing || !isTCPMode())
@@ -138,8 +151,10 @@ void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
     // What the store holds is written into the working folder here; the zip is made and read on
     // a worker, so that a large briefing does not hold the window.
     const std::optional<BriefingPackage::PackingJob> packing = prepareBriefingPackingForTransfer(briefing);
-    if (!packing)
+    if (!packing) {
+        didFailSendingBriefing(OVLocalizedString("The briefing could not be packed for sending"));
         return;
+    }
     Descriptor descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
     descriptor.insert(OVBriefingInterDevice_messageType, messageTypeText(MessageType::Package));
     const QString serverPath = briefing->serverPath();
@@ -154,19 +169,18 @@ void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
             // save) may come in between. The connection reads the snapshot as the peer takes it.
             const BriefingPackage::WorkingFolderLock holdingWorkingFolder(packing->workingFolder);
             QByteArray md5;
-            if (!BriefingPackage::packWorkingFolder(*packing, nullptr, &md5))
-                return;
-            file = OVTCPOutgoingFile::snapshot(path, OVPathUtilities::orvantaTmpBriefingsFolderPath(), &failure,
-                                               path == packing->targetPath ? md5 : QByteArray());
+            OVError packError;
+            if (BriefingPackage::packWorkingFolder(*packing, &packError, &md5))
+                file = OVTCPOutgoingFile::snapshot(path, OVPathUtilities::orvantaTmpBriefingsFolderPath(), &failure,
+                                                   path == packing->targetPath ? md5 : QByteArray());
+            else
+                failure = packError.description().isEmpty() ? OVLocalizedString("The briefing could not be packed for sending")
+                                                             : packError.description();
         }
         if (!file) {
             OVDispatch::async([self, failure] {
-                const OVError error(OVError::appDomain(), -1, failure);
-                OVLog::error(QStringLiteral("Unexpected error: %1.").arg(error.description()));
-                if (OVBriefingWorkflow *workflow = self ? self->activeBriefingWorkflow() : nullptr) {
-                    workflow->setError(error);
-                    workflow->cancel();
-                }
+                if (self)
+                    self->didFailSendingBriefing(failure);
             });
             return;
         }
@@ -256,6 +270,15 @@ void OVBriefingInterDeviceCommunication::didAcceptOwnBriefing()
         OVNotificationCenter::defaultCenter()->postNotification(OVDeviceLinkNames::didFinishSendingProtocolMessageFileNotification(), nullptr,
                                                                 {{QStringLiteral("briefing"), OVBriefingInterDevice_briefingSummary(active)}});
     }
+}
+
+void OVBriefingInterDeviceCommunication::didFailSendingBriefing(const QString &reason)
+{
+    // Said at once: the crew would otherwise watch the overlay until its activity times out.
+    OVLog::error(QStringLiteral("The active briefing could not be sent: %1").arg(reason));
+    if (OVBriefingWorkflow *workflow = activeBriefingWorkflow())
+        workflow->finishWith(OVLocalizedString("Active Briefing could not be transferred to other device! Error: %1").arg(reason),
+                             closingMessageSeconds, true);
 }
 
 void OVBriefingInterDeviceCommunication::didRefuseOwnBriefing(const QString &error)

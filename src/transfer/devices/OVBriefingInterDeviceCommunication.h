@@ -29,6 +29,9 @@ public:
     ~OVBriefingInterDeviceCommunication() override;
 
     void sendBriefing(Briefing *briefing) override;
+    // One hand-over at a time: while the active briefing is on its way, another start (the
+    // list's activation and the connection's notice, one heard after the other) sends nothing.
+    void sendActiveBriefing() override;
     void didReceiveBriefing(const Descriptor &customProperties, Briefing *briefing) override;
     void didFailReceivingBriefing(const Descriptor &customProperties, const OVError &error, Briefing *briefing) override;
 
@@ -51,4 +54,6 @@ private:
     void reply(Descriptor customProperties, MessageType messageType, const std::optional<QString> &error);
     void didAcceptOwnBriefing();
     void didRefuseOwnBriefing(const QString &error);
+    // The active briefing could not be packed or read for sending: the crew is told why.
+    void didFailSendingBriefing(const QString &reason);
 };

@@ -2,6 +2,7 @@
 
 #include "core/OVPathUtilities.h"
 #include "model/Briefing.h"
+#include "model/BriefingDefinition.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVDispatch.h"
@@ -61,21 +62,39 @@ int OVBriefingReceiptLeftovers::remove(const QSet<QString> &known, const QDateTi
     return removed;
 }
 
+namespace {
+
+void OVBriefingReceiptLeftovers_addPackage(QSet<QString> &known, const QString &hash, const QString &url)
+{
+    if (!hash.isEmpty())
+        known.insert(hash.toLower() + QStringLiteral(".zip"));
+    const QString path = url.startsWith(QLatin1String("file:")) ? QUrl(url).toLocalFile() : url;
+    if (!path.isEmpty())
+        known.insert(QFileInfo(path).fileName().toLower());
+}
+
+} // namespace
+
+QSet<QString> OVBriefingReceiptLeftovers::knownPackages(OVManagedObjectContext *context)
+{
+    QSet<QString> known;
+    if (!context)
+        return known;
+    for (Briefing *briefing : CoreDataHelper::allBriefingsInManagedObjectContext(context))
+        OVBriefingReceiptLeftovers_addPackage(known, briefing->packageHash(), briefing->localURL_());
+    // Definitions are downloaded into the same folder and kept there.
+    for (BriefingDefinition *definition : CoreDataHelper::allBriefingDefinitionsInManagedObjectContext(context))
+        OVBriefingReceiptLeftovers_addPackage(known, definition->packageHash(), definition->localURL_());
+    return known;
+}
+
 void OVBriefingReceiptLeftovers::sweep()
 {
     OV_ASSERT_MAIN_THREAD();
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!context)
         return;
-    QSet<QString> known;
-    for (Briefing *briefing : CoreDataHelper::allBriefingsInManagedObjectContext(context)) {
-        if (!briefing->packageHash().isEmpty())
-            known.insert(briefing->packageHash().toLower() + QStringLiteral(".zip"));
-        const QString url = briefing->localURL_();
-        const QString path = url.startsWith(QLatin1String("file:")) ? QUrl(url).toLocalFile() : url;
-        if (!path.isEmpty())
-            known.insert(QFileInfo(path).fileName().toLower());
-    }
+    const QSet<QString> known = knownPackages(context);
     const QDateTime before = OVBriefingReceiptLeftovers_loaded;
     OVDispatch::asyncGlobal([known, before] {
         const int removed = remove(known, before);

@@ -24,6 +24,7 @@
 #include "transfer/devices/UDPBroadcastConnection.h"
 
 #include <QNetworkInterface>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -385,15 +386,48 @@ void OVDeviceConnectionManager::refuseAsker(OVTCPConnection *connection, const c
     }
 }
 
-bool OVDeviceConnectionManager::askedTooRecently(const QString &address)
+bool OVDeviceConnectionManager::askedTooRecently(const QString &address, const QString &deviceName)
 {
-    const auto last = m_shownAskers.constFind(address);
-    if (last == m_shownAskers.cend())
+    const QDateTime now = OVClock::now();
+    const auto recent = [&now](QHash<QString, QDateTime> &shown, const QString &key) {
+        const auto last = shown.constFind(key);
+        if (last == shown.cend())
+            return false;
+        if (last.value().secsTo(now) < OVDeviceConnectionRealertSeconds)
+            return true;
+        shown.erase(last);
         return false;
-    if (last.value().secsTo(OVClock::now()) < OVDeviceConnectionRealertSeconds)
-        return true;
-    m_shownAskers.erase(last);
-    return false;
+    };
+    // Both are looked at: a device that changes its address is still the device that asked.
+    const bool byAddress = recent(m_shownAskers, address);
+    const bool byName = !deviceName.isEmpty() && recent(m_shownAskerNames, deviceName);
+    return byAddress || byName;
+}
+
+void OVDeviceConnectionManager::showNextWaitingAsker()
+{
+    while (!m_waitingAskers.isEmpty() && !sessionConnection()) {
+        const WaitingAsker next = m_waitingAskers.takeFirst();
+        OVTCPConnection *connection = next.connection.data();
+        if (!connection || connection->isCancelled() || !m_tcpServer || !m_tcpServer->connectionsByID().contains(connection->id()))
+            continue;
+        if (takePendingConnection(connection, next.request)) {
+            // It waited for the one before it; its user's answer gets the whole time.
+            connection->restartAcceptanceDeadline();
+            m_handler->didReceiveMessageData(next.request, std::nullopt);
+            return;
+        }
+    }
+}
+
+void OVDeviceConnectionManager::refuseWaitingAskers()
+{
+    const QList<WaitingAsker> waiting = std::exchange(m_waitingAskers, {});
+    for (const WaitingAsker &asker : waiting) {
+        OVTCPConnection *connection = asker.connection.data();
+        if (connection && !connection->isCancelled() && m_tcpServer && m_tcpServer->connectionsByID().contains(connection->id()))
+            refuseDuringSession(connection);
+    }
 }
 
 bool OVDeviceConnectionManager::takePendingConnection(OVTCPConnection *connection, const QByteArray &message)
@@ -413,15 +447,26 @@ bool OVDeviceConnectionManager::takePendingConnection(OVTCPConnection *connectio
         connection->setProperty("ovStrayLogged", true);
         return false;
     }
+    const QString address = connection->peerAddress().toString();
+    const QString deviceName = OVProtocolMessage(*json).customPropertyText("DeviceName").left(256);
     if (sessionConnection()) {
-        // One request at a time is shown; the others are told the device is busy, at once, so
-        // that a device whose request is left pending holds nobody else off beyond their asking
-        // again.
-        refuseDuringSession(connection);
+        // One request at a time is shown. While it waits for the user's answer a later asker is
+        // kept waiting behind it, not turned away: a request left pending holds nobody else out.
+        // With a session on, or too many waiting already, the asker is told the device is busy.
+        const bool shownRequestPending = !m_tcpClient && !m_handler->connectionAccepted();
+        const bool known = std::any_of(m_waitingAskers.cbegin(), m_waitingAskers.cend(),
+                                       [connection](const WaitingAsker &w) { return w.connection == connection; });
+        if (shownRequestPending && !known && m_waitingAskers.size() < maximumWaitingAskers
+            && !askedTooRecently(address, deviceName)) {
+            OVLog::info(QStringLiteral("Connection %1 waits: another request is shown").arg(connection->id()));
+            m_waitingAskers.append({QPointer<OVTCPConnection>(connection), message});
+            return false;
+        }
+        if (!known)
+            refuseDuringSession(connection);
         return false;
     }
-    const QString address = connection->peerAddress().toString();
-    if (askedTooRecently(address)) {
+    if (askedTooRecently(address, deviceName)) {
         // A device that asks again and again is shown once a minute; meanwhile it is refused at
         // once, as not answered, and holds no slot.
         OVLog::info(QStringLiteral("Connection %1 refused: its device was asked about less than a minute ago").arg(connection->id()));
@@ -433,6 +478,9 @@ bool OVDeviceConnectionManager::takePendingConnection(OVTCPConnection *connectio
     }
     // The first socket that asks holds the session while its user decides, until its deadline.
     m_shownAskers.insert(address, OVClock::now());
+    if (!deviceName.isEmpty())
+        m_shownAskerNames.insert(deviceName, OVClock::now());
+    m_sessionAskerName = deviceName;
     m_sessionConnection = connection;
     updateSessionState();
     return true;
@@ -445,6 +493,9 @@ void OVDeviceConnectionManager::setConnectedDeviceName(const QString &name)
         connection->setSessionAccepted(true);
         // Let in: its next request is shown again whenever it comes.
         m_shownAskers.remove(connection->peerAddress().toString());
+        if (!m_sessionAskerName.isEmpty())
+            m_shownAskerNames.remove(m_sessionAskerName);
+        refuseWaitingAskers();
     }
 }
 
@@ -521,6 +572,7 @@ void OVDeviceConnectionManager::connectionDidEnd(OVTCPConnection *connection, co
             m_tcpServer->removeConnection(connection->id());
         m_handler->resetSession();
         updateSessionState();
+        showNextWaitingAsker();
         return;
     }
     if (connection == m_sessionConnection.data()) {
@@ -665,6 +717,21 @@ void OVDeviceConnectionManager::disconnect()
         return;
     }
     OVDeviceTransferPresenter::stopActivityIndicator();
+    OVTCPConnection *shown = sessionConnection();
+    if (shown && !m_tcpClient && !shown->isSessionAccepted()) {
+        // A shown request was turned away: only its socket goes. Others that wait behind it, or
+        // that connected meanwhile and have not asked yet, stay; the next waiting asker is shown
+        // once the handler has let go of this one.
+        OVLog::info(QStringLiteral("Requesting connection %1 closed; the next waiting request is shown").arg(shown->id()));
+        m_sessionConnection = nullptr;
+        shown->setDelegate(nullptr);
+        shown->cancel(QStringLiteral("refused"));
+        if (m_tcpServer)
+            m_tcpServer->removeConnection(shown->id());
+        updateSessionState();
+        m_queue->async([this] { showNextWaitingAsker(); });
+        return;
+    }
     if (hasTCPSession())
         stopCommunicationOnQueue();
     QPointer<OVDeviceConnectionManager> guard(this);
@@ -688,6 +755,7 @@ void OVDeviceConnectionManager::stopCommunicationOnQueue()
     if (m_broadcastConnection)
         m_broadcastConnection->closeSocket(false);
     m_sessionConnection = nullptr;
+    m_waitingAskers.clear();
     if (m_tcpServer)
         m_tcpServer->closeAllConnections();
     m_connectedDeviceName.setValue(QString());

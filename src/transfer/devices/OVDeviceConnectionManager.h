@@ -143,9 +143,13 @@ private:
     void refuseDuringSession(OVTCPConnection *connection);
     // Sends the asker a refusal (status 4) the device made itself, with its reason.
     void refuseAsker(OVTCPConnection *connection, const char *reason);
-    // Whether the device at the address was shown a request less than a minute ago that was not
-    // taken.
-    bool askedTooRecently(const QString &address);
+    // Whether the device at the address, or a device of that name at any address, was shown a
+    // request less than a minute ago that was not taken.
+    bool askedTooRecently(const QString &address, const QString &deviceName);
+    // The request shown ended unanswered or refused: the first asker kept waiting is shown now.
+    void showNextWaitingAsker();
+    // A session began or communication stops: the askers kept waiting are told the device is busy.
+    void refuseWaitingAskers();
     void noteAnswerToOwnRequest(const QByteArray &message);
     void reportOwnRequestEnd(OVTCPConnection *connection, bool endedByThePeer);
     // A server connection that holds no session yet: its connection request makes it the
@@ -190,8 +194,19 @@ private:
     OVClockTimer *m_pingListenerTimer = nullptr;
     QByteArray m_discoveryDatagram;
     QList<QHostAddress> m_ownAddresses;
-    // The askers shown to the user and not let in (by address), with when they were shown.
+    // The askers shown to the user and not let in, by address and by the device name they gave,
+    // with when they were shown.
     QHash<QString, QDateTime> m_shownAskers;
+    QHash<QString, QDateTime> m_shownAskerNames;
+    QString m_sessionAskerName;
+    // Requests that came while another one waits for the user's answer, in their order.
+    struct WaitingAsker
+    {
+        QPointer<OVTCPConnection> connection;
+        QByteArray request;
+    };
+    QList<WaitingAsker> m_waitingAskers;
+    static constexpr qsizetype maximumWaitingAskers = 8;
     enum class OwnRequestAnswer { None, Refused, Busy, NotShown };
     OwnRequestAnswer m_ownRequestAnswer = OwnRequestAnswer::None;
 };

@@ -101,6 +101,13 @@ void OVTCPConnection::start()
     }
 }
 
+void OVTCPConnection::restartAcceptanceDeadline()
+{
+    if (m_cancelled || m_framer.isSessionAccepted() || m_framer.limits().messageDeadlineMs <= 0)
+        return;
+    m_acceptanceDeadline->start(m_framer.limits().messageDeadlineMs);
+}
+
 void OVTCPConnection::startConnecting(const QHostAddress &host, quint16 port, const QHostAddress &localAddress)
 {
     OVNetworkSignals::connect(m_socket, "connected()", this, [this] {

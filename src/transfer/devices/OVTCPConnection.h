@@ -64,6 +64,9 @@ public:
     // The overall deadline ends with it.
     void setSessionAccepted(bool accepted);
     bool isSessionAccepted() const { return m_framer.isSessionAccepted(); }
+    // Counts the overall deadline from now: a request kept waiting behind another one gets the
+    // whole time once it is shown.
+    void restartAcceptanceDeadline();
     const OVTCPFramer &framer() const { return m_framer; }
 
     QHostAddress peerAddress() const;

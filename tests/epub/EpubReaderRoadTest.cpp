@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QScopeGuard>
+#include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -239,27 +240,31 @@ protected:
     QTemporaryDir work;
 };
 
-// A narrated book of four chapters, each opening with a heading the narration does not read,
-// each overlay of another shape: flat; a nested "seq" last; a nested "seq" in the middle with
-// a loose "text" after it; a "seq" holding only a "seq". Every clip is a second of the fixture's
-// Ogg file. The ids in reading order, by chapter.
+// A narrated book of five chapters, each opening with a heading the narration does not read,
+// each overlay of another shape: flat; a nested "seq" last; a paragraph narrated in two clips
+// (the same target twice) and two more after it; a nested "seq" in the middle with a loose
+// "text" after it; a "seq" holding only a "seq". Every clip is a second of the fixture's Ogg
+// file (the repeated target's two, one after the other). The ids in reading order, by chapter.
 const QList<QStringList> &narratedBookClips()
 {
-    static const QList<QStringList> clips{{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c4"}, {"d1", "d2", "d3"}};
+    static const QList<QStringList> clips{{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c3", "c4"}, {"d1", "d2", "d4"}, {"e1", "e2", "e3"}};
     return clips;
 }
+constexpr int narratedBookChapters = 5;
 
 QString writeNarratedBook(const QString &path)
 {
     const auto par = [](const QByteArray &chapter, const QByteArray &id, int second) {
-        return "<par id=\"p" + id + "\"><text src=\"" + chapter + ".xhtml#" + id + "\"/><audio src=\"audio/clips.ogg\" clipBegin=\""
-               + QByteArray::number(second) + "s\" clipEnd=\"" + QByteArray::number(second + 1) + "s\"/></par>";
+        return "<par id=\"p" + id + QByteArray::number(second) + "\"><text src=\"" + chapter + ".xhtml#" + id
+               + "\"/><audio src=\"audio/clips.ogg\" clipBegin=\"" + QByteArray::number(second) + "s\" clipEnd=\""
+               + QByteArray::number(second + 1) + "s\"/></par>";
     };
     const QByteArray overlays[] = {
         par("n1", "a1", 0) + par("n1", "a2", 1) + par("n1", "a3", 2),
         par("n2", "b1", 0) + "<seq>" + par("n2", "b2", 1) + par("n2", "b3", 2) + "</seq>",
-        par("n3", "c1", 0) + "<seq>" + par("n3", "c2", 1) + "</seq><text src=\"n3.xhtml#c3\"/>" + par("n3", "c4", 3),
-        "<seq><seq>" + par("n4", "d1", 0) + par("n4", "d2", 1) + "</seq></seq>" + par("n4", "d3", 2),
+        par("n3", "c1", 0) + par("n3", "c2", 1) + par("n3", "c2", 2) + par("n3", "c3", 3) + par("n3", "c4", 0),
+        par("n4", "d1", 0) + "<seq>" + par("n4", "d2", 1) + "</seq><text src=\"n4.xhtml#d3\"/>" + par("n4", "d4", 3),
+        "<seq><seq>" + par("n5", "e1", 0) + par("n5", "e2", 1) + "</seq></seq>" + par("n5", "e3", 2),
     };
     QFile ogg(TestPaths::sourceRoot() + QStringLiteral("/tests/epub/audiobook/OEBPS/audio/ch1.ogg"));
     EXPECT_TRUE(ogg.open(QIODevice::ReadOnly));
@@ -272,7 +277,7 @@ QString writeNarratedBook(const QString &path)
     QByteArray manifest = "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
     QByteArray spine;
     QByteArray contents;
-    for (int chapter = 1; chapter <= 4; ++chapter) {
+    for (int chapter = 1; chapter <= narratedBookChapters; ++chapter) {
         const QByteArray n = "n" + QByteArray::number(chapter);
         contents += "<li><a href=\"" + n + ".xhtml\">Chapter " + QByteArray::number(chapter) + "</a></li>";
         manifest += "<item id=\"" + n + "\" href=\"" + n + ".xhtml\" media-type=\"application/xhtml+xml\" media-overlay=\"" + n
@@ -618,7 +623,9 @@ TEST_F(EpubReaderRoad, ALinkToAnotherChaptersParagraphLandsOnIt)
 // Play from the player menu, reached by clicks, on a book whose chapters open with a heading the
 // narration does not read: every clip of every chapter is marked in the page, in order, whatever
 // shape its overlay has, each chapter's before the next's, and after the book's last clip
-// nothing stays marked. On a null output of a sound server of the test's own.
+// nothing stays marked. The last chapter's page comes later than its first clip would end (the
+// main thread held as a slow layout holds it): that clip is marked all the same, while it is
+// heard. On a null output of a sound server of the test's own.
 TEST_F(EpubReaderRoad, PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder)
 {
     if (qEnvironmentVariable("ORVANTA_SOUND_INNER").isEmpty()) {
@@ -642,6 +649,12 @@ TEST_F(EpubReaderRoad, PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder)
     QStringList expected;
     for (const QStringList &chapter : narratedBookClips())
         expected += chapter;
+    bool held = false;
+    QObject::connect(reader->center(), &BookReaderCenter::currentPageChanged, reader, [&held](int number) {
+        if (number != narratedBookChapters || std::exchange(held, true))
+            return;
+        QThread::msleep(1500);
+    });
     BookReaderPlayerMenu *menu = openPlayerMenuByClicks(reader);
     ASSERT_TRUE(menu);
     EpubWindowInput::click(menu->playPauseButton());
@@ -658,7 +671,8 @@ TEST_F(EpubReaderRoad, PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder)
     EXPECT_EQ(seen.join(u' ').toStdString(), expected.join(u' ').toStdString());
     EXPECT_TRUE(waitFor([&] { return !reader->audioPlayer()->playing; }, 10000));
     EXPECT_TRUE(waitFor([&] { return marked().isEmpty(); }, 20000)) << "still marked after the last clip: " << marked().toStdString();
-    EXPECT_EQ(reader->center()->currentPageNumber(), 4);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(reader->center()->currentPageNumber(), narratedBookChapters);
     EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
 }
 

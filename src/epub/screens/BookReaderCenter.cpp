@@ -681,6 +681,10 @@ void BookReaderCenter::applyAudioMark()
     m_pendingAudioMark.reset();
     page->readerWebView()->runScript(QStringLiteral("audioMarkID(%1, %2)")
                                          .arg(BookReaderWebView::scriptString(book->playbackActiveClass()), BookReaderWebView::scriptString(id)));
+    // A clip held for its page is heard from now on, as it shows marked.
+    BookReader *reader = bookReader();
+    if (auto *player = reader ? dynamic_cast<BookReaderAudioPlayer *>(reader->readerAudioPlayer()) : nullptr)
+        player->audioMarkShown();
 }
 
 void BookReaderCenter::arrowPageItem(Qt::Key key)

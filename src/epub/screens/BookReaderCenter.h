@@ -109,6 +109,7 @@ public:
     // it once its page has loaded (at once when it has). An href outside the spine changes
     // nothing.
     void changePage(const QString &href, const QString &audioMarkID) override;
+    bool isAudioMarkShown() const override { return !m_pendingAudioMark; }
     // The resource of the first contents entry of the current chapter; none without one.
     BRResourceRef currentTocResource() const override;
     // A screen page forward or back along the chapter's width, else the next or previous chapter.

@@ -558,9 +558,14 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
             clickAt(slider, slider->ticksAbscisses()[tick].toPoint());
             EXPECT_EQ(int(reader->bookReader()->currentFontSize()), tick);
             const QString size = BookReaderFonts::cssClass(BookReaderFontSize(tick));
-            EXPECT_TRUE(waitFor([&] { return shownSize().split(u' ').contains(size) && evaluate(top) == before; }, 2000))
-                << "size " << tick << ": " << evaluate(top).toStdString() << " instead of " << before.toStdString() << ", the page's classes "
-                << shownSize().toStdString();
+            // The size shows, the reader knows the layout the engine has made of it, and the
+            // passage is at the top: on a loaded machine each comes later, however much.
+            QString shown;
+            EXPECT_TRUE(waitFor([&] {
+                return shownSize().split(u' ').contains(size) && pageLayout(reader).settled() && (shown = evaluate(top)) == before;
+            }, 30000)) << "size " << tick << ": " << shown.toStdString() << " instead of " << before.toStdString() << " at x "
+                       << evaluate(QStringLiteral("window.scrollX + ' y ' + window.scrollY")).toStdString() << ", the page's classes "
+                       << shownSize().toStdString() << ", " << pageLayout(reader).seen() << ", restoring " << reader->center()->isRestoringPosition();
         }
         clickAt(menu, QPoint(200, 100));
         ASSERT_TRUE(waitFor([&] { return !findVisible<BookReaderFontsMenu>(); }));

@@ -545,19 +545,26 @@ void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
     const qreal length = contentAxisLength(page->readerWebView());
     const BookReaderConfig *readConfig = readerConfig();
     const bool paged = readConfig && readConfig->scrollDirection == BookReaderScrollDirection::horizontal;
+    const QSizeF pageSize(page->width(), page->height());
+    // A place going back to its pixels because the page had its stored size: the window may
+    // still be taking its size as the book opens, and at another one the place is decided anew.
+    if (m_pendingRestore->placeDecided && m_pendingRestore->bySameSize && m_pendingRestore->decidedAt != pageSize)
+        m_pendingRestore->placeDecided = false;
     if (!m_pendingRestore->placeDecided) {
-        // A stored place with its passage goes back to the passage, at whatever size the page
-        // has by then (the window may still be taking its size as the book opens). Without
-        // one, a place taken at this size goes back to its offset; at another size to the same
-        // share of the chapter; paged sideways, an offset alone goes to the whole screen page
-        // nearest to it.
+        // A stored place taken at this page size goes back to its offset. At another size (or a
+        // size not stored) the same passage is looked for, else the same share of the chapter;
+        // paged sideways, an offset alone goes to the whole screen page nearest to it.
         m_pendingRestore->placeDecided = true;
+        m_pendingRestore->decidedAt = pageSize;
+        m_pendingRestore->bySameSize = false;
         const std::optional<QSizeF> stored = m_pendingRestore->storedSize;
         const bool sameSize = stored && std::abs(stored->width() - page->width()) < 1 && std::abs(stored->height() - page->height()) < 1;
-        if (m_pendingRestore->storedPassage && !m_pendingRestore->rate) {
-            m_pendingRestore->byPassage = true;
-        } else if (!sameSize && !m_pendingRestore->rate) {
-            if (stored && m_pendingRestore->storedRate)
+        if (!m_pendingRestore->rate) {
+            if (sameSize)
+                m_pendingRestore->bySameSize = true;
+            else if (m_pendingRestore->storedPassage)
+                m_pendingRestore->byPassage = true;
+            else if (stored && m_pendingRestore->storedRate)
                 m_pendingRestore->rate = m_pendingRestore->storedRate;
             else if (paged && page->width() > 0)
                 m_pendingRestore->offset = std::round(m_pendingRestore->offset / page->width()) * page->width();

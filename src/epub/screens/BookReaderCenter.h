@@ -303,6 +303,8 @@ private:
         std::optional<qreal> storedRate;
         std::optional<qint64> storedPassage;
         bool placeDecided = false;
+        bool bySameSize = false;
+        QSizeF decidedAt;
         bool byPassage = false;
         // The chapter's length the passage's offset was last found at, and whether the page
         // is being asked: the offset is found again whenever the chapter's layout changes.

@@ -293,6 +293,54 @@
       window.scrollTo(window.scrollX, Math.max(0, window.scrollY + rect.top - passage.top));
     }
   }
+  // A passage as the number of characters of the chapter's text before it: the same at every
+  // size and layout, and through the reader's own marks (highlights, sentence spans), which
+  // wrap the text without changing it.
+  function textNodes() {
+    var walker = document.createTreeWalker(document.body || html(), NodeFilter.SHOW_TEXT);
+    var nodes = [];
+    while (walker.nextNode()) { nodes.push(walker.currentNode); }
+    return nodes;
+  }
+  window.getPassageAtTop = function () {
+    if (window.scrollY <= 0 && window.scrollX === 0) { return '0'; }
+    var passage = passageAtTop();
+    if (!passage) { return ''; }
+    var before = 0;
+    var nodes = textNodes();
+    for (var i = 0; i < nodes.length; i++) {
+      if (nodes[i] === passage.range.startContainer) { return String(before + passage.range.startOffset); }
+      before += nodes[i].length;
+    }
+    return '';
+  };
+  // Where the passage shows at the top: read downwards its line at the top edge, paged sideways
+  // the start of the screen page that holds it; '' when the chapter's text does not reach it,
+  // 'wait' while the page's fonts are still coming in (the layout is not final).
+  window.getPassageOffset = function (count, horizontal) {
+    if (document.fonts && document.fonts.status !== 'loaded') { return 'wait'; }
+    var nodes = textNodes();
+    var left = Number(count);
+    for (var i = 0; i < nodes.length; i++) {
+      if (left < nodes[i].length) {
+        var letter = document.createRange();
+        letter.setStart(nodes[i], left);
+        letter.setEnd(nodes[i], Math.min(nodes[i].length, left + 1));
+        var rect = letter.getBoundingClientRect();
+        if (rect.width === 0 && rect.height === 0) { left = 0; continue; }
+        var flow = sidewaysFlow();
+        if (flow < 0) { return String(window.scrollX + rect.right - window.innerWidth); }
+        if (flow > 0) { return String(window.scrollX + rect.left); }
+        if (horizontal) {
+          var width = window.innerWidth || 1;
+          return String(Math.floor((rect.left + rect.width / 2 + window.scrollX) / width) * width);
+        }
+        return String(Math.max(0, rect.top + window.scrollY));
+      }
+      left -= nodes[i].length;
+    }
+    return '';
+  };
   // Kept while the page stays where the last change put it, so that sizes tried one after
   // another all keep the same passage rather than drift.
   var sizePassage = null;

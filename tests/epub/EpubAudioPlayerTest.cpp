@@ -203,6 +203,41 @@ TEST_F(EpubAudioPlayer, PlayAfterPauseAsksThePageAndTheRateAppliesAtOnce)
     EXPECT_FALSE(player->playing);
 }
 
+// Paused once the clip has passed its end and before the player has looked (the main thread was
+// busy): neither the timer's next look nor the backend's finished report starts the next clip;
+// Play goes on with it.
+TEST_F(EpubAudioPlayer, PauseAfterAClipsEndHoldsUntilPlay)
+{
+    open();
+    player->playMediaOverlay(QStringLiteral("ch1.xhtml"), QStringLiteral("c1s1"));
+    EpubFakeAudioBackend *file = backend();
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->isPlaying());
+    // The first clip ends at 1.5 s; the clock passes it with no event handled.
+    clock.advance(1600);
+    ASSERT_GT(file->currentTime(), *player->currentEndTime);
+    player->pause();
+    const int plays = file->plays;
+    const QStringList marks = center->marks;
+    TestWait::processEventsFor(60);
+    ASSERT_TRUE(file->finishedHandler);
+    file->finishedHandler(true);
+    clock.advance(500);
+    TestWait::processEventsFor(60);
+    EXPECT_FALSE(player->playing);
+    EXPECT_FALSE(file->isPlaying());
+    EXPECT_EQ(file->plays, plays) << "the backend was told to play while paused";
+    EXPECT_EQ(center->marks, marks);
+    EXPECT_FALSE(player->isFragmentTimerActive());
+
+    player->play();
+    ASSERT_TRUE(TestWait::until([&] { return player->playing; }));
+    ASSERT_FALSE(center->marks.isEmpty());
+    EXPECT_EQ(center->marks.last(), QStringLiteral("ch1.xhtml#c1s2")) << center->marks.join(u' ').toStdString();
+    EXPECT_TRUE(file->isPlaying());
+    EXPECT_TRUE(player->isFragmentTimerActive());
+}
+
 TEST_F(EpubAudioPlayer, ChapterStepsPlayOnWhilePlayingAndPauseOrStayStoppedOtherwise)
 {
     open();
@@ -378,7 +413,7 @@ BRSmilElementRef epubAudioPar(const QString &textSource)
 {
     auto par = std::make_shared<BRSmilElement>(QStringLiteral("par"), std::nullopt);
     par->children << std::make_shared<BRSmilElement>(QStringLiteral("text"), QMap<QString, QString>{{QStringLiteral("src"), textSource}})
-                  << std::make_shared<BRSmilElement>(QStringLiteral("audio"), QMap<QString, QString>{{QStringLiteral("src"), QStringLiteral("ch1.ogg")}});
+                  << std::make_shared<BRSmilElement>(QStringLiteral("audio"), QMap<QString, QString>{{QStringLiteral("src"), QStringLiteral("audio/ch1.ogg")}});
     return par;
 }
 
@@ -413,7 +448,11 @@ TEST_F(EpubAudioPlayer, EveryStepMovesOnThroughIdsThatHoldEachOtherAndRepeatedTa
         QStringList walked;
     } cases[] = {
         {{"ch1.xhtml#c1s10", "ch1.xhtml#c1s1", "ch1.xhtml#c1s2"}, {"ch1.xhtml#c1s10", "ch1.xhtml#c1s1", "ch1.xhtml#c1s2"}},
-        {{"ch1.xhtml#c1s1", "ch1.xhtml#c1s1", "ch1.xhtml#c1s2"}, {"ch1.xhtml#c1s1", "ch1.xhtml#c1s1"}},
+        {{"ch1.xhtml#c1s1", "ch1.xhtml#c1s1", "ch1.xhtml#c1s2"}, {"ch1.xhtml#c1s1", "ch1.xhtml#c1s1", "ch1.xhtml#c1s2"}},
+        // A paragraph narrated in two clips, then two more paragraphs.
+        {{"ch1.xhtml#s1_1", "ch1.xhtml#s1_2", "ch1.xhtml#s1_2", "ch1.xhtml#s1_3", "ch1.xhtml#s1_4"},
+         {"ch1.xhtml#s1_1", "ch1.xhtml#s1_2", "ch1.xhtml#s1_2", "ch1.xhtml#s1_3", "ch1.xhtml#s1_4"}},
+        {{"ch1.xhtml#c1s1", "ch1.xhtml#c1s1", "ch1.xhtml#c1s1"}, {"ch1.xhtml#c1s1", "ch1.xhtml#c1s1", "ch1.xhtml#c1s1"}},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.targets.join(u' ').toStdString());
@@ -422,6 +461,15 @@ TEST_F(EpubAudioPlayer, EveryStepMovesOnThroughIdsThatHoldEachOtherAndRepeatedTa
             overlay->data << epubAudioPar(target);
         EXPECT_EQ(epubAudioWalk(*player), entry.walked);
     }
+    // A tapped sentence narrated in two clips starts at its first, and goes on to its second.
+    overlay->data = {epubAudioPar(QStringLiteral("ch1.xhtml#c1s1")), epubAudioPar(QStringLiteral("ch1.xhtml#c1s2")),
+                     epubAudioPar(QStringLiteral("ch1.xhtml#c1s2")), epubAudioPar(QStringLiteral("ch1.xhtml#c1s3"))};
+    player->playMediaOverlay(QStringLiteral("ch1.xhtml"), QStringLiteral("c1s2"));
+    ASSERT_FALSE(center->marks.isEmpty());
+    EXPECT_EQ(center->marks.last(), QStringLiteral("ch1.xhtml#c1s2"));
+    EXPECT_EQ(player->nextFragment(), overlay->data.at(2));
+    EXPECT_EQ(player->nextFragment(), overlay->data.at(3));
+    player->stop(true);
     // A tapped id plays its own clip, not one whose id starts with it.
     EXPECT_EQ(overlay->parContainingFragment(QStringLiteral("#c1s1")), overlay->data.at(0));
     overlay->data = {epubAudioPar(QStringLiteral("ch1.xhtml#c1s10")), epubAudioPar(QStringLiteral("ch1.xhtml#c1s1"))};

@@ -11,6 +11,7 @@
 #include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderFont.h"
+#include "epub/reader/BookReaderUserDefaults.h"
 #include "epub/screens/BookReaderFontsMenu.h"
 #include "epub/screens/BookReaderPlayerMenu.h"
 #include "epub/screens/BookReaderCenter.h"
@@ -39,6 +40,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QScopeGuard>
+#include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -239,27 +241,31 @@ protected:
     QTemporaryDir work;
 };
 
-// A narrated book of four chapters, each opening with a heading the narration does not read,
-// each overlay of another shape: flat; a nested "seq" last; a nested "seq" in the middle with
-// a loose "text" after it; a "seq" holding only a "seq". Every clip is a second of the fixture's
-// Ogg file. The ids in reading order, by chapter.
+// A narrated book of five chapters, each opening with a heading the narration does not read,
+// each overlay of another shape: flat; a nested "seq" last; a paragraph narrated in two clips
+// (the same target twice) and two more after it; a nested "seq" in the middle with a loose
+// "text" after it; a "seq" holding only a "seq". Every clip is a second of the fixture's Ogg
+// file (the repeated target's two, one after the other). The ids in reading order, by chapter.
 const QList<QStringList> &narratedBookClips()
 {
-    static const QList<QStringList> clips{{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c4"}, {"d1", "d2", "d3"}};
+    static const QList<QStringList> clips{{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c3", "c4"}, {"d1", "d2", "d4"}, {"e1", "e2", "e3"}};
     return clips;
 }
+constexpr int narratedBookChapters = 5;
 
 QString writeNarratedBook(const QString &path)
 {
     const auto par = [](const QByteArray &chapter, const QByteArray &id, int second) {
-        return "<par id=\"p" + id + "\"><text src=\"" + chapter + ".xhtml#" + id + "\"/><audio src=\"audio/clips.ogg\" clipBegin=\""
-               + QByteArray::number(second) + "s\" clipEnd=\"" + QByteArray::number(second + 1) + "s\"/></par>";
+        return "<par id=\"p" + id + QByteArray::number(second) + "\"><text src=\"" + chapter + ".xhtml#" + id
+               + "\"/><audio src=\"audio/clips.ogg\" clipBegin=\"" + QByteArray::number(second) + "s\" clipEnd=\""
+               + QByteArray::number(second + 1) + "s\"/></par>";
     };
     const QByteArray overlays[] = {
         par("n1", "a1", 0) + par("n1", "a2", 1) + par("n1", "a3", 2),
         par("n2", "b1", 0) + "<seq>" + par("n2", "b2", 1) + par("n2", "b3", 2) + "</seq>",
-        par("n3", "c1", 0) + "<seq>" + par("n3", "c2", 1) + "</seq><text src=\"n3.xhtml#c3\"/>" + par("n3", "c4", 3),
-        "<seq><seq>" + par("n4", "d1", 0) + par("n4", "d2", 1) + "</seq></seq>" + par("n4", "d3", 2),
+        par("n3", "c1", 0) + par("n3", "c2", 1) + par("n3", "c2", 2) + par("n3", "c3", 3) + par("n3", "c4", 0),
+        par("n4", "d1", 0) + "<seq>" + par("n4", "d2", 1) + "</seq><text src=\"n4.xhtml#d3\"/>" + par("n4", "d4", 3),
+        "<seq><seq>" + par("n5", "e1", 0) + par("n5", "e2", 1) + "</seq></seq>" + par("n5", "e3", 2),
     };
     QFile ogg(TestPaths::sourceRoot() + QStringLiteral("/tests/epub/audiobook/OEBPS/audio/ch1.ogg"));
     EXPECT_TRUE(ogg.open(QIODevice::ReadOnly));
@@ -272,7 +278,7 @@ QString writeNarratedBook(const QString &path)
     QByteArray manifest = "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
     QByteArray spine;
     QByteArray contents;
-    for (int chapter = 1; chapter <= 4; ++chapter) {
+    for (int chapter = 1; chapter <= narratedBookChapters; ++chapter) {
         const QByteArray n = "n" + QByteArray::number(chapter);
         contents += "<li><a href=\"" + n + ".xhtml\">Chapter " + QByteArray::number(chapter) + "</a></li>";
         manifest += "<item id=\"" + n + "\" href=\"" + n + ".xhtml\" media-type=\"application/xhtml+xml\" media-overlay=\"" + n
@@ -552,9 +558,14 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
             clickAt(slider, slider->ticksAbscisses()[tick].toPoint());
             EXPECT_EQ(int(reader->bookReader()->currentFontSize()), tick);
             const QString size = BookReaderFonts::cssClass(BookReaderFontSize(tick));
-            EXPECT_TRUE(waitFor([&] { return shownSize().split(u' ').contains(size) && evaluate(top) == before; }, 2000))
-                << "size " << tick << ": " << evaluate(top).toStdString() << " instead of " << before.toStdString() << ", the page's classes "
-                << shownSize().toStdString();
+            // The size shows, the reader knows the layout the engine has made of it, and the
+            // passage is at the top: on a loaded machine each comes later, however much.
+            QString shown;
+            EXPECT_TRUE(waitFor([&] {
+                return shownSize().split(u' ').contains(size) && pageLayout(reader).settled() && (shown = evaluate(top)) == before;
+            }, 30000)) << "size " << tick << ": " << shown.toStdString() << " instead of " << before.toStdString() << " at x "
+                       << evaluate(QStringLiteral("window.scrollX + ' y ' + window.scrollY")).toStdString() << ", the page's classes "
+                       << shownSize().toStdString() << ", " << pageLayout(reader).seen() << ", restoring " << reader->center()->isRestoringPosition();
         }
         clickAt(menu, QPoint(200, 100));
         ASSERT_TRUE(waitFor([&] { return !findVisible<BookReaderFontsMenu>(); }));
@@ -618,7 +629,9 @@ TEST_F(EpubReaderRoad, ALinkToAnotherChaptersParagraphLandsOnIt)
 // Play from the player menu, reached by clicks, on a book whose chapters open with a heading the
 // narration does not read: every clip of every chapter is marked in the page, in order, whatever
 // shape its overlay has, each chapter's before the next's, and after the book's last clip
-// nothing stays marked. On a null output of a sound server of the test's own.
+// nothing stays marked. The last chapter's page comes later than its first clip would end (the
+// main thread held as a slow layout holds it): that clip is marked all the same, while it is
+// heard. On a null output of a sound server of the test's own.
 TEST_F(EpubReaderRoad, PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder)
 {
     if (qEnvironmentVariable("ORVANTA_SOUND_INNER").isEmpty()) {
@@ -642,6 +655,12 @@ TEST_F(EpubReaderRoad, PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder)
     QStringList expected;
     for (const QStringList &chapter : narratedBookClips())
         expected += chapter;
+    bool held = false;
+    QObject::connect(reader->center(), &BookReaderCenter::currentPageChanged, reader, [&held](int number) {
+        if (number != narratedBookChapters || std::exchange(held, true))
+            return;
+        QThread::msleep(1500);
+    });
     BookReaderPlayerMenu *menu = openPlayerMenuByClicks(reader);
     ASSERT_TRUE(menu);
     EpubWindowInput::click(menu->playPauseButton());
@@ -658,7 +677,8 @@ TEST_F(EpubReaderRoad, PlayFromTheMenuMarksEveryClipOfEveryOverlayInOrder)
     EXPECT_EQ(seen.join(u' ').toStdString(), expected.join(u' ').toStdString());
     EXPECT_TRUE(waitFor([&] { return !reader->audioPlayer()->playing; }, 10000));
     EXPECT_TRUE(waitFor([&] { return marked().isEmpty(); }, 20000)) << "still marked after the last clip: " << marked().toStdString();
-    EXPECT_EQ(reader->center()->currentPageNumber(), 4);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(reader->center()->currentPageNumber(), narratedBookChapters);
     EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
 }
 
@@ -740,6 +760,221 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughHeightChangesAndARe
         if (!sideways)
             stays("opened again");
     }
+}
+
+// The live manual read downwards and paged sideways at 800x1000, closed, and opened by a click in
+// a window made narrower, lower, or with its sides swapped: the passage that was at the top is
+// on the screen again (read downwards, at its top), paged sideways on a whole screen page. A
+// place stored before the reader kept the page size and passage opens on a whole page too.
+TEST_F(EpubReaderRoad, TheLiveManualOpensAtItsPassageInAWindowOfAnotherSize)
+{
+    const QSize closedAt(800, 1000);
+    BookReaderContainer *reader = openOperatorsBook(QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub"), closedAt);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader).has_value(); }, 60000));
+    const int chapter = openLongChapter(reader);
+    ASSERT_GT(chapter, 0);
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    };
+    // The passage at the top: the characters of the chapter's text before the first letter found
+    // down the middle of the screen. Where it shows: its letter's left, top and the window's size.
+    const QString passageScript = QStringLiteral(
+        "(function () { var x = Math.round(window.innerWidth / 2);"
+        " for (var y = 1; y < window.innerHeight; y += 4) { var c = document.caretRangeFromPoint(x, y);"
+        "  if (c && c.startContainer.nodeType === 3 && /\\S/.test(c.startContainer.textContent.charAt(c.startOffset))) {"
+        "   var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n = 0;"
+        "   while (w.nextNode()) { if (w.currentNode === c.startContainer) return String(n + c.startOffset); n += w.currentNode.length; } } }"
+        " return ''; })()");
+    const auto whereShown = [&](const QString &passage) {
+        return evaluate(QStringLiteral("(function (k) { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+                                       " while (w.nextNode()) { if (k < w.currentNode.length) { var r = document.createRange();"
+                                       "  r.setStart(w.currentNode, k); r.setEnd(w.currentNode, k + 1); var b = r.getBoundingClientRect();"
+                                       "  return [Math.round(b.left), Math.round(b.top), window.innerWidth, window.innerHeight, window.scrollX, window.scrollY].join(','); }"
+                                       "  k -= w.currentNode.length; } return ''; })(%1)")
+                            .arg(passage))
+            .split(u',');
+    };
+    const QString top = passageAtTopScript();
+    const struct
+    {
+        const char *change;
+        QSize openedAt;
+    } sizes[] = {{"narrower", QSize(640, 1000)}, {"lower", QSize(800, 600)}, {"sides swapped", QSize(1000, 800)}};
+    for (const bool sideways : {false, true}) {
+        SCOPED_TRACE(sideways ? "paged sideways" : "read downwards");
+        if (sideways)
+            reader->bookReader()->setCurrentScrollDirection(int(BookReaderScrollDirection::horizontal));
+        for (const auto &size : sizes) {
+            SCOPED_TRACE(size.change);
+            window()->resize(closedAt);
+            ASSERT_TRUE(waitFor([&] {
+                return position(reader) && position(reader)->first == chapter && reader->center()->currentReaderPage()->width() == closedAt.width()
+                    && pageLayout(reader).settled()
+                    && (evaluate(QStringLiteral("getComputedStyle(document.documentElement).columnWidth")) != QStringLiteral("auto")) == sideways;
+            }, 30000)) << pageLayout(reader).seen();
+            if (sideways) {
+                // Three pages on from the chapter's start.
+                ASSERT_TRUE(waitFor([&] { return !reader->center()->isRestoringPosition(); }, 30000));
+                evaluate(QStringLiteral("(scrollPageTo(0, 0), '')"));
+                ASSERT_TRUE(waitFor([&] { return reader->center()->currentReaderPage()->readerWebView()->contentOffset().x() == 0; }, 20000));
+                pageOnSideways(reader, chapter, 3);
+                if (HasFatalFailure())
+                    return;
+            } else {
+                evaluate(QStringLiteral("(document.body.querySelectorAll('p')[25].scrollIntoView(), '')"));
+            }
+            QString passage;
+            QString before;
+            ASSERT_TRUE(waitFor([&] {
+                passage = evaluate(passageScript);
+                before = evaluate(top);
+                return !passage.isEmpty() && passage.toInt() > 0 && !before.isEmpty();
+            }));
+            // Saved there, with the page's size.
+            ASSERT_TRUE(waitFor([&] {
+                const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+                const QPointF offset = reader->center()->currentReaderPage()->readerWebView()->contentOffset();
+                return saved && saved->value(QStringLiteral("pageNumber")).toInt() == chapter
+                    && saved->value(QStringLiteral("pageWidth")).toInt() == closedAt.width() && saved->contains(QStringLiteral("pagePassage"))
+                    && std::abs(saved->value(sideways ? QStringLiteral("pageOffsetX") : QStringLiteral("pageOffsetY")).toDouble()
+                                - (sideways ? offset.x() : offset.y())) < 1;
+            }, 30000));
+            ASSERT_TRUE(restartApp());
+            window()->resize(size.openedAt);
+            reader = openBookByClicks();
+            ASSERT_TRUE(reader);
+            QStringList shown;
+            EXPECT_TRUE(waitFor([&] {
+                if (!position(reader) || position(reader)->first != chapter || reader->center()->isRestoringPosition()
+                    || reader->center()->currentReaderPage()->width() != size.openedAt.width())
+                    return false;
+                shown = whereShown(passage);
+                if (shown.size() != 6)
+                    return false;
+                const int left = shown[0].toInt(), y = shown[1].toInt(), width = shown[2].toInt(), height = shown[3].toInt();
+                // Paged sideways the last page may end the chapter short of a whole page width: the
+                // engine holds it there.
+                const int scrollX = shown[4].toInt();
+                const bool wholePage = scrollX % width == 0
+                                    || scrollX == evaluate(QStringLiteral("String(document.documentElement.scrollWidth - window.innerWidth)")).toInt();
+                const bool onScreen = left >= 0 && left < width && y > -10 && y < height;
+                return onScreen && (sideways ? wholePage : y < 40 && evaluate(top) == before);
+            }, 30000)) << "passage " << passage.toStdString() << " at left, top, window, scroll " << shown.join(u' ').toStdString()
+                       << "; at the top " << evaluate(top).toStdString() << " instead of " << before.toStdString();
+        }
+    }
+    // Paged sideways on page 4 at 800 wide, stored without the page size and passage (as places
+    // were stored before), opened 900 wide: on a whole page.
+    window()->resize(closedAt);
+    ASSERT_TRUE(waitFor([&] { return position(reader) && reader->center()->currentReaderPage()->width() == closedAt.width(); }, 30000));
+    const std::optional<QString> identifier = reader->readerConfig()->identifier;
+    const QString name = reader->book()->name.value_or(QString());
+    ASSERT_TRUE(restartApp());
+    BookReaderUserDefaults(identifier).set(QVariantMap{{QStringLiteral("pageNumber"), chapter}, {QStringLiteral("pageOffsetX"), 3 * closedAt.width()},
+                                                       {QStringLiteral("pageOffsetY"), 0}},
+                                           name);
+    window()->resize(900, 700);
+    reader = openBookByClicks();
+    ASSERT_TRUE(reader);
+    QString scrollX;
+    EXPECT_TRUE(waitFor([&] {
+        if (!position(reader) || position(reader)->first != chapter || reader->center()->isRestoringPosition()
+            || reader->center()->currentReaderPage()->width() != 900)
+            return false;
+        scrollX = evaluate(QStringLiteral("String(window.scrollX)"));
+        return scrollX.toInt() > 0 && scrollX.toInt() % 900 == 0;
+    }, 30000)) << "at x " << scrollX.toStdString();
+}
+
+// What the bar along the bottom says of the chapter shown, and what it should say of the page as
+// the engine lays it out now: read downwards, screens of the page's height; the minutes of the
+// chapter's reading time shared out by the pages left.
+struct PagesLeft
+{
+    QString shown;
+    QString expected;
+};
+static PagesLeft pagesLeftOf(BookReaderContainer *reader)
+{
+    auto *pages = reader->center()->findChild<QLabel *>(QStringLiteral("pagesLabel"));
+    auto *minutes = reader->center()->findChild<QLabel *>(QStringLiteral("minutesLabel"));
+    BookReaderPage *page = reader->center()->currentReaderPage();
+    if (!pages || !minutes || !page || !page->isLoaded())
+        return {};
+    const QStringList counts = TestScreens::evaluateInPage(page->readerWebView()->webView(),
+                                                           QStringLiteral("[document.documentElement.scrollHeight, window.innerHeight, window.scrollY,"
+                                                                          " getReadingTime()].join(',')"))
+                                   .toString()
+                                   .split(u',');
+    if (counts.size() != 4 || counts[1].toInt() <= 0)
+        return {};
+    const int total = int(std::ceil(counts[0].toDouble() / counts[1].toDouble()));
+    const int left = qMax(0, total - (int(std::ceil(counts[2].toDouble() / counts[1].toDouble())) + 1));
+    const qint64 minutesLeft = total == 0 ? 0 : qint64(left) * counts[3].toInt() / total;
+    return {minutes->text() + pages->text(), QString::number(minutesLeft) + QStringLiteral(" minutes, ") + QString::number(left) + QStringLiteral(" pages")};
+}
+static bool pagesLeftAgree(const PagesLeft &count, bool minutesToo = true)
+{
+    if (count.shown.isEmpty())
+        return false;
+    const QStringList expected = count.expected.split(u' ');
+    const QString minutes = expected[0] == QStringLiteral("0") ? QStringLiteral("Less than a minute")
+                          : expected[0] == QStringLiteral("1") ? QStringLiteral("1 minute")
+                                                               : expected[0] + QStringLiteral(" minutes");
+    const QString pages = expected[2] == QStringLiteral("1") ? QStringLiteral("1 page left") : expected[2] + QStringLiteral(" pages left");
+    return (!minutesToo || count.shown.startsWith(minutes, Qt::CaseInsensitive)) && count.shown.endsWith(pages, Qt::CaseInsensitive);
+}
+
+// Read downwards in the middle of the live manual's long chapter, the window made lower and
+// higher again: the pages left are counted for the new height as soon as the page has it.
+TEST_F(EpubReaderRoad, TheLiveManualCountsThePagesLeftForANewHeight)
+{
+    BookReaderContainer *reader = openOperatorsBook(QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub"), QSize(800, 1000));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader).has_value(); }, 60000));
+    const int chapter = openLongChapter(reader);
+    ASSERT_GT(chapter, 0);
+    TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(),
+                                QStringLiteral("(document.body.querySelectorAll('p')[25].scrollIntoView(), '')"));
+    PagesLeft count;
+    ASSERT_TRUE(waitFor([&] { return pageLayout(reader).settled() && pagesLeftAgree(count = pagesLeftOf(reader), false); }, 30000))
+        << count.shown.toStdString() << " instead of " << count.expected.toStdString();
+    for (const int height : {500, 1000}) {
+        SCOPED_TRACE(height);
+        window()->resize(800, height);
+        ASSERT_TRUE(waitFor([&] { return pageLayout(reader).settled() && reader->center()->currentReaderPage()->readerWebView()->height() < height; }, 30000))
+            << pageLayout(reader).seen();
+        EXPECT_TRUE(waitFor([&] { return pagesLeftAgree(count = pagesLeftOf(reader), false); }, 10000))
+            << count.shown.toStdString() << " instead of " << count.expected.toStdString();
+    }
+}
+
+// The live manual's fifth chapter reached by a turn from the fourth's end and by opening the
+// book again there: the same minutes and pages left, those of the chapter's own reading time.
+TEST_F(EpubReaderRoad, TheLiveManualTellsOnePagesMinutesWhicheverWayItWasReached)
+{
+    BookReaderContainer *reader = openOperatorsBook(QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub"), QSize(800, 1000));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] { return position(reader).has_value(); }, 60000));
+    reader->center()->changePage(4);
+    ASSERT_TRUE(waitFor([&] { return position(reader) && position(reader)->first == 4; }, 30000));
+    pressKey(reader, Qt::Key_Right);
+    ASSERT_TRUE(waitFor([&] { return position(reader) == std::pair(5, 1); }, 30000));
+    PagesLeft turned;
+    EXPECT_TRUE(waitFor([&] { return pageLayout(reader).settled() && pagesLeftAgree(turned = pagesLeftOf(reader)); }, 30000))
+        << "after the turn: " << turned.shown.toStdString() << " instead of " << turned.expected.toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<QVariantMap> saved = reader->bookReader()->savedPositionForCurrentBook();
+        return saved && saved->value(QStringLiteral("pageNumber")).toInt() == 5;
+    }, 30000));
+    ASSERT_TRUE(restartApp());
+    reader = openBookByClicks();
+    ASSERT_TRUE(reader);
+    PagesLeft reopened;
+    EXPECT_TRUE(waitFor([&] { return position(reader) == std::pair(5, 1) && pageLayout(reader).settled() && pagesLeftAgree(reopened = pagesLeftOf(reader)); }, 30000))
+        << "opened again: " << reopened.shown.toStdString() << " instead of " << reopened.expected.toStdString();
+    EXPECT_EQ(turned.shown.toStdString(), reopened.shown.toStdString());
 }
 
 // Books of both directions and one in vertical lines, in both layouts, switched to the layout

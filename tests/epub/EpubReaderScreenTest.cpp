@@ -786,7 +786,8 @@ TEST_F(EpubReaderScreens, ThePageIndicatorTellsMinutesAndPagesLeft)
     BookReaderPageIndicator *shown = center()->pageIndicatorView();
     ASSERT_TRUE(shown);
     BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
-    ASSERT_TRUE(TestWait::until([&] { return view->contentSize().height() > 3000 && shown->totalPages == int(std::ceil(view->contentSize().height() / center()->currentReaderPage()->height())); }));
+    // The minutes come from the chapter's page once it has loaded.
+    ASSERT_TRUE(TestWait::until([&] { return view->contentSize().height() > 3000 && shown->totalPages == int(std::ceil(view->contentSize().height() / center()->currentReaderPage()->height())) && shown->totalMinutes > 0; }));
     EXPECT_GT(shown->totalMinutes, 0);
     EXPECT_EQ(shown->pagesLabel()->text(), QStringLiteral(" %1 pages left").arg(shown->totalPages - 1));
     view->setContentOffset(QPointF(0, center()->currentReaderPage()->height() * 2));

@@ -23,4 +23,7 @@ public:
     // Shows the chapter of the href and marks the element with that id as being read (the page
     // script's "audioMarkID" with the book's playback-active class).
     virtual void changePage(const QString &href, const QString &audioMarkID) = 0;
+    // Whether the mark last asked for shows: false while its chapter's page is still to come,
+    // until the centre tells the player (BookReaderAudioPlayer::audioMarkShown).
+    virtual bool isAudioMarkShown() const { return true; }
 };

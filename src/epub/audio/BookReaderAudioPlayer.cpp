@@ -19,6 +19,12 @@ QString hrefWithoutParentSteps(const QString &href)
     return QString(href).remove(QStringLiteral("../"));
 }
 
+QString textSourceOf(const BRSmilElementRef &par)
+{
+    const BRSmilElementRef text = par ? par->firstChild(QStringLiteral("text")) : nullptr;
+    return text ? text->attribute(QStringLiteral("src")).value_or(QString()) : QString();
+}
+
 bool isRateIndex(qint64 index)
 {
     return index >= 0 && index < qint64(std::size(BookReaderAudioPlayer::rates));
@@ -38,6 +44,10 @@ BookReaderAudioPlayer::BookReaderAudioPlayer(BookReader *bookReader, BRBookRef b
     m_playingTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_playingTimer, &QTimer::timeout, this, &BookReaderAudioPlayer::playerTimerObserver);
     connect(m_autoPlayTimer, &OVClockTimer::timeout, this, &BookReaderAudioPlayer::autoPlayNextChapter);
+    m_pageWaitTimer.setSingleShot(true);
+    m_pageWaitTimer.setInterval(pageWaitMilliseconds);
+    // A page that never comes (the crew has turned elsewhere) does not hold the narration.
+    connect(&m_pageWaitTimer, &QTimer::timeout, this, &BookReaderAudioPlayer::audioMarkShown);
     // The desktop has no audio session to configure nor interruptions to observe; what plays is
     // published for its media controls.
     publishNowPlayingInfo();
@@ -57,6 +67,8 @@ BookReaderAudioPlayer::~BookReaderAudioPlayer()
 
 void BookReaderAudioPlayer::setPlaying(bool value)
 {
+    if (value)
+        m_paused = false;
     if (playing == value)
         return;
     playing = value;
@@ -92,6 +104,9 @@ void BookReaderAudioPlayer::applyRate(qint64 index)
 void BookReaderAudioPlayer::stop(bool immediate)
 {
     setPlaying(false);
+    m_paused = false;
+    m_waitingForPage = false;
+    m_pageWaitTimer.stop();
     if (isTextToSpeech) {
         if (m_synthesizer)
             m_synthesizer->stopSpeaking(immediate);
@@ -104,6 +119,11 @@ void BookReaderAudioPlayer::stop(bool immediate)
 void BookReaderAudioPlayer::pause()
 {
     setPlaying(false);
+    m_paused = true;
+    // Nothing goes on while paused: neither the clip's end seen by the timer nor a finished
+    // report already on its way starts the next clip.
+    stopFragmentTimer();
+    m_autoPlayTimer->stop();
     if (isTextToSpeech) {
         if (m_synthesizer && m_synthesizer->isSpeaking())
             m_synthesizer->pauseSpeaking();
@@ -144,6 +164,18 @@ std::optional<BRSmilFile> BookReaderAudioPlayer::smilFileForHref(const QString &
 
 void BookReaderAudioPlayer::playMediaOverlay(const QString &href, const QString &fragmentID)
 {
+    // Play after a pause that came once the clip had passed its end, on the clip the page still
+    // marks: that clip is over, the one after it is next.
+    const bool pausedPastEnd = m_paused && !isTextToSpeech && m_player && currentEndTime && *currentEndTime > 0
+                            && m_player->currentTime() >= *currentEndTime;
+    if (pausedPastEnd && m_currentPar && currentHref == href && currentFragment && currentFragment->section(QLatin1Char('#'), 1) == fragmentID) {
+        setPlaying(true);
+        if (playFragment(nextFragment()))
+            startFragmentTimer();
+        else
+            stopFragmentTimer();
+        return;
+    }
     isTextToSpeech = false;
     stop(false);
     const std::optional<BRSmilFile> file = smilFileForHref(href);
@@ -196,6 +228,7 @@ bool BookReaderAudioPlayer::playFragment(const BRSmilElementRef &par)
     }
     notePlayedChapter();
     m_playedInChapter.insert(par.get());
+    m_currentPar = par;
     const BRSmilElementRef text = par->firstChild(QStringLiteral("text"));
     const BRSmilElementRef audio = par->firstChild(QStringLiteral("audio"));
     const QString textSource = text ? text->attribute(QStringLiteral("src")).value_or(QString()) : QString();
@@ -264,12 +297,23 @@ bool BookReaderAudioPlayer::playFragment(const BRSmilElementRef &par)
         m_player->setCurrentTime(currentBeginTime.value_or(0));
         publishNowPlayingInfo();
     }
-    m_player->play();
-
     const qsizetype hash = textSource.indexOf(QLatin1Char('#'));
     const QString fragmentID = hash >= 0 ? textSource.mid(hash + 1) : QString();
-    if (BookReaderAudioCenterHost *center = audioCenter())
+    BookReaderAudioCenterHost *center = audioCenter();
+    if (center)
         center->changePage(currentHref.value_or(QString()), fragmentID);
+    // A clip whose page is still to come waits for it: heard before it shows, it would never be
+    // marked (the next clip's mark would take its place).
+    if (center && !center->isAudioMarkShown()) {
+        if (m_player->isPlaying())
+            m_player->pause();
+        m_waitingForPage = true;
+        m_pageWaitTimer.start();
+    } else {
+        m_waitingForPage = false;
+        m_pageWaitTimer.stop();
+        m_player->play();
+    }
     return true;
 }
 
@@ -293,8 +337,14 @@ BRSmilElementRef BookReaderAudioPlayer::nextFragment()
         const std::optional<BRSmilFile> file = smilFileForHref(*currentHref);
         if (!file)
             return nullptr;
-        BRSmilElementRef candidate =
-            currentFragment ? file->parAfterFragment(currentFragment) : file->parContainingFragment(std::nullopt);
+        // On from the clip played last, where the walk has one in this chapter: clips that
+        // share a target follow each other. Else on from the first clip of the target.
+        BRSmilElementRef candidate;
+        bool steppedOn = false;
+        if (m_currentPar && currentFragment && textSourceOf(m_currentPar) == *currentFragment)
+            candidate = file->elementAfter(m_currentPar, file->data, &steppedOn);
+        if (!steppedOn)
+            candidate = currentFragment ? file->parAfterFragment(currentFragment) : file->parContainingFragment(std::nullopt);
         // Only a "par" is a clip: a "seq" gives its first one, anything else is passed over.
         while (candidate && candidate->name != QLatin1String("par")) {
             if (candidate->name == QLatin1String("seq")) {
@@ -310,6 +360,7 @@ BRSmilElementRef BookReaderAudioPlayer::nextFragment()
         notePlayedChapter();
         if (candidate && !m_playedInChapter.contains(candidate.get())) {
             m_playedInChapter.insert(candidate.get());
+            m_currentPar = candidate;
             const BRSmilElementRef text = candidate->firstChild(QStringLiteral("text"));
             currentFragment = text ? text->attribute(QStringLiteral("src")) : std::nullopt;
             // Audio paths are relative to the overlay that holds the fragment.
@@ -318,6 +369,7 @@ BRSmilElementRef BookReaderAudioPlayer::nextFragment()
         }
         currentHref = nextSpineHref(*currentHref);
         currentFragment = std::nullopt;
+        m_currentPar.reset();
         currentSmilFile = file;
     }
 }
@@ -341,8 +393,26 @@ void BookReaderAudioPlayer::stopFragmentTimer()
     m_playingTimer.stop();
 }
 
+void BookReaderAudioPlayer::audioMarkShown()
+{
+    if (!m_waitingForPage)
+        return;
+    m_waitingForPage = false;
+    m_pageWaitTimer.stop();
+    if (playing && m_player && !isTextToSpeech) {
+        m_player->play();
+        startFragmentTimer();
+    }
+}
+
 void BookReaderAudioPlayer::playerTimerObserver()
 {
+    if (!playing) {
+        stopFragmentTimer();
+        return;
+    }
+    if (m_waitingForPage)
+        return;
     if (m_player && currentEndTime && *currentEndTime > 0 && m_player->currentTime() > *currentEndTime) {
         if (!playFragment(nextFragment()))
             stopFragmentTimer();
@@ -351,6 +421,9 @@ void BookReaderAudioPlayer::playerTimerObserver()
 
 void BookReaderAudioPlayer::audioPlayerDidFinishPlaying(bool)
 {
+    // A report that was on its way when the crew paused: the clip's end is seen again at Play.
+    if (!playing)
+        return;
     if (!playFragment(nextFragment()))
         stopFragmentTimer();
 }

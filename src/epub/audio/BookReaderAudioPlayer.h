@@ -78,6 +78,11 @@ public:
     void requestNextSentence();
     void resumeSpeech();
     void startFragmentTimer();
+    // The centre has marked the clip in its page: a clip held for its page plays now.
+    void audioMarkShown();
+    bool isWaitingForPage() const { return m_waitingForPage; }
+    // How long a clip waits for its chapter's page at most before it plays unmarked.
+    static constexpr int pageWaitMilliseconds = 10000;
     void publishNowPlayingInfo();
     std::optional<QString> currentChapterTitle() const;
     void registerRemoteCommands();
@@ -106,6 +111,15 @@ private:
     void notePlayedChapter();
     std::optional<QString> m_playedChapter;
     QSet<const BRSmilElement *> m_playedInChapter;
+    // The clip played last and the text target it was played for: the walk steps on from it,
+    // so that several clips on one target each play once, in order.
+    BRSmilElementRef m_currentPar;
+    // Paused (not stopped): Play on a clip that had passed its end goes on with the next one.
+    bool m_paused = false;
+    // The clip is held until its chapter's page shows its mark: each clip is marked while it is
+    // heard, a chapter's first one too.
+    bool m_waitingForPage = false;
+    QTimer m_pageWaitTimer;
     std::optional<QString> nextSpineHref(const QString &href) const;
     BookReaderAudioCenterHost *audioCenter() const;
     BookReaderWebViewHost *currentWebView() const;

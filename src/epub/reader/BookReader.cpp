@@ -259,11 +259,20 @@ void BookReader::saveReaderState()
     if (!webView || center->isRestoringPosition())
         return;
     const QPointF offset = webView->contentOffset();
-    setSavedPositionForCurrentBook(QVariantMap{
-        {QStringLiteral("pageNumber"), center->currentPageNumber()},
-        {QStringLiteral("pageOffsetX"), offset.x()},
-        {QStringLiteral("pageOffsetY"), offset.y()},
-    });
+    QVariantMap position = center->placeDetails();
+    position.insert(QStringLiteral("pageNumber"), center->currentPageNumber());
+    position.insert(QStringLiteral("pageOffsetX"), offset.x());
+    position.insert(QStringLiteral("pageOffsetY"), offset.y());
+    // The passage the page told for this very place, saved before, stays with it.
+    const QString passageKey = QStringLiteral("pagePassage");
+    if (!position.contains(passageKey)) {
+        const std::optional<QVariantMap> before = savedPositionForCurrentBook();
+        const auto same = [&](const char *key) { return before->value(QLatin1String(key)) == position.value(QLatin1String(key)); };
+        if (before && before->contains(passageKey) && same("pageNumber") && same("pageOffsetX") && same("pageOffsetY") && same("pageWidth")
+            && same("pageHeight"))
+            position.insert(passageKey, before->value(passageKey));
+    }
+    setSavedPositionForCurrentBook(position);
 }
 
 void BookReader::close()

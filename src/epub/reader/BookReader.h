@@ -98,7 +98,9 @@ public:
     // Any stored integer, in range or not.
     qint64 currentScrollDirection() const;
     void setCurrentScrollDirection(qint64 direction);
-    // Under the book's name: "pageNumber", "pageOffsetX", "pageOffsetY". Nothing without a
+    // Under the book's name: "pageNumber", "pageOffsetX", "pageOffsetY", and beside them what
+    // finds the place at another page size ("pageWidth", "pageHeight", "pageOffsetRate",
+    // "pagePassage"). Nothing without a
     // container or a book name; nothing stored removes it.
     std::optional<QVariantMap> savedPositionForCurrentBook() const;
     void setSavedPositionForCurrentBook(const std::optional<QVariantMap> &position);

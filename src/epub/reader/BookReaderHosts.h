@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 class QObject;
@@ -41,6 +42,10 @@ public:
     // The centre is still bringing the chapter to the stored position: the position shown is
     // not the reader's yet and saving it would overwrite the stored one.
     virtual bool isRestoringPosition() const { return false; }
+    // What finds the current place again at another page size, saved beside its offsets:
+    // "pageWidth" and "pageHeight" (the page's size), "pageOffsetRate" (the share of the
+    // chapter) and, when the page has told it, "pagePassage" (the passage at the top).
+    virtual QVariantMap placeDetails() const { return {}; }
     virtual void setScrollDirection(BookReaderScrollDirection direction) = 0;
     // Night mode changed: the centre re-colours its page indicator, bars, scrubber and
     // collection background (animated where it can), then calls done.

@@ -100,8 +100,28 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
             m_saveTimer.start();
             return;
         }
-        if (BookReader *reader = bookReader())
-            reader->saveReaderState();
+        // The passage at the top is asked for first: it finds the place again at another size.
+        BookReaderPage *page = m_currentPage;
+        BookReaderWebView *shown = page && page->isLoaded() ? page->readerWebView() : nullptr;
+        if (!shown) {
+            if (BookReader *reader = bookReader())
+                reader->saveReaderState();
+            return;
+        }
+        const QPointer<BookReaderPage> guardedPage(page);
+        const int load = page->loadGeneration();
+        const QPointF offset = shown->contentOffset();
+        shown->runScript(QStringLiteral("getPassageAtTop()"), [this, guarded = QPointer<BookReaderCenter>(this), guardedPage, load, offset](const QString &answer) {
+            if (!guarded)
+                return;
+            bool ok = false;
+            const qint64 passage = answer.toLongLong(&ok);
+            if (ok && guardedPage && guardedPage->loadGeneration() == load && guardedPage->readerWebView()
+                && guardedPage->readerWebView()->contentOffset() == offset)
+                m_toldPassage = ToldPassage{guardedPage.data(), load, offset, passage};
+            if (BookReader *reader = bookReader())
+                reader->saveReaderState();
+        });
     });
     connect(m_collectionView, &OVCollectionView::didScroll, this, [this] {
         if (!m_programmaticScroll)
@@ -212,6 +232,10 @@ void BookReaderCenter::resizeEvent(QResizeEvent *event)
     m_programmaticScroll = true;
     m_collectionView->setCollectionViewLayout(std::make_shared<OVCollectionViewListLayout>(height), QPoint(0, row * height));
     m_programmaticScroll = false;
+    // Read downwards a new height changes neither the chapter's length nor (the page keeping
+    // its passage) much of its offset: the pages are counted for the new height now.
+    if (!m_pendingRow && m_currentPage)
+        updatePageIndicator(m_currentPage);
     // The new layout may show the chapter in another cell: the current page is looked up again
     // once the collection has laid it out.
     if (!m_pendingRow && m_currentPage)
@@ -305,6 +329,9 @@ void BookReaderCenter::reloadChapters()
                     startRestore(number, saved->offset, std::nullopt);
                     if (downwards)
                         m_pendingRestore->offsetAlongX = saved->offsetX;
+                    m_pendingRestore->storedSize = saved->size;
+                    m_pendingRestore->storedRate = saved->rate;
+                    m_pendingRestore->storedPassage = saved->passage;
                 }
             }
         }
@@ -367,12 +394,12 @@ void BookReaderCenter::updateCurrentPage(BookReaderPage *page, std::function<voi
         return;
     }
     QPointer<BookReaderPage> guarded(current);
-    current->readerWebView()->runScript(QStringLiteral("getReadingTime()"), [this, guarded, completion](const QString &answer) {
-        bool ok = false;
-        const int minutes = answer.toInt(&ok);
-        m_totalMinutes = ok ? minutes : 0;
-        if (m_pageIndicator)
-            m_pageIndicator->totalMinutes = m_totalMinutes;
+    // A page still loading (a cell reused for the chapter) answers for what it showed before:
+    // its minutes are asked again once it has loaded.
+    const std::optional<int> askedOfLoad = current->isLoaded() ? std::optional<int>(current->loadGeneration()) : std::nullopt;
+    current->readerWebView()->runScript(QStringLiteral("getReadingTime()"), [this, guarded, completion, askedOfLoad](const QString &answer) {
+        if (guarded && guarded == m_currentPage && askedOfLoad && guarded->loadGeneration() == *askedOfLoad)
+            takeReadingTime(answer);
         if (guarded && guarded == m_currentPage) {
             updatePageIndicator(guarded);
             if (m_scrubber) {
@@ -393,6 +420,29 @@ void BookReaderCenter::updateCurrentPage(BookReaderPage *page, std::function<voi
         }
         if (completion)
             completion();
+    });
+}
+
+void BookReaderCenter::takeReadingTime(const QString &answer)
+{
+    bool ok = false;
+    const int minutes = answer.toInt(&ok);
+    m_totalMinutes = ok ? minutes : 0;
+    if (m_pageIndicator) {
+        m_pageIndicator->totalMinutes = m_totalMinutes;
+        m_pageIndicator->reloadPage(m_pageIndicator->currentPage);
+    }
+}
+
+void BookReaderCenter::askReadingTime(BookReaderPage *page)
+{
+    if (!page || !page->isLoaded() || !page->readerWebView())
+        return;
+    const QPointer<BookReaderPage> guarded(page);
+    const int load = page->loadGeneration();
+    page->readerWebView()->runScript(QStringLiteral("getReadingTime()"), [this, guarded, load](const QString &answer) {
+        if (guarded && guarded == m_currentPage && guarded->loadGeneration() == load)
+            takeReadingTime(answer);
     });
 }
 
@@ -421,7 +471,10 @@ void BookReaderCenter::startRestore(int pageNumber, qreal offset, std::optional<
 {
     if (!m_pendingRestore)
         qApp->installEventFilter(this);
-    m_pendingRestore = PendingRestore{pageNumber, offset, rate, std::nullopt, -1, false, {}, 0, nullptr, std::nullopt};
+    m_pendingRestore = PendingRestore();
+    m_pendingRestore->pageNumber = pageNumber;
+    m_pendingRestore->offset = offset;
+    m_pendingRestore->rate = rate;
     m_pendingRestore->since.start();
     m_restoreTimer.start();
 }
@@ -441,6 +494,21 @@ void BookReaderCenter::endRestore()
 bool BookReaderCenter::isRestoringPosition() const
 {
     return m_pendingRestore && !m_pendingRestore->reached;
+}
+
+QVariantMap BookReaderCenter::placeDetails() const
+{
+    BookReaderPage *page = m_currentPage;
+    BookReaderWebView *view = page && page->isLoaded() ? page->readerWebView() : nullptr;
+    if (!view)
+        return {};
+    QVariantMap details{{QStringLiteral("pageWidth"), page->width()}, {QStringLiteral("pageHeight"), page->height()}};
+    if (const qreal length = contentAxisLength(view); length > 0)
+        details.insert(QStringLiteral("pageOffsetRate"), qBound<qreal>(0, contentAxisOffset(view) / length, 1));
+    if (m_toldPassage && m_toldPassage->page == page && m_toldPassage->load == page->loadGeneration()
+        && m_toldPassage->offset == view->contentOffset())
+        details.insert(QStringLiteral("pagePassage"), m_toldPassage->passage);
+    return details;
 }
 
 bool BookReaderCenter::eventFilter(QObject *watched, QEvent *event)
@@ -475,6 +543,43 @@ void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
         return;
     const qreal offset = contentAxisOffset(page->readerWebView());
     const qreal length = contentAxisLength(page->readerWebView());
+    const BookReaderConfig *readConfig = readerConfig();
+    const bool paged = readConfig && readConfig->scrollDirection == BookReaderScrollDirection::horizontal;
+    const QSizeF pageSize(page->width(), page->height());
+    // A place going back to its pixels because the page had its stored size: the window may
+    // still be taking its size as the book opens, and at another one the place is decided anew.
+    if (m_pendingRestore->placeDecided && m_pendingRestore->bySameSize && m_pendingRestore->decidedAt != pageSize)
+        m_pendingRestore->placeDecided = false;
+    if (!m_pendingRestore->placeDecided) {
+        // A stored place taken at this page size goes back to its offset. At another size (or a
+        // size not stored) the same passage is looked for, else the same share of the chapter;
+        // paged sideways, an offset alone goes to the whole screen page nearest to it.
+        m_pendingRestore->placeDecided = true;
+        m_pendingRestore->decidedAt = pageSize;
+        m_pendingRestore->bySameSize = false;
+        const std::optional<QSizeF> stored = m_pendingRestore->storedSize;
+        const bool sameSize = stored && std::abs(stored->width() - page->width()) < 1 && std::abs(stored->height() - page->height()) < 1;
+        if (!m_pendingRestore->rate) {
+            if (sameSize)
+                m_pendingRestore->bySameSize = true;
+            else if (m_pendingRestore->storedPassage)
+                m_pendingRestore->byPassage = true;
+            else if (stored && m_pendingRestore->storedRate)
+                m_pendingRestore->rate = m_pendingRestore->storedRate;
+            else if (paged && page->width() > 0)
+                m_pendingRestore->offset = std::round(m_pendingRestore->offset / page->width()) * page->width();
+        }
+    }
+    if (m_pendingRestore->byPassage) {
+        // The passage's offset in the layout the page has now, asked again at every tick and
+        // whenever the chapter's length changes: a layout still settling (its fonts coming in)
+        // moves the passage without changing the length.
+        const bool answered = std::exchange(m_pendingRestore->passageAnswered, false);
+        if (!answered && (tick || m_pendingRestore->passageLength != length)) {
+            askPassageOffset(page, length, tick);
+            return;
+        }
+    }
     if (m_pendingRestore->rate) {
         // The same share of the chapter along the new axis, on a whole screen page when paged.
         const BookReaderConfig *config = readerConfig();
@@ -501,6 +606,45 @@ void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
     }
     if (!there && !keptByPage)
         page->scrollTo(m_pendingRestore->offset, false);
+}
+
+void BookReaderCenter::askPassageOffset(BookReaderPage *page, qreal length, bool tick)
+{
+    if (m_pendingRestore->askingPassage)
+        return;
+    m_pendingRestore->askingPassage = true;
+    BookReaderWebView *view = page->readerWebView();
+    const QPointer<BookReaderPage> guardedPage(page);
+    const int load = page->loadGeneration();
+    view->runScript(QStringLiteral("getPassageOffset(%1, %2)")
+                        .arg(*m_pendingRestore->storedPassage)
+                        .arg(view->readsAlongX() ? QStringLiteral("true") : QStringLiteral("false")),
+                    [guarded = QPointer<BookReaderCenter>(this), guardedPage, load, length, tick](const QString &answer) {
+                        if (!guarded || !guarded->m_pendingRestore || !guardedPage || guardedPage->loadGeneration() != load
+                            || !guardedPage->readerWebView())
+                            return;
+                        PendingRestore &restore = *guarded->m_pendingRestore;
+                        restore.askingPassage = false;
+                        // The page's fonts are still coming in: asked again at the next tick.
+                        if (answer == QLatin1String("wait")) {
+                            restore.passageLength = -1;
+                            return;
+                        }
+                        bool ok = false;
+                        const double found = answer.toDouble(&ok);
+                        if (ok && std::isfinite(found)) {
+                            restore.offset = qMax(0.0, guardedPage->readerWebView()->goesOnLeftwards() ? -found : found);
+                        } else {
+                            // The chapter's text no longer reaches the passage: its share, or
+                            // the stored offset.
+                            restore.byPassage = false;
+                            if (restore.storedRate)
+                                restore.rate = restore.storedRate;
+                        }
+                        restore.passageLength = length;
+                        restore.passageAnswered = true;
+                        guarded->continueRestore(guardedPage, tick);
+                    });
 }
 
 void BookReaderCenter::pageWillLoad(BookReaderPage *page)
@@ -534,6 +678,7 @@ void BookReaderCenter::pageDidLoad(BookReaderPage *page)
     // shown anew takes the keyboard again (the focus went with the content it replaced).
     if (page == m_currentPage) {
         updatePageIndicator(page);
+        askReadingTime(page);
         scheduleSave();
         if (!QApplication::focusWidget() || isAncestorOf(QApplication::focusWidget()))
             focusCurrentPage();
@@ -563,6 +708,20 @@ std::optional<BookReaderCenter::SavedPosition> BookReaderCenter::savedPosition()
     position.offset = isNumber && std::isfinite(offset) ? offset : 0;
     const double offsetX = saved->value(QStringLiteral("pageOffsetX")).toDouble(&isNumber);
     position.offsetX = isNumber && std::isfinite(offsetX) ? offsetX : 0;
+    // Beside the offsets: what finds the place at another size (absent from places stored
+    // before them, and ignored where it does not make sense).
+    bool widthKnown = false;
+    bool heightKnown = false;
+    const double width = saved->value(QStringLiteral("pageWidth")).toDouble(&widthKnown);
+    const double height = saved->value(QStringLiteral("pageHeight")).toDouble(&heightKnown);
+    if (widthKnown && heightKnown && std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0)
+        position.size = QSizeF(width, height);
+    const double rate = saved->value(QStringLiteral("pageOffsetRate")).toDouble(&isNumber);
+    if (isNumber && std::isfinite(rate) && rate >= 0 && rate <= 1)
+        position.rate = rate;
+    const qint64 passage = saved->value(QStringLiteral("pagePassage")).toLongLong(&isNumber);
+    if (isNumber && passage >= 0)
+        position.passage = passage;
     return position;
 }
 
@@ -681,6 +840,10 @@ void BookReaderCenter::applyAudioMark()
     m_pendingAudioMark.reset();
     page->readerWebView()->runScript(QStringLiteral("audioMarkID(%1, %2)")
                                          .arg(BookReaderWebView::scriptString(book->playbackActiveClass()), BookReaderWebView::scriptString(id)));
+    // A clip held for its page is heard from now on, as it shows marked.
+    BookReader *reader = bookReader();
+    if (auto *player = reader ? dynamic_cast<BookReaderAudioPlayer *>(reader->readerAudioPlayer()) : nullptr)
+        player->audioMarkShown();
 }
 
 void BookReaderCenter::arrowPageItem(Qt::Key key)
@@ -776,7 +939,9 @@ qreal BookReaderCenter::contentAxisExtent() const
     BookReaderWebView *view = m_currentPage ? m_currentPage->readerWebView() : nullptr;
     if (!view)
         return 0;
-    return view->readsAlongX() ? m_currentPage->width() : m_currentPage->height();
+    // A chapter is a row as high as the centre: the row's height holds from the moment the
+    // centre takes a new one, before the page itself has been laid out at it.
+    return view->readsAlongX() ? m_currentPage->width() : (m_rowHeight > 0 ? m_rowHeight : m_currentPage->height());
 }
 
 qreal BookReaderCenter::contentAxisOffset(BookReaderWebView *view, bool snapped) const
@@ -827,9 +992,18 @@ void BookReaderCenter::keepPageOffsetRate()
     if (length <= 0 || offset <= 0)
         return;
     m_pageOffsetRate = offset / length;
-    startRestore(m_currentPageNumber, offset, m_pageOffsetRate);
+    // The passage the page told for this place, when it has: found again in a page laid out
+    // anew, rather than the share.
+    const bool told = m_toldPassage && m_toldPassage->page == page && m_toldPassage->load == page->loadGeneration()
+                   && m_toldPassage->offset == view->contentOffset();
+    startRestore(m_currentPageNumber, offset, told ? std::nullopt : std::optional<qreal>(m_pageOffsetRate));
     m_pendingRestore->keptPage = page;
     m_pendingRestore->keptOnLoad = page->loadGeneration();
+    if (told) {
+        m_pendingRestore->storedPassage = m_toldPassage->passage;
+        m_pendingRestore->placeDecided = true;
+        m_pendingRestore->byPassage = true;
+    }
 }
 
 void BookReaderCenter::setScrollDirection(BookReaderScrollDirection direction)
@@ -856,7 +1030,18 @@ void BookReaderCenter::setScrollDirection(BookReaderScrollDirection direction)
     }
     // The pages in view take the new overflow rule and show their chapters anew; the current one
     // goes back to the same share of its content as it grows.
-    startRestore(m_currentPageNumber, 0, m_pageOffsetRate);
+    // A stored place still on its way (the book opens in the stored layout) is found again by
+    // its passage in the new layout: the share of a page not yet there says nothing of it.
+    const std::optional<qint64> storedPassage = m_pendingRestore && m_pendingRestore->pageNumber == m_currentPageNumber
+                                                        && !m_pendingRestore->reached
+                                                    ? m_pendingRestore->storedPassage
+                                                    : std::nullopt;
+    startRestore(m_currentPageNumber, 0, storedPassage ? std::nullopt : std::optional<qreal>(m_pageOffsetRate));
+    if (storedPassage) {
+        m_pendingRestore->storedPassage = storedPassage;
+        m_pendingRestore->placeDecided = true;
+        m_pendingRestore->byPassage = true;
+    }
     m_collectionView->reloadData();
 }
 

@@ -75,6 +75,7 @@ public:
     // From the parse until the stored chapter is back at its stored offset (or the reader has
     // moved it): nothing is saved meanwhile.
     bool isRestoringPosition() const override;
+    QVariantMap placeDetails() const override;
     int nextPageNumber() const { return m_nextPageNumber; }
     int previousPageNumber() const { return m_previousPageNumber; }
     BookReaderPageHost *currentPage() const override { return m_currentPage; }
@@ -109,6 +110,7 @@ public:
     // it once its page has loaded (at once when it has). An href outside the spine changes
     // nothing.
     void changePage(const QString &href, const QString &audioMarkID) override;
+    bool isAudioMarkShown() const override { return !m_pendingAudioMark; }
     // The resource of the first contents entry of the current chapter; none without one.
     BRResourceRef currentTocResource() const override;
     // A screen page forward or back along the chapter's width, else the next or previous chapter.
@@ -264,6 +266,9 @@ private:
     // while it lays out anew.
     void keepPageOffsetRate();
     void focusCurrentPage();
+    // The chapter's reading time, asked of its page once loaded, for the minutes left.
+    void askReadingTime(BookReaderPage *page);
+    void takeReadingTime(const QString &answer);
     // The saved offset of the chapter being opened: the page goes there again as its content
     // grows (its images and styles come in after the document is ready), and nothing is saved
     // until it is there.
@@ -291,6 +296,21 @@ private:
         // the share is set only on a page that has loaded anew.
         const BookReaderPage *keptPage = nullptr;
         std::optional<int> keptOnLoad;
+        // A stored place: the page size it was taken at, its share of the chapter and its
+        // passage. At another size the passage is found again (or, without one, the share);
+        // a place stored without its size opens paged sideways on a whole screen page.
+        std::optional<QSizeF> storedSize;
+        std::optional<qreal> storedRate;
+        std::optional<qint64> storedPassage;
+        bool placeDecided = false;
+        bool bySameSize = false;
+        QSizeF decidedAt;
+        bool byPassage = false;
+        // The chapter's length the passage's offset was last found at, and whether the page
+        // is being asked: the offset is found again whenever the chapter's layout changes.
+        qreal passageLength = -1;
+        bool askingPassage = false;
+        bool passageAnswered = false;
     };
     std::optional<PendingRestore> m_pendingRestore;
     // The fragment reading aloud marks, kept until the page of its chapter has loaded.
@@ -311,11 +331,26 @@ private:
         qint64 pageNumber = 0;
         qreal offset = 0;
         qreal offsetX = 0;
+        std::optional<QSizeF> size;
+        std::optional<qreal> rate;
+        std::optional<qint64> passage;
     };
+    // The passage at the top of the current page, as the page last told it, with the place it
+    // was told at: saved only while the page is still there.
+    struct ToldPassage
+    {
+        const BookReaderPage *page = nullptr;
+        int load = 0;
+        QPointF offset;
+        qint64 passage = 0;
+    };
+    std::optional<ToldPassage> m_toldPassage;
     std::optional<SavedPosition> savedPosition() const;
     static constexpr int restoreDeadlineMs = 30000;
     static constexpr int restoreSettledTicks = 5;
     void continueRestore(BookReaderPage *page, bool tick = false);
+    // Asks the page where the stored passage shows now, then goes on with the restore.
+    void askPassageOffset(BookReaderPage *page, qreal length, bool tick);
     void startRestore(int pageNumber, qreal offset, std::optional<qreal> rate);
     void endRestore();
     bool eventFilter(QObject *watched, QEvent *event) override;

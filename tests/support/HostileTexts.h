@@ -55,4 +55,51 @@ inline QList<Text> all(const QByteArray &marker)
     };
 }
 
+// A binary property list whose arrays refer to the same array again: the top array holds fanOut
+// references to array 1, which holds fanOut to array 2, and so on for `levels` arrays, the last
+// ones referring to one integer (fanOut^levels values once each reference is copied; ten and seven
+// make 127 bytes). With selfReferring the top array refers to itself instead.
+inline QByteArray sharedReferenceList(int levels, int fanOut = 10, bool selfReferring = false)
+{
+    QByteArray out("bplist00");
+    QList<int> offsets;
+    for (int level = 0; level < levels; ++level) {
+        offsets.append(int(out.size()));
+        out.append(char(0xA0 | fanOut));
+        for (int i = 0; i < fanOut; ++i)
+            out.append(char(selfReferring ? 0 : level + 1));
+    }
+    offsets.append(int(out.size()));
+    out.append("\x10\x01", 2); // the integer 1
+    const int table = int(out.size());
+    for (int offset : offsets)
+        out.append(char(offset));
+    auto number = [&out](quint64 value) {
+        for (int k = 7; k >= 0; --k)
+            out.append(char((value >> (8 * k)) & 0xFF));
+    };
+    out.append(QByteArray(6, '\0'));
+    out.append(char(1)); // offsets of one byte
+    out.append(char(1)); // references of one byte
+    number(quint64(offsets.size()));
+    number(0);
+    number(quint64(table));
+    return out;
+}
+
+struct List
+{
+    const char *name;
+    QByteArray bytes;
+};
+
+inline QList<List> lists()
+{
+    return {
+        {"a list of 10^6 values from shared references", sharedReferenceList(6)},
+        {"a list of 10^7 values from shared references (127 bytes)", sharedReferenceList(7)},
+        {"a list whose array refers to itself", sharedReferenceList(1, 10, true)},
+    };
+}
+
 } // namespace HostileTexts

@@ -1,6 +1,9 @@
 #include "platform/foundation/OVPropertyList.h"
 
 #include "support/HostileTexts.h"
+#include "support/TestPaths.h"
+
+#include <QDir>
 
 #include <QDateTime>
 #include <QPoint>
@@ -272,6 +275,17 @@ TEST(FoundationPropertyList, SharedReferencesAreCountedAsTheyExpand)
     ASSERT_TRUE(within);
     EXPECT_EQ(within->toList().size(), 10);
     EXPECT_EQ(within->toList().first().toList().first().toList().size(), 10);
+    // The real lists among the fuzz seeds (the settings files the app ships) still read.
+    const QDir seeds(TestPaths::sourceRoot() + QStringLiteral("/fuzz/corpus/property_list"));
+    int real = 0;
+    for (const QString &name : seeds.entryList({QStringLiteral("*.plist")}, QDir::Files)) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        OVError error;
+        EXPECT_TRUE(OVPropertyList::read(file.readAll(), &error)) << name.toStdString() << ": " << error.text().toStdString();
+        ++real;
+    }
+    EXPECT_GT(real, 4);
     // A written list of two million entries that all refer to one shared string.
     const QVariantList many(2000000, QStringLiteral("shared"));
     const QByteArray written = OVPropertyList::write(many, OVPropertyList::Format::Binary);

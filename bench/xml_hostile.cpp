@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int xmllintSeconds = 300;
+constexpr int xmllintSeconds = 60;
 
 struct XmlHostileFiles
 {

@@ -98,6 +98,17 @@ TEST_F(XmlHostileInput, EveryReaderRefusesEachText)
         // A server's answer: the error code in it is not read.
         EXPECT_FALSE(OVResponse::errorCodeInXML(text.bytes).has_value());
         {
+            // A book whose container is the text.
+            const QString book = m_work.filePath(QStringLiteral("each.epub"));
+            ASSERT_TRUE(FixtureBuilders::writeZip(
+                book, {FixtureBuilders::ZipEntry::file("mimetype", "application/epub+zip"), FixtureBuilders::ZipEntry::file("META-INF/container.xml", text.bytes),
+                       FixtureBuilders::ZipEntry::file("OEBPS/content.opf", "<package xmlns='http://www.idpf.org/2007/opf' version='3.0'/>")}));
+            OVError error;
+            BREpubParser parser;
+            EXPECT_FALSE(parser.readEpub(book, false, m_work.filePath(QStringLiteral("each-book")), &error));
+            EXPECT_TRUE(error.description().contains(OVXMLAttributeBudget::exceededMessage())) << error.description().toStdString();
+        }
+        {
             const QString eff = m_work.filePath(QStringLiteral("eff.xml"));
             ASSERT_TRUE(FixtureBuilders::writeFile(eff, text.bytes));
             const auto context = storeContext();

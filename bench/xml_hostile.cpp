@@ -1,11 +1,14 @@
 // The refusal of hostile XML and HTML files by the readers of outside input, beside xmllint
-// --noout (--html for the page) reading the same file: an element of 200,000 attributes in
-// UTF-16, the same element in an internal entity, 40 elements of 9,999 attributes, and an HTML
-// page whose CDATA opening hides an element of 100,000 attributes. Each is read once.
+// --noout (--html for the pages) reading the same file: every text of the tests' table
+// (tests/support/HostileTexts.h) at its full size, from the element of 200,000 attributes in
+// UTF-16 to the attributes a document type adds by default and the ASCII declarations of wide
+// encodings. Each is read once; xmllint is stopped after xmllintSeconds (its time is then "at
+// least" that, counter stopped = 1).
 //
 // Ratio: each BM_Refuse time over its BM_Xmllint time (the refusal is to take a small fraction).
 #include "platform/xml/OVHTMLText.h"
 #include "platform/xml/OVXMLDocument.h"
+#include "support/HostileTexts.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,51 +17,20 @@
 
 namespace {
 
-QByteArray xmlHostileAttributes(int count, const char *quote)
-{
-    QByteArray attributes;
-    attributes.reserve(count * 12);
-    for (int i = 0; i < count; ++i)
-        attributes += " a" + QByteArray::number(i) + "=" + quote + "v" + quote;
-    return attributes;
-}
-
-QByteArray xmlHostileText(int which)
-{
-    switch (which) {
-    case 0: {
-        const QByteArray ascii = "<?xml version='1.0' encoding='UTF-16'?><r><a" + xmlHostileAttributes(200000, "'") + "/></r>";
-        QByteArray wide("\xFF\xFE", 2);
-        for (char c : ascii)
-            wide.append(c).append('\0');
-        return wide;
-    }
-    case 1:
-        return "<!DOCTYPE r [<!ENTITY e '<a" + xmlHostileAttributes(200000, "&#34;") + "/>'>]><r>&e;</r>";
-    case 2: {
-        QByteArray forty = "<?xml version='1.0'?><r>";
-        for (int i = 0; i < 40; ++i)
-            forty += "<a" + xmlHostileAttributes(9999, "'") + "/>";
-        return forty + "</r>";
-    }
-    default:
-        return "<html><body><![CDATA[><p" + xmlHostileAttributes(100000, "") + ">x</p></body></html>";
-    }
-}
+constexpr int xmllintSeconds = 60;
 
 struct XmlHostileFiles
 {
     QTemporaryDir dir;
-    QByteArray texts[4];
-    QString paths[4];
+    QList<HostileTexts::Text> texts = HostileTexts::all("<ErrorCode>906</ErrorCode>");
+    QStringList paths;
     XmlHostileFiles()
     {
-        for (int i = 0; i < 4; ++i) {
-            texts[i] = xmlHostileText(i);
-            paths[i] = dir.filePath(QStringLiteral("hostile-%1.xml").arg(i));
-            QFile file(paths[i]);
+        for (int i = 0; i < texts.size(); ++i) {
+            paths << dir.filePath(QStringLiteral("hostile-%1.%2").arg(i).arg(texts.at(i).xml ? QStringLiteral("xml") : QStringLiteral("html")));
+            QFile file(paths.last());
             if (file.open(QIODevice::WriteOnly))
-                file.write(texts[i]);
+                file.write(texts.at(i).bytes);
         }
     }
 };
@@ -71,37 +43,55 @@ XmlHostileFiles &xmlHostileFiles()
 
 void BM_Refuse(benchmark::State &state)
 {
-    const int which = int(state.range(0));
-    const QByteArray &text = xmlHostileFiles().texts[which];
+    const HostileTexts::Text &text = xmlHostileFiles().texts.at(int(state.range(0)));
+    state.SetLabel(text.name);
     for (auto _ : state) {
         bool refused = false;
-        if (which == 3) {
-            refused = OVHTMLText::textNodes(text).isEmpty();
+        if (!text.xml) {
+            refused = OVHTMLText::textNodes(text.bytes).isEmpty();
         } else {
             OVError error;
-            refused = OVXMLDocument(text, 0, &error).isNull();
+            refused = OVXMLDocument(text.bytes, 0, &error).isNull();
         }
         if (!refused)
             state.SkipWithError("the hostile text was read");
     }
-    state.counters["bytes"] = double(text.size());
+    state.counters["bytes"] = double(text.bytes.size());
 }
-BENCHMARK(BM_Refuse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Xmllint(benchmark::State &state)
 {
     const int which = int(state.range(0));
+    const HostileTexts::Text &text = xmlHostileFiles().texts.at(which);
+    state.SetLabel(text.name);
     QStringList arguments{QStringLiteral("--noout")};
-    if (which == 3)
+    if (!text.xml)
         arguments << QStringLiteral("--html");
-    arguments << xmlHostileFiles().paths[which];
+    arguments << xmlHostileFiles().paths.at(which);
+    bool stopped = false;
     for (auto _ : state) {
         QProcess xmllint;
         xmllint.start(QStringLiteral("xmllint"), arguments);
-        if (!xmllint.waitForStarted() || !xmllint.waitForFinished(-1))
+        if (!xmllint.waitForStarted()) {
             state.SkipWithError("xmllint did not run");
+            break;
+        }
+        if (!xmllint.waitForFinished(xmllintSeconds * 1000)) {
+            stopped = true;
+            xmllint.kill();
+            xmllint.waitForFinished(-1);
+        }
     }
+    state.counters["stopped"] = stopped ? 1 : 0;
 }
-BENCHMARK(BM_Xmllint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void xmlHostileRows(benchmark::internal::Benchmark *benchmark)
+{
+    for (int i = 0; i < int(HostileTexts::all("").size()); ++i)
+        benchmark->Arg(i);
+}
+
+BENCHMARK(BM_Refuse)->Apply(xmlHostileRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Xmllint)->Apply(xmlHostileRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

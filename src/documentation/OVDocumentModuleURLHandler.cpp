@@ -63,8 +63,8 @@ std::optional<int> OVDocumentModuleURLHandler::pageIndexFromLinkValue(const QVar
         ++end;
     bool ok = false;
     const int number = text.left(end).toInt(&ok);
-    const int page = ok ? number : 0;
-    return page > 0 ? page - 1 : page;
+    // Pages count from 1 in a link; anything below opens the first page, as 0 does.
+    return ok && number > 0 ? number - 1 : 0;
 }
 
 std::optional<qint64> OVDocumentModuleURLHandler::wholeNumber(const QString &text)

@@ -41,7 +41,8 @@ public:
     // nothing when any element is empty, ".", ".." or holds a separator.
     static std::optional<QStringList> relativePathComponents(const QString &resource, int skip);
     // A link's page ("page", counted from one) as the viewer's index: the leading digits of the
-    // text, less one when above 0; 0 for a text without leading digits; none without a text.
+    // text, less one when above 0; 0 for a page of 0 or below and for a text without leading
+    // digits; none without a text.
     static std::optional<int> pageIndexFromLinkValue(const QVariant &value);
     // A whole decimal number (optional sign, digits only, 64-bit range); none for anything else.
     static std::optional<qint64> wholeNumber(const QString &text);

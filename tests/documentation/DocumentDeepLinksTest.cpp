@@ -122,7 +122,9 @@ TEST_F(DocumentDeepLinksTest, EncodedLinksReachTheirTargetsOrTheOneAlert)
         const char *result;
     } cases[] = {
         {"orvanta://documentation/viewer?serverid=T1&page=3", "document=T1 page=2 search=- chapter=-"},
+        {"orvanta://documentation/viewer?serverid=T1&page=1", "document=T1 page=0 search=- chapter=-"},
         {"orvanta://documentation/viewer?serverid=T1&page=0", "document=T1 page=0 search=- chapter=-"},
+        {"orvanta://documentation/viewer?serverid=T1&page=-3", "document=T1 page=0 search=- chapter=-"},
         {"orvanta://documentation/viewer?serverid=T1&page=x", "document=T1 page=0 search=- chapter=-"},
         {"orvanta://documentation/viewer?serverid=T1&searchtext=De%20Icing", "document=T1 page=- search=De Icing chapter=-"},
         {"orvanta://documentation/viewer/Training/manual.pdf", "document=T1 page=- search=- chapter=-"},

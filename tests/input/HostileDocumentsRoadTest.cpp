@@ -4,6 +4,7 @@
 // the library keeps the rest; an HTML zip whose pages are bombs is indexed by the synchronisation
 // without them, each page named in the log, while its good page and the other documents are
 // found by a word inside.
+#include "core/OVPathUtilities.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/search/OVDocumentGridSearch.h"
@@ -17,7 +18,9 @@
 #include "platform/files/OVZipArchive.h"
 #include "model/Document.h"
 #include "platform/xml/OVXMLAttributeBudget.h"
+#include "platform/foundation/OVUserDefaults.h"
 #include "preferences/OVPreferences.h"
+#include "shell/OVAppRoot.h"
 #include "support/AssembledApp.h"
 #include "support/DocumentGridTitles.h"
 #include "ui/OVAlertController.h"
@@ -25,6 +28,11 @@
 #include "support/HostileTexts.h"
 #include "support/LocalHttpResponse.h"
 #include "support/operator/OperatorFirstGenService.h"
+#include "support/operator/OperatorIdentityService.h"
+#include "transfer/area/screens/OVTransferSplitViewController.h"
+#include "transfer/area/screens/TransferViewController.h"
+#include "ui/OVTableCell.h"
+#include "ui/OVTableView.h"
 #include "support/TestLogCapture.h"
 #include "support/WindowInput.h"
 #include "ui/OVSegmentedControl.h"
@@ -34,6 +42,7 @@
 #include <QDirIterator>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -196,6 +205,91 @@ TEST_P(HostileBookRoad, IsRefusedAtItsClickWithTheReadersAlert)
 
 INSTANTIATE_TEST_SUITE_P(EachText, HostileBookRoad, testing::Range(0, int(hostileBooks().size())));
 
+// The same books handed to the app as another program hands it a file, each clicked in the
+// transfer area: each is refused at its click with the reader's alert, and the area keeps them.
+TEST_F(HostileDocumentsRoad, BooksInTheTransferAreaAreRefusedAtTheirClick)
+{
+    ASSERT_TRUE(m_files.isValid());
+    publishDemoContent();
+    server().identity().setPermissions({QStringLiteral("modules.homepage.show"), QStringLiteral("modules.document.show"),
+                                        QStringLiteral("modules.transfer.show")});
+    ASSERT_NE(startApp(), nullptr);
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    const QList<HostileBook> books = hostileBooks();
+    QStringList paths, names;
+    for (int i = 0; i < books.size(); ++i) {
+        names << QStringLiteral("hostile-%1.epub").arg(i);
+        paths << operatorsFile(names.last(), {FixtureBuilders::ZipEntry::file("mimetype", "application/epub+zip"),
+                                              FixtureBuilders::ZipEntry::file("META-INF/container.xml", books.at(i).container),
+                                              FixtureBuilders::ZipEntry::file("OEBPS/content.opf", books.at(i).package)});
+    }
+    root()->openFiles(paths, QString());
+    waitFor([this] { return tabTitles().contains(QStringLiteral("Transfer Area")); }, 20000);
+    ASSERT_TRUE(openTab(QStringLiteral("Transfer Area"))) << tabTitles().join(", ").toStdString();
+    auto *split = findVisible<OVTransferSplitViewController>();
+    ASSERT_NE(split, nullptr);
+    TransferViewController *list = split->filesViewController();
+    auto rows = [list] {
+        QStringList found;
+        for (const OVFileItem &item : list->documentFileItems())
+            found << item.name();
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] { return rows().size() >= names.size(); }, 20000)) << rows().join(", ").toStdString();
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(books.at(i).name);
+        OVTableCell *cell = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            const int row = int(rows().indexOf(names.at(i)));
+            cell = row < 0 ? nullptr : list->tableView()->cellForRowAtIndexPath(OVIndexPath(0, row));
+            if (!cell || !cell->isVisible())
+                return false;
+            // The area lists more files than it shows at once: the row is scrolled into sight.
+            OVTableView *table = list->tableView();
+            if (!table->viewport()->rect().contains(cell->geometry())) {
+                for (int item = 0; item < table->count(); ++item)
+                    if (table->itemWidget(table->item(item)) == cell)
+                        table->scrollToItem(table->item(item));
+                return false;
+            }
+            const QModelIndex index = table->indexAt(cell->geometry().center());
+            return index.isValid() && table->indexWidget(index) == cell;
+        }));
+        ASSERT_TRUE(WindowInput::click(cell));
+        // Held for minutes by libxml2 before; refused in a moment now (the wait is only a bound).
+        ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 15000));
+        const QStringList alerts = visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1) << alerts.join('\n').toStdString();
+        EXPECT_TRUE(alerts.first().contains(QStringLiteral("The book is damaged and cannot be opened."))) << alerts.first().toStdString();
+        ASSERT_TRUE(clickAlertButton(QStringLiteral("OK")));
+        ASSERT_TRUE(waitFor([] { return visibleAlerts().isEmpty() && !findVisible<BookReaderContainer>(); }));
+        if (!findVisible<OVTransferSplitViewController>()) {
+            ASSERT_TRUE(openTab(QStringLiteral("Transfer Area")));
+        }
+    }
+    EXPECT_TRUE(waitFor([&] { return rows().size() >= names.size(); })) << rows().join(", ").toStdString();
+}
+
+// The 127-byte property list whose arrays refer to the same array again, as the managed
+// configuration: the app refuses it in a moment, says why in the log, and paints its window.
+TEST_F(HostileDocumentsRoad, AManagedConfigurationOfSharedReferencesIsRefusedAndTheWindowPaints)
+{
+    ASSERT_TRUE(m_files.isValid());
+    const QString list = QDir(m_files.path()).filePath(QStringLiteral("managed.plist"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(list, HostileTexts::sharedReferenceList(7)));
+    ASSERT_EQ(QFileInfo(list).size(), 127);
+    // Where the app looks for it; the configuration the fixture writes stays unread.
+    const QByteArray before = qgetenv("ORVANTA_MANAGED_CONFIGURATION");
+    qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(list));
+    TestLogCapture log;
+    QMainWindow *window = startApp();
+    qputenv("ORVANTA_MANAGED_CONFIGURATION", before);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(waitFor([&] { return log.contains(QStringLiteral("Managed configuration %1 could not be read: ").arg(list)); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("would expand to more than")));
+}
+
 // The synchronisation indexes the HTML zip: its hostile pages are left out, each named in the
 // log, its good page and the other documents are found by a word inside, and the index ends.
 TEST_F(HostileDocumentsRoad, AnHTMLZipOfHostilePagesIsIndexedWithoutThem)
@@ -273,7 +367,18 @@ TEST_P(HostileBriefingRoad, ItsEffXmlIsRefusedByTheSynchronisationAndTheDocument
     EXPECT_TRUE(waitFor([&] { return listed(grid).contains(QStringLiteral("Operations Manual Part A")); })) << listed(grid).join(", ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachText, HostileBriefingRoad, testing::Values(0, 1, 2));
+// The rows of the table that are XML documents (the HTML ones are no eff.xml or answer).
+QList<int> hostileXmlRows()
+{
+    QList<int> rows;
+    const QList<HostileTexts::Text> texts = HostileTexts::all("<ErrorCode>906</ErrorCode>");
+    for (int i = 0; i < texts.size(); ++i)
+        if (texts.at(i).xml)
+            rows.append(i);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachText, HostileBriefingRoad, testing::ValuesIn(hostileXmlRows()));
 
 class HostileSoapRoad : public HostileDocumentsRoad, public testing::WithParamInterface<int>
 {
@@ -282,20 +387,27 @@ class HostileSoapRoad : public HostileDocumentsRoad, public testing::WithParamIn
 // The first generation's sign-in is answered with the text, which carries the service's error code
 // of a wrong password: the sheet's login ends in a moment with the server's failure, the code in
 // the text is not read (the crew is not told that the password is wrong), and the alert quotes
-// no more than the start of the answer.
+// no more than the start of the answer. The server answers every request with it, the version
+// check first (as a plain answer), the actions after it as the faults of a service.
 TEST_P(HostileSoapRoad, ASignInAnsweredWithItEndsWithAnAlert)
 {
     const QList<HostileTexts::Text> texts = HostileTexts::all("<ErrorCode>906</ErrorCode>");
     const HostileTexts::Text &text = texts.at(GetParam());
     SCOPED_TRACE(text.name);
     LocalHttpResponse answer = LocalHttpResponse::xml(text.bytes);
+    for (const char *action : {"GetServiceVersion", "GetServiceVersion_Tenant"})
+        server().firstGeneration().answer(QString::fromLatin1(action), answer);
     answer.status = 500;
-    for (const char *action : {"CheckUser", "CheckUser_Tenant"})
+    for (const char *action : {"CheckUser", "CheckUser_Tenant", "RegisterDeviceXML", "RegisterDeviceXML_Tenant", "UpdateConfirmation",
+                               "UpdateConfirmation_Tenant"})
         server().firstGeneration().answer(QString::fromLatin1(action), answer);
     ASSERT_NE(startApp(Generation::First), nullptr);
     // Held for minutes by libxml2 before; answered in a moment now.
     EXPECT_FALSE(signInByClicks());
     ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 20000));
+    const QStringList actions = server().firstGeneration().actionsReceived();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_TRUE(actions.first().startsWith(QStringLiteral("GetServiceVersion"))) << actions.join(", ").toStdString();
     const QStringList alerts = visibleAlerts();
     ASSERT_EQ(alerts.size(), 1);
     // The server's failure, not a wrong password; what of the answer it quotes is the start of it
@@ -306,6 +418,6 @@ TEST_P(HostileSoapRoad, ASignInAnsweredWithItEndsWithAnAlert)
     EXPECT_TRUE(clickAlertButton(QStringLiteral("OK")));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachText, HostileSoapRoad, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(EachText, HostileSoapRoad, testing::ValuesIn(hostileXmlRows()));
 
 } // namespace

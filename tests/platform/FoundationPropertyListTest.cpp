@@ -1,5 +1,10 @@
 #include "platform/foundation/OVPropertyList.h"
 
+#include "support/HostileTexts.h"
+#include "support/TestPaths.h"
+
+#include <QDir>
+
 #include <QDateTime>
 #include <QPoint>
 #include <QSize>
@@ -250,6 +255,44 @@ TEST(FoundationPropertyList, DeepNestingIsRefusedNotACrash)
     OVError error;
     EXPECT_TRUE(OVPropertyList::write(deep, OVPropertyList::Format::Binary, &error).isEmpty());
     EXPECT_FALSE(error.text().isEmpty());
+}
+
+// libplist copies every reference to an object: lists whose arrays refer to the same array again
+// are refused before it builds anything, while a list that shares its values as a writer does
+// (many references to one string) still reads.
+TEST(FoundationPropertyList, SharedReferencesAreCountedAsTheyExpand)
+{
+    EXPECT_EQ(HostileTexts::sharedReferenceList(7).size(), 127);
+    for (const HostileTexts::List &list : HostileTexts::lists()) {
+        SCOPED_TRACE(list.name);
+        OVError error;
+        EXPECT_FALSE(OVPropertyList::read(list.bytes, &error));
+        EXPECT_EQ(error.code(), 3);
+        EXPECT_FALSE(error.text().isEmpty());
+    }
+    // 10^5 values from five levels of shared arrays are a list like any other.
+    const auto within = OVPropertyList::read(HostileTexts::sharedReferenceList(5));
+    ASSERT_TRUE(within);
+    EXPECT_EQ(within->toList().size(), 10);
+    EXPECT_EQ(within->toList().first().toList().first().toList().size(), 10);
+    // The real lists among the fuzz seeds (the settings files the app ships) still read.
+    const QDir seeds(TestPaths::sourceRoot() + QStringLiteral("/fuzz/corpus/property_list"));
+    int real = 0;
+    for (const QString &name : seeds.entryList({QStringLiteral("*.plist")}, QDir::Files)) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        OVError error;
+        EXPECT_TRUE(OVPropertyList::read(file.readAll(), &error)) << name.toStdString() << ": " << error.text().toStdString();
+        ++real;
+    }
+    EXPECT_GT(real, 4);
+    // A written list of two million entries that all refer to one shared string.
+    const QVariantList many(2000000, QStringLiteral("shared"));
+    const QByteArray written = OVPropertyList::write(many, OVPropertyList::Format::Binary);
+    ASSERT_FALSE(written.isEmpty());
+    const auto read = OVPropertyList::read(written);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->toList().size(), 2000000);
 }
 
 TEST(FoundationPropertyList, NulByteInsideAnXmlStringIsReadNotACrash)

@@ -59,7 +59,7 @@ TEST_F(XmlHostileInput, EveryReaderRefusesEachText)
         {
             // The HTML reader says why it gave nothing, so that the index can name the page.
             OVError refusal;
-            EXPECT_EQ(OVHTMLText::textNodes(text.bytes, {}, nullptr, &refusal).isEmpty(), text.html);
+            EXPECT_EQ(OVHTMLText::textNodes(text.bytes, {}, nullptr, &refusal).isEmpty(), text.html || !text.htmlGivesText);
             EXPECT_EQ(refusal.code() == OVXMLAttributeBudget::errorCode, text.html);
         }
         if (!text.xml)
@@ -97,6 +97,17 @@ TEST_F(XmlHostileInput, EveryReaderRefusesEachText)
         }
         // A server's answer: the error code in it is not read.
         EXPECT_FALSE(OVResponse::errorCodeInXML(text.bytes).has_value());
+        {
+            // A book whose container is the text.
+            const QString book = m_work.filePath(QStringLiteral("each.epub"));
+            ASSERT_TRUE(FixtureBuilders::writeZip(
+                book, {FixtureBuilders::ZipEntry::file("mimetype", "application/epub+zip"), FixtureBuilders::ZipEntry::file("META-INF/container.xml", text.bytes),
+                       FixtureBuilders::ZipEntry::file("OEBPS/content.opf", "<package xmlns='http://www.idpf.org/2007/opf' version='3.0'/>")}));
+            OVError error;
+            BREpubParser parser;
+            EXPECT_FALSE(parser.readEpub(book, false, m_work.filePath(QStringLiteral("each-book")), &error));
+            EXPECT_TRUE(error.description().contains(OVXMLAttributeBudget::exceededMessage())) << error.description().toStdString();
+        }
         {
             const QString eff = m_work.filePath(QStringLiteral("eff.xml"));
             ASSERT_TRUE(FixtureBuilders::writeFile(eff, text.bytes));
@@ -163,8 +174,38 @@ TEST(XmlHostileInputBudget, CountsWhatTheParserReads)
         {"HTML name with a dot", "<.p" + HostileTexts::attributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
         {"HTML comment", "<!-- <p" + HostileTexts::attributes(20, "") + "> --><p a=1>", OVXMLAttributeBudget::Syntax::Html, true},
         {"XML CDATA without its end", "<r><![CDATA[><p" + HostileTexts::attributes(20) + ">", OVXMLAttributeBudget::Syntax::Xml, true},
+        // What the document type adds or hides: refused whatever the count.
+        {"an attribute's default", "<!DOCTYPE r [<!ATTLIST a b CDATA 'v'>]><r><a/></r>", OVXMLAttributeBudget::Syntax::Xml, false},
+        {"a parameter entity", "<!DOCTYPE r [<!ENTITY % p ''> %p;]><r/>", OVXMLAttributeBudget::Syntax::Xml, false},
+        {"an element and a notation declared", "<!DOCTYPE r [<!ELEMENT r ANY><!NOTATION n SYSTEM 'n'><!-- % --><?p %?>]><r a='1'/>",
+         OVXMLAttributeBudget::Syntax::Xml, true},
+        {"entity by a reference with leading zeros",
+         "<!DOCTYPE r [<!ENTITY e '&#000000000000060;a" + HostileTexts::attributes(20, "&#34;") + "/>'>]><r>&e;</r>",
+         OVXMLAttributeBudget::Syntax::Xml, false},
+        {"entity by a hexadecimal reference", "<!DOCTYPE r [<!ENTITY e '&#x3C;a" + HostileTexts::attributes(20, "&#x22;") + "/>'>]><r>&e;</r>",
+         OVXMLAttributeBudget::Syntax::Xml, false},
+        // Where libxml2 reads on after an error, the count does too.
+        {"a tag in an attribute's value", "<r a=\"<b" + HostileTexts::attributes(20) + ">\"/>", OVXMLAttributeBudget::Syntax::Xml, false},
+        {"a quote where a name belongs", "<r><a \"x <b" + HostileTexts::attributes(20) + "> \"/></r>", OVXMLAttributeBudget::Syntax::Xml, false},
+        {"an instruction without a target", "<r><? <b" + HostileTexts::attributes(20) + "> ?></r>", OVXMLAttributeBudget::Syntax::Xml, false},
+        {"<! of no known kind", "<r><!X <b" + HostileTexts::attributes(20) + "> ></r>", OVXMLAttributeBudget::Syntax::Xml, false},
+        {"a tag in an end tag", "<r></r <b" + HostileTexts::attributes(20) + ">", OVXMLAttributeBudget::Syntax::Xml, false},
+        {"an element in the internal subset", "<!DOCTYPE r [<b" + HostileTexts::attributes(20) + ">]><r/>", OVXMLAttributeBudget::Syntax::Xml, false},
+        {"a control character in a comment", "<r><!-- \x01 <b" + HostileTexts::attributes(2) + "> --></r>", OVXMLAttributeBudget::Syntax::Xml, false},
+        // HTML by its parser's rules.
+        {"HTML quote in a script", "<script>x <y a='</script><p" + HostileTexts::attributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
+        {"HTML raw text of a style", "<STYLE>p { } <p" + HostileTexts::attributes(20, "") + "></style><p a=1>", OVXMLAttributeBudget::Syntax::Html, true},
+        {"HTML empty script", "<script/><p" + HostileTexts::attributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
+        {"HTML comment ended by --!>", "<!-- x --!><p" + HostileTexts::attributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
+        {"HTML comment not ended by <!-->", "<!--><p" + HostileTexts::attributes(20, "") + "> -->", OVXMLAttributeBudget::Syntax::Html, true},
+        {"HTML quote where a name belongs", "<p \"x" + HostileTexts::attributes(20, "") + ">", OVXMLAttributeBudget::Syntax::Html, false},
     };
-    for (const Case &c : cases) {
+    // An ASCII declaration of a wide encoding, the rest in it: libxml2 switches after the name.
+    QList<Case> all(std::begin(cases), std::end(cases));
+    for (const char *encoding : HostileTexts::wideEncodingNames)
+        all.append({encoding, HostileTexts::declaredWide(encoding, wide), OVXMLAttributeBudget::Syntax::Xml, false});
+    all.append({"few attributes in declared UCS-4", HostileTexts::declaredWide("UCS-4", "<r a='1'/>"), OVXMLAttributeBudget::Syntax::Xml, true});
+    for (const Case &c : all) {
         SCOPED_TRACE(c.name);
         OVXMLAttributeBudget whole(10, c.syntax);
         EXPECT_EQ(whole.feed(c.bytes) && whole.finish(), c.allowed);

@@ -27,6 +27,9 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +326,65 @@ TEST_F(BridgePageTest, ARemotePageIsRefusedEveryFileRow)
     OVWebBridgeHooks::shared().serverURL = [&] { return server.url(); };
     EXPECT_EQ(post(QStringLiteral("getEnvironment"), QStringLiteral("{promiseId:'10'}"), QStringLiteral("10")),
               QStringLiteral("resolvePromise('10','{}',false,null);"));
+}
+
+// A remote frame in a local page gets nothing of the page's: it reaches no channel to post with
+// an address of its choosing (the port lives in a world of its own, the engine's transport in the
+// main frame only), so that neither its saves, forged or not, nor its reading of the environment
+// arrive; the page itself still saves. A message whose frame told no address counts as remote.
+TEST_F(BridgePageTest, ARemoteFrameOfALocalPageGetsNothingOfThePages)
+{
+    LocalHttpServer server;
+    server.on("GET", "/frame.html", LocalHttpResponse::text(R"HTML(<!DOCTYPE html><html><head><script>
+function post(name, body) { window.webkit.messageHandlers[name].postMessage(body); }
+var port = window.__ovWebChannelPort;
+if (port) {
+  port.postMessage('saveJsonDataToFile', JSON.stringify({ promiseId: 'empty', fileName: 'framed.json', jsonData: '{}' }), '');
+  port.postMessage('saveJsonDataToFile', JSON.stringify({ promiseId: 'file', fileName: 'framed.json', jsonData: '{}' }), 'file:///index.html');
+}
+document.dispatchEvent(new CustomEvent('ovbridgemessage', { detail: JSON.stringify(['saveJsonDataToFile', JSON.stringify({ promiseId: 'event', fileName: 'framed.json', jsonData: '{}' }), '']) }));
+post('saveJsonDataToFile', { promiseId: 'framed', fileName: 'framed.json', jsonData: '{}' });
+post('getEnvironment', { promiseId: 'environment' });
+parent.postMessage('reached ' + typeof port + ' ' + typeof qt, '*');
+</script></head><body>frame</body></html>)HTML", "text/html; charset=utf-8"));
+    OVWebBridgeHooks::shared().environmentJSON = [](const QString &) { return QStringLiteral("{}"); };
+    const QByteArray framing = QByteArray(kPageHTML)
+                                   .replace("<script>", "<script>window.addEventListener('message', function (e) { window.__frameSaid = e.data; });")
+                                   .replace("<body>", "<body><iframe src='" + server.url(QStringLiteral("/frame.html")).toEncoded() + "'></iframe>");
+    ASSERT_TRUE(writeTestFile(file(QStringLiteral("index.html")), framing));
+    // The engine keeps remote content out of local pages by default; the bridge does not count on it.
+    auto *engineView = qobject_cast<QWebEngineView *>(view->widget());
+    if (!engineView)
+        engineView = view->widget()->findChild<QWebEngineView *>();
+    ASSERT_NE(engineView, nullptr);
+    engineView->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    ASSERT_TRUE(loadLocalPage());
+    QString said;
+    ASSERT_TRUE(TestWait::until([&] { return !(said = evaluateNow(QStringLiteral("String(window.__frameSaid || '')")).toString()).isEmpty(); }, 20000));
+    EXPECT_EQ(said, QStringLiteral("reached undefined undefined"));
+
+    // The page's own messages come after the frame's: by their replies, the frame's had arrived.
+    EXPECT_EQ(post(QStringLiteral("saveJsonDataToFile"), QStringLiteral("{promiseId:'own',fileName:'own.json',jsonData:'{\"a\":1}'}"), QStringLiteral("own")),
+              QStringLiteral("resolvePromise('own',null, false, null);"));
+    EXPECT_EQ(readTestFile(file(QStringLiteral("own.json"))), QByteArray("{\"a\":1}"));
+    EXPECT_EQ(post(QStringLiteral("getEnvironment"), QStringLiteral("{promiseId:'ownEnvironment'}"), QStringLiteral("ownEnvironment")),
+              QStringLiteral("resolvePromise('ownEnvironment','{}',false,null);"));
+    for (const char *id : {"empty", "file", "event", "framed", "environment"})
+        EXPECT_TRUE(bridge->replyFor(QString::fromLatin1(id)).isEmpty()) << id;
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("framed.json"))));
+
+    OVScriptMessage untold;
+    untold.name = QStringLiteral("saveJsonDataToFile");
+    untold.body = QVariantMap{{QStringLiteral("promiseId"), QStringLiteral("untold")}, {QStringLiteral("fileName"), QStringLiteral("untold.json")},
+                              {QStringLiteral("jsonData"), QStringLiteral("{}")}};
+    bridge->didReceiveScriptMessage(untold);
+    untold.name = QStringLiteral("getEnvironment");
+    untold.body = QVariantMap{{QStringLiteral("promiseId"), QStringLiteral("untoldEnvironment")}};
+    bridge->didReceiveScriptMessage(untold);
+    EXPECT_EQ(bridge->replyFor(QStringLiteral("untold")), QStringLiteral("resolvePromise('untold',null,false,'Not available to this page');"));
+    EXPECT_EQ(bridge->replyFor(QStringLiteral("untoldEnvironment")),
+              QStringLiteral("resolvePromise('untoldEnvironment',null,false,'Could not read environment');"));
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("untold.json"))));
 }
 
 TEST_F(BridgePageTest, NavigationsAppLinksAndFormPosts)

@@ -10,6 +10,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,9 @@ namespace {
 constexpr qint64 maximumInputSize = qint64(64) * 1024 * 1024;
 // Deeper nesting than this is no settings file; it would only exhaust the stack.
 constexpr int maximumDepth = 256;
+// Values that references to the same containers may expand a binary list to (some hundred MB in
+// libplist's nodes and the values made from them); a list of more is no settings file.
+constexpr quint64 maximumExpandedValues = 1000000;
 
 // The epoch of property-list dates.
 const QDateTime &referenceDate()
@@ -98,15 +102,37 @@ bool xmlNestingWithin(const QByteArray &data, int limit)
     return true;
 }
 
-// Also refuses (keyWithNul) a dictionary key that holds a NUL character: libplist reads such a
-// key with an assertion that aborts the process.
-bool binaryNestingWithin(const QByteArray &data, int limit, bool *keyWithNul)
+// The layout of a binary property list, as its trailer describes it, and its objects' children.
+struct BinaryLayout
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
-    const quint64 size = quint64(data.size());
-    if (size < 8 + 32)
-        return true; // too short to nest; the reader refuses it
-    auto readNumber = [&](quint64 at, unsigned width, quint64 *out) {
+    const unsigned char *bytes = nullptr;
+    quint64 size = 0;
+    quint64 trailer = 0;
+    unsigned offsetSize = 0;
+    unsigned refSize = 0;
+    quint64 objectCount = 0;
+    quint64 topObject = 0;
+    quint64 tableOffset = 0;
+
+    // False for a list the reader refuses by itself, without recursing.
+    bool read(const QByteArray &data)
+    {
+        bytes = reinterpret_cast<const unsigned char *>(data.constData());
+        size = quint64(data.size());
+        if (size < 8 + 32)
+            return false;
+        trailer = size - 32;
+        offsetSize = bytes[trailer + 6];
+        refSize = bytes[trailer + 7];
+        if (!number(trailer + 8, 8, &objectCount) || !number(trailer + 16, 8, &topObject)
+            || !number(trailer + 24, 8, &tableOffset))
+            return false;
+        return !(offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || objectCount == 0
+                 || topObject >= objectCount || tableOffset >= trailer || (trailer - tableOffset) / offsetSize < objectCount);
+    }
+
+    bool number(quint64 at, unsigned width, quint64 *out) const
+    {
         if (width == 0 || width > 8 || at > size || size - at < width)
             return false;
         quint64 value = 0;
@@ -114,20 +140,16 @@ bool binaryNestingWithin(const QByteArray &data, int limit, bool *keyWithNul)
             value = (value << 8) | bytes[at + i];
         *out = value;
         return true;
-    };
-    const quint64 trailer = size - 32;
-    const unsigned offsetSize = bytes[trailer + 6];
-    const unsigned refSize = bytes[trailer + 7];
-    quint64 objectCount = 0, topObject = 0, tableOffset = 0;
-    if (!readNumber(trailer + 8, 8, &objectCount) || !readNumber(trailer + 16, 8, &topObject)
-        || !readNumber(trailer + 24, 8, &tableOffset))
-        return true;
-    if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || objectCount == 0
-        || topObject >= objectCount || tableOffset >= trailer || (trailer - tableOffset) / offsetSize < objectCount)
-        return true; // malformed: left to the reader, which refuses it without recursing
+    }
+
+    bool offsetOf(quint64 object, quint64 *offset) const
+    {
+        return number(tableOffset + object * offsetSize, offsetSize, offset) && *offset < trailer;
+    }
 
     // The count of a string or container object: in the marker, or in the integer after it.
-    auto readCount = [&](quint64 offset, quint64 *count, quint64 *contentStart) {
+    bool count(quint64 offset, quint64 *count, quint64 *contentStart) const
+    {
         *count = bytes[offset] & 0xF;
         *contentStart = offset + 1;
         if (*count != 0xF)
@@ -135,31 +157,64 @@ bool binaryNestingWithin(const QByteArray &data, int limit, bool *keyWithNul)
         if (*contentStart >= trailer || (bytes[*contentStart] >> 4) != 0x1)
             return false;
         const unsigned width = 1u << (bytes[*contentStart] & 0xF);
-        if (!readNumber(*contentStart + 1, width, count))
+        if (!number(*contentStart + 1, width, count))
             return false;
         *contentStart += 1 + width;
         return true;
-    };
-    auto keyHoldsNul = [&](quint64 object) {
-        quint64 offset = 0, count = 0, start = 0;
-        if (!readNumber(tableOffset + object * offsetSize, offsetSize, &offset) || offset >= trailer
-            || !readCount(offset, &count, &start))
+    }
+
+    // Where a container's references start and how many there are (a dictionary's keys first,
+    // then its values); false for an object that is no container, or one the reader refuses.
+    bool references(quint64 object, quint64 *start, quint64 *references, quint64 *keys) const
+    {
+        quint64 offset = 0;
+        if (!offsetOf(object, &offset))
+            return false;
+        const unsigned kind = bytes[offset] >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD)
+            return false;
+        quint64 n = 0;
+        if (!count(offset, &n, start))
+            return false;
+        *keys = kind == 0xD ? n : 0;
+        if (kind == 0xD)
+            n *= 2;
+        if (*start > trailer || n > (trailer - *start) / refSize)
+            return false;
+        *references = n;
+        return true;
+    }
+
+    bool child(quint64 start, quint64 i, quint64 *object) const
+    {
+        return number(start + i * refSize, refSize, object) && *object < objectCount;
+    }
+
+    bool keyHoldsNul(quint64 object) const
+    {
+        quint64 offset = 0, n = 0, start = 0;
+        if (!offsetOf(object, &offset) || !count(offset, &n, &start))
             return false;
         const unsigned kind = bytes[offset] >> 4;
         const quint64 unit = kind == 0x5 ? 1 : kind == 0x6 ? 2 : 0; // ASCII or UTF-16 text
-        if (unit == 0 || start > trailer || count > (trailer - start) / unit)
+        if (unit == 0 || start > trailer || n > (trailer - start) / unit)
             return false;
-        for (quint64 i = 0; i < count; ++i) {
+        for (quint64 i = 0; i < n; ++i) {
             if (bytes[start + i * unit] == 0 && (unit == 1 || bytes[start + i * unit + 1] == 0))
                 return true;
         }
         return false;
-    };
+    }
+};
 
+// Also refuses (keyWithNul) a dictionary key that holds a NUL character: libplist reads such a
+// key with an assertion that aborts the process.
+bool binaryNestingWithin(const BinaryLayout &list, int limit, bool *keyWithNul)
+{
     // Longest path from the top object, walked without recursion. An object is walked again
     // only when reached deeper than before, so a reference cycle ends as "too deep".
-    std::vector<int> deepest(size_t(objectCount), -1);
-    std::vector<std::pair<quint64, int>> pending{{topObject, 1}};
+    std::vector<int> deepest(size_t(list.objectCount), -1);
+    std::vector<std::pair<quint64, int>> pending{{list.topObject, 1}};
     while (!pending.empty()) {
         const auto [object, depth] = pending.back();
         pending.pop_back();
@@ -168,32 +223,66 @@ bool binaryNestingWithin(const QByteArray &data, int limit, bool *keyWithNul)
         if (deepest[size_t(object)] >= depth)
             continue;
         deepest[size_t(object)] = depth;
-        quint64 offset = 0;
-        if (!readNumber(tableOffset + object * offsetSize, offsetSize, &offset) || offset >= trailer)
-            continue;
-        const unsigned marker = bytes[offset];
-        const unsigned kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD)
-            continue;
-        quint64 count = 0;
-        quint64 refs = 0;
-        if (!readCount(offset, &count, &refs))
-            continue;
-        const quint64 keys = kind == 0xD ? count : 0; // a dictionary's key references come first
-        if (kind == 0xD)
-            count *= 2;
-        if (refs > trailer || count > (trailer - refs) / refSize)
+        quint64 start = 0, count = 0, keys = 0;
+        if (!list.references(object, &start, &count, &keys))
             continue;
         for (quint64 i = 0; i < count; ++i) {
             quint64 child = 0;
-            if (!readNumber(refs + i * refSize, refSize, &child) || child >= objectCount)
+            if (!list.child(start, i, &child))
                 continue;
-            if (i < keys && keyHoldsNul(child)) {
+            if (i < keys && list.keyHoldsNul(child)) {
                 *keyWithNul = true;
                 return false;
             }
             pending.emplace_back(child, depth + 1);
         }
+    }
+    return true;
+}
+
+// libplist gives every reference to an object a copy of its own, so a list whose containers refer
+// to the same container again expands to a tree far beyond its size (ten references to an array
+// of ten references, seven levels deep, are ten million values from 127 bytes). The tree is
+// counted before the reader builds it, each object's size reckoned once: true when it holds at
+// most `limit` values, or no more than one value per reference in the file (no container reached
+// twice: what a writer makes). Run after binaryNestingWithin, which refuses reference cycles.
+bool binaryExpansionWithin(const BinaryLayout &list, quint64 limit)
+{
+    quint64 fileReferences = 0;
+    for (quint64 object = 0; object < list.objectCount; ++object) {
+        quint64 start = 0, count = 0, keys = 0;
+        if (list.references(object, &start, &count, &keys))
+            fileReferences += count;
+    }
+    const quint64 allowed = std::max(limit, fileReferences + 1);
+    // Values in the tree of each object, capped just above what is allowed; 0: not yet counted.
+    std::vector<quint64> expanded(size_t(list.objectCount), 0);
+    std::vector<std::pair<quint64, bool>> pending{{list.topObject, false}};
+    while (!pending.empty()) {
+        const auto [object, childrenCounted] = pending.back();
+        pending.pop_back();
+        if (expanded[size_t(object)] != 0)
+            continue;
+        quint64 start = 0, count = 0, keys = 0;
+        const bool container = list.references(object, &start, &count, &keys);
+        if (!childrenCounted && container) {
+            pending.emplace_back(object, true);
+            for (quint64 i = 0; i < count; ++i) {
+                quint64 child = 0;
+                if (list.child(start, i, &child) && expanded[size_t(child)] == 0)
+                    pending.emplace_back(child, false);
+            }
+            continue;
+        }
+        quint64 total = 1;
+        for (quint64 i = 0; container && i < count && total <= allowed; ++i) {
+            quint64 child = 0;
+            if (list.child(start, i, &child))
+                total += std::max<quint64>(expanded[size_t(child)], 1);
+        }
+        if (total > allowed)
+            return false;
+        expanded[size_t(object)] = total;
     }
     return true;
 }
@@ -258,15 +347,26 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString *why)
         return QVariant(static_cast<qint64>(value));
     }
     case PLIST_ARRAY: {
+        // Walked with an iterator: libplist finds an item by its index from the start of the array.
         QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        list.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            auto item = toVariant(plist_array_get_item(node, i), depth + 1, why);
-            if (!item)
+        list.reserve(plist_array_get_size(node));
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        if (!iter)
+            return QVariant(list);
+        for (;;) {
+            plist_t child = nullptr;
+            plist_array_next_item(node, iter, &child);
+            if (!child)
+                break;
+            auto item = toVariant(child, depth + 1, why);
+            if (!item) {
+                free(iter);
                 return std::nullopt;
+            }
             list.append(*item);
         }
+        free(iter);
         return QVariant(list);
     }
     case PLIST_DICT: {
@@ -437,9 +537,17 @@ std::optional<QVariant> OVPropertyList::read(const QByteArray &data, OVError *er
     }
     const bool binary = data.startsWith("bplist00");
     bool keyWithNul = false;
-    if (!(binary ? binaryNestingWithin(data, maximumDepth, &keyWithNul) : xmlNestingWithin(data, maximumDepth))) {
+    BinaryLayout layout;
+    const bool laidOut = binary && layout.read(data);
+    if (!(binary ? !laidOut || binaryNestingWithin(layout, maximumDepth, &keyWithNul) : xmlNestingWithin(data, maximumDepth))) {
         OVError::fail(error, plistError(3, keyWithNul ? QStringLiteral("A key of the property list holds a NUL character.")
                                                       : QStringLiteral("The property list is nested too deeply.")));
+        return std::nullopt;
+    }
+    if (laidOut && !binaryExpansionWithin(layout, maximumExpandedValues)) {
+        OVError::fail(error, plistError(3, QStringLiteral("The property list refers to the same values so often that it would "
+                                                          "expand to more than %1 values.")
+                                               .arg(maximumExpandedValues)));
         return std::nullopt;
     }
     PlistHolder root;

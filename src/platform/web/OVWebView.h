@@ -29,7 +29,8 @@ struct OVScriptMessage
     // The body as the page gave it, through JSON: objects are QVariantMap, arrays QVariantList,
     // numbers double, null a variant of std::nullptr_t; invalid when the body was undefined.
     QVariant body;
-    // The address of the frame that posted it, as the frame itself reported it.
+    // The address of the frame that posted it, as the engine tells it in that frame (out of the
+    // page scripts' reach); empty when the frame told none.
     QUrl frameURL;
 };
 

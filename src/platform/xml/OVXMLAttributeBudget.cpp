@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <cctype>
+
 namespace {
 
 bool budgetSpace(char c)
@@ -42,24 +44,43 @@ void budgetAppendUtf8(QByteArray &out, uint code)
     }
 }
 
-// An entity's replacement text as the parser stores it: its character references replaced
-// (other references stay, as they do in the parser until the entity is used).
+bool budgetXmlChar(uint code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD)
+        || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// An entity's replacement text as the parser stores it: its character references replaced, read
+// as libxml2 reads them (any number of digits, a lower-case "x" for hexadecimal), other references
+// left as they are until the entity is used.
 QByteArray budgetReplacementText(const QByteArray &literal)
 {
     QByteArray out;
     out.reserve(literal.size());
     for (qsizetype i = 0; i < literal.size(); ++i) {
         if (literal[i] == '&' && i + 2 < literal.size() && literal[i + 1] == '#') {
-            const qsizetype end = literal.indexOf(';', i + 2);
-            if (end > 0 && end - i <= 12) {
-                const QByteArray digits = literal.mid(i + 2, end - i - 2);
-                bool ok = false;
-                const uint code = digits.startsWith('x') ? digits.mid(1).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
-                if (ok && code > 0 && code <= 0x10FFFF) {
-                    budgetAppendUtf8(out, code);
-                    i = end;
-                    continue;
-                }
+            const bool hex = literal[i + 2] == 'x';
+            qsizetype at = i + (hex ? 3 : 2);
+            uint code = 0;
+            bool digits = false;
+            for (; at < literal.size(); ++at) {
+                const char c = literal[at];
+                int digit = -1;
+                if (c >= '0' && c <= '9')
+                    digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+                if (digit < 0)
+                    break;
+                digits = true;
+                code = qMin<uint>(code * (hex ? 16 : 10) + uint(digit), 0x110000);
+            }
+            if (digits && at < literal.size() && literal[at] == ';' && budgetXmlChar(code)) {
+                budgetAppendUtf8(out, code);
+                i = at;
+                continue;
             }
         }
         out.append(literal[i]);
@@ -87,6 +108,28 @@ bool budgetNamesUtf8(const QByteArray &name)
     return lower.isEmpty() || lower == "utf-8" || lower == "utf8";
 }
 
+// The names libxml2 leaves a text read as its first bytes told for: any other name switches to
+// that name's converter, wide or not.
+bool budgetNamesUtf16(const QByteArray &name)
+{
+    const QByteArray lower = name.toLower();
+    return lower == "utf-16" || lower == "utf16";
+}
+
+// Where libxml2 switches to a declared encoding: right after the quote that ends its name.
+qsizetype budgetEncodingSwitch(QByteArrayView text)
+{
+    const qsizetype bom = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    text = text.sliced(bom);
+    if (!text.startsWith("<?xml"))
+        return -1;
+    const qsizetype end = text.indexOf("?>");
+    text = text.first(end < 0 ? qMin<qsizetype>(text.size(), 1024) : end);
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*([\"'])[^\"']*([\"'])"));
+    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(text.data(), text.size()));
+    return match.hasMatch() ? bom + match.capturedEnd(0) : -1;
+}
+
 // Whether a declared name belongs to the wide encodings that the first bytes already told.
 bool budgetNamesWideEncoding(const QByteArray &name)
 {
@@ -98,9 +141,8 @@ bool budgetNamesWideEncoding(const QByteArray &name)
 } // namespace
 
 // The document's text in UTF-8 for the scan, fed as the bytes come. A wide encoding (UTF-16,
-// UCS-4) is read code unit by code unit, each unit past ASCII standing as one byte of a name;
-// any other goes through libxml2's own converter, in runs that end after a ">" or a space (so that
-// a character is never cut between two runs).
+// UCS-4) told by the first bytes is read code unit by code unit, each unit past ASCII standing as
+// one byte of a name; any other goes through libxml2's own converter.
 struct OVXMLAttributeBudget::Decoder
 {
     int unit = 0;       // 2 or 4 for a wide encoding, 0 for the converter
@@ -135,39 +177,38 @@ struct OVXMLAttributeBudget::Decoder
             pending.remove(0, whole);
             return;
         }
-        qsizetype end = pending.size();
-        if (!atEnd) {
-            if (pending.size() < 4096)
-                return;
-            end = 0;
-            for (qsizetype i = pending.size() - 1; i >= 0 && !end; --i) {
-                const char c = pending.at(i);
-                if (c == '>' || c == ' ' || c == '\n')
-                    end = i + 1;
-            }
-            if (!end && pending.size() < 1024 * 1024)
-                return;
-            if (!end)
-                end = pending.size();
-        }
+        if (!atEnd && pending.size() < 4096)
+            return;
+        // The converter takes what it can and leaves a character cut at the end of the piece
+        // (and what would not fit its output) in its input, which stays for the next piece.
         xmlBufferPtr in = xmlBufferCreate();
         xmlBufferPtr converted = xmlBufferCreate();
-        if (in && converted && xmlBufferAdd(in, reinterpret_cast<const xmlChar *>(pending.constData()), int(end)) == 0) {
+        if (in && converted && xmlBufferAdd(in, reinterpret_cast<const xmlChar *>(pending.constData()), int(pending.size())) == 0) {
             OVXMLSupport::LoadGuard quiet; // the converter's complaints are no one's to read
-            const int result = xmlCharEncInFunc(handler, converted, in);
-            out.append(reinterpret_cast<const char *>(xmlBufferContent(converted)), xmlBufferLength(converted));
-            if (result == -2) {
-                // Bytes the converter cannot read: the parser may read on past them in some
-                // other way, so the rest counts as the bytes are.
-                failed = true;
-                out.append(reinterpret_cast<const char *>(xmlBufferContent(in)), xmlBufferLength(in));
-                out.append(pending.mid(end));
-                end = pending.size();
+            for (;;) {
+                const int before = xmlBufferLength(in);
+                const int result = xmlCharEncInFunc(handler, converted, in);
+                out.append(reinterpret_cast<const char *>(xmlBufferContent(converted)), xmlBufferLength(converted));
+                xmlBufferEmpty(converted);
+                if (result == -2) {
+                    // Bytes the converter cannot read: the parser may read on past them in some
+                    // other way, so the rest counts as the bytes are.
+                    failed = true;
+                    out.append(reinterpret_cast<const char *>(xmlBufferContent(in)), xmlBufferLength(in));
+                    xmlBufferEmpty(in);
+                    break;
+                }
+                if (xmlBufferLength(in) == 0 || xmlBufferLength(in) == before)
+                    break;
+            }
+            pending = QByteArray(reinterpret_cast<const char *>(xmlBufferContent(in)), xmlBufferLength(in));
+            if (atEnd) {
+                out.append(pending);
+                pending.clear();
             }
         }
         xmlBufferFree(in);
         xmlBufferFree(converted);
-        pending.remove(0, end);
     }
 };
 
@@ -256,13 +297,25 @@ bool OVXMLAttributeBudget::decideEncoding(bool atEnd)
     default: {
         const QByteArrayView text(m_head);
         const QByteArrayView start = text.startsWith("\xEF\xBB\xBF") ? text.sliced(3) : text;
-        if (!atEnd && start.startsWith("<?xml") && !start.contains("?>") && start.size() < 1024)
-            return true; // the declaration is still to come
+        const bool declarationToCome = start.startsWith("<?xml") ? !start.contains("?>") && start.size() < 1024
+                                                                 : QByteArrayView("<?xml").startsWith(start);
+        if (!atEnd && declarationToCome)
+            return true;
         const QByteArray declared = budgetDeclaredEncoding(text);
-        // A document labelled UTF-16 whose bytes are not is read as UTF-8 by libxml2.
-        if (!budgetNamesUtf8(declared) && !budgetNamesWideEncoding(declared)) {
-            if (xmlCharEncodingHandler *handler = xmlFindCharEncodingHandler(declared.constData()))
-                decoder = std::make_unique<Decoder>(handler);
+        // A document labelled UTF-16 whose bytes are not is read as UTF-8 by libxml2; any other
+        // name (UTF-16LE, UCS-2, UCS-4, UTF-32 as much as a single-byte one) switches to its
+        // converter from the end of the name on, the declaration's start read as it is.
+        const qsizetype switchAt = budgetEncodingSwitch(text);
+        if (!budgetNamesUtf8(declared) && !budgetNamesUtf16(declared) && switchAt > 0) {
+            if (xmlCharEncodingHandler *handler = xmlFindCharEncodingHandler(declared.constData())) {
+                m_decided = true;
+                QByteArray held = std::move(m_head);
+                m_head = QByteArray();
+                if (!scan(held.constData(), switchAt))
+                    return false;
+                m_decoder = std::make_unique<Decoder>(handler);
+                return feed(held.constData() + switchAt, held.size() - switchAt);
+            }
         }
         break;
     }
@@ -320,8 +373,25 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
     if (m_exceeded)
         return false;
     const bool html = m_syntax == Syntax::Html;
+    const bool xml = !html;
+    auto refuse = [this] {
+        m_exceeded = true;
+        return false;
+    };
+    // The end of a start tag: HTML's script and style elements go on in raw text.
+    auto endStartTag = [&] {
+        m_state = State::Text;
+        if (html && !m_slash && (m_name == "script" || m_name == "style")) {
+            m_rawEnd = "</" + m_name;
+            m_rawMatched = 0;
+            m_state = State::RawText;
+        }
+    };
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (xml && u < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return refuse();
         switch (m_state) {
         case State::Text:
             if (c == '<')
@@ -333,11 +403,14 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
                 m_state = State::BangPrefix;
             } else if (c == '?') {
                 m_run = 0;
+                m_instructionStart = true;
                 m_state = State::Instruction;
             } else if (c == '/') {
                 m_state = State::EndTag;
             } else if (budgetNameStart(c, m_syntax)) {
                 m_count = 0;
+                m_slash = false;
+                m_name = QByteArray(1, char(std::tolower(u)));
                 m_state = State::ElementName;
             } else if (c != '<') {
                 m_state = State::Text;
@@ -346,9 +419,11 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
         case State::BangPrefix: {
             static constexpr char comment[] = "--";
             static constexpr char cdata[] = "[CDATA[";
+            static constexpr char doctype[] = "DOCTYPE";
             m_prefix.append(c);
             if (m_prefix == comment) {
                 m_run = 0;
+                m_commentBang = false;
                 m_state = State::Comment;
             } else if (m_prefix == cdata) {
                 m_run = 0;
@@ -357,8 +432,12 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
                 // libxml2's HTML parser knows no CDATA and no internal subset: whatever else "<!"
                 // opens ends at the next ">".
                 m_state = c == '>' ? State::Text : State::HtmlBogus;
-            } else if (!QByteArrayView(comment).startsWith(m_prefix) && !QByteArrayView(cdata).startsWith(m_prefix)) {
-                m_state = c == '[' ? State::Subset : c == '>' ? State::Text : State::Declaration;
+            } else if (m_prefix == doctype) {
+                m_state = State::Declaration;
+            } else if (!QByteArrayView(comment).startsWith(m_prefix) && !QByteArrayView(cdata).startsWith(m_prefix)
+                       && !QByteArrayView(doctype).startsWith(m_prefix)) {
+                // No name of an element: libxml2 reads on from here as text.
+                m_state = c == '<' ? State::TagOpen : State::Text;
             }
             break;
         }
@@ -366,10 +445,14 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
         case State::SubsetComment:
             if (c == '-') {
                 ++m_run;
+                m_commentBang = false;
+            } else if (html && c == '!' && m_run >= 2 && !m_commentBang) {
+                m_commentBang = true;
             } else {
                 if (c == '>' && m_run >= 2)
                     m_state = m_state == State::Comment ? State::Text : State::Subset;
                 m_run = 0;
+                m_commentBang = false;
             }
             break;
         case State::CData:
@@ -385,8 +468,32 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
             if (c == '>')
                 m_state = State::Text;
             break;
+        case State::HtmlBogusAttribute:
+            if (c == '>')
+                endStartTag();
+            else if (budgetSpace(c))
+                m_state = State::Between;
+            break;
+        case State::RawText: {
+            const char expected = m_rawEnd.at(m_rawMatched);
+            if (char(std::tolower(u)) == expected) {
+                if (++m_rawMatched == m_rawEnd.size())
+                    m_state = State::EndTag;
+            } else {
+                m_rawMatched = c == '<' ? 1 : 0;
+            }
+            break;
+        }
         case State::Instruction:
         case State::SubsetInstruction:
+            if (m_instructionStart) {
+                m_instructionStart = false;
+                // Without a target libxml2 reads on after "<?" as text.
+                if (xml && m_state == State::Instruction && !budgetNameStart(c, m_syntax)) {
+                    m_state = c == '<' ? State::TagOpen : State::Text;
+                    break;
+                }
+            }
             // An HTML instruction ends at the first ">".
             if (c == '>' && (m_run == 1 || html))
                 m_state = m_state == State::Instruction ? State::Text : State::Subset;
@@ -400,6 +507,8 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
                 m_state = State::Subset;
             } else if (c == '>') {
                 m_state = State::Text;
+            } else if (c == '<') {
+                m_state = State::TagOpen;
             }
             break;
         case State::DeclarationQuoted:
@@ -411,6 +520,8 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
                 m_state = State::Declaration;
             else if (c == '<')
                 m_state = State::SubsetTagOpen;
+            else if (c == '%')
+                return refuse(); // a parameter entity's reference
             break;
         case State::SubsetTagOpen:
             if (c == '!') {
@@ -419,23 +530,31 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
             } else if (c == '?') {
                 m_run = 0;
                 m_state = State::SubsetInstruction;
+            } else if (budgetNameStart(c, m_syntax)) {
+                // No declaration: libxml2 leaves the subset and reads an element from here.
+                m_count = 0;
+                m_state = State::ElementName;
             } else {
-                m_state = State::SubsetMarkup;
+                m_state = State::Text;
             }
             break;
         case State::SubsetBang:
-            m_prefix.append(c);
-            if (m_prefix == "--") {
-                m_run = 0;
-                m_state = State::SubsetComment;
-            } else if (m_prefix != "-") {
-                m_state = c == '>' ? State::Subset : State::SubsetMarkup;
-                if (c == '"' || c == '\'') {
-                    m_quote = c;
-                    m_literal.clear();
-                    m_state = State::SubsetQuoted;
+            if (c == '-' && (m_prefix.isEmpty() || m_prefix == "-")) {
+                m_prefix.append(c);
+                if (m_prefix == "--") {
+                    m_run = 0;
+                    m_state = State::SubsetComment;
                 }
+                break;
             }
+            if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && m_prefix != "-" && m_prefix.size() < 16) {
+                m_prefix.append(c);
+                break;
+            }
+            if (m_prefix == "ATTLIST")
+                return refuse();
+            m_state = State::SubsetMarkup;
+            --i; // the character is the declaration's
             break;
         case State::SubsetMarkup:
             if (c == '"' || c == '\'') {
@@ -444,6 +563,10 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
                 m_state = State::SubsetQuoted;
             } else if (c == '>') {
                 m_state = State::Subset;
+            } else if (c == '%') {
+                return refuse(); // a parameter entity's declaration or reference
+            } else if (c == '<') {
+                m_state = State::TagOpen;
             }
             break;
         case State::SubsetQuoted:
@@ -458,31 +581,46 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
         case State::EndTag:
             if (c == '>')
                 m_state = State::Text;
+            else if (xml && c == '<')
+                m_state = State::TagOpen;
             break;
         case State::ElementName:
-            if (budgetSpace(c) || c == '/')
+            if (budgetSpace(c) || c == '/') {
+                m_slash = c == '/';
                 m_state = State::Between;
-            else if (c == '>')
-                m_state = State::Text;
+            } else if (c == '>') {
+                endStartTag();
+            } else if (xml && c == '<') {
+                m_state = State::TagOpen;
+            } else if (m_name.size() < 8) {
+                m_name.append(char(std::tolower(u)));
+            }
             break;
         case State::Between:
         case State::AttributeName:
             if (c == '>') {
-                m_state = State::Text;
+                endStartTag();
             } else if (c == '=') {
+                m_slash = false;
                 m_state = State::AfterEquals;
             } else if (budgetSpace(c) || c == '/') {
+                m_slash = c == '/';
                 m_state = State::Between;
+            } else if (xml && c == '<') {
+                m_state = State::TagOpen;
             } else if (m_state == State::Between) {
+                m_slash = false;
                 if (c == '"' || c == '\'') {
-                    // A value without a name: not well-formed, and no attribute either.
-                    m_quote = c;
-                    m_state = State::Quoted;
+                    // A value without a name: libxml2's XML parser ends the tag here and reads on
+                    // as text; its HTML parser passes over it up to a space.
+                    m_state = html ? State::HtmlBogusAttribute : State::Text;
                 } else {
                     m_state = State::AttributeName;
                     if (!countAttribute())
                         return false;
                 }
+            } else {
+                m_slash = false;
             }
             break;
         case State::AfterEquals:
@@ -490,7 +628,9 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
                 m_quote = c;
                 m_state = State::Quoted;
             } else if (c == '>') {
-                m_state = State::Text;
+                endStartTag();
+            } else if (xml && c == '<') {
+                m_state = State::TagOpen;
             } else if (!budgetSpace(c)) {
                 m_state = State::Unquoted;
             }
@@ -498,12 +638,16 @@ bool OVXMLAttributeBudget::scan(const char *data, qsizetype size)
         case State::Quoted:
             if (c == m_quote)
                 m_state = State::Between;
+            else if (xml && c == '<')
+                m_state = State::TagOpen; // where libxml2 reads on after the error
             break;
         case State::Unquoted:
             if (budgetSpace(c))
                 m_state = State::Between;
             else if (c == '>')
-                m_state = State::Text;
+                endStartTag();
+            else if (xml && c == '<')
+                m_state = State::TagOpen;
             break;
         }
     }

@@ -26,8 +26,16 @@
 //
 // The scan is one pass and may be fed in pieces (a stream read from a device). It knows comments,
 // CDATA sections, processing instructions, the document type declaration with its internal
-// subset, end tags and quoted values, so that nothing inside them counts; it is no parser and does
-// not judge whether the bytes are well-formed. HTML's attributes without a value count as well.
+// subset, end tags and quoted values, so that nothing inside them counts. It is no parser, but
+// where libxml2 reads on after an error from another place than the end of such a part, the scan
+// does so too: XML's "<" in a value, an end tag or a declaration opens a tag there, "<!" other than
+// a comment, CDATA or the document type and "<?" without a target are text, a quote where a name
+// belongs ends the tag; a control character (never in well-formed XML, and where libxml2 leaves a
+// comment or value) refuses the document. An internal subset that declares attribute lists
+// (defaults libxml2 adds to every element of the name) or uses parameter entities (declarations
+// libxml2 reads where the scan sees a value) is refused; no document from outside has one. HTML
+// is scanned by the HTML parser's rules: script and style hold raw text up to their end tag, a
+// comment also ends at "--!>", and its attributes without a value count as well.
 // Any thread; one object per stream.
 class OVXMLAttributeBudget
 {
@@ -89,6 +97,8 @@ private:
         Quoted,
         Unquoted,
         HtmlBogus,      // "<!..." other than a comment in HTML: up to the next ">"
+        HtmlBogusAttribute, // a quote where HTML wants an attribute's name: up to a space or ">"
+        RawText,        // the text of an HTML script or style element, up to its end tag
     };
     struct Totals
     {
@@ -114,6 +124,12 @@ private:
     QByteArray m_prefix;  // what followed "<!" so far
     QByteArray m_head;    // the first bytes, held until the encoding is known
     QByteArray m_literal; // the quoted literal of a declaration in the internal subset so far
+    QByteArray m_name;    // the start of the current element's name, lower case (HTML)
+    QByteArray m_rawEnd;  // "</script" or "</style" while in an HTML element's raw text
+    int m_rawMatched = 0; // how much of m_rawEnd was seen last
+    bool m_slash = false; // the start tag so far ends in "/"
+    bool m_commentBang = false; // "--!" seen at the end of an HTML comment
+    bool m_instructionStart = false; // right after "<?"
     Totals m_ownTotals;
     Totals *m_totals;
     std::unique_ptr<Decoder> m_decoder;

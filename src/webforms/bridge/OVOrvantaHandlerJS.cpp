@@ -334,21 +334,19 @@ void OVOrvantaHandlerJS::didReceiveScriptMessage(const OVScriptMessage &message)
     }
     if (refusedToRemotePage(message))
         return;
-    const QUrl pageURL = m_webView ? m_webView->url() : QUrl();
     m_messageIsLocal = isMessageFromLocalPage(message);
     m_inMessage = true;
-    m_messageFrameURL = message.frameURL.isEmpty() ? pageURL : message.frameURL;
+    m_messageFrameURL = message.frameURL;
     dispatch(message.name, body, promise.toString());
     m_inMessage = false;
 }
 
 bool OVOrvantaHandlerJS::isMessageFromLocalPage(const OVScriptMessage &message) const
 {
-    // The page's address is the engine's; the frame's is only what the frame says, so it can
-    // narrow what a message may do but never widen it.
+    // Both addresses are the engine's: the page's, and the frame's as the view's port in that
+    // frame told it, out of the page scripts' reach. A frame that told none counts as remote.
     const QUrl pageURL = m_webView ? m_webView->url() : QUrl();
-    const bool frameLocal = !message.frameURL.isValid() || message.frameURL.isEmpty() || message.frameURL.isLocalFile();
-    return pageURL.isLocalFile() && frameLocal;
+    return pageURL.isLocalFile() && message.frameURL.isValid() && message.frameURL.isLocalFile();
 }
 
 QStringList OVOrvantaHandlerJS::remotePageFunctionsNames() const
@@ -363,9 +361,8 @@ bool OVOrvantaHandlerJS::refusedToRemotePage(const OVScriptMessage &message)
     // functions that touch files find no working folder).
     if (!m_webView || isMessageFromLocalPage(message) || remotePageFunctionsNames().contains(message.name))
         return false;
-    const QUrl pageURL = m_webView ? m_webView->url() : QUrl();
     OVLog::warning(QStringLiteral("Page bridge: \"%1\" was refused to the page of %2, which is not a local file.")
-                       .arg(message.name.left(100), (message.frameURL.isEmpty() ? pageURL : message.frameURL).host().left(100)));
+                       .arg(message.name.left(100), message.frameURL.host().left(100)));
     const QVariant promise = message.body.typeId() == QMetaType::QVariantMap ? message.body.toMap().value(QStringLiteral("promiseId")) : QVariant();
     if (promise.typeId() == QMetaType::QString)
         evaluate(QStringLiteral("resolvePromise('%1',null,false,'Not available to this page');").arg(escapeForScriptString(promise.toString())));
@@ -548,11 +545,12 @@ void OVOrvantaHandlerJS::dispatch(const QString &name, const QVariantMap &body, 
 
 bool OVOrvantaHandlerJS::mayReadEnvironment(const QUrl &frameURL) const
 {
+    // The frame's address as the engine told it (none: a remote frame of no host); a local frame
+    // of a remote page has the page's host.
     const QUrl pageURL = m_webView ? m_webView->url() : QUrl();
-    const QUrl origin = frameURL.isEmpty() ? pageURL : frameURL;
-    if (pageURL.isLocalFile() && origin.isLocalFile())
+    if (pageURL.isLocalFile() && frameURL.isLocalFile())
         return true;
-    const QString host = (origin.isLocalFile() ? pageURL : origin).host().toLower();
+    const QString host = (frameURL.isLocalFile() ? pageURL : frameURL).host().toLower();
     if (host.isEmpty())
         return false;
     const auto &hooks = OVWebBridgeHooks::shared();

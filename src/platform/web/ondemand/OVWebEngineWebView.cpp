@@ -138,10 +138,41 @@ public:
     }
 };
 
+// The DOM event by which a frame's handlers hand a message to the bridge's port in the same frame.
+constexpr char kWebEngineWebViewMessageEvent[] = "ovbridgemessage";
+
 // The page side of the message handlers: window.webkit.messageHandlers.NAME.postMessage(body)
-// sends the name, the body as JSON and the frame's address over the channel; posts made before
-// the channel is open wait in order.
-QString webEngineWebViewShimSource(const QStringList &names)
+// hands the name and the body as JSON, in one text, to the port of its own frame (a DOM event
+// on its document). The handlers run in the page's world; page scripts may call them, nothing
+// more.
+QString webEngineWebViewHandlersSource(const QStringList &names)
+{
+    const QString namesJSON = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+    return QStringLiteral(R"JS(
+;(function () {
+  if (window.webkit && window.webkit.__ovShim) return;
+  var names = %1;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var Custom = CustomEvent;
+  var stringify = JSON.stringify;
+  function send(name, body) {
+    var text;
+    try { text = stringify(body === undefined ? null : body); } catch (e) { text = 'null'; }
+    if (text === undefined) text = 'null';
+    dispatch.call(document, new Custom('%2', { detail: stringify([name, text]) }));
+  }
+  var handlers = {};
+  names.forEach(function (n) { handlers[n] = { postMessage: function (body) { send(n, body); } }; });
+  window.webkit = { messageHandlers: handlers, __ovShim: true };
+})();
+)JS").arg(namesJSON, QString::fromLatin1(kWebEngineWebViewMessageEvent));
+}
+
+// The bridge's port, in a world of its own in every frame: page scripts reach neither the web
+// channel nor this script. It passes each message of its frame on with the frame's address as
+// the engine tells it here, so that a page cannot speak for another one; posts made before the
+// channel is open wait in order.
+QString webEngineWebViewPortSource()
 {
     static const QString channelScript = [] {
         QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -151,24 +182,21 @@ QString webEngineWebViewShimSource(const QStringList &names)
         }
         return QString::fromUtf8(file.readAll());
     }();
-    const QString namesJSON = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
     return channelScript + QStringLiteral(R"JS(
 ;(function () {
-  if (window.webkit && window.webkit.__ovShim) return;
-  var names = %1;
+  if (window.__ovPort) return;
+  window.__ovPort = true;
   var queue = [];
   var port = null;
-  function send(name, body) {
-    var text;
-    try { text = JSON.stringify(body === undefined ? null : body); } catch (e) { text = 'null'; }
-    if (text === undefined) text = 'null';
+  document.addEventListener('%1', function (event) {
+    if (typeof event.detail !== 'string') return;
+    var message;
+    try { message = JSON.parse(event.detail); } catch (e) { return; }
+    if (!Array.isArray(message) || message.length !== 2 || typeof message[0] !== 'string' || typeof message[1] !== 'string') return;
     var frame = String(location.href);
-    if (port) port.postMessage(name, text, frame);
-    else queue.push([name, text, frame]);
-  }
-  var handlers = {};
-  names.forEach(function (n) { handlers[n] = { postMessage: function (body) { send(n, body); } }; });
-  window.webkit = { messageHandlers: handlers, __ovShim: true };
+    if (port) port.postMessage(message[0], message[1], frame);
+    else queue.push([message[0], message[1], frame]);
+  }, true);
   var tries = 0;
   function open() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) {
@@ -177,7 +205,6 @@ QString webEngineWebViewShimSource(const QStringList &names)
     }
     new QWebChannel(qt.webChannelTransport, function (channel) {
       port = channel.objects.ovWebBridge;
-      window.__ovWebChannelPort = port;
       var pending = queue;
       queue = [];
       pending.forEach(function (m) { port.postMessage(m[0], m[1], m[2]); });
@@ -185,7 +212,7 @@ QString webEngineWebViewShimSource(const QStringList &names)
   }
   open();
 })();
-)JS").arg(namesJSON);
+)JS").arg(QString::fromLatin1(kWebEngineWebViewMessageEvent));
 }
 
 OVWebNavigationType webEngineWebViewNavigationType(QWebEnginePage::NavigationType type)
@@ -405,7 +432,8 @@ OVWebEngineWebView::OVWebEngineWebView()
     m_channel = new QWebChannel(m_page);
     m_port = new OVWebEngineChannelPort(this, m_channel);
     m_channel->registerObject(QStringLiteral("ovWebBridge"), m_port);
-    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    // Out of the page scripts' reach (see webEngineWebViewPortSource).
+    m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     m_view->setPage(m_page);
     QObject::connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         if (m_loadStarted)
@@ -552,19 +580,22 @@ void OVWebEngineWebView::rebuildScripts()
     QWebEngineScriptCollection &scripts = m_page->scripts();
     scripts.clear();
     const bool book = !m_bookToken.isEmpty();
-    auto makeScript = [this, book](const QString &name, const QString &source, bool atDocumentEnd) {
+    auto makeScript = [this, book](const QString &name, const QString &source, bool atDocumentEnd, quint32 world) {
         QWebEngineScript script;
         script.setName(name);
         script.setSourceCode(source);
         script.setInjectionPoint(atDocumentEnd ? QWebEngineScript::DocumentReady : QWebEngineScript::DocumentCreation);
-        script.setWorldId(scriptWorld());
+        script.setWorldId(world);
         script.setRunsOnSubFrames(!book);
         return script;
     };
-    if (!m_handlers.isEmpty())
-        scripts.insert(makeScript(kWebEngineWebViewShimName, webEngineWebViewShimSource(m_handlers.keys()), false));
+    if (!m_handlers.isEmpty()) {
+        scripts.insert(makeScript(kWebEngineWebViewShimName + QStringLiteral("-port"), webEngineWebViewPortSource(), false,
+                                  QWebEngineScript::ApplicationWorld));
+        scripts.insert(makeScript(kWebEngineWebViewShimName, webEngineWebViewHandlersSource(m_handlers.keys()), false, scriptWorld()));
+    }
     for (int i = 0; i < m_userScripts.size(); ++i)
-        scripts.insert(makeScript(kWebEngineWebViewUserScriptPrefix + QString::number(i), m_userScripts.at(i), book));
+        scripts.insert(makeScript(kWebEngineWebViewUserScriptPrefix + QString::number(i), m_userScripts.at(i), book, scriptWorld()));
 }
 
 void OVWebEngineWebView::evaluateJavaScript(const QString &script, std::function<void(const QVariant &)> completion)

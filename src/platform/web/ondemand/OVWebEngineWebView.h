@@ -16,8 +16,10 @@ class OVWebEngineChannelPort;
 class OVWebEngineRequestGuard;
 
 // OVWebView on Qt WebEngine. Pages get window.webkit.messageHandlers.NAME.postMessage from a
-// document-start script over one QWebChannel object; posts made before the channel has opened
-// are queued in the page and sent once it is open. Forms posted to file URLs are seen only by
+// document-start script in every frame; it hands each message to the view's port in the same
+// frame, a script in a world of its own that holds the one QWebChannel object and adds the
+// frame's address (page scripts reach neither). Posts made before the channel has opened are
+// queued there and sent once it is open. Forms posted to file URLs are seen only by
 // the page's request interceptor (the navigation request does not carry the method): it blocks
 // them and calls the POST handler.
 class OVWebEngineWebView : public OVWebView

@@ -81,8 +81,37 @@ OVExpression OVPredicate::leftExpression() const { return m_node ? m_node->left 
 OVExpression OVPredicate::rightExpression() const { return m_node ? m_node->right : OVExpression(); }
 QList<OVPredicate> OVPredicate::subpredicates() const { return m_node ? m_node->parts : QList<OVPredicate>(); }
 
+// The key path of a format that is exactly "<key> == %@" with one plain word as the key (ASCII
+// letters, digits and "_", no word the parser reads otherwise), the commonest fetch by key; empty
+// for any other format, which the parser reads.
+static QStringView keyOfEqualityFormat(const QString &format)
+{
+    static const QLatin1String suffix(" == %@");
+    if (!format.endsWith(suffix))
+        return {};
+    const QStringView key = QStringView(format).first(format.size() - suffix.size());
+    if (key.isEmpty() || key.size() > 64 || key.front().isDigit())
+        return {};
+    for (const QChar c : key)
+        if (c.unicode() > 0x7f || !(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return {};
+    static const char *const words[] = {"ANY", "SOME", "ALL", "NONE", "NIL", "NULL", "YES", "TRUE", "NO", "FALSE", "SELF", "NOT",
+                                        "AND", "OR", "TRUEPREDICATE", "FALSEPREDICATE", "IN", "LIKE", "MATCHES", "CONTAINS",
+                                        "BEGINSWITH", "ENDSWITH", "BETWEEN", "SUBQUERY", "FUNCTION"};
+    for (const char *word : words)
+        if (key.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return {};
+    return key;
+}
+
 OVPredicate OVPredicate::predicateWithFormat(const QString &format, const QVariantList &arguments, OVError *error)
 {
+    // What the parser makes of it, without tokenizing it.
+    if (arguments.size() == 1 && arguments.constFirst().typeId() != QMetaType::QStringList) {
+        const QStringView key = keyOfEqualityFormat(format);
+        if (!key.isEmpty())
+            return comparison(OVExpression::keyPath(key.toString()), Operator::Equal, OVExpression::constant(arguments.constFirst()));
+    }
     OVPredicateParser parser(format, arguments);
     OVPredicate p = parser.parse();
     if (p.isNull())

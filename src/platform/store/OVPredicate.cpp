@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <optional>
 
 struct OVPredicate::Node
@@ -86,22 +88,32 @@ QList<OVPredicate> OVPredicate::subpredicates() const { return m_node ? m_node->
 // for any other format, which the parser reads.
 static QStringView keyOfEqualityFormat(const QString &format)
 {
-    static const QLatin1String suffix(" == %@");
-    if (!format.endsWith(suffix))
+    static constexpr char16_t suffix[] = u" == %@";
+    constexpr qsizetype suffixSize = qsizetype(std::size(suffix)) - 1;
+    constexpr qsizetype maximumKey = 64;
+    const qsizetype size = format.size() - suffixSize;
+    if (size <= 0 || size > maximumKey)
         return {};
-    const QStringView key = QStringView(format).first(format.size() - suffix.size());
-    if (key.isEmpty() || key.size() > 64 || key.front().isDigit())
+    const char16_t *text = reinterpret_cast<const char16_t *>(format.utf16());
+    if (std::memcmp(text + size, suffix, suffixSize * sizeof(char16_t)) != 0 || (text[0] >= u'0' && text[0] <= u'9'))
         return {};
-    for (const QChar c : key)
-        if (c.unicode() > 0x7f || !(c.isLetterOrNumber() || c == QLatin1Char('_')))
+    char upper[maximumKey];
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i];
+        if (c >= u'a' && c <= u'z')
+            upper[i] = char(c - u'a' + 'A');
+        else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')
+            upper[i] = char(c);
+        else
             return {};
+    }
     static const char *const words[] = {"ANY", "SOME", "ALL", "NONE", "NIL", "NULL", "YES", "TRUE", "NO", "FALSE", "SELF", "NOT",
                                         "AND", "OR", "TRUEPREDICATE", "FALSEPREDICATE", "IN", "LIKE", "MATCHES", "CONTAINS",
                                         "BEGINSWITH", "ENDSWITH", "BETWEEN", "SUBQUERY", "FUNCTION"};
     for (const char *word : words)
-        if (key.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+        if (qsizetype(std::strlen(word)) == size && std::memcmp(upper, word, size_t(size)) == 0)
             return {};
-    return key;
+    return QStringView(text, size);
 }
 
 OVPredicate OVPredicate::predicateWithFormat(const QString &format, const QVariantList &arguments, OVError *error)

@@ -73,12 +73,41 @@
 // memory the processors have not touched since the last round; and each step is one the lists or
 // the search's contexts ask for: the versions are fetched and marked in the search's context, their
 // documents' lastChange set there, and both saved into the main context on its own (GUI) thread.
-// Where a document's indexing time goes (traced, 1,000 documents, about 0.65 ms each): listing
+// Where a document's indexing time went (traced, 1,000 documents, about 0.65 ms each): listing
 // it and making its two operations 0.06 ms; the zip opened with its manifest read and its table of
 // contents built 0.15 ms, that table parsed again 0.02 ms, the two pages read 0.02 ms and parsed
 // for their text 0.08 ms; the index file made, written, renamed, read and deleted 0.14 ms; the row
 // written (the id's old row looked up, the new one inserted) 0.05 ms; the operation queue between
 // the two operations about 0.04 ms each.
+//
+// BM_LibraryIndexing, one run of both sizes and then of bench_objectstore's fetches by key
+// (RelWithDebInfo, pinned to two cores, load average 21.3 at the start and 16.7 at the end):
+// /1000 indexing_ms 469 against plain_ms 24.0, ratio 18.7 (10.5-42.8), and plain_zip_ms 56.0,
+// zip_ratio 7.9; /10000 indexing_ms 4568 against plain_ms 231, ratio 18.1 (14.3-36.5), and
+// plain_zip_ms 456, zip_ratio 9.8; per_document_ms 0.469 and 0.457, flat. The run before the
+// changes below (load average 18-25): per_document_ms 0.533 and 0.558, ratio 20.2 and 25.5,
+// zip_ratio 9.2 and 10.9. Both goals stay far out of reach. What was changed: the index file is
+// made with one open(2) (an old temporary file of its own emptied in the same call, anything else
+// there taken away first), renamed, read and deleted through the system calls rather than QFile,
+// which looked at the path before each step; an HTML zip read in memory hands its made table of
+// contents over as its list of files instead of building its XML and parsing it again. The
+// queue's two operations per document cost no wake-up: with one operation at a time the queue's
+// single pool thread takes the read straight after the create.
+// What keeps the goals out of reach is what the indexing must do for each document beside the
+// anchors' work, the index file first: made, written, renamed, read and deleted, it takes
+// 0.027-0.036 ms a document in plain C on this machine's disk (a loop over 1,000 and 10,000 such
+// files in the bench's temporary folder), more than plain FTS4's whole 0.023-0.024 ms a row and
+// half of plain_zip_ms's 0.046-0.056 ms a document (the disk is an ext4 without a journal, which
+// looks through the inodes deleted in the last half minute before it hands out a new one: a
+// profile before the changes found a quarter of the indexer's thread in making the file). With
+// the file, the zip and the row alone a document would take 0.07-0.09 ms, 1.3-1.6 times
+// plain_zip_ms, before the manifest and the pages are parsed, the version is marked in the store
+// and its two operations are made and run. A profile of the indexer's thread after the changes
+// (9 rounds of 1,000, load average 16-21; its thread works 0.32 ms of a document's 0.47, the rest
+// it waits for the processor and the disk): the HTML zip's extraction 45 % (libzip's open 10 %,
+// the manifest 8 %, the pages' text 14 %), the row 13 %, the listing and the two operations made
+// 10 %, the index file 21 % (made 5 %, written 4 %, renamed 4 %, read 3 %, deleted 5 %), the marks
+// 3 %.
 #include "support/BenchAppHome.h"
 
 #include "documentation/search/OVDocumentationFullTextSearch.h"

@@ -23,6 +23,17 @@
 //
 // Ratios of the others: compare BM_X_Store with BM_X_PlainSQLite (time), and the peak_MB counters
 // of BM_PeakMemoryFetchAll.
+//
+// Fetches by key, the run that follows bench_library_search's indexing in its notes
+// (RelWithDebInfo, pinned to two cores, load average 21.3 at the start and 16.7 at the end):
+// by ovUIID 76.9 against plain C's 48.1 ms, ratio 1.59 (1.55-1.73); by fileID 74.0 against 43.7,
+// 1.71 (1.53-1.83); the versioned rows by fileID 73.8 against 44.3, 1.68 (1.61-2.05); over the
+// goal of 1.5. Two runs just before it at load average 18: 1.53 and 1.55, 1.59 and 1.60, 1.60 and
+// 1.60. Each fetch's text "key == %@" is now made into its condition without the parser (it took
+// about a twentieth of the store's side); the ratio moved less than the runs' spread. In a profile
+// of the store's side before that change, SQLite's step and reset took 53 % of it, the
+// condition's shape and binds 10 %, the row's values read out 9 %, the object made from them in
+// the fresh context 11 % and the parser 5 %.
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVDatastoreModel.h"

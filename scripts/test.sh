@@ -10,7 +10,8 @@
 #
 # At its end (also when a step fails) it prints the wall time of each step, the machine's load and
 # the compiler cache's hit rate, so that every run's log, CI's included, carries its build
-# figures. Benchmarks are not built: scripts/bench.sh.
+# figures. The benchmarks are built too, under the same warning gate, so that one that no longer
+# compiles fails the run; they are not run here (scripts/bench.sh runs them) and CTest knows none.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -60,7 +61,7 @@ bash "$ROOT/scripts/setup.sh"
 step_done setup
 command -v ccache >/dev/null && ccache --zero-stats >/dev/null
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DORVANTA_BUILD_BENCH=OFF
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DORVANTA_BUILD_BENCH=ON
 step_done configure
 
 # The build keeps no warnings (docs/developing.md): one that appears fails the run. An optimised

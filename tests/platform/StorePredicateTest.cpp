@@ -120,6 +120,16 @@ TEST_F(StorePredicateTest, FormatWithArgumentsEqualsPredicateBuiltBeforehand)
                                  OVExpression::constant(QVariantList{QStringLiteral("a"), QStringLiteral("b")}), 0, OVPredicate::Modifier::Any)},
         {QStringLiteral("SELF.captain.flight == SELF"), {},
          OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("captain.flight")), Op::Equal, OVExpression::evaluatedObject())},
+        // The shape of a fetch by key, read without the parser, reads as the parser reads it:
+        // a word of the language is no key, and a list argument becomes a list.
+        {QStringLiteral("self == %@"), {QStringLiteral("LX1")},
+         OVPredicate::comparison(OVExpression::evaluatedObject(), Op::Equal, OVExpression::constant(QStringLiteral("LX1")))},
+        {QStringLiteral("nil == %@"), {QStringLiteral("LX1")},
+         OVPredicate::comparison(OVExpression::constant({}), Op::Equal, OVExpression::constant(QStringLiteral("LX1")))},
+        {QStringLiteral("code == %@"), {QStringList{QStringLiteral("a")}},
+         OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::Equal, OVExpression::constant(QVariantList{QStringLiteral("a")}))},
+        {QStringLiteral("tail_2 == %@"), {qint64(7)},
+         OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("tail_2")), Op::Equal, OVExpression::constant(qint64(7)))},
     };
     for (const Case &c : cases) {
         OVError error;

@@ -1,5 +1,5 @@
 // The documentation's indexer writes its rows in batches and marks a version indexed only once
-// its row is committed. Killed at random moments while it indexes, it must leave a store in which
+// its row is committed, for PDFs and HTML zips alike. Killed at random moments while it indexes, it must leave a store in which
 // every version marked indexed has its row in the index and no version has two; a run after the
 // kills indexes the rest.
 #include "documentation/search/OVIndexerDocumentation.h"
@@ -113,8 +113,14 @@ TEST_F(IndexingKill, EveryVersionMarkedIndexedHasItsOneRowAfterAKill)
 {
     const QString pdf = appHome().path(QStringLiteral("source.pdf"));
     writePdf(pdf, {QStringLiteral("Holding pattern entry"), QStringLiteral("Missed approach climb")});
-    for (int i = 0; i < kIndexKillDocuments; ++i)
-        addDocument(QStringLiteral("Manual %1").arg(i), QStringLiteral("manual-%1.pdf").arg(i), pdf);
+    // PDFs and HTML zips in turn: the two roads write their index files the same way.
+    const QString zip = TestPaths::dataFile(QStringLiteral("search/crew-manual-htmlzip.zip"));
+    for (int i = 0; i < kIndexKillDocuments; ++i) {
+        if (i % 2)
+            addDocument(QStringLiteral("Manual %1").arg(i), QStringLiteral("manual-%1.zip").arg(i), zip, QStringLiteral("htmlzip"));
+        else
+            addDocument(QStringLiteral("Manual %1").arg(i), QStringLiteral("manual-%1.pdf").arg(i), pdf);
+    }
     save();
     const QString storePath = context->persistentStoreCoordinator()->storePath();
     const QString indexPath = database()->path();

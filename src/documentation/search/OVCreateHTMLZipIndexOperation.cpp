@@ -50,9 +50,15 @@ OVCreateIndexOperation::Extraction OVCreateHTMLZipIndexOperation::createIndex(QF
         *error = operationError(QStringLiteral("The archive could not be prepared: %1").arg(zipPath));
         return Extraction::Failed;
     }
-    OVXMLTOCManager tocManager(zipManager.tocPath(), zipManager.htmlFileMap());
-    tocManager.parseOVTOCData(zipManager.tocXML());
-    for (const QString &name : tocManager.allHTMLFiles()) {
+    QStringList files;
+    if (const std::optional<QStringList> chapters = zipManager.madeTOCChapterFiles()) {
+        files = OVXMLTOCManager::allHTMLFilesOfChapters(*chapters, zipManager.htmlFileMap());
+    } else {
+        OVXMLTOCManager tocManager(zipManager.tocPath(), zipManager.htmlFileMap());
+        tocManager.parseOVTOCData(zipManager.tocXML());
+        files = tocManager.allHTMLFiles();
+    }
+    for (const QString &name : std::as_const(files)) {
         if (isCancelled())
             return Extraction::Cancelled;
         // The table of contents comes with the document: its names stay inside the document.

@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 QString OVIndexerDocumentation::indexFilePathForVersion(DocumentVersion *version)
 {
@@ -94,7 +95,7 @@ void OVIndexerDocumentation::didFinishOperation(OVIndexOperation *operation)
         }
         if (saveDue || indexQueue()->operationCount() <= 1)
             saveMarks();
-        QFile::remove(read->indexFilePath());
+        ::unlink(QFile::encodeName(read->indexFilePath()).constData());
     }
     if (operation == m_startedOperation) {
         if (operation->error()) {

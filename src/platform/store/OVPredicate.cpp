@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <optional>
 
 struct OVPredicate::Node
@@ -81,8 +83,47 @@ OVExpression OVPredicate::leftExpression() const { return m_node ? m_node->left 
 OVExpression OVPredicate::rightExpression() const { return m_node ? m_node->right : OVExpression(); }
 QList<OVPredicate> OVPredicate::subpredicates() const { return m_node ? m_node->parts : QList<OVPredicate>(); }
 
+// The key path of a format that is exactly "<key> == %@" with one plain word as the key (ASCII
+// letters, digits and "_", no word the parser reads otherwise), the commonest fetch by key; empty
+// for any other format, which the parser reads.
+static QStringView keyOfEqualityFormat(const QString &format)
+{
+    static constexpr char16_t suffix[] = u" == %@";
+    constexpr qsizetype suffixSize = qsizetype(std::size(suffix)) - 1;
+    constexpr qsizetype maximumKey = 64;
+    const qsizetype size = format.size() - suffixSize;
+    if (size <= 0 || size > maximumKey)
+        return {};
+    const char16_t *text = reinterpret_cast<const char16_t *>(format.utf16());
+    if (std::memcmp(text + size, suffix, suffixSize * sizeof(char16_t)) != 0 || (text[0] >= u'0' && text[0] <= u'9'))
+        return {};
+    char upper[maximumKey];
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i];
+        if (c >= u'a' && c <= u'z')
+            upper[i] = char(c - u'a' + 'A');
+        else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')
+            upper[i] = char(c);
+        else
+            return {};
+    }
+    static const char *const words[] = {"ANY", "SOME", "ALL", "NONE", "NIL", "NULL", "YES", "TRUE", "NO", "FALSE", "SELF", "NOT",
+                                        "AND", "OR", "TRUEPREDICATE", "FALSEPREDICATE", "IN", "LIKE", "MATCHES", "CONTAINS",
+                                        "BEGINSWITH", "ENDSWITH", "BETWEEN", "SUBQUERY", "FUNCTION"};
+    for (const char *word : words)
+        if (qsizetype(std::strlen(word)) == size && std::memcmp(upper, word, size_t(size)) == 0)
+            return {};
+    return QStringView(text, size);
+}
+
 OVPredicate OVPredicate::predicateWithFormat(const QString &format, const QVariantList &arguments, OVError *error)
 {
+    // What the parser makes of it, without tokenizing it.
+    if (arguments.size() == 1 && arguments.constFirst().typeId() != QMetaType::QStringList) {
+        const QStringView key = keyOfEqualityFormat(format);
+        if (!key.isEmpty())
+            return comparison(OVExpression::keyPath(key.toString()), Operator::Equal, OVExpression::constant(arguments.constFirst()));
+    }
     OVPredicateParser parser(format, arguments);
     OVPredicate p = parser.parse();
     if (p.isNull())

@@ -95,6 +95,7 @@ bool OVHTMLZipManager::prepareHTMLZipForReading()
 {
     m_reader.reset();
     m_tocXML.clear();
+    m_madeTOCFiles.reset();
     if (m_expandFolderPath.isEmpty())
         return false;
     if (isExpanded()) {
@@ -117,8 +118,18 @@ bool OVHTMLZipManager::prepareHTMLZipForReading()
         if (!hidden)
             m_htmlFileMap.insert(parts.last().toLower(), parts.last());
     }
-    m_tocXML = buildTOCXML();
+    // The made table of contents waits as its list of files until its XML is asked for.
+    m_tocXML = documentTOCXML();
+    if (m_tocXML.isEmpty())
+        m_madeTOCFiles = madeTOCFiles();
     return true;
+}
+
+QByteArray OVHTMLZipManager::tocXML() const
+{
+    if (m_tocXML.isEmpty() && m_madeTOCFiles)
+        m_tocXML = madeTOCXML(*m_madeTOCFiles);
+    return m_tocXML;
 }
 
 std::optional<QByteArray> OVHTMLZipManager::readDocumentFile(const QString &name) const
@@ -194,31 +205,44 @@ QStringList OVHTMLZipManager::htmlFilesInFolder() const
     return files;
 }
 
+QByteArray OVHTMLZipManager::documentTOCXML() const
+{
+    if (m_tocDocument.isEmpty())
+        return {};
+    const std::optional<QByteArray> data = readDocumentFile(m_tocDocument);
+    const OVXMLDocument document = data ? OVXMLDocument::xmlDocumentWithData(*data) : OVXMLDocument();
+    if (!document.isNull() && ovHTMLZipHoldsChapters(document.rootElement()))
+        return document.XMLData();
+    return {};
+}
+
+QStringList OVHTMLZipManager::madeTOCFiles() const
+{
+    return m_items.isEmpty() ? htmlFilesInFolder() : m_items;
+}
+
+QByteArray OVHTMLZipManager::madeTOCXML(const QStringList &files)
+{
+    OVXMLElement root = OVXMLElement::elementWithName(QStringLiteral("toc"));
+    for (const QString &file : files) {
+        OVXMLElement chapter = root.addChildElementWithName(QStringLiteral("chapter"));
+        chapter.setAttribute(QStringLiteral("title"), QFileInfo(file).completeBaseName());
+        chapter.setAttribute(QStringLiteral("file"), file);
+    }
+    return OVXMLDocument::xmlDocumentWithRootElement(root).XMLData();
+}
+
 QByteArray OVHTMLZipManager::buildTOCXML() const
 {
-    QByteArray xml;
-    if (!m_tocDocument.isEmpty()) {
-        const std::optional<QByteArray> data = readDocumentFile(m_tocDocument);
-        const OVXMLDocument document = data ? OVXMLDocument::xmlDocumentWithData(*data) : OVXMLDocument();
-        if (!document.isNull() && ovHTMLZipHoldsChapters(document.rootElement()))
-            xml = document.XMLData();
-    }
-    if (xml.isEmpty()) {
-        OVXMLElement root = OVXMLElement::elementWithName(QStringLiteral("toc"));
-        for (const QString &file : m_items.isEmpty() ? htmlFilesInFolder() : m_items) {
-            OVXMLElement chapter = root.addChildElementWithName(QStringLiteral("chapter"));
-            chapter.setAttribute(QStringLiteral("title"), QFileInfo(file).completeBaseName());
-            chapter.setAttribute(QStringLiteral("file"), file);
-        }
-        xml = OVXMLDocument::xmlDocumentWithRootElement(root).XMLData();
-    }
-    return xml;
+    const QByteArray xml = documentTOCXML();
+    return xml.isEmpty() ? madeTOCXML(madeTOCFiles()) : xml;
 }
 
 bool OVHTMLZipManager::generateOVToc()
 {
     const QByteArray xml = buildTOCXML();
     m_tocXML = xml;
+    m_madeTOCFiles.reset();
     QSaveFile file(tocPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit()) {
         OVLog::error(QStringLiteral("The table of contents could not be written: %1").arg(tocPath()));

@@ -53,8 +53,13 @@ public:
     // After prepareHTMLZipForReading: the table of contents (what "OVTOC.xml" holds) and the bytes
     // of one of the document's files by its name in the document; nothing when it isn't there or
     // can't be read.
-    QByteArray tocXML() const { return m_tocXML; }
+    QByteArray tocXML() const;
     std::optional<QByteArray> fileData(const QString &name) const;
+    // After prepareHTMLZipForReading on a zip read in memory whose table of contents is made
+    // rather than taken from the document: the files of its chapters, in order, as its "file"
+    // attributes name them (a reader that wants the pages only need not build and parse the XML).
+    // Nothing when the table of contents is the document's own or was read from the folder.
+    std::optional<QStringList> madeTOCChapterFiles() const { return m_madeTOCFiles; }
 
     static bool isHTMLFileName(const QString &name);
 
@@ -64,6 +69,11 @@ private:
     void readManifest();
     QStringList htmlFilesInFolder() const;
     QByteArray buildTOCXML() const;
+    // The document's own table of contents when it names chapters; empty otherwise.
+    QByteArray documentTOCXML() const;
+    // The files the made table of contents has a chapter for.
+    QStringList madeTOCFiles() const;
+    static QByteArray madeTOCXML(const QStringList &files);
     // A file of the document, from the zip when it is read in memory, else from the folder.
     std::optional<QByteArray> readDocumentFile(const QString &name) const;
 
@@ -75,7 +85,9 @@ private:
     QString m_indexFile;
     QString m_displayName;
     QStringList m_items;
-    QByteArray m_tocXML;
+    // Made on first use when only the chapters' files were made (madeTOCChapterFiles).
+    mutable QByteArray m_tocXML;
+    std::optional<QStringList> m_madeTOCFiles;
     std::function<void(qint64, qint64)> m_expandProgress;
     // Open while the document is read from the zip in memory.
     std::unique_ptr<OVZipReader> m_reader;

@@ -8,6 +8,12 @@
 #include <functional>
 
 namespace {
+// A chapter's file as its attribute names it, without a fragment or a query.
+QString ovXMLTOCFileOfChapter(const QString &file)
+{
+    return file.section(QLatin1Char('#'), 0, 0).section(QLatin1Char('?'), 0, 0).trimmed();
+}
+
 QList<OVTOCNode> ovXMLTOCChapters(const OVXMLNode &parent, const std::function<QString(const QString &)> &resolve)
 {
     QList<OVTOCNode> nodes;
@@ -25,7 +31,7 @@ QList<OVTOCNode> ovXMLTOCChapters(const OVXMLNode &parent, const std::function<Q
         QString file = element.attributeValue(QStringLiteral("file"));
         if (file.isEmpty())
             file = element.attributeValue(QStringLiteral("href"));
-        node.nodeFile = resolve(file.section(QLatin1Char('#'), 0, 0).section(QLatin1Char('?'), 0, 0).trimmed());
+        node.nodeFile = resolve(ovXMLTOCFileOfChapter(file));
         node.children = ovXMLTOCChapters(child, resolve);
         nodes.append(node);
     }
@@ -51,11 +57,16 @@ OVXMLTOCManager::OVXMLTOCManager(const QString &xmlPath, const QVariantMap &html
 
 QString OVXMLTOCManager::resolvedFile(const QString &file) const
 {
+    return resolvedFile(file, m_htmlFileMap);
+}
+
+QString OVXMLTOCManager::resolvedFile(const QString &file, const QVariantMap &htmlFileMap)
+{
     if (file.isEmpty())
         return file;
     const int slash = file.lastIndexOf(QLatin1Char('/'));
     const QString name = file.mid(slash + 1);
-    const QString onDisk = m_htmlFileMap.value(name.toLower()).toString();
+    const QString onDisk = htmlFileMap.value(name.toLower()).toString();
     if (onDisk.isEmpty() || onDisk == name)
         return file;
     return file.left(slash + 1) + onDisk;
@@ -88,5 +99,20 @@ QStringList OVXMLTOCManager::allHTMLFiles() const
     QStringList files;
     QSet<QString> seen;
     ovXMLTOCCollect(m_nodes, files, seen);
+    return files;
+}
+
+QStringList OVXMLTOCManager::allHTMLFilesOfChapters(const QStringList &chapterFiles, const QVariantMap &htmlFileMap)
+{
+    QList<OVTOCNode> nodes;
+    nodes.reserve(chapterFiles.size());
+    for (const QString &file : chapterFiles) {
+        OVTOCNode node;
+        node.nodeFile = resolvedFile(ovXMLTOCFileOfChapter(file), htmlFileMap);
+        nodes.append(std::move(node));
+    }
+    QStringList files;
+    QSet<QString> seen;
+    ovXMLTOCCollect(nodes, files, seen);
     return files;
 }

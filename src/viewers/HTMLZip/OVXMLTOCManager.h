@@ -32,10 +32,14 @@ public:
     const QList<OVTOCNode> &nodes() const { return m_nodes; }
     // The distinct files of every node, nested ones included, in document order.
     QStringList allHTMLFiles() const;
+    // allHTMLFiles of a table of contents whose chapters, none nested, name these files (as their
+    // "file" attributes), without the XML.
+    static QStringList allHTMLFilesOfChapters(const QStringList &chapterFiles, const QVariantMap &htmlFileMap);
 
 private:
     bool readNodes(const OVXMLDocument &document);
     QString resolvedFile(const QString &file) const;
+    static QString resolvedFile(const QString &file, const QVariantMap &htmlFileMap);
 
     QString m_xmlPath;
     QVariantMap m_htmlFileMap;

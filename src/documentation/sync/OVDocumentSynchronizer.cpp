@@ -4,14 +4,14 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
+#include "documentation/sync/OVDocumentDownloadsSync.h"
+#include "documentation/sync/OVDocumentReadConfirmationsSync.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/Favorite.h"
 #include "model/Folder.h"
 #include "module/OVSynchronizeModuleDelegate.h"
-#include "network/OVDataTransferManager.h"
-#include "network/OVDownloadManager.h"
 #include "network/OVRequestBuilder.h"
 #include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
@@ -185,19 +185,21 @@ const QDateTime ovDocSyncDistantFuture = QDateTime(QDate(4001, 1, 1), QTime(0, 0
 
 } // namespace
 
-OVDocumentSynchronizer::OVDocumentSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
+OVDocumentSynchronizer::OVDocumentSynchronizer(QObject *parent)
+    : OVSynchronizer(parent),
+      m_downloads(std::make_unique<OVDocumentDownloadsSync>(*this)),
+      m_readConfirmations(std::make_unique<OVDocumentReadConfirmationsSync>(*this))
+{
+}
 
 OVDocumentSynchronizer::~OVDocumentSynchronizer()
 {
-    // The confirmations' and downloads' callbacks read this synchronizer's members, on transfer
-    // threads and context queues: from here on none starts, what is on its way is cancelled, and
-    // those already running end before any member goes.
+    // The confirmations' and downloads' callbacks read this synchronizer and its parts, on
+    // transfer threads and context queues: from here on none starts, what is on its way is
+    // cancelled, and those already running end before any member goes.
     beginEnding();
-    cancelTransfers();
-    // The versions' context may be another than the child context; its checks and records may
-    // wait for the GUI thread's context, which this settle serves.
-    if (m_downloadContext)
-        m_downloadContext->performBlockAndWait([] {});
+    m_downloads->cancel();
+    m_downloads->settle();
     waitForCallbacks();
     // New bytes that never arrived: the next run reads the metadata again, which finds them.
     if (hasRepublishedVersions())
@@ -513,7 +515,7 @@ DocumentVersion *OVDocumentSynchronizer::findOrInsertVersion(const QJsonObject &
     if (stored && isUsableFileHash(newHash) && newHash.compare(storedHash, Qt::CaseInsensitive) != 0) {
         OVLog::info(QStringLiteral("[DocSync] version %1 published again: hash %2 -> %3").arg(id, storedHash, newHash));
         found->setFileHash(storedHash);
-        QMutexLocker locker(&m_managersMutex);
+        QMutexLocker locker(&m_republishedMutex);
         m_republishedHashes.insert(id, newHash);
     }
     return found;
@@ -523,7 +525,7 @@ void OVDocumentSynchronizer::settleRepublishedVersions()
 {
     QHash<QString, QString> pending;
     {
-        QMutexLocker locker(&m_managersMutex);
+        QMutexLocker locker(&m_republishedMutex);
         pending = m_republishedHashes;
     }
     for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
@@ -536,7 +538,7 @@ void OVDocumentSynchronizer::settleRepublishedVersions()
             version->setFileHash(it.value());
             version->setIsDownloaded(false);
         }
-        QMutexLocker locker(&m_managersMutex);
+        QMutexLocker locker(&m_republishedMutex);
         m_republishedHashes.remove(it.key());
     }
 }
@@ -545,7 +547,7 @@ QList<Document *> OVDocumentSynchronizer::documentsWithRepublishedFiles()
 {
     QStringList ids;
     {
-        QMutexLocker locker(&m_managersMutex);
+        QMutexLocker locker(&m_republishedMutex);
         ids = m_republishedHashes.keys();
     }
     QList<Document *> result;
@@ -561,7 +563,7 @@ QString OVDocumentSynchronizer::expectedFileHash(const DocumentVersion *version)
 {
     if (!version)
         return {};
-    QMutexLocker locker(&m_managersMutex);
+    QMutexLocker locker(&m_republishedMutex);
     return m_republishedHashes.value(version->ovUIID(), version->fileHash());
 }
 
@@ -582,7 +584,7 @@ void OVDocumentSynchronizer::takeRepublishedHash(DocumentVersion *version)
 {
     QString hash;
     {
-        QMutexLocker locker(&m_managersMutex);
+        QMutexLocker locker(&m_republishedMutex);
         hash = m_republishedHashes.take(version->ovUIID());
     }
     if (!hash.isEmpty())
@@ -591,7 +593,7 @@ void OVDocumentSynchronizer::takeRepublishedHash(DocumentVersion *version)
 
 bool OVDocumentSynchronizer::hasRepublishedVersions() const
 {
-    QMutexLocker locker(&m_managersMutex);
+    QMutexLocker locker(&m_republishedMutex);
     return !m_republishedHashes.isEmpty();
 }
 
@@ -715,23 +717,108 @@ void OVDocumentSynchronizer::cancelSynchronization()
     setReport(OVLocalizedString("module %1 was cancelled").arg(OVLocalizedString("OVSynchronizeDocumentation")));
     setSyncState(OVSyncStateCancelled);
     setProgress(1.0);
-    cancelTransfers();
+    m_downloads->cancel();
     if (OVSynchronizeModuleDelegate *owner = delegate())
         owner->synchronizeDidSynchWithError(this, std::nullopt);
 }
 
-void OVDocumentSynchronizer::cancelTransfers()
+// ---- Downloads and download confirmations (OVDocumentDownloadsSync)
+
+std::shared_ptr<OVDownloadManager> OVDocumentSynchronizer::downloadManager() const
 {
-    std::shared_ptr<OVDownloadManager> downloads;
-    std::shared_ptr<OVDataTransferManager> confirmations;
-    {
-        QMutexLocker locker(&m_managersMutex);
-        downloads = m_downloadManager;
-        confirmations = m_downloadConfirmationManager;
-    }
-    if (downloads)
-        downloads->cancelAll();
-    if (confirmations)
-        confirmations->cancelAll();
-    releaseConfirmationHold();
+    return m_downloads->downloadManager();
+}
+
+void OVDocumentSynchronizer::setDownloadManager(const std::shared_ptr<OVDownloadManager> &manager)
+{
+    m_downloads->setDownloadManager(manager);
+}
+
+QList<DocumentVersion *> OVDocumentSynchronizer::versionsToDownloadFromDocuments(const QList<Document *> &documents)
+{
+    return OVDocumentDownloadsSync::versionsToDownloadFromDocuments(documents);
+}
+
+std::optional<OVError> OVDocumentSynchronizer::confirmationError() const
+{
+    return m_downloads->confirmationError();
+}
+
+QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version)
+{
+    return temporaryFilePath(version, version ? version->filePath() : QString());
+}
+
+QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version, const QString &storedPath)
+{
+    return OVDocumentDownloadsSync::temporaryFilePath(version, storedPath);
+}
+
+bool OVDocumentSynchronizer::isUsableFileHash(const QString &hash)
+{
+    return OVDocumentDownloadsSync::isUsableFileHash(hash);
+}
+
+void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
+{
+    m_downloads->download(versions);
+}
+
+std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVersion *version) const
+{
+    return OVDocumentDownloadsSync::downloadRequest(version, QUrl(OVPreferences::sharedInstance()->lastValidServerUrl()),
+                                                    OVPreferences::sharedInstance()->accessToken());
+}
+
+void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResult, DocumentVersion *version,
+                                            ErrorCompletion completion)
+{
+    m_downloads->finishDownload(downloadResult, version, std::move(completion));
+}
+
+void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
+{
+    m_downloads->confirmDownloads(std::move(completion));
+}
+
+void OVDocumentSynchronizer::logConfirmationError(Document *document)
+{
+    m_downloads->logConfirmationError(document);
+}
+
+std::optional<OVURLRequest> OVDocumentSynchronizer::downloadConfirmationRequest(Document *document) const
+{
+    return m_downloads->downloadConfirmationRequest(document);
+}
+
+// ---- Read confirmations (OVDocumentReadConfirmationsSync)
+
+void OVDocumentSynchronizer::sendPendingReadConfirmations(ErrorCompletion completion)
+{
+    m_readConfirmations->sendPending(std::move(completion));
+}
+
+std::optional<QUrl> OVDocumentSynchronizer::readConfirmationsURL()
+{
+    return OVDocumentReadConfirmationsSync::confirmationsURL();
+}
+
+std::optional<OVURLRequest> OVDocumentSynchronizer::readConfirmationRequest(DocumentVersion *version, const std::optional<QUrl> &address)
+{
+    return OVDocumentReadConfirmationsSync::request(version, address);
+}
+
+void OVDocumentSynchronizer::updateDocumentConfirmations(ErrorCompletion completion)
+{
+    m_readConfirmations->update(std::move(completion));
+}
+
+std::optional<QList<QJsonObject>> OVDocumentSynchronizer::readConfirmations(const QByteArray &body, bool *notJSON)
+{
+    return m_readConfirmations->read(body, notJSON);
+}
+
+void OVDocumentSynchronizer::applyConfirmations(const QList<QJsonObject> &confirmations, ErrorCompletion completion)
+{
+    m_readConfirmations->apply(confirmations, std::move(completion));
 }

@@ -1,20 +1,15 @@
 #pragma once
 
-#include "documentation/sync/OVContextSaveBatch.h"
 #include "documentation/sync/OVTempSynchronizerDownloadDelegate.h"
 #include "module/OVSynchronizer.h"
-#include "network/OVDataTransferManager.h"
 #include "network/OVDownloadResult.h"
-#include "platform/store/OVManagedObjectContext.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
-#include <QPointer>
 #include <atomic>
-#include <future>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -22,10 +17,9 @@
 class Document;
 class DocumentVersion;
 class Folder;
-struct OVDocumentConfirmationBatch;
+class OVDocumentDownloadsSync;
+class OVDocumentReadConfirmationsSync;
 class OVDownloadManager;
-class OVDownloadOperation;
-class OVResponse;
 
 // The documentation's synchronizer for the second-generation server ("document" service). One
 // instance serves one run: it reads the folder tree with its documents and versions into its
@@ -34,6 +28,11 @@ class OVResponse;
 //
 // The lists of what the run parsed only grow: the obsolete-item sweep deletes whatever is not in
 // them, so an instance is never reused for a second metadata parse.
+//
+// The metadata is this class's own; the downloads with their confirmations
+// (OVDocumentDownloadsSync) and the read confirmations (OVDocumentReadConfirmationsSync) are parts
+// it owns, each with the state of its own work. The operations below hand on to them, and the
+// parts call the overridable steps back here, so a subclass still takes a step over in one place.
 class OVDocumentSynchronizer : public OVSynchronizer
 {
     Q_OBJECT
@@ -120,13 +119,6 @@ public:
     // address. On the queue of the version's context.
     static std::optional<OVURLRequest> readConfirmationRequest(DocumentVersion *version, const std::optional<QUrl> &address);
 
-    // A file's MD5 and the file it was made of (which must still be the one at its path).
-    struct FileDigest
-    {
-        QByteArray md5;
-        QByteArray identity;
-    };
-
 protected:
     virtual QList<Folder *> parseFolders(const nlohmann::json &folders, int depth = 0);
     virtual QList<Document *> parseDocuments(const nlohmann::json &documents);
@@ -157,46 +149,14 @@ protected:
     static constexpr qint64 progressIntervalMs = 100;
 
 private:
-    // Cancels the downloads and the download confirmations on their way. Any thread.
-    void cancelTransfers();
-    void downloadBatchFinished(const std::optional<OVError> &error);
-    static std::optional<OVURLRequest> downloadRequest(DocumentVersion *version, const QUrl &server, const QString &token);
-    // finishDownload for the version of that id in context, found when its check runs; with the
-    // MD5 of the downloaded file when it is being made already (see fileDigestOf).
-    void finishDownloadOf(const OVDownloadResult &downloadResult, const QPointer<OVManagedObjectContext> &context,
-                          const QString &versionID, ErrorCompletion completion,
-                          const std::shared_future<FileDigest> &digest = {});
-    // The MD5 of a transfer's complete file, made on a thread of its own from now on, while the
-    // next files arrive and the earlier ones are checked; none for a transfer that failed.
-    static std::shared_future<FileDigest> fileDigestOf(const OVDownloadResult &downloadResult);
-    // The end of a version's download (after its check), and of those that wait for its file;
-    // version is null when it was gone by then.
-    void versionDownloadFinished(DocumentVersion *version, const QString &id, const std::optional<OVError> &error);
-    void reportItemFinished(Document *document, const QString &id, const std::optional<OVError> &error);
-    // A version whose file another version of the batch brought: recorded from the file in place.
-    std::optional<OVError> takeSharedFile(DocumentVersion *version, const std::optional<OVError> &bringerError);
-    // Records a verified file in place (at path, the version's filePath()) as the version's
-    // download (inside its context).
-    void recordDownloadedFile(DocumentVersion *version, const QString &path, qint64 bytes);
-    // Saves the recorded downloads on their context's queue, then calls next there (at once
-    // when nothing waits).
-    void saveRecordedDownloads(std::function<void()> next);
-    // Sends the download confirmation of the batch's first document from index on that has one,
-    // with the access token of now; false, and the batch's hold let go, when none is left or the
-    // run was cancelled. Any thread.
-    bool sendDownloadConfirmation(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index);
-    // The answer for the document at index (recorded on the context's queue), then the next
-    // confirmation.
-    void handleConfirmationAnswer(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index,
-                                  const OVResponse &response);
-    void releaseConfirmationHold();
-    void setConfirmationError(const std::optional<OVError> &error);
+    friend class OVDocumentDownloadsSync;
+    friend class OVDocumentReadConfirmationsSync;
+
     // After the parse: versions published again that are not their document's newest take their
     // new hash and count as not downloaded.
     void settleRepublishedVersions();
     // A version whose new file is in place takes its new hash.
     void takeRepublishedHash(DocumentVersion *version);
-    static void mergeConfirmationDate(DocumentVersion *version, const QDateTime &date);
 
     QList<Folder *> m_folderArray;
     QList<DocumentVersion *> m_versionArray;
@@ -209,24 +169,11 @@ private:
     // of one per record); objects the parse inserts are added.
     std::optional<QHash<QString, Document *>> m_documentsByID;
     std::optional<QHash<QString, Folder *>> m_foldersByID;
-    mutable QMutex m_managersMutex;
-    std::shared_ptr<OVDownloadManager> m_downloadManager;
-    std::shared_ptr<OVDataTransferManager> m_downloadConfirmationManager;
-    // Keeps the confirmation batch open while its requests are made one after the other.
-    OVDataTransferManager::BatchHold m_confirmationHold;
-    std::shared_ptr<OVDataTransferManager> m_readConfirmationManager;
     std::atomic<OVTempSynchronizerDownloadDelegate *> m_downloadDelegate{nullptr};
-    QHash<QString, std::shared_ptr<OVDownloadOperation>> m_downloadsDictionary;
-    // Versions of the running batch that take the file another version brings (the same hash and
-    // extension name the same stored file), keyed by the id of the version that brings it.
-    // The ids of the versions waiting for another one's file, by the bringer's id: found again
-    // by identity when the file is there.
-    QHash<QString, QStringList> m_sharedFileWaiters;
-    // The context of the running batch's versions, where their checks and records are queued.
-    QPointer<OVManagedObjectContext> m_downloadContext;
-    OVContextSaveBatch m_downloadSaves;
-    OVContextSaveBatch m_confirmationSaves;
-    std::optional<OVError> m_confirmationError;
-    // Versions published again in this run, by id, with the hash of their new file.
-    QHash<QString, QString> m_republishedHashes;
+    // Versions published again in this run, by id, with the hash of their new file; read by the
+    // downloads on their threads.
+    mutable QMutex m_republishedMutex;
+    QHash<QString, QString> m_republishedHashes; // under m_republishedMutex
+    const std::unique_ptr<OVDocumentDownloadsSync> m_downloads;
+    const std::unique_ptr<OVDocumentReadConfirmationsSync> m_readConfirmations;
 };

@@ -1,11 +1,10 @@
-// Downloads of document versions, their check against the metadata's MD5, and the download
-// confirmations sent back to the document service.
-#include "documentation/sync/OVDocumentSynchronizer.h"
+#include "documentation/sync/OVDocumentDownloadsSync.h"
 
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
+#include "documentation/sync/OVDocumentSynchronizer.h"
 #include "documentation/sync/OVTempSynchronizerDownloadDelegate.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
@@ -57,26 +56,6 @@ void ovDocSyncDiscard(const OVDownloadResult &result)
 {
     if (result.fileUrl() && !result.fileUrl()->toLocalFile().isEmpty())
         QFile::remove(result.fileUrl()->toLocalFile());
-}
-
-// The MD5 of a downloaded file in upper-case hex, and its length; empty when it cannot be read.
-// The digest made when the transfer ended serves while the same file is at the path (nobody
-// writes it in between; a later transfer of the version would put another one there); otherwise
-// the file is read now.
-QString ovDocSyncFileMD5(const QString &path, const std::shared_future<OVDocumentSynchronizer::FileDigest> &early, qint64 *bytes)
-{
-    QByteArray digest;
-    if (early.valid()) {
-        const OVDocumentSynchronizer::FileDigest &made = early.get();
-        if (!made.md5.isEmpty() && !made.identity.isEmpty() && made.identity == OVCrypto::fileIdentity(path))
-            digest = made.md5;
-    }
-    if (digest.isEmpty())
-        digest = OVCrypto::md5OfFile(path);
-    if (digest.isEmpty())
-        return {};
-    *bytes = QFileInfo(path).size();
-    return QString::fromLatin1(digest.toHex()).toUpper();
 }
 
 // How many of a document's newest versions stay on the device (1 when unset).
@@ -157,39 +136,50 @@ struct OVDocSyncProgressGate
 
 } // namespace
 
-// The documents of one confirmation batch, in fetch order, with their requests (none for a
-// document that has none), and the manager that sends them.
-struct OVDocumentConfirmationBatch
-{
-    std::weak_ptr<OVDataTransferManager> manager;
-    OVManagedObjectContext *context = nullptr; // the documents' own
-    QList<Document *> documents;
-    QList<std::optional<OVURLRequest>> requests;
-};
+OVDocumentDownloadsSync::OVDocumentDownloadsSync(OVDocumentSynchronizer &synchronizer) : m_synchronizer(synchronizer) {}
 
-std::shared_ptr<OVDownloadManager> OVDocumentSynchronizer::downloadManager() const
+OVDocumentDownloadsSync::~OVDocumentDownloadsSync() = default;
+
+std::shared_ptr<OVDownloadManager> OVDocumentDownloadsSync::downloadManager() const
 {
-    QMutexLocker locker(&m_managersMutex);
+    QMutexLocker locker(&m_mutex);
     return m_downloadManager;
 }
 
-void OVDocumentSynchronizer::setDownloadManager(const std::shared_ptr<OVDownloadManager> &manager)
+void OVDocumentDownloadsSync::setDownloadManager(const std::shared_ptr<OVDownloadManager> &manager)
 {
-    QMutexLocker locker(&m_managersMutex);
+    QMutexLocker locker(&m_mutex);
     m_downloadManager = manager;
 }
 
-bool OVDocumentSynchronizer::isUsableFileHash(const QString &hash)
+void OVDocumentDownloadsSync::cancel()
+{
+    std::shared_ptr<OVDownloadManager> downloads;
+    std::shared_ptr<OVDataTransferManager> confirmations;
+    {
+        QMutexLocker locker(&m_mutex);
+        downloads = m_downloadManager;
+        confirmations = m_downloadConfirmationManager;
+    }
+    if (downloads)
+        downloads->cancelAll();
+    if (confirmations)
+        confirmations->cancelAll();
+    releaseConfirmationHold();
+}
+
+void OVDocumentDownloadsSync::settle()
+{
+    if (m_downloadContext)
+        m_downloadContext->performBlockAndWait([] {});
+}
+
+bool OVDocumentDownloadsSync::isUsableFileHash(const QString &hash)
 {
     return OVCrypto::isMd5Hex(hash);
 }
 
-QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version)
-{
-    return temporaryFilePath(version, version ? version->filePath() : QString());
-}
-
-QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version, const QString &path)
+QString OVDocumentDownloadsSync::temporaryFilePath(const DocumentVersion *version, const QString &path)
 {
     if (!version || path.isEmpty())
         return {};
@@ -199,7 +189,7 @@ QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version
     return path + QLatin1Char('.') + QString::fromLatin1(id) + QStringLiteral(".download");
 }
 
-QList<DocumentVersion *> OVDocumentSynchronizer::versionsToDownloadFromDocuments(const QList<Document *> &documents)
+QList<DocumentVersion *> OVDocumentDownloadsSync::versionsToDownloadFromDocuments(const QList<Document *> &documents)
 {
     QList<DocumentVersion *> result;
     const qint64 keep = ovDocSyncVersionCountToStore();
@@ -226,13 +216,7 @@ QList<DocumentVersion *> OVDocumentSynchronizer::versionsToDownloadFromDocuments
     return result;
 }
 
-std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVersion *version) const
-{
-    return downloadRequest(version, QUrl(OVPreferences::sharedInstance()->lastValidServerUrl()),
-                           OVPreferences::sharedInstance()->accessToken());
-}
-
-std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVersion *version, const QUrl &server, const QString &token)
+std::optional<OVURLRequest> OVDocumentDownloadsSync::downloadRequest(DocumentVersion *version, const QUrl &server, const QString &token)
 {
     Document *document = version ? version->document() : nullptr;
     if (!document)
@@ -254,15 +238,15 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVers
     return request;
 }
 
-void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
+void OVDocumentDownloadsSync::download(const QList<DocumentVersion *> &versions)
 {
-    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
-    auto manager = std::make_shared<OVDownloadManager>([guard](const std::optional<OVError> &error) {
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(&m_synchronizer);
+    auto manager = std::make_shared<OVDownloadManager>([this, guard](const std::optional<OVError> &error) {
         if (const Pass synchronizer = guard.lock())
-            synchronizer->downloadBatchFinished(error);
+            batchFinished(error);
     });
     {
-        QMutexLocker locker(&m_managersMutex);
+        QMutexLocker locker(&m_mutex);
         m_downloadManager = manager;
         m_downloadsDictionary.clear();
         m_sharedFileWaiters.clear();
@@ -270,12 +254,12 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
     // A batch that asks for nothing ends here, as an empty one would, with its confirmations. Its
     // manager, which would otherwise never finish, gives its completion up first: a stop later
     // would cancel it and end the batch a second time.
-    const auto endUnsent = [guard, manager] {
+    const auto endUnsent = [this, guard, manager] {
         if (!manager->takeCompletion())
             return;
-        OVDispatch::async([guard] {
+        OVDispatch::async([this, guard] {
             if (const Pass synchronizer = guard.lock())
-                synchronizer->downloadBatchFinished(std::nullopt);
+                batchFinished(std::nullopt);
         });
     };
     if (versions.isEmpty()) {
@@ -295,14 +279,14 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         Document *document = version ? version->document() : nullptr;
         const QString id = version ? version->ovUIID() : QString();
         // A version without a usable hash has no place on the device: nothing is kept for it.
-        if (!document || id.isEmpty() || !isUsableFileHash(expectedFileHash(version)))
+        if (!document || id.isEmpty() || !isUsableFileHash(m_synchronizer.expectedFileHash(version)))
             continue;
-        const QString path = expectedFilePath(version);
+        const QString path = m_synchronizer.expectedFilePath(version);
         if (path.isEmpty())
             continue;
         if (const auto bringer = bringerOfFile.constFind(path); bringer != bringerOfFile.constEnd()) {
             // The same content for another document: one transfer serves both.
-            QMutexLocker locker(&m_managersMutex);
+            QMutexLocker locker(&m_mutex);
             if (!m_downloadsDictionary.contains(id)) {
                 m_sharedFileWaiters[*bringer].append(id);
                 m_downloadsDictionary.insert(id, nullptr);
@@ -333,11 +317,11 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                     delegate->didChangeProgress(share, item, total < 0 ? 0 : quint64(total), quint64(qMax<qint64>(0, sent)));
                 });
             },
-            [guard, versionContext, id](const OVDownloadResult &result) {
+            [this, guard, versionContext, id](const OVDownloadResult &result) {
                 // The file's check begins here, beside the next transfer, while the completion
                 // makes its way through the main queue to the versions' context.
                 const std::shared_future<FileDigest> digest = fileDigestOf(result);
-                OVDispatch::async([guard, versionContext, id, result, digest] {
+                OVDispatch::async([this, guard, versionContext, id, result, digest] {
                     const Pass synchronizer = guard.lock();
                     if (!synchronizer) {
                         ovDocSyncDiscard(result);
@@ -345,11 +329,11 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                     }
                     // Checked and recorded in the versions' context, in the order the transfers
                     // ended, before the batch's end saves them.
-                    synchronizer->finishDownloadOf(
+                    finishDownloadOf(
                         result, versionContext, id,
-                        [guard, versionContext, id](const std::optional<OVError> &error) {
+                        [this, guard, versionContext, id](const std::optional<OVError> &error) {
                             if (const Pass finished = guard.lock())
-                                finished->versionDownloadFinished(ovDocSyncLiveVersion(versionContext, id), id, error);
+                                versionDownloadFinished(ovDocSyncLiveVersion(versionContext, id), id, error);
                         },
                         digest);
                 });
@@ -358,7 +342,7 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         if (const std::shared_ptr<OVURLSessionTask> task = operation->task())
             task->setFollowingDigest(OVCryptoDigest::Md5);
         {
-            QMutexLocker locker(&m_managersMutex);
+            QMutexLocker locker(&m_mutex);
             m_downloadsDictionary.insert(id, operation);
         }
         bringerOfFile.insert(path, id);
@@ -369,11 +353,11 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         endUnsent();
 }
 
-void OVDocumentSynchronizer::versionDownloadFinished(DocumentVersion *version, const QString &id, const std::optional<OVError> &error)
+void OVDocumentDownloadsSync::versionDownloadFinished(DocumentVersion *version, const QString &id, const std::optional<OVError> &error)
 {
     QStringList waiters;
     {
-        QMutexLocker locker(&m_managersMutex);
+        QMutexLocker locker(&m_mutex);
         waiters = m_sharedFileWaiters.take(id);
     }
     reportItemFinished(version ? version->document() : nullptr, id, error);
@@ -391,15 +375,15 @@ void OVDocumentSynchronizer::versionDownloadFinished(DocumentVersion *version, c
     }
 }
 
-void OVDocumentSynchronizer::reportItemFinished(Document *document, const QString &id, const std::optional<OVError> &error)
+void OVDocumentDownloadsSync::reportItemFinished(Document *document, const QString &id, const std::optional<OVError> &error)
 {
     // Read once: the owner may set none meanwhile, on the GUI thread.
-    OVTempSynchronizerDownloadDelegate *delegate = downloadDelegate();
+    OVTempSynchronizerDownloadDelegate *delegate = m_synchronizer.downloadDelegate();
     if (delegate)
         delegate->didFinishDownloadingItem(document, error);
     qsizetype left = 0;
     {
-        QMutexLocker locker(&m_managersMutex);
+        QMutexLocker locker(&m_mutex);
         m_downloadsDictionary.remove(id);
         left = m_downloadsDictionary.size();
     }
@@ -407,12 +391,12 @@ void OVDocumentSynchronizer::reportItemFinished(Document *document, const QStrin
         delegate->didChangeNumberOfDownloads(quint64(left));
 }
 
-std::optional<OVError> OVDocumentSynchronizer::takeSharedFile(DocumentVersion *version, const std::optional<OVError> &bringerError)
+std::optional<OVError> OVDocumentDownloadsSync::takeSharedFile(DocumentVersion *version, const std::optional<OVError> &bringerError)
 {
     Document *document = version->document();
     const QString name = document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?");
     const QString versionText = ovDocSyncOr(version->version(), "?");
-    const QString path = expectedFilePath(version);
+    const QString path = m_synchronizer.expectedFilePath(version);
     if (document)
         document->setIsDownloading(false);
     QString problem;
@@ -426,24 +410,24 @@ std::optional<OVError> OVDocumentSynchronizer::takeSharedFile(DocumentVersion *v
         OVLog::error(message);
         return OVUtilities::errorWithText(message);
     }
-    takeRepublishedHash(version);
+    m_synchronizer.takeRepublishedHash(version);
     recordDownloadedFile(version, path, QFileInfo(path).size());
     return std::nullopt;
 }
 
-void OVDocumentSynchronizer::downloadBatchFinished(const std::optional<OVError> &error)
+void OVDocumentDownloadsSync::batchFinished(const std::optional<OVError> &error)
 {
-    setError(error);
+    m_synchronizer.setError(error);
     // New bytes that did not arrive are asked for again with the next run's metadata.
-    if (hasRepublishedVersions())
-        resetReleaseID();
-    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
-    OVDispatch::async([guard] {
+    if (m_synchronizer.hasRepublishedVersions())
+        m_synchronizer.resetReleaseID();
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(&m_synchronizer);
+    OVDispatch::async([this, guard] {
         const Pass synchronizer = guard.lock();
         if (!synchronizer)
             return;
         // The batch's downloads are in the store before they are confirmed or the batch ends.
-        synchronizer->saveRecordedDownloads([guard] {
+        saveRecordedDownloads([guard] {
             OVDispatch::async([guard] {
                 const Pass saved = guard.lock();
                 if (!saved)
@@ -465,7 +449,7 @@ void OVDocumentSynchronizer::downloadBatchFinished(const std::optional<OVError> 
     });
 }
 
-void OVDocumentSynchronizer::saveRecordedDownloads(std::function<void()> next)
+void OVDocumentDownloadsSync::saveRecordedDownloads(std::function<void()> next)
 {
     // Behind the checks of the batch's last files, which are queued in the versions' context.
     OVManagedObjectContext *context = m_downloadContext ? m_downloadContext.data() : m_downloadSaves.context();
@@ -473,22 +457,42 @@ void OVDocumentSynchronizer::saveRecordedDownloads(std::function<void()> next)
         next();
         return;
     }
-    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
-    context->performBlock([guard, next = std::move(next)] {
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(&m_synchronizer);
+    context->performBlock([this, guard, next = std::move(next)] {
         if (const Pass synchronizer = guard.lock())
-            synchronizer->m_downloadSaves.flush();
+            m_downloadSaves.flush();
         next();
     });
 }
 
-void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResult, DocumentVersion *version,
-                                            ErrorCompletion completion)
+void OVDocumentDownloadsSync::finishDownload(const OVDownloadResult &downloadResult, DocumentVersion *version,
+                                             ErrorCompletion completion)
 {
     finishDownloadOf(downloadResult, version ? version->managedObjectContext() : nullptr, version ? version->ovUIID() : QString(),
                      std::move(completion));
 }
 
-std::shared_future<OVDocumentSynchronizer::FileDigest> OVDocumentSynchronizer::fileDigestOf(const OVDownloadResult &downloadResult)
+// The MD5 of a downloaded file in upper-case hex, and its length; empty when it cannot be read.
+// The digest made when the transfer ended serves while the same file is at the path (nobody
+// writes it in between; a later transfer of the version would put another one there); otherwise
+// the file is read now.
+QString OVDocumentDownloadsSync::fileMD5(const QString &path, const std::shared_future<FileDigest> &early, qint64 *bytes)
+{
+    QByteArray digest;
+    if (early.valid()) {
+        const FileDigest &made = early.get();
+        if (!made.md5.isEmpty() && !made.identity.isEmpty() && made.identity == OVCrypto::fileIdentity(path))
+            digest = made.md5;
+    }
+    if (digest.isEmpty())
+        digest = OVCrypto::md5OfFile(path);
+    if (digest.isEmpty())
+        return {};
+    *bytes = QFileInfo(path).size();
+    return QString::fromLatin1(digest.toHex()).toUpper();
+}
+
+std::shared_future<OVDocumentDownloadsSync::FileDigest> OVDocumentDownloadsSync::fileDigestOf(const OVDownloadResult &downloadResult)
 {
     const QString file = downloadResult.fileUrl() ? downloadResult.fileUrl()->toLocalFile() : QString();
     if (downloadResult.error() || file.isEmpty())
@@ -514,9 +518,9 @@ std::shared_future<OVDocumentSynchronizer::FileDigest> OVDocumentSynchronizer::f
         .share();
 }
 
-void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadResult, const QPointer<OVManagedObjectContext> &context,
-                                              const QString &versionID, ErrorCompletion completion,
-                                              const std::shared_future<FileDigest> &digest)
+void OVDocumentDownloadsSync::finishDownloadOf(const OVDownloadResult &downloadResult, const QPointer<OVManagedObjectContext> &context,
+                                               const QString &versionID, ErrorCompletion completion,
+                                               const std::shared_future<FileDigest> &digest)
 {
     const QString temporary = downloadResult.fileUrl() ? downloadResult.fileUrl()->toLocalFile() : QString();
     const QString destination = temporary.isEmpty() ? QStringLiteral("(nil)") : temporary;
@@ -527,8 +531,8 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
         completion(OVUtilities::errorWithText(QStringLiteral("[DocSync] finishDownload missing managedObjectContext")));
         return;
     }
-    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
-    context->performBlock([guard, versionID, context, downloadResult, temporary, destination, completion, digest]() {
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(&m_synchronizer);
+    context->performBlock([this, guard, versionID, context, downloadResult, temporary, destination, completion, digest]() {
         // Taken once for the whole check: the destructor waits for it.
         const Pass synchronizer = guard.lock();
         // Found by identity when the block runs: a sign-out in between deletes every version.
@@ -565,7 +569,7 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
             return;
         }
         qint64 bytes = 0;
-        const QString received = ovDocSyncFileMD5(temporary, digest, &bytes);
+        const QString received = fileMD5(temporary, digest, &bytes);
         if (received.isEmpty()) {
             fail(QStringLiteral("[DocSync] finishDownload cannot read file displayName=%1 version=%2 destination=%3 "
                                 "destinationExists=%4 expectedPath=%5 expectedPathExists=%6 downloadError=none")
@@ -588,12 +592,12 @@ void OVDocumentSynchronizer::finishDownloadOf(const OVDownloadResult &downloadRe
             return;
         }
         synchronizer->takeRepublishedHash(version);
-        synchronizer->recordDownloadedFile(version, path, bytes);
+        recordDownloadedFile(version, path, bytes);
         completion(std::nullopt);
     });
 }
 
-void OVDocumentSynchronizer::recordDownloadedFile(DocumentVersion *version, const QString &path, qint64 bytes)
+void OVDocumentDownloadsSync::recordDownloadedFile(DocumentVersion *version, const QString &path, qint64 bytes)
 {
     Document *document = version->document();
     version->setFileSize(double(bytes));
@@ -623,29 +627,30 @@ void OVDocumentSynchronizer::recordDownloadedFile(DocumentVersion *version, cons
                          version->fileHash().toUpper(), size, path, size, isLast ? QStringLiteral("1") : QStringLiteral("0")));
 }
 
-std::optional<OVURLRequest> OVDocumentSynchronizer::downloadConfirmationRequest(Document *document) const
+std::optional<OVURLRequest> OVDocumentDownloadsSync::downloadConfirmationRequest(Document *document) const
 {
     DocumentVersion *version = document ? document->lastVersion() : nullptr;
-    const std::optional<QUrl> service = documentServiceURL();
+    const std::optional<QUrl> service = m_synchronizer.documentServiceURL();
     if (!version || !service)
         return std::nullopt;
     const std::optional<QUrl> address = OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("confirmations"));
     const QDateTime downloaded = document->downloadedAt();
-    std::optional<OVURLRequest> request = confirmationRequest(downloaded.isValid() ? std::optional<QDateTime>(downloaded) : std::nullopt,
-                                                              QStringLiteral("download"), QStringLiteral("document_guid"),
-                                                              document->fileID(), version->ovUIID());
+    std::optional<OVURLRequest> request =
+        OVSynchronizer::confirmationRequest(downloaded.isValid() ? std::optional<QDateTime>(downloaded) : std::nullopt,
+                                            QStringLiteral("download"), QStringLiteral("document_guid"), document->fileID(),
+                                            version->ovUIID());
     if (!request || !address)
         return std::nullopt;
     request->setUrl(*address);
     return request;
 }
 
-void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
+void OVDocumentDownloadsSync::confirmDownloads(ErrorCompletion completion)
 {
     if (!completion)
         completion = [](const std::optional<OVError> &) {};
-    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
-    auto manager = std::make_shared<OVDataTransferManager>([guard, completion](const std::optional<OVError> &error) {
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(&m_synchronizer);
+    auto manager = std::make_shared<OVDataTransferManager>([this, guard, completion](const std::optional<OVError> &error) {
         if (const Pass synchronizer = guard.lock()) {
             synchronizer->setWarning(error);
         } else {
@@ -656,7 +661,7 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
         }
         // The batch's confirmations are saved before it is over (on the main thread, where the
         // synchronizer and its context end, and then on the context's queue).
-        OVDispatch::async([guard, completion, error] {
+        OVDispatch::async([this, guard, completion, error] {
             auto done = [completion, error] {
                 OVDispatch::async([completion, error] { completion(error); });
             };
@@ -666,16 +671,16 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
                 done();
                 return;
             }
-            saving->performBlock([guard, done] {
+            saving->performBlock([this, guard, done] {
                 if (const Pass saver = guard.lock())
-                    saver->m_confirmationSaves.flush();
+                    m_confirmationSaves.flush();
                 done();
             });
         });
     });
-    OVManagedObjectContext *context = childManagedObjectContext();
+    OVManagedObjectContext *context = m_synchronizer.childManagedObjectContext();
     {
-        QMutexLocker locker(&m_managersMutex);
+        QMutexLocker locker(&m_mutex);
         m_confirmationError.reset();
         m_downloadConfirmationManager = manager;
         m_confirmationHold = manager->holdBatchEnd();
@@ -689,13 +694,13 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
         if (unsent && unsent->takeCompletion())
             completion(std::nullopt);
     };
-    context->performBlock([guard, weakManager, context, completeUnsent] {
+    context->performBlock([this, guard, weakManager, context, completeUnsent] {
         const Pass synchronizer = guard.lock();
         if (!synchronizer) {
             completeUnsent();
             return;
         }
-        auto batch = std::make_shared<OVDocumentConfirmationBatch>();
+        auto batch = std::make_shared<ConfirmationBatch>();
         batch->manager = weakManager;
         batch->context = context;
         for (OVManagedObject *object : CoreDataHelper::itemIsDownloadedNotConfirmedForEntity(Document::entityName(), context)) {
@@ -703,30 +708,30 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
             batch->documents.append(document);
             batch->requests.append(synchronizer->downloadConfirmationRequest(document));
         }
-        if (!synchronizer->sendDownloadConfirmation(batch, 0))
+        if (!sendDownloadConfirmation(batch, 0))
             completeUnsent();
     });
 }
 
-bool OVDocumentSynchronizer::sendDownloadConfirmation(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index)
+bool OVDocumentDownloadsSync::sendDownloadConfirmation(const std::shared_ptr<ConfirmationBatch> &batch, qsizetype index)
 {
     const std::shared_ptr<OVDataTransferManager> manager = batch->manager.lock();
-    for (; manager && index < batch->documents.size() && syncState() != OVSyncStateCancelled; ++index) {
+    for (; manager && index < batch->documents.size() && m_synchronizer.syncState() != OVSyncStateCancelled; ++index) {
         std::optional<OVURLRequest> request = batch->requests.at(index);
         if (!request)
             continue;
         // The confirmations go one after the other, each appended when the one before has been
         // answered: each carries the token of its time, so a refresh during the batch is used.
-        const QString token = accessToken();
+        const QString token = OVSynchronizer::accessToken();
         if (token.isEmpty())
             continue;
         request->setValue(QStringLiteral("Bearer ") + token, QStringLiteral("Authorization"));
-        OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
-        manager->addWithRequest(*request, [guard, batch, index](const OVResponse &response) {
+        OVSynchronizerGuard<OVDocumentSynchronizer> guard(&m_synchronizer);
+        manager->addWithRequest(*request, [this, guard, batch, index](const OVResponse &response) {
             // On the transfer's thread: held until the answer is handled, so the synchronizer's
             // destructor waits for it.
             if (const Pass synchronizer = guard.lock())
-                synchronizer->handleConfirmationAnswer(batch, index, response);
+                handleConfirmationAnswer(batch, index, response);
         });
         return true;
     }
@@ -734,22 +739,22 @@ bool OVDocumentSynchronizer::sendDownloadConfirmation(const std::shared_ptr<OVDo
     return false;
 }
 
-void OVDocumentSynchronizer::releaseConfirmationHold()
+void OVDocumentDownloadsSync::releaseConfirmationHold()
 {
     OVDataTransferManager::BatchHold hold;
     {
-        QMutexLocker locker(&m_managersMutex);
+        QMutexLocker locker(&m_mutex);
         hold = std::move(m_confirmationHold);
     }
     hold.release();
 }
 
-void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index,
-                                                      const OVResponse &answer)
+void OVDocumentDownloadsSync::handleConfirmationAnswer(const std::shared_ptr<ConfirmationBatch> &batch, qsizetype index,
+                                                       const OVResponse &answer)
 {
     Document *document = batch->documents.at(index);
     const quint64 count = quint64(batch->documents.size());
-    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(&m_synchronizer);
     // The service answers a confirmation with the record it stored: any body that reads as JSON
     // confirms. Anything else leaves the document to be sent again.
     const std::optional<QByteArray> &body = answer.data();
@@ -764,7 +769,7 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDo
     sendDownloadConfirmation(batch, index + 1);
     // Recorded on the documents' queue, ahead of the batch's closing save (which follows the end
     // of this answer's operation).
-    batch->context->performBlock([guard, document, invalid, accepted] {
+    batch->context->performBlock([this, guard, document, invalid, accepted] {
         // Taken once: the synchronizer may begin ending while this runs, and then waits for it.
         const Pass synchronizer = guard.lock();
         if (!synchronizer || document->isDeleted())
@@ -774,16 +779,16 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDo
                 + QStringLiteral(" could not be confirmed. Error: ") + invalid->description();
             OVLog::error(message);
             synchronizer->setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
-            synchronizer->setConfirmationError(synchronizer->error());
+            setConfirmationError(synchronizer->error());
         } else if (accepted) {
             document->setDownloadConfirmed(OVClock::now());
             // Saved with the batch: a confirmation lost to a kill is only sent again.
-            synchronizer->m_confirmationSaves.recorded(document->managedObjectContext());
+            m_confirmationSaves.recorded(document->managedObjectContext());
         } else {
             synchronizer->logConfirmationError(document);
         }
     });
-    if (downloadDelegate()) {
+    if (m_synchronizer.downloadDelegate()) {
         OVDispatch::async([guard, count, index] {
             const Pass synchronizer = guard.lock();
             if (OVTempSynchronizerDownloadDelegate *delegate = synchronizer ? synchronizer->downloadDelegate() : nullptr)
@@ -792,23 +797,23 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDo
     }
 }
 
-void OVDocumentSynchronizer::logConfirmationError(Document *document)
+void OVDocumentDownloadsSync::logConfirmationError(Document *document)
 {
     const QString message = QStringLiteral("Download of document ") + ovDocSyncOr(document ? document->displayName() : QString(), "XXX")
         + QStringLiteral(" could not be confirmed. Did not find TRUE in body");
     OVLog::error(message);
-    setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
-    setConfirmationError(error());
+    m_synchronizer.setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
+    setConfirmationError(m_synchronizer.error());
 }
 
-std::optional<OVError> OVDocumentSynchronizer::confirmationError() const
+std::optional<OVError> OVDocumentDownloadsSync::confirmationError() const
 {
-    QMutexLocker locker(&m_managersMutex);
+    QMutexLocker locker(&m_mutex);
     return m_confirmationError;
 }
 
-void OVDocumentSynchronizer::setConfirmationError(const std::optional<OVError> &error)
+void OVDocumentDownloadsSync::setConfirmationError(const std::optional<OVError> &error)
 {
-    QMutexLocker locker(&m_managersMutex);
+    QMutexLocker locker(&m_mutex);
     m_confirmationError = error;
 }

@@ -1,10 +1,9 @@
-// The crew's read confirmations: those made on the device go to the document service, and the
-// service's list is merged into the versions.
-#include "documentation/sync/OVDocumentSynchronizer.h"
+#include "documentation/sync/OVDocumentReadConfirmationsSync.h"
 
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
+#include "documentation/sync/OVDocumentSynchronizer.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
@@ -21,16 +20,25 @@
 #include <QPointer>
 #include <nlohmann/json.hpp>
 
-std::optional<QUrl> OVDocumentSynchronizer::readConfirmationsURL()
+OVDocumentReadConfirmationsSync::OVDocumentReadConfirmationsSync(OVDocumentSynchronizer &synchronizer) : m_synchronizer(synchronizer) {}
+
+OVDocumentReadConfirmationsSync::~OVDocumentReadConfirmationsSync() = default;
+
+void OVDocumentReadConfirmationsSync::keepManager(const std::shared_ptr<OVDataTransferManager> &manager)
 {
-    const std::optional<QUrl> service = moduleServiceURL(QStringLiteral("document"));
+    QMutexLocker locker(&m_mutex);
+    m_manager = manager;
+}
+
+std::optional<QUrl> OVDocumentReadConfirmationsSync::confirmationsURL()
+{
+    const std::optional<QUrl> service = OVSynchronizer::moduleServiceURL(QStringLiteral("document"));
     if (!service)
         return std::nullopt;
     return OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("confirmations"));
 }
 
-std::optional<OVURLRequest> OVDocumentSynchronizer::readConfirmationRequest(DocumentVersion *version,
-                                                                            const std::optional<QUrl> &address)
+std::optional<OVURLRequest> OVDocumentReadConfirmationsSync::request(DocumentVersion *version, const std::optional<QUrl> &address)
 {
     if (!version || !address)
         return std::nullopt;
@@ -39,17 +47,18 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::readConfirmationRequest(Docu
         return std::nullopt;
     const QDateTime confirmed = version->localConfirmationDate();
     std::optional<OVURLRequest> request =
-        confirmationRequest(confirmed.isValid() ? std::optional<QDateTime>(confirmed) : std::nullopt, QStringLiteral("read"),
-                            QStringLiteral("document_guid"), document->fileID(), version->ovUIID());
+        OVSynchronizer::confirmationRequest(confirmed.isValid() ? std::optional<QDateTime>(confirmed) : std::nullopt,
+                                            QStringLiteral("read"), QStringLiteral("document_guid"), document->fileID(),
+                                            version->ovUIID());
     if (request)
         request->setUrl(*address);
     return request;
 }
 
-void OVDocumentSynchronizer::updateDocumentConfirmations(ErrorCompletion completion)
+void OVDocumentReadConfirmationsSync::update(ErrorCompletion completion)
 {
-    const std::optional<QUrl> address = readConfirmationsURL();
-    std::optional<OVURLRequest> request = OVSynchronizer::baseRequest();
+    const std::optional<QUrl> address = confirmationsURL();
+    std::optional<OVURLRequest> request = m_synchronizer.OVSynchronizer::baseRequest();
     if (!address || !request || OVPreferences::sharedInstance()->accessToken().isEmpty()) {
         // Nothing can be asked: the versions keep what they know.
         OVDispatch::asyncGlobal([completion] {
@@ -61,11 +70,8 @@ void OVDocumentSynchronizer::updateDocumentConfirmations(ErrorCompletion complet
     request->setHttpMethod(QStringLiteral("GET"));
     request->setUrl(*address);
     auto manager = std::make_shared<OVRequestManager>();
-    {
-        QMutexLocker locker(&m_managersMutex);
-        m_readConfirmationManager = manager;
-    }
-    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
+    keepManager(manager);
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(&m_synchronizer);
     manager->addWithRequest(*request, [guard, completion](const OVResponse &answer) {
         auto done = [completion](const std::optional<OVError> &error) {
             if (completion)
@@ -100,15 +106,15 @@ void OVDocumentSynchronizer::updateDocumentConfirmations(ErrorCompletion complet
     });
 }
 
-std::optional<QList<QJsonObject>> OVDocumentSynchronizer::readConfirmations(const QByteArray &body, bool *notJSON)
+std::optional<QList<QJsonObject>> OVDocumentReadConfirmationsSync::read(const QByteArray &body, bool *notJSON)
 {
     // Nesting deeper than any answer of the service's is refused before it is built: each record is
     // copied out by writing it again, a walk as deep as the record.
-    const bool nestedTooDeeply = !OVUtilities::jsonNestingWithin(body, metadataDepthLimit);
+    const bool nestedTooDeeply = !OVUtilities::jsonNestingWithin(body, OVSynchronizer::metadataDepthLimit);
     const nlohmann::json document =
         nestedTooDeeply ? nlohmann::json(nlohmann::json::value_t::discarded) : nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (document.is_discarded()) {
-        setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Confirmation Error"),
+        m_synchronizer.setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Confirmation Error"),
                                              nestedTooDeeply ? OVLocalizedString("The confirmations are nested too deeply")
                                                              : OVLocalizedString("The confirmations are not valid JSON")));
         if (notJSON)
@@ -134,7 +140,7 @@ std::optional<QList<QJsonObject>> OVDocumentSynchronizer::readConfirmations(cons
     return result;
 }
 
-void OVDocumentSynchronizer::mergeConfirmationDate(DocumentVersion *version, const QDateTime &date)
+void OVDocumentReadConfirmationsSync::mergeConfirmationDate(DocumentVersion *version, const QDateTime &date)
 {
     if (!version->localConfirmationDate().isValid()) {
         version->setConfirmationDate(date);
@@ -148,9 +154,9 @@ void OVDocumentSynchronizer::mergeConfirmationDate(DocumentVersion *version, con
     }
 }
 
-void OVDocumentSynchronizer::applyConfirmations(const QList<QJsonObject> &confirmations, ErrorCompletion completion)
+void OVDocumentReadConfirmationsSync::apply(const QList<QJsonObject> &confirmations, ErrorCompletion completion)
 {
-    OVManagedObjectContext *context = childManagedObjectContext();
+    OVManagedObjectContext *context = m_synchronizer.childManagedObjectContext();
     context->performBlock([context, confirmations, completion] {
         for (const QJsonObject &record : confirmations) {
             const QJsonValue id = record.value(QStringLiteral("version_guid"));
@@ -177,17 +183,17 @@ void OVDocumentSynchronizer::applyConfirmations(const QList<QJsonObject> &confir
     });
 }
 
-void OVDocumentSynchronizer::sendPendingReadConfirmations(ErrorCompletion completion)
+void OVDocumentReadConfirmationsSync::sendPending(ErrorCompletion completion)
 {
-    const std::optional<QUrl> address = readConfirmationsURL();
-    OVManagedObjectContext *context = childManagedObjectContext();
-    OVSynchronizerGuard<OVDocumentSynchronizer> guard(this);
-    context->performBlock([guard, context, address, completion] {
+    const std::optional<QUrl> address = confirmationsURL();
+    OVManagedObjectContext *context = m_synchronizer.childManagedObjectContext();
+    OVSynchronizerGuard<OVDocumentSynchronizer> guard(&m_synchronizer);
+    context->performBlock([this, guard, context, address, completion] {
         const OVSynchronizerPass<OVDocumentSynchronizer> synchronizer = guard.lock();
         QList<OVURLRequest> requests;
         if (synchronizer && address) {
             for (DocumentVersion *version : CoreDataHelper::confirmedVersions(context)) {
-                if (std::optional<OVURLRequest> request = readConfirmationRequest(version, address))
+                if (std::optional<OVURLRequest> request = OVDocumentReadConfirmationsSync::request(version, address))
                     requests.append(*request);
             }
         }
@@ -206,10 +212,7 @@ void OVDocumentSynchronizer::sendPendingReadConfirmations(ErrorCompletion comple
             if (completion)
                 completion(std::nullopt);
         });
-        {
-            QMutexLocker locker(&synchronizer->m_managersMutex);
-            synchronizer->m_readConfirmationManager = manager;
-        }
+        keepManager(manager);
         const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
         for (const OVURLRequest &request : requests) {
             manager->addWithRequest(request, [guard](const OVResponse &answer) {

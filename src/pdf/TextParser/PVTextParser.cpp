@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+static_assert(PVTextParser::kMaxScannedOperators == OVPDFContentScanner::kOperationBudget);
+static_assert(PVTextParser::kMaxRecordedGlyphs == OVPDFContentScanner::kGlyphBudget);
+
 namespace {
 
 constexpr quint64 kPVTextParserGrowth = 2500;

@@ -35,6 +35,7 @@
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Controller/PVWebViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "platform/pdf/OVPDFRasterizer.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
 #include "pdf/ui/PVAnnotationBarButtonItem.h"
 #include "pdf/ui/PVBarButtonItems.h"
@@ -54,7 +55,9 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QPainter>
@@ -212,8 +215,15 @@ PVViewController::~PVViewController()
         m_contentController = nullptr;
         m_pageTransitionController = nullptr;
     }
-    if (--gLiveReaderScreens == 0)
+    if (--gLiveReaderScreens == 0) {
         PVPageView::cache()->clearMemoryCache();
+        // Once the document and the pages drawn of it are gone too (after this turn), the heap
+        // they took goes back.
+        QTimer::singleShot(0, qApp, [] {
+            if (gLiveReaderScreens == 0)
+                OVPDFRasterizer::giveBackFreedMemory();
+        });
+    }
     m_hud->readerWillGo();
 }
 

@@ -543,3 +543,49 @@ TEST_F(AnnotationKindsThroughWindow, TwoFingersMoveThePagesWhileOneDraws)
     windowClick(second, onPage(second, 0.5, 0.6));
     EXPECT_TRUE(waitFor([&] { return reader->hud()->isHUDVisible() != shown; })) << "bars shown " << shown;
 }
+
+// Free Text by the window: a tap, nothing typed, a click beside it; then a tap and words typed.
+// After Done and the way back the file holds the typed box alone: the empty one was not kept.
+TEST_F(AnnotationKindsThroughWindow, AFreeTextLeftEmptyIsNotSavedAndATypedOneIs)
+{
+    if (!QFile::exists(kKindsManual))
+        GTEST_SKIP() << "texlive-latex-recommended-doc is not installed";
+    PVViewController *reader = openManual();
+    ASSERT_TRUE(reader);
+    const QString path = reader->document()->fileURL().toLocalFile();
+    PVPageView *page = reader->pageViewForPage(0);
+    OVNavigationController *navigation = navigationOf(reader);
+    windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
+    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+    for (const QString &typed : {QString(), QStringLiteral("Fuel checked")}) {
+        SCOPED_TRACE(typed.toStdString());
+        windowClick(toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeFreeText)));
+        ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeFreeText));
+        windowClick(page, onPage(page, typed.isEmpty() ? 0.2 : 0.5, 0.8));
+        QWidget *field = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            auto *box = findVisible<PVFreeTextAnnotationView>([](PVFreeTextAnnotationView *view) { return view->textView(); });
+            field = box ? box->textView() : nullptr;
+            return field && field->isVisible();
+        }));
+        if (!typed.isEmpty())
+            typeInto(field, typed);
+        windowClick(page, onPage(page, 0.97, 0.45));
+        ASSERT_TRUE(waitFor([&] { return !findVisible<PVFreeTextAnnotationView>([](PVFreeTextAnnotationView *box) { return box->textView(); }); }));
+    }
+    const auto liveFreeTexts = [&] {
+        int count = 0;
+        for (const PVAnnotationRef &mark : liveMarks(*reader->document()))
+            count += mark->type() == PVAnnotationTypeFreeText;
+        return count;
+    };
+    EXPECT_EQ(liveFreeTexts(), 1);
+    windowClick(barButton(toolbar, QStringLiteral("Done")));
+    ASSERT_TRUE(waitFor([&] { return !toolbar->isVisible(); }));
+    windowClick(backButton(navigation));
+    ASSERT_TRUE(waitFor([&] { return !findVisible<PVViewController>(); }));
+    const QStringList saved = kindsPypdfMarks(path);
+    EXPECT_EQ(saved.filter(QStringLiteral("/FreeText")), QStringList{QStringLiteral("/FreeText rect ap")}) << saved.join('\n').toStdString();
+    EXPECT_TRUE(kindsRun(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", path, "-"}).contains("Fuel checked"));
+}

@@ -1,11 +1,6 @@
 #include "platform/pdf/OVPDFContentScanner.h"
 
 #include "platform/pdf/OVPDFBackend.h"
-#include "platform/logging/OVLog.h"
-
-#include <QSet>
-
-#include <mutex>
 
 namespace {
 
@@ -197,18 +192,12 @@ bool OVPDFContentScanner::scan(const OVPDFObject &pageOrStream)
         return false;
     // Beyond what a page can show, the scan stops before it starts: the reader would decode the
     // whole stream into memory first, and the scan would go through all of it.
+    m_skipped = Measure();
+    m_skippedForBudget = false;
     const Measure measured = measure(pageOrStream);
     if (!measured.fits()) {
-        static std::mutex loggedMutex;
-        static QSet<const void *> logged;
-        std::lock_guard<std::mutex> guard(loggedMutex);
-        if (!logged.contains(pageOrStream.identity())) {
-            logged.insert(pageOrStream.identity());
-            OVLog::warning(QStringLiteral("PDF contents ask for more than a page can show (%1 operations, %2 glyphs%3): their text is left out")
-                               .arg(measured.operations)
-                               .arg(measured.glyphs)
-                               .arg(measured.overBytes ? QStringLiteral(", beyond the bytes a page may take") : QString()));
-        }
+        m_skipped = measured;
+        m_skippedForBudget = true;
         return true;
     }
     m_operations = 0;

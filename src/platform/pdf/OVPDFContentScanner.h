@@ -70,12 +70,15 @@ public:
     static bool fitsBudget(const OVPDFObject &pageOrStream) { return measure(pageOrStream).fits(); }
 
     // Scans a page dictionary's /Contents (a stream or an array of streams) or a content stream;
-    // one beyond the budgets is scanned as empty (said once in the log), and the scan stops at
+    // one beyond the budgets is scanned as empty (skippedForBudget), and the scan stops at
     // the budget on operations (a form drawn many times adds up). False when nothing could be
     // scanned.
     bool scan(const OVPDFObject &pageOrStream);
     // Ends the current scan after the running callback.
     void stop() { m_stopped = true; }
+    // Whether the last scan was skipped as beyond the budgets, and what the contents asked for.
+    bool skippedForBudget() const { return m_skippedForBudget; }
+    const Measure &skippedMeasure() const { return m_skipped; }
 
     // Operand stack access for callbacks: pops the last operand; false when there is none or it
     // is of another type.
@@ -96,4 +99,6 @@ private:
     QList<OVPDFObject> m_operands;
     bool m_stopped = false;
     qint64 m_operations = 0;
+    bool m_skippedForBudget = false;
+    Measure m_skipped;
 };

@@ -6,7 +6,6 @@
 #include "platform/pdf/OVPDFContentScanner.h"
 #include "platform/pdf/OVPDFRasterizer.h"
 #include "platform/pdf/OVPDFRevision.h"
-#include "platform/logging/OVLog.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -261,14 +260,7 @@ bool OVPDFDocumentRef::pageFitsBudgetLocked(int pageIndex)
     const auto known = m_pageFitsBudget.constFind(pageIndex);
     if (known != m_pageFitsBudget.constEnd())
         return known.value();
-    const OVPDFContentScanner::Measure measure = OVPDFContentScanner::measure(page(pageIndex + 1));
-    const bool fits = measure.fits();
-    if (!fits)
-        OVLog::warning(QStringLiteral("PDF page %1 asks for more than a page can show (%2 operations, %3 glyphs%4): it is drawn empty")
-                           .arg(pageIndex + 1)
-                           .arg(measure.operations)
-                           .arg(measure.glyphs)
-                           .arg(measure.overBytes ? QStringLiteral(", beyond the bytes a page may take") : QString()));
+    const bool fits = OVPDFContentScanner::fitsBudget(page(pageIndex + 1));
     m_pageFitsBudget.insert(pageIndex, fits);
     return fits;
 }

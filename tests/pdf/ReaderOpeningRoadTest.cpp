@@ -76,6 +76,7 @@ TEST_F(ReaderOpeningRoad, BackRightAfterASearchReturnsToTheListRoundAfterRound)
 {
     startSignedIn();
     ASSERT_FALSE(putInTransferArea(QStringLiteral("search-back.pdf"), openingPDF()).isEmpty());
+    const int readersBefore = PVViewController::liveInstanceCount();
     for (int round = 0; round < 4; ++round) {
         const bool escape = round % 2 == 1;
         SCOPED_TRACE(escape ? "escape first" : "straight back");
@@ -107,7 +108,7 @@ TEST_F(ReaderOpeningRoad, BackRightAfterASearchReturnsToTheListRoundAfterRound)
         // Whatever the way back queued runs too.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        EXPECT_EQ(PVViewController::liveInstanceCount(), 0);
+        EXPECT_EQ(PVViewController::liveInstanceCount(), readersBefore) << "the reader went with the way back";
     }
 }
 

@@ -7,6 +7,14 @@
 // compared. The goal: at most 3 times pdftoppm's. Then the peak memory (the child's maxrss) of two
 // one-page bombs, opened, drawn and read for its text, against pdftoppm drawing them: contents
 // that inflate to 1 GiB of spaces, and 60 MiB of two million one-glyph text shows.
+//
+// Notes (shared machine, 15 rounds): start to the page shown 104 ms against pdftoppm's 29 ms,
+// 3.6 times (goal 3). Where it goes: process and Qt start-up about 15 ms, the window 16 ms, the
+// Transfer Area's opening of the file (the document and its first page's geometry) 36 ms, the page
+// drawn 21 ms, its first paint 8 ms. Before the page views waited for their first image to parse
+// their text, that parse held the file's lock while the page was drawn: 177 ms from the reader to
+// the image, 6.8 times pdftoppm. Both bombs peak at 45 MiB against pdftoppm's 25 MiB (1.8 times);
+// the glyph bomb took 613 MiB to open and draw before its operations and glyphs were counted.
 #include "appcore/OVTransferAreaPresenters.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVPageTextSource.h"

@@ -589,3 +589,55 @@ TEST_F(AnnotationKindsThroughWindow, AFreeTextLeftEmptyIsNotSavedAndATypedOneIs)
     EXPECT_EQ(saved.filter(QStringLiteral("/FreeText")), QStringList{QStringLiteral("/FreeText rect ap")}) << saved.join('\n').toStdString();
     EXPECT_TRUE(kindsRun(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", path, "-"}).contains("Fuel checked"));
 }
+
+// A rectangle, an ellipse and a line drawn by mouse at width 3, the bar's Done, the way back:
+// pypdf reads /BS /W 3 on each, and the manual opened again has them at width 3.
+TEST_F(AnnotationKindsThroughWindow, BoxesAndLinesDrawnAtAWidthAreSavedWithIt)
+{
+    if (!QFile::exists(kKindsManual))
+        GTEST_SKIP() << "texlive-latex-recommended-doc is not installed";
+    PVStyleManager *styles = PVStyleManager::sharedStyleManager();
+    for (const char *type : {"Square", "Circle", "Line"})
+        styles->setLastUsedValue(3.0, QStringLiteral("lineWidth"), QString::fromLatin1(type));
+    PVViewController *reader = openManual();
+    ASSERT_TRUE(reader);
+    const QString path = reader->document()->fileURL().toLocalFile();
+    PVPageView *page = reader->pageViewForPage(0);
+    OVNavigationController *navigation = navigationOf(reader);
+    windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
+    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+    int row = 0;
+    for (const quint32 mode : {quint32(PVAnnotationToolbar::ModeRectangle), quint32(PVAnnotationToolbar::ModeEllipse), quint32(PVAnnotationToolbar::ModeLine)}) {
+        SCOPED_TRACE(mode);
+        windowClick(toolbar->widgetForAction(toolbar->actionForMode(mode)));
+        ASSERT_EQ(toolbar->toolbarMode(), mode);
+        const double top = 0.5 + 0.08 * row++;
+        WindowInput::drag(page, onPage(page, 0.2, top), onPage(page, 0.6, top + 0.05));
+        ASSERT_TRUE(barButton(toolbar, QStringLiteral("Undo"))->isEnabled()) << "a stroke was drawn";
+        windowClick(barButton(toolbar, QStringLiteral("DoneDrawing")));
+    }
+    ASSERT_TRUE(waitFor([&] { return liveMarks(*reader->document()).size() == 3; }));
+    windowClick(barButton(toolbar, QStringLiteral("Done")));
+    ASSERT_TRUE(waitFor([&] { return !toolbar->isVisible(); }));
+    windowClick(backButton(navigation));
+    ASSERT_TRUE(waitFor([&] { return !findVisible<PVViewController>(); }));
+
+    static const char *script = R"PY(
+import sys
+from pypdf import PdfReader
+for ref in PdfReader(sys.argv[1]).pages[0].get('/Annots') or []:
+    a = ref.get_object()
+    if a.get('/Subtype') in ('/Square', '/Circle', '/Line'):
+        bs = a.get('/BS')
+        print(a.get('/Subtype'), float(bs.get('/W')) if bs is not None and '/W' in bs else 'none')
+)PY";
+    EXPECT_EQ(QString::fromUtf8(kindsRun(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path})).toStdString(),
+              "/Square 3.0\n/Circle 3.0\n/Line 3.0\n");
+    reader = openManualByClicks();
+    ASSERT_TRUE(reader);
+    const QList<PVAnnotationRef> marks = liveMarks(*reader->document());
+    ASSERT_EQ(marks.size(), 3);
+    for (const PVAnnotationRef &mark : marks)
+        EXPECT_EQ(mark->lineWidth(), 3) << mark->description().toStdString();
+}

@@ -1,21 +1,33 @@
 // A whole process to the first page of memman.pdf shown (615 pages, texlive-latex-recommended-doc),
 // against a whole `pdftoppm -r 100 -f 1 -l 1` on the same file, the two alternating: this program
-// starts itself as a child that opens the manual, draws its first page at 100 dpi and shows it in
-// a window, saying on its standard output when each step ended; every step is a counter of its
-// own, the time from the start of the process to the page shown is the one compared. The goal:
-// at most 3 times pdftoppm's. Then the peak memory (the child's maxrss) of a one-page file whose contents inflate
-// to 1 GiB of spaces, opened, drawn and read for its text, against pdftoppm drawing it.
+// starts itself as a child that opens the manual in the reader as the Transfer Area does (the
+// tabbed viewer pushed in a window of the app's size) and waits for the first page view's first
+// full-size image on the screen, saying on its standard output when each step ended; every step is
+// a counter of its own, the time from the start of the process to the page shown is the one
+// compared. The goal: at most 3 times pdftoppm's. Then the peak memory (the child's maxrss) of two
+// one-page bombs, opened, drawn and read for its text, against pdftoppm drawing them: contents
+// that inflate to 1 GiB of spaces, and 60 MiB of two million one-glyph text shows.
+//
+// Notes (shared machine, 15 rounds): start to the page shown 104 ms against pdftoppm's 29 ms,
+// 3.6 times (goal 3). Where it goes: process and Qt start-up about 15 ms, the window 16 ms, the
+// Transfer Area's opening of the file (the document and its first page's geometry) 36 ms, the page
+// drawn 21 ms, its first paint 8 ms. Before the page views waited for their first image to parse
+// their text, that parse held the file's lock while the page was drawn: 177 ms from the reader to
+// the image, 6.8 times pdftoppm. Both bombs peak at 45 MiB against pdftoppm's 25 MiB (1.8 times);
+// the glyph bomb took 613 MiB to open and draw before its operations and glyphs were counted.
+#include "appcore/OVTransferAreaPresenters.h"
 #include "pdf/PVDocument.h"
-#include "pdf/PVPageInfo.h"
 #include "pdf/PVPageTextSource.h"
 #include "pdf/Renderer/PVPageRenderer.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Views/PVPageView.h"
 #include "support/BenchAppHome.h"
 #include "support/PDFFixtureBuilder.h"
+#include "ui/OVNavigationController.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPixmap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -163,11 +175,38 @@ void BM_ProcessToFirstPageShown(benchmark::State &state)
     state.counters["round_ratio_median"] = median(ratios);
 }
 
-void BM_FlateBombPeakMemory(benchmark::State &state)
+// One page of 60 MiB of one-glyph text shows, about 150 KB on disk.
+bool firstPageWriteGlyphBomb(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, zlib
+z = zlib.compressobj(9)
+show = b'BT /F1 1 Tf 10 10 Td (A) Tj ET\n'
+chunk = show * ((1 << 20) // len(show))
+bomb = b''.join(z.compress(chunk) for _ in range(60)) + z.flush()
+bodies = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>',
+          b'<< /Length %d /Filter /FlateDecode >>\nstream\n' % len(bomb) + bomb + b'\nendstream', b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>']
+out = b'%PDF-1.7\n'
+offsets = []
+for i, body in enumerate(bodies):
+    offsets.append(len(out))
+    out += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
+xref = len(out)
+out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(bodies) + 1) + b''.join(b'%010d 00000 n \n' % o for o in offsets)
+out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(bodies) + 1, xref)
+open(sys.argv[1], 'wb').write(out)
+)"), path});
+    return python.waitForFinished(120000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+// The bomb of the benchmark's argument: 0 the flate bomb, 1 the glyph bomb.
+void BM_BombPeakMemory(benchmark::State &state)
 {
     QTemporaryDir folder;
     const QString bomb = folder.filePath(QStringLiteral("bomb.pdf"));
-    if (!PDFFixtureBuilder::writeFlateBombPDF(bomb, false)) {
+    if (!(state.range(0) == 0 ? PDFFixtureBuilder::writeFlateBombPDF(bomb, false) : firstPageWriteGlyphBomb(bomb))) {
         state.SkipWithError("the bomb could not be made");
         return;
     }
@@ -193,32 +232,50 @@ void BM_FlateBombPeakMemory(benchmark::State &state)
     state.counters["pdftoppm_ms"] = theirsMs / n;
 }
 
-// The child: the manual opened, its first page drawn at 100 dpi and shown in a window.
+// The child: the app's window (1280 x 800) and the manual opened on the Transfer Area's road, the
+// way a tap on its row opens it: the tabbed viewer and its reader pushed onto the navigation;
+// done when the reader's first page view shows a full-size image of the page.
 int firstPageShow(int argc, char **argv, const QString &path)
 {
     firstPageStep("main_entered");
     QApplication app(argc, argv);
+    QTemporaryDir home;
+    benchUseAppHome(home);
     firstPageStep("application_made");
-    std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
-    firstPageStep("document_made");
-    const std::shared_ptr<const PVPageInfo> info = document && document->pageCount() > 0 ? document->pageInfoForPage(0) : nullptr;
-    if (!info)
+    auto *list = new QWidget;
+    OVNavigationController navigation(list);
+    navigation.resize(1280, 800);
+    navigation.show();
+    firstPageStep("window_shown");
+    if (!OVTransferAreaPresenters::openFile(list, path))
         return 1;
-    firstPageStep("first_page_geometry");
-    const QRectF box = info->rotatedPageRect();
-    const QSizeF size(std::round(box.width() * 100 / 72), std::round(box.height() * 100 / 72));
-    const QImage image = document->renderImageForPage(0, size, {}, std::nullopt, {{kPVIgnoreDisplaySettings, true}});
-    if (image.isNull())
+    firstPageStep("reader_pushed");
+    PVViewController *reader = nullptr;
+    PVPageView *page = nullptr;
+    bool laidOut = false;
+    const bool shown = benchWaitInEventLoop(
+        [&] {
+            if (!reader && (reader = navigation.findChild<PVViewController *>()))
+                firstPageStep("reader_made");
+            page = reader ? reader->pageViewForPage(0) : nullptr;
+            if (page && page->isVisible() && !laidOut) {
+                laidOut = true;
+                firstPageStep("page_view_laid_out");
+            }
+            const QImage image = page ? page->backgroundImage() : QImage();
+            return page && page->isVisible() && !image.isNull() && image.width() >= page->width() * page->devicePixelRatioF() * 0.95;
+        },
+        60000);
+    if (!shown)
         return 1;
-    firstPageStep("first_page_drawn");
-    QLabel window;
-    window.setPixmap(QPixmap::fromImage(image));
-    window.resize(image.size());
-    window.show();
-    // The window painted once: what a reader sees.
-    benchmark::DoNotOptimize(window.grab().cacheKey());
+    firstPageStep("first_full_image_set");
+    // On the screen: the page view painted with it.
+    page->repaint();
     firstPageStep("first_page_shown");
-    return 0;
+    // What was timed is over: the process ends here, without the app's orderly quit (which
+    // awaits the work still running, the parsing of the page's text among it).
+    std::fflush(stdout);
+    _exit(0);
 }
 
 // The child of the bomb: opened, its page drawn and its text read, as the reader and the index do.
@@ -239,7 +296,7 @@ int firstPageBombChild(int argc, char **argv, const QString &path)
 } // namespace
 
 BENCHMARK(BM_ProcessToFirstPageShown)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_FlateBombPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BombPeakMemory)->ArgName("glyphs")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

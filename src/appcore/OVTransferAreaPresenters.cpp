@@ -75,8 +75,9 @@ QString transferOpenerFreshExpandFolder(const QString &path)
 bool transferOpenerOpenPDF(OVNavigationController *navigation, const QString &path)
 {
     std::shared_ptr<PVDocument> document(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
-    // A damaged or truncated file would open to an empty reader: the crew is told instead.
-    if (!document || !document->isValid())
+    // A damaged or truncated file would open to an empty reader: the crew is told instead. A locked
+    // one has no pages until it is unlocked: the reader asks for its password.
+    if (!document || (!document->isValid() && !document->isLocked()))
         return transferOpenerFailed(path);
     document->setTitle(QFileInfo(path).fileName());
     auto *reader = new PVViewController;

@@ -543,3 +543,101 @@ TEST_F(AnnotationKindsThroughWindow, TwoFingersMoveThePagesWhileOneDraws)
     windowClick(second, onPage(second, 0.5, 0.6));
     EXPECT_TRUE(waitFor([&] { return reader->hud()->isHUDVisible() != shown; })) << "bars shown " << shown;
 }
+
+// Free Text by the window: a tap, nothing typed, a click beside it; then a tap and words typed.
+// After Done and the way back the file holds the typed box alone: the empty one was not kept.
+TEST_F(AnnotationKindsThroughWindow, AFreeTextLeftEmptyIsNotSavedAndATypedOneIs)
+{
+    if (!QFile::exists(kKindsManual))
+        GTEST_SKIP() << "texlive-latex-recommended-doc is not installed";
+    PVViewController *reader = openManual();
+    ASSERT_TRUE(reader);
+    const QString path = reader->document()->fileURL().toLocalFile();
+    PVPageView *page = reader->pageViewForPage(0);
+    OVNavigationController *navigation = navigationOf(reader);
+    windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
+    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+    for (const QString &typed : {QString(), QStringLiteral("Fuel checked")}) {
+        SCOPED_TRACE(typed.toStdString());
+        windowClick(toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeFreeText)));
+        ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeFreeText));
+        windowClick(page, onPage(page, typed.isEmpty() ? 0.2 : 0.5, 0.8));
+        QWidget *field = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            auto *box = findVisible<PVFreeTextAnnotationView>([](PVFreeTextAnnotationView *view) { return view->textView(); });
+            field = box ? box->textView() : nullptr;
+            return field && field->isVisible();
+        }));
+        if (!typed.isEmpty())
+            typeInto(field, typed);
+        windowClick(page, onPage(page, 0.97, 0.45));
+        ASSERT_TRUE(waitFor([&] { return !findVisible<PVFreeTextAnnotationView>([](PVFreeTextAnnotationView *box) { return box->textView(); }); }));
+    }
+    const auto liveFreeTexts = [&] {
+        int count = 0;
+        for (const PVAnnotationRef &mark : liveMarks(*reader->document()))
+            count += mark->type() == PVAnnotationTypeFreeText;
+        return count;
+    };
+    EXPECT_EQ(liveFreeTexts(), 1);
+    windowClick(barButton(toolbar, QStringLiteral("Done")));
+    ASSERT_TRUE(waitFor([&] { return !toolbar->isVisible(); }));
+    windowClick(backButton(navigation));
+    ASSERT_TRUE(waitFor([&] { return !findVisible<PVViewController>(); }));
+    const QStringList saved = kindsPypdfMarks(path);
+    EXPECT_EQ(saved.filter(QStringLiteral("/FreeText")), QStringList{QStringLiteral("/FreeText rect ap")}) << saved.join('\n').toStdString();
+    EXPECT_TRUE(kindsRun(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", path, "-"}).contains("Fuel checked"));
+}
+
+// A rectangle, an ellipse and a line drawn by mouse at width 3, the bar's Done, the way back:
+// pypdf reads /BS /W 3 on each, and the manual opened again has them at width 3.
+TEST_F(AnnotationKindsThroughWindow, BoxesAndLinesDrawnAtAWidthAreSavedWithIt)
+{
+    if (!QFile::exists(kKindsManual))
+        GTEST_SKIP() << "texlive-latex-recommended-doc is not installed";
+    PVStyleManager *styles = PVStyleManager::sharedStyleManager();
+    for (const char *type : {"Square", "Circle", "Line"})
+        styles->setLastUsedValue(3.0, QStringLiteral("lineWidth"), QString::fromLatin1(type));
+    PVViewController *reader = openManual();
+    ASSERT_TRUE(reader);
+    const QString path = reader->document()->fileURL().toLocalFile();
+    PVPageView *page = reader->pageViewForPage(0);
+    OVNavigationController *navigation = navigationOf(reader);
+    windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
+    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+    int row = 0;
+    for (const quint32 mode : {quint32(PVAnnotationToolbar::ModeRectangle), quint32(PVAnnotationToolbar::ModeEllipse), quint32(PVAnnotationToolbar::ModeLine)}) {
+        SCOPED_TRACE(mode);
+        windowClick(toolbar->widgetForAction(toolbar->actionForMode(mode)));
+        ASSERT_EQ(toolbar->toolbarMode(), mode);
+        const double top = 0.5 + 0.08 * row++;
+        WindowInput::drag(page, onPage(page, 0.2, top), onPage(page, 0.6, top + 0.05));
+        ASSERT_TRUE(barButton(toolbar, QStringLiteral("Undo"))->isEnabled()) << "a stroke was drawn";
+        windowClick(barButton(toolbar, QStringLiteral("DoneDrawing")));
+    }
+    ASSERT_TRUE(waitFor([&] { return liveMarks(*reader->document()).size() == 3; }));
+    windowClick(barButton(toolbar, QStringLiteral("Done")));
+    ASSERT_TRUE(waitFor([&] { return !toolbar->isVisible(); }));
+    windowClick(backButton(navigation));
+    ASSERT_TRUE(waitFor([&] { return !findVisible<PVViewController>(); }));
+
+    static const char *script = R"PY(
+import sys
+from pypdf import PdfReader
+for ref in PdfReader(sys.argv[1]).pages[0].get('/Annots') or []:
+    a = ref.get_object()
+    if a.get('/Subtype') in ('/Square', '/Circle', '/Line'):
+        bs = a.get('/BS')
+        print(a.get('/Subtype'), float(bs.get('/W')) if bs is not None and '/W' in bs else 'none')
+)PY";
+    EXPECT_EQ(QString::fromUtf8(kindsRun(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path})).toStdString(),
+              "/Square 3.0\n/Circle 3.0\n/Line 3.0\n");
+    reader = openManualByClicks();
+    ASSERT_TRUE(reader);
+    const QList<PVAnnotationRef> marks = liveMarks(*reader->document());
+    ASSERT_EQ(marks.size(), 3);
+    for (const PVAnnotationRef &mark : marks)
+        EXPECT_EQ(mark->lineWidth(), 3) << mark->description().toStdString();
+}

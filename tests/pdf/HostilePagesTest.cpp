@@ -17,10 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <malloc.h>
 #include <future>
 #include <thread>
 
@@ -119,8 +121,41 @@ qint64 hostileResident()
 // The peak resident size from now on starts at the current one.
 bool hostileResetPeak()
 {
+    // Freed heap is handed back first, so a step is not measured against what the last one left.
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// A file of about 150 KB whose one page's contents inflate to 60 MiB of two million text shows
+// of one glyph each (made by python3, in pieces): within the budget on bytes, far beyond what a
+// page can show. A second page shows "Beside the bomb".
+bool hostileWriteGlyphBombPDF(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, zlib
+z = zlib.compressobj(9)
+show = b'BT /F1 1 Tf 10 10 Td (A) Tj ET\n'
+chunk = show * ((1 << 20) // len(show))
+bomb = b''.join(z.compress(chunk) for _ in range(60)) + z.flush()
+text = b'BT /F1 24 Tf 40 200 Td (Beside the bomb) Tj ET'
+bodies = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>',
+          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>',
+          b'<< /Length %d /Filter /FlateDecode >>\nstream\n' % len(bomb) + bomb + b'\nendstream', b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 7 0 R >>',
+          b'<< /Length %d >>\nstream\n' % len(text) + text + b'\nendstream']
+out = b'%PDF-1.7\n'
+offsets = []
+for i, body in enumerate(bodies):
+    offsets.append(len(out))
+    out += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
+xref = len(out)
+out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(bodies) + 1) + b''.join(b'%010d 00000 n \n' % o for o in offsets)
+out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(bodies) + 1, xref)
+open(sys.argv[1], 'wb').write(out)
+)"), path});
+    return python.waitForFinished(120000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
 }
 
 class HostilePagesTest : public TestAppHomeFixture
@@ -132,6 +167,10 @@ class HostileTreeTest : public HostilePagesTest, public testing::WithParamInterf
 };
 
 class HostileTreeInTheApp : public PdfRoadFixture, public testing::WithParamInterface<HostileTree>
+{
+};
+
+class HostileBombInTheApp : public PdfRoadFixture
 {
 };
 
@@ -286,4 +325,80 @@ TEST_F(HostilePagesTest, aFlateBombPageStaysWithinTheBudget)
     EXPECT_TRUE(source->textForPage(0).trimmed().isEmpty());
     EXPECT_TRUE(source->textForPage(1).contains(QStringLiteral("Beside the bomb")));
     EXPECT_LT(hostilePeakResident() - before, kBound) << "text source";
+}
+
+// One page of two million one-glyph text shows, 150 KB on disk and within the budget on bytes: it
+// opens and draws empty, searches and gives no text, each within a fixed memory bound; the page
+// beside it reads as usual.
+TEST_F(HostilePagesTest, aGlyphBombPageStaysWithinABoundOfWhatAPageCanShow)
+{
+    const QString path = appHome().path(QStringLiteral("glyph-bomb.pdf"));
+    ASSERT_TRUE(hostileWriteGlyphBombPDF(path));
+    ASSERT_LT(QFile(path).size(), 512 * 1024);
+
+    constexpr qint64 kBound = qint64(128) << 20;
+    ASSERT_TRUE(hostileResetPeak());
+    qint64 before = hostileResident();
+    auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(document && document->isValid());
+    OVError error;
+    auto reference = OVPDFDocumentRef::createWithFile(path, &error);
+    ASSERT_TRUE(reference) << error.description().toStdString();
+    EXPECT_FALSE(reference->renderPage(0, QSize(150, 150)).isNull());
+    EXPECT_GT(hostileDarkPixels(reference->renderPage(1, QSize(300, 300))), 100);
+    EXPECT_LT(hostilePeakResident() - before, kBound) << "open and draw: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+
+    ASSERT_TRUE(hostileResetPeak());
+    before = hostileResident();
+    auto operation = std::make_shared<PVSearchOperation>(document.get(), QStringLiteral("bomb"));
+    operation->shouldSearchAllPages = true;
+    operation->start();
+    const QList<PVSearchResultRef> results = operation->searchResults();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.first()->pageIndex, 1u);
+    EXPECT_LT(hostilePeakResident() - before, kBound) << "search: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+
+    ASSERT_TRUE(hostileResetPeak());
+    before = hostileResident();
+    std::unique_ptr<PVPageTextSource> source = PVPageTextSource::open(path, &error);
+    ASSERT_TRUE(source) << error.description().toStdString();
+    EXPECT_TRUE(source->textForPage(0).trimmed().isEmpty());
+    EXPECT_TRUE(source->textForPage(1).contains(QStringLiteral("Beside the bomb")));
+    EXPECT_LT(hostilePeakResident() - before, kBound) << "text source: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+}
+
+// The glyph bomb from the Transfer Area of the app as it ships, opened by a click: its page shows
+// (empty), and once Back has closed it the process holds no more than a bound above what it held
+// before.
+TEST_F(HostileBombInTheApp, aGlyphBombPageShowsAndItsMemoryIsGivenBackAfterBack)
+{
+    publishDemoContent();
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
+    const QString area = OVPathUtilities::applicationDocumentsFolderPath();
+    ASSERT_TRUE(QDir().mkpath(area));
+    ASSERT_TRUE(hostileWriteGlyphBombPDF(QDir(area).filePath(QStringLiteral("glyph-bomb.pdf"))));
+    malloc_trim(0);
+    const qint64 before = hostileResident();
+    ASSERT_TRUE(hostileResetPeak());
+    ASSERT_TRUE(openTransferFileByClicks(QStringLiteral("glyph-bomb.pdf")));
+    PVViewController *reader = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            reader = findVisible<PVViewController>();
+            PVPageView *page = reader ? reader->pageViewForPage(0) : nullptr;
+            return page && !page->backgroundImage().isNull();
+        },
+        60000))
+        << visibleAlerts().join('\n').toStdString();
+    const qint64 peak = hostilePeakResident() - before;
+    EXPECT_LT(peak, qint64(256) << 20) << "shown: " << peak / (1 << 20) << " MiB above before";
+    ASSERT_TRUE(WindowInput::click(backButton(navigationOf(reader))));
+    ASSERT_TRUE(waitFor([] { return !findVisible<PVViewController>(); }));
+    PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
+    ASSERT_TRUE(waitFor([&] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000));
+    // What the way back queued (the document's last owners) has run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_LT(hostileResident() - before, qint64(96) << 20) << "after Back: " << (hostileResident() - before) / (1 << 20) << " MiB above before";
 }

@@ -184,6 +184,50 @@ TEST_F(SaveKillTest, aKillAtAnyPointLeavesTheLastSaveReported)
     EXPECT_GE(landedMidWrite, 20);
 }
 
+// A save stopped with its copy of the file complete, before the rename: an open meanwhile
+// leaves the copy to the running save; once that process is killed, the next open removes it,
+// and the file is as the last save that landed left it.
+TEST_F(SaveKillTest, theCopyAKilledSaveLeftGoesAtTheNextOpenButNotWhileASaveWritesIt)
+{
+    if (!QFileInfo::exists(QString::fromLatin1(kSaveKillManual)))
+        GTEST_SKIP() << "the beamer user guide is not installed";
+    const QString path = appHome().path(QStringLiteral("beameruserguide.pdf"));
+    const QString part = OVPDFRevision::partPath(path);
+    ASSERT_TRUE(QFile::copy(QString::fromLatin1(kSaveKillManual), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const qint64 before = QFileInfo(path).size();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kSaveKillFile), path);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SaveKillTest.childSavesUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted());
+    // Stopped once the copy holds all of the old file, and still is not renamed.
+    QElapsedTimer timer;
+    timer.start();
+    bool stopped = false;
+    while (!stopped && child.state() == QProcess::Running && timer.elapsed() < 120000) {
+        if (QFileInfo(part).size() < before) {
+            QThread::usleep(50);
+            continue;
+        }
+        ::kill(pid_t(child.processId()), SIGSTOP);
+        stopped = QFileInfo::exists(part);
+        if (!stopped)
+            ::kill(pid_t(child.processId()), SIGCONT);
+    }
+    ASSERT_TRUE(stopped) << child.readAllStandardOutput().constData();
+    EXPECT_GE(saveKillMarks(path), 0);
+    EXPECT_TRUE(QFileInfo::exists(part)) << "the running save's copy is left to it";
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished();
+    ASSERT_TRUE(QFileInfo::exists(part));
+    EXPECT_GE(saveKillMarks(path), 0);
+    EXPECT_FALSE(QFileInfo::exists(part)) << "the killed save's copy goes at the next open";
+    QByteArray check;
+    EXPECT_TRUE(saveKillQpdfCheck(path, &check)) << check.constData();
+}
+
 namespace {
 
 struct SaveKillCut

@@ -656,7 +656,9 @@ TEST_F(TextSelectionTest, APageShownWithItsMarksHasItsTextParsedInTheBackgroundW
     PVPageView *page = showReader(copyOf(kTextSelectionManual, "preload.pdf"));
     ASSERT_NE(page, nullptr);
     // Text selection on (the reader's default): a load runs and clears itself once the words are in.
+    // It waits for the page's image: parsed meanwhile, the text would hold the file from the drawing.
     ASSERT_TRUE(reader->locks()->isTextSelectionEnabled());
+    ASSERT_TRUE(TestWait::until([&] { return !page->backgroundImage().isNull(); }, 30000));
     PVTextPreloader::cancel(page);
     page->loadPageAnnotationsAnimated(false, true);
     EXPECT_TRUE(PVTextPreloader::isLoading(page));

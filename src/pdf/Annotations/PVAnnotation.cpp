@@ -859,6 +859,14 @@ QString PVAnnotation::pdfBorderString() const
     return QString::asprintf("/BS <</Type /Border /W %.1f ", m_lineWidth) + QStringLiteral("/S/%1>>").arg(letter);
 }
 
+QString PVAnnotation::pdfStrokeBorderString() const
+{
+    const QString border = pdfBorderString();
+    if (!border.isEmpty())
+        return border;
+    return QStringLiteral("/BS <</Type /Border /W %1 /S/S>>").arg(QString::number(m_lineWidth, 'g', 6));
+}
+
 QString PVAnnotation::appearanceStreamDictForObjectNumber(quint64 objectNumber)
 {
     return objectNumber == 0 ? QString() : QStringLiteral("/AP<</N %1 0 R >>").arg(objectNumber);
@@ -985,9 +993,12 @@ void PVAnnotation::readAnnotationDictionary(const OVPDFObject &dictionary, const
     }
     const OVPDFObject border = dictionary.dictionaryValue("BS");
     m_lineWidth = 1.0;
+    m_widthFromFile = false;
     if (border.type() == OVPDFObjectType::Dictionary) {
-        if (const auto width = border.dictionaryValue("W").numberValue())
+        if (const auto width = border.dictionaryValue("W").numberValue()) {
             m_lineWidth = *width;
+            m_widthFromFile = true;
+        }
         const OVPDFObject style = border.dictionaryValue("S");
         if (const auto styleName = style.nameValue())
             m_borderStyle = pvAnnotationBorderStyleFromName(QString::fromLatin1(*styleName));

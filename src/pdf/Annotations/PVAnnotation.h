@@ -162,6 +162,9 @@ public:
     void setLineWidth(double lineWidth);
     PVAnnotationBorderStyle borderStyle() const { return m_borderStyle; }
     void setBorderStyle(PVAnnotationBorderStyle style) { m_borderStyle = style; }
+    // Whether the file gave the width (/BS /W): read without it, the width is the default one,
+    // and only the appearance shows how wide the mark is drawn.
+    bool hasWidthFromFile() const { return m_widthFromFile; }
     const QList<double> &dashArray() const { return m_dashArray; }
     void setDashArray(const QList<double> &dashArray) { m_dashArray = dashArray; }
     quint64 flags() const { return m_flags; }
@@ -263,6 +266,9 @@ public:
     QString pdfColorWithAlphaString() const;
     QString pdfQuadPointsString() const;
     QString pdfBorderString() const;
+    // The border of a kind that strokes its outline: its width always written (solid when no
+    // style is set), so that a reader of the file draws it as wide as its appearance does.
+    QString pdfStrokeBorderString() const;
     static QString appearanceStreamDictForObjectNumber(quint64 objectNumber);
     void appendEscapedContents(QByteArray &data, const QVariantMap &options) const;
     // The normal appearance of the annotation's box as this reader draws it (drawAppearance), for
@@ -303,6 +309,7 @@ private:
     qint64 m_indexOnPage = -1;
     double m_alpha = 1.0;
     PVAnnotationBorderStyle m_borderStyle = PVAnnotationBorderStyleNone;
+    bool m_widthFromFile = false;
     bool m_overlay = false;
     std::optional<bool> m_editable;
     bool m_deleted = false;

@@ -658,7 +658,7 @@ QList<QByteArray> PVShapeAnnotation::pdfDataRepresentationsWithOptions(const QVa
             streamOptions.insert(kPVRepresentationAPStreamNumber, first + 1);
     }
     QByteArray data = pdfMutableDataRepresentationHeader();
-    data += (pdfRectString() + pdfColorWithAlphaString() + pdfFillColorString() + pdfBorderString()).toLatin1();
+    data += (pdfRectString() + pdfColorWithAlphaString() + pdfFillColorString() + pdfStrokeBorderString()).toLatin1();
     appendEscapedContents(data, streamOptions);
     data += ">>";
     return QList<QByteArray>{data} + appearance;

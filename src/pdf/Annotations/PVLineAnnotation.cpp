@@ -369,7 +369,7 @@ QList<QByteArray> PVLineAnnotation::pdfDataRepresentationsWithOptions(const QVar
     if (m_lineEnd1 != PVLineEndTypeNone || m_lineEnd2 != PVLineEndTypeNone)
         data += "/LE[" + PVPDFName(PVNameForLineEndType(m_lineEnd1).isEmpty() ? QStringLiteral("None") : PVNameForLineEndType(m_lineEnd1))
                 + PVPDFName(PVNameForLineEndType(m_lineEnd2).isEmpty() ? QStringLiteral("None") : PVNameForLineEndType(m_lineEnd2)) + "]";
-    data += (pdfColorWithAlphaString() + pdfFillColorString() + pdfBorderString()).toLatin1();
+    data += (pdfColorWithAlphaString() + pdfFillColorString() + pdfStrokeBorderString()).toLatin1();
     QVariantMap streamOptions = options;
     const QList<QByteArray> appearance = normalAppearanceWithOptions(streamOptions);
     appendEscapedContents(data, streamOptions);
@@ -581,7 +581,7 @@ QList<QByteArray> PVPolygonAnnotation::pdfDataRepresentationsWithOptions(const Q
     if (m_lineEnd1 != PVLineEndTypeNone || m_lineEnd2 != PVLineEndTypeNone)
         ends = "/LE[" + PVPDFName(PVNameForLineEndType(m_lineEnd1)) + PVPDFName(PVNameForLineEndType(m_lineEnd2)) + "]";
     QByteArray data = pdfMutableDataRepresentationHeader();
-    data += pdfRectString().toLatin1() + vertices + ends + (pdfColorWithAlphaString() + pdfFillColorString() + pdfBorderString()).toLatin1();
+    data += pdfRectString().toLatin1() + vertices + ends + (pdfColorWithAlphaString() + pdfFillColorString() + pdfStrokeBorderString()).toLatin1();
     QVariantMap streamOptions = options;
     const QList<QByteArray> appearance = normalAppearanceWithOptions(streamOptions);
     appendEscapedContents(data, streamOptions);

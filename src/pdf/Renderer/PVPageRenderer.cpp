@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QTransform>
 
 #include <cmath>
@@ -20,6 +21,12 @@ namespace {
 // typed text.
 constexpr quint64 kPVPageRendererSelfDrawnKinds = PVAnnotationTypeHighlight | PVAnnotationTypeFreeText | PVAnnotationTypeInk
                                                   | PVAnnotationTypeShape | PVAnnotationTypeLine | PVAnnotationTypePolygon;
+
+// Appearances drawn as pictures into a PDF: 300 pixels per inch at least.
+constexpr double kPVPageRendererPrintDotsPerPoint = 300.0 / 72.0;
+
+// The kinds that stroke an outline as wide as their /BS says.
+constexpr quint64 kPVPageRendererWidthlessKinds = PVAnnotationTypeShape | PVAnnotationTypeLine | PVAnnotationTypePolygon;
 
 QColor pvPageRendererColor(const QVariant &value)
 {
@@ -213,7 +220,12 @@ QSizeF PVPageRenderer::renderPage(const PVRenderPage &page, QPainter &painter, c
             // their words text, where the appearance would come as a picture of them. A note
             // adds the text box to its icon there.
             const bool flattened = options.value(kPVAnnotationDrawFlattened).toBool();
-            const bool ownDrawing = flattened && (annotation->type() & kPVPageRendererSelfDrawnKinds) != 0;
+            // A box or a line saved without its width (/BS) shows it only in its appearance: read
+            // back it has the default width, so its appearance is what is drawn of it.
+            const bool unchangedFromFile = annotation->hasAppearanceStream() && !annotation->isDirty() && annotation->indexOnPage() >= 0;
+            const bool widthOnlyInAppearance = unchangedFromFile && !annotation->hasWidthFromFile()
+                                               && (annotation->type() & kPVPageRendererWidthlessKinds) != 0;
+            const bool ownDrawing = flattened && (annotation->type() & kPVPageRendererSelfDrawnKinds) != 0 && !widthOnlyInAppearance;
             bool drawn = false;
             if (!ownDrawing && annotation->hasAppearanceStream() && !annotation->isDirty() && annotation->indexOnPage() >= 0)
                 drawn = renderAppearanceStream(*annotation, painter);
@@ -444,9 +456,15 @@ bool PVPageRenderer::drawAppearanceStreamPrimary(const PVAnnotation &annotation,
             painter.translate(-bounds.width() / 2, -bounds.height() / 2);
             const double scale = covered.isEmpty() ? 1.0 : bounds.width() / covered.width();
             painter.scale(scale, scale);
-            // The form's page drawn at the painter's resolution into the box it covers (y up).
+            // The form's page drawn at the painter's resolution into the box it covers (y up). Into
+            // a PDF (a flattened copy, a print to file) the picture stays in the file and is printed:
+            // at print resolution, whatever the resolution of the page it is drawn into.
             const QTransform device = painter.deviceTransform();
-            const double resolution = std::sqrt(std::abs(device.determinant()));
+            double resolution = std::sqrt(std::abs(device.determinant()));
+            if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf && painter.device()) {
+                const double dotsPerPoint = std::max(1, painter.device()->logicalDpiX()) / 72.0;
+                resolution = std::max(resolution, resolution / dotsPerPoint * kPVPageRendererPrintDotsPerPoint);
+            }
             const QSize pixels(qBound(1, int(std::ceil(covered.width() * resolution)), 4000),
                                qBound(1, int(std::ceil(covered.height() * resolution)), 4000));
             const std::shared_ptr<OVPDFDocumentRef> formDocument = OVPDFDocumentRef::createWithData(pageData, &formError);

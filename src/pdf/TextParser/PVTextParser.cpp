@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+static_assert(PVTextParser::kMaxScannedOperators == OVPDFContentScanner::kOperationBudget);
+static_assert(PVTextParser::kMaxRecordedGlyphs == OVPDFContentScanner::kGlyphBudget);
+
 namespace {
 
 constexpr quint64 kPVTextParserGrowth = 2500;
@@ -784,6 +787,17 @@ bool PVTextParser::scanContent(const OVPDFObject &pageOrStream, const OVPDFObjec
     m_resourceStack.removeLast();
     m_scanners.removeLast();
     pvTextParserCurrent = outer;
+    // Contents that ask for more than a page can show are not read at all: the page (and the
+    // drawing of it) goes without them, said once for the page.
+    if (scanner.skippedForBudget() && !m_budgetExceeded) {
+        const OVPDFContentScanner::Measure &asked = scanner.skippedMeasure();
+        PVLogWarning(QStringLiteral("Page %1 asks for more than a page can show (%2 operations, %3 glyphs%4): it is drawn empty and its text left out.")
+                         .arg(m_page)
+                         .arg(asked.operations)
+                         .arg(asked.glyphs)
+                         .arg(asked.overBytes ? QStringLiteral(", beyond the bytes a page may take") : QString()));
+        m_budgetExceeded = true;
+    }
     if (m_budgetExceeded)
         for (OVPDFContentScanner *other : m_scanners)
             other->stop();

@@ -79,8 +79,9 @@ public:
     static constexpr quint16 kLineBreakBit = 0x8000;
     static constexpr int kMaxFontSlots = 0x3FFF;
     // Work a page may cost before its scan stops with what it has.
-    static constexpr qint64 kMaxScannedOperators = 4'000'000;
-    static constexpr qint64 kMaxRecordedGlyphs = 2'000'000;
+    // No more than a page may ask to be drawn (the content scanner's budgets).
+    static constexpr qint64 kMaxScannedOperators = 2'000'000;
+    static constexpr qint64 kMaxRecordedGlyphs = 250'000;
     // Each entry into a form re-reads its stream: a fan-out of forms is bounded by entries too.
     static constexpr qint64 kMaxFormEntries = 50'000;
     static constexpr int kMaxXObjectDepth = 20;

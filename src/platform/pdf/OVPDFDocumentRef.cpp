@@ -72,6 +72,7 @@ std::shared_ptr<OVPDFDocumentRef> OVPDFDocumentRef::createWithFile(const QString
         ovPDFDocumentRefFail(error, info.isFile() ? QStringLiteral("the file is empty") : QStringLiteral("not a file"));
         return nullptr;
     }
+    OVPDFRevision::removeAbandonedPart(path);
     auto source = std::make_shared<Source>();
     // A save that an older build had cut short left an update without an end: the file opens as
     // it was before that save.

@@ -94,6 +94,13 @@ void OVPDFRasterizer::keepPageBuffersInTheHeap()
 #endif
 }
 
+void OVPDFRasterizer::giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 std::unique_ptr<OVPDFRasterizer> OVPDFRasterizer::create()
 {
     keepPageBuffersInTheHeap();

@@ -50,4 +50,7 @@ public:
     // Once per process, on the first create: large freed blocks stay in the heap for the next
     // page instead of going back to the kernel (glibc only).
     static void keepPageBuffersInTheHeap();
+    // Hands the heap that freed pages left back to the kernel (kept by the rule above): called
+    // once the last document is closed, so its memory does not stay with the process.
+    static void giveBackFreedMemory();
 };

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -161,6 +163,23 @@ QString OVPDFRevision::partPath(const QString &path)
     return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".saving"));
 }
 
+void OVPDFRevision::removeAbandonedPart(const QString &path)
+{
+    const QByteArray part = QFile::encodeName(partPath(path));
+    struct stat named {};
+    if (::lstat(part.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return;
+    const int fd = ::open(part.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    // A save holds the lock from before its first byte until after its rename.
+    struct stat opened {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(part.constData(), &named) == 0
+        && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
+        ::unlink(part.constData());
+    ::close(fd);
+}
+
 bool OVPDFRevision::writeGrown(const QString &linkOrPath, qint64 keptLength, const QByteArray &update, OVError *error)
 {
     // A link stays a link: the file it names is the one replaced.
@@ -173,8 +192,21 @@ bool OVPDFRevision::writeGrown(const QString &linkOrPath, qint64 keptLength, con
         return ovPDFRevisionFail(error, QStringLiteral("the file is shorter than the revisions to keep"));
     const QString part = partPath(path);
     QFile grown(part);
-    if (!grown.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return ovPDFRevisionFail(error, grown.errorString());
+    // Locked while it is written, so that an open in the meantime leaves it alone; one removed
+    // between its creation and the lock is made again.
+    bool locked = false;
+    for (int attempt = 0; attempt < 3 && !locked; ++attempt) {
+        grown.close();
+        if (!grown.open(QIODevice::ReadWrite))
+            return ovPDFRevisionFail(error, grown.errorString());
+        struct stat opened {}, named {};
+        locked = ::flock(grown.handle(), LOCK_EX) == 0 && ::fstat(grown.handle(), &opened) == 0
+                 && ::lstat(QFile::encodeName(part).constData(), &named) == 0 && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
+    }
+    if (!locked || !grown.resize(0)) {
+        grown.close();
+        return ovPDFRevisionFail(error, QStringLiteral("the file's copy cannot be written"));
+    }
     bool written = true;
     QByteArray chunk;
     for (qint64 copied = 0; written && copied < keptLength; copied += chunk.size()) {
@@ -184,12 +216,14 @@ bool OVPDFRevision::writeGrown(const QString &linkOrPath, qint64 keptLength, con
     written = written && grown.write(update) == update.size() && grown.flush() && ::fsync(grown.handle()) == 0;
     const QString reason = grown.error() != QFileDevice::NoError ? grown.errorString() : source.errorString();
     written = written && grown.setPermissions(source.permissions());
-    grown.close();
     source.close();
+    // Renamed while still open, so still locked.
     if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(part);
+        grown.close();
         return ovPDFRevisionFail(error, written ? QStringLiteral("the grown file cannot replace the old one") : reason);
     }
+    grown.close();
     ovPDFRevisionSyncFolder(path);
     return true;
 }

@@ -28,6 +28,10 @@ public:
     // synced, so the file holds either its old bytes or all the new ones whenever the process
     // ends. The file keeps its permissions. False, with the error, when nothing was changed.
     static bool writeGrown(const QString &path, qint64 keptLength, const QByteArray &update, OVError *error = nullptr);
-    // The hidden file beside path that writeGrown writes into.
+    // The hidden file beside path that writeGrown writes into. A save holds a lock on it while
+    // it writes.
     static QString partPath(const QString &path);
+    // Removes the hidden file that a save ended before its rename left beside path (a process
+    // killed while it wrote), unless a save is writing it now. Called whenever a file is opened.
+    static void removeAbandonedPart(const QString &path);
 };

@@ -228,8 +228,9 @@ bool OVDocumentViewer::openVersionWithZAZUVEda(DocumentVersion *version, quint64
         return false;
     }
     auto document = std::make_shared<OVPDFDocument>(version);
-    // A damaged or truncated file would open to an empty reader: the crew is told instead.
-    if (!document->isValid()) {
+    // A damaged or truncated file would open to an empty reader: the crew is told instead. A locked
+    // one has no pages until it is unlocked: the reader asks for its password.
+    if (!document->isValid() && !document->isLocked()) {
         OVLog::error(QStringLiteral("Document %1 cannot be opened: its file is not a readable PDF").arg(version->document()->fileID()));
         OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("Document cannot be opened"));
         return false;

@@ -43,6 +43,7 @@ void PVFreeTextAnnotationView::beginEditing()
     // A second call keeps the round under way.
     if (m_textView)
         return;
+    m_startedEmpty = annotation() && annotation()->contents().trimmed().isEmpty();
     m_textView = textViewForEditing();
     connect(m_textView, &QTextEdit::textChanged, this, &PVFreeTextAnnotationView::textViewDidChange);
     m_textView->installEventFilter(this);
@@ -143,6 +144,17 @@ void PVFreeTextAnnotationView::endEditing()
     updateResizableView();
     m_ending = false;
     OVNotificationCenter::defaultCenter()->postNotification(kPVViewControllerDidExitEditingModeNotification);
+    // A box placed and left without a word shows nothing: it is not kept, nor saved.
+    const bool nothingTyped = m_startedEmpty && annotation() && annotation()->contents().trimmed().isEmpty();
+    m_startedEmpty = false;
+    if (nothingTyped) {
+        const PVAnnotationRef empty = annotation();
+        empty->setDeleted(true);
+        OVNotificationCenter::defaultCenter()->postNotificationWithValue(
+            kPVAnnotationChangedNotification, QVariant::fromValue(empty),
+            {{kPVAnnotationChangedNotificationKeyPathKey, QStringList{QStringLiteral("isDeleted")}}});
+        return;
+    }
     if (annotation())
         OVNotificationCenter::defaultCenter()->postNotificationWithValue(
             kPVAnnotationChangedNotification, QVariant::fromValue(annotation()),

@@ -52,5 +52,7 @@ private:
     QPointer<QTextEdit> m_textView;
     QPointer<PVResizableView> m_resizableView;
     bool m_ending = false;
+    // The round of typing began on an empty box (one just placed): ended empty, the box goes.
+    bool m_startedEmpty = false;
     bool m_updatingText = false;
 };

@@ -26,6 +26,8 @@ public:
     ~PVPopoverController() override;
 
     QWidget *contentViewController() const { return m_content; }
+    // Whoever had the content before the card took it, and gets it back when the card goes.
+    QWidget *contentOwner() const { return m_contentOwner; }
     void setContentViewController(QWidget *controller);
     // The stored size: the asked size plus the frame's allowance (42 across the arrow for up and
     // down arrows, else 72 down with a title and 42 without).

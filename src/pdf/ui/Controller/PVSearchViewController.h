@@ -77,6 +77,7 @@ public:
 
     const std::shared_ptr<PVDocument> &document() const { return m_document; }
     PVSearchViewControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(PVSearchViewControllerDelegate *delegate) { m_delegate = delegate; }
     QLineEdit *searchBar() const { return m_searchBar; }
     QListWidget *tableView() const { return m_table; }
     PVTextSearch *textSearch() const { return m_textSearch.get(); }

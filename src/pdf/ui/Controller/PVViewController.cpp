@@ -35,6 +35,7 @@
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Controller/PVWebViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "platform/pdf/OVPDFRasterizer.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
 #include "pdf/ui/PVAnnotationBarButtonItem.h"
 #include "pdf/ui/PVBarButtonItems.h"
@@ -54,7 +55,9 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QPainter>
@@ -179,7 +182,27 @@ PVViewController::~PVViewController()
         toolbar->readerWillGo();
     m_hud->restoreNavigationBarHiddenByHUD();
     *m_alive = false;
-    delete m_presentation->popoverController();
+    // A search screen stops its search when it goes, turning the events until it has: those must
+    // not reach a reader being taken apart, so it goes later, on its own, and tells the reader
+    // nothing more.
+    const auto letSearchGo = [](PVSearchViewController *search) {
+        search->setDelegate(nullptr);
+        search->hide();
+        search->setParent(nullptr);
+        search->deleteLater();
+    };
+    if (PVPopoverController *popover = m_presentation->popoverController()) {
+        // A screen of the reader's goes with it rather than back into a reader being taken apart.
+        if (QWidget *content = popover->contentViewController(); content && (popover->contentOwner() == this || isAncestorOf(popover->contentOwner()))) {
+            if (auto *search = qobject_cast<PVSearchViewController *>(content))
+                letSearchGo(search);
+            else
+                delete content;
+        }
+        delete popover;
+    }
+    for (PVSearchViewController *search : findChildren<PVSearchViewController *>())
+        letSearchGo(search);
     if (!m_dismissed && m_document)
         PVDocumentController::saveChangedAnnotations(m_document);
     cancelScheduledRestoreViewState();
@@ -192,8 +215,15 @@ PVViewController::~PVViewController()
         m_contentController = nullptr;
         m_pageTransitionController = nullptr;
     }
-    if (--gLiveReaderScreens == 0)
+    if (--gLiveReaderScreens == 0) {
         PVPageView::cache()->clearMemoryCache();
+        // Once the document and the pages drawn of it are gone too (after this turn), the heap
+        // they took goes back.
+        QTimer::singleShot(0, qApp, [] {
+            if (gLiveReaderScreens == 0)
+                OVPDFRasterizer::giveBackFreedMemory();
+        });
+    }
     m_hud->readerWillGo();
 }
 
@@ -816,6 +846,9 @@ void PVViewController::viewWillDisappear()
         if (toolbar && !toolbar->isHidden())
             toolbar->hideToolbar();
     }
+    // The popover goes with the screen: left to the destructor it would hand its content back to
+    // a reader already being taken apart.
+    m_presentation->setPopoverController(nullptr);
     m_viewVisible = false;
     if (m_passwordView)
         m_passwordView->passwordField()->clearFocus();

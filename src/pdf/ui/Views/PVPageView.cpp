@@ -393,6 +393,10 @@ void PVPageView::renderQueueJobDidFinish(PVRenderQueue *queue, const PVRenderJob
         return;
     }
     setBackgroundImage(image, false);
+    if (m_textPreloadAfterImage) {
+        m_textPreloadAfterImage = false;
+        PVTextPreloader::preloadTextParser(this);
+    }
     if (m_pdfController)
         m_pdfController->events()->delegateDidRenderPageView(this);
     // Without its receipt the cache could not tell later whether the image still matches.
@@ -409,8 +413,13 @@ void PVPageView::didCacheImage(const QImage &image, const PVDocumentRef &documen
     const double width = std::round(image.width()), height = std::round(image.height());
     const bool fits = (width == std::round(frame.width()) && height <= std::round(frame.height()))
                       || (height == std::round(frame.height()) && width <= std::round(frame.width()));
-    if (fits)
-        setBackgroundImage(image, true);
+    if (!fits)
+        return;
+    setBackgroundImage(image, true);
+    if (m_textPreloadAfterImage) {
+        m_textPreloadAfterImage = false;
+        PVTextPreloader::preloadTextParser(this);
+    }
 }
 
 void PVPageView::prepareForReuse()
@@ -436,6 +445,7 @@ void PVPageView::prepareForReuse()
     m_suspendUpdate = false;
     m_targetContentOffsetValid = false;
     m_contentImage = QImage();
+    m_textPreloadAfterImage = false;
     m_renderImage = QImage();
     m_renderViewVisible = false;
     m_currentClipRect = QRectF();
@@ -772,8 +782,12 @@ void PVPageView::showAnnotations(const QList<PVAnnotationRef> &annotations, bool
     m_loadingIntoEmptyContainer = false;
     m_orderingDeferred = false;
     orderLoadedAnnotationViews();
-    // With the marks shown, the page's text is parsed for selection and smart zoom.
-    PVTextPreloader::preloadTextParser(this);
+    // With the marks shown, the page's text is parsed for selection and smart zoom, once the page
+    // shows.
+    if (m_contentImage.isNull())
+        m_textPreloadAfterImage = true;
+    else
+        PVTextPreloader::preloadTextParser(this);
 }
 
 bool PVPageView::isPageShownInReader() const

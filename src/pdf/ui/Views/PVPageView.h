@@ -252,6 +252,9 @@ private:
     bool m_annotationWarmPending = false;
     bool m_orderingDeferred = false;
     bool m_loadingIntoEmptyContainer = false;
+    // The page's text waits for its first full image: parsed meanwhile it would hold the file's
+    // lock from the drawing of the page.
+    bool m_textPreloadAfterImage = false;
     // Whether the views were last told their page is shown (at the reader's position).
     bool m_annotationViewsShown = false;
     QMetaObject::Connection m_readerPageConnection;

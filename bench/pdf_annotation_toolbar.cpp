@@ -2,8 +2,8 @@
 // fifth in another colour so that ink annotations split), from the draw views' actions to the
 // file saved with an appended update, against `qpdf` rewriting the saved file in the same run.
 #include "pdf/PVDocument.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/Toolbar/PVAnnotationToolbar.h"
 #include "support/BenchAppHome.h"
 
 #include <QDir>

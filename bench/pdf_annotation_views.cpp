@@ -4,10 +4,10 @@
 // rendering the same page with its notes at that size, in the same run. Ratio:
 // BM_PageWith500NoteViewsAwayAndBack over BM_PdftoppmRenderingThePageWithItsNotes.
 #include "pdf/PVDocument.h"
-#include "pdf/ui/Annotations/PVGenericAnnotationView.h"
-#include "pdf/ui/Controller/PVAnnotationViewCache.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Views/PVPageView.h"
+#include "pdfreader/Annotations/PVGenericAnnotationView.h"
+#include "pdfreader/Controller/PVAnnotationViewCache.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/Views/PVPageView.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchTemporaryFile.h"
 #include "support/PDFFixtureBuilder.h"

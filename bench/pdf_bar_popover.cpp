@@ -4,10 +4,10 @@
 // QListWidget of the same 100 rows, shown below a button and painted, in the same run.
 // Ratio: BM_BarItemTapToPaintedPopover over BM_BareFramePopupWithList.
 #include "pdf/PVDocument.h"
-#include "pdf/ui/Controller/PVPopoverController.h"
-#include "pdf/ui/Controller/PVReaderPresentation.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/PVBarButtonItem.h"
+#include "pdfreader/Controller/PVPopoverController.h"
+#include "pdfreader/Controller/PVReaderPresentation.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/PVBarButtonItem.h"
 #include "support/BenchAppHome.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVPopoverContentViewController.h"

@@ -2,7 +2,7 @@
 // a repaint every 16 points as a display would ask for frames, the stroke finished into its
 // cached image), against plain QPainter drawing the same polyline on a bare widget with the
 // same repaints.
-#include "pdf/ui/Drawing/PVDrawView.h"
+#include "pdfreader/Drawing/PVDrawView.h"
 #include "support/BenchAppHome.h"
 
 #include <QApplication>

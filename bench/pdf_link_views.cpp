@@ -4,9 +4,9 @@
 // way, in the same run. Ratio: BM_PageWith500LinkViews over BM_BareWidgetWith500Children.
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/PVDocument.h"
-#include "pdf/ui/Annotations/PVLinkAnnotationView.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Views/PVPageView.h"
+#include "pdfreader/Annotations/PVLinkAnnotationView.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/Views/PVPageView.h"
 #include "support/BenchAppHome.h"
 #include "support/PDFFixtureBuilder.h"
 

@@ -2,7 +2,7 @@
 // `qpdf --pages`) to a PDF file: the reader's print renderer (each page drawn by the page
 // renderer onto a paged device at the print panel's 300 dpi, the file's annotations but links
 // drawn over it) against `pdftocairo -pdf -f 1 -l 100` on the same file as the yardstick.
-#include "pdf/ui/Controller/PVPrintInteraction.h"
+#include "pdfreader/Controller/PVPrintInteraction.h"
 #include "support/BenchJoinedPDF.h"
 
 #include <QDir>

@@ -7,8 +7,8 @@
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Views/PVPageView.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/Views/PVPageView.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchJoinedPDF.h"
 

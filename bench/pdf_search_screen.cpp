@@ -5,7 +5,7 @@
 // Ratios: BM_SearchScreenFirstRow and BM_SearchScreenSixHundredResults over
 // BM_PdftotextGrepSixHundred.
 #include "pdf/PVDocument.h"
-#include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdfreader/Controller/PVSearchViewController.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchJoinedPDF.h"
 #include "ui/OVThemeManager.h"

@@ -4,9 +4,9 @@
 // in the same run. Ratio: BM_HandleDraggedOverTenThousandGlyphs over BM_PdftotextBoxesOfThePage.
 #include "pdf/PVDocument.h"
 #include "pdf/TextParser/PVTextParser.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Views/PVPageView.h"
-#include "pdf/ui/Views/PVTextSelectionView.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/Views/PVPageView.h"
+#include "pdfreader/Views/PVTextSelectionView.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchTemporaryFile.h"
 #include "support/PDFFixtureBuilder.h"

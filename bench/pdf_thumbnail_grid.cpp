@@ -6,10 +6,10 @@
 // thumbnails.
 #include "pdf/Cache/PVCache.h"
 #include "pdf/PVDocument.h"
-#include "pdf/ui/Controller/PVReaderGrid.h"
-#include "pdf/ui/Controller/PVReaderHUD.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Views/PVThumbnailBar.h"
+#include "pdfreader/Controller/PVReaderGrid.h"
+#include "pdfreader/Controller/PVReaderHUD.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/Views/PVThumbnailBar.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchJoinedPDF.h"
 

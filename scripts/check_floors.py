@@ -72,7 +72,7 @@ def folder_of(path, floors):
     parts = path.split('/')[:-1]
     if not parts:
         return '.'  # the top of src/ (the common header) stands on floor 0
-    # A sub-folder with a row of its own (pdf/ui) stands apart from its parent folder.
+    # A sub-folder with a row of its own (a platform layer) stands apart from its parent folder.
     for depth in range(len(parts), 0, -1):
         folder = '/'.join(parts[:depth])
         if folder in floors:
@@ -91,7 +91,7 @@ def is_screen(path):
 def may_use(own, other, floors, uses):
     """Whether own may include other: other is named in own's row, or lies inside a named folder
     on no higher floor than it (naming platform names all its layers; naming pdf does not name
-    pdf/ui, which stands higher), or own may use every lower floor."""
+    a layer that stands higher), or own may use every lower floor."""
     named, lower = uses.get(own, (set(), False))
     if other == '.' or other in named or (lower and floors[other] < floors[own]):
         return True

@@ -1,8 +1,8 @@
 #include "BenchJoinedPDF.h"
 
 #include "pdf/Helper/PVGeometry.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Views/PVPageView.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/Views/PVPageView.h"
 
 #include <QDir>
 #include <QDirIterator>

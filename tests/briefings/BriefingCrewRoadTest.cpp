@@ -13,7 +13,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "pdf/PVDocument.h"
-#include "pdf/ui/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVViewController.h"
 #include "support/operator/OperatorBriefingService.h"
 #include "support/operator/OperatorUploadService.h"
 

@@ -12,7 +12,7 @@
 #include "support/AssembledApp.h"
 #include "support/DocumentGridTitles.h"
 #include "support/WindowInput.h"
-#include "pdf/ui/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVViewController.h"
 #include "ui/OVCollectionView.h"
 #include "ui/OVCollectionViewCell.h"
 #include "ui/OVNavigationController.h"

@@ -9,7 +9,7 @@
 #include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
-#include "pdf/ui/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVViewController.h"
 #include "preferences/OVPreferences.h"
 #include "platform/web/OVWebView.h"
 #include "support/AssembledApp.h"

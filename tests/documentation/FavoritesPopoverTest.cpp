@@ -18,7 +18,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
-#include "pdf/ui/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVViewController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVTableCell.h"

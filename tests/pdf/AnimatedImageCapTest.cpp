@@ -2,7 +2,7 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Model/PVAction.h"
 #include "pdf/PVDocument.h"
-#include "pdf/ui/Annotations/PVImageAnnotationView.h"
+#include "pdfreader/Annotations/PVImageAnnotationView.h"
 
 #include "support/PDFFixtureBuilder.h"
 

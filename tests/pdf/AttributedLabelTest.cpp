@@ -1,4 +1,4 @@
-#include "pdf/ui/Views/PVAttributedLabel.h"
+#include "pdfreader/Views/PVAttributedLabel.h"
 
 #include "support/TestAppHome.h"
 

@@ -1,9 +1,9 @@
 #include "pdf/PVBookmarkParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
-#include "pdf/ui/Controller/PVReaderBars.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/PVBarButtonItems.h"
+#include "pdfreader/Controller/PVReaderBars.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/PVBarButtonItems.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 

@@ -1,7 +1,7 @@
 #include "pdf/PVBookmarkParser.h"
 #include "pdf/PVDocument.h"
-#include "pdf/ui/Controller/PVBookmarkViewController.h"
-#include "pdf/ui/PVLabelViews.h"
+#include "pdfreader/Controller/PVBookmarkViewController.h"
+#include "pdfreader/PVLabelViews.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"

@@ -1,4 +1,4 @@
-#include "pdf/ui/Drawing/PVDrawView.h"
+#include "pdfreader/Drawing/PVDrawView.h"
 
 #include "support/TestAppHome.h"
 

@@ -1,5 +1,5 @@
-#include "pdf/ui/Controller/PVFilePreviewController.h"
-#include "pdf/ui/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVFilePreviewController.h"
+#include "pdfreader/Controller/PVViewController.h"
 #include "platform/application/OVURLOpener.h"
 
 #include "support/PDFFixtureBuilder.h"

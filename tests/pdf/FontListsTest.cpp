@@ -2,8 +2,8 @@
 // in case-blind order, a disclosure only for several faces, faces by PostScript name under their
 // style names, and every choice at the point size the list was opened with.
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
-#include "pdf/ui/Controller/PVFontSelectorViewController.h"
-#include "pdf/ui/Style/PVAnnotationStyleViewController.h"
+#include "pdfreader/Controller/PVFontSelectorViewController.h"
+#include "pdfreader/Style/PVAnnotationStyleViewController.h"
 #include "platform/application/OVInstalledFonts.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"

@@ -1,6 +1,6 @@
 #include "pdf/Helper/PVImage.h"
 #include "pdf/Helper/PVUtilities.h"
-#include "pdf/ui/PVViewUtilities.h"
+#include "pdfreader/PVViewUtilities.h"
 
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"

@@ -1,8 +1,8 @@
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/PVPasswordView.h"
-#include "pdf/ui/Views/PVPageView.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/PVPasswordView.h"
+#include "pdfreader/Views/PVPageView.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 

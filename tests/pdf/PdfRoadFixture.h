@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Views/PVPageView.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/Views/PVPageView.h"
 #include "support/AssembledApp.h"
 #include "support/WindowInput.h"
 #include "transfer/area/OVFileItem.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pdf/Renderer/PVRenderQueue.h"
-#include "pdf/ui/PVBarButtonItem.h"
+#include "pdfreader/PVBarButtonItem.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 

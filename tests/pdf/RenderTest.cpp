@@ -9,7 +9,7 @@
 #include "pdf/Renderer/PVPageRenderer.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/Renderer/PVRenderReceipt.h"
-#include "pdf/ui/PVRenderStatusView.h"
+#include "pdfreader/PVRenderStatusView.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/foundation/OVSharedInstance.h"

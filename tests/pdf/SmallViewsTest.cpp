@@ -1,9 +1,9 @@
 // The reader's small views: the gradient view's fill (painted, sampled), a toolbar that lets what
 // lies beneath show between its items under the app's own style sheet, and the overlay window
 // that covers the screen yet takes no press.
-#include "pdf/ui/Views/PVGradientView.h"
-#include "pdf/ui/Views/PVTransparentToolbar.h"
-#include "pdf/ui/Views/PVWindow.h"
+#include "pdfreader/Views/PVGradientView.h"
+#include "pdfreader/Views/PVTransparentToolbar.h"
+#include "pdfreader/Views/PVWindow.h"
 #include "ui/OVThemeManager.h"
 
 #include "support/TestAppHome.h"

@@ -1,9 +1,9 @@
 #include "core/OVDeviceIdiom.h"
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
-#include "pdf/ui/Controller/PVReaderHUD.h"
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Views/PVThumbnailBar.h"
+#include "pdfreader/Controller/PVReaderHUD.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/Views/PVThumbnailBar.h"
 #include "ui/OVThemeManager.h"
 
 #include "support/PDFFixtureBuilder.h"

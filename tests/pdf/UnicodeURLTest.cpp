@@ -1,4 +1,4 @@
-#include "pdf/ui/PVBarButtonItem.h"
+#include "pdfreader/PVBarButtonItem.h"
 #include "pdf/Helper/PVUnicodeURL.h"
 #include "pdf/Model/PVAction.h"
 

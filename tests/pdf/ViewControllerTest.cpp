@@ -1,5 +1,5 @@
-#include "pdf/ui/Controller/PVViewController.h"
-#include "pdf/ui/Controller/PVViewControllerView.h"
+#include "pdfreader/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVViewControllerView.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVViewState.h"
 #include "platform/foundation/OVPropertyList.h"

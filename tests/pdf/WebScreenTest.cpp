@@ -2,8 +2,8 @@
 // actions, history and reload, the app's error page (escaped, script-free) for a server that went
 // away, file addresses only inside the confinement folder, and other schemes for the delegate.
 #include "pdf/Helper/PVUtilities.h"
-#include "pdf/ui/Controller/PVWebViewController.h"
-#include "pdf/ui/PVActionSheet.h"
+#include "pdfreader/Controller/PVWebViewController.h"
+#include "pdfreader/PVActionSheet.h"
 #include "platform/web/OVWebView.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"

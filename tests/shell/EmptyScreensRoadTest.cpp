@@ -1,7 +1,7 @@
 // Screens a newcomer finds empty say what belongs there, on the app as app/main.cpp builds it.
 #include "applications/screens/ApplicationViewController.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
-#include "pdf/ui/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVViewController.h"
 #include "support/AssembledApp.h"
 #include "support/TestLayout.h"
 #include "support/WindowInput.h"

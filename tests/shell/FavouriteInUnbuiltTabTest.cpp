@@ -9,7 +9,7 @@
 #include "model/OVPersistency.h"
 #include "module/OVModule.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
-#include "pdf/ui/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVViewController.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "shell/OVCustomTabGroupAction.h"
 #include "shell/OVTabBarController.h"

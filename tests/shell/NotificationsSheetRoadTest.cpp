@@ -8,7 +8,7 @@
 #include "news/screens/OVMessageCenterView.h"
 #include "news/OVMessagePage.h"
 #include "news/screens/OVMessageViewerViewController.h"
-#include "pdf/ui/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVViewController.h"
 #include "platform/foundation/OVClock.h"
 #include "support/AssembledApp.h"
 #include "support/TestScreens.h"

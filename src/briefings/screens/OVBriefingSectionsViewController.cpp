@@ -15,7 +15,7 @@
 #include "model/arinc/ArincMappingGroup.h"
 #include "model/arinc/ArincMappingSection.h"
 #include "pdf/PVDocument.h"
-#include "pdf/ui/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVViewController.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"

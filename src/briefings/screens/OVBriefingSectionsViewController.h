@@ -3,7 +3,7 @@
 #include "briefings/OVBriefingScreenProtocols.h"
 #include "briefings/screens/OVBriefingSplitViewController.h"
 #include "briefings/screens/OVBriefingWebFormViewController.h"
-#include "pdf/ui/Controller/PVViewController.h"
+#include "pdfreader/Controller/PVViewController.h"
 
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVManagedObjectID.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdf/ui/Controller/PVTabbedViewController.h"
+#include "pdfreader/Controller/PVTabbedViewController.h"
 
 class OVTabbedDocumentViewController;
 

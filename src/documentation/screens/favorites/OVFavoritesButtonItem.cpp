@@ -2,7 +2,7 @@
 
 #include "core/OVLocalized.h"
 #include "pdf/PVGlobals.h"
-#include "pdf/ui/Controller/PVReaderPresentation.h"
+#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVUIUtilities.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
-#include "pdf/ui/PVBarButtonItem.h"
+#include "pdfreader/PVBarButtonItem.h"
 
 #include <QPointer>
 

@@ -49,9 +49,7 @@ protected:
         QFileDialog *picker = nullptr;
         if (!waitFor([&] { return (picker = settings->findChild<QFileDialog *>(QStringLiteral("qrCodePicker"))) && picker->isVisible(); }))
             return false;
-        picker->selectFile(picture);
-        static_cast<QDialog *>(picker)->accept();
-        return true;
+        return pickFile(picker, picture);
     }
 };
 

@@ -1,0 +1,181 @@
+// Every saving road against a failing disk: each road runs once for every step it takes (a write,
+// a sync, a rename, a commit), with that one step failed by the fault switch. Whatever the step,
+// the caller hears of a failure exactly when the data did not reach the disk, what was saved
+// before is still there, and what is on disk opens.
+#include "epub/reader/BookReaderUserDefaults.h"
+#include "platform/foundation/OVFaultSwitch.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "platform/store/OVFetchRequest.h"
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVManagedObjectModel.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
+#include "support/TestAppHome.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What a road reports once it ran: whether it said the save was done, and how often it told the
+// caller of a failure; then what a fresh open of its files finds.
+struct SaveFaultsOutcome
+{
+    bool acknowledged = false;
+    int told = 0;
+};
+struct SaveFaultsOnDisk
+{
+    bool opens = false;
+    bool keepsEarlier = false;
+    bool holdsNew = false;
+};
+
+struct SaveFaultsRoad
+{
+    const char *name;
+    // Puts what was saved before in place (unfailed), in the folder.
+    std::function<void(const QString &folder)> prepare;
+    // The save under test.
+    std::function<SaveFaultsOutcome(const QString &folder)> save;
+    // A fresh open of what is on disk.
+    std::function<SaveFaultsOnDisk(const QString &folder)> reopen;
+};
+
+QString saveFaultsSettingsPath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("settings.plist"));
+}
+
+std::shared_ptr<OVManagedObjectModel> saveFaultsModel()
+{
+    auto model = std::make_shared<OVManagedObjectModel>(QStringLiteral("1"));
+    model->addEntity(QStringLiteral("Note")).addAttribute(QStringLiteral("text"), OVAttributeDescription::Type::String);
+    EXPECT_TRUE(model->finalize());
+    return model;
+}
+
+// The notes' texts of the store in the folder; opens false when the store does not open.
+SaveFaultsOnDisk saveFaultsNotes(const QString &folder, const QString &newText)
+{
+    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(saveFaultsModel());
+    SaveFaultsOnDisk found;
+    OVError error;
+    found.opens = coordinator->addSQLiteStore(QDir(folder).filePath(QStringLiteral("store.sqlite")),
+                                              OVPersistentStoreCoordinator::JournalMode::WAL, true, &error);
+    if (!found.opens)
+        return found;
+    OVManagedObjectContext context(OVManagedObjectContext::MainQueueConcurrencyType);
+    context.setPersistentStoreCoordinator(coordinator);
+    QStringList texts;
+    for (OVManagedObject *note : context.executeFetchRequest(OVFetchRequest(QStringLiteral("Note")), &error))
+        texts << note->valueForKey(QStringLiteral("text")).toString();
+    found.keepsEarlier = texts.contains(QStringLiteral("earlier"));
+    found.holdsNew = texts.contains(newText);
+    return found;
+}
+
+bool saveFaultsAddNote(const QString &folder, const QString &text, OVError *error)
+{
+    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(saveFaultsModel());
+    if (!coordinator->addSQLiteStore(QDir(folder).filePath(QStringLiteral("store.sqlite")),
+                                     OVPersistentStoreCoordinator::JournalMode::WAL, true, error))
+        return false;
+    OVManagedObjectContext context(OVManagedObjectContext::MainQueueConcurrencyType);
+    context.setPersistentStoreCoordinator(coordinator);
+    context.insertNewObjectForEntityForName(QStringLiteral("Note"))->setValueForKey(text, QStringLiteral("text"));
+    return context.save(error);
+}
+
+QList<SaveFaultsRoad> saveFaultsRoads()
+{
+    return {
+        {"settings",
+         [](const QString &folder) { OVUserDefaults(saveFaultsSettingsPath(folder)).setString(QStringLiteral("earlier"), QStringLiteral("a")); },
+         [](const QString &folder) {
+             OVUserDefaults settings(saveFaultsSettingsPath(folder));
+             settings.setString(QStringLiteral("new"), QStringLiteral("b"));
+             const bool written = settings.synchronize();
+             return SaveFaultsOutcome{written, written ? 0 : 1};
+         },
+         [](const QString &folder) {
+             const QString path = saveFaultsSettingsPath(folder);
+             OVUserDefaults settings(path);
+             return SaveFaultsOnDisk{!QFileInfo::exists(path + QStringLiteral(".corrupt")),
+                                     settings.stringForKey(QStringLiteral("a")) == QStringLiteral("earlier"),
+                                     settings.stringForKey(QStringLiteral("b")) == QStringLiteral("new")};
+         }},
+        {"ePub position",
+         [](const QString &) {
+             BookReaderUserDefaults(QStringLiteral("reader")).set(QVariantMap{{QStringLiteral("pageNumber"), 3}}, QStringLiteral("Earlier book"));
+         },
+         [](const QString &) {
+             BookReaderUserDefaults(QStringLiteral("reader")).set(QVariantMap{{QStringLiteral("pageNumber"), 7}}, QStringLiteral("Book"));
+             // The reader's position is written before the call returns: the road says nothing more.
+             return SaveFaultsOutcome{true, 0};
+         },
+         [](const QString &) {
+             const QString path = OVUserDefaults::standardStorePath();
+             OVUserDefaults::resetStandardUserDefaults();
+             const BookReaderUserDefaults reader(QStringLiteral("reader"));
+             return SaveFaultsOnDisk{!QFileInfo::exists(path + QStringLiteral(".corrupt")),
+                                     reader.value(QStringLiteral("Earlier book")).toMap().value(QStringLiteral("pageNumber")) == 3,
+                                     reader.value(QStringLiteral("Book")).toMap().value(QStringLiteral("pageNumber")) == 7};
+         }},
+        {"object store",
+         [](const QString &folder) {
+             OVError error;
+             EXPECT_TRUE(saveFaultsAddNote(folder, QStringLiteral("earlier"), &error)) << error.description().toStdString();
+         },
+         [](const QString &folder) {
+             OVError error;
+             const bool saved = saveFaultsAddNote(folder, QStringLiteral("new"), &error);
+             return SaveFaultsOutcome{saved, saved ? 0 : 1};
+         },
+         [](const QString &folder) { return saveFaultsNotes(folder, QStringLiteral("new")); }},
+    };
+}
+
+class SaveFaults : public TestAppHomeFixture
+{
+};
+
+}
+
+TEST_F(SaveFaults, EveryStepOfEveryRoadFailedOnce)
+{
+    for (const SaveFaultsRoad &road : saveFaultsRoads()) {
+        SCOPED_TRACE(road.name);
+        // A run without a fault tells how many steps the road takes.
+        const QString counted = appHome().path(QStringLiteral("%1-count").arg(QString::fromLatin1(road.name)));
+        QDir().mkpath(counted);
+        road.prepare(counted);
+        OVFaultSwitch::failNth(0);
+        const SaveFaultsOutcome clean = road.save(counted);
+        OVFaultSwitch::disarm();
+        const int steps = OVFaultSwitch::steps();
+        ASSERT_TRUE(clean.acknowledged);
+        ASSERT_GT(steps, 0) << "the road takes no step the switch sees";
+        for (int nth = 1; nth <= steps; ++nth) {
+            SCOPED_TRACE(testing::Message() << "step " << nth << " of " << steps << " failed");
+            const QString folder = appHome().path(QStringLiteral("%1-%2").arg(QString::fromLatin1(road.name)).arg(nth));
+            QDir().mkpath(folder);
+            OVUserDefaults::resetStandardUserDefaults();
+            QFile::remove(OVUserDefaults::standardStorePath());
+            road.prepare(folder);
+            OVFaultSwitch::failNth(nth);
+            const SaveFaultsOutcome outcome = road.save(folder);
+            OVFaultSwitch::disarm();
+            EXPECT_TRUE(OVFaultSwitch::hasFailed());
+            const SaveFaultsOnDisk disk = road.reopen(folder);
+            EXPECT_TRUE(disk.opens);
+            EXPECT_TRUE(disk.keepsEarlier);
+            if (outcome.acknowledged) {
+                EXPECT_TRUE(disk.holdsNew) << "acknowledged, but not on disk";
+            }
+            EXPECT_EQ(outcome.told, outcome.acknowledged ? 0 : 1);
+        }
+    }
+}

@@ -2,18 +2,29 @@
 // a sync, a rename, a commit), with that one step failed by the fault switch. Whatever the step,
 // the caller hears of a failure exactly when the data did not reach the disk, what was saved
 // before is still there, and what is on disk opens.
+#include "briefings/model/BriefingPackage.h"
 #include "epub/reader/BookReaderUserDefaults.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Annotations/PVInkAnnotation.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVDocumentProvider.h"
+#include "platform/files/OVZipArchive.h"
 #include "platform/foundation/OVFaultSwitch.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVManagedObjectModel.h"
+#include "platform/pdf/OVPDFDocumentRef.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
+#include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -89,8 +100,68 @@ bool saveFaultsAddNote(const QString &folder, const QString &text, OVError *erro
     return context.save(error);
 }
 
+QString saveFaultsPDFPath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("manual.pdf"));
+}
+
+// One stroke more on the first page of the PDF, saved into the file.
+bool saveFaultsAddStroke(const QString &folder, OVError *error)
+{
+    auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(saveFaultsPDFPath(folder)));
+    if (!document || !document->isValid())
+        return false;
+    document->setAnnotationSaveMode(PVAnnotationSaveMode::Embedded);
+    PVDocumentProvider *provider = document->documentProviders().first().get();
+    auto ink = std::make_shared<PVInkAnnotation>();
+    ink->setLines({{QPointF(40, 40), QPointF(120, 90), QPointF(200, 60)}});
+    ink->setLineWidth(2);
+    return provider->annotationParser()->addAnnotations({ink}, 0) && provider->saveChangedAnnotationsWithError(error);
+}
+
+// The marks of the file's first page as its newest revision lists them; -1 when it does not open.
+qsizetype saveFaultsStrokes(const QString &folder)
+{
+    const QString path = saveFaultsPDFPath(folder);
+    auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    if (!document || !document->isValid())
+        return -1;
+    const auto reference = OVPDFDocumentRef::createWithFile(path);
+    return reference ? qsizetype(reference->page(1).dictionaryValue("Annots").count().value_or(0)) : -1;
+}
+
+BriefingPackage::PackingJob saveFaultsPackingJob(const QString &folder)
+{
+    const QDir work(QDir(folder).filePath(QStringLiteral("work")));
+    return {work.path(), work.filePath(QStringLiteral("eff")), QDir(folder).filePath(QStringLiteral("briefing.zip")), QStringLiteral("road")};
+}
+
+bool saveFaultsWriteFlightFolder(const QString &folder, const QByteArray &plan)
+{
+    const QDir eff(saveFaultsPackingJob(folder).effFolder);
+    QDir().mkpath(eff.path());
+    QFile xml(eff.filePath(QStringLiteral("eff.xml")));
+    QFile chart(eff.filePath(QStringLiteral("chart.pdf")));
+    return xml.open(QIODevice::WriteOnly) && xml.write("<eff>" + plan + "</eff>") > 0 && chart.open(QIODevice::WriteOnly)
+           && chart.write(QByteArray(4096, 'c')) == 4096;
+}
+
+QByteArray saveFaultsFileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the briefing package's packing said, for its reopening.
+struct SaveFaultsPackage
+{
+    QByteArray md5;
+    bool acknowledged = false;
+};
+
 QList<SaveFaultsRoad> saveFaultsRoads()
 {
+    auto package = std::make_shared<SaveFaultsPackage>();
     return {
         {"settings",
          [](const QString &folder) { OVUserDefaults(saveFaultsSettingsPath(folder)).setString(QStringLiteral("earlier"), QStringLiteral("a")); },
@@ -135,6 +206,49 @@ QList<SaveFaultsRoad> saveFaultsRoads()
              return SaveFaultsOutcome{saved, saved ? 0 : 1};
          },
          [](const QString &folder) { return saveFaultsNotes(folder, QStringLiteral("new")); }},
+        {"annotation save",
+         [](const QString &folder) {
+             ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(saveFaultsPDFPath(folder), 1));
+             OVError error;
+             EXPECT_TRUE(saveFaultsAddStroke(folder, &error)) << error.description().toStdString();
+         },
+         [](const QString &folder) {
+             OVError error;
+             const bool saved = saveFaultsAddStroke(folder, &error);
+             return SaveFaultsOutcome{saved, saved ? 0 : 1};
+         },
+         [](const QString &folder) {
+             const qsizetype strokes = saveFaultsStrokes(folder);
+             return SaveFaultsOnDisk{strokes >= 0, strokes >= 1, strokes >= 2};
+         }},
+        {"briefing package",
+         [](const QString &folder) {
+             ASSERT_TRUE(saveFaultsWriteFlightFolder(folder, "before"));
+             OVError error;
+             EXPECT_TRUE(BriefingPackage::packWorkingFolder(saveFaultsPackingJob(folder), &error)) << error.description().toStdString();
+         },
+         [package](const QString &folder) {
+             EXPECT_TRUE(saveFaultsWriteFlightFolder(folder, "after"));
+             OVError error;
+             package->acknowledged = BriefingPackage::packWorkingFolder(saveFaultsPackingJob(folder), &error, &package->md5);
+             return SaveFaultsOutcome{package->acknowledged, package->acknowledged ? 0 : 1};
+         },
+         [package](const QString &folder) {
+             const QString path = saveFaultsPackingJob(folder).targetPath;
+             const auto entries = OVZipArchive::entriesOfZipFile(path);
+             QStringList names;
+             for (const OVZipArchive::Entry &entry : entries.value_or(QList<OVZipArchive::Entry>()))
+                 names << entry.name;
+             const QByteArray bytes = saveFaultsFileBytes(path);
+             // A packing that failed leaves no package (a caller that reads the file whatever the
+             // packing said must not send the one before for this one), never a part of one; the
+             // flight folder it was packed from is the data, and stays.
+             const bool whole = names.contains(QStringLiteral("eff.dat")) && names.contains(QStringLiteral("eff.lst"));
+             return SaveFaultsOnDisk{package->acknowledged ? whole : !QFileInfo::exists(path),
+                                     saveFaultsFileBytes(QDir(saveFaultsPackingJob(folder).effFolder).filePath(QStringLiteral("eff.xml")))
+                                         == QByteArrayLiteral("<eff>after</eff>"),
+                                     QCryptographicHash::hash(bytes, QCryptographicHash::Md5) == package->md5};
+         }},
     };
 }
 

@@ -12,6 +12,7 @@
 #include "shell/OVTabBarController.h"
 #include "shell/SceneDelegate.h"
 #include "support/TestScreens.h"
+#include "support/TestSession.h"
 #include "support/TestWait.h"
 #include "support/WindowInput.h"
 #include "support/operator/DemoDataSet.h"
@@ -142,6 +143,8 @@ QMainWindow *AssembledAppFixture::startApp(Generation generation, QSize size, co
     OVNetworkPathMonitor::shared()->updatePath({true, false});
     // The start app/main.cpp makes, with the process's steps: the files' mask, the single-instance
     // socket in this test's home (so programs running side by side never meet), the workers.
+    // The session the transfer layer reads is the root's to provide here, as in the app.
+    TestSession::takeTheAppsSessionAway();
     m_process = std::make_unique<OVAppProcess>();
     if (m_process->start({QStringLiteral("orvanta")}) != OVAppProcess::Start::Started) {
         ADD_FAILURE() << "another instance took the launch";
@@ -172,6 +175,7 @@ void AssembledAppFixture::quitApp()
     ::umask(m_process->previousFileModeMask());
     m_process.reset();
     TestWait::processEventsFor(30);
+    TestSession::provideTheAppsSession();
 }
 
 QMainWindow *AssembledAppFixture::restartApp()

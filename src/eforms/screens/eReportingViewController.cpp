@@ -57,8 +57,8 @@ void eReportingViewController::setCanSynchronizeStateProvider(std::function<int(
     eReportingCanSyncProviderFor() = std::move(provider);
 }
 
-OV_SEAM("eReportingViewController::setReindexHandler", eReportingReindexHandlerFor(), eReportingViewController::setReindexHandler({}));
-OV_SEAM("eReportingViewController::setCanSynchronizeStateProvider", eReportingCanSyncProviderFor(),
+OV_SEAM(eReportingViewController::setReindexHandler, eReportingReindexHandlerFor(), eReportingViewController::setReindexHandler({}));
+OV_SEAM(eReportingViewController::setCanSynchronizeStateProvider, eReportingCanSyncProviderFor(),
         eReportingViewController::setCanSynchronizeStateProvider({}));
 
 eReportingViewController::eReportingViewController(QWidget *parent) : QWidget(parent)

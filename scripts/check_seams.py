@@ -14,6 +14,7 @@ import sys
 # Setters that fill no seam of the app, each with why.
 NOT_SEAMS = {
     'OVBriefingImporter::setDefinitionChooser': "the standard alert by default; tests answer themselves",
+    'OVSessionCredentials::install': "a test's own session in front of the app's, which is the provider's",
     'OVLogFileUploader::setClock': "a test's clock, the system's by default",
     'PVNoteAnnotationController::setTextViewCustomizationBlock': "an optional look for the note's editor; none is a state of its own",
     'OVMailComposer::setLauncher': "the desktop's mail program by default; tests give another",

@@ -343,7 +343,7 @@ void OVDocumentManager::commitConfirmations()
     if (!pending)
         return;
     const Hooks current = hooks();
-    const int state = OVSeams::filled(current.canSynchronizeState, "OVDocumentManager::Hooks::canSynchronizeState")
+    const OVCanSyncState state = OVSeams::filled(current.canSynchronizeState, "OVDocumentManager::Hooks::canSynchronizeState")
         ? current.canSynchronizeState()
         : OVCanSyncStateNotSignedIn;
     if (state == OVCanSyncStateReady) {

@@ -244,7 +244,7 @@ OVManagedObjectContext *OVSynchronization::syncContext()
 
 // ---- Starting and stopping
 
-int OVSynchronization::canSynchronizeState() const
+OVCanSyncState OVSynchronization::canSynchronizeState() const
 {
     if (m_internetReachability20 && m_internetReachability20->status() == OVInternetReachabilityStatus::notReachable)
         return OVCanSyncStateNoInternet;

@@ -45,14 +45,14 @@ std::function<void()> &eReportingReindexHandlerFor()
     static std::function<void()> handler;
     return handler;
 }
-std::function<int()> &eReportingCanSyncProviderFor()
+std::function<OVCanSyncState()> &eReportingCanSyncProviderFor()
 {
-    static std::function<int()> provider;
+    static std::function<OVCanSyncState()> provider;
     return provider;
 }
 
 void eReportingViewController::setReindexHandler(std::function<void()> handler) { eReportingReindexHandlerFor() = std::move(handler); }
-void eReportingViewController::setCanSynchronizeStateProvider(std::function<int()> provider)
+void eReportingViewController::setCanSynchronizeStateProvider(std::function<OVCanSyncState()> provider)
 {
     eReportingCanSyncProviderFor() = std::move(provider);
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks that every app-wide event name is typed once, in the constant of the class that owns it
 (`static QString ...Notification()`), in src/ and app/. A call of the notification centre (post,
-observe or remove) names the event through that constant, never as a text: a text there is refused
-even when it is spelt right, since a misspelt one would compile and never fire, and nothing else
-could tell the two apart. A name typed in more than one place (comments do not count) is refused
+observe or remove) names the event through that constant, never as a text, nor as a local that holds
+one: a text there is refused even when it is spelt right, since a misspelt one would compile and
+never fire, and nothing else could tell the two apart. A name typed in more than one place (comments do not count) is refused
 too. Prints each breach with its place and exits 1 on any. --root DIR checks another tree (the
 check's own fixtures)."""
 import os
@@ -53,6 +53,23 @@ def arguments(text, start):
     return out
 
 
+# A local that holds a name: const auto name = QStringLiteral("..."); (or QString name = ...).
+IDENTIFIER = re.compile(r'^[A-Za-z_]\w*$')
+
+
+def held_text(text, before, argument):
+    """The text a local of that name was given last before the call, matched as TEXT; None when
+    the argument is no plain name or no such local is in the file."""
+    if not IDENTIFIER.match(argument):
+        return None
+    local = re.compile(r'\b(?:const\s+)?(?:auto|QString|QLatin1String)\s+%s\s*(?:=\s*|\{\s*|\()([^;]*?)\s*\}?\s*;'
+                       % re.escape(argument))
+    held = None
+    for found in local.finditer(text, 0, before):
+        held = TEXT.match(found.group(1).strip())
+    return held
+
+
 def sources(root):
     for folder in ('src', 'app'):
         base = os.path.join(root, folder)
@@ -78,7 +95,7 @@ def main():
             if len(given) == 1 and index == 1:
                 index = 0
             if index < len(given):
-                found = TEXT.match(given[index])
+                found = TEXT.match(given[index]) or held_text(text, call.start(), given[index])
                 if found:
                     names.add(found.group(1))
                     line = text.count('\n', 0, call.start()) + 1

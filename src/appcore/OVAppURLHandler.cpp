@@ -114,7 +114,7 @@ void OVAppURLHandler::setSignOut(SignOut signOut)
     appURLSignOut() = std::move(signOut);
 }
 
-OV_SEAM("OVAppURLHandler::setSignOut", appURLSignOut(), OVAppURLHandler::setSignOut({}));
+OV_SEAM(OVAppURLHandler::setSignOut, appURLSignOut(), OVAppURLHandler::setSignOut({}));
 
 QString OVAppURLHandler::resourceOfURL(const QUrl &url)
 {

@@ -158,12 +158,8 @@ std::optional<OVError> authTokenEndpointError(const OVResponse &response)
 
 OVAuthenticationController *OVAuthenticationController::sharedAuthenticationController()
 {
-    // The controller installs itself as the session the transfer layer reads.
-    return OVSharedInstance<OVAuthenticationController>::get([] {
-        auto *controller = new OVAuthenticationController();
-        OVSessionCredentials::install(controller);
-        return controller;
-    });
+    // The app's root makes it the session the transfer layer reads (OVSessionCredentials).
+    return OVSharedInstance<OVAuthenticationController>::get([] { return new OVAuthenticationController(); });
 }
 
 void OVAuthenticationController::resetSharedAuthenticationController()
@@ -755,7 +751,7 @@ OVAuthorizationFlowPresenter *OVAuthenticationController::authorizationFlowPrese
     return authControllerPresenter.load();
 }
 
-OV_SEAM("OVAuthenticationController::setAuthorizationFlowPresenter", OVAuthenticationController::authorizationFlowPresenter(),
+OV_SEAM(OVAuthenticationController::setAuthorizationFlowPresenter, OVAuthenticationController::authorizationFlowPresenter(),
         OVAuthenticationController::setAuthorizationFlowPresenter(nullptr));
 
 std::optional<OVOAuthAuthState> OVAuthenticationController::authState() const

@@ -15,7 +15,7 @@ OVBiometricAuthenticationHelper *OVBiometricAuthenticationHelper::current() { re
 
 void OVBiometricAuthenticationHelper::setCurrent(OVBiometricAuthenticationHelper *helper) { biometricHelperCurrent.store(helper); }
 
-OV_SEAM("OVBiometricAuthenticationHelper::current", OVBiometricAuthenticationHelper::current(),
+OV_SEAM(OVBiometricAuthenticationHelper::current, OVBiometricAuthenticationHelper::current(),
         OVBiometricAuthenticationHelper::setCurrent(nullptr));
 
 OVBiometricAuthenticationHelper::Result OVBiometricAuthenticationHelper::resultFromCode(int code)

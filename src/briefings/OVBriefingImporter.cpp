@@ -18,6 +18,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,9 +27,24 @@
 
 namespace {
 
+// The question which definition an imported briefing belongs to, as the standard alert: one
+// default-style action per definition, in the order given, and no way to cancel (the briefing is
+// already saved and needs one).
+void briefingImporterAskForDefinition(const QList<BriefingDefinition *> &definitions,
+                                      std::function<void(BriefingDefinition *chosen)> choice)
+{
+    QList<OVAlertAction> actions;
+    for (BriefingDefinition *definition : definitions) {
+        actions << OVAlertAction::actionWithTitle(definition->displayName(), OVAlertAction::Style::Default,
+                                                  [definition, choice] { choice(definition); });
+    }
+    OVUIUtilities::showAlertWithTitle(OVLocalizedString("Briefing Definition"),
+                                      OVLocalizedString("Please choose one of the briefing definitions below"), actions);
+}
+
 OVBriefingImporter::DefinitionChooser &briefingImporterChooser()
 {
-    static OVBriefingImporter::DefinitionChooser chooser;
+    static OVBriefingImporter::DefinitionChooser chooser = briefingImporterAskForDefinition;
     return chooser;
 }
 

@@ -50,7 +50,8 @@ public:
     // The description of the briefing's flight, found or created; the briefing is added to it.
     static BriefingDescription *briefingDescriptionForBriefing(Briefing *briefing);
 
-    // Installed by the screens; without one the briefing stays without a definition.
+    // The standard alert asks by default (tests answer themselves); with none the briefing stays
+    // without a definition.
     static void setDefinitionChooser(DefinitionChooser chooser);
     static DefinitionChooser definitionChooser();
 };

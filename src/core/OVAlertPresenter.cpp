@@ -77,4 +77,4 @@ void OVAlertPresenter::presentChoice(const QString &title, const QString &messag
         completion(cancelIndex);
 }
 
-OV_SEAM("OVAlertPresenter::current", OVAlertPresenter::current(), OVAlertPresenter::setCurrent(nullptr));
+OV_SEAM(OVAlertPresenter::current, OVAlertPresenter::current(), OVAlertPresenter::setCurrent(nullptr));

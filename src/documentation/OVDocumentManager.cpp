@@ -67,7 +67,7 @@ OVDocumentManager::Hooks OVDocumentManager::hooks()
 // The app's entries are seams its root fills; the module's own (its synchronisation module, its
 // index) are empty while the documentation module is not loaded, which is a state of its own.
 #define OV_DOCUMENT_MANAGER_SEAM(member)                                                                               \
-    OV_SEAM("OVDocumentManager::Hooks::" #member, OVDocumentManager::hooks().member, {                                \
+    OV_SEAM(OVDocumentManager::Hooks::member, OVDocumentManager::hooks().member, {                                   \
         OVDocumentManager::Hooks emptied = OVDocumentManager::hooks();                                                 \
         emptied.member = nullptr;                                                                                      \
         OVDocumentManager::setHooks(emptied);                                                                          \
@@ -343,7 +343,7 @@ void OVDocumentManager::commitConfirmations()
     if (!pending)
         return;
     const Hooks current = hooks();
-    const int state = OVSeams::filled(current.canSynchronizeState, "OVDocumentManager::Hooks::canSynchronizeState")
+    const OVCanSyncState state = OVSeams::filled(current.canSynchronizeState, "OVDocumentManager::Hooks::canSynchronizeState")
         ? current.canSynchronizeState()
         : OVCanSyncStateNotSignedIn;
     if (state == OVCanSyncStateReady) {

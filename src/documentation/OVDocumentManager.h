@@ -1,5 +1,6 @@
 #pragma once
 
+#include "module/OVSyncState.h"
 #include "platform/foundation/OVError.h"
 
 #include <QList>
@@ -31,7 +32,7 @@ public:
         // The documentation's synchronisation module registered with the controller.
         std::function<OVSynchronizeDocuments *()> synchronizeModule;
         // The controller's answer (OVCanSyncState values).
-        std::function<int()> canSynchronizeState;
+        std::function<OVCanSyncState()> canSynchronizeState;
         // Runs the named modules alone.
         std::function<void(const QStringList &)> synchronizeModulesByName;
         // Removes the version's entry from the documentation's full-text index.

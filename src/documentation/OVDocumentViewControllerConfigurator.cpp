@@ -81,7 +81,7 @@ void OVDocumentViewControllerConfigurator::setDownloadListPresenter(DownloadList
     configuratorDownloadListPresenter() = std::move(presenter);
 }
 
-OV_SEAM("OVDocumentViewControllerConfigurator::setDownloadListPresenter", configuratorDownloadListPresenter(),
+OV_SEAM(OVDocumentViewControllerConfigurator::setDownloadListPresenter, configuratorDownloadListPresenter(),
         OVDocumentViewControllerConfigurator::setDownloadListPresenter({}));
 
 std::shared_ptr<OVDocumentViewControllerConfigurator>
@@ -111,9 +111,9 @@ void OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(cons
 
 // The makers of the home floor's configurators, each a seam the app's root fills.
 #define OV_CONFIGURATOR_MAKER_SEAM(identifier)                                                                         \
-    OV_SEAM("OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(" identifier ")",                 \
-            configuratorMakers().contains(QStringLiteral(identifier)),                                                 \
-            OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(QStringLiteral(identifier), {}))
-OV_CONFIGURATOR_MAKER_SEAM("ConfirmationModule");
-OV_CONFIGURATOR_MAKER_SEAM("NoticesModule");
-OV_CONFIGURATOR_MAKER_SEAM("MemoModule");
+    OV_SEAM(OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(identifier),                      \
+            configuratorMakers().contains(QStringLiteral(#identifier)),                                                \
+            OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(QStringLiteral(#identifier), {}))
+OV_CONFIGURATOR_MAKER_SEAM(ConfirmationModule);
+OV_CONFIGURATOR_MAKER_SEAM(NoticesModule);
+OV_CONFIGURATOR_MAKER_SEAM(MemoModule);

@@ -137,7 +137,7 @@ void OVModuleDocumentation::setBringWidgetToFront(std::function<void(QObject *)>
     moduleDocumentationBringToFront() = std::move(bringToFront);
 }
 
-OV_SEAM("OVModuleDocumentation::setBringWidgetToFront", moduleDocumentationBringToFront(), OVModuleDocumentation::setBringWidgetToFront({}));
+OV_SEAM(OVModuleDocumentation::setBringWidgetToFront, moduleDocumentationBringToFront(), OVModuleDocumentation::setBringWidgetToFront({}));
 
 void OVModuleDocumentation::setupModuleWithAppUpdateState(OVAppUpdateState state)
 {

@@ -68,7 +68,7 @@ QString OVSynchronizeModule::recentModuleReleaseIDAttributeName() const
     return QStringLiteral("recentModuleReleaseID");
 }
 
-int OVSynchronizeModule::canSynchronizeState() const
+OVCanSyncState OVSynchronizeModule::canSynchronizeState() const
 {
     if (syncState() == OVSyncStateSynchronizing)
         return OVCanSyncStateRunning;
@@ -98,7 +98,7 @@ void OVSynchronizeModule::observeValueForKey(const QString &key)
         resetReleaseID();
 }
 
-OVSynchronizeModule::AlertTexts OVSynchronizeModule::alertTextsForCanSyncState(int state)
+OVSynchronizeModule::AlertTexts OVSynchronizeModule::alertTextsForCanSyncState(OVCanSyncState state)
 {
     const QString cannotStart = OVLocalizedString("Cannot start synchronisation");
     switch (state) {

@@ -67,7 +67,7 @@ public:
     virtual QString recentModuleReleaseIDAttributeName() const;
 
     // Running (state Synchronizing) comes first, then missing credentials, else ready.
-    virtual int canSynchronizeState() const;
+    virtual OVCanSyncState canSynchronizeState() const;
     virtual bool canSynchronize() const { return canSynchronizeState() == OVCanSyncStateReady; }
     virtual bool canResume() const { return syncState() != OVSyncStateSynchronizing; }
     virtual bool canStop() const { return syncState() == OVSyncStateSynchronizing; }
@@ -99,7 +99,7 @@ public:
         QString title;
         QString message;
     };
-    static AlertTexts alertTextsForCanSyncState(int state);
+    static AlertTexts alertTextsForCanSyncState(OVCanSyncState state);
     AlertTexts alertTextsForCurrentCanSyncState() const { return alertTextsForCanSyncState(canSynchronizeState()); }
 
     QString description() const;

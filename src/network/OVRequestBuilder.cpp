@@ -370,5 +370,5 @@ std::optional<QUrl> OVRequestBuilder::urlByAppendingPathSegments(const QUrl &url
     return result;
 }
 
-OV_SEAM("OVRequestBuilder::setConnectionIDProvider", OVRequestBuilder::hasConnectionIDProvider(),
+OV_SEAM(OVRequestBuilder::setConnectionIDProvider, OVRequestBuilder::hasConnectionIDProvider(),
         OVRequestBuilder::setConnectionIDProvider({}));

@@ -1,5 +1,9 @@
 #include "network/OVSessionCredentials.h"
 
+#include "platform/foundation/OVSeams.h"
+
+#include <QMutex>
+
 #include <atomic>
 
 namespace {
@@ -20,7 +24,27 @@ public:
 OVSessionCredentialsEmpty sessionCredentialsEmpty;
 std::atomic<OVSessionCredentials *> installedSessionCredentials{nullptr};
 
+QMutex &sessionProviderMutex()
+{
+    static QMutex mutex;
+    return mutex;
 }
+
+OVSessionCredentials::Provider &sessionProvider()
+{
+    static OVSessionCredentials::Provider provider;
+    return provider;
+}
+
+OVSessionCredentials::Provider currentSessionProvider()
+{
+    QMutexLocker locker(&sessionProviderMutex());
+    return sessionProvider();
+}
+
+}
+
+OV_SEAM(OVSessionCredentials::setSessionProvider, currentSessionProvider(), OVSessionCredentials::setSessionProvider({}));
 
 void OVSessionCredentials::renewRefusedToken(const QString &, std::function<void(const QString &)> done)
 {
@@ -30,8 +54,17 @@ void OVSessionCredentials::renewRefusedToken(const QString &, std::function<void
 
 OVSessionCredentials *OVSessionCredentials::current()
 {
-    OVSessionCredentials *installed = installedSessionCredentials.load(std::memory_order_acquire);
-    return installed ? installed : &sessionCredentialsEmpty;
+    if (OVSessionCredentials *installed = installedSessionCredentials.load(std::memory_order_acquire))
+        return installed;
+    const Provider provider = currentSessionProvider();
+    OVSessionCredentials *provided = provider ? provider() : nullptr;
+    return provided ? provided : &sessionCredentialsEmpty;
+}
+
+void OVSessionCredentials::setSessionProvider(Provider provider)
+{
+    QMutexLocker locker(&sessionProviderMutex());
+    sessionProvider() = std::move(provider);
 }
 
 void OVSessionCredentials::install(OVSessionCredentials *credentials)

@@ -4,8 +4,9 @@
 #include <functional>
 
 // The user session as the transfer layer sees it: who is signed in, for which tenant, with which
-// bearer token and first-generation credential text. The session itself lives above this floor
-// (the authentication controller installs itself when it is created); until one is installed,
+// bearer token and first-generation credential text. The session itself lives above this floor:
+// the app's root fills the session provider (a seam of the registry) with the authentication
+// controller. A session installed in front of it (a test's own) is read instead; with neither,
 // current() answers a session with no values, so requests can be built without a signed-in user.
 //
 // Texts that may be absent are null QStrings. Values are read from any thread; install() is
@@ -40,9 +41,14 @@ public:
     // before anyone signed in renews nothing.
     virtual void renewRefusedToken(const QString &refusedToken, std::function<void(const QString &token)> done);
 
-    // The installed session, or the empty one.
+    // The installed session, else the provider's, else the empty one.
     static OVSessionCredentials *current();
-    // Installs a session (not owned; it must stay alive while installed); null restores the empty one.
+    // The app's session, asked on any thread at each current() (the root's answers the shared
+    // authentication controller); empty, the installed or the empty session is read.
+    using Provider = std::function<OVSessionCredentials *()>;
+    static void setSessionProvider(Provider provider);
+    // Installs a session in front of the provider's (not owned; it must stay alive while
+    // installed); null takes it away.
     static void install(OVSessionCredentials *credentials);
     // Restores the empty session only when this one is installed (an owner going away).
     static void uninstall(OVSessionCredentials *credentials);

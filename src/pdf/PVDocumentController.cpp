@@ -15,7 +15,7 @@ void PVDocumentController::setPageMode(PVPageMode mode)
     Q_EMIT pageModeChanged();
 }
 
-void PVDocumentController::setPageTransition(qint64 transition)
+void PVDocumentController::setPageTransition(PVPageTransition transition)
 {
     if (m_pageTransition == transition)
         return;

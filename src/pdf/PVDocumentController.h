@@ -26,8 +26,8 @@ public:
     void setPadding(const QSizeF &padding) { m_padding = padding; }
     double pagePadding() const { return m_pagePadding; }
     void setPagePadding(double padding) { m_pagePadding = padding; }
-    qint64 scrollDirection() const { return m_scrollDirection; }
-    void setScrollDirection(qint64 direction) { m_scrollDirection = direction; }
+    PVScrollDirection scrollDirection() const { return m_scrollDirection; }
+    void setScrollDirection(PVScrollDirection direction) { m_scrollDirection = direction; }
     bool isDoublePageModeOnFirstPage() const { return m_doublePageModeOnFirstPage; }
     void setDoublePageModeOnFirstPage(bool on) { m_doublePageModeOnFirstPage = on; }
     bool isFitToWidthEnabled() const { return m_fitToWidthEnabled; }
@@ -78,21 +78,20 @@ public:
     void setRenderAnimationEnabled(bool on) { m_renderAnimationEnabled = on; }
     PVHUDViewMode HUDViewMode() const { return m_HUDViewMode; }
     void setHUDViewMode(PVHUDViewMode mode) { m_HUDViewMode = mode; }
-    // 0 do nothing, 1 ask before leaving the app, 2 open with the desktop, 3 the built-in web view
-    // (until it comes, links ask as with 1).
-    qint64 linkAction() const { return m_linkAction; }
-    void setLinkAction(qint64 action) { m_linkAction = action; }
-    // 0 none, 1 fade (the default), 2 slide: the navigation bar slides out and in.
-    qint64 HUDViewAnimation() const { return m_HUDViewAnimation; }
-    void setHUDViewAnimation(qint64 animation) { m_HUDViewAnimation = animation; }
+    // Until the built-in web view comes, links ask as with Ask.
+    PVLinkAction linkAction() const { return m_linkAction; }
+    void setLinkAction(PVLinkAction action) { m_linkAction = action; }
+    // Fade by default; with Slide the navigation bar slides out and in.
+    PVHUDViewAnimation HUDViewAnimation() const { return m_HUDViewAnimation; }
+    void setHUDViewAnimation(PVHUDViewAnimation animation) { m_HUDViewAnimation = animation; }
     double pageLabelDistance() const { return m_pageLabelDistance; }
     void setPageLabelDistance(double distance) { m_pageLabelDistance = distance; }
     PVPageMode pageMode() const { return m_pageMode; }
     void setPageMode(PVPageMode mode);
     // Continuous scroll and page curl come with their own content controllers; until then every
     // transition pages.
-    qint64 pageTransition() const { return m_pageTransition; }
-    void setPageTransition(qint64 transition);
+    PVPageTransition pageTransition() const { return m_pageTransition; }
+    void setPageTransition(PVPageTransition transition);
 
     // Saves the document's changed marks unless its save mode is off; the document reports a
     // failure itself (and keeps the marks dirty).
@@ -106,7 +105,7 @@ private:
     QMarginsF m_margin;
     QSizeF m_padding;
     double m_pagePadding = 20;
-    qint64 m_scrollDirection = 0;
+    PVScrollDirection m_scrollDirection = PVScrollDirection::Horizontal;
     bool m_doublePageModeOnFirstPage = false;
     bool m_fitToWidthEnabled = false;
     bool m_fixedVerticalPositionForFitToWidth = false;
@@ -129,9 +128,9 @@ private:
     PVRenderingMode m_renderingMode = PVRenderingMode::ThumbnailThenFull;
     bool m_renderAnimationEnabled = true;
     PVHUDViewMode m_HUDViewMode = PVHUDViewMode::Automatic;
-    qint64 m_linkAction = 3;
-    qint64 m_HUDViewAnimation = 1;
+    PVLinkAction m_linkAction = PVLinkAction::OpenInApp;
+    PVHUDViewAnimation m_HUDViewAnimation = PVHUDViewAnimation::Fade;
     double m_pageLabelDistance = 30;
     PVPageMode m_pageMode = PVPageMode::DoubleInLandscape;
-    qint64 m_pageTransition = 0;
+    PVPageTransition m_pageTransition = PVPageTransition::PageScroll;
 };

@@ -34,3 +34,18 @@ enum class PVHUDViewMode : qint64 { Always = 0, Automatic = 1, ByTaps = 2, Never
 
 // The bar at the bottom: none, the scrobble bar, the strip of thumbnails.
 enum class PVThumbnailBarMode : qint64 { None = 0, ScrobbleBar = 1, Thumbnails = 2 };
+
+// Which way the pages follow each other: side by side, or one below the other (a stored number
+// other than 0 reads as vertical).
+enum class PVScrollDirection : qint64 { Horizontal = 0, Vertical = 1 };
+
+// What a press on a link to the web does: nothing; ask before leaving the app; open it with the
+// desktop; open it in the built-in web view.
+enum class PVLinkAction : qint64 { DoNothing = 0, Ask = 1, OpenWithSystem = 2, OpenInApp = 3 };
+
+// How the bars over the pages come and go: at once; fading; sliding in and out.
+enum class PVHUDViewAnimation : qint64 { None = 0, Fade = 1, Slide = 2 };
+
+// How one page gives way to the next: paging, one page or pair per scroll page; a continuous
+// scroll; a page curl (a stored number outside these reads as paging).
+enum class PVPageTransition : qint64 { PageScroll = 0, ContinuousScroll = 1, PageCurl = 2 };

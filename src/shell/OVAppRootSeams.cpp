@@ -225,6 +225,7 @@ void fillCoreSeams()
 void fillNetworkSeams()
 {
     OVRequestBuilder::setConnectionIDProvider([] { return OVLogger::sharedLogger()->connectionID(); });
+    OVSessionCredentials::setSessionProvider([] { return OVAuthenticationController::sharedAuthenticationController(); });
 }
 
 // Floor 4: the kit's context menus ask whether the shared synchronisation runs; its help menus

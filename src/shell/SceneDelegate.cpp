@@ -1062,4 +1062,4 @@ void SceneDelegate::synchronizationStateChanged(int oldState, int newState)
         OVApplication::sharedApplication()->setApplicationIconBadgeNumber(0);
 }
 
-OV_SEAM("SceneDelegate::setQuitHandler", SceneDelegate::hasQuitHandler(), SceneDelegate::setQuitHandler({}));
+OV_SEAM(SceneDelegate::setQuitHandler, SceneDelegate::hasQuitHandler(), SceneDelegate::setQuitHandler({}));

@@ -607,4 +607,4 @@ void OVPeerStoreManager::setConnectedPeersCount(int count)
     Q_EMIT connectedPeersCountChanged(count);
 }
 
-OV_SEAM("OVPeerStoreManager::hooks", OVPeerStoreManager::hooks(), OVPeerStoreManager::setHooks(nullptr));
+OV_SEAM(OVPeerStoreManager::hooks, OVPeerStoreManager::hooks(), OVPeerStoreManager::setHooks(nullptr));

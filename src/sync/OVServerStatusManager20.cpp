@@ -289,7 +289,7 @@ void OVServerStatusManager20::handleCheckServerChangesBackgroundTask(const std::
     }, false);
 }
 
-OV_SEAM("OVServerStatusManager20::setModules", OVServerStatusManager20::shared()->hasModules(),
+OV_SEAM(OVServerStatusManager20::setModules, OVServerStatusManager20::shared()->hasModules(),
         OVServerStatusManager20::shared()->setModules({}));
-OV_SEAM("OVServerStatusManager20::setStatusMessages", OVServerStatusManager20::shared()->hasStatusMessages(),
+OV_SEAM(OVServerStatusManager20::setStatusMessages, OVServerStatusManager20::shared()->hasStatusMessages(),
         OVServerStatusManager20::shared()->setStatusMessages({}, {}));

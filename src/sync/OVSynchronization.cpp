@@ -159,8 +159,8 @@ void OVSynchronization::setConfirmationsModuleProvider(std::function<OVSynchroni
 
 // The app's root fills both; a test leaves the menu XML out by emptying its loader, which the
 // run then skips, saying so once.
-OV_SEAM("OVSynchronization::setMenuXMLLoader", OVSynchronizationMenuLoader(), OVSynchronization::setMenuXMLLoader({}));
-OV_SEAM("OVSynchronization::setConfirmationsModuleProvider", OVSynchronizationConfirmationsProvider(),
+OV_SEAM(OVSynchronization::setMenuXMLLoader, OVSynchronizationMenuLoader(), OVSynchronization::setMenuXMLLoader({}));
+OV_SEAM(OVSynchronization::setConfirmationsModuleProvider, OVSynchronizationConfirmationsProvider(),
         OVSynchronization::setConfirmationsModuleProvider({}));
 
 void OVSynchronization::registerModules()
@@ -246,7 +246,7 @@ OVManagedObjectContext *OVSynchronization::syncContext()
 
 // ---- Starting and stopping
 
-int OVSynchronization::canSynchronizeState() const
+OVCanSyncState OVSynchronization::canSynchronizeState() const
 {
     if (m_internetReachability20 && m_internetReachability20->status() == OVInternetReachabilityStatus::notReachable)
         return OVCanSyncStateNoInternet;

@@ -93,7 +93,7 @@ public:
     OVEnvironmentVarsAutomatedSync *environmentVarsAutomatedSync() const { return m_environmentVarsAutomatedSync; }
     OVDownloadMenuXMLAutomatedSync *downloadMenuXMLAutomatedSync() const { return m_downloadMenuXMLAutomatedSync; }
 
-    int canSynchronizeState() const override;
+    OVCanSyncState canSynchronizeState() const override;
     bool canSynchronize() const override { return canSynchronizeState() == OVCanSyncStateReady; }
 
     void synchronize() override;

@@ -146,5 +146,5 @@ void OVContextMenuController::handleAction(const QString &actionId)
         closeContextMenu();
 }
 
-OV_SEAM("OVContextMenuController::setSynchingProvider", OVContextMenuController::hasSynchingProvider(),
+OV_SEAM(OVContextMenuController::setSynchingProvider, OVContextMenuController::hasSynchingProvider(),
         OVContextMenuController::setSynchingProvider(nullptr));

@@ -697,5 +697,5 @@ void OVCustomSplitViewController::applyHelpButtonAppearance()
         appearance.customizeHelpButtonWithHelpButton(button);
 }
 
-OV_SEAM("OVCustomSplitViewController::setFavoritesPopoverFactory", OVCustomSplitViewController::hasFavoritesPopoverFactory(),
+OV_SEAM(OVCustomSplitViewController::setFavoritesPopoverFactory, OVCustomSplitViewController::hasFavoritesPopoverFactory(),
         OVCustomSplitViewController::setFavoritesPopoverFactory({}));

@@ -9,7 +9,7 @@
 
 class OVFetchedResultsController;
 class OVFetchedResultsControllerDelegate;
-class OVIndexPath;
+struct OVIndexPath;
 class OVManagedObject;
 class OVManagedObjectContext;
 

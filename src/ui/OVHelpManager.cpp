@@ -55,9 +55,9 @@ void OVHelpManager::setBugReporterFactory(BugReporterFactory factory) { bugRepor
 
 // The app's root fills them: the help documentation opens through the app's URL handler, the
 // other two items show the diagnostics' screens.
-OV_SEAM("OVHelpManager::setURLOpener", urlOpener(), OVHelpManager::setURLOpener({}));
-OV_SEAM("OVHelpManager::setSystemInformationPresenter", systemInformationPresenter(), OVHelpManager::setSystemInformationPresenter({}));
-OV_SEAM("OVHelpManager::setBugReporterFactory", bugReporterFactory(), OVHelpManager::setBugReporterFactory({}));
+OV_SEAM(OVHelpManager::setURLOpener, urlOpener(), OVHelpManager::setURLOpener({}));
+OV_SEAM(OVHelpManager::setSystemInformationPresenter, systemInformationPresenter(), OVHelpManager::setSystemInformationPresenter({}));
+OV_SEAM(OVHelpManager::setBugReporterFactory, bugReporterFactory(), OVHelpManager::setBugReporterFactory({}));
 
 OVPopoverMenuViewController *OVHelpManager::createHelpPopoverWithParentViewController(QWidget *parentViewController)
 {

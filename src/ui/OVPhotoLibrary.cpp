@@ -37,6 +37,12 @@ QString OVPhotoLibrary::albumFolder()
     return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }
 
+QString OVPhotoLibrary::pickerStartFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
 void OVPhotoLibrary::setAuthorizationProvider(AuthorizationProvider provider)
 {
     photoLibraryAuthorization() = std::move(provider);

@@ -26,6 +26,10 @@ public:
 
     static QString albumFolderKey() { return QStringLiteral("photoAlbumFolder"); }
     static QString albumFolder();
+    // The folder a picture picker opens in: the user's pictures folder where it exists, else the
+    // home folder. A picker opened in a folder that is missing puts the folder's name into its
+    // file name field, and its Open button then answers "File not found".
+    static QString pickerStartFolder();
 
     // The answer comes on a later turn of the main loop. Null restores the desktop's.
     static void setAuthorizationProvider(AuthorizationProvider provider);

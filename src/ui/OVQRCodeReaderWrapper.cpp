@@ -7,12 +7,12 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVQRCodeDecoder.h"
 #include "ui/OVAlertAction.h"
+#include "ui/OVPhotoLibrary.h"
 #include "ui/OVQRCodeCameraScanner.h"
 #include "ui/OVUIUtilities.h"
 
 #include <QDialog>
 #include <QFileDialog>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,7 +81,7 @@ QDialog *OVQRCodeReaderWrapper::qrCoderReader(QWidget *parent)
         OVLog::info(QStringLiteral("QR code reader: no camera scanner: %1").arg(error.description()));
     // Without a camera the code is read from a picture of it.
     auto *picker = new QFileDialog(parent, OVLocalizedString("Choose a picture of the QR code"),
-                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                   OVPhotoLibrary::pickerStartFolder(),
                                    QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif)"));
     picker->setObjectName(QStringLiteral("qrCodeReader"));
     picker->setOption(QFileDialog::DontUseNativeDialog);

@@ -369,7 +369,7 @@ void OVUIUtilities::setOpenSettingsHandler(std::function<void()> handler)
     s_openSettingsHandler = std::move(handler);
 }
 
-OV_SEAM("OVUIUtilities::setOpenSettingsHandler", s_openSettingsHandler, OVUIUtilities::setOpenSettingsHandler({}));
+OV_SEAM(OVUIUtilities::setOpenSettingsHandler, s_openSettingsHandler, OVUIUtilities::setOpenSettingsHandler({}));
 
 bool OVUIUtilities::openSettings()
 {

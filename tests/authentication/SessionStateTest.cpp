@@ -3,6 +3,7 @@
 #include "platform/crypto/OVCrypto.h"
 #include "platform/keychain/OVSecretStore.h"
 #include "preferences/OVKeychainItemWrapper.h"
+#include "support/TestSession.h"
 
 namespace {
 
@@ -117,9 +118,14 @@ TEST_F(SessionStateTest, CredentialsLiveInTheSecretStoreAndConfiguredOnesMoveThe
     EXPECT_EQ(OVSessionCredentials::current(), session());
     EXPECT_EQ(OVSessionCredentials::current()->token(), QStringLiteral("tok-x"));
     EXPECT_EQ(preferences()->accessToken(), QStringLiteral("tok-x"));
+    // A controller that goes is read no more: the next one is, and with none provided the empty one.
     OVAuthenticationController::resetSharedAuthenticationController();
-    EXPECT_TRUE(OVSessionCredentials::current()->token().isNull());
-    EXPECT_TRUE(OVSessionCredentials::current()->user().isNull());
+    EXPECT_EQ(OVSessionCredentials::current(), OVAuthenticationController::sharedAuthenticationController());
+    {
+        TestSession::NobodySignedIn nobody;
+        EXPECT_TRUE(OVSessionCredentials::current()->token().isNull());
+        EXPECT_TRUE(OVSessionCredentials::current()->user().isNull());
+    }
 }
 
 TEST_F(SessionStateTest, LogoutTellsBeforeAndAfterAndClearsTheSession)

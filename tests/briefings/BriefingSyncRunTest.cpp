@@ -23,6 +23,7 @@
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorUploadService.h"
 #include "support/TestScreens.h"
+#include "support/TestSession.h"
 #include "sync/OVBriefingAutomatedSync.h"
 #include "ui/OVAlertController.h"
 
@@ -376,7 +377,7 @@ TEST_F(BriefingSyncRunTest, StopsEndStoppedAndARunThatCannotStartFails)
     EXPECT_EQ(preferences()->briefingSyncLastSyncState(), OVSyncStateCancelled);
 
     // Nobody signed in.
-    OVSessionCredentials::uninstall(OVAuthenticationController::sharedAuthenticationController());
+    TestSession::NobodySignedIn nobody;
     ASSERT_FALSE(module->canSynchronize());
     module->activate();
     module->synchronize();

@@ -79,7 +79,7 @@ protected:
         preferences->setDocumentDownloadPriorityEnabled(true);
         OVDocumentManager::Hooks hooks;
         hooks.synchronizeModule = [this] { return &module; };
-        hooks.canSynchronizeState = [this] { return module.syncState() == OVSyncStateSynchronizing ? 1 : 0; };
+        hooks.canSynchronizeState = [this] { return module.syncState() == OVSyncStateSynchronizing ? OVCanSyncStateRunning : OVCanSyncStateReady; };
         hooks.synchronizeModulesByName = [this](const QStringList &) {
             ++runs;
             end.ended = false;

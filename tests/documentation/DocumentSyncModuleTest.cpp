@@ -416,7 +416,7 @@ TEST_F(DocumentSyncModuleTest, ConfirmingMarksThePendingVersionAndExplainsALater
     ASSERT_FALSE(runModule(module).has_value());
     QStringList alerts;
     OVDocumentManager::Hooks hooks;
-    hooks.canSynchronizeState = [] { return int(OVCanSyncStateRunning); };
+    hooks.canSynchronizeState = [] { return OVCanSyncStateRunning; };
     hooks.showAlert = [&alerts](const QString &title, const QString &message) { alerts << title + QStringLiteral(": ") + message; };
     OVDocumentManager::setHooks(hooks);
 

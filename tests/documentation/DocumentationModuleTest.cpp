@@ -176,7 +176,7 @@ TEST_F(DocumentationModuleTest, UserStartedSynchronisationRunsLaterAsDownloadLis
     QStringList runs;
     OVDocumentManager::Hooks hooks;
     hooks.synchronizeModule = [this] { return module->synchronizeDocuments(); };
-    hooks.canSynchronizeState = [] { return int(OVCanSyncStateReady); };
+    hooks.canSynchronizeState = [] { return OVCanSyncStateReady; };
     hooks.synchronizeModulesByName = [&](const QStringList &names) { runs << names; };
     OVDocumentManager::setHooks(hooks);
     std::shared_ptr<OVDocumentViewControllerConfigurator> presentedWith;

@@ -265,7 +265,7 @@ TEST_F(EFormsListScreenTest, SaveSendAndSecondOpen)
     // Sent while the synchronisation cannot reach the server.
     OVPreferences::sharedInstance()->setUploadEFormsImmediately(true);
     OVPreferences::sharedInstance()->setBool(true, QStringLiteral("automatedSyncWarningsEnabled"));
-    eReportingViewController::setCanSynchronizeStateProvider([] { return 2; });
+    eReportingViewController::setCanSynchronizeStateProvider([] { return OVCanSyncStateNoInternet; });
     page = tapAndWaitForPage(QStringLiteral("Fuel"));
     ASSERT_TRUE(page);
     list->eFormsWebForm(page, OVEFormActionSend);

@@ -43,8 +43,8 @@ namespace {
 class SplitViewSynchronization : public OVSynchronizeModule
 {
 public:
-    int canSyncState = OVCanSyncStateReady;
-    int canSynchronizeState() const override { return syncState() == OVSyncStateSynchronizing ? OVCanSyncStateRunning : canSyncState; }
+    OVCanSyncState canSyncState = OVCanSyncStateReady;
+    OVCanSyncState canSynchronizeState() const override { return syncState() == OVSyncStateSynchronizing ? OVCanSyncStateRunning : canSyncState; }
 };
 
 class EFormsSplitViewTest : public EFormPageFixture

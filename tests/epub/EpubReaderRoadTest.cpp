@@ -26,6 +26,7 @@
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVPopoverMenuViewController.h"
+#include "ui/OVSnackbarView.h"
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
 #include "ui/SMSegment.h"
@@ -553,6 +554,9 @@ TEST_F(EpubReaderRoad, TheLiveManualKeepsItsTopPassageThroughEveryTextSizeOfTheF
         EXPECT_EQ(reader->center()->currentReaderPage()->loadGeneration(), loads) << "the chapter loaded again";
         HADiscreteSlider *slider = menu->fontSizeSlider();
         ASSERT_EQ(slider->ticksAbscisses().size(), 5);
+        // The synchronisation's snackbar takes the presses where it lies, over the slider's middle:
+        // the crew member waits it away.
+        ASSERT_TRUE(waitFor([] { return !findVisible<OVSnackbarView>(); }, 20000));
         const auto shownSize = [&] { return evaluate(QStringLiteral("document.documentElement.className")); };
         for (const int tick : {0, 1, 2, 3, 4, 2}) {
             clickAt(slider, slider->ticksAbscisses()[tick].toPoint());

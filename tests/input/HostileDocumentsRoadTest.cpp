@@ -361,6 +361,9 @@ TEST_P(HostileBriefingRoad, ItsEffXmlIsRefusedByTheSynchronisationAndTheDocument
     // The briefing has no flight folder to show: nothing of the text was taken for one.
     for (Briefing *briefing : CoreDataHelper::allUnArchivedBriefingsInManagedObjectContext(context))
         EXPECT_EQ(briefing->arincEFF(), nullptr) << briefing->displayName().toStdString();
+    // The run's failure stands in an alert over the window: the crew member answers it first.
+    EXPECT_TRUE(visibleAlerts().join('|').contains(QStringLiteral("Module: Briefings"))) << visibleAlerts().join('|').toStdString();
+    clickAlertButton(QStringLiteral("OK"));
     ASSERT_TRUE(openTab(QStringLiteral("Documentation")));
     OVDocumentGridViewController *grid = documentationGrid();
     ASSERT_NE(grid, nullptr);

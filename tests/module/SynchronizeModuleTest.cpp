@@ -62,7 +62,7 @@ TEST_F(SynchronizeModuleTest, AlertTextsFollowTheCanSynchroniseState)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
-        const OVSynchronizeModule::AlertTexts texts = OVSynchronizeModule::alertTextsForCanSyncState(c.state);
+        const OVSynchronizeModule::AlertTexts texts = OVSynchronizeModule::alertTextsForCanSyncState(OVCanSyncState(c.state));
         EXPECT_EQ(texts.title, c.title);
         EXPECT_EQ(texts.message, c.message);
     }

@@ -80,8 +80,8 @@ protected:
                                                      const std::function<void(PVViewController &)> &configure = {})
     {
         auto reader = std::make_unique<PVViewController>(document);
-        reader->documentController()->setPageTransition(1);
-        reader->documentController()->setScrollDirection(1);
+        reader->documentController()->setPageTransition(PVPageTransition::ContinuousScroll);
+        reader->documentController()->setScrollDirection(PVScrollDirection::Vertical);
         reader->hud()->setThumbnailBarMode(PVThumbnailBarMode::None);
         if (configure)
             configure(*reader);
@@ -117,7 +117,7 @@ TEST_F(ContinuousScrollTest, PageFramesFitTheBoundsOnceAndTheStripHoldsThemAll)
         auto reader = showContinuous(continuousDocument(2), QSize(768, 1024), [&](PVViewController &r) {
             r.documentController()->setZoomingSmallDocumentsEnabled(c.enlargeSmallPages);
             r.documentController()->setPagePadding(20);
-            r.documentController()->setScrollDirection(c.direction);
+            r.documentController()->setScrollDirection(PVScrollDirection(c.direction));
         });
         PVContinuousScrollViewController *controller = continuous(*reader);
         ASSERT_NE(controller, nullptr);
@@ -184,8 +184,8 @@ TEST_F(ContinuousScrollTest, TheCurrentPageIsTheFirstWhollyInViewElseTheFirstTha
 TEST_F(ContinuousScrollTest, APageSetBeforeTheReaderShowsIsWhereItOpens)
 {
     auto reader = std::make_unique<PVViewController>(continuousDocument(6));
-    reader->documentController()->setPageTransition(1);
-    reader->documentController()->setScrollDirection(1);
+    reader->documentController()->setPageTransition(PVPageTransition::ContinuousScroll);
+    reader->documentController()->setScrollDirection(PVScrollDirection::Vertical);
     reader->documentController()->setZoomingSmallDocumentsEnabled(false);
     reader->setPage(4);
     reader->resize(768, 1024);
@@ -198,10 +198,10 @@ TEST_F(ContinuousScrollTest, APageSetBeforeTheReaderShowsIsWhereItOpens)
     EXPECT_NE(reader->pageViewForPage(4), nullptr);
     EXPECT_EQ(reader->pageViewForPage(0), nullptr);
     // Back to paging and again continuous: a controller of the mode each time, the page kept.
-    reader->documentController()->setPageTransition(0);
+    reader->documentController()->setPageTransition(PVPageTransition::PageScroll);
     EXPECT_NE(reader->pageTransitionController(), nullptr);
     EXPECT_EQ(reader->page(), 4u);
-    reader->documentController()->setPageTransition(1);
+    reader->documentController()->setPageTransition(PVPageTransition::ContinuousScroll);
     EXPECT_NE(continuous(*reader), nullptr);
     EXPECT_EQ(reader->page(), 4u);
 }

@@ -86,7 +86,7 @@ protected:
                                                QSize size = QSize(1024, 768))
     {
         auto reader = std::make_unique<PVViewController>(document);
-        reader->documentController()->setPageTransition(2);
+        reader->documentController()->setPageTransition(PVPageTransition::PageCurl);
         reader->documentController()->setPageMode(PVPageMode(pageMode));
         reader->documentController()->setDoublePageModeOnFirstPage(pairFirst);
         reader->hud()->setThumbnailBarMode(PVThumbnailBarMode::None);

@@ -556,7 +556,7 @@ TEST_F(ReaderBarsTest, ALinkedDocumentsReaderTakesTheReadingAndBarSettingsButNot
     reader->style()->setTintColor(tint);
     reader->style()->setShouldTintAlertView(false);
     reader->documentController()->setCreateAnnotationMenuEnabled(false);
-    reader->documentController()->setLinkAction(0);
+    reader->documentController()->setLinkAction(PVLinkAction::DoNothing);
     const std::unique_ptr<PVViewController> made = reader->createNewControllerForDocument(reader->document());
     EXPECT_FALSE(made->documentController()->isImageSelectionEnabled());
     EXPECT_TRUE(made->bars()->useBorderedToolbarStyle());
@@ -567,7 +567,7 @@ TEST_F(ReaderBarsTest, ALinkedDocumentsReaderTakesTheReadingAndBarSettingsButNot
     EXPECT_EQ(made->style()->tintColor(), tint);
     EXPECT_FALSE(made->style()->shouldTintAlertView());
     EXPECT_FALSE(made->documentController()->isCreateAnnotationMenuEnabled());
-    EXPECT_EQ(made->documentController()->linkAction(), 0);
+    EXPECT_EQ(made->documentController()->linkAction(), PVLinkAction::DoNothing);
     EXPECT_EQ(made->delegate(), nullptr);
 
     // Not on screen: no popover, the error told, the screen left to its owner.

@@ -102,7 +102,7 @@ TEST_F(ReaderHUDTest, AClickOnThePageFadesTheHUDAndTheBarOutAndTheNextBringsThem
     pushReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(kHUDManual))));
     ASSERT_TRUE(reader->setPage(2, false));
     ASSERT_TRUE(reader->hud()->isHUDVisible());
-    EXPECT_EQ(reader->documentController()->HUDViewAnimation(), 1);
+    EXPECT_EQ(reader->documentController()->HUDViewAnimation(), PVHUDViewAnimation::Fade);
     ASSERT_TRUE(TestWait::until([&] { return reader->pageViewForPage(2) && reader->pageViewForPage(2)->isVisible(); }));
     ASSERT_TRUE(TestWait::until([&] { return reader->hud()->pageLabel()->isVisible(); }));
     EXPECT_TRUE(TestWait::until([&] { return !reader->pageViewForPage(2)->backgroundImage().isNull(); }, 60000));
@@ -211,7 +211,7 @@ TEST_F(ReaderHUDTest, TheSlideTheStatusBarSettingAndAReaderThatLeavesTheBarAlone
                           Case{"opaque bar that stays", 1, 4, true, false, false, false},
                           Case{"the app manages the bar", 1, 2, false, false, false, false}}) {
         pushReader(pages(4), [&](PVViewController &r) {
-            r.documentController()->setHUDViewAnimation(c.animation);
+            r.documentController()->setHUDViewAnimation(PVHUDViewAnimation(c.animation));
             r.style()->setStatusBarStyleSetting(c.statusBarStyle);
             r.hud()->setToolbarEnabled(c.toolbarEnabled);
         });
@@ -273,7 +273,7 @@ TEST_F(ReaderHUDTest, ThePageLabelStandsItsDistanceAboveTheBottomBarOfTheIdiom)
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
     pushReader(pages(5), [&](PVViewController &r) {
         r.hud()->setThumbnailBarMode(PVThumbnailBarMode::Thumbnails);
-        r.documentController()->setHUDViewAnimation(2);
+        r.documentController()->setHUDViewAnimation(PVHUDViewAnimation::Slide);
     });
     ASSERT_TRUE(reader->hud()->setHUDVisible(false, false));
     EXPECT_EQ(reader->hud()->pageLabel()->y(), qRound(reader->rootView()->height() - reader->documentController()->pageLabelDistance()));

@@ -160,7 +160,7 @@ TEST_F(ReaderLinkClicksTest, LinksOutOfTheFolderAndToAFileThatCouldRunOpenNothin
                                               "<< /S /Launch /F (run.desktop) >>"}));
     for (const qint64 linkAction : {1, 2, 3}) {
         showReader(path);
-        reader->documentController()->setLinkAction(linkAction);
+        reader->documentController()->setLinkAction(PVLinkAction(linkAction));
         const QList<PVLinkAnnotationView *> links = linkViews(4);
         ASSERT_EQ(links.size(), 4);
         // Out of the folder, or a file that is no PDF (the launch link): "File Not Found"; the

@@ -259,7 +259,7 @@ TEST_F(ReaderScreenTest, AReloadKeepsThePagingControllerAndTheSameDocumentIsNotS
     ASSERT_NE(controller, nullptr);
     reader->reloadData();
     EXPECT_EQ(reader->pageTransitionController(), controller);
-    reader->documentController()->setPageTransition(0);
+    reader->documentController()->setPageTransition(PVPageTransition::PageScroll);
     EXPECT_EQ(reader->pageTransitionController(), controller);
 
     struct Refusing : PVViewControllerDelegate
@@ -428,7 +428,7 @@ TEST_F(ReaderScreenTest, AutomaticPageModePairsPortraitPagesInLandscapeOnly)
     for (const Case &c : cases) {
         PVViewController reader(readerDocument(readerPages(c.pages, c.box)));
         reader.documentController()->setPageMode(PVPageMode(c.mode));
-        reader.documentController()->setPageTransition(c.transition);
+        reader.documentController()->setPageTransition(PVPageTransition(c.transition));
         EXPECT_EQ(reader.isDoublePageModeForLandscape(c.landscape), c.pairs) << c.box.width() << " " << c.pages << " " << c.mode;
     }
     // An empty document has no last page, and nothing to turn to.
@@ -628,7 +628,7 @@ TEST_F(ReaderScreenLinkTest, WebLinksFollowTheLinkActionAndFilesNeverReachTheDes
         {2, QUrl(QStringLiteral("unknown-scheme://x")), false, 0, PVAppName()},
     };
     for (const Case &c : cases) {
-        reader->documentController()->setLinkAction(c.linkAction);
+        reader->documentController()->setLinkAction(PVLinkAction(c.linkAction));
         opened.clear();
         EXPECT_EQ(reader->links()->executePDFAction(std::make_shared<PVActionURL>(c.url), QRectF(), 0), c.result) << c.linkAction;
         EXPECT_EQ(opened.size(), c.openedNow) << c.linkAction;
@@ -646,7 +646,7 @@ TEST_F(ReaderScreenLinkTest, WebLinksFollowTheLinkActionAndFilesNeverReachTheDes
     desktop.write("[Desktop Entry]\nType=Application\nExec=touch /tmp/ran\n");
     desktop.close();
     for (const qint64 action : {1, 2, 3}) {
-        reader->documentController()->setLinkAction(action);
+        reader->documentController()->setLinkAction(PVLinkAction(action));
         opened.clear();
         EXPECT_FALSE(reader->links()->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(desktop.fileName())), QRectF(), 0));
         EXPECT_TRUE(opened.isEmpty());
@@ -660,7 +660,7 @@ TEST_F(ReaderScreenLinkTest, LinkedPdfsOpenOnlyInsideTheDocumentsFolder)
     writePdf(QStringLiteral("manuals/annex/ANNEX.PDF"), 4);
     writePdf(QStringLiteral("outside/secret.pdf"), 2);
     auto reader = showReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(main))), QSize(768, 1024));
-    reader->documentController()->setLinkAction(2);
+    reader->documentController()->setLinkAction(PVLinkAction::OpenWithSystem);
 
     // An upper-case PDF file link is a document, not a web page.
     EXPECT_TRUE(reader->links()->executePDFAction(std::make_shared<PVActionRemoteGoTo>(QStringLiteral("annex/ANNEX.PDF"), 2), QRectF(), 0));
@@ -687,8 +687,8 @@ TEST_F(ReaderScreenLinkTest, AModalLinkOpensItsFileInANewReaderOnASheetWithTheSa
     const QString main = writePdf(QStringLiteral("manuals/main.pdf"), 3);
     writePdf(QStringLiteral("manuals/annex/ANNEX.PDF"), 4);
     auto reader = showReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(main))), QSize(768, 1024));
-    reader->documentController()->setLinkAction(2);
-    reader->documentController()->setPageTransition(1);
+    reader->documentController()->setLinkAction(PVLinkAction::OpenWithSystem);
+    reader->documentController()->setPageTransition(PVPageTransition::ContinuousScroll);
     reader->setClipToPageBoundaries(false);
     auto link = std::make_shared<PVActionRemoteGoTo>(QStringLiteral("annex/ANNEX.PDF"), 2);
     link->setOptions({{QStringLiteral("modal"), true}});
@@ -701,8 +701,8 @@ TEST_F(ReaderScreenLinkTest, AModalLinkOpensItsFileInANewReaderOnASheetWithTheSa
     }, 10000));
     EXPECT_EQ(linked->document()->pageCount(), 4u);
     EXPECT_TRUE(TestWait::until([&] { return linked->page() == 2; }));
-    EXPECT_EQ(linked->documentController()->linkAction(), 2);
-    EXPECT_EQ(linked->documentController()->pageTransition(), 1);
+    EXPECT_EQ(linked->documentController()->linkAction(), PVLinkAction::OpenWithSystem);
+    EXPECT_EQ(linked->documentController()->pageTransition(), PVPageTransition::ContinuousScroll);
     EXPECT_FALSE(linked->clipToPageBoundaries());
     EXPECT_EQ(linked->delegate(), nullptr);
     EXPECT_EQ(reader->document()->pageCount(), 3u) << "the reader keeps its own file";
@@ -753,7 +753,7 @@ TEST_F(ReaderScreenLinkTest, MailLinksWriteAMessageWithTheAddressAndSubjectSplit
 TEST_F(ReaderScreenLinkTest, ActionChainsRunOnceAndNamedActionsTurnPages)
 {
     auto reader = showReader(readerDocument(readerPages(6)), QSize(768, 1024));
-    reader->documentController()->setLinkAction(2);
+    reader->documentController()->setLinkAction(PVLinkAction::OpenWithSystem);
     auto last = std::make_shared<PVActionNamed>(QStringLiteral("LastPage"));
     EXPECT_TRUE(reader->links()->executePDFAction(last, QRectF(), 0));
     EXPECT_TRUE(TestWait::until([&] { return reader->page() == 5; }));

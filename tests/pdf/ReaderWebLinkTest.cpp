@@ -146,7 +146,7 @@ TEST_F(ReaderWebLinkTest, AClickedWebLinkOpensTheReadersBrowserOnThePageASecondL
         QApplication::processEvents();
     };
     showReader(webLinkPDF(server.url(QStringLiteral("/notam")).toString().toLatin1()), false);
-    ASSERT_EQ(reader->documentController()->linkAction(), 3);
+    ASSERT_EQ(reader->documentController()->linkAction(), PVLinkAction::OpenInApp);
     OVClock::setTimeSource([&now] { return now; });
     clickLink();
     // The tap waits out a double click, then the sheet waits its second.
@@ -182,7 +182,7 @@ TEST_F(ReaderWebLinkTest, TheSameClickFollowsEveryLinkAction)
     const QUrl address = server.url(QStringLiteral("/notam"));
     // 0 nothing, 2 the desktop without a question; neither opens the browser.
     for (const qint64 action : {0, 2}) {
-        reader->documentController()->setLinkAction(action);
+        reader->documentController()->setLinkAction(PVLinkAction(action));
         opened.clear();
         clickLink();
         if (action == 2)

@@ -74,7 +74,8 @@ TEST_F(AssembledAppSeams, NoSeamIsLeftEmptyOnceTheAppHasStarted)
                              "OVDocumentManager::Hooks::showAlert", "OVServerStatusManager20::setModules",
                              "OVPeerStoreCollectionMakers::makeBriefingManager",
                              "OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(NoticesModule)",
-                             "OVBiometricAuthenticationHelper::current", "OVAppURLHandler::setSignOut"})
+                             "OVBiometricAuthenticationHelper::current", "OVAppURLHandler::setSignOut",
+                             "OVSessionCredentials::setSessionProvider"})
         EXPECT_TRUE(names.contains(QLatin1String(seam))) << seam << " is not in the registry";
 }
 

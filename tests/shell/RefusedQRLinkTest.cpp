@@ -65,8 +65,7 @@ TEST_F(RefusedQRLink, OnlyTheRefusalShows)
     click(settings->qrCodeButton());
     QFileDialog *picker = nullptr;
     ASSERT_TRUE(waitFor([&] { return (picker = settings->findChild<QFileDialog *>(QStringLiteral("qrCodePicker"))) && picker->isVisible(); }));
-    picker->selectFile(picture);
-    static_cast<QDialog *>(picker)->accept();
+    ASSERT_TRUE(pickFile(picker, picture));
 
     ASSERT_TRUE(waitFor([] { return visibleAlerts().join('\n').contains(QStringLiteral("Only web addresses (http or https) can be opened from a link:")); }))
         << visibleAlerts().join('|').toStdString();

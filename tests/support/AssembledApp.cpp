@@ -12,7 +12,9 @@
 #include "shell/OVTabBarController.h"
 #include "shell/SceneDelegate.h"
 #include "support/TestScreens.h"
+#include "support/TestSession.h"
 #include "support/TestWait.h"
+#include "support/WindowInput.h"
 #include "support/operator/DemoDataSet.h"
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorIdentityProvider.h"
@@ -24,13 +26,14 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -140,6 +143,8 @@ QMainWindow *AssembledAppFixture::startApp(Generation generation, QSize size, co
     OVNetworkPathMonitor::shared()->updatePath({true, false});
     // The start app/main.cpp makes, with the process's steps: the files' mask, the single-instance
     // socket in this test's home (so programs running side by side never meet), the workers.
+    // The session the transfer layer reads is the root's to provide here, as in the app.
+    TestSession::takeTheAppsSessionAway();
     m_process = std::make_unique<OVAppProcess>();
     if (m_process->start({QStringLiteral("orvanta")}) != OVAppProcess::Start::Started) {
         ADD_FAILURE() << "another instance took the launch";
@@ -170,6 +175,7 @@ void AssembledAppFixture::quitApp()
     ::umask(m_process->previousFileModeMask());
     m_process.reset();
     TestWait::processEventsFor(30);
+    TestSession::provideTheAppsSession();
 }
 
 QMainWindow *AssembledAppFixture::restartApp()
@@ -412,33 +418,58 @@ void AssembledAppFixture::click(QWidget *widget)
 
 void AssembledAppFixture::clickAt(QWidget *widget, const QPoint &at)
 {
-    QPointer<QWidget> guard(widget);
-    const QPointF point(at);
-    QMouseEvent press(QEvent::MouseButtonPress, point, widget->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    if (!guard)
+    // Through the widget's top-level window, as the platform hands a press over: Qt's hit-testing
+    // decides who takes it (a sheet, an overlay or a modal alert over the widget does).
+    QPointer<QWindow> window = WindowInput::windowOf(widget);
+    if (!window) {
+        ADD_FAILURE() << "no window to click in";
         return;
-    QMouseEvent release(QEvent::MouseButtonRelease, point, widget->mapToGlobal(point), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
+    }
+    const QPoint point = widget->mapTo(widget->window(), at);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, point);
+    if (window)
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, point);
 }
 
 void AssembledAppFixture::typeInto(QWidget *field, const QString &text)
 {
-    field->setFocus();
-    if (auto *line = qobject_cast<QLineEdit *>(field))
-        line->end(false);
-    auto key = [field](int code, const QString &typed) {
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
-        QApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
-        QApplication::sendEvent(field, &release);
+    // The crew member's way: a click into the field, the cursor to its end, then keys on the
+    // window, which Qt hands to the window's focus widget (so a covered field gets none).
+    click(field);
+    QPointer<QWidget> guard(field);
+    auto key = [&guard](int code, Qt::KeyboardModifiers modifiers, const QString &typed) {
+        if (guard)
+            WindowInput::key(guard, code, modifiers, typed);
     };
-    if (auto *line = qobject_cast<QLineEdit *>(field)) {
-        while (!line->text().isEmpty())
-            key(Qt::Key_Backspace, QString());
+    if (!guard || field->window()->focusWidget() != field) {
+        ADD_FAILURE() << "the click did not give the field the keyboard";
+        return;
     }
-    for (const QChar ch : text)
-        key(0, QString(ch));
+    auto *line = qobject_cast<QLineEdit *>(field);
+    // A line to its end, a text to the end of its last line.
+    key(Qt::Key_End, line ? Qt::NoModifier : Qt::ControlModifier, QString());
+    if (line) {
+        // Bounded: backspaces that reach another widget must not spin here.
+        for (qsizetype left = line->text().size(); guard && left > 0 && !line->text().isEmpty(); --left)
+            key(Qt::Key_Backspace, Qt::NoModifier, QString());
+    }
+    for (const QChar ch : text) {
+        // A letter's key is its capital, as a keyboard reports it; other characters by their code.
+        const int code = ch.isLetter() && ch.unicode() < 0x80 ? ch.toUpper().unicode()
+                         : ch == QLatin1Char(' ')       ? int(Qt::Key_Space)
+                                                        : int(ch.unicode());
+        key(code, Qt::NoModifier, QString(ch));
+    }
+}
+
+bool AssembledAppFixture::pickFile(QFileDialog *picker, const QString &path)
+{
+    auto *field = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!field || !field->isVisible())
+        return false;
+    typeInto(field, path);
+    WindowInput::key(field, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    return true;
 }
 
 bool AssembledAppFixture::waitFor(const std::function<bool()> &condition, int timeoutMs)

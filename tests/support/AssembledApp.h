@@ -18,6 +18,7 @@ class DemoDataSet;
 class OVAlertController;
 class OVAppProcess;
 class OVAppRoot;
+class QFileDialog;
 class QMainWindow;
 class SceneDelegate;
 
@@ -132,6 +133,9 @@ protected:
     static void clickAt(QWidget *widget, const QPoint &at);
     // Empties the field with backspaces and types the text key by key.
     static void typeInto(QWidget *field, const QString &text);
+    // Chooses the file in an open file picker as a crew member does: the path typed into its file
+    // name field, Return pressed; false when the picker has no such field.
+    static bool pickFile(QFileDialog *picker, const QString &path);
     // Runs the event loop until the condition holds or timeoutMs pass.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
 

@@ -1,6 +1,7 @@
 // Every test executable runs inside a Qt application, so event loops, timers and widgets work.
 #include "platform/logging/OVLog.h"
 #include "support/TestAppHome.h"
+#include "support/TestSession.h"
 #include "support/TestWatchdog.h"
 
 #include <QApplication>
@@ -122,6 +123,8 @@ int runTests(int argc, char **argv)
     TestAppHome processHome;
     if (!processHome.isValid())
         return 1;
+    // What the root fills for the app, for the tests that make no root.
+    TestSession::provideTheAppsSession();
     return RUN_ALL_TESTS();
 }
 

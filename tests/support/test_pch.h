@@ -12,3 +12,5 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+// Failed assertions print Qt values readably.
+#include "support/QtPrinters.h"

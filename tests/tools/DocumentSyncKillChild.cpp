@@ -15,6 +15,7 @@
 #include "module/OVSynchronizeModuleDelegate.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "preferences/OVPreferences.h"
+#include "support/TestSession.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorDocumentService.h"
 #include "support/operator/OperatorServer.h"
@@ -106,6 +107,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // What the root fills for the app, for a process that makes no root.
+    TestSession::provideTheAppsSession();
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
     OVPathUtilities::createOrvantaFolders();

@@ -14,6 +14,7 @@
 #include "platform/xml/OVXMLDocument.h"
 #include "preferences/OVPreferences.h"
 #include "support/SyncTestModule.h"
+#include "support/TestSession.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorServer.h"
 #include "sync/OVSynchronizationManager.h"
@@ -77,6 +78,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // What the root fills for the app, for a process that makes no root.
+    TestSession::provideTheAppsSession();
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
 

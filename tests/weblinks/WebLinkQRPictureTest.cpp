@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -49,9 +50,7 @@ protected:
         QFileDialog *picker = nullptr;
         if (!waitFor([&] { return (picker = settings->findChild<QFileDialog *>(QStringLiteral("qrCodePicker"))) && picker->isVisible(); }))
             return false;
-        picker->selectFile(picture);
-        static_cast<QDialog *>(picker)->accept();
-        return true;
+        return pickFile(picker, picture);
     }
 };
 
@@ -95,6 +94,13 @@ TEST_F(WebLinkQRPicture, APictureOpensOnlyWebPagesFromALinksAddress)
     const QString page = QStringLiteral("http://127.0.0.1:%1/briefing").arg(web.serverPort());
     ASSERT_TRUE(readPictureInSettings(qrPicture(link(page), QStringLiteral("page.png"))));
     EXPECT_TRUE(waitFor([&] { return requests.contains(QStringLiteral("GET /briefing HTTP/1.1")); }, 60000)) << requests.join('|').toStdString();
+    // The page's sheet stands over the settings: the crew member closes it before the next picture.
+    QPointer<QAbstractButton> done = findVisible<QAbstractButton>([](QAbstractButton *b) {
+        return b->objectName() == QLatin1String("doneButton") && !b->window()->findChild<OVSettingsViewController *>();
+    });
+    ASSERT_TRUE(done);
+    click(done);
+    ASSERT_TRUE(waitFor([&] { return !done || !done->isVisible(); }));
     const QString secure = QStringLiteral("https://127.0.0.1:%1/secure").arg(web.serverPort());
     ASSERT_TRUE(readPictureInSettings(qrPicture(link(secure), QStringLiteral("secure.png"))));
     EXPECT_TRUE(waitFor([&] { return logText().count(QStringLiteral("Web link: a page of 127.0.0.1 opens in the popup")) == 2; }, 30000));

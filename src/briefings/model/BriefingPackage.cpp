@@ -12,8 +12,10 @@
 #include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVFileCopy.h"
 #include "platform/files/OVPrivateFiles.h"
+#include "platform/foundation/OVFaultSwitch.h"
 #include "platform/foundation/OVFileIdentity.h"
 #include "platform/foundation/OVSafePath.h"
+#include "platform/foundation/OVSaveFile.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -24,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -203,7 +204,7 @@ QString briefingPackageLocalFile(const QString &localURL)
 
 bool briefingPackageWriteAtomically(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
+    OVSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (file.write(data) != data.size())
@@ -805,7 +806,7 @@ bool briefingPackageWriteInOnePass(const BriefingPackage::PackingJob &job, const
         packageDigest.emplace(OVCryptoDigest::Md5);
     OVBackgroundDigest datDigest(OVCryptoDigest::Md5);
     OVZipRecordWriter package([&](QByteArrayView bytes) {
-        if (out.write(bytes.data(), bytes.size()) != bytes.size())
+        if (OVFaultSwitch::fails(OVFaultSwitch::Step::Write) || out.write(bytes.data(), bytes.size()) != bytes.size())
             return false;
         if (packageDigest)
             packageDigest->addData(bytes);
@@ -818,7 +819,8 @@ bool briefingPackageWriteInOnePass(const BriefingPackage::PackingJob &job, const
     QHash<QString, QByteArray> md5s;
     if (!plan.write([&](QByteArrayView bytes) {
             datDigest.addData(bytes);
-            return dat.write(bytes.data(), bytes.size()) == bytes.size() && package.writeBody(bytes);
+            return !OVFaultSwitch::fails(OVFaultSwitch::Step::Write) && dat.write(bytes.data(), bytes.size()) == bytes.size()
+                   && package.writeBody(bytes);
         }, &writeError, &md5s))
         return failed(writeError.code() == 0 ? out.errorString() + QLatin1Char(' ') + dat.errorString() : writeError.description());
     QList<HashedFile> files;
@@ -847,6 +849,8 @@ bool briefingPackageWriteInOnePass(const BriefingPackage::PackingJob &job, const
     dat.close();
     for (QTemporaryFile *file : {&dat, &out}) {
         const QString target = file == &dat ? datFile : job.targetPath;
+        if (OVFaultSwitch::fails(OVFaultSwitch::Step::Rename))
+            return failed(QString::fromLatin1(OVFaultSwitch::describe(OVFaultSwitch::Step::Rename)));
         if (::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target).constData()) != 0)
             return failed(QString::fromLocal8Bit(std::strerror(errno)));
         file->setAutoRemove(false);

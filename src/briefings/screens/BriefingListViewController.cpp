@@ -101,7 +101,7 @@ void BriefingListViewController::setHooks(Hooks hooks)
 }
 
 // The hand-over screens above the list, from the app's root.
-OV_SEAM("BriefingListViewController::setHooks",
+OV_SEAM(BriefingListViewController::setHooks,
         briefingListHooks().menuItems && briefingListHooks().perform && briefingListHooks().briefingActivated && briefingListHooks().barItems,
         BriefingListViewController::setHooks({}));
 

@@ -23,7 +23,7 @@ void OVBriefingPageTransferMenu::install(Items items, Perform perform)
 }
 
 // The store's hand-over entries, from the app's root.
-OV_SEAM("OVBriefingPageTransferMenu::install", briefingPageTransferMenuInstalled().items && briefingPageTransferMenuInstalled().perform,
+OV_SEAM(OVBriefingPageTransferMenu::install, briefingPageTransferMenuInstalled().items && briefingPageTransferMenuInstalled().perform,
         OVBriefingPageTransferMenu::install({}, {}));
 
 OVMenuItemList OVBriefingPageTransferMenu::items()

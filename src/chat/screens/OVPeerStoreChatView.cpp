@@ -17,6 +17,7 @@
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
 #include "core/OVLocalized.h"
+#include "ui/OVPhotoLibrary.h"
 #include "ui/OVThemeManager.h"
 
 #include <QEvent>
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -264,7 +264,7 @@ OVPeerStoreChatView::PhotoPicker OVPeerStoreChatView::defaultPhotoPicker()
 {
     return [](QWidget *parent, std::function<void(std::optional<OVPeerStoreChatPickedPhoto>)> done) {
         auto *dialog = new QFileDialog(parent, OVLocalizedString("Photos"),
-                                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                       OVPhotoLibrary::pickerStartFolder(),
                                        QStringLiteral("Images (*.jpg *.jpeg *.png *.heic *.webp *.bmp *.gif)"));
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -11,6 +11,7 @@
 #include "preferences/OVQRCodeDecoder.h"
 #include "ui/OVAppStyle.h"
 #include "ui/OVKitIcons.h"
+#include "ui/OVPhotoLibrary.h"
 #include "ui/OVQRCodeCameraScanner.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -417,7 +417,7 @@ void OVSettingsViewController::scanQRCode()
         OVLog::info(QStringLiteral("QR camera scanner unavailable: %1").arg(error.description()));
     // Without a camera the code is read from a picture: a photo or a screenshot of the code.
     auto *dialog = new QFileDialog(this, OVLocalizedString("Choose a picture of the QR code"),
-                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                   OVPhotoLibrary::pickerStartFolder(),
                                    QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif)"));
     dialog->setObjectName(QStringLiteral("qrCodePicker"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

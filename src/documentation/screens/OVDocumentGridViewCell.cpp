@@ -109,7 +109,7 @@ void OVDocumentGridViewCell::setProgressSource(std::function<OVSynchronizeModule
     gridCellProgressSource() = std::move(source);
 }
 
-OV_SEAM("OVDocumentGridViewCell::setProgressSource", gridCellProgressSource(), OVDocumentGridViewCell::setProgressSource({}));
+OV_SEAM(OVDocumentGridViewCell::setProgressSource, gridCellProgressSource(), OVDocumentGridViewCell::setProgressSource({}));
 
 void OVDocumentGridViewCell::setRefreshPassObserver(std::function<void(int)> observer)
 {

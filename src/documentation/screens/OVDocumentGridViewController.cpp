@@ -780,8 +780,8 @@ void OVDocumentGridViewController::beginSynchronize()
         return;
     }
     const auto canSynchronize = OVDocumentManager::hooks().canSynchronizeState;
-    const int state = canSynchronize ? canSynchronize() : 0;
-    if (state != 0) {
+    const OVCanSyncState state = canSynchronize ? canSynchronize() : OVCanSyncStateReady;
+    if (state != OVCanSyncStateReady) {
         OVUIUtilities::showAlertWithTitle(OVLocalizedString("Synchronization"), OVLocalizedString("A synchronization cannot start now."));
         return;
     }

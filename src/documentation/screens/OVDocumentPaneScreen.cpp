@@ -74,11 +74,11 @@ OVDocumentPaneScreens::SortControllerMaker OVDocumentPaneScreens::sortController
 
 // The screens and parts the app's root makes; the other tabs' grids keep the documentation's own
 // menu and sort columns, so only these kinds have a maker.
-OV_SEAM("OVDocumentPaneScreens::setFolderScreenMaker", folderMakerSlot(), OVDocumentPaneScreens::setFolderScreenMaker({}));
-OV_SEAM("OVDocumentPaneScreens::setVersionsScreenMaker", versionsMakerSlot(), OVDocumentPaneScreens::setVersionsScreenMaker({}));
-OV_SEAM("OVDocumentPaneScreens::setContextMenuHandlerMaker(notices)", handlerMakerSlots().contains(int(OVDocumentModuleKind::notices)),
+OV_SEAM(OVDocumentPaneScreens::setFolderScreenMaker, folderMakerSlot(), OVDocumentPaneScreens::setFolderScreenMaker({}));
+OV_SEAM(OVDocumentPaneScreens::setVersionsScreenMaker, versionsMakerSlot(), OVDocumentPaneScreens::setVersionsScreenMaker({}));
+OV_SEAM(OVDocumentPaneScreens::setContextMenuHandlerMaker(notices), handlerMakerSlots().contains(int(OVDocumentModuleKind::notices)),
         OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind::notices, {}));
-OV_SEAM("OVDocumentPaneScreens::setContextMenuHandlerMaker(memo)", handlerMakerSlots().contains(int(OVDocumentModuleKind::memo)),
+OV_SEAM(OVDocumentPaneScreens::setContextMenuHandlerMaker(memo), handlerMakerSlots().contains(int(OVDocumentModuleKind::memo)),
         OVDocumentPaneScreens::setContextMenuHandlerMaker(OVDocumentModuleKind::memo, {}));
-OV_SEAM("OVDocumentPaneScreens::setSortControllerMaker(confirmation)", sortMakerSlots().contains(int(OVDocumentModuleKind::confirmation)),
+OV_SEAM(OVDocumentPaneScreens::setSortControllerMaker(confirmation), sortMakerSlots().contains(int(OVDocumentModuleKind::confirmation)),
         OVDocumentPaneScreens::setSortControllerMaker(OVDocumentModuleKind::confirmation, {}));

@@ -63,7 +63,7 @@ bool OVDocumentSplitViewController::hasConnectionHooks()
     return connectionHooks().isConnected && connectionHooks().tcpConnectionAccepted;
 }
 
-OV_SEAM("OVDocumentSplitViewController::setConnectionHooks", OVDocumentSplitViewController::hasConnectionHooks(),
+OV_SEAM(OVDocumentSplitViewController::setConnectionHooks, OVDocumentSplitViewController::hasConnectionHooks(),
         OVDocumentSplitViewController::setConnectionHooks({}));
 
 OVDocumentSplitViewController::OVDocumentSplitViewController(const QString &restorationIdentifier, QWidget *parent)

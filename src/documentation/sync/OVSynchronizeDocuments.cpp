@@ -757,7 +757,7 @@ OVSynchronizeDocuments::ServerStatusHooks OVSynchronizeDocuments::serverStatusHo
     return synchronizeDocumentsServerStatusHooks();
 }
 
-OV_SEAM("OVSynchronizeDocuments::setServerStatusHooks",
+OV_SEAM(OVSynchronizeDocuments::setServerStatusHooks,
         OVSynchronizeDocuments::serverStatusHooks().lastServerStatus && OVSynchronizeDocuments::serverStatusHooks().resetNewContent,
         OVSynchronizeDocuments::setServerStatusHooks({}));
 

@@ -45,20 +45,20 @@ std::function<void()> &eReportingReindexHandlerFor()
     static std::function<void()> handler;
     return handler;
 }
-std::function<int()> &eReportingCanSyncProviderFor()
+std::function<OVCanSyncState()> &eReportingCanSyncProviderFor()
 {
-    static std::function<int()> provider;
+    static std::function<OVCanSyncState()> provider;
     return provider;
 }
 
 void eReportingViewController::setReindexHandler(std::function<void()> handler) { eReportingReindexHandlerFor() = std::move(handler); }
-void eReportingViewController::setCanSynchronizeStateProvider(std::function<int()> provider)
+void eReportingViewController::setCanSynchronizeStateProvider(std::function<OVCanSyncState()> provider)
 {
     eReportingCanSyncProviderFor() = std::move(provider);
 }
 
-OV_SEAM("eReportingViewController::setReindexHandler", eReportingReindexHandlerFor(), eReportingViewController::setReindexHandler({}));
-OV_SEAM("eReportingViewController::setCanSynchronizeStateProvider", eReportingCanSyncProviderFor(),
+OV_SEAM(eReportingViewController::setReindexHandler, eReportingReindexHandlerFor(), eReportingViewController::setReindexHandler({}));
+OV_SEAM(eReportingViewController::setCanSynchronizeStateProvider, eReportingCanSyncProviderFor(),
         eReportingViewController::setCanSynchronizeStateProvider({}));
 
 eReportingViewController::eReportingViewController(QWidget *parent) : QWidget(parent)

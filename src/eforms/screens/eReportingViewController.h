@@ -5,6 +5,7 @@
 #include "eforms/screens/OVEFormsWebFormViewController.h"
 #include "eforms/screens/OVEReportsSortController.h"
 #include "eforms/screens/OVPContextMenuEFormsHandler.h"
+#include "module/OVSyncState.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
@@ -38,7 +39,7 @@ class QVBoxLayout;
 
 // The hooks below, shared by the two source files of the screen.
 std::function<void()> &eReportingReindexHandlerFor();
-std::function<int()> &eReportingCanSyncProviderFor();
+std::function<OVCanSyncState()> &eReportingCanSyncProviderFor();
 std::function<OVSynchronizeModule *()> &eReportingSynchronizationProviderFor();
 std::function<void(const QStringList &)> &eReportingSynchronizeStarterFor();
 
@@ -140,7 +141,7 @@ public:
     static void setReindexHandler(std::function<void()> handler);
     // Why the synchronisation cannot run now (0: it can; 1: already running; 2: no connection);
     // set by the synchronisation, which sits above this screen.
-    static void setCanSynchronizeStateProvider(std::function<int()> provider);
+    static void setCanSynchronizeStateProvider(std::function<OVCanSyncState()> provider);
     // The synchronisation run as a module (its state and readiness) and how it is started for
     // modules named by class; set by the synchronisation, which sits above this screen.
     static void setSynchronizationProvider(std::function<OVSynchronizeModule *()> provider);

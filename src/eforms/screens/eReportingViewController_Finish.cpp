@@ -249,15 +249,15 @@ void eReportingViewController::finishWithSend(EReport *report, const QString &di
     OVUIUtilities::showSnackbarOnViewController(nullptr, OVLocalizedString("eForm has been added to the outbox"),
                                                 OVKitIcons::iconImageWithName(QStringLiteral("checkmark.circle")));
     OVPreferences *preferences = OVPreferences::sharedInstance();
-    const int canSyncState = OVSeams::filled(eReportingCanSyncProviderFor(), "eReportingViewController::setCanSynchronizeStateProvider")
+    const OVCanSyncState canSyncState = OVSeams::filled(eReportingCanSyncProviderFor(), "eReportingViewController::setCanSynchronizeStateProvider")
         ? eReportingCanSyncProviderFor()()
-        : 0;
-    if (!preferences->uploadEFormsImmediately() || !preferences->automatedSyncWarningsEnabled() || canSyncState == 0)
+        : OVCanSyncStateReady;
+    if (!preferences->uploadEFormsImmediately() || !preferences->automatedSyncWarningsEnabled() || canSyncState == OVCanSyncStateReady)
         return;
     QString message;
-    if (canSyncState == 1)
+    if (canSyncState == OVCanSyncStateRunning)
         message = OVLocalizedString("The eForm cannot be sent right now, because Synchronisation is already running. It will be sent during next synchronisation");
-    else if (canSyncState == 2)
+    else if (canSyncState == OVCanSyncStateNoInternet)
         message = OVLocalizedString("The eForm cannot be sent right now. It will be sent when next connected to the internet");
     if (!message.isEmpty())
         QTimer::singleShot(0, this, [message] { OVUIUtilities::showAlertWithTitle(OVLocalizedString("Sending eForm"), message); });

@@ -40,9 +40,9 @@ void eReportingViewController::setSynchronizeModulesStarter(std::function<void(c
     eReportingSynchronizeStarterFor() = std::move(starter);
 }
 
-OV_SEAM("eReportingViewController::setSynchronizationProvider", eReportingSynchronizationProviderFor(),
+OV_SEAM(eReportingViewController::setSynchronizationProvider, eReportingSynchronizationProviderFor(),
         eReportingViewController::setSynchronizationProvider({}));
-OV_SEAM("eReportingViewController::setSynchronizeModulesStarter", eReportingSynchronizeStarterFor(),
+OV_SEAM(eReportingViewController::setSynchronizeModulesStarter, eReportingSynchronizeStarterFor(),
         eReportingViewController::setSynchronizeModulesStarter({}));
 
 void eReportingViewController::showEvent(QShowEvent *event)

@@ -280,7 +280,7 @@ void BookReaderQuoteShare::setCamera(Camera camera)
 }
 
 // The Transfer Area's camera, from the app's root.
-OV_SEAM("BookReaderQuoteShare::setCamera", quoteCamera().isAvailable && quoteCamera().capture, BookReaderQuoteShare::setCamera({}));
+OV_SEAM(BookReaderQuoteShare::setCamera, quoteCamera().isAvailable && quoteCamera().capture, BookReaderQuoteShare::setCamera({}));
 
 BookReaderQuoteShare::BookReaderQuoteShare(const QString &text, BookReaderConfig *readerConfig, BookReader *bookReader, BRBookRef book,
                                            QWidget *parent)

@@ -83,7 +83,7 @@ void PVContinuousScrollViewController::setPagePadding(double padding)
 
 bool PVContinuousScrollViewController::isHorizontal() const
 {
-    return m_pdfController && m_pdfController->documentController()->scrollDirection() == 0;
+    return m_pdfController && m_pdfController->documentController()->scrollDirection() == PVScrollDirection::Horizontal;
 }
 
 void PVContinuousScrollViewController::setTargetPage(quint64 page)

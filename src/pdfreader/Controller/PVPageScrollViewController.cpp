@@ -180,7 +180,7 @@ PVPageScrollViewController::~PVPageScrollViewController()
 
 bool PVPageScrollViewController::isHorizontal() const
 {
-    return !m_pdfController || m_pdfController->documentController()->scrollDirection() == 0;
+    return !m_pdfController || m_pdfController->documentController()->scrollDirection() == PVScrollDirection::Horizontal;
 }
 
 void PVPageScrollViewController::setPdfController(PVViewController *controller)

@@ -120,7 +120,7 @@ void PVReaderGrid::startViewModeZoom(bool toGrid)
 {
     finishViewModeZoom();
     QList<PVPageView *> pages = m_reader->visiblePageViews();
-    if (!m_reader->isDoublePageMode() && m_reader->documentController()->pageTransition() != 1 && pages.size() > 1)
+    if (!m_reader->isDoublePageMode() && m_reader->documentController()->pageTransition() != PVPageTransition::ContinuousScroll && pages.size() > 1)
         pages = pages.mid(0, 1);
     PVThumbnailViewController *grid = m_thumbnailController;
     if (!grid || pages.isEmpty())

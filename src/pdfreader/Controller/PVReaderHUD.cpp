@@ -153,8 +153,8 @@ bool PVReaderHUD::setHUDVisible(bool visible, bool animated)
     if (refused || m_editModeCount > 0)
         return false;
 
-    const bool effectiveAnimated = m_reader->documentController()->HUDViewAnimation() != 0 && animated && m_reader->isVisible();
-    const bool slide = m_reader->documentController()->HUDViewAnimation() == 2;
+    const bool effectiveAnimated = m_reader->documentController()->HUDViewAnimation() != PVHUDViewAnimation::None && animated && m_reader->isVisible();
+    const bool slide = m_reader->documentController()->HUDViewAnimation() == PVHUDViewAnimation::Slide;
     const bool statusBarHidden = style->statusBarStyleSetting() == 5 || !visible;
     if ((style->statusBarStyleSetting() == 5 || style->shouldHideStatusBarWithHUD()) && slide)
         setStatusBarAndNavigationBarHidden(statusBarHidden, kHUDAnimationDurationMs / 1000.0);
@@ -219,7 +219,7 @@ void PVReaderHUD::animateNavigationBarWithHUD(bool hide, bool animated)
         navigation->setNavigationBarHidden(hide, false);
         return;
     }
-    if (m_reader->documentController()->HUDViewAnimation() == 2) {
+    if (m_reader->documentController()->HUDViewAnimation() == PVHUDViewAnimation::Slide) {
         hudFadeWidget(bar, m_navigationBarFade, 1.0, 0, {});
         navigation->setNavigationBarHidden(hide, true);
         return;
@@ -473,7 +473,7 @@ void PVReaderHUD::updatePositionViewPosition()
             bottom -= height;
     }
     // A sliding HUD takes its bar away with it: the label then stands over the bottom edge.
-    if (m_reader->documentController()->HUDViewAnimation() == 2 && !m_HUDVisible)
+    if (m_reader->documentController()->HUDViewAnimation() == PVHUDViewAnimation::Slide && !m_HUDVisible)
         bottom = view->height();
     if (!m_pageLabel)
         return;

@@ -222,18 +222,18 @@ bool PVReaderLinks::executeSingleAction(const std::shared_ptr<PVAction> &action,
             OVUIUtilities::showAlertWithTitle(PVAppName(), OVLocalizedString(QStringLiteral("No handler found for %1")).arg(link.toString()));
         return false;
     }
-    if (m_reader->documentController()->linkAction() == 1 || m_reader->documentController()->linkAction() == 3) {
+    if (m_reader->documentController()->linkAction() == PVLinkAction::Ask || m_reader->documentController()->linkAction() == PVLinkAction::OpenInApp) {
         if (handleExternalURL(link)) {
             *stop = true;
             return true;
         }
     }
-    if (url->isModal() || m_reader->documentController()->linkAction() == 3)
+    if (url->isModal() || m_reader->documentController()->linkAction() == PVLinkAction::OpenInApp)
         return presentWebViewForLink(*url, targetRect);
     switch (m_reader->documentController()->linkAction()) {
-    case 0:
+    case PVLinkAction::DoNothing:
         return true;
-    case 2:
+    case PVLinkAction::OpenWithSystem:
         OVURLOpener::openURL(link);
         return true;
     default: {

@@ -399,7 +399,7 @@ bool PVViewController::isDoublePageMode() const
 
 bool PVViewController::isDoublePageModeForLandscape(bool landscape) const
 {
-    if (m_documentController->pageTransition() == 1)
+    if (m_documentController->pageTransition() == PVPageTransition::ContinuousScroll)
         return false;
     if (m_documentController->pageMode() == PVPageMode::Double)
         return true;
@@ -453,7 +453,7 @@ quint64 PVViewController::landscapePage(quint64 screen, bool convert) const
 
 QList<quint64> PVViewController::calculatedVisiblePageNumbers() const
 {
-    if ((m_page > 0 || m_documentController->isDoublePageModeOnFirstPage()) && isDoublePageMode() && m_documentController->pageTransition() != 1) {
+    if ((m_page > 0 || m_documentController->isDoublePageModeOnFirstPage()) && isDoublePageMode() && m_documentController->pageTransition() != PVPageTransition::ContinuousScroll) {
         const quint64 left = isRightPageInDoublePageMode(m_page) && m_page > 0 ? m_page - 1 : m_page;
         const quint64 count = m_document ? m_document->pageCount() : 0;
         if (count > 0 && left == count - 1)
@@ -532,7 +532,7 @@ void PVViewController::setViewState(const PVViewState &state, bool animated)
             return;
         }
     }
-    if (m_documentController->pageTransition() != 1) {
+    if (m_documentController->pageTransition() != PVPageTransition::ContinuousScroll) {
         PVPageView *view = pageViewForPage(m_page);
         PVScrollView *scrollView = view ? view->scrollView() : nullptr;
         if (scrollView) {
@@ -612,8 +612,8 @@ QRectF PVViewController::boundsForPagingScrollView() const
     QRectF bounds = contentRect();
     bounds = QRectF(bounds.x() + m_documentController->margin().left(), bounds.y() + m_documentController->margin().top(), bounds.width() - m_documentController->margin().left() - m_documentController->margin().right(),
                     bounds.height() - m_documentController->margin().top() - m_documentController->margin().bottom());
-    if (m_documentController->pageTransition() != 1 && m_documentController->pageTransition() != 2) {
-        if (m_documentController->scrollDirection() == 0)
+    if (m_documentController->pageTransition() != PVPageTransition::ContinuousScroll && m_documentController->pageTransition() != PVPageTransition::PageCurl) {
+        if (m_documentController->scrollDirection() == PVScrollDirection::Horizontal)
             bounds.adjust(-m_documentController->pagePadding(), 0, m_documentController->pagePadding(), 0);
         else
             bounds.adjust(0, -m_documentController->pagePadding(), 0, m_documentController->pagePadding());
@@ -624,9 +624,9 @@ QRectF PVViewController::boundsForPagingScrollView() const
 void PVViewController::createContentController()
 {
     // A change of transition replaces the controller.
-    if (m_contentController && (m_documentController->pageTransition() == 1 || m_documentController->pageTransition() == 2) == !m_pageTransitionController
-        && (m_documentController->pageTransition() != 2 || dynamic_cast<PVPageViewController *>(m_contentController))
-        && (m_documentController->pageTransition() != 1 || dynamic_cast<PVContinuousScrollViewController *>(m_contentController))) {
+    if (m_contentController && (m_documentController->pageTransition() == PVPageTransition::ContinuousScroll || m_documentController->pageTransition() == PVPageTransition::PageCurl) == !m_pageTransitionController
+        && (m_documentController->pageTransition() != PVPageTransition::PageCurl || dynamic_cast<PVPageViewController *>(m_contentController))
+        && (m_documentController->pageTransition() != PVPageTransition::ContinuousScroll || dynamic_cast<PVContinuousScrollViewController *>(m_contentController))) {
         if (m_pageTransitionController) {
             m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
             m_pageTransitionController->pagingScrollView()->show();
@@ -635,12 +635,12 @@ void PVViewController::createContentController()
         return;
     }
     removeContentController();
-    if (m_documentController->pageTransition() == 1) {
+    if (m_documentController->pageTransition() == PVPageTransition::ContinuousScroll) {
         m_contentController = new PVContinuousScrollViewController(this);
         m_contentController->reloadData();
         return;
     }
-    if (m_documentController->pageTransition() == 2) {
+    if (m_documentController->pageTransition() == PVPageTransition::PageCurl) {
         m_contentController = new PVPageViewController(this);
         m_contentController->reloadData();
         return;
@@ -1048,7 +1048,7 @@ QString PVViewController::description() const
         .arg(QLatin1String(metaObject()->className()))
         .arg(quintptr(this), 0, 16)
         .arg(m_page)
-        .arg(m_documentController->pageTransition())
+        .arg(qint64(m_documentController->pageTransition()))
         .arg(qint64(m_viewMode))
         .arg(pages.join(QLatin1Char(',')))
         .arg(int(m_documentController->isFitToWidthEnabled()));

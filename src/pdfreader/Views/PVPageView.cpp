@@ -537,7 +537,7 @@ void PVPageView::setRendering(bool rendering)
         if (alive.expired())
             return;
         const bool show = m_rendering && m_document && m_pdfController && m_pdfController->documentController()->isRenderAnimationEnabled()
-                          && (m_pdfController->documentController()->pageTransition() != 2
+                          && (m_pdfController->documentController()->pageTransition() != PVPageTransition::PageCurl
                               || (m_pdfController->isDoublePageMode() && m_pdfController->isRightPageInDoublePageMode(m_page)));
         m_renderStatusView->setVisible(show);
         if (show) {

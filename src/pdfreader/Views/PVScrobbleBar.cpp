@@ -341,7 +341,7 @@ bool PVScrobbleBar::processTouch(double x, bool animated)
             || (page == m_lastTouchedPage + 1 && reader->isRightPageInDoublePageMode(quint64(page))));
     if (!sameSpread) {
         PVLogVerbose(QStringLiteral("scrolling to page: %1").arg(page));
-        const bool animate = animated && PVAnimationsAllowed() && !(reader->documentController()->renderingMode() == PVRenderingMode::FullSynchronous && reader->documentController()->pageTransition() == 0);
+        const bool animate = animated && PVAnimationsAllowed() && !(reader->documentController()->renderingMode() == PVRenderingMode::FullSynchronous && reader->documentController()->pageTransition() == PVPageTransition::PageScroll);
         if (reader->setPage(quint64(page), animate)) {
             reader->presentation()->dismissPopoverAnimated(animated);
             turned = true;

@@ -159,7 +159,7 @@ QSizeF PVScrollView::boundsSize() const
     if (!m_pdfController)
         return QSizeF();
     QSizeF size;
-    if (m_pdfController->documentController()->pageTransition() == 0 || m_pdfController->documentController()->pageTransition() == 1)
+    if (m_pdfController->documentController()->pageTransition() == PVPageTransition::PageScroll || m_pdfController->documentController()->pageTransition() == PVPageTransition::ContinuousScroll)
         size = QSizeF(m_pdfController->rootView()->size());
     else
         size = parentWidget() ? QSizeF(parentWidget()->size()) : QSizeF();

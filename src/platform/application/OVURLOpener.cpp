@@ -192,4 +192,4 @@ void OVURLOpener::setDesktopOpener(const QString &program, int answerMillisecond
 }
 
 // Without it a link or file the desktop refused leaves the user with nothing said.
-OV_SEAM("OVURLOpener::setRefusalReporter", urlOpenerDesktop().refusalReporter, OVURLOpener::setRefusalReporter({}));
+OV_SEAM(OVURLOpener::setRefusalReporter, urlOpenerDesktop().refusalReporter, OVURLOpener::setRefusalReporter({}));

@@ -2,6 +2,7 @@
 #include "platform/crypto/OVCrypto.h"
 
 #include "platform/files/OVPrivateFiles.h"
+#include "platform/foundation/OVFaultSwitch.h"
 #include "platform/foundation/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 
@@ -871,7 +872,10 @@ public:
         m_file.setFileTemplate(QDir(folder).filePath(QLatin1Char('.') + QFileInfo(m_zipPath).fileName() + QStringLiteral(".XXXXXX")));
         return m_file.open() || cannotWrite(error);
     }
-    bool write(QByteArrayView bytes) { return m_file.write(bytes.data(), bytes.size()) == bytes.size(); }
+    bool write(QByteArrayView bytes)
+    {
+        return !OVFaultSwitch::fails(OVFaultSwitch::Step::Write) && m_file.write(bytes.data(), bytes.size()) == bytes.size();
+    }
     bool cannotWrite(OVError *error)
     {
         m_file.remove();
@@ -883,8 +887,10 @@ public:
         if (!m_file.flush())
             return cannotWrite(error);
         m_file.close();
-        if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_zipPath).constData()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const bool refused = OVFaultSwitch::fails(OVFaultSwitch::Step::Rename);
+        if (refused || ::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_zipPath).constData()) != 0) {
+            const QString reason = refused ? QString::fromLatin1(OVFaultSwitch::describe(OVFaultSwitch::Step::Rename))
+                                           : QString::fromLocal8Bit(std::strerror(errno));
             m_file.remove();
             return OVError::fail(error, packError(OVZipArchive::ErrorCannotWrite,
                                                   QStringLiteral("\"%1\" could not be written: %2").arg(m_zipPath, reason)));

@@ -1,11 +1,11 @@
 #include "platform/foundation/OVPropertyList.h"
 
 #include "platform/foundation/OVReadAhead.h"
+#include "platform/foundation/OVSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -649,7 +649,7 @@ bool OVPropertyList::writeFile(const QVariant &value, const QString &path, Forma
     if (!QDir().mkpath(info.absolutePath()))
         return OVError::fail(error, plistError(6, QStringLiteral("The folder of \"%1\" could not be created.")
                                                       .arg(info.fileName())));
-    QSaveFile file(path);
+    OVSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return OVError::fail(error, plistError(6, QStringLiteral("The file \"%1\" could not be written: %2")
                                                       .arg(info.fileName(), file.errorString())));

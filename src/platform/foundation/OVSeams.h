@@ -66,11 +66,13 @@ struct Registration
 
 #define OV_SEAM_CONCAT_INNER(a, b) a##b
 #define OV_SEAM_CONCAT(a, b) OV_SEAM_CONCAT_INNER(a, b)
-// One seam, registered in the file that defines it: its name, an expression that is true while it
-// is filled, and a statement that empties it.
-#define OV_SEAM(name, filledExpression, emptyStatement)                                                               \
+// One seam, registered in the file that defines it: the setter that fills it (its name, as the
+// walk and the log show it, is this argument's text: OV_SEAM(OVHelpManager::setURLOpener, ...)
+// is "OVHelpManager::setURLOpener"), an expression that is true while it is filled, and a
+// statement that empties it.
+#define OV_SEAM(setter, filledExpression, emptyStatement)                                                             \
     static const OVSeams::Registration OV_SEAM_CONCAT(ovSeamRegistration_, __COUNTER__)(                             \
-        name, [] { return bool(filledExpression); }, [] { emptyStatement; })
+        #setter, [] { return bool(filledExpression); }, [] { emptyStatement; })
 
 // Every member of a hooks table of std::function members, reached through accessor (a reference
 // to the table), each a seam named "Table::member", in one line beside the table's declaration:

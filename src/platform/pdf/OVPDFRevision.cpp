@@ -1,5 +1,7 @@
 #include "platform/pdf/OVPDFRevision.h"
 
+#include "platform/foundation/OVFaultSwitch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -211,14 +213,16 @@ bool OVPDFRevision::writeGrown(const QString &linkOrPath, qint64 keptLength, con
     QByteArray chunk;
     for (qint64 copied = 0; written && copied < keptLength; copied += chunk.size()) {
         chunk = source.read(std::min(kOVPDFRevisionWindow, keptLength - copied));
-        written = !chunk.isEmpty() && grown.write(chunk) == chunk.size();
+        written = !chunk.isEmpty() && !OVFaultSwitch::fails(OVFaultSwitch::Step::Write) && grown.write(chunk) == chunk.size();
     }
-    written = written && grown.write(update) == update.size() && grown.flush() && ::fsync(grown.handle()) == 0;
+    written = written && !OVFaultSwitch::fails(OVFaultSwitch::Step::Write) && grown.write(update) == update.size() && grown.flush()
+              && !OVFaultSwitch::fails(OVFaultSwitch::Step::Sync) && ::fsync(grown.handle()) == 0;
     const QString reason = grown.error() != QFileDevice::NoError ? grown.errorString() : source.errorString();
     written = written && grown.setPermissions(source.permissions());
     source.close();
     // Renamed while still open, so still locked.
-    if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!written || OVFaultSwitch::fails(OVFaultSwitch::Step::Rename)
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(part);
         grown.close();
         return ovPDFRevisionFail(error, written ? QStringLiteral("the grown file cannot replace the old one") : reason);

@@ -1,4 +1,5 @@
 #include "platform/store/OVPersistentStoreCoordinator.h"
+#include "platform/foundation/OVFaultSwitch.h"
 
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectID.h"
@@ -247,6 +248,9 @@ OVPersistentStoreCoordinator::~OVPersistentStoreCoordinator()
 
 bool OVPersistentStoreCoordinator::execute(const QString &sql, OVError *error)
 {
+    if (sql == QLatin1String("COMMIT") && OVFaultSwitch::fails(OVFaultSwitch::Step::Commit))
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be written."),
+                                               QString::fromLatin1(OVFaultSwitch::describe(OVFaultSwitch::Step::Commit))));
     char *message = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : dbMessage(m_db);

@@ -106,7 +106,7 @@ void OVPeerStoreBriefingTransferManager::setTargetPickerPresenter(TargetPickerPr
     OVPeerStoreBriefingTransferManager_picker() = std::move(presenter);
 }
 
-OV_SEAM("OVPeerStoreBriefingTransferManager::setTargetPickerPresenter", OVPeerStoreBriefingTransferManager_picker(),
+OV_SEAM(OVPeerStoreBriefingTransferManager::setTargetPickerPresenter, OVPeerStoreBriefingTransferManager_picker(),
         OVPeerStoreBriefingTransferManager::setTargetPickerPresenter({}));
 
 QString OVPeerStoreBriefingTransferManager::statement(const QString &prefix) const

@@ -68,4 +68,4 @@ void OVDeviceTransferPresenter::stopActivityIndicator()
     OVDeviceTransferPresenterOnMain([](OVDeviceTransferPresenter *p) { p->setActivityIndicatorVisible(false); }, {});
 }
 
-OV_SEAM("OVDeviceTransferPresenter::current", OVDeviceTransferPresenter::current(), OVDeviceTransferPresenter::setCurrent(nullptr));
+OV_SEAM(OVDeviceTransferPresenter::current, OVDeviceTransferPresenter::current(), OVDeviceTransferPresenter::setCurrent(nullptr));

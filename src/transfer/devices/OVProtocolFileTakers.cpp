@@ -36,7 +36,7 @@ bool OVProtocolFileTakers::hasTaker(const QString &module)
 }
 
 // The transfer area keeps the files sent into it; the app's root puts its taker in place.
-OV_SEAM("OVProtocolFileTakers::setTaker(transfer)", OVProtocolFileTakers::hasTaker(QStringLiteral("transfer")),
+OV_SEAM(OVProtocolFileTakers::setTaker(transfer), OVProtocolFileTakers::hasTaker(QStringLiteral("transfer")),
         OVProtocolFileTakers::setTaker(QStringLiteral("transfer"), {}));
 
 bool OVProtocolFileTakers::take(const QString &module, const QVariantMap &protocolMessage)

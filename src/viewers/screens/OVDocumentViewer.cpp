@@ -468,4 +468,4 @@ void OVDocumentViewer::resetViewer()
 }
 
 // Without it an ePub of the documentation goes to the desktop instead of the app's book reader.
-OV_SEAM("OVDocumentViewer::setBookOpener", OVDocumentViewer::hasBookOpener(), OVDocumentViewer::setBookOpener({}));
+OV_SEAM(OVDocumentViewer::setBookOpener, OVDocumentViewer::hasBookOpener(), OVDocumentViewer::setBookOpener({}));

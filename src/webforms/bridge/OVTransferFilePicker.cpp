@@ -25,7 +25,7 @@ void OVTransferFilePicker::install(Opener opener, Closer closer)
     transferFilePickerHooks() = {std::move(opener), std::move(closer)};
 }
 
-OV_SEAM("OVTransferFilePicker::install", transferFilePickerHooks().opener && transferFilePickerHooks().closer,
+OV_SEAM(OVTransferFilePicker::install, transferFilePickerHooks().opener && transferFilePickerHooks().closer,
         OVTransferFilePicker::install({}, {}));
 
 QObject *OVTransferFilePicker::open(QWidget *parent, const QString &relativeFolder,

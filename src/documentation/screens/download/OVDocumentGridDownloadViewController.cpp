@@ -215,7 +215,7 @@ void OVDocumentGridDownloadViewController::showEvent(QShowEvent *event)
 void OVDocumentGridDownloadViewController::updateDownloadButtons()
 {
     const auto canSynchronize = OVDocumentManager::hooks().canSynchronizeState;
-    const bool ready = (canSynchronize ? canSynchronize() : 0) == 0;
+    const bool ready = !canSynchronize || canSynchronize() == OVCanSyncStateReady;
     const int total = int(documents().size());
     const int selected = int(collectionView()->indexesForSelectedItems().size());
     const int chosen = selected > 0 ? selected : total;
@@ -292,7 +292,7 @@ bool OVDocumentGridDownloadViewController::applyCustomDownloadOrder(const QStrin
 void OVDocumentGridDownloadViewController::beginSynchronize()
 {
     const auto canSynchronize = OVDocumentManager::hooks().canSynchronizeState;
-    const bool ready = (canSynchronize ? canSynchronize() : 0) == 0;
+    const bool ready = !canSynchronize || canSynchronize() == OVCanSyncStateReady;
     if (ready && !m_editing) {
         refreshControl()->setText(OVLocalizedString("Fetching new content information"));
         refreshControl()->show();

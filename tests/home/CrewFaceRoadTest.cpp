@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
@@ -135,12 +136,14 @@ TEST_F(CrewFaceRoad, TheUpdateNoticeCoversNoContentOfHomeOrConfirmation)
         const QMargins before = host->contentsMargins();
         OVMessageAlertViewController::showNoticeOnTop(QStringLiteral("OrvantaApp Update"), QStringLiteral("Please, update your OrvantaApp"));
         OVMessageAlertViewController *banner = nullptr;
+        // At rest once its slide in has ended.
         ASSERT_TRUE(waitFor([&] {
             banner = OVMessageAlertViewController::attachedBanner();
-            return banner && banner->geometry().top() == before.top() + OVMessageAlertViewController::restingTop;
+            return banner && !banner->findChild<QPropertyAnimation *>();
         }));
         TestWait::processEventsFor(50);
         EXPECT_EQ(contentUnder(banner).join(QStringLiteral(", ")).toStdString(), "");
+        EXPECT_EQ(banner->geometry().top(), before.top() + OVMessageAlertViewController::restingTop);
         useTheme(true);
         grab(QStringLiteral("update-notice-%1-day").arg(tab.toLower()));
         useTheme(false);

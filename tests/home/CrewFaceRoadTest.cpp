@@ -10,6 +10,7 @@
 #include "home/screens/OVWidgetManagerViewController.h"
 #include "model/CoreDataHelper.h"
 #include "model/Message.h"
+#include "news/screens/OVMessageAlertViewController.h"
 #include "model/OVPersistency.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "news/screens/OVNewsViewController.h"
@@ -20,6 +21,7 @@
 #include "shell/SceneDelegate.h"
 #include "support/TestLayout.h"
 #include "support/TestScreens.h"
+#include "support/TestWait.h"
 #include "support/operator/DemoDataSet.h"
 #include "support/operator/OperatorEFormService.h"
 #include "support/operator/OperatorIdentityService.h"
@@ -38,6 +40,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
@@ -105,6 +108,51 @@ TEST_F(CrewFaceRoad, TheNewsOfTheOperatorReadAsText)
     EXPECT_FALSE(text.contains(QStringLiteral("DOCTYPE"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("<h1>"))) << text.toStdString();
     grab(QStringLiteral("crew-face-news"));
+}
+
+// The update notice takes a band of its own at the top of the window: on Home (its logo, the news
+// panel) and on the Confirmation tab (its first row) it lies over nothing, and once it has gone
+// the screens are back where they were.
+TEST_F(CrewFaceRoad, TheUpdateNoticeCoversNoContentOfHomeOrConfirmation)
+{
+    ASSERT_TRUE(startSignedInAndSynchronised()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
+    const auto contentUnder = [this](OVMessageAlertViewController *banner) {
+        QStringList covered;
+        const QRect onWindow(banner->mapTo(window(), QPoint(0, 0)), banner->size());
+        for (QWidget *widget : window()->findChildren<QWidget *>()) {
+            if (widget == banner || banner->isAncestorOf(widget) || widget->isAncestorOf(banner) || !widget->isVisible()
+                || widget->window() != window())
+                continue;
+            if (QRect(widget->mapTo(window(), QPoint(0, 0)), widget->size()).intersects(onWindow))
+                covered << QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName());
+        }
+        return covered;
+    };
+    for (const QString &tab : {QStringLiteral("Home"), QStringLiteral("Confirmation")}) {
+        SCOPED_TRACE(tab.toStdString());
+        ASSERT_TRUE(openTab(tab));
+        waitFor([] { return false; }, 300);
+        QWidget *host = window()->centralWidget();
+        const QMargins before = host->contentsMargins();
+        OVMessageAlertViewController::showNoticeOnTop(QStringLiteral("OrvantaApp Update"), QStringLiteral("Please, update your OrvantaApp"));
+        OVMessageAlertViewController *banner = nullptr;
+        // At rest once its slide in has ended.
+        ASSERT_TRUE(waitFor([&] {
+            banner = OVMessageAlertViewController::attachedBanner();
+            return banner && !banner->findChild<QPropertyAnimation *>();
+        }));
+        TestWait::processEventsFor(50);
+        EXPECT_EQ(contentUnder(banner).join(QStringLiteral(", ")).toStdString(), "");
+        EXPECT_EQ(banner->geometry().top(), before.top() + OVMessageAlertViewController::restingTop);
+        useTheme(true);
+        grab(QStringLiteral("update-notice-%1-day").arg(tab.toLower()));
+        useTheme(false);
+        grab(QStringLiteral("update-notice-%1-night").arg(tab.toLower()));
+        useTheme(true);
+        banner->hideMessageAlert();
+        ASSERT_TRUE(waitFor([] { return !OVMessageAlertViewController::attachedBanner(); }));
+        EXPECT_EQ(host->contentsMargins(), before);
+    }
 }
 
 // The server's permissions switch the eForms off at the run: their tab leaves the bar.

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,6 +148,30 @@ TEST_F(MessageBanner, OneBannerForTwoRaisesGoneAfterFourSecondsOrOnSwipeOrClose)
     // Full width in a compact layout.
     EXPECT_EQ(OVMessageAlertViewController::restingGeometry(400, true), QRect(0, 5, 400, 61));
     EXPECT_EQ(OVMessageAlertViewController::restingGeometry(1194, false), QRect(259, 5, 676, 61));
+}
+
+// A host whose screen starts at its top edge: the banner takes a band above it, the screen moves
+// down under the band while the banner is up and back once it has gone.
+TEST_F(MessageBanner, TakesABandOfItsOwnAboveTheHostsScreen)
+{
+    auto *layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *logo = new QLabel(QStringLiteral("logo"), host.get());
+    logo->setFixedHeight(40);
+    layout->addWidget(logo);
+    layout->addStretch();
+    TestWait::processEventsFor(20);
+    ASSERT_EQ(logo->geometry().top(), 0);
+
+    OVMessageAlertViewController *banner = raiseAndWait();
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return logo->geometry().top() > 0; }, 10000));
+    EXPECT_FALSE(logo->geometry().intersects(banner->geometry()));
+    EXPECT_EQ(logo->geometry().top(), OVMessageAlertViewController::bandHeight);
+    banner->hideMessageAlert();
+    ASSERT_TRUE(TestWait::until([&] { return gone(); }, 10000));
+    ASSERT_TRUE(TestWait::until([&] { return logo->geometry().top() == 0; }, 10000));
+    EXPECT_EQ(host->contentsMargins(), QMargins());
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include "transfer/devices/OVProtocolFileTakers.h"
 #include "TransferScreensSupport.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVContextMenuController.h"
+#include "ui/OVTableViewCell.h"
 #include "ui/OVSectionHeaderView.h"
 #include "ui/OVTableView.h"
 
@@ -120,6 +122,15 @@ protected:
         }
         return texts;
     }
+    // The title the Transfer Area's bar shows: the connected title's text beside its dot, or the
+    // plain title; empty when the bar shows neither.
+    QString shownTitle() const
+    {
+        for (QLabel *label : split->findChildren<QLabel *>(QStringLiteral("titleLabel")))
+            if (label->isVisible() && !label->text().isEmpty() && label->width() > 0)
+                return label->text();
+        return QString();
+    }
     QString source(const QString &name, const QByteArray &bytes)
     {
         const QString path = QDir(outbox.path()).filePath(name);
@@ -179,6 +190,53 @@ TEST_F(TransferAreaAssembled, FilesFromAnotherDeviceAreKeptReplacedOrRefusedAndT
     grab(QStringLiteral("transfer-area-received-day"));
     useTheme(false);
     grab(QStringLiteral("transfer-area-received-night"));
+}
+
+// The bar's title stays through a file sent from the file's menu ("Transfer to other Device") and
+// one taken from the other device: the connected title beside its dot, without choosing the tab
+// again.
+TEST_F(TransferAreaAssembled, TheTitleStaysThroughAFileSentAndAFileReceived)
+{
+    ASSERT_NO_FATAL_FAILURE(startInTcpMode());
+    useTheme(true);
+    bravo = std::make_unique<TransferPeerProcess>(QStringList{"--local", "127.0.0.3", "--broadcast", "127.255.255.255",
+                                                              "--udp-port", QString::number(udpPort), "--tcp-port",
+                                                              QString::number(tcpPort), "--user", "bravo"});
+    ASSERT_TRUE(bravo->isReady());
+    bravo->command(QStringLiteral("connect 127.0.0.1"));
+    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 10000));
+    ASSERT_TRUE(clickAlertButton(QStringLiteral("Accept")));
+    ASSERT_FALSE(bravo->waitFor(QStringLiteral("connected"), 10000).isEmpty());
+    takeAlerts(500);
+    ASSERT_TRUE(waitFor([this] { return split->titleView() && shownTitle() == QStringLiteral("Transfer Area"); }))
+        << shownTitle().toStdString();
+
+    // Sent from the file's menu.
+    ASSERT_TRUE(waitFor([this] { return rowNames().contains(QStringLiteral("ops-manual.pdf")); }));
+    const int row = int(rowNames().indexOf(QStringLiteral("ops-manual.pdf")));
+    auto *cell = qobject_cast<OVTableViewCell *>(split->filesViewController()->tableView()->cellForRowAtIndexPath(OVIndexPath(0, row)));
+    ASSERT_NE(cell, nullptr);
+    cell->longPress();
+    ASSERT_NE(split->filesViewController()->contextMenu(), nullptr);
+    QAction *send = split->filesViewController()->contextMenu()->alertController()->findChild<QAction *>(QStringLiteral("TransferItemToNonAppleAction"));
+    ASSERT_NE(send, nullptr);
+    send->trigger();
+    ASSERT_FALSE(bravo->waitFor(QStringLiteral("file "), 30000).isEmpty()) << bravo->events().join('\n').toStdString();
+    takeAlerts(500);
+    EXPECT_TRUE(waitFor([this] { return shownTitle() == QStringLiteral("Transfer Area"); }, 3000)) << "after sending: " << shownTitle().toStdString();
+    grab(QStringLiteral("transfer-area-title-after-sending-day"));
+
+    // Taken from the other device.
+    bravo->command(QStringLiteral("send-transfer ") + source(QStringLiteral("route.txt"), "route"));
+    ASSERT_FALSE(bravo->waitFor(QStringLiteral("status 8"), 20000).isEmpty()) << bravo->events().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([this] { return rowNames().contains(QStringLiteral("route.txt")); }));
+    takeAlerts(500);
+    EXPECT_TRUE(waitFor([this] { return shownTitle() == QStringLiteral("Transfer Area"); }, 3000)) << "after receiving: " << shownTitle().toStdString();
+    grab(QStringLiteral("transfer-area-title-after-receiving-day"));
+    useTheme(false);
+    EXPECT_EQ(shownTitle(), QStringLiteral("Transfer Area"));
+    grab(QStringLiteral("transfer-area-title-after-receiving-night"));
+    useTheme(true);
 }
 
 TEST_F(TransferAreaAssembled, FilesOpenedWithTheAppFollowTheSameRule)

@@ -8,7 +8,6 @@
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
-#include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -64,31 +63,24 @@ QRect OVMessageAlertViewController::restingGeometry(int hostWidth, bool compact,
     return QRect(inset, top, std::max(0, hostWidth - 2 * inset), bannerHeight);
 }
 
-int OVMessageAlertViewController::restingTopOn(QWidget *host)
+void OVMessageAlertViewController::reserveBand()
 {
-    int barBottom = 0;
-    if (!host)
-        return restingTop;
-    // The navigation bars (a split screen's own bar among them: every bar of the app is named
-    // "navigationBar"), and the rows a screen draws as its own bar (the property "ovTopBar").
-    QList<QWidget *> bars;
-    for (OVNavigationController *navigation : host->findChildren<OVNavigationController *>())
-        bars << navigation->navigationBar();
-    bars << host->findChildren<QWidget *>(QStringLiteral("navigationBar"));
-    for (QWidget *widget : host->findChildren<QWidget *>())
-        if (widget->property("ovTopBar").toBool())
-            bars << widget;
-    QList<QRect> onHost;
-    for (QWidget *bar : std::as_const(bars))
-        if (bar && bar->isVisibleTo(host))
-            onHost << QRect(bar->mapTo(host, QPoint(0, 0)), bar->size());
-    // From the top down, so that rows stacked under a bar (a screen's title row, its search field
-    // under it) push the banner below them all, and a bar further down the screen does not.
-    std::sort(onHost.begin(), onHost.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
-    for (const QRect &bar : std::as_const(onHost))
-        if (bar.top() < barBottom + bannerHeight)
-            barBottom = std::max(barBottom, bar.bottom() + 1);
-    return barBottom + restingTop;
+    QWidget *host = parentWidget();
+    if (!host || m_bandHost)
+        return;
+    m_bandHost = host;
+    m_hostMargins = host->contentsMargins();
+    QMargins banded = m_hostMargins;
+    banded.setTop(banded.top() + bandHeight);
+    host->setContentsMargins(banded);
+}
+
+void OVMessageAlertViewController::releaseBand()
+{
+    if (!m_bandHost)
+        return;
+    m_bandHost->setContentsMargins(m_hostMargins);
+    m_bandHost = nullptr;
 }
 
 namespace {
@@ -173,7 +165,11 @@ bool OVMessageAlertViewController::saysNotice(const QString &title, const QStrin
 void OVMessageAlertViewController::presentBanner()
 {
     QWidget *host = parentWidget();
-    const QRect resting = restingGeometry(host->width(), OVUIUtilities::isCompactMode(), restingTopOn(host));
+    // The band goes above the host's screens, whose layout moves them down under it, so the banner
+    // covers none of their content (their bars included) while it is up.
+    const int top = host->contentsMargins().top() + restingTop;
+    reserveBand();
+    const QRect resting = restingGeometry(host->width(), OVUIUtilities::isCompactMode(), top);
     updateLabels();
     setGeometry(resting.translated(0, -parkedOffset - resting.top()));
     show();
@@ -231,6 +227,12 @@ void OVMessageAlertViewController::hideMessageAlert()
     animation->setEndValue(geometry().translated(0, -parkedOffset - geometry().top()));
     connect(animation, &QPropertyAnimation::finished, this, [this] { close(); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void OVMessageAlertViewController::closeEvent(QCloseEvent *event)
+{
+    releaseBand();
+    QWidget::closeEvent(event);
 }
 
 void OVMessageAlertViewController::mousePressEvent(QMouseEvent *event)

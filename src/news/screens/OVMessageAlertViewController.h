@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -11,8 +12,10 @@ class QPropertyAnimation;
 class QToolButton;
 
 // The banner at the top of the main window that says new content, new notifications or an app
-// update wait, under the bar of the screen in front so that no title lies under it (a sheet over
-// the window keeps its own bar clear: the banner stays in the main window): three lines (hidden when there is nothing to say), a close button; it stays 4 s on
+// update wait. It takes a band of its own along the host's top edge while it is up: the host's
+// screens (their bars, a logo, a list's first row) move down under it, so it covers nothing (a
+// sheet over the window keeps its own bar clear: the banner stays in the main window). Three
+// lines (hidden when there is nothing to say), a close button; it stays 4 s on
 // the app's clock, and a swipe up or the close button take it away sooner. One banner at a time:
 // a raise while one is attached or about to be attached does nothing, and without a main window
 // there is no banner.
@@ -24,6 +27,8 @@ public:
     static constexpr int parkedOffset = 80;
     static constexpr int horizontalInset = 259;
     static constexpr int restingTop = 5;
+    // The band the banner takes from the top of its host: the banner and a margin above and below.
+    static constexpr int bandHeight = bannerHeight + 2 * restingTop;
     static constexpr int animationMilliseconds = 400;
     static constexpr int shownMilliseconds = 4000;
 
@@ -46,12 +51,9 @@ public:
     // Where the banner rests over a host of this width (full width in a compact layout), its top
     // edge at top.
     static QRect restingGeometry(int hostWidth, bool compact, int top = restingTop);
-    // The top edge of the banner on the host: restingTop below the lowest of the bars stacked
-    // along the host's top edge (navigation bars, a split screen's bar, and the widgets of a
-    // screen's own top rows that carry the property "ovTopBar").
-    static int restingTopOn(QWidget *host);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -63,6 +65,10 @@ private:
     void applyThemeColors(bool attached);
     bool saysNotice(const QString &title, const QString &message) const;
     void emboldenNoticeTitle();
+    void reserveBand();
+    void releaseBand();
+    QPointer<QWidget> m_bandHost;
+    QMargins m_hostMargins;
     bool m_hiding = false;
     std::optional<std::pair<QString, QString>> m_notice;
     QPointF m_pressAt;

@@ -314,6 +314,31 @@ void OVTransferSplitViewController::updateTitleView()
     setTitle(m_plainTitle);
 }
 
+void OVTransferSplitViewController::keepConnectedTitle()
+{
+    // The connected title let go of by the bar has no parent left: it is shown afresh.
+    if (QWidget *shown = titleView(); shown && !shown->parentWidget())
+        updateTitleView();
+}
+
+void OVTransferSplitViewController::setLeftBarButtons(const QList<QAction *> &items)
+{
+    OVCustomSplitViewController::setLeftBarButtons(items);
+    keepConnectedTitle();
+}
+
+void OVTransferSplitViewController::setRightBarButtons(const QList<QAction *> &items)
+{
+    OVCustomSplitViewController::setRightBarButtons(items);
+    keepConnectedTitle();
+}
+
+void OVTransferSplitViewController::updateOrientation()
+{
+    OVCustomSplitViewController::updateOrientation();
+    keepConnectedTitle();
+}
+
 OVMenuItemList OVTransferSplitViewController::folderActionMenuItems() const
 {
     auto item = [](int id, const char *title) { return OVMenuItem::menuItemWithItemId(QString::number(id), OVLocalizedString(title)); };

@@ -83,6 +83,11 @@ public:
     void peerStorePeersAction();
     // The connected title while a device or the peer store is linked, the plain title otherwise.
     void updateTitleView();
+    // The bar's buttons set again: a bar whose buttons change lets go of the connected title (it
+    // keeps only its plain title), so it is put back.
+    void setLeftBarButtons(const QList<QAction *> &items) override;
+    void setRightBarButtons(const QList<QAction *> &items) override;
+    void updateOrientation() override;
 
     void setupToolbar();
     void setupRightButtons();
@@ -149,6 +154,7 @@ protected:
 
 private:
     void configureDocumentSplitViewController();
+    void keepConnectedTitle();
     OVPopoverMenuViewController *makePopoverMenu(const QString &title, const OVMenuItemList &items);
     void setAllButtonsEnabled(bool enabled);
     QAction *connectionBarButton() const;

@@ -357,6 +357,11 @@ void OVURLSessionCore::shutdown()
                 m_invalidated = true;
                 m_shutDown = true;
             }
+            // Their exchanges go with the pool; a task released later must not reach them.
+            for (const std::shared_ptr<OVURLSessionTask> &task : std::as_const(m_running)) {
+                task->m_cancelRequested = true;
+                task->m_http = nullptr;
+            }
             m_running.clear();
         }
     }
@@ -372,8 +377,10 @@ void OVURLSessionCore::releaseThreadObjects()
 
 void OVURLSessionCore::start(const std::shared_ptr<OVURLSessionTask> &task)
 {
-    // A session that has been invalidated takes no new task.
-    if (task->m_cancelRequested || task->m_refused) {
+    // A session that has been invalidated takes no new task; nor does one that has shut down, whose
+    // start may still have been queued behind the stop (the loop ends only after that turn): its
+    // exchange would outlive the pool that runs it.
+    if (task->m_cancelRequested || task->m_refused || m_shutDown) {
         complete(task, OVURLError::cancelledError());
         return;
     }

@@ -179,4 +179,9 @@ void startFromEnvironment(Describe describe)
     std::thread(watch, seconds, describe).detach();
 }
 
+bool printsStacksOnCrash()
+{
+    return crashStacksWanted;
+}
+
 }

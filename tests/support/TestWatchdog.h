@@ -25,4 +25,7 @@ using Describe = std::string (*)();
 
 void startFromEnvironment(Describe describe = nullptr);
 
+// Whether a crash prints the stacks: not in the sanitizer builds, whose own handlers report it.
+bool printsStacksOnCrash();
+
 }

@@ -68,6 +68,12 @@ QString runWatchedChild(QProcess &child, const QString &test, const QString &dea
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kWatchdogChild), QStringLiteral("1"));
     environment.insert(QString::fromLatin1(TestWatchdog::deadlineVariable), deadlineSeconds);
+    // A sanitizer's report ends the program by its signal, as CTest sees it, whatever the caller's
+    // options (later options win).
+    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizerOptions.isEmpty() ? QStringLiteral("abort_on_error=1")
+                                                  : sanitizerOptions + QStringLiteral(":abort_on_error=1"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestWatchdog.") + test});
@@ -96,19 +102,22 @@ TEST(TestWatchdog, PrintsTheStacksOfAHungProgramAndAbortsIt)
 }
 
 // A crash prints the stacks, the crashing thread at the function that crashed, and the program
-// still ends by its signal, as CTest reports it.
+// still ends by its signal, as CTest reports it. In the sanitizer builds the sanitizer's own
+// report names the function, and the watchdog adds nothing to it.
 TEST(TestWatchdog, PrintsTheStacksOfACrashedProgramAndEndsWithItsSignal)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer reports the crash itself";
-#endif
-    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+    const bool watchdogReports = TestWatchdog::printsStacksOnCrash();
+    if (watchdogReports && QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
         GTEST_SKIP() << "no gdb (scripts/setup.sh installs it)";
     QProcess child;
     const QString output = runWatchedChild(child, QStringLiteral("childCrashes"), QStringLiteral("300"));
 
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << qPrintable(output);
-    EXPECT_TRUE(output.contains(QStringLiteral("test watchdog: the program crashed (SIGSEGV)"))) << qPrintable(output);
+    EXPECT_EQ(output.contains(QStringLiteral("test watchdog: the program crashed (SIGSEGV)")), watchdogReports)
+        << qPrintable(output);
+    if (!watchdogReports) {
+        EXPECT_TRUE(output.contains(QStringLiteral("ERROR: AddressSanitizer: SEGV"))) << qPrintable(output);
+    }
     EXPECT_TRUE(output.contains(QStringLiteral("writeThroughANullPointer"))) << qPrintable(output);
     EXPECT_FALSE(output.contains(QStringLiteral("ran past its deadline"))) << qPrintable(output);
 }

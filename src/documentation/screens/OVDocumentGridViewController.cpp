@@ -292,8 +292,8 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
             else
                 reloadCollectionView();
         };
-        connect(context, &OVManagedObjectContext::objectsDidChange, this, changed);
-        connect(context, &OVManagedObjectContext::didSave, this, changed);
+        m_storeConnections = {connect(context, &OVManagedObjectContext::objectsDidChange, this, changed),
+                              connect(context, &OVManagedObjectContext::didSave, this, changed)};
     }
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVDocumentGridViewController> self(this);
@@ -314,6 +314,10 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
 
 OVDocumentGridViewController::~OVDocumentGridViewController()
 {
+    // The search, a child that goes with the widget's own destruction, still saves into the main
+    // context as it goes: that change must not reach a screen that is half gone.
+    for (const QMetaObject::Connection &connection : std::as_const(m_storeConnections))
+        disconnect(connection);
     OVNotificationCenter::defaultCenter()->removeObserver(this);
     m_contextMenuController.reset();
     m_contextMenuHandler.reset();

@@ -214,6 +214,8 @@ private:
     std::unique_ptr<OVContextMenuDocumentHandler> m_contextMenuHandler;
     std::unique_ptr<OVContextMenuController> m_contextMenuController;
     QList<QMetaObject::Connection> m_moduleConnections;
+    // The main context's changes, which the list follows; dropped first as the screen goes.
+    QList<QMetaObject::Connection> m_storeConnections;
     bool m_reloadQueued = false;
     bool m_observing = false;
     bool m_viewLoaded = false;

@@ -71,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
     FuzzSupport::settle();
+    FuzzSupport::keepStoreObjectsReachable(OVPersistency::sharedPersistency()->managedObjectContext());
     return 0;
 }

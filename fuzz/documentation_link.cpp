@@ -113,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         seedDocumentationLinkStore();
         seeded = true;
         // The seeded objects live in the shared store until the process ends: they are put away
-        // then, with the store, so that the leak check at exit sees only what an input left.
+        // then, with the store, so that the leak check at exit sees only what an input left (and
+        // kept reachable for the checks after each input, below).
         std::atexit([] {
             // The replay's main has torn the application down by then; libFuzzer's has not.
             if (QCoreApplication::instance())
@@ -137,5 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzSupport::settle();
         break;
     }
+    FuzzSupport::keepStoreObjectsReachable(OVPersistency::sharedPersistency()->managedObjectContext());
     return 0;
 }

@@ -139,6 +139,14 @@ std::unique_ptr<OVManagedObjectContext> makeStoreContext()
     return context;
 }
 
+void keepStoreObjectsReachable(OVManagedObjectContext *context)
+{
+    // Untagged addresses in memory the check scans; replaced, not added to, so that it never
+    // holds more than the context does now.
+    static QList<OVManagedObject *> held;
+    held = context ? context->registeredObjects() : QList<OVManagedObject *>();
+}
+
 namespace {
 
 constexpr int answerStatuses[] = {200, 201, 204, 302, 400, 401, 403, 404, 409, 500, 503};

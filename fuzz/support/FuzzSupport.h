@@ -47,6 +47,13 @@ QString managedConfigurationPath();
 // target takes a new one for each input.
 std::unique_ptr<OVManagedObjectContext> makeStoreContext();
 
+// A context that outlives the input (the shared store's main context, which a target seeds once
+// or whose code saves into it, as the app's does) holds its objects in identity-map slots whose
+// top bits carry a hash tag, which the leak check does not take for pointers: it would report the
+// store's own objects as lost. A target calls this with such a context at the end of each input,
+// so that what the context holds is seen as reachable and only what an input lost is reported.
+void keepStoreObjectsReachable(OVManagedObjectContext *context);
+
 // A server's answer to a request, as a transfer hands it to its completion before validating it.
 // The first byte of the input picks the HTTP status (200, 201, 204, 302, 400, 401, 403, 404, 409,
 // 500, 503) or, for 11, a transport failure with no answer; with 0x40 the answer says it is XML

@@ -4,23 +4,30 @@
 // document service holds three real PDFs of about 60 MB each (the installed Debian manuals
 // joined with qpdf, each from another first manual on) and nothing else is published. Timed from
 // the click on Synchronize to the run's end; against one curl process that fetches the same three
-// downloads with the session's bearer token over one reused connection into fresh files (the
-// addresses and the token are checked against those the app sent, from the server's record).
+// downloads with the session's bearer token over one reused connection, its bytes on one stream
+// through tee into a fresh file and on into md5sum, so that the yardstick writes the bytes and
+// makes their MD5 as the app must to compare each file's (the addresses and the token are checked
+// against those the app sent, from the server's record, and md5sum's answer against the files').
+// The server sends at a set rate, the same for both sides: unlimited on loopback, 200 MB/s and
+// 50 MB/s (the kernel's pacing of the server's sockets, SO_MAX_PACING_RATE, which every connection
+// it accepts takes over from its listening socket), a link a crew device can have.
 //
 // Each round is a process of its own (this program, started again), so that every run is a first
 // one and the work a run leaves behind (the library's text index of the new files, minutes of it)
 // goes with the process: the app starts in a new home and signs in, curl fetches while the app is
 // idle, then the app synchronises. So the two alternate (B, A, B, A ...); one round is not
 // counted, and the medians of the rounds are reported with the median of the rounds' ratios.
-// Two lines: on a display (xcb, with GLX; the display DISPLAY names, else an Xvfb of its own)
-// and offscreen. Given three cores or more, the last is the fake server's thread's alone (a real
-// operator server runs on another machine) and the app, curl and the rest keep the others; with
-// two, the server shares them, as it serves both sides.
+// Lines: on a display (xcb, with GLX; the display DISPLAY names, else an Xvfb of its own) and
+// offscreen, each at the three rates. Given three cores or more, the last is the fake server's
+// thread's alone (a real operator server runs on another machine) and the app, curl and the rest
+// keep the others; with two, the server shares them, as it serves both sides (server_own_core
+// says which).
 //
 // Counters: wall seconds (app_s, curl_s, ratio), CPU seconds (the process's utime + stime:
-// the app's without the fake server's thread, which serves curl as well; curl's from wait4;
-// app_cpu_s, curl_cpu_s, cpu_ratio), the megabytes fetched and the one-minute load average before
-// and after the line. Goal: ratio at most 1.2.
+// the app's without the fake server's thread, which serves curl as well; curl's, tee's and
+// md5sum's together, from wait4; app_cpu_s, curl_cpu_s, cpu_ratio), the megabytes fetched, the
+// rate (rate_MBps, 0 unlimited) and the one-minute load average before and after the line. Goal:
+// ratio at most 1.2 at every rate.
 //
 // RelWithDebInfo, `taskset -c 6,7,8` (the app and curl on 6 and 7, the server on 8), 196 MB, one
 // run: on the display 0.38 s against curl's 0.25 s (ratio 1.53), CPU 0.60 s against 0.25 s (2.48),

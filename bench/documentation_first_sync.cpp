@@ -4,23 +4,30 @@
 // document service holds three real PDFs of about 60 MB each (the installed Debian manuals
 // joined with qpdf, each from another first manual on) and nothing else is published. Timed from
 // the click on Synchronize to the run's end; against one curl process that fetches the same three
-// downloads with the session's bearer token over one reused connection into fresh files (the
-// addresses and the token are checked against those the app sent, from the server's record).
+// downloads with the session's bearer token over one reused connection, its bytes on one stream
+// through tee into a fresh file and on into md5sum, so that the yardstick writes the bytes and
+// makes their MD5 as the app must to compare each file's (the addresses and the token are checked
+// against those the app sent, from the server's record, and md5sum's answer against the files').
+// The server sends at a set rate, the same for both sides: unlimited on loopback, 200 MB/s and
+// 50 MB/s (the kernel's pacing of the server's sockets, SO_MAX_PACING_RATE, which every connection
+// it accepts takes over from its listening socket), a link a crew device can have.
 //
 // Each round is a process of its own (this program, started again), so that every run is a first
 // one and the work a run leaves behind (the library's text index of the new files, minutes of it)
 // goes with the process: the app starts in a new home and signs in, curl fetches while the app is
 // idle, then the app synchronises. So the two alternate (B, A, B, A ...); one round is not
 // counted, and the medians of the rounds are reported with the median of the rounds' ratios.
-// Two lines: on a display (xcb, with GLX; the display DISPLAY names, else an Xvfb of its own)
-// and offscreen. Given three cores or more, the last is the fake server's thread's alone (a real
-// operator server runs on another machine) and the app, curl and the rest keep the others; with
-// two, the server shares them, as it serves both sides.
+// Lines: on a display (xcb, with GLX; the display DISPLAY names, else an Xvfb of its own) and
+// offscreen, each at the three rates. Given three cores or more, the last is the fake server's
+// thread's alone (a real operator server runs on another machine) and the app, curl and the rest
+// keep the others; with two, the server shares them, as it serves both sides (server_own_core
+// says which).
 //
 // Counters: wall seconds (app_s, curl_s, ratio), CPU seconds (the process's utime + stime:
-// the app's without the fake server's thread, which serves curl as well; curl's from wait4;
-// app_cpu_s, curl_cpu_s, cpu_ratio), the megabytes fetched and the one-minute load average before
-// and after the line. Goal: ratio at most 1.2.
+// the app's without the fake server's thread, which serves curl as well; curl's, tee's and
+// md5sum's together, from wait4; app_cpu_s, curl_cpu_s, cpu_ratio), the megabytes fetched, the
+// rate (rate_MBps, 0 unlimited) and the one-minute load average before and after the line. Goal:
+// ratio at most 1.2 at every rate.
 //
 // RelWithDebInfo, `taskset -c 6,7,8` (the app and curl on 6 and 7, the server on 8), 196 MB, one
 // run: on the display 0.38 s against curl's 0.25 s (ratio 1.53), CPU 0.60 s against 0.25 s (2.48),
@@ -98,7 +105,11 @@
 #include <memory>
 #include <sched.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -195,6 +206,32 @@ struct FirstSyncRound
     double appWall = 0, appCpu = 0, curlWall = 0, curlCpu = 0;
 };
 
+// Sets the pace of every connection of the server listening on this port: its listening socket's
+// (which each connection it accepts takes over) and those it has accepted, in bytes a second
+// (the kernel's pacing of what the server sends; 0 leaves the loopback unlimited). Both sides,
+// the app and curl, are served through it alike. False when no socket of the port was found.
+bool firstSyncPaceServer(quint16 port, quint64 bytesPerSecond)
+{
+    if (bytesPerSecond == 0)
+        return true;
+    bool paced = false;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int fd = name.toInt(&number);
+        if (!number)
+            continue;
+        sockaddr_in address {};
+        socklen_t length = sizeof(address);
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0 || address.sin_family != AF_INET
+            || ntohs(address.sin_port) != port)
+            continue;
+        const unsigned int rate = unsigned(qMin<quint64>(bytesPerSecond, 0xFFFFFFFEu));
+        paced = setsockopt(fd, SOL_SOCKET, SO_MAX_PACING_RATE, &rate, sizeof(rate)) == 0 || paced;
+    }
+    return paced;
+}
+
 // --- The child: the app's rounds on the platform it was started with. ---
 
 class FirstSyncApp : public AssembledAppFixture
@@ -203,7 +240,7 @@ public:
     void TestBody() override {}
 
     // A new home and server with the three PDFs, the app started and signed in.
-    bool bringUp(const QList<QByteArray> &pdfs)
+    bool bringUp(const QList<QByteArray> &pdfs, quint64 bytesPerSecond)
     {
         SetUp();
         m_documents = std::make_unique<OperatorDocumentService>(server().http(), server().serviceHost(QStringLiteral("document")));
@@ -245,6 +282,10 @@ public:
         m_weblinks->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });
         m_applications = std::make_unique<OperatorApplicationsService>(server().http(), OperatorServer::host());
         firstSyncPinServerThreads();
+        if (!firstSyncPaceServer(serverPort(), bytesPerSecond)) {
+            std::fprintf(stderr, "the server's sockets could not be paced\n");
+            return false;
+        }
         return startApp() && signInByClicks();
     }
 
@@ -315,48 +356,97 @@ private:
     std::unique_ptr<OperatorApplicationsService> m_applications;
 };
 
+// Starts a program with its standard input and output as given (-1: /dev/null), closing the
+// other pipe ends in the child.
+pid_t firstSyncSpawn(const std::vector<const char *> &argv, int input, int output, const std::vector<int> &closed)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    if (output >= 0)
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    for (int fd : closed)
+        posix_spawn_file_actions_addclose(&actions, fd);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv.front(), &actions, nullptr, const_cast<char *const *>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "%s could not be started: %s\n", argv.front(), std::strerror(spawned));
+        return -1;
+    }
+    return child;
+}
+
 // One curl process fetching the downloads with the token over one connection (the fake server is
-// its HTTP proxy, as it is the app's) into fresh files; wall time from the spawn to its end, and
-// its CPU time from wait4.
-bool firstSyncCurl(quint16 proxyPort, const QList<QPair<QString, QByteArray>> &downloads, FirstSyncRound *round)
+// its HTTP proxy, as it is the app's), its bytes on one stream through tee into a fresh file and
+// on into md5sum, as the app writes each file and makes its MD5; wall time from the first spawn
+// to the last end, and the CPU time of the three from wait4. md5sum's answer must be the MD5 of
+// the downloads' bytes.
+bool firstSyncCurl(quint16 proxyPort, const QList<QPair<QString, QByteArray>> &downloads, const QByteArray &expectedMd5,
+                   FirstSyncRound *round)
 {
     QTemporaryDir target;
-    QList<QPair<QString, QString>> fetches;
-    for (int i = 0; i < downloads.size(); ++i)
-        fetches.append({downloads.at(i).first, target.filePath(QStringLiteral("%1.pdf").arg(i))});
     const QString config = target.filePath(QStringLiteral("curl.config"));
-    benchWriteCurlConfig(config, fetches);
+    {
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        for (const auto &download : downloads)
+            file.write(QStringLiteral("url = \"%1\"\n").arg(download.first).toUtf8());
+    }
     const QByteArray header = "Authorization: Bearer " + downloads.value(0).second;
     const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(proxyPort);
     const QByteArray configPath = config.toLocal8Bit();
-    std::vector<const char *> argv{"curl", "-s", "-f", "--proxy", proxy.constData(), "-H", header.constData(), "-K",
-                                   configPath.constData(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const QByteArray outputPath = target.filePath(QStringLiteral("downloads")).toLocal8Bit();
+    int toTee[2], toMd5[2], answer[2];
+    if (pipe2(toTee, O_CLOEXEC) != 0 || pipe2(toMd5, O_CLOEXEC) != 0 || pipe2(answer, O_CLOEXEC) != 0)
+        return false;
     QElapsedTimer clock;
     clock.start();
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "curl", &actions, nullptr, const_cast<char *const *>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        std::fprintf(stderr, "curl could not be started: %s\n", std::strerror(spawned));
-        return false;
+    const pid_t curl = firstSyncSpawn({"curl", "-s", "-f", "--proxy", proxy.constData(), "-H", header.constData(), "-K",
+                                       configPath.constData(), nullptr},
+                                      -1, toTee[1], {});
+    const pid_t tee = firstSyncSpawn({"tee", outputPath.constData(), nullptr}, toTee[0], toMd5[1], {});
+    const pid_t md5sum = firstSyncSpawn({"md5sum", nullptr}, toMd5[0], answer[1], {});
+    for (int fd : {toTee[0], toTee[1], toMd5[0], toMd5[1], answer[1]})
+        close(fd);
+    QByteArray said;
+    char buffer[256];
+    for (ssize_t got; (got = read(answer[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            said.append(buffer, got);
+        else if (errno != EINTR)
+            break;
     }
-    int status = 0;
-    rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "curl failed (status %d)\n", status);
-        return false;
+    close(answer[0]);
+    bool ok = curl > 0 && tee > 0 && md5sum > 0;
+    round->curlCpu = 0;
+    for (pid_t child : {curl, tee, md5sum}) {
+        if (child <= 0)
+            continue;
+        int status = 0;
+        rusage usage {};
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "%s failed (status %d)\n", child == curl ? "curl" : child == tee ? "tee" : "md5sum", status);
+            ok = false;
+        }
+        round->curlCpu += firstSyncSeconds(usage.ru_utime) + firstSyncSeconds(usage.ru_stime);
     }
     round->curlWall = double(clock.nsecsElapsed()) / 1e9;
-    round->curlCpu = firstSyncSeconds(usage.ru_utime) + firstSyncSeconds(usage.ru_stime);
-    return true;
+    if (ok && said.left(32) != expectedMd5) {
+        std::fprintf(stderr, "md5sum read other bytes than the downloads' (%s)\n", said.left(32).constData());
+        ok = false;
+    }
+    return ok;
 }
 
-int firstSyncChild(const QStringList &pdfPaths)
+int firstSyncChild(quint64 bytesPerSecond, const QStringList &pdfPaths)
 {
     QList<QByteArray> pdfs;
+    QCryptographicHash all(QCryptographicHash::Md5);
     for (const QString &path : pdfPaths) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -364,15 +454,17 @@ int firstSyncChild(const QStringList &pdfPaths)
             return 1;
         }
         pdfs.append(file.readAll());
+        all.addData(pdfs.constLast());
     }
+    const QByteArray expectedMd5 = all.result().toHex();
     FirstSyncApp app;
     FirstSyncRound figures;
-    if (!app.bringUp(pdfs)) {
+    if (!app.bringUp(pdfs, bytesPerSecond)) {
         std::fprintf(stderr, "the app did not come up signed in\n");
         return 1;
     }
     const QList<QPair<QString, QByteArray>> planned = app.plannedDownloads();
-    if (!firstSyncCurl(app.serverPort(), planned, &figures))
+    if (!firstSyncCurl(app.serverPort(), planned, expectedMd5, &figures))
         return 1;
     app.forgetRequests();
     if (!app.synchronise(&figures))
@@ -439,7 +531,8 @@ void firstSyncLine(benchmark::State &state, bool onDisplay)
     } else {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
-    QStringList arguments{QString::fromLatin1(firstSyncChildFlag)};
+    const qint64 megabytesPerSecond = state.range(1);
+    QStringList arguments{QString::fromLatin1(firstSyncChildFlag), QString::number(megabytesPerSecond * 1000 * 1000)};
     for (const auto &pdf : pdfs.files)
         arguments << pdf->joinedPath;
     std::vector<FirstSyncRound> rounds;
@@ -483,6 +576,11 @@ void firstSyncLine(benchmark::State &state, bool onDisplay)
     state.counters["curl_cpu_s"] = benchMedian(curlCpu);
     state.counters["cpu_ratio"] = benchMedian(cpuRatios);
     state.counters["MB"] = double(pdfs.bytes) / 1e6;
+    // 0: the loopback unlimited.
+    state.counters["rate_MBps"] = double(megabytesPerSecond);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    state.counters["server_own_core"] = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) >= 3 ? 1 : 0;
     state.counters["rounds"] = double(rounds.size());
     state.counters["load_before"] = loadBefore;
     state.counters["load_after"] = firstSyncLoad();
@@ -490,8 +588,9 @@ void firstSyncLine(benchmark::State &state, bool onDisplay)
 
 void BM_FirstSyncOnDisplay(benchmark::State &state) { firstSyncLine(state, true); }
 void BM_FirstSyncOffscreen(benchmark::State &state) { firstSyncLine(state, false); }
-BENCHMARK(BM_FirstSyncOnDisplay)->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstSyncOffscreen)->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Rounds, and the server's rate in MB/s (0: unlimited).
+BENCHMARK(BM_FirstSyncOnDisplay)->Args({9, 0})->Args({9, 200})->Args({9, 50})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSyncOffscreen)->Args({9, 0})->Args({9, 200})->Args({9, 50})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }
 
@@ -506,9 +605,9 @@ int main(int argc, char **argv)
         QApplication::setOrganizationName(QStringLiteral("orvanta"));
         TestAppHome processHome;
         QStringList pdfs;
-        for (int i = 2; i < argc; ++i)
+        for (int i = 3; i < argc; ++i)
             pdfs << QString::fromLocal8Bit(argv[i]);
-        const int result = firstSyncChild(pdfs);
+        const int result = argc >= 3 ? firstSyncChild(QByteArray(argv[2]).toULongLong(), pdfs) : 1;
         std::fflush(nullptr);
         // The app's windows and shared instances go with the process, as the app's own end does.
         std::_Exit(result);

@@ -17,9 +17,14 @@
 // Qt::AA_ShareOpenGLContexts (a second yardstick): under xcb that attribute alone makes Qt create
 // the global share context before the first paint, so its share of a start stays visible.
 // BM_ResidentMemoryFiveSecondsAfterTheStart: the resident memory 5 s after the start, once the
-// start's work is over, of the app in a kept home with no news stored and in one with a news item
-// stored, against the bare window that stays after its paint, in turns, 9 rounds: the app's own
-// process, and its process group with the web engine's helpers.
+// start's work is over, of the app in a home made as an install's is, by a normal first start
+// that runs on past its first paint, when the first launch's news is stored (so every later start
+// shows the news page and brings the web engine), against the bare window that stays after its
+// paint and against a bare web engine view showing that home's news page
+// (bench/startup/BareNewsPage.cpp), in turns, 9 rounds: the app's own process, and its process
+// group with the web engine's processes. A home without news is none an install has after its
+// first start: the stored news goes only when a sign-in or a synchronisation with an operator
+// that publishes none replaces it, which takes the operator's server, so it has no line here.
 // One run of BM_StartUpAgainstBareWindow (pinned to two cores, Xvfb for the display, load average
 // 5 to 10 from other builds and benchmarks on the other cores; the bare window took 50 ms
 // offscreen): offscreen 1.36 (fresh) and 1.31 (kept) times the bare window's time to its first
@@ -30,15 +35,9 @@
 // 11 ms, a third of it the first text layouts with their font engines), and, with two cores,
 // the main thread waiting runnable while the start's own workers (the font configuration's most
 // of all, 20 ms of CPU) hold both cores: 11 ms of a start traced with perf (70 ms traced).
-#include "model/OVDatastoreModel.h"
-#include "model/OVNews.h"
-#include "model/OVPersistency.h"
-#include "platform/store/OVManagedObjectContext.h"
-#include "platform/store/OVPersistentStoreCoordinator.h"
 #include "support/BenchMedian.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -330,6 +329,7 @@ struct Resident
 {
     double processMiB = 0;
     double groupMiB = 0;
+    int processes = 0;
 };
 
 double residentMiBOf(const QString &pid)
@@ -359,8 +359,10 @@ Resident residentOfGroup(pid_t leader)
         // pid (name) state ppid pgrp ...: the name may hold blanks, the fields after it do not.
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields.at(2).toInt() == leader)
+        if (fields.size() > 2 && fields.at(2).toInt() == leader) {
             resident.groupMiB += residentMiBOf(pid);
+            ++resident.processes;
+        }
     }
     return resident;
 }
@@ -399,87 +401,100 @@ Resident residentAfterStart(const QByteArray &program, const QList<QByteArray> &
     return resident;
 }
 
-// Stores one news item in the store of a home an app start made, as a synchronisation would.
-bool storeNewsInHome(const QString &home)
+// The news page's files in an app home (the page, and the document of the stored news it reads).
+QString newsPageInHome(const QString &home)
 {
-    const QString path = home + QStringLiteral("/data/orvanta/Library/Private/Database/") + OVPersistency::storeFileName();
-    if (!QFile::exists(path))
-        return false;
-    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
-    if (!coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, true))
-        return false;
-    OVManagedObjectContext context;
-    context.setPersistentStoreCoordinator(coordinator);
-    OVNews *news = OVNews::insertNewObjectInContext(&context);
-    if (!news)
-        return false;
-    news->setNewsEntryID(QStringLiteral("bench-news-1"));
-    news->setTitle(QStringLiteral("Crew briefing room moved"));
-    news->setContent(QStringLiteral("From Monday the crew briefing room is on the second floor."));
-    news->setCreatedAt(QDateTime::currentDateTimeUtc());
-    return context.save();
+    return home + QStringLiteral("/data/orvanta/Library/Private/Newsticker/newsticker.html");
+}
+
+// The one-minute load average of the machine.
+double startUpLoad()
+{
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    return loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0).toDouble() : 0;
+}
+
+QString newsDocumentInHome(const QString &home)
+{
+    return home + QStringLiteral("/data/orvanta/Library/Private/Newsticker/news.json");
 }
 
 }
 
-// Resident memory 5 s after the start, when the start's work is over: the app in a kept home
-// with no news stored and in one with news stored, against the bare ten-tab window, in turns. The
-// app's own process, and its process group with the web engine's helpers.
+// Resident memory 5 s after the start, when the start's work is over: the app in a home made as
+// an install's is, by a normal first start (which stores the first launch's news after its first
+// paint, so that every later start shows the news page), against the bare ten-tab window and
+// against a bare web engine view showing the same news page, in turns. The app's own process,
+// and its process group with the web engine's processes.
 static void BM_ResidentMemoryFiveSecondsAfterTheStart(benchmark::State &state, StartUpPlatform platform)
 {
     QByteArray app, bare;
     if (!startUpPrograms(state, platform, &app, &bare))
         return;
-    QTemporaryDir keptHome;
-    QTemporaryDir newsHome;
+    const QByteArray bareNewsPage =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/startup_bare_news_page")).toLocal8Bit();
+    QTemporaryDir appHome;
     QTemporaryDir bareHome;
+    QTemporaryDir bareNewsHome;
     constexpr int kAfterMs = 5000;
-    // The three kinds: the app without news, the app with news, the bare window.
+    // The three kinds: the app, the bare window, the bare news page.
     constexpr int kinds = 3;
-    const QByteArray homes[kinds] = {keptHome.path().toLocal8Bit(), newsHome.path().toLocal8Bit(), bareHome.path().toLocal8Bit()};
-    std::vector<double> processMiB[kinds], groupMiB[kinds], ratios[2], groupRatios[2];
+    const QByteArray homes[kinds] = {appHome.path().toLocal8Bit(), bareHome.path().toLocal8Bit(), bareNewsHome.path().toLocal8Bit()};
+    const QList<QByteArray> bareNewsArguments {newsPageInHome(appHome.path()).toLocal8Bit()};
+    std::vector<double> processMiB[kinds], groupMiB[kinds], processes[kinds];
+    std::vector<double> toBare, toBareWithHelpers, toBareNews, toBareNewsWithHelpers;
+    const double loadBefore = startUpLoad();
     for (auto _ : state) {
-        // The first start makes each home: not counted.
-        if (!runStartUpProgram(app, {"--quit-after-start"}, homes[0], platform).ok
-            || !runStartUpProgram(app, {"--quit-after-start"}, homes[1], platform).ok || !storeNewsInHome(newsHome.path())) {
-            state.SkipWithError("the app did not start, or its store took no news");
+        // The home's first start, a normal one, runs on well past its first paint and the first
+        // launch's seed; then one more start that shows the news page writes the page's document.
+        // Neither is counted.
+        residentAfterStart(app, {}, homes[0], platform, 3 * kAfterMs);
+        residentAfterStart(app, {}, homes[0], platform, kAfterMs);
+        if (!QFile::exists(newsDocumentInHome(appHome.path())) || !QFile::exists(newsPageInHome(appHome.path()))) {
+            state.SkipWithError("the app's first starts left no news page in its home");
             return;
         }
         for (int round = 0; round < int(state.range(0)); ++round) {
             Resident resident[kinds];
             for (int turn = 0; turn < kinds; ++turn) {
                 const int kind = (turn + round) % kinds;
-                resident[kind] = kind == 2 ? residentAfterStart(bare, {"--stay"}, homes[kind], platform, kAfterMs)
-                                           : residentAfterStart(app, {}, homes[kind], platform, kAfterMs);
+                resident[kind] = kind == 0   ? residentAfterStart(app, {}, homes[kind], platform, kAfterMs)
+                                 : kind == 1 ? residentAfterStart(bare, {"--stay"}, homes[kind], platform, kAfterMs)
+                                             : residentAfterStart(bareNewsPage, bareNewsArguments, homes[kind], platform, kAfterMs);
                 if (resident[kind].processMiB <= 0) {
-                    state.SkipWithError(kind == 2   ? "the bare window was gone before its memory was read"
-                                        : kind == 1 ? "the app with news was gone before its memory was read"
-                                                    : "the app without news was gone before its memory was read");
+                    state.SkipWithError(kind == 1   ? "the bare window was gone before its memory was read"
+                                        : kind == 2 ? "the bare news page was gone before its memory was read"
+                                                    : "the app was gone before its memory was read");
                     return;
                 }
             }
             for (int kind = 0; kind < kinds; ++kind) {
                 processMiB[kind].push_back(resident[kind].processMiB);
                 groupMiB[kind].push_back(resident[kind].groupMiB);
+                processes[kind].push_back(resident[kind].processes);
             }
-            for (int kind = 0; kind < 2; ++kind) {
-                ratios[kind].push_back(resident[kind].processMiB / resident[2].processMiB);
-                groupRatios[kind].push_back(resident[kind].groupMiB / resident[2].groupMiB);
-            }
+            toBare.push_back(resident[0].processMiB / resident[1].processMiB);
+            toBareWithHelpers.push_back(resident[0].groupMiB / resident[1].groupMiB);
+            toBareNews.push_back(resident[0].processMiB / resident[2].processMiB);
+            toBareNewsWithHelpers.push_back(resident[0].groupMiB / resident[2].groupMiB);
         }
         state.SetIterationTime(double(kAfterMs) / 1e3);
     }
-    const char *const names[kinds] = {"no_news", "news", "bare"};
+    const char *const names[kinds] = {"app", "bare", "bare_news"};
     for (int kind = 0; kind < kinds; ++kind) {
         const std::string name = names[kind];
         state.counters[name + "_MiB"] = benchMedian(processMiB[kind]);
         state.counters[name + "_with_helpers_MiB"] = benchMedian(groupMiB[kind]);
-        if (kind == 2)
-            continue;
-        state.counters[name + "_ratio"] = benchMedian(ratios[kind]);
-        state.counters[name + "_with_helpers_ratio"] = benchMedian(groupRatios[kind]);
+        // The processes of the group: 1 where no web engine process was started.
+        state.counters[name + "_processes"] = benchMedian(processes[kind]);
     }
-    state.counters["rounds"] = double(ratios[0].size());
+    state.counters["app_to_bare"] = benchMedian(toBare);
+    state.counters["app_to_bare_with_helpers"] = benchMedian(toBareWithHelpers);
+    state.counters["app_to_bare_news"] = benchMedian(toBareNews);
+    state.counters["app_to_bare_news_with_helpers"] = benchMedian(toBareNewsWithHelpers);
+    state.counters["rounds"] = double(toBare.size());
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = startUpLoad();
 }
 BENCHMARK_CAPTURE(BM_ResidentMemoryFiveSecondsAfterTheStart, offscreen, StartUpPlatform::Offscreen)
     ->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -97,7 +97,7 @@
 #include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/area/OVTransferReceivedFile.h"
 #include "transfer/area/screens/OVFilePickerViewController.h"
-#include "transfer/area/screens/OVTransferCamera.h"
+#include "transfer/area/screens/OVTransferCameraSheet.h"
 #include "webforms/bridge/OVTransferFilePicker.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
@@ -118,7 +118,6 @@
 #include <QDialog>
 #include <QPointer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -353,43 +352,7 @@ void fillApplicationsSeams()
 // is there.
 void fillBookReaderSeams()
 {
-    BookReaderQuoteShare::Camera camera;
-    camera.isAvailable = [] {
-        const std::unique_ptr<OVTransferCamera> device = OVTransferCamera::create();
-        return device && device->authorizationStatus() == OVTransferCamera::AuthorizationStatus::Authorized;
-    };
-    camera.capture = [](QWidget *parent, std::function<void(const QImage &)> captured) {
-        const std::unique_ptr<OVTransferCamera> device = OVTransferCamera::create();
-        if (!device) {
-            captured({});
-            return;
-        }
-        auto *sheet = new QDialog(parent ? parent->window() : nullptr);
-        sheet->setObjectName(QStringLiteral("bookReaderCameraSheet"));
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->setWindowModality(Qt::WindowModal);
-        auto *layout = new QVBoxLayout(sheet);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QPointer<QDialog> guarded(sheet);
-        // The capture screen answers once: a photo or a cancel, and the sheet goes.
-        QWidget *view = device->createCaptureView(
-            sheet,
-            [guarded, captured](const QImage &photo) {
-                captured(photo);
-                if (guarded)
-                    guarded->close();
-            },
-            [guarded, captured] {
-                captured({});
-                if (guarded)
-                    guarded->close();
-            });
-        layout->addWidget(view);
-        if (parent)
-            sheet->resize(parent->window()->size());
-        sheet->show();
-    };
-    BookReaderQuoteShare::setCamera(std::move(camera));
+    BookReaderQuoteShare::setCamera({&OVTransferCameraSheet::isAvailable, &OVTransferCameraSheet::capture});
 }
 
 // Floor 8: the documentation reaches the synchronisation, the stored server status and the

@@ -28,7 +28,6 @@
 #include "core/OVAppCoreServices.h"
 #include "core/OVLocalized.h"
 #include "documentation/OVModuleDocumentation.h"
-#include "model/Document.h"
 #include "diagnostics/metadata/OVMenuXMLUpdate.h"
 #include "diagnostics/screens/OVBackupViewController.h"
 #include "diagnostics/screens/OVBugReporter.h"
@@ -36,12 +35,9 @@
 #include "documentation/OVDocumentManager.h"
 #include "documentation/OVDocumentViewControllerConfigurator.h"
 #include "documentation/screens/OVDocumentPaneScreen.h"
-#include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
-#include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
+#include "documentation/screens/OVDocumentationScreenSeams.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
-#include "documentation/screens/folders/OVFolderViewController.h"
-#include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "documentation/search/OVIndexManager.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "eforms/OVEFormsSyncHooks.h"
@@ -117,7 +113,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QPointer>
-#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -356,8 +351,8 @@ void fillBookReaderSeams()
 }
 
 // Floor 8: the documentation reaches the synchronisation, the stored server status and the
-// screens; its split screen gets its folder pane, versions screen and download list, the notices,
-// memo and confirmation tabs their own document menus and sort columns.
+// screens; its own screens join its split screen; the notices, memo and confirmation tabs give
+// their own document menus and sort columns.
 void fillDocumentationSeams()
 {
     OVDocumentManager::Hooks hooks = OVDocumentManager::hooks();
@@ -369,7 +364,7 @@ void fillDocumentationSeams()
     hooks.showAlert = [](const QString &title, const QString &message) { OVAlertPresenter::presentAlert(title, message); };
     OVDocumentManager::setHooks(hooks);
 
-    // The document screens' connected title and the tiles' download rings.
+    // The document screens' connected title.
     OVDocumentSplitViewController::ConnectionHooks connection;
     connection.isConnected = &crewDeviceConnected;
     connection.tcpConnectionAccepted = [] {
@@ -377,10 +372,6 @@ void fillDocumentationSeams()
         return handler && handler->connectionAccepted();
     };
     OVDocumentSplitViewController::setConnectionHooks(connection);
-    OVDocumentGridViewCell::setProgressSource([]() -> OVSynchronizeModule * {
-        const auto module = OVDocumentManager::hooks().synchronizeModule;
-        return module ? module() : nullptr;
-    });
 
     OVSynchronizeDocuments::ServerStatusHooks statusHooks;
     statusHooks.lastServerStatus = []() -> std::optional<OVSynchronizeDocuments::ServerStatusHooks::Counts> {
@@ -410,34 +401,9 @@ void fillDocumentationSeams()
             widget->delegate()->bringToFront(widget);
     });
 
-    OVDocumentPaneScreens::setFolderScreenMaker([]() -> OVDocumentPaneScreen * { return new OVFolderViewController; });
-    OVDocumentPaneScreens::setVersionsScreenMaker([](Document *document, const QIcon &icon) -> OVDocumentPaneScreen * {
-        auto *screen = new DetailDocumentViewController;
-        screen->setDocument(document);
-        screen->setDocumentIcon(icon);
-        screen->setWindowTitle(document ? document->displayName() : QString());
-        return screen;
-    });
-    // The download list: a sheet over the screen that asked.
-    OVDocumentViewControllerConfigurator::setDownloadListPresenter(
-        [](QObject *from, const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator) {
-            auto *list = new OVDocumentGridDownloadViewController;
-            list->setAttribute(Qt::WA_DeleteOnClose);
-            list->setConfigurator(configurator);
-            list->setDownloadDelegate(dynamic_cast<OVDocumentDownloadViewControllerDelegate *>(from));
-            // The sheet's bar carries the title and the close item, which tells the delegate.
-            OVNavigationController *navigation = nullptr;
-            QPointer<OVDocumentGridDownloadViewController> guard(list);
-            OVUIUtilities::showControllerAsClosableSheet(list, qobject_cast<QWidget *>(from), QSize(540, 620),
-                                                        [guard] {
-                                                            if (guard)
-                                                                guard->closeAction();
-                                                        },
-                                                        &navigation);
-            if (navigation)
-                if (auto *close = navigation->findChild<QToolButton *>(QStringLiteral("closeButton")))
-                    list->useCloseButton(close);
-        });
+    // The documentation's own screens: its folder pane, versions screen, tiles' rings and
+    // download list.
+    OVDocumentationScreenSeams::fill();
     // The confirmation, notices and memo tabs' own answers to the document screens.
     using ConfiguratorFactory = OVDocumentViewControllerConfiguratorFactory;
     ConfiguratorFactory::registerConfiguratorMaker(QStringLiteral("ConfirmationModule"),

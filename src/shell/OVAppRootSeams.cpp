@@ -51,7 +51,6 @@
 #include "store/screens/OVPeerStoreBriefingTransferMenuItems.h"
 #include "store/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
 #include "store/transfers/OVPeerStoreBriefingTransferManager.h"
-#include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "ui/OVWidgetViewController.h"
 #include "ui/WidgetViewControllerDelegate.h"
 #include "viewers/screens/OVDocumentViewer.h"
@@ -614,30 +613,8 @@ void fillStoreSeams()
     makers.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
         return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
     };
-    // Until the home screen has its connection dot, the briefing page's menu leads to the
-    // hand-over: the store's transfer when the store runs, else the connection to a device.
-    OVBriefingPageTransferMenu::install(
-        [] {
-            OVMenuItemList items = OVPeerStoreBriefingTransferMenuItems::actionMenuItems();
-            const OVPreferences *preferences = OVPreferences::sharedInstance();
-            if (!preferences->peerStoreEnabled() && (preferences->tcpModeEnabled() || preferences->multiPeerModeEnabled()))
-                items.append(OVMenuItem::menuItemWithItemId(OVPeerStoreTransferHooks::connectToOtherDeviceItemId(), OVLocalizedString("Connect to other device")));
-            return items;
-        },
-        [](const QString &itemId, QWidget *from) {
-            if (itemId == OVPeerStoreBriefingTransferMenuItems::transferActiveBriefingItemId()) {
-                if (!OVPeerStoreBriefingTransferMenuItems::performAction(itemId, from))
-                    OVAlertPresenter::presentAlert(OVLocalizedString("Transfer active briefing to other device"),
-                                                   OVLocalizedString("No other device is connected."));
-                return true;
-            }
-            if (itemId != OVPeerStoreTransferHooks::connectToOtherDeviceItemId())
-                return false;
-            auto *screen = new OVDeviceConnectionViewController;
-            if (!screen->showFrom(from))
-                delete screen;
-            return true;
-        });
+    // The briefing page's hand-over entries lead to the store's transfer or a device's connection.
+    OVBriefingPageTransferMenu::install(&OVPeerStoreBriefingTransferMenuItems::briefingPageItems, &OVPeerStoreBriefingTransferMenuItems::performBriefingPageItem);
     OVPeerStoreBriefingTransferManager::setTargetPickerPresenter([](OVPeerStoreBriefingTransferManager *manager, QWidget *from) {
         auto *picker = new OVPeerStoreBriefingTransferPeersTableViewController;
         picker->setTransferManager(manager);

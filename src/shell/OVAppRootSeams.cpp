@@ -15,11 +15,8 @@
 #include "authentication/screens/OVSignInScreenServices.h"
 #include "authentication/screens/OVSignInScreens.h"
 #include "authentication/screens/OVUserInfoViewController.h"
-#include "briefings/OVModuleBriefing.h"
-#include "core/OVPathUtilities.h"
+#include "briefings/OVSignOutCleanUp.h"
 #include "network/OVSessionCredentials.h"
-#include "pdf/Cache/PVCache.h"
-#include "platform/foundation/OVNotificationCenter.h"
 #include "briefings/OVBriefingSyncHooks.h"
 #include "briefings/screens/BriefingListViewController.h"
 #include "briefings/screens/OVBriefingPageTransferMenu.h"
@@ -108,7 +105,6 @@
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QPointer>
@@ -749,23 +745,6 @@ void OVAppRoot::fillWindowSeams(QWidget *window)
                          if (snackbarWindow)
                              OVUIUtilities::showSnackbarOnViewController(snackbarWindow, text);
                      });
-    // Sign-out clean-up: what the modules' own clean-up leaves of the user goes too: the usage
-    // and text logs and the signing certificates at once; once the modules have emptied the
-    // store (queued behind their saves) the rendered pages, the expanded briefing folders and the
-    // store's backup, which is made again from the emptied store.
-    OVNotificationCenter::defaultCenter()->addObserver(window, OVSessionCredentials::userDidLogoutNotification(), [](const OVNotification &) {
-        // Not sent yet, the usage log would reach the server under the next user's name.
-        OVLogger::sharedLogger()->dropUnsentLogs();
-        OVLogger::dropDiagnosticLogs();
-        // The signing certificates hold the user's private key: the next user's finalisation
-        // would sign with it.
-        const QString certificates = OVPathUtilities::orvantaCertificatesFolderPath();
-        QDir(certificates).removeRecursively();
-        QDir().mkpath(certificates);
-        OVDispatch::async([] {
-            PVCache::sharedCache()->clearCache();
-            OVModuleBriefing::removeExtractedFoldersOfNoBriefing();
-            OVPersistency::sharedPersistency()->replaceBackupAfterSignOut();
-        });
-    });
+    // At every sign-out what the modules' own clean-up leaves of the user goes too, while the window lives.
+    OVSignOutCleanUp::observe(window);
 }

@@ -15,11 +15,8 @@
 #include "authentication/screens/OVSignInScreenServices.h"
 #include "authentication/screens/OVSignInScreens.h"
 #include "authentication/screens/OVUserInfoViewController.h"
-#include "briefings/OVModuleBriefing.h"
-#include "core/OVPathUtilities.h"
+#include "briefings/OVSignOutCleanUp.h"
 #include "network/OVSessionCredentials.h"
-#include "pdf/Cache/PVCache.h"
-#include "platform/foundation/OVNotificationCenter.h"
 #include "briefings/OVBriefingSyncHooks.h"
 #include "briefings/screens/BriefingListViewController.h"
 #include "briefings/screens/OVBriefingPageTransferMenu.h"
@@ -28,7 +25,6 @@
 #include "core/OVAppCoreServices.h"
 #include "core/OVLocalized.h"
 #include "documentation/OVModuleDocumentation.h"
-#include "model/Document.h"
 #include "diagnostics/metadata/OVMenuXMLUpdate.h"
 #include "diagnostics/screens/OVBackupViewController.h"
 #include "diagnostics/screens/OVBugReporter.h"
@@ -36,12 +32,9 @@
 #include "documentation/OVDocumentManager.h"
 #include "documentation/OVDocumentViewControllerConfigurator.h"
 #include "documentation/screens/OVDocumentPaneScreen.h"
-#include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
-#include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
+#include "documentation/screens/OVDocumentationScreenSeams.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
-#include "documentation/screens/folders/OVFolderViewController.h"
-#include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "documentation/search/OVIndexManager.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "eforms/OVEFormsSyncHooks.h"
@@ -55,7 +48,6 @@
 #include "store/screens/OVPeerStoreBriefingTransferMenuItems.h"
 #include "store/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
 #include "store/transfers/OVPeerStoreBriefingTransferManager.h"
-#include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "ui/OVWidgetViewController.h"
 #include "ui/WidgetViewControllerDelegate.h"
 #include "viewers/screens/OVDocumentViewer.h"
@@ -97,7 +89,7 @@
 #include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/area/OVTransferReceivedFile.h"
 #include "transfer/area/screens/OVFilePickerViewController.h"
-#include "transfer/area/screens/OVTransferCamera.h"
+#include "transfer/area/screens/OVTransferCameraSheet.h"
 #include "webforms/bridge/OVTransferFilePicker.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
@@ -113,12 +105,9 @@
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QPointer>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -354,48 +343,12 @@ void fillApplicationsSeams()
 // is there.
 void fillBookReaderSeams()
 {
-    BookReaderQuoteShare::Camera camera;
-    camera.isAvailable = [] {
-        const std::unique_ptr<OVTransferCamera> device = OVTransferCamera::create();
-        return device && device->authorizationStatus() == OVTransferCamera::AuthorizationStatus::Authorized;
-    };
-    camera.capture = [](QWidget *parent, std::function<void(const QImage &)> captured) {
-        const std::unique_ptr<OVTransferCamera> device = OVTransferCamera::create();
-        if (!device) {
-            captured({});
-            return;
-        }
-        auto *sheet = new QDialog(parent ? parent->window() : nullptr);
-        sheet->setObjectName(QStringLiteral("bookReaderCameraSheet"));
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->setWindowModality(Qt::WindowModal);
-        auto *layout = new QVBoxLayout(sheet);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QPointer<QDialog> guarded(sheet);
-        // The capture screen answers once: a photo or a cancel, and the sheet goes.
-        QWidget *view = device->createCaptureView(
-            sheet,
-            [guarded, captured](const QImage &photo) {
-                captured(photo);
-                if (guarded)
-                    guarded->close();
-            },
-            [guarded, captured] {
-                captured({});
-                if (guarded)
-                    guarded->close();
-            });
-        layout->addWidget(view);
-        if (parent)
-            sheet->resize(parent->window()->size());
-        sheet->show();
-    };
-    BookReaderQuoteShare::setCamera(std::move(camera));
+    BookReaderQuoteShare::setCamera({&OVTransferCameraSheet::isAvailable, &OVTransferCameraSheet::capture});
 }
 
 // Floor 8: the documentation reaches the synchronisation, the stored server status and the
-// screens; its split screen gets its folder pane, versions screen and download list, the notices,
-// memo and confirmation tabs their own document menus and sort columns.
+// screens; its own screens join its split screen; the notices, memo and confirmation tabs give
+// their own document menus and sort columns.
 void fillDocumentationSeams()
 {
     OVDocumentManager::Hooks hooks = OVDocumentManager::hooks();
@@ -407,7 +360,7 @@ void fillDocumentationSeams()
     hooks.showAlert = [](const QString &title, const QString &message) { OVAlertPresenter::presentAlert(title, message); };
     OVDocumentManager::setHooks(hooks);
 
-    // The document screens' connected title and the tiles' download rings.
+    // The document screens' connected title.
     OVDocumentSplitViewController::ConnectionHooks connection;
     connection.isConnected = &crewDeviceConnected;
     connection.tcpConnectionAccepted = [] {
@@ -415,10 +368,6 @@ void fillDocumentationSeams()
         return handler && handler->connectionAccepted();
     };
     OVDocumentSplitViewController::setConnectionHooks(connection);
-    OVDocumentGridViewCell::setProgressSource([]() -> OVSynchronizeModule * {
-        const auto module = OVDocumentManager::hooks().synchronizeModule;
-        return module ? module() : nullptr;
-    });
 
     OVSynchronizeDocuments::ServerStatusHooks statusHooks;
     statusHooks.lastServerStatus = []() -> std::optional<OVSynchronizeDocuments::ServerStatusHooks::Counts> {
@@ -448,34 +397,9 @@ void fillDocumentationSeams()
             widget->delegate()->bringToFront(widget);
     });
 
-    OVDocumentPaneScreens::setFolderScreenMaker([]() -> OVDocumentPaneScreen * { return new OVFolderViewController; });
-    OVDocumentPaneScreens::setVersionsScreenMaker([](Document *document, const QIcon &icon) -> OVDocumentPaneScreen * {
-        auto *screen = new DetailDocumentViewController;
-        screen->setDocument(document);
-        screen->setDocumentIcon(icon);
-        screen->setWindowTitle(document ? document->displayName() : QString());
-        return screen;
-    });
-    // The download list: a sheet over the screen that asked.
-    OVDocumentViewControllerConfigurator::setDownloadListPresenter(
-        [](QObject *from, const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator) {
-            auto *list = new OVDocumentGridDownloadViewController;
-            list->setAttribute(Qt::WA_DeleteOnClose);
-            list->setConfigurator(configurator);
-            list->setDownloadDelegate(dynamic_cast<OVDocumentDownloadViewControllerDelegate *>(from));
-            // The sheet's bar carries the title and the close item, which tells the delegate.
-            OVNavigationController *navigation = nullptr;
-            QPointer<OVDocumentGridDownloadViewController> guard(list);
-            OVUIUtilities::showControllerAsClosableSheet(list, qobject_cast<QWidget *>(from), QSize(540, 620),
-                                                        [guard] {
-                                                            if (guard)
-                                                                guard->closeAction();
-                                                        },
-                                                        &navigation);
-            if (navigation)
-                if (auto *close = navigation->findChild<QToolButton *>(QStringLiteral("closeButton")))
-                    list->useCloseButton(close);
-        });
+    // The documentation's own screens: its folder pane, versions screen, tiles' rings and
+    // download list.
+    OVDocumentationScreenSeams::fill();
     // The confirmation, notices and memo tabs' own answers to the document screens.
     using ConfiguratorFactory = OVDocumentViewControllerConfiguratorFactory;
     ConfiguratorFactory::registerConfiguratorMaker(QStringLiteral("ConfirmationModule"),
@@ -686,30 +610,8 @@ void fillStoreSeams()
     makers.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
         return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
     };
-    // Until the home screen has its connection dot, the briefing page's menu leads to the
-    // hand-over: the store's transfer when the store runs, else the connection to a device.
-    OVBriefingPageTransferMenu::install(
-        [] {
-            OVMenuItemList items = OVPeerStoreBriefingTransferMenuItems::actionMenuItems();
-            const OVPreferences *preferences = OVPreferences::sharedInstance();
-            if (!preferences->peerStoreEnabled() && (preferences->tcpModeEnabled() || preferences->multiPeerModeEnabled()))
-                items.append(OVMenuItem::menuItemWithItemId(OVPeerStoreTransferHooks::connectToOtherDeviceItemId(), OVLocalizedString("Connect to other device")));
-            return items;
-        },
-        [](const QString &itemId, QWidget *from) {
-            if (itemId == OVPeerStoreBriefingTransferMenuItems::transferActiveBriefingItemId()) {
-                if (!OVPeerStoreBriefingTransferMenuItems::performAction(itemId, from))
-                    OVAlertPresenter::presentAlert(OVLocalizedString("Transfer active briefing to other device"),
-                                                   OVLocalizedString("No other device is connected."));
-                return true;
-            }
-            if (itemId != OVPeerStoreTransferHooks::connectToOtherDeviceItemId())
-                return false;
-            auto *screen = new OVDeviceConnectionViewController;
-            if (!screen->showFrom(from))
-                delete screen;
-            return true;
-        });
+    // The briefing page's hand-over entries lead to the store's transfer or a device's connection.
+    OVBriefingPageTransferMenu::install(&OVPeerStoreBriefingTransferMenuItems::briefingPageItems, &OVPeerStoreBriefingTransferMenuItems::performBriefingPageItem);
     OVPeerStoreBriefingTransferManager::setTargetPickerPresenter([](OVPeerStoreBriefingTransferManager *manager, QWidget *from) {
         auto *picker = new OVPeerStoreBriefingTransferPeersTableViewController;
         picker->setTransferManager(manager);
@@ -844,23 +746,6 @@ void OVAppRoot::fillWindowSeams(QWidget *window)
                          if (snackbarWindow)
                              OVUIUtilities::showSnackbarOnViewController(snackbarWindow, text);
                      });
-    // Sign-out clean-up: what the modules' own clean-up leaves of the user goes too: the usage
-    // and text logs and the signing certificates at once; once the modules have emptied the
-    // store (queued behind their saves) the rendered pages, the expanded briefing folders and the
-    // store's backup, which is made again from the emptied store.
-    OVNotificationCenter::defaultCenter()->addObserver(window, OVSessionCredentials::userDidLogoutNotification(), [](const OVNotification &) {
-        // Not sent yet, the usage log would reach the server under the next user's name.
-        OVLogger::sharedLogger()->dropUnsentLogs();
-        OVLogger::dropDiagnosticLogs();
-        // The signing certificates hold the user's private key: the next user's finalisation
-        // would sign with it.
-        const QString certificates = OVPathUtilities::orvantaCertificatesFolderPath();
-        QDir(certificates).removeRecursively();
-        QDir().mkpath(certificates);
-        OVDispatch::async([] {
-            PVCache::sharedCache()->clearCache();
-            OVModuleBriefing::removeExtractedFoldersOfNoBriefing();
-            OVPersistency::sharedPersistency()->replaceBackupAfterSignOut();
-        });
-    });
+    // At every sign-out what the modules' own clean-up leaves of the user goes too, while the window lives.
+    OVSignOutCleanUp::observe(window);
 }

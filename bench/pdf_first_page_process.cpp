@@ -175,38 +175,12 @@ void BM_ProcessToFirstPageShown(benchmark::State &state)
     state.counters["round_ratio_median"] = median(ratios);
 }
 
-// One page of 60 MiB of one-glyph text shows, about 150 KB on disk.
-bool firstPageWriteGlyphBomb(const QString &path)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
-import sys, zlib
-z = zlib.compressobj(9)
-show = b'BT /F1 1 Tf 10 10 Td (A) Tj ET\n'
-chunk = show * ((1 << 20) // len(show))
-bomb = b''.join(z.compress(chunk) for _ in range(60)) + z.flush()
-bodies = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>',
-          b'<< /Length %d /Filter /FlateDecode >>\nstream\n' % len(bomb) + bomb + b'\nendstream', b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>']
-out = b'%PDF-1.7\n'
-offsets = []
-for i, body in enumerate(bodies):
-    offsets.append(len(out))
-    out += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
-xref = len(out)
-out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(bodies) + 1) + b''.join(b'%010d 00000 n \n' % o for o in offsets)
-out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(bodies) + 1, xref)
-open(sys.argv[1], 'wb').write(out)
-)"), path});
-    return python.waitForFinished(120000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
-}
-
 // The bomb of the benchmark's argument: 0 the flate bomb, 1 the glyph bomb.
 void BM_BombPeakMemory(benchmark::State &state)
 {
     QTemporaryDir folder;
     const QString bomb = folder.filePath(QStringLiteral("bomb.pdf"));
-    if (!(state.range(0) == 0 ? PDFFixtureBuilder::writeFlateBombPDF(bomb, false) : firstPageWriteGlyphBomb(bomb))) {
+    if (!(state.range(0) == 0 ? PDFFixtureBuilder::writeFlateBombPDF(bomb, false) : PDFFixtureBuilder::writeGlyphBombPDF(bomb, false))) {
         state.SkipWithError("the bomb could not be made");
         return;
     }

@@ -244,6 +244,20 @@ namespace {
 
 class BriefingFinalisationSigningTest : public BriefingSigningTest
 {
+protected:
+    // The briefing becomes this crew member's active one, with a validation page that passes.
+    void makeActiveWithAPassingValidation(Briefing *active)
+    {
+        const QByteArray page = "<!DOCTYPE html><html><body><script>window.globalIsValid = true; window.validationFinished = true;</script></body></html>";
+        ASSERT_TRUE(FixtureBuilders::writeFile(QDir(BriefingPackage::temporaryFolderPath(active)).filePath(QStringLiteral("finalize.html")), page));
+        ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(active), "PK"));
+        BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context.get());
+        description->setIsMaster(true);
+        active->setBriefingDescription(description);
+        description->setCurrentBriefing(active);
+        active->setState(BriefingState::ActiveMaster);
+        ASSERT_TRUE(context->save());
+    }
 };
 
 TEST_F(BriefingFinalisationSigningTest, FinalisingFromTheListAsksThePassPhraseAndSignsTheFlightPlanFirst)
@@ -252,17 +266,8 @@ TEST_F(BriefingFinalisationSigningTest, FinalisingFromTheListAsksThePassPhraseAn
     OVPersistency::sharedPersistency()->setManagedObjectContext(context.get());
     OVPreferences::sharedInstance()->setBriefingSigningEnabled(true);
     placeCertificate(QStringLiteral("crew.pfx"), signer->pkcs12(signingPassphrase));
-    // The active briefing of this crew member, with a validation page that passes.
     Briefing *active = briefing;
-    const QByteArray page = "<!DOCTYPE html><html><body><script>window.globalIsValid = true; window.validationFinished = true;</script></body></html>";
-    ASSERT_TRUE(FixtureBuilders::writeFile(QDir(BriefingPackage::temporaryFolderPath(active)).filePath(QStringLiteral("finalize.html")), page));
-    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(active), "PK"));
-    BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context.get());
-    description->setIsMaster(true);
-    active->setBriefingDescription(description);
-    description->setCurrentBriefing(active);
-    active->setState(BriefingState::ActiveMaster);
-    ASSERT_TRUE(context->save());
+    ASSERT_NO_FATAL_FAILURE(makeActiveWithAPassingValidation(active));
 
     BriefingListViewController list;
     list.show();
@@ -305,15 +310,7 @@ TEST_F(BriefingFinalisationSigningTest, WithoutACertificateNothingGoesUntilTheCr
     OVPersistency::sharedPersistency()->setManagedObjectContext(context.get());
     OVPreferences::sharedInstance()->setBriefingSigningEnabled(true);
     Briefing *active = briefing;
-    const QByteArray page = "<!DOCTYPE html><html><body><script>window.globalIsValid = true; window.validationFinished = true;</script></body></html>";
-    ASSERT_TRUE(FixtureBuilders::writeFile(QDir(BriefingPackage::temporaryFolderPath(active)).filePath(QStringLiteral("finalize.html")), page));
-    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(active), "PK"));
-    BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context.get());
-    description->setIsMaster(true);
-    active->setBriefingDescription(description);
-    description->setCurrentBriefing(active);
-    active->setState(BriefingState::ActiveMaster);
-    ASSERT_TRUE(context->save());
+    ASSERT_NO_FATAL_FAILURE(makeActiveWithAPassingValidation(active));
 
     BriefingListViewController list;
     list.show();

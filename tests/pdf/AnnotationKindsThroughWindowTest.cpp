@@ -127,6 +127,24 @@ protected:
 
     PVViewController *openManual() { return openManualFrom(kKindsManual); }
 
+    // The annotation bar, opened by a click on its button in the reader's navigation bar; none
+    // (and a failure) when it did not show.
+    PVAnnotationToolbar *openAnnotationBar(PVViewController *reader)
+    {
+        OVNavigationController *navigation = navigationOf(reader);
+        if (!navigation) {
+            ADD_FAILURE() << "the reader has no navigation bar";
+            return nullptr;
+        }
+        windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
+        PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+        if (!waitFor([&] { return toolbar && toolbar->isVisible(); })) {
+            ADD_FAILURE() << "the annotation bar did not show";
+            return nullptr;
+        }
+        return toolbar;
+    }
+
     static void windowClick(QWidget *widget, std::optional<QPointF> at = std::nullopt)
     {
         ASSERT_NE(widget, nullptr);
@@ -214,10 +232,8 @@ TEST_F(AnnotationKindsThroughWindow, EveryKindOfTheBarIsMadeThroughTheWindowAndS
     PVPageView *page = reader->pageViewForPage(0);
     OVNavigationController *navigation = navigationOf(reader);
     ASSERT_NE(navigation, nullptr);
-    windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
-    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
+    PVAnnotationToolbar *toolbar = openAnnotationBar(reader);
     ASSERT_NE(toolbar, nullptr);
-    ASSERT_TRUE(waitFor([&] { return toolbar->isVisible(); }));
     const QList<PVWordRef> words = wordsOnSeparateLines(reader, page, 3);
     ASSERT_EQ(words.size(), 3);
 
@@ -388,9 +404,8 @@ TEST_F(AnnotationKindsThroughWindow, QuittingWithEachDrawingModeChosenEndsCleanl
         ASSERT_NE(reader, nullptr);
         int quitsAsked = 0;
         SceneDelegate::setQuitHandler([&quitsAsked] { ++quitsAsked; });
-        windowClick(TestScreens::visibleBarButton(navigationOf(reader), reader->annotationButtonItem()));
-        PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
-        ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+        PVAnnotationToolbar *toolbar = openAnnotationBar(reader);
+        ASSERT_NE(toolbar, nullptr);
         windowClick(toolbar->widgetForAction(toolbar->actionForMode(mode)));
         ASSERT_EQ(toolbar->toolbarMode(), mode);
         QWidget *top = reader->window();
@@ -422,9 +437,8 @@ TEST_F(AnnotationKindsThroughWindow, AFailedSaveAfterDoneShowsOneAlertAtOnceAndK
     const QByteArray original = kindsFile(path);
     PVPageView *page = reader->pageViewForPage(0);
     OVNavigationController *navigation = navigationOf(reader);
-    windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
-    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
-    ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+    PVAnnotationToolbar *toolbar = openAnnotationBar(reader);
+    ASSERT_NE(toolbar, nullptr);
     windowClick(toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeInk)));
     ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeInk));
     WindowInput::drag(page, onPage(page, 0.2, 0.6), onPage(page, 0.6, 0.65));
@@ -489,9 +503,8 @@ TEST_F(AnnotationKindsThroughWindow, TwoFingersMoveThePagesWhileOneDraws)
     PVViewController *reader = openManual();
     ASSERT_TRUE(reader);
     ASSERT_GE(reader->document()->pageCount(), 2u);
-    windowClick(TestScreens::visibleBarButton(navigationOf(reader), reader->annotationButtonItem()));
-    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
-    ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+    PVAnnotationToolbar *toolbar = openAnnotationBar(reader);
+    ASSERT_NE(toolbar, nullptr);
     toolbar->setAllowTwoFingerScrollPanDuringLock(true);
     windowClick(toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeInk)));
     ASSERT_EQ(toolbar->toolbarMode(), quint32(PVAnnotationToolbar::ModeInk));
@@ -555,9 +568,8 @@ TEST_F(AnnotationKindsThroughWindow, AFreeTextLeftEmptyIsNotSavedAndATypedOneIs)
     const QString path = reader->document()->fileURL().toLocalFile();
     PVPageView *page = reader->pageViewForPage(0);
     OVNavigationController *navigation = navigationOf(reader);
-    windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
-    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
-    ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+    PVAnnotationToolbar *toolbar = openAnnotationBar(reader);
+    ASSERT_NE(toolbar, nullptr);
     for (const QString &typed : {QString(), QStringLiteral("Fuel checked")}) {
         SCOPED_TRACE(typed.toStdString());
         windowClick(toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeFreeText)));
@@ -604,9 +616,8 @@ TEST_F(AnnotationKindsThroughWindow, BoxesAndLinesDrawnAtAWidthAreSavedWithIt)
     const QString path = reader->document()->fileURL().toLocalFile();
     PVPageView *page = reader->pageViewForPage(0);
     OVNavigationController *navigation = navigationOf(reader);
-    windowClick(TestScreens::visibleBarButton(navigation, reader->annotationButtonItem()));
-    PVAnnotationToolbar *toolbar = reader->annotationButtonItem()->annotationToolbar();
-    ASSERT_TRUE(waitFor([&] { return toolbar && toolbar->isVisible(); }));
+    PVAnnotationToolbar *toolbar = openAnnotationBar(reader);
+    ASSERT_NE(toolbar, nullptr);
     int row = 0;
     for (const quint32 mode : {quint32(PVAnnotationToolbar::ModeRectangle), quint32(PVAnnotationToolbar::ModeEllipse), quint32(PVAnnotationToolbar::ModeLine)}) {
         SCOPED_TRACE(mode);

@@ -127,35 +127,30 @@ bool hostileResetPeak()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
-// A file of about 150 KB whose one page's contents inflate to 60 MiB of two million text shows
-// of one glyph each (made by python3, in pieces): within the budget on bytes, far beyond what a
-// page can show. A second page shows "Beside the bomb".
-bool hostileWriteGlyphBombPDF(const QString &path)
+// A search of the whole bomb file finds "bomb" on the page beside the bomb alone, and its text
+// source gives the bomb page no text and the other its words; each step within `bound` of peak
+// memory over what the process held before it.
+void hostileSearchAndReadTheBombFile(PVDocument *document, const QString &path, qint64 bound)
 {
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
-import sys, zlib
-z = zlib.compressobj(9)
-show = b'BT /F1 1 Tf 10 10 Td (A) Tj ET\n'
-chunk = show * ((1 << 20) // len(show))
-bomb = b''.join(z.compress(chunk) for _ in range(60)) + z.flush()
-text = b'BT /F1 24 Tf 40 200 Td (Beside the bomb) Tj ET'
-bodies = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>',
-          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>',
-          b'<< /Length %d /Filter /FlateDecode >>\nstream\n' % len(bomb) + bomb + b'\nendstream', b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
-          b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> /Contents 7 0 R >>',
-          b'<< /Length %d >>\nstream\n' % len(text) + text + b'\nendstream']
-out = b'%PDF-1.7\n'
-offsets = []
-for i, body in enumerate(bodies):
-    offsets.append(len(out))
-    out += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
-xref = len(out)
-out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(bodies) + 1) + b''.join(b'%010d 00000 n \n' % o for o in offsets)
-out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(bodies) + 1, xref)
-open(sys.argv[1], 'wb').write(out)
-)"), path});
-    return python.waitForFinished(120000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+    ASSERT_TRUE(hostileResetPeak());
+    qint64 before = hostileResident();
+    auto operation = std::make_shared<PVSearchOperation>(document, QStringLiteral("bomb"));
+    operation->shouldSearchAllPages = true;
+    operation->start();
+    const QList<PVSearchResultRef> results = operation->searchResults();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.first()->pageIndex, 1u);
+    EXPECT_LT(hostilePeakResident() - before, bound) << "search: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+
+    ASSERT_TRUE(hostileResetPeak());
+    before = hostileResident();
+    OVError error;
+    std::unique_ptr<PVPageTextSource> source = PVPageTextSource::open(path, &error);
+    ASSERT_TRUE(source) << error.description().toStdString();
+    ASSERT_EQ(source->pageCount(), 2);
+    EXPECT_TRUE(source->textForPage(0).trimmed().isEmpty());
+    EXPECT_TRUE(source->textForPage(1).contains(QStringLiteral("Beside the bomb")));
+    EXPECT_LT(hostilePeakResident() - before, bound) << "text source: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
 }
 
 class HostilePagesTest : public TestAppHomeFixture
@@ -307,24 +302,7 @@ TEST_F(HostilePagesTest, aFlateBombPageStaysWithinTheBudget)
     EXPECT_GT(hostileDarkPixels(reference->renderPage(1, QSize(300, 300))), 100);
     EXPECT_LT(hostilePeakResident() - before, kBound) << "open and draw";
 
-    ASSERT_TRUE(hostileResetPeak());
-    before = hostileResident();
-    auto operation = std::make_shared<PVSearchOperation>(document.get(), QStringLiteral("bomb"));
-    operation->shouldSearchAllPages = true;
-    operation->start();
-    const QList<PVSearchResultRef> results = operation->searchResults();
-    ASSERT_EQ(results.size(), 1);
-    EXPECT_EQ(results.first()->pageIndex, 1u);
-    EXPECT_LT(hostilePeakResident() - before, kBound) << "search";
-
-    ASSERT_TRUE(hostileResetPeak());
-    before = hostileResident();
-    std::unique_ptr<PVPageTextSource> source = PVPageTextSource::open(path, &error);
-    ASSERT_TRUE(source) << error.description().toStdString();
-    ASSERT_EQ(source->pageCount(), 2);
-    EXPECT_TRUE(source->textForPage(0).trimmed().isEmpty());
-    EXPECT_TRUE(source->textForPage(1).contains(QStringLiteral("Beside the bomb")));
-    EXPECT_LT(hostilePeakResident() - before, kBound) << "text source";
+    ASSERT_NO_FATAL_FAILURE(hostileSearchAndReadTheBombFile(document.get(), path, kBound));
 }
 
 // One page of two million one-glyph text shows, 150 KB on disk and within the budget on bytes: it
@@ -333,7 +311,7 @@ TEST_F(HostilePagesTest, aFlateBombPageStaysWithinTheBudget)
 TEST_F(HostilePagesTest, aGlyphBombPageStaysWithinABoundOfWhatAPageCanShow)
 {
     const QString path = appHome().path(QStringLiteral("glyph-bomb.pdf"));
-    ASSERT_TRUE(hostileWriteGlyphBombPDF(path));
+    ASSERT_TRUE(PDFFixtureBuilder::writeGlyphBombPDF(path, true));
     ASSERT_LT(QFile(path).size(), 512 * 1024);
 
     constexpr qint64 kBound = qint64(128) << 20;
@@ -348,23 +326,7 @@ TEST_F(HostilePagesTest, aGlyphBombPageStaysWithinABoundOfWhatAPageCanShow)
     EXPECT_GT(hostileDarkPixels(reference->renderPage(1, QSize(300, 300))), 100);
     EXPECT_LT(hostilePeakResident() - before, kBound) << "open and draw: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
 
-    ASSERT_TRUE(hostileResetPeak());
-    before = hostileResident();
-    auto operation = std::make_shared<PVSearchOperation>(document.get(), QStringLiteral("bomb"));
-    operation->shouldSearchAllPages = true;
-    operation->start();
-    const QList<PVSearchResultRef> results = operation->searchResults();
-    ASSERT_EQ(results.size(), 1);
-    EXPECT_EQ(results.first()->pageIndex, 1u);
-    EXPECT_LT(hostilePeakResident() - before, kBound) << "search: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
-
-    ASSERT_TRUE(hostileResetPeak());
-    before = hostileResident();
-    std::unique_ptr<PVPageTextSource> source = PVPageTextSource::open(path, &error);
-    ASSERT_TRUE(source) << error.description().toStdString();
-    EXPECT_TRUE(source->textForPage(0).trimmed().isEmpty());
-    EXPECT_TRUE(source->textForPage(1).contains(QStringLiteral("Beside the bomb")));
-    EXPECT_LT(hostilePeakResident() - before, kBound) << "text source: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+    ASSERT_NO_FATAL_FAILURE(hostileSearchAndReadTheBombFile(document.get(), path, kBound));
 }
 
 // The glyph bomb from the Transfer Area of the app as it ships, opened by a click: its page shows
@@ -377,7 +339,7 @@ TEST_F(HostileBombInTheApp, aGlyphBombPageShowsAndItsMemoryIsGivenBackAfterBack)
     ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
     const QString area = OVPathUtilities::applicationDocumentsFolderPath();
     ASSERT_TRUE(QDir().mkpath(area));
-    ASSERT_TRUE(hostileWriteGlyphBombPDF(QDir(area).filePath(QStringLiteral("glyph-bomb.pdf"))));
+    ASSERT_TRUE(PDFFixtureBuilder::writeGlyphBombPDF(QDir(area).filePath(QStringLiteral("glyph-bomb.pdf")), true));
     malloc_trim(0);
     const qint64 before = hostileResident();
     ASSERT_TRUE(hostileResetPeak());

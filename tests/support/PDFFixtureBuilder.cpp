@@ -185,14 +185,20 @@ QList<std::pair<QString, QRectF>> pdftotextWords(const QString &path, int page)
     return words;
 }
 
-bool writeFlateBombPDF(const QString &path, bool withTextPage)
+namespace {
+
+// Writes a PDF whose first page's contents are one flate stream made by python3 in pieces, so this
+// process never holds them: `mebibytes` MiB of spaces, or of one-glyph text shows when glyphs; a
+// second page showing "Beside the bomb" when withTextPage.
+bool writeBombPDF(const QString &path, bool glyphs, int mebibytes, bool withTextPage)
 {
     QProcess python;
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
 import sys, zlib
 z = zlib.compressobj(9)
-chunk = b' ' * (1 << 20)
-bomb = b''.join(z.compress(chunk) for _ in range(1024)) + z.flush()
+unit = b'BT /F1 1 Tf 10 10 Td (A) Tj ET\n' if sys.argv[3] == 'glyphs' else b' '
+chunk = unit * ((1 << 20) // len(unit))
+bomb = b''.join(z.compress(chunk) for _ in range(int(sys.argv[4]))) + z.flush()
 text = b'BT /F1 24 Tf 40 200 Td (Beside the bomb) Tj ET'
 kids = b'[3 0 R 6 0 R] /Count 2' if sys.argv[2] == '1' else b'[3 0 R] /Count 1'
 bodies = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids ' + kids + b' >>',
@@ -210,8 +216,21 @@ out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(bodies) + 1) + b''.join(b'%01
 out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(bodies) + 1, xref)
 open(sys.argv[1], 'wb').write(out)
 )"),
-                                         path, withTextPage ? QStringLiteral("1") : QStringLiteral("0")});
+                                         path, withTextPage ? QStringLiteral("1") : QStringLiteral("0"),
+                                         glyphs ? QStringLiteral("glyphs") : QStringLiteral("spaces"), QString::number(mebibytes)});
     return python.waitForFinished(120000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+}
+
+bool writeFlateBombPDF(const QString &path, bool withTextPage)
+{
+    return writeBombPDF(path, false, 1024, withTextPage);
+}
+
+bool writeGlyphBombPDF(const QString &path, bool withTextPage)
+{
+    return writeBombPDF(path, true, 60, withTextPage);
 }
 
 }

@@ -58,5 +58,9 @@ QList<std::pair<QString, QRectF>> pdftotextWords(const QString &path, int page);
 // in pieces, so this process never holds them); a second page showing "Beside the bomb" when
 // withTextPage. False when it could not be written.
 bool writeFlateBombPDF(const QString &path, bool withTextPage);
+// A file of about 150 KB whose first page's contents inflate to 60 MiB of two million text shows
+// of one glyph each: within the budget on bytes, far beyond what a page can show; the second page
+// as above.
+bool writeGlyphBombPDF(const QString &path, bool withTextPage);
 
 }

@@ -435,8 +435,8 @@ void AssembledAppFixture::typeInto(QWidget *field, const QString &text)
 {
     // The crew member's way: a click into the field, the cursor to its end, then keys on the
     // window, which Qt hands to the window's focus widget (so a covered field gets none).
-    click(field);
     QPointer<QWidget> guard(field);
+    click(field);
     auto key = [&guard](int code, Qt::KeyboardModifiers modifiers, const QString &typed) {
         if (guard)
             WindowInput::key(guard, code, modifiers, typed);

@@ -1,5 +1,7 @@
 #include "pdfreader/Annotations/PVFreeTextAnnotationView.h"
 
+#include "pdfreader/Views/PVPointerPassage.h"
+
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "platform/foundation/OVNotificationCenter.h"
 
@@ -35,6 +37,9 @@ QTextEdit *PVFreeTextAnnotationView::textViewForEditing()
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->viewport()->setAutoFillBackground(false);
     edit->setGeometry(rect());
+    // The page's layers let presses through to the scroll view under them; the editor takes its
+    // own, so a click into the box places the cursor instead of ending the round.
+    new PVPointerPassage(edit);
     return edit;
 }
 

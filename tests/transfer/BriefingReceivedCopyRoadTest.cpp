@@ -9,6 +9,7 @@
 // on again, the active briefing and the backup open and every row names a package on its device.
 #include "support/AssembledApp.h"
 #include "support/TestWait.h"
+#include "support/WindowInput.h"
 #include "support/TransferPeerProcess.h"
 
 #include "briefings/model/BriefingPackage.h"
@@ -31,7 +32,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
@@ -42,7 +42,9 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QToolBar>
+#include <QTest>
 #include <QUdpSocket>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,8 +103,9 @@ protected:
 
     QString events() { return peer ? peer->events().join(QLatin1Char('\n')) : QString(); }
 
-    // The server's file name of the demo flight's package: tomorrow's departure in it.
-    static QString serverFileName()
+    // The server's file name of the demo flight's package, tomorrow's departure in it: read as
+    // the content is published, so that a midnight later on does not change it.
+    static QString serverFileNameNow()
     {
         const QDateTime departure(QDate::currentDate().addDays(1), QTime(7, 30), Qt::UTC);
         return QStringLiteral("DM101_FRA_ZRH_F%1.zip").arg(departure.toString(QStringLiteral("yyMMddHHmmss")));
@@ -111,14 +114,14 @@ protected:
     // This device in TCP mode, signed in by clicks (and synchronised by clicks when asked).
     void startThisDevice(bool synchronise)
     {
+        serverFileName = serverFileNameNow();
         publishDemoContent();
         ASSERT_NE(startApp(Generation::Second, QSize(1280, 800),
                            {{QStringLiteral("TcpModeEnabled"), QStringLiteral("true")}, {QStringLiteral("MultiPeerModeEnabled"), QStringLiteral("false")}}),
                   nullptr);
         ASSERT_TRUE(signInByClicks()) << visibleAlerts().join('\n').toStdString();
         if (synchronise) {
-            closeTheMessage();
-    ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
+            ASSERT_TRUE(synchroniseByClicks()) << lastRunOutcome().toStdString() << visibleAlerts().join('\n').toStdString();
             ASSERT_EQ(rowsHere(), QStringList{receivedCopyOvID + QStringLiteral(" 1 service on")});
         } else {
             ASSERT_EQ(rowsHere(), QStringList());
@@ -137,7 +140,7 @@ protected:
         // The package the demo server hands out, from its content folder.
         const QString package = QDir(appHome().path(QStringLiteral("demo-server"))).filePath(QStringLiteral("content/briefing-dm101.zip"));
         ASSERT_TRUE(QFileInfo::exists(package)) << package.toStdString();
-        peer->command(QStringLiteral("briefing-store %1 %2 %3 %4").arg(package, receivedCopyOvID, serverFileName(), displayName()));
+        peer->command(QStringLiteral("briefing-store %1 %2 %3 %4").arg(package, receivedCopyOvID, serverFileName, displayName()));
         ASSERT_FALSE(peer->waitFor(QStringLiteral("briefing-stored"), 20000).isEmpty()) << events().toStdString();
         peer->command(QStringLiteral("definition-store %1 def-standard")
                           .arg(QDir(appHome().path(QStringLiteral("demo-server"))).filePath(QStringLiteral("content/definition-standard.zip"))));
@@ -337,9 +340,13 @@ protected:
         if (!row)
             return false;
         list->tableView()->scrollToItem(row);
-        const QPoint at = list->tableView()->visualItemRect(row).center();
-        QContextMenuEvent press(QContextMenuEvent::Mouse, at, list->tableView()->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(list->tableView()->viewport(), &press);
+        // The secondary button pressed through the window: Qt makes the context menu's event.
+        QWidget *viewport = list->tableView()->viewport();
+        QWindow *window = WindowInput::windowOf(viewport);
+        if (!window)
+            return false;
+        const QPoint at = viewport->mapTo(viewport->window(), list->tableView()->visualItemRect(row).center());
+        QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at);
         QMenu *menu = nullptr;
         if (!waitFor([&] { return (menu = list->findChild<QMenu *>()) && menu->isVisible(); }))
             return false;
@@ -387,6 +394,7 @@ protected:
     quint16 tcpPort = 0;
     QList<quint16> storePorts;
     QString storeTargets;
+    QString serverFileName;
     std::unique_ptr<TransferPeerProcess> peer;
 };
 

@@ -8,6 +8,7 @@
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVPathUtilities.h"
 #include "model/Briefing.h"
+#include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/crypto/OVCrypto.h"

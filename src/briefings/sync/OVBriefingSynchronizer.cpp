@@ -612,9 +612,11 @@ Briefing *OVBriefingSynchronizer::briefingForVersion(const QVariantMap &mergedVe
     // A copy handed over by another device carries the version's guid but a package of its own,
     // the crew's edits packed in. While that package is on this device the copy keeps it and
     // where it came from, and takes only the server's descriptive values: the server's file
-    // name, size and hash would name a package this device does not have.
+    // name, size and hash would name a package this device does not have. The store's rows call
+    // such a copy "service" once they have set its values, so the device it came from counts too.
     const QString ownPackage = BriefingPackage::localPath(briefing);
-    if (briefing->origin_() == QLatin1String("device") && !ownPackage.isEmpty() && QFileInfo::exists(ownPackage)) {
+    const bool fromADevice = briefing->origin_() == QLatin1String("device") || !briefing->receivedFrom_().isEmpty();
+    if (fromADevice && !ownPackage.isEmpty() && QFileInfo::exists(ownPackage)) {
         const QString hash = briefing->packageHash();
         const qint64 size = briefing->packageSize();
         const QString serverPath = briefing->serverPath();

@@ -21,6 +21,7 @@
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
 #include "transfer/area/screens/TransferViewController.h"
+#include "support/peer/TransferPeerBriefingRows.h"
 #include "support/peer/TransferPeerChatCommands.h"
 #include "support/peer/TransferPeerStoreCommands.h"
 #include "support/peer/TransferPeerTransfersCommands.h"
@@ -117,6 +118,7 @@ TransferPeer::TransferPeer(const QStringList &arguments, QObject *parent) : QObj
                 file->flush();
             });
     }
+    m_versionGuid = transferPeerOption(arguments, QStringLiteral("--version-guid"));
     m_fakeClock = arguments.contains(QStringLiteral("--fake-clock"));
     if (m_fakeClock) {
         m_nowMs = QDateTime::currentMSecsSinceEpoch();
@@ -397,6 +399,9 @@ void TransferPeer::runCommand(const QString &line)
             stored->setOvID(argument.section(QLatin1Char(' '), 1, 1));
             stored->setServerPath(argument.section(QLatin1Char(' '), 2, 2));
             stored->setOrigin_(QStringLiteral("service"));
+            // The version's guid the server lists it under, when the test names it.
+            if (!m_versionGuid.isEmpty())
+                stored->setGuid(m_versionGuid);
             if (BriefingDescription *description = stored->briefingDescription()) {
                 description->setOvID(stored->ovID());
                 const QString master = argument.section(QLatin1Char(' '), 3);
@@ -446,6 +451,7 @@ void TransferPeer::runCommand(const QString &line)
     } else if (command.startsWith(QLatin1String("radio-"))) {
         runRadioCommand(command, argument);
     } else if (transferPeerTransfersCommand(command, argument, [this](const QString &event) { emitEvent(event); })) {
+    } else if (transferPeerBriefingRowsCommand(command, argument, [this](const QString &event) { emitEvent(event); })) {
     } else if (TransferPeerChatCommands::run(command, argument, [this](const QString &event) { emitEvent(event); })) {
     } else if (command == QLatin1String("quit")) {
         QCoreApplication::quit();

@@ -21,7 +21,8 @@ class TransferViewController;
 //
 // Options: --local ADDRESS, --broadcast ADDRESS, --udp-port N, --tcp-port N, --user NAME,
 // --fake-clock (its timers then run only when told "clock MS"), --real-network (the protocol's own
-// defaults instead of the loopback ones); for the radio session --radio-discovery-port N,
+// defaults instead of the loopback ones), --version-guid GUID (the server's version guid that
+// briefing-store gives the briefing it stores); for the radio session --radio-discovery-port N,
 // --radio-targets HOST:PORT,..., --radio-group ADDRESS, --radio-interval MS, --radio-device-id ID.
 // Commands: advertise, look, connect ADDRESS, accept, refuse, send PATH, custom TEXT, clock MS,
 // close, quit; for the briefing hand-over briefing-handler (starts the protocol-message hand-over),
@@ -32,7 +33,8 @@ class TransferViewController;
 // main-watch-report (the longest turn since, in milliseconds, and how many there were);
 // transfer-area (the transfer area's file list, which takes in files sent to this device; event
 // transfer-area ROOT) and transfer-files (event transfer-files NAME:MD5:BYTES ..., the root's
-// entries, hidden ones too).
+// entries, hidden ones too); briefing-activate, briefing-rows and briefing-open (those of
+// TransferPeerBriefingRows.h).
 // Events: ready, heard ADDRESS NAME, request NAME, status N, raw REQUEST BYTES, file MD5 BYTES,
 // session 0|1, connected NAME, lost, error TEXT; briefing-receipt (a received package was handled)
 // followed by the list, one briefing OVID STATE a briefing, and briefing-list-end;
@@ -65,6 +67,7 @@ private:
     QSocketNotifier *m_stdin = nullptr;
     QByteArray m_pending;
     bool m_fakeClock = false;
+    QString m_versionGuid;
     // Read by the clock from the transfer queue: milliseconds since the epoch.
     std::atomic<qint64> m_nowMs{0};
     std::function<void(bool)> m_answer;

@@ -104,22 +104,28 @@ TEST_F(SaveKillTest, childSavesUntilKilled)
     }
 }
 
+// Fifty kills in five rounds of ten, each round a case of its own with its own draw of points, so
+// the shares of the test program run them side by side.
+class SaveKillRounds : public SaveKillTest, public ::testing::WithParamInterface<int>
+{
+};
+
 // The child is killed at random points, most of them while the grown file is being written;
 // after each kill the file passes qpdf's check, its old bytes are the new ones' prefix, and the
 // app reads the last save that was reported (or the one it was finishing when killed, when that
 // had landed before the report).
-TEST_F(SaveKillTest, aKillAtAnyPointLeavesTheLastSaveReported)
+TEST_P(SaveKillRounds, aKillAtAnyPointLeavesTheLastSaveReported)
 {
     if (!QFileInfo::exists(QString::fromLatin1(kSaveKillManual)))
         GTEST_SKIP() << "the beamer user guide is not installed";
     const QString path = appHome().path(QStringLiteral("beameruserguide.pdf"));
     const QString part = OVPDFRevision::partPath(path);
     const QByteArray original = saveKillReadAll(QString::fromLatin1(kSaveKillManual));
-    std::mt19937 random(156);
+    std::mt19937 random(156 + GetParam());
     qint64 updateSize = 0;
     qsizetype saved = 0;
     int landedMidWrite = 0;
-    for (int kill = 0; kill < 50; ++kill) {
+    for (int kill = 0; kill < 10; ++kill) {
         QByteArray before = saveKillReadAll(path);
         // The file grows by each save; it starts again from the manual before it gets large.
         if (before.isEmpty() || before.size() > 16 * 1024 * 1024) {
@@ -181,8 +187,10 @@ TEST_F(SaveKillTest, aKillAtAnyPointLeavesTheLastSaveReported)
         saved = marks;
     }
     // Most kills came while the grown file was being written, which is what the loop is for.
-    EXPECT_GE(landedMidWrite, 20);
+    EXPECT_GE(landedMidWrite, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(FiveRounds, SaveKillRounds, ::testing::Range(0, 5));
 
 // A save stopped with its copy of the file complete, before the rename: an open meanwhile
 // leaves the copy to the running save; once that process is killed, the next open removes it,

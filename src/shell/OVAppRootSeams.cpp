@@ -496,7 +496,7 @@ void fillTransferSeams()
         OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(moduleName);
         return module ? module->title() : QString();
     };
-    hooks.canSynchronize = [] { return OVSynchronizationManager::shared()->canSynchronizeState() == 0; };
+    hooks.canSynchronize = [] { return OVSynchronizationManager::shared()->canSynchronizeState() == OVCanSyncStateReady; };
     hooks.synchronizeModules = &synchronizeModulesByName;
     hooks.isSynchronizing = [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; };
     hooks.openFileInApp = [](QWidget *presenter, const QString &path) { return OVTransferAreaPresenters::openFile(presenter, path); };

@@ -58,14 +58,8 @@
 #include "shell/SceneDelegate.h"
 #include "store/OVCrewDeviceLinks.h"
 #include "store/OVPeerStoreManager.h"
-#include "store/briefings/OVPeerStoreBriefingManager.h"
-#include "store/documents/OVPeerStoreArincDocumentManager.h"
-#include "store/documents/OVPeerStoreBriefingDocumentManager.h"
-#include "store/forms/OVPeerStoreArincDocumentXMLManager.h"
 #include "store/screens/OVPeerStoreBriefingTransferMenuItems.h"
-#include "store/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
-#include "store/screens/OVPeerStoreTransferHooks.h"
-#include "store/transfers/OVPeerStoreBriefingTransferManager.h"
+#include "store/screens/OVPeerStoreSeams.h"
 #include "sync/OVEnvironmentVars.h"
 #include "sync/OVLastServerStatus.h"
 #include "sync/OVServerStatus.h"
@@ -352,24 +346,13 @@ void fillSyncSeams()
     panel.clearHomeTabBadge = &OVSceneTabs::clearHomeTabBadge;
 }
 
-// Floor 11: the store's way to the radio session, TCP mode and the receiver of store packages, the
-// makers of its full collection managers, and the briefing page's hand-over entries.
+// Floor 11: the store's own parts (its transfer hooks, the makers of its full collection managers,
+// the target picker), and the briefing page's hand-over entries, which lead to the store's
+// transfer or a device's connection.
 void fillStoreSeams()
 {
-    // The one instance, for the life of the process.
-    static OVPeerStoreTransferHooks hooks;
-    OVPeerStoreManager::setHooks(&hooks);
-    OVPeerStoreCollectionMakers &makers = OVPeerStoreCollectionMakers::shared();
-    makers.makeBriefingManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreBriefingManager>();
-    makers.makeBriefingDocumentManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreBriefingDocumentManager>();
-    makers.makeArincDocumentManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreArincDocumentManager>();
-    makers.makeArincDocumentXMLManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreArincDocumentXMLManager>();
-    makers.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
-        return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
-    };
-    // The briefing page's hand-over entries lead to the store's transfer or a device's connection.
+    OVPeerStoreSeams::fill();
     OVBriefingPageTransferMenu::install(&OVPeerStoreBriefingTransferMenuItems::briefingPageItems, &OVPeerStoreBriefingTransferMenuItems::performBriefingPageItem);
-    OVPeerStoreBriefingTransferManager::setTargetPickerPresenter(&OVPeerStoreBriefingTransferPeersTableViewController::presentForTransfer);
 }
 
 // Floor 12: the eForms read and reset the stored server status's count of new eForms.

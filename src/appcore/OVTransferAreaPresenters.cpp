@@ -279,6 +279,21 @@ OVNavigationController *navigationControllerOf(QWidget *presenter)
     return nullptr;
 }
 
+void showPeerStorePeers(QWidget *presenter)
+{
+    if (OVNavigationController *navigation = navigationControllerOf(presenter)) {
+        navigation->setNavigationBarHidden(false);
+        navigation->pushViewController(new OVPeerStorePeersTableViewController, true);
+    }
+}
+
+void showBackup(QWidget *presenter)
+{
+    auto *backup = new OVBackupViewController;
+    backup->setObjectName(QStringLiteral("transferBackupScreen"));
+    OVUIUtilities::showControllerAsFormSheet(backup, presenter);
+}
+
 QString expandFolderForFile(const QString &path)
 {
     const QFileInfo info(path);

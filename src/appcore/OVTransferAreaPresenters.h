@@ -30,5 +30,10 @@ bool openFile(QWidget *presenter, const QString &path);
 // The navigation controller a screen of the transfer area pushes on: its split view's, else the
 // one it stands in.
 OVNavigationController *navigationControllerOf(QWidget *presenter);
+// The peer store's list of devices, pushed on that navigation controller with its bar shown (the
+// split view hides the stack's bar under its own; the list needs it for the way back).
+void showPeerStorePeers(QWidget *presenter);
+// The backup screen, as a form sheet over the presenter.
+void showBackup(QWidget *presenter);
 
 }

@@ -2,7 +2,6 @@
 
 #include "pdf/PVGlobals.h"
 #include "pdfreader/Controller/PVPopoverController.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/PVActionSheet.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVPopoverContentViewController.h"
@@ -55,8 +54,8 @@ void PVBarButtonItem::didDismiss()
     m_actionSheet = nullptr;
     if (PVBarButtonItem *current = gBarItemCurrentPresenter) {
         current->m_senderBarButton = nullptr;
-        if (PVViewController *reader = current->pdfController(); reader && reader->presentation()->popoverController())
-            reader->presentation()->setPopoverController(nullptr);
+        if (PVViewController *reader = current->pdfController(); reader && reader->popoverController())
+            reader->setPopoverController(nullptr);
     }
     gBarItemCurrentPresenter = nullptr;
 }
@@ -81,10 +80,10 @@ void PVBarButtonItem::handleAction(QWidget *sender, bool isLongPress)
     const bool tappedAgain = current
         && (current == this || (current->metaObject() == metaObject() && metaObject() != &PVBarButtonItem::staticMetaObject));
     dismissPopoverAnimated(tappedAgain);
-    reader->presentation()->hidePageElementsAnimated(true);
-    reader->presentation()->dismissPopoverAnimated(true);
+    reader->hidePageElementsAnimated(true);
+    reader->dismissPopoverAnimated(true);
     if (!tappedAgain && (isLongPress || isAvailable())) {
-        reader->presentation()->setPopoverController(nullptr);
+        reader->setPopoverController(nullptr);
         QWidget *presented = presentAnimated(true, sender);
         setPresentedObject(presented, sender);
     }
@@ -134,13 +133,13 @@ void PVBarButtonItem::setPresentedObject(QWidget *presented, QWidget *sender)
 QWidget *PVBarButtonItem::presentModalOrInPopover(OVPopoverContentViewController *controller, QWidget *sender)
 {
     PVViewController *reader = pdfController();
-    return reader ? reader->presentation()->presentViewControllerModalOrPopover(controller, true, true, true, sender, {}) : nullptr;
+    return reader ? reader->presentViewControllerModalOrPopover(controller, true, true, true, sender, {}) : nullptr;
 }
 
 void PVBarButtonItem::dismissModalOrPopoverAnimated(bool animated)
 {
     if (PVViewController *reader = pdfController())
-        reader->presentation()->dismissPopoverAnimated(animated);
+        reader->dismissPopoverAnimated(animated);
 }
 
 void PVBarButtonItem::dismissPopoverAnimated(bool animated)

@@ -2,7 +2,6 @@
 
 #include "pdf/PVGlobals.h"
 #include "pdfreader/Controller/PVReaderBars.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Helper/PVIconGenerator.h"
 #include "pdfreader/PVActionSheet.h"
@@ -127,7 +126,7 @@ QWidget *PVMoreBarButtonItem::presentAnimated(bool animated, QWidget *sender)
         self->didDismiss();
     });
     sheet->setCancelButtonWithTitle(PVLocalize(QStringLiteral("Cancel")), nullptr);
-    if (!reader->presentation()->delegateShouldShowController(sheet, nullptr, animated)) {
+    if (!reader->delegateShouldShowController(sheet, nullptr, animated)) {
         sheet->setDestroyBlock(nullptr);
         delete sheet;
         return nullptr;
@@ -174,7 +173,7 @@ QWidget *PVBrightnessBarButtonItem::presentAnimated(bool animated, QWidget *send
     if (m_customization)
         m_customization(brightness);
     const QVariantMap options{{QStringLiteral("PVPresentOptionAlwaysPopover"), true}};
-    QWidget *shown = reader->presentation()->presentViewControllerModalOrPopover(brightness, false, true, animated, sender, options);
+    QWidget *shown = reader->presentViewControllerModalOrPopover(brightness, false, true, animated, sender, options);
     if (!shown) {
         brightness->deleteLater();
         return nullptr;
@@ -224,7 +223,7 @@ QWidget *PVSearchBarButtonItem::presentAnimated(bool animated, QWidget *sender)
     if (!reader || !reader->document())
         return nullptr;
     PVSearchViewController *search = reader->makeSearchViewController();
-    QWidget *shown = reader->presentation()->presentViewControllerModalOrPopover(search, false, true, animated, sender, {});
+    QWidget *shown = reader->presentViewControllerModalOrPopover(search, false, true, animated, sender, {});
     if (!shown) {
         search->deleteLater();
         return nullptr;
@@ -282,7 +281,7 @@ QWidget *PVOutlineBarButtonItem::presentAnimated(bool, QWidget *sender)
     container->setVisibleViewControllerIndex(m_lastSelectedIndex);
     auto *host = new PVSideScreenHost(container, QSize(480, 720));
     host->setTitleText(actionName());
-    QWidget *shown = reader->presentation()->presentViewControllerModalOrPopover(host, true, true, true, sender,
+    QWidget *shown = reader->presentViewControllerModalOrPopover(host, true, true, true, sender,
                                                                  {{QStringLiteral("PVPresentOptionPopoverContentSize"), QSize(480, 720)}});
     if (!shown) {
         host->deleteLater();
@@ -430,7 +429,7 @@ QWidget *PVBookmarkBarButtonItem::presentAnimated(bool animated, QWidget *sender
         return nullptr;
     auto *host = new PVSideScreenHost(new PVBookmarkViewController(reader->document(), reader), QSize(480, 720));
     host->setTitleText(PVLocalize(QStringLiteral("Bookmarks")));
-    QWidget *shown = reader->presentation()->presentViewControllerModalOrPopover(host, true, false, animated, sender, {});
+    QWidget *shown = reader->presentViewControllerModalOrPopover(host, true, false, animated, sender, {});
     if (!shown) {
         host->deleteLater();
         return nullptr;

@@ -5,7 +5,6 @@
 #include "pdfreader/Controller/PVContainerViewController.h"
 #include "pdfreader/Controller/PVPopoverController.h"
 #include "pdfreader/Controller/PVReaderBars.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/PVBarButtonItems.h"
 #include "pdfreader/Selection/PVAnnotationMenu.h"
@@ -217,7 +216,7 @@ TEST_F(AnnotationListTest, ATappedRowSelectsItsMarkOnItsPageInTheReaderAndShowsI
             }))
             return false;
         annotationListClick(button, button->rect().center());
-        auto *container = reader->presentation()->popoverController() ? reader->presentation()->popoverController()->findChild<PVContainerViewController *>() : nullptr;
+        auto *container = reader->popoverController() ? reader->popoverController()->findChild<PVContainerViewController *>() : nullptr;
         if (!container)
             return false;
         container->setVisibleViewControllerIndex(int(container->titles().indexOf(QStringLiteral("Annotations"))));
@@ -305,8 +304,8 @@ TEST_F(AnnotationListTest, TheReadersListMakesItsRowsAsTheDocumentsCellClassAndS
         return button && button->isVisible();
     }));
     annotationListClick(button, button->rect().center());
-    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
-    auto *container = reader->presentation()->popoverController()->findChild<PVContainerViewController *>();
+    ASSERT_NE(reader->popoverController(), nullptr);
+    auto *container = reader->popoverController()->findChild<PVContainerViewController *>();
     ASSERT_NE(container, nullptr);
     container->setVisibleViewControllerIndex(int(container->titles().indexOf(QStringLiteral("Annotations"))));
     auto *list = qobject_cast<PVAnnotationTableViewController *>(container->visibleViewController());

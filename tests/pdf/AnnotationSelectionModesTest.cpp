@@ -1,5 +1,4 @@
 #include "pdfreader/Controller/PVReaderLocks.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
@@ -282,7 +281,7 @@ TEST_F(AnnotationSelectionModesTest, NewMarksAreMadeAsTheDocumentsOverrideClasse
     selectionModesTap(toolbar->selectionViewForPage(0), QPointF(300, 500));
     ASSERT_EQ(live(document, PVAnnotationTypeNote).size(), 1);
     EXPECT_NE(std::dynamic_pointer_cast<SelectionModesAppNote>(live(document, PVAnnotationTypeNote).first()), nullptr);
-    reader->presentation()->dismissPopoverAnimated(false);
+    reader->dismissPopoverAnimated(false);
 
     toolbar->setToolbarMode(PVAnnotationToolbar::ModeFreeText);
     selectionModesTap(toolbar->selectionViewForPage(0), QPointF(200, 300));

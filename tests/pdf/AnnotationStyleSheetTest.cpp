@@ -15,7 +15,6 @@
 #include "pdfreader/ColorPicker/PVLoupeLayer.h"
 #include "pdfreader/ColorPicker/PVSimplePageViewController.h"
 #include "pdfreader/Controller/PVPopoverController.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Style/PVAnnotationStyleViewController.h"
 #include "pdfreader/Toolbar/PVAnnotationToolbar.h"
@@ -382,8 +381,8 @@ TEST_F(AnnotationStyleSheetTest, TheDrawingBarsSwatchOpensThePenSheetWhoseColour
     styleClick(toolbar->strokeColorButton());
     PVAnnotationStyleViewController *sheet = toolbar->styleViewController();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_NE(reader.presentation()->popoverController(), nullptr);
-    EXPECT_TRUE(reader.presentation()->popoverController()->isPopoverVisible());
+    ASSERT_NE(reader.popoverController(), nullptr);
+    EXPECT_TRUE(reader.popoverController()->isPopoverVisible());
     ASSERT_EQ(sheet->numberOfSections(), 1);
     EXPECT_EQ(styleRowTitles(*sheet, 0), QStringList({"", "Color", "Opacity", "Thickness"}));
     EXPECT_EQ(sheet->preferredContentSize(), QSize(420, 272));
@@ -396,7 +395,7 @@ TEST_F(AnnotationStyleSheetTest, TheDrawingBarsSwatchOpensThePenSheetWhoseColour
     styleDragSlider(thickness->slider(), thickness->slider()->width());
     EXPECT_EQ(toolbar->lineWidth(), 40);
     EXPECT_EQ(toolbar->drawViewForPage(0)->lineWidth(), 40);
-    EXPECT_TRUE(reader.presentation()->popoverController() && reader.presentation()->popoverController()->isPopoverVisible());
+    EXPECT_TRUE(reader.popoverController() && reader.popoverController()->isPopoverVisible());
 
     // The colour row pushes the picker; a swatch colours the pen.
     styleClick(sheet->cellForRowAtIndexPath(0, 1));
@@ -404,16 +403,16 @@ TEST_F(AnnotationStyleSheetTest, TheDrawingBarsSwatchOpensThePenSheetWhoseColour
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(TestWait::until([&] { return picker->isVisible(); }));
     QApplication::processEvents();
-    EXPECT_TRUE(reader.presentation()->popoverController() && reader.presentation()->popoverController()->isPopoverVisible());
+    EXPECT_TRUE(reader.popoverController() && reader.popoverController()->isPopoverVisible());
     styleGrabBoth(&reader, "style-color-picker");
-    EXPECT_TRUE(reader.presentation()->popoverController() && reader.presentation()->popoverController()->isPopoverVisible());
+    EXPECT_TRUE(reader.popoverController() && reader.popoverController()->isPopoverVisible());
     auto *palette = qobject_cast<PVColorSelectionViewController *>(picker->viewControllers().at(picker->page()));
     ASSERT_NE(palette, nullptr);
     const QColor chosen = palette->colors().at(8);
     styleClick(palette->colorViews().at(8));
     EXPECT_EQ(toolbar->drawColor().rgb(), chosen.rgb());
     EXPECT_EQ(toolbar->strokeColorButton()->color().rgb(), chosen.rgb());
-    EXPECT_TRUE(reader.presentation()->popoverController() && reader.presentation()->popoverController()->isPopoverVisible());
+    EXPECT_TRUE(reader.popoverController() && reader.popoverController()->isPopoverVisible());
 
     // Back returns to the sheet, and the card to its size.
     PVNavigationPopoverContent *host = nullptr;

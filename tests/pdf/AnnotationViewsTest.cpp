@@ -7,7 +7,6 @@
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdfreader/Annotations/PVLinkAnnotationView.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Controller/PVViewControllerDelegate.h"
 #include "pdf/Helper/PVGeometry.h"
@@ -526,12 +525,12 @@ TEST_F(AnnotationMarksTest, ANoteTapShowsItsTextOnlyWhenItHasSomeAndAFormFieldRu
     ASSERT_TRUE(TestWait::until([&] { return PVAnnotationMenu::menuAnnotation(page) == withText; }, 20000));
     EXPECT_EQ(recorder.tapped, QList<PVAnnotationRef>{withText});
     if (OVIsPadIdiom())
-        EXPECT_NE(reader.presentation()->popoverController(), nullptr);
+        EXPECT_NE(reader.popoverController(), nullptr);
     else
         EXPECT_TRUE(menu->isMenuVisible() && menu->menuItemTitles().contains(QStringLiteral("Note...")));
     TestWait::processEventsFor(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(reader.hud()->isHUDVisible(), !bars);
-    reader.presentation()->dismissPopoverAnimated(false);
+    reader.dismissPopoverAnimated(false);
     menu->setMenuVisible(false, false);
     QApplication::processEvents();
 

@@ -4,7 +4,6 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdfreader/Controller/PVBookmarkViewController.h"
 #include "pdfreader/Controller/PVContainerViewController.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "ui/OVSegmentedControl.h"
 #include "pdfreader/Controller/PVOutlineViewController.h"
 #include "pdfreader/Controller/PVPopoverController.h"
@@ -160,8 +159,8 @@ TEST_F(OutlineScreenTest, TapsOnTheReadersOutlineButtonOpenSectionsFilterAndGoTo
         return button && button->isVisible();
     }));
     outlineClick(button, button->rect().center());
-    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
-    auto *container = reader->presentation()->popoverController()->findChild<PVContainerViewController *>();
+    ASSERT_NE(reader->popoverController(), nullptr);
+    auto *container = reader->popoverController()->findChild<PVContainerViewController *>();
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container->titles(), (QStringList{"Outline", "Bookmarks", "Annotations"}));
     auto *outline = qobject_cast<PVOutlineViewController *>(container->visibleViewController());
@@ -215,7 +214,7 @@ TEST_F(OutlineScreenTest, TapsOnTheReadersOutlineButtonOpenSectionsFilterAndGoTo
 
     // A tap on the found entry goes to its page and closes the screen.
     outlineClick(table->viewport(), table->visualItemRect(table->item(0)).center());
-    EXPECT_TRUE(TestWait::until([&] { return !reader->presentation()->popoverController() || !reader->presentation()->popoverController()->isPopoverVisible(); }));
+    EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController() || !reader->popoverController()->isPopoverVisible(); }));
     EXPECT_TRUE(TestWait::until([&] { return reader->visiblePageNumbers().contains(6u); }))
         << reader->page() << " " << recorder.tapped.size();
 }

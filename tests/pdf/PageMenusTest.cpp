@@ -1,4 +1,3 @@
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Selection/PVAnnotationMenu.h"
 
 #include "core/OVDeviceIdiom.h"
@@ -349,11 +348,11 @@ TEST_F(PageMenusTest, AStampChosenFromTheCreateMenusPickerLandsWhereThePageWasPr
     // The picker opens in the reader's popover beside the pressed point, not as a window of its own.
     PVStampViewController *picker = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
-        picker = reader->presentation()->popoverController() ? reader->presentation()->popoverController()->findChild<PVStampViewController *>() : nullptr;
+        picker = reader->popoverController() ? reader->popoverController()->findChild<PVStampViewController *>() : nullptr;
         return picker && picker->isVisible() && !picker->cells().isEmpty();
     }, 20000));
     EXPECT_FALSE(picker->isWindow());
-    const QRect card(reader->presentation()->popoverController()->mapTo(reader.get(), QPoint(0, 0)), reader->presentation()->popoverController()->size());
+    const QRect card(reader->popoverController()->mapTo(reader.get(), QPoint(0, 0)), reader->popoverController()->size());
     const QPoint pressedInReader = page->mapTo(reader.get(), pressed.toPoint());
     EXPECT_LT(std::abs(card.center().x() - pressedInReader.x()), card.width()) << "card " << card.x() << "," << card.y();
     if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty()) {
@@ -367,7 +366,7 @@ TEST_F(PageMenusTest, AStampChosenFromTheCreateMenusPickerLandsWhereThePageWasPr
     PVStampCell *cell = picker->cells().first();
     const QString subject = cell->annotation()->subject();
     pageMenusClick(cell, QPointF(cell->width() / 2.0, cell->height() / 2.0));
-    ASSERT_TRUE(TestWait::until([&] { return !reader->presentation()->popoverController(); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return !reader->popoverController(); }, 20000));
     const QList<PVAnnotationRef> stamps = live(PVAnnotationTypeStamp);
     ASSERT_EQ(stamps.size(), 1);
     EXPECT_EQ(std::static_pointer_cast<PVStampAnnotation>(stamps.first())->subject(), subject);
@@ -517,13 +516,13 @@ TEST_F(PageMenusTest, AnotherMarkTappedWhileAPickerIsOpenClosesThePickerSoItCann
     }
     PVAnnotationMenu::showMenuForAnnotation(page, squares.first(), false);
     PVAnnotationMenu::showColorPickerForAnnotation(page, squares.first(), false);
-    ASSERT_TRUE(TestWait::until([&] { return reader->presentation()->popoverController() && reader->presentation()->popoverController()->isVisible(); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return reader->popoverController() && reader->popoverController()->isVisible(); }, 20000));
 
     QWidget *viewport = page->scrollView()->viewport();
     const QPointF second = viewport->mapFrom(reader.get(), PVAnnotationMenu::rectForAnnotationInPDFView(page, squares.last()).center().toPoint());
     pageMenusClick(viewport, second);
     ASSERT_TRUE(TestWait::until([&] { return PVAnnotationMenu::menuAnnotation(page) == squares.last(); }, 20000));
-    EXPECT_TRUE(TestWait::until([&] { return !reader->presentation()->popoverController(); }, 20000));
+    EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController(); }, 20000));
     EXPECT_TRUE(PVMenuController::sharedMenuController()->isMenuVisible());
 }
 
@@ -723,9 +722,9 @@ TEST_F(PageMenusTest, TheColourAndFontPickersAnswersLandOnTheMarkAndAreSaved)
         OVThemeManager::sharedThemeManager()->nextTheme();
     }
     // A card beside the box, at its full size.
-    ASSERT_TRUE(reader->presentation()->popoverController());
+    ASSERT_TRUE(reader->popoverController());
     const QRectF boxInReader = PVAnnotationMenu::rectForAnnotationInPDFView(page, box);
-    const QRect card = reader->presentation()->popoverController()->geometry();
+    const QRect card = reader->popoverController()->geometry();
     EXPECT_GE(card.height(), 560);
     EXPECT_TRUE(card.top() >= boxInReader.bottom() - 1 || card.bottom() <= boxInReader.top() + 1) << card.top() << " " << boxInReader.top();
     // Black is on no palette: it opens on the hue page. A click on the first dot turns to the
@@ -755,9 +754,9 @@ TEST_F(PageMenusTest, TheColourAndFontPickersAnswersLandOnTheMarkAndAreSaved)
     EXPECT_EQ(posted.last().userInfo.value(kPVAnnotationChangedNotificationOriginalAnnotationKey).value<PVAnnotationRef>(), PVAnnotationRef(box));
     // The picker stays for the next pick; the page under it stays touchable.
     EXPECT_TRUE(picker->isVisible());
-    ASSERT_TRUE(reader->presentation()->popoverController());
-    EXPECT_TRUE(reader->presentation()->popoverController()->passthroughViews().contains(PVAnnotationMenu::readerPassthroughView(reader.get())));
-    reader->presentation()->dismissPopoverAnimated(false);
+    ASSERT_TRUE(reader->popoverController());
+    EXPECT_TRUE(reader->popoverController()->passthroughViews().contains(PVAnnotationMenu::readerPassthroughView(reader.get())));
+    reader->dismissPopoverAnimated(false);
 
     // Font...: the list opens; a family clicked becomes the box's font.
     PVAnnotationMenu::showMenuForAnnotation(settledPage(), coloured, false);
@@ -782,7 +781,7 @@ TEST_F(PageMenusTest, TheColourAndFontPickersAnswersLandOnTheMarkAndAreSaved)
     pageMenusClick(list->viewport(), QRectF(list->visualItemRect(list->item(row))).center());
     EXPECT_EQ(freeText->fontName(), family);
     EXPECT_EQ(posted.last().userInfo.value(kPVAnnotationChangedNotificationKeyPathKey).toStringList(), QStringList({"fontName"}));
-    reader->presentation()->dismissPopoverAnimated(false);
+    reader->dismissPopoverAnimated(false);
     OVNotificationCenter::defaultCenter()->removeObserver(reader.get());
 
     // Saved and read back: one free text, in the chosen colour and font.
@@ -907,7 +906,7 @@ TEST_F(PageMenusTest, TheStyleSheetsChangeAndTheNoteEditorsRemovalReachTheSelect
     }));
     editor->confirmDeleteAnnotation();
     EXPECT_TRUE(square->isDeleted());
-    EXPECT_TRUE(TestWait::until([&] { return !reader->presentation()->popoverController(); }));
+    EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController(); }));
     EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), nullptr);
 }
 

@@ -13,12 +13,10 @@
 #include "pdfreader/Controller/PVOutlineViewController.h"
 #include "pdfreader/Controller/PVPopoverController.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVReaderStyle.h"
 #include "pdfreader/Controller/PVSearchViewController.h"
 #include "pdfreader/Controller/PVReaderBars.h"
 #include "pdfreader/Controller/PVReaderSearch.h"
-#include "pdfreader/Controller/PVReaderLinks.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdfreader/PVAnnotationBarButtonItem.h"
@@ -404,7 +402,7 @@ TEST_F(ReaderBarsTest, SearchForStringOpensTheSearchWithTheTextAtTheSearchButton
     push(reader);
     ASSERT_TRUE(reader->hud()->isHUDVisible());
     reader->search()->searchForString(QStringLiteral("runway"), false);
-    PVPopoverController *popover = reader->presentation()->popoverController();
+    PVPopoverController *popover = reader->popoverController();
     ASSERT_NE(popover, nullptr);
     auto *search = qobject_cast<PVSearchViewController *>(popover->contentViewController());
     ASSERT_NE(search, nullptr);
@@ -416,15 +414,15 @@ TEST_F(ReaderBarsTest, SearchForStringOpensTheSearchWithTheTextAtTheSearchButton
     EXPECT_LE(popover->geometry().left(), buttonBottom.x());
     EXPECT_GE(popover->geometry().right(), buttonBottom.x());
     grabBothThemes(QStringLiteral("reader-search-for-string"));
-    reader->presentation()->dismissPopoverAnimated(false);
+    reader->dismissPopoverAnimated(false);
 
     // With the controls hidden they come back, and the search on the next turn.
     reader->hud()->hideControlsAnimated(false);
     ASSERT_FALSE(reader->hud()->isHUDVisible());
     reader->search()->searchForString(QStringLiteral("taxiway"), false);
     EXPECT_TRUE(reader->hud()->isHUDVisible());
-    EXPECT_TRUE(TestWait::until([&] { return reader->presentation()->popoverController() != nullptr; }));
-    search = qobject_cast<PVSearchViewController *>(reader->presentation()->popoverController()->contentViewController());
+    EXPECT_TRUE(TestWait::until([&] { return reader->popoverController() != nullptr; }));
+    search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->searchText(), QStringLiteral("taxiway"));
 }
@@ -437,13 +435,13 @@ TEST_F(ReaderBarsTest, TheMasterIsTheTopSheetsScreenAndCloseModalViewTakesThatSh
     EXPECT_EQ(reader->masterViewController(), reader.data());
     useTestClock();
     auto *screen = new BarsScreen(QStringLiteral("Sheet"));
-    ASSERT_TRUE(reader->presentation()->presentModalViewController(screen, false, true, false, {}));
+    ASSERT_TRUE(reader->presentModalViewController(screen, false, true, false, {}));
     now = now.addMSecs(1000);
     OVClock::timeDidChange();
-    ASSERT_TRUE(TestWait::until([&] { return reader->presentation()->modalController() && reader->presentation()->modalController()->isVisible(); }));
+    ASSERT_TRUE(TestWait::until([&] { return reader->modalController() && reader->modalController()->isVisible(); }));
     EXPECT_EQ(reader->masterViewController(), screen);
-    const QPointer<PVPopoverController> sheet = reader->presentation()->modalController();
-    reader->presentation()->closeModalView();
+    const QPointer<PVPopoverController> sheet = reader->modalController();
+    reader->closeModalView();
     EXPECT_TRUE(TestWait::until([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return sheet.isNull() || !sheet->isPopoverVisible();
@@ -463,32 +461,32 @@ TEST_F(ReaderBarsTest, APopoverTakesItsOptionsPassThroughViewsAndWillDismissBloc
     makeReader();
     push(reader);
     int changes = 0;
-    QObject::connect(reader->presentation(), &PVReaderPresentation::popoverControllerChanged, reader, [&] { ++changes; });
+    QObject::connect(reader, &PVViewController::popoverControllerChanged, reader, [&] { ++changes; });
 
     // Without the option the reader's navigation bar lets presses through; one view given alone
     // is taken as a list of one, and then only it.
     auto *first = qobject_cast<PVPopoverController *>(
-        reader->presentation()->presentViewControllerModalOrPopover(new BarsScreen(QStringLiteral("First")), false, false, false, reader, {}));
+        reader->presentViewControllerModalOrPopover(new BarsScreen(QStringLiteral("First")), false, false, false, reader, {}));
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->passthroughViews().contains(navigation->navigationBar()));
     int willDismiss = 0;
     const std::function<void(PVPopoverController *)> block = [&willDismiss](PVPopoverController *) { ++willDismiss; };
     const QPointer<PVPopoverController> firstGuard(first);
-    auto *second = qobject_cast<PVPopoverController *>(reader->presentation()->presentViewControllerModalOrPopover(
+    auto *second = qobject_cast<PVPopoverController *>(reader->presentViewControllerModalOrPopover(
         new BarsScreen(QStringLiteral("Second")), false, false, false, reader,
         {{QStringLiteral("PVPresentOptionPassthroughViews"), QVariant::fromValue<QWidget *>(reader->bars()->rightToolbar())},
          {QStringLiteral("PVPresentOptionWillDismissBlock"), QVariant::fromValue(block)}}));
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(firstGuard.isNull() || !firstGuard->isPopoverVisible()) << "one popover at a time";
-    EXPECT_EQ(reader->presentation()->popoverController(), second);
+    EXPECT_EQ(reader->popoverController(), second);
     EXPECT_EQ(second->passthroughViews(), QList<QWidget *>{reader->bars()->rightToolbar()});
     EXPECT_GE(changes, 2);
 
     // Kept as another one comes: the old goes at once and its block runs once.
-    reader->presentation()->setPopoverController(nullptr);
+    reader->setPopoverController(nullptr);
     EXPECT_FALSE(second->isPopoverVisible());
     EXPECT_EQ(willDismiss, 1);
-    reader->presentation()->dismissPopoverAnimated(false);
+    reader->dismissPopoverAnimated(false);
     EXPECT_EQ(willDismiss, 1);
 }
 
@@ -498,12 +496,12 @@ TEST_F(ReaderBarsTest, HighlightsAreFoundPerPageIteratedOnlyWhileHighlightingAnd
     makeReader();
     push(reader);
     reader->search()->searchForString(QStringLiteral("runway"), false);
-    auto *search = qobject_cast<PVSearchViewController *>(reader->presentation()->popoverController()->contentViewController());
+    auto *search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(TestWait::until([&] { return search->searchStatus() == PVSearchStatusFinished; }, 60000));
     const QList<PVSearchResultRef> results = *search->searchResults();
     ASSERT_EQ(results.size(), 3);
-    reader->presentation()->dismissPopoverAnimated(false);
+    reader->dismissPopoverAnimated(false);
     reader->search()->clearHighlightedSearchResults();
     QApplication::processEvents();
 
@@ -573,9 +571,9 @@ TEST_F(ReaderBarsTest, ALinkedDocumentsReaderTakesTheReadingAndBarSettingsButNot
     // Not on screen: no popover, the error told, the screen left to its owner.
     TestLogCapture log;
     BarsScreen screen(QStringLiteral("Nowhere"));
-    EXPECT_EQ(reader->presentation()->presentViewControllerModalOrPopover(&screen, false, false, false, nullptr, {}), nullptr);
+    EXPECT_EQ(reader->presentViewControllerModalOrPopover(&screen, false, false, false, nullptr, {}), nullptr);
     EXPECT_TRUE(log.contains(QStringLiteral("Popovers cannot be presented from a view which does not have a window.")));
-    EXPECT_EQ(reader->presentation()->popoverController(), nullptr);
+    EXPECT_EQ(reader->popoverController(), nullptr);
     EXPECT_EQ(screen.parentWidget(), nullptr);
 }
 
@@ -645,28 +643,28 @@ TEST_F(ReaderBarsTest, NamedActionsWithoutAPageOpenTheBrightnessAndSearchScreens
     makeReader();
     push(reader);
     const QRectF link(300, 400, 120, 30);
-    const auto run = [&](const QString &name) { return reader->links()->executePDFAction(std::make_shared<PVActionNamed>(name), link, 0); };
+    const auto run = [&](const QString &name) { return reader->executePDFAction(std::make_shared<PVActionNamed>(name), link, 0); };
 
     EXPECT_FALSE(run(QStringLiteral("Brightness")));
-    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
-    EXPECT_NE(qobject_cast<PVBrightnessViewController *>(reader->presentation()->popoverController()->contentViewController()), nullptr);
+    ASSERT_NE(reader->popoverController(), nullptr);
+    EXPECT_NE(qobject_cast<PVBrightnessViewController *>(reader->popoverController()->contentViewController()), nullptr);
     // The card hangs beside the link's rectangle.
-    const QRect card = reader->presentation()->popoverController()->geometry();
+    const QRect card = reader->popoverController()->geometry();
     const QRect target = QRectF(QPointF(reader->mapTo(navigation.get(), link.topLeft().toPoint())), link.size()).toRect();
     EXPECT_FALSE(card.intersects(target.adjusted(2, 2, -2, -2))) << "beside, not over the link";
 
-    const QPointer<PVPopoverController> brightness = reader->presentation()->popoverController();
+    const QPointer<PVPopoverController> brightness = reader->popoverController();
     EXPECT_FALSE(run(QStringLiteral("Search")));
     EXPECT_TRUE(brightness.isNull() || !brightness->isPopoverVisible());
-    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
-    EXPECT_NE(qobject_cast<PVSearchViewController *>(reader->presentation()->popoverController()->contentViewController()), nullptr);
+    ASSERT_NE(reader->popoverController(), nullptr);
+    EXPECT_NE(qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController()), nullptr);
 
     // This file has no outline: nothing opens (an informational line only), and it is no unknown
     // command.
-    const QPointer<PVPopoverController> search = reader->presentation()->popoverController();
+    const QPointer<PVPopoverController> search = reader->popoverController();
     TestLogCapture log;
     EXPECT_FALSE(run(QStringLiteral("Outline")));
-    EXPECT_EQ(reader->presentation()->popoverController(), search.data());
+    EXPECT_EQ(reader->popoverController(), search.data());
     EXPECT_FALSE(log.contains(QStringLiteral("not recognized")));
 }
 
@@ -688,7 +686,7 @@ TEST_F(ReaderBarsTest, AMediaActionWithoutItsAnnotationOrItsVideoOnThePageIsTold
         if (c.withAnnotation)
             action->setAnnotation(screen);
         TestLogCapture log;
-        EXPECT_FALSE(reader->links()->executePDFAction(action, QRectF(), 0)) << c.said.toStdString();
+        EXPECT_FALSE(reader->executePDFAction(action, QRectF(), 0)) << c.said.toStdString();
         EXPECT_TRUE(log.contains(c.said)) << c.said.toStdString();
         EXPECT_EQ(reader->page(), 0u);
     }
@@ -701,12 +699,12 @@ TEST_F(ReaderBarsTest, TheSideScreensTheOutlinesCellTheHighlightsAndALinkedFiles
     makeReader();
     push(reader);
     reader->search()->searchForString(QStringLiteral("runway"), false);
-    auto *search = qobject_cast<PVSearchViewController *>(reader->presentation()->popoverController()->contentViewController());
+    auto *search = qobject_cast<PVSearchViewController *>(reader->popoverController()->contentViewController());
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(TestWait::until([&] { return search->searchStatus() == PVSearchStatusFinished; }, 60000));
     const QList<PVSearchResultRef> results = *search->searchResults();
     ASSERT_FALSE(results.isEmpty());
-    reader->presentation()->dismissPopoverAnimated(false);
+    reader->dismissPopoverAnimated(false);
     reader->search()->clearHighlightedSearchResults();
     QApplication::processEvents();
     const QString linked = QDir(homePath()).filePath(QStringLiteral("Linked.pdf"));
@@ -764,10 +762,10 @@ TEST_F(ReaderBarsTest, TheSideScreensTheOutlinesCellTheHighlightsAndALinkedFiles
 
     // The crew's path: the Brightness link opens the app's screen.
     ASSERT_TRUE(reader->setOverrideClassNames({{QStringLiteral("PVBrightnessViewController"), QStringLiteral("BarsOwnBrightness")}}));
-    reader->links()->executePDFAction(std::make_shared<PVActionNamed>(QStringLiteral("Brightness")), QRectF(300, 400, 120, 30), 0);
-    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
-    EXPECT_NE(dynamic_cast<BarsOwnBrightness *>(reader->presentation()->popoverController()->contentViewController()), nullptr);
-    reader->presentation()->dismissPopoverAnimated(false);
+    reader->executePDFAction(std::make_shared<PVActionNamed>(QStringLiteral("Brightness")), QRectF(300, 400, 120, 30), 0);
+    ASSERT_NE(reader->popoverController(), nullptr);
+    EXPECT_NE(dynamic_cast<BarsOwnBrightness *>(reader->popoverController()->contentViewController()), nullptr);
+    reader->dismissPopoverAnimated(false);
 
     // A name of no known class falls back to the framework's class with an error line.
     TestLogCapture log;

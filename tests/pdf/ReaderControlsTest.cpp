@@ -1,7 +1,6 @@
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVReaderStyle.h"
 #include "pdfreader/Views/PVTransparentToolbar.h"
 #include "pdfreader/Controller/PVBrightnessViewController.h"
@@ -166,7 +165,7 @@ protected:
         return reader;
     }
     QWidget *barButton(QAction *item) { return TestScreens::visibleBarButton(navigation.get(), item); }
-    PVPopoverController *openPopover() const { return reader ? reader->presentation()->popoverController() : nullptr; }
+    PVPopoverController *openPopover() const { return reader ? reader->popoverController() : nullptr; }
     PVActionSheet *openSheet() const
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -1275,11 +1274,11 @@ TEST_F(ReaderControlsTest, PresentedScreensTakeTheReadersLookAndTheCardItsTintOr
 
     // A sheet is told it is no popover.
     auto *sheetScreen = new ControlsStyledScreen(QStringLiteral("Sheet"));
-    ASSERT_TRUE(reader->presentation()->presentModalViewController(sheetScreen, false, true, false, {}));
+    ASSERT_TRUE(reader->presentModalViewController(sheetScreen, false, true, false, {}));
     EXPECT_EQ(sheetScreen->styled, 1);
     EXPECT_FALSE(sheetScreen->inPopover);
     EXPECT_FALSE(sheetScreen->tintsToolbarButtons);
-    EXPECT_TRUE(TestWait::until([&] { return reader->presentation()->modalController() != nullptr; }));
+    EXPECT_TRUE(TestWait::until([&] { return reader->modalController() != nullptr; }));
     if (!startedAtNight)
         return;
     themes->nextTheme();

@@ -4,7 +4,6 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdfreader/Annotations/PVLinkAnnotationView.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Views/PVPageView.h"
 #include "pdfreader/Views/PVScrollView.h"
@@ -179,7 +178,7 @@ TEST_F(ReaderLinkClicksTest, LinksOutOfTheFolderAndToAFileThatCouldRunOpenNothin
                 EXPECT_TRUE(TestWait::until([&] { return log.contains(QStringLiteral("files are not opened")); })) << linkAction;
             }
             EXPECT_EQ(reader->document()->fileURL().toLocalFile(), path) << linkAction << " " << i;
-            EXPECT_EQ(reader->presentation()->modalController(), nullptr) << linkAction << " " << i;
+            EXPECT_EQ(reader->modalController(), nullptr) << linkAction << " " << i;
         }
         EXPECT_TRUE(opened.isEmpty()) << linkAction;
         EXPECT_TRUE(launched.isEmpty()) << linkAction;

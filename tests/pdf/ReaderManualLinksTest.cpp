@@ -9,7 +9,6 @@
 #include "pdfreader/Controller/PVOutlineViewController.h"
 #include "pdfreader/Controller/PVPopoverController.h"
 #include "pdfreader/Controller/PVReaderBars.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/PVBarButtonItems.h"
 #include "pdfreader/Views/PVPageView.h"
@@ -167,7 +166,7 @@ protected:
         if (!button)
             return nullptr;
         manualClick(button, button->rect().center());
-        PVPopoverController *popover = reader->presentation()->popoverController();
+        PVPopoverController *popover = reader->popoverController();
         auto *container = popover ? popover->findChild<PVContainerViewController *>() : nullptr;
         auto *outline = container ? qobject_cast<PVOutlineViewController *>(container->visibleViewController()) : nullptr;
         EXPECT_NE(outline, nullptr);
@@ -239,7 +238,7 @@ TEST_F(ReaderManualLinksTest, EveryOutlineEntryTappedOnTheOutlineScreenOpensItsP
         ASSERT_GE(row, 0);
         table->scrollToItem(table->item(row));
         manualClick(table->viewport(), table->visualItemRect(table->item(row)).center());
-        EXPECT_TRUE(TestWait::until([&] { return !reader->presentation()->popoverController() || !reader->presentation()->popoverController()->isPopoverVisible(); }));
+        EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController() || !reader->popoverController()->isPopoverVisible(); }));
         EXPECT_TRUE(TestWait::until([&] { return reader->page() == quint64(entry.target); }, 10000))
             << "on page " << reader->page() << ", qpdf says " << entry.target;
         PVBarButtonItem::dismissPopoverAnimated(false);

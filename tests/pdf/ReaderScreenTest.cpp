@@ -7,7 +7,6 @@
 #include "pdf/Model/PVAction.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
 #include "pdfreader/Controller/PVReaderLocks.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "platform/application/OVURLOpener.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
@@ -16,7 +15,6 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdfreader/Controller/PVPageScrollViewController.h"
 #include "pdfreader/Controller/PVPopoverController.h"
-#include "pdfreader/Controller/PVReaderLinks.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Controller/PVViewControllerDelegate.h"
 #include "pdfreader/Controller/PVViewControllerView.h"
@@ -630,7 +628,7 @@ TEST_F(ReaderScreenLinkTest, WebLinksFollowTheLinkActionAndFilesNeverReachTheDes
     for (const Case &c : cases) {
         reader->documentController()->setLinkAction(PVLinkAction(c.linkAction));
         opened.clear();
-        EXPECT_EQ(reader->links()->executePDFAction(std::make_shared<PVActionURL>(c.url), QRectF(), 0), c.result) << c.linkAction;
+        EXPECT_EQ(reader->executePDFAction(std::make_shared<PVActionURL>(c.url), QRectF(), 0), c.result) << c.linkAction;
         EXPECT_EQ(opened.size(), c.openedNow) << c.linkAction;
         if (!c.alertTitle.isEmpty()) {
             OVAlertController *alert = nullptr;
@@ -648,7 +646,7 @@ TEST_F(ReaderScreenLinkTest, WebLinksFollowTheLinkActionAndFilesNeverReachTheDes
     for (const qint64 action : {1, 2, 3}) {
         reader->documentController()->setLinkAction(PVLinkAction(action));
         opened.clear();
-        EXPECT_FALSE(reader->links()->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(desktop.fileName())), QRectF(), 0));
+        EXPECT_FALSE(reader->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(desktop.fileName())), QRectF(), 0));
         EXPECT_TRUE(opened.isEmpty());
     }
     EXPECT_FALSE(OVURLOpener::canOpenURL(QUrl::fromLocalFile(desktop.fileName())));
@@ -663,16 +661,16 @@ TEST_F(ReaderScreenLinkTest, LinkedPdfsOpenOnlyInsideTheDocumentsFolder)
     reader->documentController()->setLinkAction(PVLinkAction::OpenWithSystem);
 
     // An upper-case PDF file link is a document, not a web page.
-    EXPECT_TRUE(reader->links()->executePDFAction(std::make_shared<PVActionRemoteGoTo>(QStringLiteral("annex/ANNEX.PDF"), 2), QRectF(), 0));
+    EXPECT_TRUE(reader->executePDFAction(std::make_shared<PVActionRemoteGoTo>(QStringLiteral("annex/ANNEX.PDF"), 2), QRectF(), 0));
     EXPECT_EQ(reader->document()->pageCount(), 4u);
     EXPECT_EQ(reader->page(), 2u);
     auto back = std::make_shared<PVActionURL>(QUrl::fromLocalFile(main));
-    EXPECT_FALSE(reader->links()->executePDFAction(back, QRectF(), 0)) << "the main file lies above the annex's folder";
+    EXPECT_FALSE(reader->executePDFAction(back, QRectF(), 0)) << "the main file lies above the annex's folder";
 
     // Out of the folder: nothing opens, nothing reaches the desktop, the crew is told.
     for (const QString &path : {QStringLiteral("../../etc/x.pdf"), QStringLiteral("../outside/secret.pdf"), dir.filePath(QStringLiteral("outside/secret.pdf"))}) {
         TestLogCapture log;
-        EXPECT_FALSE(reader->links()->executePDFAction(std::make_shared<PVActionRemoteGoTo>(path, 0), QRectF(), 0)) << path.toStdString();
+        EXPECT_FALSE(reader->executePDFAction(std::make_shared<PVActionRemoteGoTo>(path, 0), QRectF(), 0)) << path.toStdString();
         EXPECT_EQ(reader->document()->pageCount(), 4u);
         OVAlertController *alert = nullptr;
         ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("File Not Found"))); }));
@@ -692,11 +690,11 @@ TEST_F(ReaderScreenLinkTest, AModalLinkOpensItsFileInANewReaderOnASheetWithTheSa
     reader->setClipToPageBoundaries(false);
     auto link = std::make_shared<PVActionRemoteGoTo>(QStringLiteral("annex/ANNEX.PDF"), 2);
     link->setOptions({{QStringLiteral("modal"), true}});
-    ASSERT_TRUE(reader->links()->executePDFAction(link, QRectF(), 0));
+    ASSERT_TRUE(reader->executePDFAction(link, QRectF(), 0));
 
     PVViewController *linked = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
-        linked = reader->presentation()->modalController() ? reader->presentation()->modalController()->findChild<PVViewController *>() : nullptr;
+        linked = reader->modalController() ? reader->modalController()->findChild<PVViewController *>() : nullptr;
         return linked && linked->isVisible();
     }, 10000));
     EXPECT_EQ(linked->document()->pageCount(), 4u);
@@ -708,9 +706,9 @@ TEST_F(ReaderScreenLinkTest, AModalLinkOpensItsFileInANewReaderOnASheetWithTheSa
     EXPECT_EQ(reader->document()->pageCount(), 3u) << "the reader keeps its own file";
     // Done takes the sheet and its reader away.
     const QPointer<PVViewController> gone(linked);
-    auto *done = qobject_cast<QPushButton *>(reader->presentation()->modalController()->doneButton());
+    auto *done = qobject_cast<QPushButton *>(reader->modalController()->doneButton());
     ASSERT_NE(done, nullptr);
-    const QPointer<PVPopoverController> sheet = reader->presentation()->modalController();
+    const QPointer<PVPopoverController> sheet = reader->modalController();
     done->click();
     // Clicked from the test's body, outside any event loop: the sheet's deferred deletes are
     // delivered by hand, as the app's loop delivers them.
@@ -738,7 +736,7 @@ TEST_F(ReaderScreenLinkTest, MailLinksWriteAMessageWithTheAddressAndSubjectSplit
                           Case{QStringLiteral("MAILTO:crew@example.com?subject="), QStringLiteral("crew@example.com"), QString()}}) {
         launched.clear();
         const QStringList before = QDir(OVMailComposer::mailFolderPath()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-        EXPECT_TRUE(reader->links()->executePDFAction(std::make_shared<PVActionURL>(QUrl(c.link)), QRectF(), 0)) << c.link.toStdString();
+        EXPECT_TRUE(reader->executePDFAction(std::make_shared<PVActionURL>(QUrl(c.link)), QRectF(), 0)) << c.link.toStdString();
         ASSERT_EQ(launched.size(), 1);
         EXPECT_TRUE(launched.first().contains(c.address)) << launched.first().join(QLatin1Char(' ')).toStdString();
         const qsizetype subjectAt = launched.first().indexOf(QStringLiteral("--subject"));
@@ -755,10 +753,10 @@ TEST_F(ReaderScreenLinkTest, ActionChainsRunOnceAndNamedActionsTurnPages)
     auto reader = showReader(readerDocument(readerPages(6)), QSize(768, 1024));
     reader->documentController()->setLinkAction(PVLinkAction::OpenWithSystem);
     auto last = std::make_shared<PVActionNamed>(QStringLiteral("LastPage"));
-    EXPECT_TRUE(reader->links()->executePDFAction(last, QRectF(), 0));
+    EXPECT_TRUE(reader->executePDFAction(last, QRectF(), 0));
     EXPECT_TRUE(TestWait::until([&] { return reader->page() == 5; }));
     TestLogCapture log;
-    EXPECT_FALSE(reader->links()->executePDFAction(std::make_shared<PVActionNamed>(QStringLiteral("Print")), QRectF(), 5));
+    EXPECT_FALSE(reader->executePDFAction(std::make_shared<PVActionNamed>(QStringLiteral("Print")), QRectF(), 5));
     EXPECT_TRUE(log.contains(QStringLiteral("not recognized")));
 
     // A -> B -> A: each runs once.
@@ -766,11 +764,11 @@ TEST_F(ReaderScreenLinkTest, ActionChainsRunOnceAndNamedActionsTurnPages)
     auto second = std::make_shared<PVActionURL>(QUrl(QStringLiteral("https://b.example")));
     first->setNextAction(second);
     second->setNextAction(first);
-    EXPECT_TRUE(reader->links()->executePDFAction(first, QRectF(), 0));
+    EXPECT_TRUE(reader->executePDFAction(first, QRectF(), 0));
     EXPECT_EQ(opened, QList<QUrl>({first->URL(), second->URL()}));
     first->setNextAction(nullptr);
     auto go = std::make_shared<PVActionGoTo>(1);
-    EXPECT_TRUE(reader->links()->executePDFAction(go, QRectF(), 5));
+    EXPECT_TRUE(reader->executePDFAction(go, QRectF(), 5));
     EXPECT_TRUE(TestWait::until([&] { return reader->page() == 1; }));
 }
 

@@ -7,7 +7,6 @@
 #include "pdf/PVDocument.h"
 #include "pdfreader/Annotations/PVLinkAnnotationView.h"
 #include "pdfreader/Controller/PVPopoverController.h"
-#include "pdfreader/Controller/PVReaderLinks.h"
 #include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Controller/PVViewControllerDelegate.h"
@@ -115,7 +114,7 @@ protected:
     }
     PVWebViewController *webScreen() const
     {
-        PVPopoverController *sheet = reader ? reader->presentation()->modalController() : nullptr;
+        PVPopoverController *sheet = reader ? reader->modalController() : nullptr;
         return sheet ? sheet->findChild<PVWebViewController *>() : nullptr;
     }
     void grab(const QString &name)
@@ -151,12 +150,12 @@ TEST_F(ReaderWebLinkTest, AClickedWebLinkOpensTheReadersBrowserOnThePageASecondL
     clickLink();
     // The tap waits out a double click, then the sheet waits its second.
     advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-    ASSERT_TRUE(reader->presentation()->isTryingToPresentController());
+    ASSERT_TRUE(reader->isTryingToPresentController());
     advance(990);
     EXPECT_EQ(webScreen(), nullptr);
     advance(20);
     ASSERT_NE(webScreen(), nullptr);
-    EXPECT_FALSE(reader->presentation()->isTryingToPresentController());
+    EXPECT_FALSE(reader->isTryingToPresentController());
     EXPECT_EQ(delegate.shown, QList<QWidget *>({webScreen()}));
     OVClock::setTimeSource({});
 
@@ -191,7 +190,7 @@ TEST_F(ReaderWebLinkTest, TheSameClickFollowsEveryLinkAction)
             TestWait::processEventsFor(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1300);
         EXPECT_EQ(opened, action == 2 ? QList<QUrl>({address}) : QList<QUrl>()) << action;
         EXPECT_EQ(webScreen(), nullptr) << action;
-        EXPECT_FALSE(reader->presentation()->isTryingToPresentController());
+        EXPECT_FALSE(reader->isTryingToPresentController());
     }
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/notam")).isEmpty());
 }
@@ -202,9 +201,9 @@ TEST_F(ReaderWebLinkTest, OnTheTabletASizedLinkIsAFormSheetAndAPopoverLinkAPopov
     // Sized and not a popover: a form sheet of that size, each side raised to 400, centred.
     auto sized = std::make_shared<PVActionURL>(server.url(QStringLiteral("/notam")));
     sized->setOptions({{QStringLiteral("size"), QStringLiteral("500x300")}, {QStringLiteral("controls"), false}});
-    ASSERT_TRUE(reader->links()->executePDFAction(sized, QRectF(100, 100, 200, 50), 0));
+    ASSERT_TRUE(reader->executePDFAction(sized, QRectF(100, 100, 200, 50), 0));
     ASSERT_TRUE(TestWait::until([&] { return webScreen() != nullptr; }, 10000));
-    const QPointer<PVPopoverController> sheet = reader->presentation()->modalController();
+    const QPointer<PVPopoverController> sheet = reader->modalController();
     EXPECT_EQ(sheet->size(), QSize(500, 400));
     EXPECT_EQ(sheet->geometry().center(), reader->rect().center());
     EXPECT_EQ(webScreen()->availableActions(), 0u);
@@ -214,11 +213,11 @@ TEST_F(ReaderWebLinkTest, OnTheTabletASizedLinkIsAFormSheetAndAPopoverLinkAPopov
     // A popover link: a card from the link's rectangle at once, 400 x 400 at least.
     auto popover = std::make_shared<PVActionURL>(server.url(QStringLiteral("/notam")));
     popover->setOptions({{QStringLiteral("popover"), true}});
-    ASSERT_TRUE(reader->links()->executePDFAction(popover, QRectF(100, 100, 200, 50), 0));
-    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
-    EXPECT_FALSE(reader->presentation()->popoverController()->isModal());
-    ASSERT_NE(reader->presentation()->popoverController()->findChild<PVWebViewController *>(), nullptr);
-    EXPECT_EQ(reader->presentation()->popoverController()->findChild<PVWebViewController *>()->availableActions(), unsigned(PVWebViewController::ActionAll));
+    ASSERT_TRUE(reader->executePDFAction(popover, QRectF(100, 100, 200, 50), 0));
+    ASSERT_NE(reader->popoverController(), nullptr);
+    EXPECT_FALSE(reader->popoverController()->isModal());
+    ASSERT_NE(reader->popoverController()->findChild<PVWebViewController *>(), nullptr);
+    EXPECT_EQ(reader->popoverController()->findChild<PVWebViewController *>()->availableActions(), unsigned(PVWebViewController::ActionAll));
 }
 
 TEST(ReaderPopoverRect, WideOrOutsideTargetsAndTheArrowsTheyAllow)

@@ -4,7 +4,6 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/Search/PVTextSearch.h"
 #include "pdfreader/Controller/PVPopoverController.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVSearchViewController.h"
 #include "pdfreader/Controller/PVReaderBars.h"
 #include "pdfreader/Controller/PVReaderSearch.h"
@@ -148,7 +147,7 @@ protected:
             return button && button->isVisible();
         }));
         searchClick(button);
-        PVPopoverController *popover = reader->presentation()->popoverController();
+        PVPopoverController *popover = reader->popoverController();
         EXPECT_NE(popover, nullptr);
         return popover ? qobject_cast<PVSearchViewController *>(popover->contentViewController()) : nullptr;
     }
@@ -212,7 +211,7 @@ TEST_F(SearchScreenTest, TypingInTheReadersSearchFindsWhatPdftotextFindsAndATapM
     // The status row does nothing; a result row closes the screen and marks the page.
     QListWidget *table = search->tableView();
     searchClick(table->viewport(), table->visualItemRect(table->item(table->count() - 1)).center());
-    ASSERT_NE(reader->presentation()->popoverController(), nullptr);
+    ASSERT_NE(reader->popoverController(), nullptr);
     QPointer<PVSearchViewController> alive(search);
     const int row = 3;
     const PVSearchResultRef chosen = search->searchResults()->at(row);
@@ -220,7 +219,7 @@ TEST_F(SearchScreenTest, TypingInTheReadersSearchFindsWhatPdftotextFindsAndATapM
     const auto results = *search->searchResults();
     table->scrollToItem(table->item(row));
     searchClick(table->viewport(), table->visualItemRect(table->item(row)).center());
-    EXPECT_TRUE(TestWait::until([&] { return !reader->presentation()->popoverController() || !reader->presentation()->popoverController()->isPopoverVisible(); }));
+    EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController() || !reader->popoverController()->isPopoverVisible(); }));
     EXPECT_TRUE(reader->visiblePageNumbers().contains(chosen->pageIndex));
     // Every result on the pages shown is marked, the tapped one among them.
     QList<PVSearchHighlightView *> marks;

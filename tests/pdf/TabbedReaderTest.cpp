@@ -6,10 +6,8 @@
 #include "pdfreader/Controller/PVPopoverController.h"
 #include "pdfreader/Controller/PVReaderGrid.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVTabbedViewController.h"
 #include "pdfreader/Controller/PVReaderBars.h"
-#include "pdfreader/Controller/PVReaderLinks.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/PVHUDView.h"
 #include "pdfreader/PVTabBarView.h"
@@ -358,7 +356,7 @@ TEST_F(TabbedReaderTest, TabTitlesTheBarFrameAndLinksOpeningTabs)
     // A link to D opens it in a new tab right of the shown one.
     tabbed->setVisibleDocument(a);
     PVViewController *reader = tabbed->pdfController();
-    EXPECT_TRUE(reader->links()->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(paths["D"])), QRectF(), 0));
+    EXPECT_TRUE(reader->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(paths["D"])), QRectF(), 0));
     EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "B", "C"}));
     EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "D");
     EXPECT_EQ(tabbed->tabBar()->selectedTabIndex(), 1u);
@@ -367,16 +365,16 @@ TEST_F(TabbedReaderTest, TabTitlesTheBarFrameAndLinksOpeningTabs)
     auto modalE = std::make_shared<PVActionURL>(QUrl::fromLocalFile(e));
     modalE->setOptions({{QStringLiteral("modal"), true}});
     tabbed->setVisibleDocument(c);
-    EXPECT_TRUE(reader->links()->executePDFAction(modalE, QRectF(), 0));
+    EXPECT_TRUE(reader->executePDFAction(modalE, QRectF(), 0));
     PVViewController *sheetReader = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
-        sheetReader = reader->presentation()->modalController() ? reader->presentation()->modalController()->findChild<PVViewController *>() : nullptr;
+        sheetReader = reader->modalController() ? reader->modalController()->findChild<PVViewController *>() : nullptr;
         return sheetReader != nullptr;
     }, 10000));
     EXPECT_EQ(sheetReader->document()->pageCount(), 2u);
     EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "B", "C"}));
     EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "C");
-    reader->presentation()->modalController()->dismissPopoverAnimated(false);
+    reader->modalController()->dismissPopoverAnimated(false);
 
     // Grabbed in both themes: the tab bar over the reader.
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
@@ -470,7 +468,7 @@ TEST_F(TabbedReaderTest, PushedOnANavigationStackTheReadersBarsStandInTheTabbedS
     // Pushed over another screen: the back button, no close item.
     EXPECT_TRUE(reader->bars()->leftToolbar()->items().isEmpty());
     tabbedClick(search, QRectF(search->rect()).center());
-    ASSERT_TRUE(TestWait::until([&] { return reader->presentation()->popoverController() && reader->presentation()->popoverController()->isPopoverVisible(); }));
+    ASSERT_TRUE(TestWait::until([&] { return reader->popoverController() && reader->popoverController()->isPopoverVisible(); }));
     const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {

@@ -1,5 +1,4 @@
 #include "pdfreader/Controller/PVReaderLocks.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Views/PVTextSelectionView.h"
 
 #include "core/OVDeviceIdiom.h"
@@ -433,9 +432,9 @@ TEST_F(TextSelectionTest, SelectionGeometryHandlesAndTheMenusRules)
     }, 20000));
     EXPECT_EQ(article->URL().toEncoded(), QByteArray("https://de.m.wikipedia.org/wiki/version%200.21"));
     // On a tablet a popover from the selection's first line.
-    ASSERT_TRUE(reader->presentation()->popoverController());
-    EXPECT_TRUE(reader->presentation()->popoverController()->isAncestorOf(article));
-    reader->presentation()->dismissPopoverAnimated(false);
+    ASSERT_TRUE(reader->popoverController());
+    EXPECT_TRUE(reader->popoverController()->isAncestorOf(article));
+    reader->dismissPopoverAnimated(false);
 }
 
 TEST_F(TextSelectionTest, CreateLinkInTheMenuAsksForItsTargetAndTheLinkIsSavedOverTheWords)

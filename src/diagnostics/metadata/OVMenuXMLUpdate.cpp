@@ -87,6 +87,13 @@ std::optional<QString> OVMenuXMLUpdate::menuXMLHash()
     return hash;
 }
 
+std::optional<OVError> OVMenuXMLUpdate::runSynchronously()
+{
+    OVMenuXMLUpdate update;
+    update.updateMenuXMLSynchronously();
+    return update.error();
+}
+
 void OVMenuXMLUpdate::updateMenuXMLSynchronously()
 {
     m_error.reset();

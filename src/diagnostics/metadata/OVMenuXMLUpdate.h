@@ -41,6 +41,8 @@ public:
     // Blocks until the answer is in and handled; never on the GUI thread (the error tells).
     void updateMenuXMLSynchronously();
     const std::optional<OVError> &error() const { return m_error; }
+    // A new update run to its end on this thread (not the GUI thread); its error, if any.
+    static std::optional<OVError> runSynchronously();
 
     // Starts the request and returns; the answer arrives through ovConnectionDidFinished.
     void updateMenuXML();

@@ -226,6 +226,13 @@ std::unique_ptr<OVMailComposer> OVBugReporter::composeReport(const QDateTime &no
     return composer;
 }
 
+std::shared_ptr<QObject> OVBugReporter::reportFrom(QWidget *presenter)
+{
+    auto reporter = std::make_shared<OVBugReporter>();
+    reporter->displayEmailBugReportFrom(presenter);
+    return reporter;
+}
+
 void OVBugReporter::displayEmailBugReportFrom(QWidget *presenter)
 {
     OV_ASSERT_MAIN_THREAD();

@@ -27,6 +27,9 @@ public:
 
     // Composes the report and hands it on; whatever goes wrong is shown over the presenter.
     void displayEmailBugReportFrom(QWidget *presenter);
+    // A new reporter that has begun its report over the presenter; the caller keeps it while
+    // the report is on its way.
+    static std::shared_ptr<QObject> reportFrom(QWidget *presenter);
 
     // The report as it would be sent, stamped with the given time.
     std::unique_ptr<OVMailComposer> composeReport(const QDateTime &now, const OVSystemFacts &facts) const;

@@ -1,6 +1,8 @@
 #include "documentation/screens/OVDocumentationScreenSeams.h"
 
+#include "core/OVAlertPresenter.h"
 #include "documentation/OVDocumentManager.h"
+#include "documentation/OVModuleDocumentation.h"
 #include "documentation/OVDocumentViewControllerConfigurator.h"
 #include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVDocumentPaneScreen.h"
@@ -11,6 +13,8 @@
 #include "platform/foundation/OVMainThread.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVUIUtilities.h"
+#include "ui/OVWidgetViewController.h"
+#include "ui/WidgetViewControllerDelegate.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -18,6 +22,20 @@
 void OVDocumentationScreenSeams::fill()
 {
     OV_ASSERT_MAIN_THREAD();
+    // The document manager's snackbar and alert, over the window.
+    OVDocumentManager::Hooks hooks = OVDocumentManager::hooks();
+    hooks.showSnackbar = [](const QString &text, const QString &imageName) {
+        OVUIUtilities::showSnackbarOnViewController(nullptr, text, OVUIUtilities::iconImageWithName(imageName));
+    };
+    hooks.showAlert = [](const QString &title, const QString &message) { OVAlertPresenter::presentAlert(title, message); };
+    OVDocumentManager::setHooks(hooks);
+    // The module turns the home strip to its widget when a synchronisation ends; it asks the
+    // widget's delegate, whichever strip shows the widget.
+    OVModuleDocumentation::setBringWidgetToFront([](QObject *object) {
+        auto *widget = qobject_cast<OVWidgetViewController *>(object);
+        if (widget && widget->delegate())
+            widget->delegate()->bringToFront(widget);
+    });
     OVDocumentGridViewCell::setProgressSource([]() -> OVSynchronizeModule * {
         const auto module = OVDocumentManager::hooks().synchronizeModule;
         return module ? module() : nullptr;

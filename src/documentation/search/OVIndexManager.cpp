@@ -22,6 +22,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+void OVIndexManager::observe(QObject *context, std::function<void(int state)> stateChanged, std::function<void(double progress)> progressChanged)
+{
+    OVIndexManager *index = sharedIndexManager();
+    connect(index, &OVIndexManager::indexStateChanged, context, std::move(stateChanged));
+    connect(index, &OVIndexManager::indexProgressChanged, context, std::move(progressChanged));
+}
+
 OVIndexManager *OVIndexManager::sharedIndexManager()
 {
     return OVSharedInstance<OVIndexManager>::get([] { return new OVIndexManager; });

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +30,8 @@ public:
     static OVIndexManager *sharedIndexManager();
     static void resetSharedIndexManager();
     ~OVIndexManager() override;
+    // The shared index's state and progress changes, heard while context lives.
+    static void observe(QObject *context, std::function<void(int state)> stateChanged, std::function<void(double progress)> progressChanged);
 
     int indexState() const { return m_indexState; }
     double indexProgress() const { return m_indexProgress.load(); }

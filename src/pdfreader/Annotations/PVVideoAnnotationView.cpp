@@ -8,7 +8,6 @@
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "pdfreader/Annotations/PVImageAnnotationView.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -540,7 +539,7 @@ void PVVideoAnnotationView::setFullscreen(bool fullscreen)
         const auto provider = annotation ? annotation->documentProvider() : nullptr;
         PVDocument *document = provider ? provider->document() : nullptr;
         if (auto *reader = document ? qobject_cast<PVViewController *>(document->displayingPdfController()) : nullptr)
-            reader->presentation()->hideControlsAndPageElementsAnimated(true);
+            reader->hideControlsAndPageElementsAnimated(true);
     } else {
         center->postNotification(fixNavigationBarFrameNotification(), this);
         m_fullscreen = false;

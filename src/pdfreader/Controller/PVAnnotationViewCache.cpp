@@ -9,8 +9,6 @@
 #include "pdfreader/Annotations/PVLinkAnnotationView.h"
 #include "pdfreader/Annotations/PVVideoAnnotationView.h"
 #include "pdfreader/Annotations/PVWebAnnotationView.h"
-#include "pdfreader/Controller/PVReaderEvents.h"
-#include "pdfreader/Controller/PVReaderLinks.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Controller/PVViewControllerView.h"
 #include "pdfreader/Views/PVPageView.h"
@@ -102,7 +100,7 @@ PVLinkAnnotationBaseView *PVAnnotationViewCache::prepareAnnotationView(const PVA
     // The reader's delegate may put a view of its own in its place, or none; the one passed over
     // goes back to the shelf (a new one, showing nothing yet, goes).
     if (PVViewController *reader = pageView->pdfController()) {
-        PVLinkAnnotationBaseView *chosen = reader->events()->delegateAnnotationViewForAnnotation(view, annotation, pageView);
+        PVLinkAnnotationBaseView *chosen = reader->delegateAnnotationViewForAnnotation(view, annotation, pageView);
         if (chosen != view) {
             recycleAnnotationView(view);
             view = chosen;
@@ -149,7 +147,7 @@ bool PVAnnotationViewCache::handleTouchUpForAnnotationIgnoredByDelegate(PVLinkAn
     if (!link || !m_pdfController)
         return false;
     const QRectF inScreen(QPointF(view->mapTo(m_pdfController, QPoint(0, 0))), QSizeF(view->size()));
-    return m_pdfController->links()->executePDFAction(currentActionOfLink(*link), inScreen, link->absolutePage());
+    return m_pdfController->executePDFAction(currentActionOfLink(*link), inScreen, link->absolutePage());
 }
 
 std::shared_ptr<PVAction> PVAnnotationViewCache::currentActionOfLink(const PVLinkAnnotation &link)

@@ -5,7 +5,6 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdfreader/Controller/PVContentScrollView.h"
-#include "pdfreader/Controller/PVReaderEvents.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Controller/PVViewControllerView.h"
@@ -269,7 +268,7 @@ void PVContinuousScrollViewController::configurePage(PVPageView *pageView, quint
     pageView->setShadowEnabled(m_pdfController->documentController()->isShadowEnabled());
     pageView->setFrame(frameForViewAtIndex(page));
     pageView->setZoomScale(m_scrollView ? m_scrollView->zoomScale() : 1);
-    m_pdfController->events()->delegateDidLoadPageView(pageView);
+    m_pdfController->delegateDidLoadPageView(pageView);
 }
 
 QPointF PVContinuousScrollViewController::compensatedContentOffset()

@@ -2,7 +2,6 @@
 
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
-#include "pdfreader/Controller/PVReaderEvents.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Controller/PVViewControllerView.h"
@@ -164,7 +163,7 @@ PVPageScrollViewController::PVPageScrollViewController(PVViewController *pdfCont
     });
     connect(m_pagingScrollView, &PVPagingScrollView::didEndScrollingAnimation, this, [this] {
         if (m_pdfController)
-            m_pdfController->events()->delegateDidEndPageScrollingAnimation(m_pagingScrollView);
+            m_pdfController->delegateDidEndPageScrollingAnimation(m_pagingScrollView);
     });
 }
 

@@ -3,7 +3,6 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdfreader/Controller/PVContentScrollView.h"
-#include "pdfreader/Controller/PVReaderEvents.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
 #include "pdfreader/Controller/PVReaderLocks.h"
 #include "pdfreader/Controller/PVViewController.h"
@@ -469,7 +468,7 @@ void PVPageViewController::didFinishTurn(const QList<PVSinglePageViewController 
     if (m_pdfController) {
         m_pdfController->hud()->hideControlsAnimated(true);
         if (programmatic)
-            m_pdfController->events()->delegateDidEndPageScrollingAnimation(m_scrollView);
+            m_pdfController->delegateDidEndPageScrollingAnimation(m_scrollView);
     }
 }
 

@@ -23,7 +23,6 @@
 #include "pdfreader/Controller/PVPageViewController.h"
 #include "pdfreader/Controller/PVPopoverController.h"
 #include "pdfreader/Controller/PVReaderBars.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVReaderSearch.h"
 #include "pdfreader/Controller/PVSearchViewController.h"
 #include "pdfreader/Controller/PVShareBarButtonItems.h"
@@ -150,7 +149,7 @@ bool PVReaderLinks::showLinkedDocument(const std::shared_ptr<PVDocument> &docume
         layout->addWidget(shown);
         shown->setPage(quint64(std::max<qint64>(targetPage, 0)), false);
         connect(holder, &OVPopoverContentViewController::dismissed, holder, &QObject::deleteLater);
-        if (!m_reader->presentation()->presentModalViewController(holder, true, true, true, {})) {
+        if (!m_reader->presentModalViewController(holder, true, true, true, {})) {
             delete holder;
             return false;
         }
@@ -295,7 +294,7 @@ bool PVReaderLinks::presentWebViewForLink(const PVActionURL &action, const QRect
     const QSizeF size = action.size();
     const bool zeroSize = size.width() <= 0 && size.height() <= 0;
     if (!OVIsPadIdiom() || (!action.isPopover() && zeroSize)) {
-        if (!m_reader->presentation()->presentModalViewController(screen, true, true, true, {}))
+        if (!m_reader->presentModalViewController(screen, true, true, true, {}))
             delete screen;
         return true;
     }
@@ -306,12 +305,12 @@ bool PVReaderLinks::presentWebViewForLink(const PVActionURL &action, const QRect
                               {QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections"), 15u},
                               {QStringLiteral("PVPresentOptionModalPresentationStyle"), style}};
     if (style == 2) {
-        if (!m_reader->presentation()->presentModalViewController(screen, true, true, true, options))
+        if (!m_reader->presentModalViewController(screen, true, true, true, options))
             delete screen;
         return true;
     }
     screen->resize(content.toSize());
-    if (!m_reader->presentation()->presentViewControllerModalOrPopover(screen, true, true, true, nullptr, options))
+    if (!m_reader->presentViewControllerModalOrPopover(screen, true, true, true, nullptr, options))
         delete screen;
     return true;
 }
@@ -376,8 +375,7 @@ bool PVReaderLinks::presentScreenForNamedAction(quint64 type, const QRectF &targ
     if (!screen)
         return true;
     connect(screen, &OVPopoverContentViewController::dismissed, screen, &QObject::deleteLater);
-    PVReaderPresentation *presentation = m_reader->presentation();
-    if (!presentation->presentViewControllerModalOrPopover(screen, embedded, true, true, nullptr, options) && !presentation->isTryingToPresentController())
+    if (!m_reader->presentViewControllerModalOrPopover(screen, embedded, true, true, nullptr, options) && !m_reader->isTryingToPresentController())
         screen->deleteLater();
     return true;
 }

@@ -6,7 +6,6 @@
 #include "pdf/Search/PVTextSearch.h"
 #include "pdfreader/Controller/PVReaderBars.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/PVBarButtonItem.h"
 #include "pdfreader/PVBarButtonItems.h"
@@ -107,7 +106,7 @@ void PVReaderSearch::searchViewControllerDidTapSearchResult(PVSearchViewControll
     if (controller)
         controller->searchBar()->clearFocus();
     PVBarButtonItem::dismissPopoverAnimated(true);
-    m_reader->presentation()->dismissPopoverAnimated(true);
+    m_reader->dismissPopoverAnimated(true);
     m_reader->setPage(result->pageIndex, false);
     m_reader->setViewMode(PVViewMode::Document, false);
     if (!highlights)
@@ -179,8 +178,7 @@ void PVReaderSearch::searchForString(const QString &text, bool animated)
         QVariantMap options;
         if (!target.isNull())
             options.insert(QStringLiteral("PVPresentOptionRect"), target);
-        PVReaderPresentation *presentation = m_reader->presentation();
-        if (!presentation->presentViewControllerModalOrPopover(guarded, false, true, animated, sender, options) && !presentation->isTryingToPresentController())
+        if (!m_reader->presentViewControllerModalOrPopover(guarded, false, true, animated, sender, options) && !m_reader->isTryingToPresentController())
             guarded->deleteLater();
     };
     // With the bars hidden they come first, and the screen on the next turn.

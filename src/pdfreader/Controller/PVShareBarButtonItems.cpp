@@ -9,7 +9,6 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/Processor/PVProcessor.h"
 #include "pdfreader/Controller/PVPrintInteraction.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Helper/PVIconGenerator.h"
 #include "pdfreader/PVActionSheet.h"
 #include "pdfreader/Views/PVProgressHUD.h"
@@ -56,7 +55,7 @@ PVActionSheet *shareOfferChoices(PVBarButtonItem *item, const QList<ShareChoice>
             self->didDismiss();
     });
     sheet->setCancelButtonWithTitle(PVLocalize(QStringLiteral("Cancel")), nullptr);
-    if (!reader->presentation()->delegateShouldShowController(sheet, nullptr, animated)) {
+    if (!reader->delegateShouldShowController(sheet, nullptr, animated)) {
         sheet->setDestroyBlock(nullptr);
         delete sheet;
         return nullptr;
@@ -250,7 +249,7 @@ void PVPrintBarButtonItem::showPrintControllerWithOptions(unsigned options, bool
         }
         if (!self->m_outputFileName.isEmpty())
             interaction->setOutputFileName(self->m_outputFileName);
-        if (!reader->presentation()->delegateShouldShowController(reader, nullptr, true))
+        if (!reader->delegateShouldShowController(reader, nullptr, true))
             return;
         PVPrintInteraction *panel = interaction.get();
         self->m_printInteraction = std::move(interaction);
@@ -503,7 +502,7 @@ void PVEmailBarButtonItem::showEmailControllerWithSendOptions(unsigned options, 
         }
         if (self->m_mailCustomization)
             self->m_mailCustomization(*composer);
-        if (!readerGuard->presentation()->delegateShouldShowController(readerGuard, nullptr, true))
+        if (!readerGuard->delegateShouldShowController(readerGuard, nullptr, true))
             return;
         OVError error;
         QString saved;
@@ -682,7 +681,7 @@ QWidget *PVOpenInBarButtonItem::presentMenu(const QUrl &url, const QList<OVDeskt
             self->didDismiss();
     });
     menu->setCancelButtonWithTitle(PVLocalize(QStringLiteral("Cancel")), nullptr);
-    if (!reader->presentation()->delegateShouldShowController(menu, nullptr, true)) {
+    if (!reader->delegateShouldShowController(menu, nullptr, true)) {
         menu->setDestroyBlock(nullptr);
         delete menu;
         return nullptr;

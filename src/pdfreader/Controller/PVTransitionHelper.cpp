@@ -3,7 +3,6 @@
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
-#include "pdfreader/Controller/PVReaderEvents.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Controller/PVViewControllerDelegate.h"
@@ -99,7 +98,7 @@ void PVSinglePageViewController::layoutPage()
     m_pageView->setZoomScale(1);
     if (!m_pageLoadDelegateCalled) {
         m_pageLoadDelegateCalled = true;
-        m_pdfController->events()->delegateDidLoadPageView(m_pageView);
+        m_pdfController->delegateDidLoadPageView(m_pageView);
     }
 }
 

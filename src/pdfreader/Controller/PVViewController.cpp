@@ -23,7 +23,6 @@
 #include "pdfreader/Controller/PVPageScrollViewController.h"
 #include "pdfreader/Controller/PVPageViewController.h"
 #include "pdfreader/Controller/PVReaderBars.h"
-#include "pdfreader/Controller/PVReaderEvents.h"
 #include "pdfreader/Controller/PVReaderGrid.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
 #include "pdfreader/Controller/PVReaderLinks.h"
@@ -109,10 +108,10 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
     // Made after the views, so that they go after them: a view going away may still ask them.
     m_hud = new PVReaderHUD(this);
     m_presentation = new PVReaderPresentation(this);
+    connect(m_presentation, &PVReaderPresentation::popoverControllerChanged, this, &PVViewController::popoverControllerChanged);
     m_style = new PVReaderStyle(this);
     m_grid = new PVReaderGrid(this);
     m_locks = new PVReaderLocks(this);
-    m_events = new PVReaderEvents(this);
     connect(m_locks, &PVReaderLocks::rotationLockReleased, this, &PVViewController::viewWillLayoutSubviews);
     connect(m_grid, &PVReaderGrid::viewModeZoomFinished, this, &PVViewController::closeViewModeAnimatedNotice);
     setDocumentInternal(document);
@@ -242,7 +241,7 @@ int PVViewController::prefetchCount()
 void PVViewController::setDocument(const std::shared_ptr<PVDocument> &document)
 {
     OV_ASSERT_MAIN_THREAD();
-    if (document == m_document || !m_events->delegateShouldSetDocument(document.get()))
+    if (document == m_document || !delegateShouldSetDocument(document.get()))
         return;
     setDocumentInternal(document);
     m_lastHandedOutPage = PVDocument::kNotFound;
@@ -315,7 +314,7 @@ void PVViewController::setPageInternal(quint64 page)
     m_page = page == PVDocument::kNotFound ? 0 : page;
     if (m_document)
         m_document->setDisplayingPage(m_page);
-    m_events->delegateDidShowPage(m_page);
+    delegateDidShowPage(m_page);
     m_lastHandedOutPage = m_page;
     m_hud->pageDidChange();
     Q_EMIT pageChanged(m_page);
@@ -710,7 +709,7 @@ void PVViewController::reloadData()
             const std::weak_ptr<bool> alive = m_alive;
             OVDispatch::async([this, alive, page] {
                 if (!alive.expired())
-                    m_events->delegateDidShowPage(page);
+                    delegateDidShowPage(page);
             });
         }
         m_contentView->setGeometry(contentRect().toRect());

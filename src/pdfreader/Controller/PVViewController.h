@@ -57,7 +57,6 @@ class PVHUDView;
 class PVMenuItem;
 class PVPageScrollViewController;
 class PVReaderBars;
-class PVReaderEvents;
 class PVReaderGrid;
 class PVReaderHUD;
 class PVReaderLinks;
@@ -77,6 +76,8 @@ class PVAction;
 class PVActionMedia;
 class PVActionURL;
 class PVLinkAnnotation;
+class PVLinkAnnotationBaseView;
+class OVPopoverContentViewController;
 
 // What a container of the reader screen (several documents, tabs) learns and decides: page turns
 // past either end of the document, linked documents the screen opens, its HUD and its document.
@@ -112,11 +113,12 @@ public:
 // holds it any more, or when it is destroyed. Changed annotations are saved then; a failed save
 // shows an alert and the annotations stay dirty. Main thread only.
 //
-// Its parts are classes of their own, each reached from it: its bars (PVReaderBars), its HUD
-// (PVReaderHUD), its popovers and sheets (PVReaderPresentation), its look (PVReaderStyle), the
-// grid (PVReaderGrid), its locks (PVReaderLocks), the events for its delegate (PVReaderEvents),
-// its search (PVReaderSearch) and its links (PVReaderLinks); the settings of the reading itself
-// are its PVDocumentController's.
+// Its parts are classes of their own: its bars (PVReaderBars), its HUD (PVReaderHUD), its look
+// (PVReaderStyle), the grid (PVReaderGrid) and its locks (PVReaderLocks), each reached from it; its
+// popovers and sheets (PVReaderPresentation) and its links (PVReaderLinks), which a caller reaches
+// through the reader's own methods; and its search (PVReaderSearch), the search screens' delegate.
+// The reader itself hands the events of its views on to its delegate. The settings of the reading
+// itself are its PVDocumentController's.
 class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate,
                          public PVAnnotationTableViewControllerDelegate,
                          public PVWebViewControllerDelegate
@@ -259,7 +261,9 @@ public:
     bool isRotationActive() const { return m_rotationActive; }
 
     // ---- PDF actions and links ----
-    PVReaderLinks *links() const { return m_links; }
+    // Runs the action and its chain of next actions (each action once); whether the first was
+    // handled so that a controller offering it may close.
+    bool executePDFAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page);
     // Asks before a URL leaves the app for another application; false for web and file URLs and
     // for what the desktop cannot open. The web screen hands over what it does not load here;
     // done runs when a button of the question is chosen.
@@ -272,7 +276,39 @@ public:
     QWidget *masterViewController() override;
 
     // ---- Presenting: popover cards and sheets, the popover kept ----
-    PVReaderPresentation *presentation() const { return m_presentation; }
+    // Shows a screen of the reader from the sender (the widget of the bar item, or the reader
+    // itself): on the tablet idiom, or with the option "PVPresentOptionAlwaysPopover", as a popover
+    // card anchored there (below a bar button); otherwise as a sheet over the whole window, with a
+    // Done button when withCloseButton. The delegate may refuse it. Returns the popover shown
+    // (the one the reader keeps as its popoverController), or none.
+    QWidget *presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
+                                                 bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options);
+    // Always a sheet over the window, 1.0 s after the call (on OVClock); the popover shown goes at
+    // once. While one such presentation waits, another is skipped (false). The delegate may refuse
+    // it; it hears pdfViewControllerDidShowController once the sheet shows. Options:
+    // "PVPresentOptionModalPresentationStyle" 2 with "PVPresentOptionPopoverContentSize" gives a
+    // form sheet of that size centred on the reader.
+    bool presentModalViewController(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
+                                    bool withCloseButton, bool animated, const QVariantMap &options);
+    bool isTryingToPresentController() const;
+    // The sheet of the last presentModalViewController once it shows.
+    PVPopoverController *modalController() const;
+    // The popover the reader shows, while it shows.
+    PVPopoverController *popoverController() const;
+    // Keeps the popover (or none), closing a different one held until now at once; the reader's
+    // navigation bar stays usable beside it.
+    void setPopoverController(PVPopoverController *popover);
+    // Closes the popover shown; whether there was one.
+    bool dismissPopoverAnimated(bool animated);
+    // Menus, selections and popovers over the pages go (before a bar item presents, on a mode
+    // change): posts "kPVHidePageHUDElements" with the animated flag.
+    void hidePageElementsAnimated(bool animated);
+    // Hides the controls, then the page elements; whether the controls' change was carried out.
+    bool hideControlsAndPageElementsAnimated(bool animated);
+    // Whether the delegate lets the reader show the controller (yes without a delegate).
+    bool delegateShouldShowController(QWidget *controller, QWidget *embedded, bool animated);
+    // The topmost sheet the master shows goes, animated.
+    void closeModalView();
 
     // ---- Style: the tint and bar style on the reader's bars and the screens it presents ----
     PVReaderStyle *style() const { return m_style; }
@@ -288,8 +324,39 @@ public:
     // ---- The HUD: labels and bottom bar over the pages, shown and hidden with the bars ----
     PVReaderHUD *hud() const { return m_hud; }
 
-    // ---- Dispatch to the delegate: the events of the page views, with the answers without one ----
-    PVReaderEvents *events() const { return m_events; }
+    // ---- The delegate hears the events of the page views, scroll views and annotation views ----
+    // Each is handed on with the reader as sender; without a delegate each gives the reader's own
+    // answer (allowed, not handled, the items as they are).
+    bool delegateShouldSetDocument(PVDocument *document);
+    void delegateDidShowPage(quint64 page);
+    void delegateDidShowPageView(PVPageView *pageView);
+    void delegateDidRenderPageView(PVPageView *pageView);
+    void delegateDidLoadPageView(PVPageView *pageView);
+    void delegateWillUnloadPageView(PVPageView *pageView);
+    void delegateDidBeginPageDragging(QWidget *scrollView);
+    void delegateDidEndPageScrollingAnimation(QWidget *scrollView);
+    void delegateDidBeginZooming(PVScrollView *scrollView);
+    void delegateDidEndZooming(PVScrollView *scrollView, double scale);
+    bool delegateDidTapOnPageView(PVPageView *pageView, const QPointF &point);
+    bool delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point);
+    bool delegateDidTapOnAnnotation(const PVAnnotationRef &annotation, const QPointF &annotationPoint, QWidget *annotationView, PVPageView *pageView,
+                                    const QPointF &viewPoint);
+    bool delegateShouldDisplayAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView);
+    PVLinkAnnotationBaseView *delegateAnnotationViewForAnnotation(PVLinkAnnotationBaseView *view, const PVAnnotationRef &annotation,
+                                                                  PVPageView *pageView);
+    void delegateWillShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView);
+    void delegateDidShowAnnotationView(PVLinkAnnotationBaseView *view, PVPageView *pageView);
+    bool delegateShouldSelectAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView);
+    void delegateDidSelectAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView);
+    bool delegateShouldSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView);
+    void delegateDidSelectText(const QString &text, const PVGlyphList &glyphs, const QRectF &rect, PVPageView *pageView);
+    // The menus' items as the delegate would have them; none before the reader has appeared.
+    PVMenuItemList delegateShouldShowMenuItemsForSelectedText(const PVMenuItemList &items, const QRectF &targetRect, const QString &text,
+                                                              const QRectF &textRect, PVPageView *pageView);
+    PVMenuItemList delegateShouldShowMenuItemsForSelectedImage(const PVMenuItemList &items, const QRectF &targetRect, const PVImageInfo &image,
+                                                               const QRectF &imageRect, PVPageView *pageView);
+    PVMenuItemList delegateShouldShowMenuItemsForAnnotation(const PVMenuItemList &items, const QRectF &targetRect, const PVAnnotationRef &annotation,
+                                                            const QRectF &annotationRect, PVPageView *pageView);
 
     // ---- Search: the highlights of results on the visible pages ----
     PVReaderSearch *search() const { return m_search; }
@@ -327,6 +394,8 @@ public:
 Q_SIGNALS:
     void pageChanged(quint64 page);
     void viewModeChanged(PVViewMode mode);
+    // The popover the reader keeps changed.
+    void popoverControllerChanged();
     // Observable keys: "viewMode" around each change of the view mode, and "viewModeAnimated"
     // around an animated change, from its start to the end of its zoom.
     void valueWillChange(const QString &key);
@@ -369,7 +438,6 @@ private:
     PVReaderStyle *m_style = nullptr;
     PVReaderGrid *m_grid = nullptr;
     PVReaderLocks *m_locks = nullptr;
-    PVReaderEvents *m_events = nullptr;
     PVDocumentController *m_documentController = nullptr;
     UpdateSettingsForRotationBlock m_updateSettingsForRotationBlock;
     quint64 m_renderAnnotationTypes = ~quint64(0);

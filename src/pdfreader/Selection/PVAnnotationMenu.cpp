@@ -21,8 +21,6 @@
 #include "pdfreader/Controller/PVFontSelectorViewController.h"
 #include "pdfreader/Controller/PVFilePreviewController.h"
 #include "pdfreader/Controller/PVNoteAnnotationController.h"
-#include "pdfreader/Controller/PVReaderEvents.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/PVActionSheet.h"
 #include "pdfreader/Toolbar/PVAnnotationToolbar.h"
@@ -154,7 +152,7 @@ PVMenuItemList annotationMenuDelegateItems(PVPageView *pageView, const PVMenuIte
     PVViewController *reader = annotationMenuReader(pageView);
     if (!reader || items.isEmpty())
         return items;
-    return reader->events()->delegateShouldShowMenuItemsForAnnotation(items, target, annotation, annotation ? annotation->boundingBox() : QRectF(), pageView);
+    return reader->delegateShouldShowMenuItemsForAnnotation(items, target, annotation, annotation ? annotation->boundingBox() : QRectF(), pageView);
 }
 
 bool annotationMenuFinite(const QRectF &rect)
@@ -257,14 +255,14 @@ bool PVAnnotationMenu::showMenuForAnnotationAtPoint(PVPageView *pageView, const 
         // The app's delegate may take the tap, or keep the mark from being selected.
         PVViewController *reader = annotationMenuReader(pageView);
         const QPointF annotationPoint = pdf - annotation->boundingBox().normalized().topLeft();
-        if (reader && reader->events()->delegateDidTapOnAnnotation(annotation, annotationPoint, pageView->cachedAnnotationViewForAnnotation(annotation),
+        if (reader && reader->delegateDidTapOnAnnotation(annotation, annotationPoint, pageView->cachedAnnotationViewForAnnotation(annotation),
                                                          pageView, viewPoint))
             return true;
-        if (reader && !reader->events()->delegateShouldSelectAnnotation(annotation, pageView))
+        if (reader && !reader->delegateShouldSelectAnnotation(annotation, pageView))
             continue;
         setMenuAnnotation(pageView, annotation);
         if (reader)
-            reader->events()->delegateDidSelectAnnotation(annotation, pageView);
+            reader->delegateDidSelectAnnotation(annotation, pageView);
         showMenuForAnnotation(pageView, annotation, true);
         return true;
     }
@@ -440,8 +438,8 @@ void PVAnnotationMenu::showMenuForAnnotation(PVPageView *pageView, const PVAnnot
         return;
     }
     // A picker still open for another mark would answer to this one: it goes first.
-    if (PVViewController *reader = annotationMenuReader(pageView); reader && reader->presentation()->popoverController())
-        reader->presentation()->dismissPopoverAnimated(animated);
+    if (PVViewController *reader = annotationMenuReader(pageView); reader && reader->popoverController())
+        reader->dismissPopoverAnimated(animated);
     PVMenuController *menu = PVMenuController::sharedMenuController();
     const QRectF inView = annotationMenuViewRect(pageView, annotation);
     const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
@@ -679,7 +677,7 @@ bool PVAnnotationMenu::presentOverAnnotation(PVPageView *pageView, const PVAnnot
     if (!views.isEmpty())
         options.insert(QStringLiteral("PVPresentOptionPassthroughViews"), views);
     // From the mark's rect: the reader as sender (a widget sender would be taken for a bar button).
-    if (!reader->presentation()->presentViewControllerModalOrPopover(controller, true, true, true, reader, options)) {
+    if (!reader->presentViewControllerModalOrPopover(controller, true, true, true, reader, options)) {
         controller->deleteLater();
         return false;
     }
@@ -999,7 +997,7 @@ void PVAnnotationMenu::insertAnnotation(PVPageView *pageView, const PVAnnotation
 {
     PVAssert(annotation && pageView && pageView->document(), QStringLiteral("annotation and document"));
     if (auto *reader = annotationMenuReader(pageView))
-        reader->presentation()->dismissPopoverAnimated(false);
+        reader->dismissPopoverAnimated(false);
     pageView->document()->addAnnotations({annotation}, pageView->page());
     pageView->addAnnotation(annotation, false);
     pageView->updateView();
@@ -1147,8 +1145,8 @@ void PVAnnotationMenu::showStampPickerAtPoint(PVPageView *pageView, const QPoint
     const QPointer<PVViewController> weakReader(reader);
     const QPointer<AnnotationMenuStampHost> weakHost(host);
     const auto close = [weakReader, weakHost] {
-        if (weakReader && weakReader->presentation()->popoverController())
-            weakReader->presentation()->dismissPopoverAnimated(true);
+        if (weakReader && weakReader->popoverController())
+            weakReader->dismissPopoverAnimated(true);
         else if (weakHost)
             weakHost->close();
     };
@@ -1162,7 +1160,7 @@ void PVAnnotationMenu::showStampPickerAtPoint(PVPageView *pageView, const QPoint
     // From the pressed point, as a popover on a tablet and a sheet elsewhere.
     const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
     const QRectF at(QPointF(pageView->mapTo(reader, QPoint(0, 0))) + viewPoint * zoom, QSizeF(1, 1));
-    if (!reader->presentation()->presentViewControllerModalOrPopover(host, true, false, true, reader, {{QStringLiteral("PVPresentOptionRect"), at}}))
+    if (!reader->presentViewControllerModalOrPopover(host, true, false, true, reader, {{QStringLiteral("PVPresentOptionRect"), at}}))
         host->deleteLater();
 }
 

@@ -2,7 +2,6 @@
 
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/PVGlobals.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Selection/PVAnnotationMenu.h"
 #include "pdfreader/Views/PVPageView.h"
@@ -76,7 +75,7 @@ void PVPageViewPickerDelegate::noteAnnotationControllerDidDeleteAnnotation(PVNot
     if (controller)
         controller->close();
     if (m_pageView && m_pageView->pdfController())
-        m_pageView->pdfController()->presentation()->dismissPopoverAnimated(true);
+        m_pageView->pdfController()->dismissPopoverAnimated(true);
     if (m_pageView)
         PVAnnotationMenu::setMenuAnnotation(m_pageView, nullptr);
 }

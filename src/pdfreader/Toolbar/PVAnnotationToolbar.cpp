@@ -1,7 +1,6 @@
 #include "pdfreader/Toolbar/PVAnnotationToolbar.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
 #include "pdfreader/Controller/PVReaderLocks.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Selection/PVAnnotationMenu.h"
 
 #include "core/OVDeviceIdiom.h"
@@ -449,9 +448,9 @@ void PVAnnotationToolbar::selectStrokeColor()
     if (!m_pdfController)
         return;
     // The swatch toggles the sheet.
-    if (PVPopoverController *shown = m_pdfController->presentation()->popoverController();
+    if (PVPopoverController *shown = m_pdfController->popoverController();
         shown && m_styleViewController && shown->isPopoverVisible() && shown->isAncestorOf(m_styleViewController)) {
-        m_pdfController->presentation()->dismissPopoverAnimated(true);
+        m_pdfController->dismissPopoverAnimated(true);
         return;
     }
     m_styleAnnotation = std::make_shared<PVInkAnnotation>();
@@ -465,7 +464,7 @@ void PVAnnotationToolbar::selectStrokeColor()
     m_styleViewController = sheet;
     const QVariantMap options{{QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections"), 3},
                               {QStringLiteral("PVPresentOptionAlwaysPopover"), false}};
-    QWidget *shown = m_pdfController->presentation()->presentViewControllerModalOrPopover(host, true, true, true, m_strokeColorButton, options);
+    QWidget *shown = m_pdfController->presentViewControllerModalOrPopover(host, true, true, true, m_strokeColorButton, options);
     if (auto *popover = qobject_cast<PVPopoverController *>(shown)) {
         popover->addPassthroughView(this);
         // The sheet is made for one showing: it goes once handed back.

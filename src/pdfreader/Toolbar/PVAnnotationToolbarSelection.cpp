@@ -2,7 +2,6 @@
 // tapped onto the page, signatures and pictures placed where the page is tapped.
 
 #include "pdfreader/Controller/PVReaderLocks.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Toolbar/PVAnnotationToolbar.h"
 
 #include "pdf/Annotations/PVAnnotationKinds.h"
@@ -327,7 +326,7 @@ void PVAnnotationToolbar::showNoteControllerForAnnotation(const PVAnnotationRef 
     // would be taken for a bar button, and the card would hang below the whole page).
     const QRectF inPage = annotation->rectForPageRect(QRectF(pageView->rect()));
     const QRectF rect(QPointF(pageView->mapTo(m_pdfController, QPoint(0, 0))) + inPage.topLeft(), inPage.size());
-    QWidget *shown = m_pdfController->presentation()->presentViewControllerModalOrPopover(editor, true, true, true, m_pdfController,
+    QWidget *shown = m_pdfController->presentViewControllerModalOrPopover(editor, true, true, true, m_pdfController,
                                                                           {{QStringLiteral("PVPresentOptionRect"), rect}});
     if (!shown) {
         delete editor;

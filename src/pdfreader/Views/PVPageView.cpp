@@ -1,5 +1,4 @@
 #include "pdfreader/Views/PVPageView.h"
-#include "pdfreader/Controller/PVReaderEvents.h"
 #include "pdfreader/Selection/PVAnnotationMenu.h"
 #include "pdfreader/Selection/PVPageViewAccessibility.h"
 #include "pdfreader/Selection/PVTextPreloader.h"
@@ -19,7 +18,6 @@
 #include "pdfreader/Annotations/PVFreeTextAnnotationView.h"
 #include "pdfreader/Annotations/PVLinkAnnotationView.h"
 #include "pdfreader/Controller/PVAnnotationViewCache.h"
-#include "pdfreader/Controller/PVReaderLinks.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/PVActionSheet.h"
 #include "pdfreader/PVRenderStatusView.h"
@@ -398,7 +396,7 @@ void PVPageView::renderQueueJobDidFinish(PVRenderQueue *queue, const PVRenderJob
         PVTextPreloader::preloadTextParser(this);
     }
     if (m_pdfController)
-        m_pdfController->events()->delegateDidRenderPageView(this);
+        m_pdfController->delegateDidRenderPageView(this);
     // Without its receipt the cache could not tell later whether the image still matches.
     if (const PVRenderReceiptRef receipt = job->renderReceipt(); receipt && !receipt->renderFingerprintString().isNull())
         cache()->saveImage(image, m_document, m_page, receipt->renderFingerprintString());
@@ -436,7 +434,7 @@ void PVPageView::prepareForReuse()
         PVLoupeView::sharedLoupe()->hideLoupeAnimated(false);
     removeAllAnnotationViews();
     if (m_pdfController && m_document)
-        m_pdfController->events()->delegateWillUnloadPageView(this);
+        m_pdfController->delegateWillUnloadPageView(this);
     ++m_displayGeneration;
     m_pdfController = nullptr;
     m_document.reset();
@@ -887,7 +885,7 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool animated)
     PVAnnotationViewCache *cache = m_pdfController->annotationViewCache();
     if (!cache)
         return;
-    if (!m_pdfController->events()->delegateShouldDisplayAnnotation(annotation, this))
+    if (!m_pdfController->delegateShouldDisplayAnnotation(annotation, this))
         return;
     if (PVLinkAnnotationBaseView *existing = m_loadingIntoEmptyContainer ? nullptr : cachedAnnotationViewForAnnotation(annotation)) {
         existing->layoutInContainer();
@@ -899,7 +897,7 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool animated)
         return;
     view->setZoomScale(m_zoomScale);
     view->setPDFScale(m_PDFScale);
-    m_pdfController->events()->delegateWillShowAnnotationView(view, this);
+    m_pdfController->delegateWillShowAnnotationView(view, this);
     view->willShowPage(m_page);
     view->show();
     if (!m_orderingDeferred)
@@ -911,10 +909,10 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool animated)
         const QPointer<PVLinkAnnotationBaseView> shown(view);
         fadeAnnotationView(view, 0.0, 1.0, duration, [this, reader, shown] {
             if (reader && shown)
-                reader->events()->delegateDidShowAnnotationView(shown, this);
+                reader->delegateDidShowAnnotationView(shown, this);
         });
     } else {
-        m_pdfController->events()->delegateDidShowAnnotationView(view, this);
+        m_pdfController->delegateDidShowAnnotationView(view, this);
     }
     view->didShowPage(m_page);
 }
@@ -1084,13 +1082,13 @@ bool PVPageView::runWidgetActionsAtViewPoint(const QPointF &viewPoint)
         if (!widget || widget->isDeleted() || !widget->boundingBox().normalized().adjusted(-5, -5, 5, 5).contains(pdfPoint))
             continue;
         const QPointF annotationPoint = pdfPoint - widget->boundingBox().normalized().topLeft();
-        if (m_pdfController->events()->delegateDidTapOnAnnotation(widget, annotationPoint, cachedAnnotationViewForAnnotation(widget), this, viewPoint))
+        if (m_pdfController->delegateDidTapOnAnnotation(widget, annotationPoint, cachedAnnotationViewForAnnotation(widget), this, viewPoint))
             return true;
         if (!widget->action())
             continue;
         const QRectF inView = widget->rectForPageRect(bounds());
         const QRectF inReader(QPointF(mapTo(m_pdfController, (inView.topLeft() * m_zoomScale).toPoint())), inView.size() * m_zoomScale);
-        m_pdfController->links()->executePDFAction(widget->action(), inReader, widget->absolutePage());
+        m_pdfController->executePDFAction(widget->action(), inReader, widget->absolutePage());
         ran = true;
     }
     return ran;
@@ -1164,11 +1162,11 @@ bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZ
     // The app's delegate may take the press, or keep the mark from being selected.
     const PVAnnotationRef annotation = under.first();
     const QPointF annotationPoint = pdfPoint - annotation->boundingBox().normalized().topLeft();
-    if (m_pdfController->events()->delegateDidTapOnAnnotation(annotation, annotationPoint, nullptr, this, viewPoint)
-        || !m_pdfController->events()->delegateShouldSelectAnnotation(annotation, this))
+    if (m_pdfController->delegateDidTapOnAnnotation(annotation, annotationPoint, nullptr, this, viewPoint)
+        || !m_pdfController->delegateShouldSelectAnnotation(annotation, this))
         return true;
     setSelectedAnnotation(annotation);
-    m_pdfController->events()->delegateDidSelectAnnotation(annotation, this);
+    m_pdfController->delegateDidSelectAnnotation(annotation, this);
     if (PVResizableView *frame = resizableView(); frame && annotation->isMovable() && m_selectedAnnotation == annotation) {
         frame->setMode(PVResizableView::ModeMove);
         return true;

@@ -6,7 +6,6 @@
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -343,7 +342,7 @@ bool PVScrobbleBar::processTouch(double x, bool animated)
         PVLogVerbose(QStringLiteral("scrolling to page: %1").arg(page));
         const bool animate = animated && PVAnimationsAllowed() && !(reader->documentController()->renderingMode() == PVRenderingMode::FullSynchronous && reader->documentController()->pageTransition() == PVPageTransition::PageScroll);
         if (reader->setPage(quint64(page), animate)) {
-            reader->presentation()->dismissPopoverAnimated(animated);
+            reader->dismissPopoverAnimated(animated);
             turned = true;
         }
     }

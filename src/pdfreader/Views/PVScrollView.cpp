@@ -1,6 +1,5 @@
 #include "pdfreader/Views/PVScrollView.h"
 #include "pdfreader/Annotations/PVLinkAnnotationView.h"
-#include "pdfreader/Controller/PVReaderEvents.h"
 #include "pdfreader/Controller/PVReaderHUD.h"
 #include "pdfreader/Controller/PVReaderLocks.h"
 
@@ -271,9 +270,9 @@ void PVScrollView::layoutPages()
     }
     applyZoomScale(m_zoomScale, contentOffset());
     if (leftNew)
-        m_pdfController->events()->delegateDidLoadPageView(left);
+        m_pdfController->delegateDidLoadPageView(left);
     if (rightNew)
-        m_pdfController->events()->delegateDidLoadPageView(right);
+        m_pdfController->delegateDidLoadPageView(right);
     ensureContentIsCentered();
 }
 
@@ -375,7 +374,7 @@ void PVScrollView::beginZooming()
         return;
     m_zooming = true;
     if (m_pdfController) {
-        m_pdfController->events()->delegateDidBeginZooming(this);
+        m_pdfController->delegateDidBeginZooming(this);
         m_pdfController->hud()->hideControlsAnimated(true);
     }
     for (PVPageView *view : visiblePageViews())
@@ -391,7 +390,7 @@ void PVScrollView::endZooming()
     for (PVPageView *view : visiblePageViews())
         view->scrollViewDidEndZooming(this, m_zoomScale);
     if (m_pdfController)
-        m_pdfController->events()->delegateDidEndZooming(this, m_zoomScale);
+        m_pdfController->delegateDidEndZooming(this, m_zoomScale);
 }
 
 bool PVScrollView::isZoomAnimating() const
@@ -500,7 +499,7 @@ void PVScrollView::scrollViewDidEndScrollingAnimation()
     for (PVPageView *view : visiblePageViews())
         view->scrollViewDidEndScrollingAnimation(this);
     if (m_pdfController)
-        m_pdfController->events()->delegateDidEndPageScrollingAnimation(this);
+        m_pdfController->delegateDidEndPageScrollingAnimation(this);
 }
 
 void PVScrollView::scrollViewDidEndDecelerating()
@@ -517,7 +516,7 @@ void PVScrollView::singleTapped(const QPointF &point)
         return;
     PVPageView *pageView = pageViewForPoint(point);
     const QPointF inPage = pageView ? QPointF(pageView->mapFrom(this, point.toPoint())) / m_zoomScale : point;
-    if (m_pdfController->events()->delegateDidTapOnPageView(pageView, inPage))
+    if (m_pdfController->delegateDidTapOnPageView(pageView, inPage))
         return;
     // A tap lets a text selection go (and its menu).
     bool discarded = false;
@@ -665,7 +664,7 @@ void PVScrollView::longPressed()
     const QPointF inPage = pageView ? QPointF(pageView->mapFrom(this, m_pressPoint.toPoint())) / m_zoomScale : m_pressPoint;
     m_longPressed = true;
     endLinkPress();
-    if (m_pdfController->events()->delegateDidLongPressOnPageView(pageView, inPage))
+    if (m_pdfController->delegateDidLongPressOnPageView(pageView, inPage))
         return;
     if (!pageView)
         return;
@@ -832,7 +831,7 @@ void PVScrollView::mouseMoveEvent(QMouseEvent *event)
         for (PVPageView *view : visiblePageViews())
             view->scrollViewWillBeginDragging(this);
         if (m_pdfController)
-            m_pdfController->events()->delegateDidBeginPageDragging(this);
+            m_pdfController->delegateDidBeginPageDragging(this);
         if (PVPagingScrollView *paging = pagingScrollView())
             paging->beginDrag();
     }

@@ -1,8 +1,6 @@
 // The selection menu of the text selection view: what a finished selection of text or of a
 // picture offers, and what its entries do.
 
-#include "pdfreader/Controller/PVReaderEvents.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "pdfreader/Views/PVTextSelectionView.h"
 
 #include "pdf/Annotations/PVAnnotationKinds.h"
@@ -101,14 +99,14 @@ bool PVTextSelectionView::updateMenuAnimated(bool animated)
             items = menuItemsForTextSelection(selectedText());
         if (PVViewController *reader = m_pageView->pdfController(); reader && !items.isEmpty()) {
             const QRectF textRect = m_pageView->pageInfo() ? PVBoundingBoxFromGlyphs(m_selectedGlyphs, QTransform()) : QRectF();
-            items = reader->events()->delegateShouldShowMenuItemsForSelectedText(items, target, selectedText(), textRect, m_pageView);
+            items = reader->delegateShouldShowMenuItemsForSelectedText(items, target, selectedText(), textRect, m_pageView);
         }
     } else if (m_selectedImage) {
         target = m_selectionRect;
         if (!target.isEmpty())
             items = menuItemsForImageSelection(m_selectedImage);
         if (PVViewController *reader = m_pageView->pdfController(); reader && !items.isEmpty())
-            items = reader->events()->delegateShouldShowMenuItemsForSelectedImage(items, target, *m_selectedImage, target, m_pageView);
+            items = reader->delegateShouldShowMenuItemsForSelectedImage(items, target, *m_selectedImage, target, m_pageView);
     }
     if (target.isEmpty() || items.isEmpty()) {
         menu->setMenuVisible(false, animated);
@@ -295,7 +293,7 @@ void PVTextSelectionView::wikipedia()
     auto *web = new PVWebViewController(wikipediaURLForText(trimmedSelectedText(), QLocale().uiLanguages()), reader);
     web->resize(600, 500);
     const QRectF anchor = rectInReader(m_firstLineRect);
-    QWidget *shown = reader->presentation()->presentViewControllerModalOrPopover(web, true, true, true, reader,
+    QWidget *shown = reader->presentViewControllerModalOrPopover(web, true, true, true, reader,
                                                                   {{QStringLiteral("PVPresentOptionRect"), anchor}});
     if (!shown)
         web->deleteLater();

@@ -5,7 +5,6 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/TextParser/PVTextParser.h"
-#include "pdfreader/Controller/PVReaderEvents.h"
 #include "pdfreader/Controller/PVReaderLocks.h"
 #include "pdfreader/Controller/PVViewController.h"
 #include "pdfreader/Views/PVLoupeView.h"
@@ -324,7 +323,7 @@ void PVTextSelectionView::setSelectedGlyphs(const PVGlyphList &glyphs)
         text = PVWord(glyphs).stringValue();
         rect = PVConvertPDFRectToViewRect(0, PVBoundingBoxFromGlyphs(glyphs, QTransform()), m_pageView->pageInfo()->rotatedPageRect(),
                                           m_pageView->bounds());
-        if (!reader->events()->delegateShouldSelectText(text, glyphs, rect, m_pageView)) {
+        if (!reader->delegateShouldSelectText(text, glyphs, rect, m_pageView)) {
             m_selectedText.reset();
             updateSelectionFrame();
             return;
@@ -336,7 +335,7 @@ void PVTextSelectionView::setSelectedGlyphs(const PVGlyphList &glyphs)
     m_selectedText.reset();
     updateSelectionFrame();
     if (asks)
-        reader->events()->delegateDidSelectText(text, m_selectedGlyphs, rect, m_pageView);
+        reader->delegateDidSelectText(text, m_selectedGlyphs, rect, m_pageView);
 }
 
 void PVTextSelectionView::setSelectedImage(const std::optional<PVImageInfo> &image)

@@ -141,6 +141,14 @@ void OVPeerStoreBriefingTransferPeersTableViewController::didSelectRow(int row)
         manager->sendBriefingToPeer(peer);
 }
 
+void OVPeerStoreBriefingTransferPeersTableViewController::presentForTransfer(OVPeerStoreBriefingTransferManager *manager, QWidget *from)
+{
+    auto *picker = new OVPeerStoreBriefingTransferPeersTableViewController;
+    picker->setTransferManager(manager);
+    if (!picker->showFrom(from))
+        delete picker;
+}
+
 QDialog *OVPeerStoreBriefingTransferPeersTableViewController::showFrom(QWidget *presentingViewController)
 {
     OV_ASSERT_MAIN_THREAD();

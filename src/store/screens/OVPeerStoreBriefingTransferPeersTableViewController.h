@@ -47,6 +47,9 @@ public:
     void didSelectRow(int row);
     // Presents the screen as a 450 x 350 form sheet with a close button; returns the sheet.
     QDialog *showFrom(QWidget *presentingViewController);
+    // The target picker of a briefing's transfer: a new screen for the manager shown from the
+    // widget (none when it cannot show there).
+    static void presentForTransfer(OVPeerStoreBriefingTransferManager *manager, QWidget *from);
     void closeAction();
     void customizeAppearance();
 

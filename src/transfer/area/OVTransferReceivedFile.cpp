@@ -244,3 +244,8 @@ bool OVTransferReceivedFile::takeProtocolFile(const QVariantMap &protocolMessage
     return stored(placement);
 }
 
+void OVTransferReceivedFile::takeProtocolFiles()
+{
+    if (!OVProtocolFileTakers::hasTaker(QStringLiteral("transfer")))
+        OVProtocolFileTakers::setTaker(QStringLiteral("transfer"), &takeProtocolFile);
+}

@@ -38,5 +38,8 @@ void announce(Placement placement, const QString &name);
 // "transfer"): stores the file in the root under nameForReceivedFile, says on screen what
 // happened and answers whether the file is kept. Main thread.
 bool takeProtocolFile(const QVariantMap &protocolMessage);
+// Makes takeProtocolFile the taker of the protocol's "transfer" files, whether or not the tab
+// was opened; a taker already there (a test's own) stays.
+void takeProtocolFiles();
 
 }

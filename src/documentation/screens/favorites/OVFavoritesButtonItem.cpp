@@ -2,7 +2,6 @@
 
 #include "core/OVLocalized.h"
 #include "pdf/PVGlobals.h"
-#include "pdfreader/Controller/PVReaderPresentation.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVUIUtilities.h"
 
@@ -64,7 +63,7 @@ QWidget *OVFavoritesButtonItem::presentAnimated(bool animated, QWidget *sender)
     favorites->setHideDismissButton(true);
     favorites->setPreferredContentSize(favorites->contentSizeForPopover());
     const QVariantMap options{{QStringLiteral("PVPresentOptionAlwaysPopover"), true}};
-    QWidget *shown = pdfController()->presentation()->presentViewControllerModalOrPopover(favorites, false, true, animated, sender, options);
+    QWidget *shown = pdfController()->presentViewControllerModalOrPopover(favorites, false, true, animated, sender, options);
     if (!shown) {
         favorites->deleteLater();
         return nullptr;

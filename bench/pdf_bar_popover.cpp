@@ -105,7 +105,7 @@ void BM_BarItemTapToPaintedPopover(benchmark::State &state)
     }
     for (auto _ : state) {
         button->click();
-        PVPopoverController *popover = reader->presentation()->popoverController();
+        PVPopoverController *popover = reader->popoverController();
         if (!popover || !popover->isPopoverVisible()) {
             state.SkipWithError("no popover");
             return;

@@ -658,7 +658,11 @@ void BookReaderCenter::pageDidLoad(BookReaderPage *page)
     if (m_isFirstLoad) {
         // The stored chapter is the first to count: a neighbour that happens to finish first
         // neither becomes current nor ends its restore.
-        if (m_pendingRestore && !restoresThis) {
+        // Nor does a page the reader has left: a page tells its load a while after its document
+        // is complete, and a chapter asked for meanwhile (or a neighbour the collection showed
+        // in passing as it took a new height) is not the one in view any more.
+        const int rowWanted = m_pendingRow ? *m_pendingRow : rowInView();
+        if ((m_pendingRestore && !restoresThis) || m_collectionView->cellForItem(rowWanted) != page) {
             Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
             return;
         }

@@ -1,4 +1,6 @@
 #include "EpubAudioFakes.h"
+#include "EpubHeldPageLoads.h"
+#include "EpubWindowInput.h"
 #include "EpubSoundServer.h"
 
 #include "core/OVPathUtilities.h"
@@ -12,6 +14,7 @@
 #include "epub/screens/BookReaderPlayerMenu.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "epub/screens/OVBookReader.h"
+#include "ui/OVCollectionView.h"
 #include "platform/web/OVWebView.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
@@ -214,6 +217,44 @@ TEST_F(EpubReaderAudioWiring, PlayInThePlayerMenuReadsTheNarrationAndTurnsTheCha
     play->trigger();
     ASSERT_TRUE(TestWait::until([&] { return player()->playing && backend()->isPlaying(); }));
     EXPECT_EQ(player()->currentFragment.value_or(QString()), QStringLiteral("ch2.xhtml#c2s1"));
+}
+
+// Play pressed in the player menu while the chapter's page tells its load (later on a busy
+// machine): the page, become current, leaves the keyboard with the button held down, and the
+// release plays. Taken away, the keyboard would have taken the click with it.
+TEST_F(EpubReaderAudioWiring, PlayPressedWhileThePageTellsItsLoadPlaysOnTheRelease)
+{
+    HeldPageLoads held;
+    open(audiobook);
+    BookReaderPage *page = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        const QList<OVCollectionViewCell *> cells = center()->collectionView()->visibleCells();
+        page = cells.size() == 1 ? qobject_cast<BookReaderPage *>(cells.first()) : nullptr;
+        return page && held.holds(page);
+    }, 60000));
+    navigation->activateWindow();
+    ASSERT_TRUE(TestWait::until([&] { return navigation->isActiveWindow(); }));
+    center()->presentPlayerMenu();
+    QPointer<BookReaderPlayerMenu> menu = center()->findChild<BookReaderPlayerMenu *>();
+    ASSERT_TRUE(menu);
+    // The bars slide away first: the button stays where it is pressed.
+    ASSERT_TRUE(TestWait::until([&] { return menu->isVisible() && !navigation->isNavigationBarAnimating(); }));
+    QPushButton *play = menu->playPauseButton();
+    const QPoint at = play->rect().center();
+    EpubWindowInput::mouse(play, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(play->isDown());
+    ASSERT_EQ(QApplication::focusWidget(), play);
+
+    int madeCurrent = 0;
+    QObject::connect(center(), &BookReaderCenter::currentPageChanged, menu, [&](int number) { madeCurrent += number == 1; });
+    held.release(page);
+    ASSERT_TRUE(TestWait::until([&] { return madeCurrent > 0 && page->isLoaded(); }, 60000));
+    EXPECT_EQ(QApplication::focusWidget(), play);
+    EXPECT_TRUE(play->isDown());
+    EpubWindowInput::mouse(play, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(TestWait::until([&] { return backend() && backend()->isPlaying(); })) << "Play did not start the narration";
+    EXPECT_TRUE(play->isChecked());
+    EXPECT_TRUE(TestWait::until([&] { return marked() == QStringLiteral("c1s1"); })) << marked().toStdString();
 }
 
 // A book without narration is spoken: Play in the player menu reads the page's sentences, and

@@ -446,23 +446,44 @@ TEST_F(EpubReaderRoad, NarrationFromTheOperatorWithoutAnAudioOutputAndOnANullOut
         return;
     }
     ASSERT_TRUE(work.isValid());
-    ASSERT_FALSE(epubAudioFixtureZip(work.path()).isEmpty());
-    BookReaderContainer *reader = openOperatorsBook(epubAudioFixtureZip(work.path()));
+    // The first two paragraphs are each narrated in four clips (a paragraph not split into
+    // sentences), so that the chapter is still being read when the crew presses Pause.
+    QList<std::pair<QByteArray, QByteArray>> longer;
+    for (const auto &[id, clip] : {std::pair<QByteArray, QByteArray>("c1s1", R"(clipBegin="0:00:00.000" clipEnd="0:00:01.500")"),
+                                   std::pair<QByteArray, QByteArray>("c1s2", R"(clipBegin="00:01.500" clipEnd="3.1s")")}) {
+        const QByteArray par = "<audio src=\"audio/ch1.ogg\" " + clip + "/>\n      </par>";
+        QByteArray again = par;
+        for (int i = 1; i <= 3; ++i)
+            again += "\n      <par id=\"" + id + "_again" + QByteArray::number(i) + "\">\n        <text src=\"ch1.xhtml#" + id + "\"/>\n        " + par;
+        longer.append({par, again});
+    }
+    const QString book = epubAudioFixtureZip(work.path(), longer);
+    ASSERT_FALSE(book.isEmpty());
+    BookReaderContainer *reader = openOperatorsBook(book);
     ASSERT_TRUE(reader);
     ASSERT_TRUE(waitFor([&] { return position(reader) && reader->audioPlayer(); }, 60000));
-    const auto marked = [&] {
-        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(),
-                                           QStringLiteral("(document.querySelector('.epub-media-overlay-playing') || {}).id || ''"))
-            .toString();
+    const auto evaluate = [&](const QString &script) {
+        return TestScreens::evaluateInPage(reader->center()->currentReaderPage()->readerWebView()->webView(), script).toString();
     };
+    const auto marked = [&] { return evaluate(QStringLiteral("(document.querySelector('.epub-media-overlay-playing') || {}).id || ''")); };
+    // Every passage the chapter's page marks, in order, noted by the page as it is marked: a look
+    // at the page now and then misses a clip that passed in between on a loaded machine.
+    evaluate(QStringLiteral("(function () { window.marksSeen = []; new MutationObserver(function () {"
+                            " var mark = document.querySelector('.epub-media-overlay-playing');"
+                            " if (mark && mark.id && window.marksSeen[window.marksSeen.length - 1] !== mark.id) { window.marksSeen.push(mark.id); } })"
+                            ".observe(document.body, {subtree: true, attributes: true, attributeFilter: ['class']}); return ''; })()"));
+    const auto marksSeen = [&] { return evaluate(QStringLiteral("window.marksSeen ? window.marksSeen.join(' ') : 'the chapter left'")); };
     reader->center()->presentPlayerMenu();
     BookReaderPlayerMenu *menu = nullptr;
     ASSERT_TRUE(waitFor([&] { return (menu = findVisible<BookReaderPlayerMenu>()); }));
     click(menu->playPauseButton());
     if (inner == QStringLiteral("null")) {
-        ASSERT_TRUE(waitFor([&] { return marked() == QStringLiteral("c1s1"); }, 30000)) << marked().toStdString();
+        QString seen;
+        ASSERT_TRUE(waitFor([&] { return (seen = marksSeen()).split(u' ').contains(QStringLiteral("c1s2")); }, 30000))
+            << "marked " << seen.toStdString() << "; playing " << reader->audioPlayer()->playing << ", button checked " << menu->playPauseButton()->isChecked()
+            << ", at " << reader->audioPlayer()->currentFragment.value_or("-").toStdString() << ", alerts " << visibleAlerts().join('\n').toStdString();
+        EXPECT_EQ(seen.toStdString(), "c1s1 c1s2");
         EXPECT_TRUE(reader->audioPlayer()->playing);
-        ASSERT_TRUE(waitFor([&] { return marked() == QStringLiteral("c1s2"); }, 30000)) << marked().toStdString();
         EXPECT_TRUE(visibleAlerts().isEmpty()) << visibleAlerts().join('\n').toStdString();
         click(menu->playPauseButton());
         EXPECT_FALSE(reader->audioPlayer()->playing);

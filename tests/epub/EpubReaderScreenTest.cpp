@@ -20,6 +20,7 @@
 #include "platform/application/OVURLOpener.h"
 #include "platform/web/OVWebView.h"
 #include "preferences/OVMailComposer.h"
+#include "EpubHeldPageLoads.h"
 #include "EpubWindowInput.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
@@ -1075,6 +1076,55 @@ TEST_F(EpubReaderScreens, BarItemsFollowTheSwitchAndTheBookmarkAndTapsToggleTheB
             widget->close();
     OVTabletLayout::setNewTabletLayout(false);
     navigation.popToRootViewControllerAnimated(false);
+}
+
+// A page tells its load a while after its document is complete. The reader grows (the bars
+// sliding away) and the collection, taking the new height before its rows do, shows the next
+// chapter in passing. Neither the page left for a chapter asked for meanwhile nor that neighbour,
+// telling its load first, becomes current: the chapter in view stays the one shown and current.
+TEST_F(EpubReaderScreens, APageThatTellsItsLoadOutOfViewDoesNotBecomeCurrent)
+{
+    for (const bool askedForTheNext : {true, false}) {
+        SCOPED_TRACE(askedForTheNext ? "the next chapter asked for, the page left tells its load" : "the neighbour shown in passing tells its load first");
+        HeldPageLoads held;
+        // Each time at the first chapter, not where the time before left it.
+        open(TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub")), [](BookReaderConfig &config) { config.loadSavedPositionForCurrentBook = false; });
+        BookReaderPage *first = nullptr;
+        ASSERT_TRUE(TestWait::until([&] {
+            const QList<OVCollectionViewCell *> cells = center()->collectionView()->visibleCells();
+            first = cells.size() == 1 ? qobject_cast<BookReaderPage *>(cells.first()) : nullptr;
+            return first && first->pageNumber == 1;
+        }, 60000)) << state();
+        container->resize(480, 700);
+        BookReaderPage *second = nullptr;
+        for (BookReaderPage *page : center()->collectionView()->viewport()->findChildren<BookReaderPage *>(Qt::FindDirectChildrenOnly))
+            if (page != first && page->pageNumber == 2)
+                second = page;
+        ASSERT_TRUE(second) << state();
+        const int shown = askedForTheNext ? 2 : 1;
+        BookReaderPage *left = askedForTheNext ? first : second;
+        BookReaderPage *kept = askedForTheNext ? second : first;
+        if (askedForTheNext) {
+            center()->changePage(2);
+            ASSERT_TRUE(TestWait::until([&] { return center()->currentPageNumber() == 2 && center()->currentReaderPage() == second; })) << state();
+        }
+        ASSERT_TRUE(TestWait::until([&] { return left->isHidden() && kept->isVisible(); })) << state();
+
+        // The page out of view tells its load first.
+        ASSERT_TRUE(TestWait::until([&] { return held.holds(left); }, 60000)) << state();
+        int told = 0;
+        QObject::connect(center(), &BookReaderCenter::chapterLoaded, center(), [&](int loaded) { told += loaded == 3 - shown; });
+        held.release(left);
+        ASSERT_TRUE(TestWait::until([&] { return told > 0; }, 60000)) << state();
+        EXPECT_NE(center()->currentPageNumber(), 3 - shown) << state();
+        EXPECT_NE(center()->currentReaderPage(), left) << state();
+
+        held.releaseAll();
+        EXPECT_TRUE(showsChapter(shown, 30000)) << state();
+        EXPECT_EQ(center()->currentReaderPage(), kept) << state();
+        EXPECT_EQ(center()->collectionView()->visibleCells(), QList<OVCollectionViewCell *>{kept}) << state();
+        delete container.data();
+    }
 }
 
 // The share texts of a chapter and of a highlight: every text of the book escaped in the HTML,

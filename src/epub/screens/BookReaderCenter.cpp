@@ -8,6 +8,7 @@
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderUserDefaults.h"
 #include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderMenu.h"
 #include "epub/screens/BookReaderPageIndicator.h"
 #include "epub/screens/BookReaderShareSheet.h"
 #include "epub/screens/ScrollScrubber.h"
@@ -449,7 +450,9 @@ void BookReaderCenter::askReadingTime(BookReaderPage *page)
 void BookReaderCenter::focusCurrentPage()
 {
     // The reader's keys (the page keys and arrows as much as Left and Right) work from the start:
-    // the page shown takes the keyboard, unless the crew is typing in a field.
+    // the page shown takes the keyboard, unless the crew is typing in a field or using a menu
+    // over the reader: a button pressed there and losing the keyboard before it is let go would
+    // drop the click (a page that tells its load or becomes current meanwhile comes here).
     BookReaderWebView *view = m_currentPage ? m_currentPage->readerWebView() : nullptr;
     if (!view || !view->webView() || !isVisible())
         return;
@@ -458,6 +461,9 @@ void BookReaderCenter::focusCurrentPage()
                      && (focused->inherits("QLineEdit") || focused->inherits("QTextEdit") || focused->inherits("QPlainTextEdit"));
     if (typing)
         return;
+    for (QWidget *inMenu = focused; inMenu && inMenu != this; inMenu = inMenu->parentWidget())
+        if (qobject_cast<BookReaderMenu *>(inMenu) && inMenu->isVisible())
+            return;
     QWidget *page = view->webView()->widget();
     page->setFocus(Qt::OtherFocusReason);
 }
@@ -658,7 +664,11 @@ void BookReaderCenter::pageDidLoad(BookReaderPage *page)
     if (m_isFirstLoad) {
         // The stored chapter is the first to count: a neighbour that happens to finish first
         // neither becomes current nor ends its restore.
-        if (m_pendingRestore && !restoresThis) {
+        // Nor does a page the reader has left: a page tells its load a while after its document
+        // is complete, and a chapter asked for meanwhile (or a neighbour the collection showed
+        // in passing as it took a new height) is not the one in view any more.
+        const int rowWanted = m_pendingRow ? *m_pendingRow : rowInView();
+        if ((m_pendingRestore && !restoresThis) || m_collectionView->cellForItem(rowWanted) != page) {
             Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
             return;
         }

@@ -7,6 +7,7 @@
 // its own synchronisation: it ends with the briefing active, this device with the backup ("4"),
 // and both say so on their overlay.
 #include "support/AssembledApp.h"
+#include "support/FreePorts.h"
 #include "support/TransferPeerProcess.h"
 
 #include "briefings/screens/BriefingListViewController.h"
@@ -45,29 +46,14 @@
 
 namespace {
 
-// Ports the system hands out as free this moment, asked for past the fake server's proxy.
-quint16 handOverRoadFreeTcpPort()
-{
-    QTcpServer probe;
-    probe.setProxy(QNetworkProxy::NoProxy);
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-quint16 handOverRoadFreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.setProxy(QNetworkProxy::NoProxy);
-    return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : 0;
-}
-
 class BriefingHandOverRoad : public AssembledAppFixture
 {
 protected:
     void SetUp() override
     {
         AssembledAppFixture::SetUp();
-        udpPort = handOverRoadFreeUdpPort();
-        tcpPort = handOverRoadFreeTcpPort();
+        udpPort = FreePorts::udp();
+        tcpPort = FreePorts::tcp();
         ASSERT_NE(udpPort, 0);
         ASSERT_NE(tcpPort, 0);
     }
@@ -155,7 +141,7 @@ protected:
     // configuration, announcing itself on loopback.
     void startSynchronisedWithTheStore()
     {
-        storePorts = {handOverRoadFreeUdpPort(), handOverRoadFreeUdpPort()};
+        storePorts = {FreePorts::udp(), FreePorts::udp()};
         ASSERT_TRUE(storePorts.at(0) && storePorts.at(1) && storePorts.at(0) != storePorts.at(1));
         storeTargets = QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(storePorts.at(0)).arg(storePorts.at(1));
         OVPreferences *preferences = OVPreferences::sharedInstance();

@@ -8,6 +8,7 @@
 // server copy with its package. After the synchronisation, and after the briefing has gone back and
 // on again, the active briefing and the backup open and every row names a package on its device.
 #include "support/AssembledApp.h"
+#include "support/FreePorts.h"
 #include "support/TestWait.h"
 #include "support/WindowInput.h"
 #include "support/TransferPeerProcess.h"
@@ -56,20 +57,6 @@ struct ReceivedCopyRoad
     bool throughTheStore;
 };
 
-quint16 receivedCopyFreeTcpPort()
-{
-    QTcpServer probe;
-    probe.setProxy(QNetworkProxy::NoProxy);
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-quint16 receivedCopyFreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.setProxy(QNetworkProxy::NoProxy);
-    return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : 0;
-}
-
 const QString receivedCopyOvID = QStringLiteral("brf-dm101");
 
 class BriefingReceivedCopyRoad : public AssembledAppFixture, public ::testing::WithParamInterface<ReceivedCopyRoad>
@@ -78,9 +65,9 @@ protected:
     void SetUp() override
     {
         AssembledAppFixture::SetUp();
-        udpPort = receivedCopyFreeUdpPort();
-        tcpPort = receivedCopyFreeTcpPort();
-        storePorts = {receivedCopyFreeUdpPort(), receivedCopyFreeUdpPort()};
+        udpPort = FreePorts::udp();
+        tcpPort = FreePorts::tcp();
+        storePorts = {FreePorts::udp(), FreePorts::udp()};
         ASSERT_TRUE(udpPort && tcpPort && storePorts.at(0) && storePorts.at(1) && storePorts.at(0) != storePorts.at(1));
         storeTargets = QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(storePorts.at(0)).arg(storePorts.at(1));
         OVPreferences *preferences = OVPreferences::sharedInstance();

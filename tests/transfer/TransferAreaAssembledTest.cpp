@@ -138,6 +138,17 @@ protected:
         return path;
     }
 
+    // The other device, bravo, started and asking this one to connect: its request's alert shows.
+    void bravoAsksToConnect()
+    {
+        bravo = std::make_unique<TransferPeerProcess>(QStringList{"--local", "127.0.0.3", "--broadcast", "127.255.255.255",
+                                                                  "--udp-port", QString::number(udpPort), "--tcp-port",
+                                                                  QString::number(tcpPort), "--user", "bravo"});
+        ASSERT_TRUE(bravo->isReady());
+        bravo->command(QStringLiteral("connect 127.0.0.1"));
+        ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 10000));
+    }
+
     QTemporaryDir outbox;
     quint16 udpPort = 0;
     quint16 tcpPort = 0;
@@ -150,12 +161,7 @@ TEST_F(TransferAreaAssembled, FilesFromAnotherDeviceAreKeptReplacedOrRefusedAndT
 {
     ASSERT_NO_FATAL_FAILURE(startInTcpMode());
     useTheme(true);
-    bravo = std::make_unique<TransferPeerProcess>(QStringList{"--local", "127.0.0.3", "--broadcast", "127.255.255.255",
-                                                              "--udp-port", QString::number(udpPort), "--tcp-port",
-                                                              QString::number(tcpPort), "--user", "bravo"});
-    ASSERT_TRUE(bravo->isReady());
-    bravo->command(QStringLiteral("connect 127.0.0.1"));
-    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(bravoAsksToConnect());
     EXPECT_TRUE(visibleAlerts().first().contains(QStringLiteral("wants to establish a connection"))) << visibleAlerts().join('\n').toStdString();
     grab(QStringLiteral("transfer-area-connection-request"), visibleAlert());
     ASSERT_TRUE(clickAlertButton(QStringLiteral("Accept")));
@@ -199,12 +205,7 @@ TEST_F(TransferAreaAssembled, TheTitleStaysThroughAFileSentAndAFileReceived)
 {
     ASSERT_NO_FATAL_FAILURE(startInTcpMode());
     useTheme(true);
-    bravo = std::make_unique<TransferPeerProcess>(QStringList{"--local", "127.0.0.3", "--broadcast", "127.255.255.255",
-                                                              "--udp-port", QString::number(udpPort), "--tcp-port",
-                                                              QString::number(tcpPort), "--user", "bravo"});
-    ASSERT_TRUE(bravo->isReady());
-    bravo->command(QStringLiteral("connect 127.0.0.1"));
-    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(bravoAsksToConnect());
     ASSERT_TRUE(clickAlertButton(QStringLiteral("Accept")));
     ASSERT_FALSE(bravo->waitFor(QStringLiteral("connected"), 10000).isEmpty());
     takeAlerts(500);

@@ -10,6 +10,7 @@
 #include "platform/peerstore/OVPeerStore.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "support/FreePorts.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestWait.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
@@ -159,8 +160,7 @@ QStringList transferStoredPackages()
 
 quint16 transferFreeTcpPort()
 {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    return FreePorts::tcp();
 }
 
 quint16 transferFreeUdpPort()

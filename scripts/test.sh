@@ -82,10 +82,14 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
 tests_status=0
 # A test program that fails is run once more and its first failure stays in the log, where the
-# program repeats each failed assertion after its summary. Every intermittent failure seen so far
-# under a loaded machine was traced and mended (a race in the code or a test that waited for time);
-# the second run guards CI against one not yet seen, which the first failure's log then names. A
-# fault that fails both runs still fails CI.
+# program repeats each failed assertion after its summary. The suite is meant to pass on its first
+# run: the whole-suite runs without this second run (from a fresh clone, on two cores and beside
+# other builds) end green, and every first-run failure they met was traced and mended in the code
+# or the test. What the second run last hid, before it was mended: the ePub narration road's Play
+# press, lost on two cores when the chapter's page took the keyboard mid-click, and the page
+# that told its load out of view and became current under load. It stays as a guard against a
+# fault not yet seen, which the first failure's log then names; a fault that fails both runs still
+# fails CI.
 ctest --output-on-failure -j "$JOBS" --repeat until-pass:2 "$@" || tests_status=$?
 step_done tests
 exit $tests_status

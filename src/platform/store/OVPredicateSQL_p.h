@@ -109,7 +109,7 @@ private:
         int ordinal = -1;
     };
 
-    // A value that is no constant of the condition (entity names).
+    // A value that is no constant of the condition (made up on the way).
     QString param(const QVariant &value);
     // A value made from a constant of the condition, and how it was made.
     QString paramFrom(const Term &constant, BindRecipe::Kind kind, const QVariant &value,

@@ -62,8 +62,8 @@ void BM_ContinuousScrollEndToEndFromDiskCache(benchmark::State &state)
         return;
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(sample.joinedPath)));
     PVViewController reader(document);
-    reader.documentController()->setPageTransition(1);
-    reader.documentController()->setScrollDirection(1);
+    reader.documentController()->setPageTransition(PVPageTransition::ContinuousScroll);
+    reader.documentController()->setScrollDirection(PVScrollDirection::Vertical);
     reader.hud()->setThumbnailBarMode(PVThumbnailBarMode::None);
     reader.resize(kContinuousWidth, kContinuousHeight);
     reader.show();

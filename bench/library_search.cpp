@@ -93,6 +93,12 @@
 // contents over as its list of files instead of building its XML and parsing it again. The
 // queue's two operations per document cost no wake-up: with one operation at a time the queue's
 // single pool thread takes the read straight after the create.
+// BM_LibraryIndexing, the closing run (RelWithDebInfo, pinned to two cores, load average 31.6 at
+// the start and 14.5 at the end, the first sync bench on other cores and other helpers' builds
+// beside it): /1000 indexing_ms 693 against plain_ms 47.5, ratio 17.0 (6.8-42.1), and plain_zip_ms
+// 103 (2.2 times plain FTS4), zip_ratio 6.5; /10000 indexing_ms 6212 against plain_ms 253, ratio
+// 23.7 (19.3-71.3), and plain_zip_ms 930 (3.7 times plain FTS4), zip_ratio 6.5; per_document_ms
+// 0.693 and 0.621. Both goals stay far out of reach, for the reasons below.
 // What keeps the goals out of reach is what the indexing must do for each document beside the
 // anchors' work, the index file first: made, written, renamed, read and deleted, it takes
 // 0.027-0.036 ms a document in plain C on this machine's disk (a loop over 1,000 and 10,000 such

@@ -89,6 +89,10 @@ std::vector<QByteArray> startUpEnvironment(const QByteArray &home, StartUpPlatfo
     } else {
         environment.push_back("QT_QPA_PLATFORM=xcb");
         environment.push_back(QByteArray("DISPLAY=") + qgetenv("DISPLAY"));
+        // The display's key, where the X server asks for one (xvfb-run's does): with HOME moved
+        // to the program's own home, the default place of the key is gone.
+        if (const char *authority = getenv("XAUTHORITY"))
+            environment.push_back(QByteArray("XAUTHORITY=") + authority);
         if (platform == StartUpPlatform::DisplayWithoutGL)
             environment.push_back("QT_XCB_GL_INTEGRATION=none");
     }

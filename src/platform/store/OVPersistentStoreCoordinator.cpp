@@ -776,7 +776,7 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     const auto known = shaped ? m_fetchPlans.constFind(shape) : m_fetchPlans.constEnd();
     if (known != m_fetchPlans.constEnd() && known.value()->plan.holdsFor(constants)) {
         const FetchPlan &plan = *known.value();
-        binds = plan.plan.bindsFor(constants);
+        binds = plan.plan.bindsTheConstants(constants) ? constants : plan.plan.bindsFor(constants);
         text = plan.text;
         keysText = plan.keysText;
         if (plan.statement && !plan.statement->isBusy()) {

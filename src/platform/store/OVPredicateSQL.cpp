@@ -99,6 +99,20 @@ bool OVPredicateSQL::Plan::holdsFor(const QVariantList &constants) const
     return true;
 }
 
+bool OVPredicateSQL::Plan::bindsTheConstants(const QVariantList &constants) const
+{
+    if (recipes.size() != constants.size())
+        return false;
+    for (qsizetype i = 0; i < recipes.size(); ++i) {
+        const BindRecipe &r = recipes[i];
+        const bool asItIs = r.kind == BindRecipe::Constant
+                            || (r.kind == BindRecipe::Normalized && r.type == OVAttributeDescription::Type::String);
+        if (!asItIs || r.constant != i || constants[i].typeId() != QMetaType::QString)
+            return false;
+    }
+    return true;
+}
+
 QVariantList OVPredicateSQL::Plan::bindsFor(const QVariantList &constants) const
 {
     QVariantList binds;

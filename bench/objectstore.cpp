@@ -24,30 +24,32 @@
 // Ratios of the others: compare BM_X_Store with BM_X_PlainSQLite (time), and the peak_MB counters
 // of BM_PeakMemoryFetchAll.
 //
-// Fetches by key, closing run (RelWithDebInfo, pinned to two cores, load average 36.2 at the start
-// and 34.4 at the end, the other helpers' builds on the machine): by ovUIID 261 against plain C's
-// 178 ms, ratio 1.41 (0.80-1.73); by fileID 212 against 169, 1.55 (1.01-1.69); the versioned rows by
-// fileID 205 against 160, 1.29 (0.99-1.76); inserts and save 1.78 (new documents) and 1.39
-// (versioned). At that load plain C takes 3.5 times as long as on a quiet machine (160-180 ms
-// against 44-48) and a run's ratios move by a fifth from run to run: three runs each of this build
-// and of the build before it, in turn (load average 15-19), gave the three fetches 1.24-1.41 and
-// 1.27-1.50, medians 1.33 and 1.32; three each at load 28-31, 1.16-1.31 and 1.29-1.38, medians 1.25
-// and 1.31. The count of instructions does not move with the load (callgrind, the ovUIID fetches):
-// the store's side took 36,100 a fetch against plain C's 26,900 (1.34) before the changes below
-// and 34,000 after (1.26).
-// The runs that this one follows, on the build before (load 18-21): 1.53-1.59, 1.55-1.71 and
-// 1.60-1.68; on a quiet machine (load 2.5) 1.56, 1.61 and 1.61.
+// Fetches by key, closing run (RelWithDebInfo, pinned to two cores, load average 17.3 at the start
+// and 16.6 at the end, the other helpers' builds and tests on the machine): by ovUIID 171 against
+// plain C's 128 ms, ratio 1.30 (1.17-1.75); by fileID 130 against 102, 1.25 (1.02-1.39); the
+// versioned rows by fileID 106 against 86, 1.23 (1.17-1.30). At such loads plain C takes two to
+// three times as long as on a quiet machine (86-180 ms against 44-48) and a run's ratios move by a
+// fifth from run to run: three runs each of this build and of the build before the changes below,
+// in turn (load 15-17), gave the three fetches 1.30, 1.26 and 1.23 (the medians of the runs; all
+// nine 1.20-1.35) against 1.28, 1.31 and 1.29 (1.27-1.45); an earlier run of nearly this build at
+// load 36 (without the last change below) 1.41, 1.55 and 1.29, inserts and save 1.78 (new
+// documents) and 1.39 (versioned). The count of instructions does not move with the load
+// (callgrind, the ovUIID fetches): the store's side took 36,100 a fetch against plain C's 26,900
+// (1.34) before the changes and 33,100 after (1.23). The runs that this one follows, on the build
+// before (load 18-21): 1.53-1.59, 1.55-1.71 and 1.60-1.68; on a quiet machine (load 2.5) 1.56, 1.61
+// and 1.61.
 // What changed: a fetch's entity names are written into its text (t0.Z_ENT IN ('Document'), as the
 // model's table and column names are) and so is its window (LIMIT 1 OFFSET 0, the numbers part of
 // the fetch's shape), so that a fetch by key binds its one value instead of four (SQLite's step
 // took 1,300 instructions more with the bound entity name, limit and offset than with them in the
 // text); a statement is reset only when it was stepped or given values since its last reset, and
 // a fetch's statement is reset without unbinding its values, which its next fetch binds anew (it
-// was reset twice a fetch, each time with its values unbound); the fetch-by-key format is told
-// from the parser's keywords by their known lengths.
-// Where a fetch's time goes (perf, 2,000 samples a second, the ovUIID fetches, load 15-30; the
-// store's side took 1.46 times plain C's in that run; shares of plain C's whole time a fetch,
-// 16.3 us at that load, 4.4-4.8 on a quiet machine): SQLite's step and reset 0.92 against plain C's
+// was reset twice a fetch, each time with its values unbound); a fetch whose values to bind are its
+// texts as they are binds its constants without making a list of them; the fetch-by-key format is
+// told from the parser's keywords by their known lengths.
+// Where a fetch's time goes (perf, 2,000 samples a second, the ovUIID fetches, load 15-30, before
+// the binds' list was left out; the store's side took 1.46 times plain C's in that run; shares of
+// plain C's whole time a fetch, 16.3 us at that load, 4.4-4.8 on a quiet machine): SQLite's step and reset 0.92 against plain C's
 // 0.82 (the same query plan, one row by the same index, and the same read transaction's locks each
 // way: plain C's step spends 0.12 of its time in the fcntl calls of beginning the transaction and
 // its reset 0.13 ending it; the store's is slower by 0.10: two more columns read, Z_ENT and Z_OPT,

@@ -49,19 +49,20 @@
 // told from the parser's keywords by their known lengths.
 // Where a fetch's time goes (perf, 2,000 samples a second, the ovUIID fetches, load 15-30, before
 // the binds' list was left out; the store's side took 1.46 times plain C's in that run; shares of
-// plain C's whole time a fetch, 16.3 us at that load, 4.4-4.8 on a quiet machine): SQLite's step and reset 0.92 against plain C's
-// 0.82 (the same query plan, one row by the same index, and the same read transaction's locks each
-// way: plain C's step spends 0.12 of its time in the fcntl calls of beginning the transaction and
-// its reset 0.13 ending it; the store's is slower by 0.10: two more columns read, Z_ENT and Z_OPT,
-// and SQLite's own data out of the caches the store's work in between used); the row's 45 values
-// read out and its object made and registered in the fresh context 0.22 (0.11 and 0.10) against
-// plain C's copies 0.18; the fetch's own steps 0.12 (its shape's plan looked up by its text, the
-// row's key looked up in the context for values it holds, the row's kept slots); the values bound
-// 0.06; the shape made 0.03; the condition made from its format 0.03; the context's way to the store
-// (the request checked against its entity) 0.04; the request 0.02. No one step is the 0.46 over
-// plain C: each of those left is what a fetch of the store must do beside plain C's, each of them
-// 0.02-0.12, and SQLite's own is slower beside them. Whether the store's side is within 1.5 on a
-// quiet machine, where the ratio was 1.56-1.61 before the changes, is not known from these runs.
+// plain C's whole time a fetch, 16.3 us at that load, 4.4-4.8 on a quiet machine): SQLite's step
+// and reset 0.92 against plain C's 0.82 (the same query plan, one row by the same index, and the
+// same read transaction's locks each way: plain C's step spends 0.12 of its time in the fcntl calls
+// of beginning the transaction and its reset 0.13 ending it; the store's is slower by 0.10: two
+// more columns read, Z_ENT and Z_OPT, and SQLite's own data out of the caches the store's work in
+// between used); the row's 45 values read out and its object made and registered in the fresh
+// context 0.22 (0.11 and 0.10) against plain C's copies 0.18; the fetch's own steps 0.12 (its
+// shape's plan looked up by its text, the row's key looked up in the context for values it holds,
+// the row's kept slots); the values bound 0.06; the shape made 0.03; the condition made from its
+// format 0.03; the context's way to the store (the request checked against its entity) 0.04; the
+// request 0.02. No one step is the 0.46 over plain C: each of those left is what a fetch of the
+// store must do beside plain C's, each of them 0.02-0.12, and SQLite's own is slower beside them.
+// Whether the store's side is within 1.5 on a quiet machine, where the ratio was 1.56-1.61 before
+// the changes, is not known from these runs.
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVDatastoreModel.h"

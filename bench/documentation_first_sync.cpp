@@ -29,16 +29,38 @@
 // rate (rate_MBps, 0 unlimited) and the one-minute load average before and after the line. Goal:
 // ratio at most 1.2 at every rate.
 //
-// RelWithDebInfo, `taskset -c 6,7,8` (the app and curl on 6 and 7, the server on 8), 196 MB, one
-// run: on the display 0.38 s against curl's 0.25 s (ratio 1.53), CPU 0.60 s against 0.25 s (2.48),
-// load average 2.1 to 2.7 (15 cores); offscreen 0.37 s against 0.25 s (1.43), CPU 0.60 s against
-// 0.25 s (2.36), load 2.7 to 1.3. The build before, one run half an hour earlier on a busier machine:
-// 0.48 s against 0.35 s (1.39) and 0.47 s against 0.34 s (1.39), load 8.1 to 3.9 to 4.0; and in
-// turn with this one, display lines only, load 1: 0.43 s against 0.25 s (1.62), then 0.39 s against
-// 0.24 s (1.65). Curl's time moves with the machine's load by a third between runs, and the ratio
-// with it: the app's gain is within the runs' spread.
+// Against the anchor as it is now (curl through tee into a fresh file and on into md5sum), 196 MB,
+// RelWithDebInfo, under `xvfb-run -a` for the display, the other helpers' builds and tests on the
+// machine (15 cores); each figure the median of 9 rounds, app and curl in turn, ratio the median of
+// the rounds' ratios. The server on a core of its own (`taskset -c 6,7,8`: the app and curl on 6
+// and 7, the server's thread on 8):
+//   rate       line       app s  curl s  ratio  app CPU  curl CPU  cpu_ratio  load before-after
+//   unlimited  display    0.521  0.905   0.58   0.72     1.10      0.65       19.9-12.4
+//   200 MB/s   display    1.143  1.173   1.01   0.93     1.13      0.78       12.4-28.0
+//   50 MB/s    display    4.110  3.942   1.04   1.31     1.26      1.08       28.0-29.5
+//   unlimited  offscreen  0.643  1.200   0.55   0.81     1.18      0.67       29.5-27.8
+//   200 MB/s   offscreen  1.152  1.091   1.05   0.88     1.02      0.83       27.8-35.3
+//   50 MB/s    offscreen  4.134  3.935   1.05   1.13     1.12      1.04       35.3-22.1
+// The server sharing the two cores (`taskset -c 6,7`, server_own_core 0), the run after it:
+//   unlimited  display    0.577  0.959   0.59   0.77     1.24      0.61       20.8-14.7
+//   200 MB/s   display    1.119  1.017   1.08   0.94     1.17      0.80       14.7-12.2
+//   50 MB/s    display    4.087  3.938   1.04   1.24     1.19      1.03       12.2-28.3
+//   unlimited  offscreen  0.510  1.078   0.56   0.69     1.14      0.59       28.3-11.8
+//   200 MB/s   offscreen  1.071  1.006   1.05   0.83     1.02      0.83       11.8-22.6
+//   50 MB/s    offscreen  4.114  3.938   1.05   1.13     1.11      1.05       22.6-17.2
+// Within the goal at every rate, on both lines. Unlimited, the anchor is the slower: its bytes go
+// through two pipes and three processes (1.0-1.2 s of CPU together), where the app writes
+// each file and makes its MD5 from it in one process. Paced, both take the rate's time and little
+// more: 196 MB take at least 0.98 s at 200 MB/s and 3.92 s at 50 MB/s, curl's 1.01-1.17 and
+// 3.94 s; the app's 0.1-0.2 s over that is its run's work before the first transfer and the MD5
+// check of the last file after its last byte (below).
 //
-// Where a round's time goes (ten rounds on the display, from the click; per-thread CPU from the
+// Against the earlier anchor, one curl process writing nowhere and checking nothing (RelWithDebInfo,
+// `taskset -c 6,7,8`, unlimited, 196 MB, one run): on the display 0.38 s against curl's 0.25 s
+// (ratio 1.53), CPU 0.60 s against 0.25 s (2.48), load average 2.1 to 2.7; offscreen 0.37 s against
+// 0.25 s (1.43); curl's time moved with the machine's load by a third between runs.
+//
+// Where a round's time goes (unlimited, ten rounds on the display, from the click; per-thread CPU from the
 // scheduler's figures of each thread and of the web engine's processes, a timeline of the run):
 // - 0.05 to 0.09 s until the first document transfer: the device registration until 0.02 s, the
 //   modules start at 0.02 to 0.04 s, and the documentation's metadata (fetch, parse, its child
@@ -46,7 +68,7 @@
 //   the other modules' saves and with 11 synced settings writes of 0.7 to 1.4 ms each, 8 of them in
 //   that stretch (some 7 ms of the main thread: less than the rounds' spread, so they stay where
 //   they are); then 6 to 11 ms of the documentation's hops through the main queue to the transfer.
-// - 0.22 to 0.35 s the three transfers back to back, as long as curl's whole run.
+// - 0.22 to 0.35 s the three transfers back to back, as long as the earlier anchor's whole run.
 // - the last MD5 check ends 0.06 to 0.08 s after the last byte, and 0.01 to 0.02 s the
 //   confirmations and the run's end.
 // The CPU on the app's two cores from the first byte: the MD5s 0.30 to 0.32 s (OpenSSL's MD5, some
@@ -63,12 +85,11 @@
 // calls a run (9 to 12 ms of the main thread), one per progress or report line change; each now
 // takes one look at a time at its module's latest values: some 150 looks a run, and the views'
 // own queued calls (their state changes) 18.
-// 1.2 is out of reach on two cores: 0.7 s of CPU from the first byte needs at least 0.35 s of
-// them, and with 0.05 s before the first transfer the run cannot end before 0.40 s, against 1.2
-// times curl's 0.25 to 0.35 s, 0.30 to 0.42 s. With curl at its fastest not even the MD5s alone
-// fit: 0.30 s of CPU that can start only with the first byte, and the last file's check only with
-// its own first byte. Making the MD5 from the bytes as they arrive (queued to a thread beside the
-// transfer) cost the transfer thread about as much again as the read it saved.
+// Against the earlier anchor, 1.2 was out of reach on two cores: 0.7 s of CPU from the first byte
+// needs at least 0.35 s of them, and with 0.05 s before the first transfer the run cannot end before
+// 0.40 s, against 1.2 times that curl's 0.25 to 0.35 s. Making the MD5 from the bytes as they arrive
+// (queued to a thread beside the transfer) cost the transfer thread about as much again as the read
+// it saved.
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"

@@ -93,6 +93,14 @@
 // contents over as its list of files instead of building its XML and parsing it again. The
 // queue's two operations per document cost no wake-up: with one operation at a time the queue's
 // single pool thread takes the read straight after the create.
+// BM_LibraryIndexing, the closing run (RelWithDebInfo, pinned to two cores, load average 13.9 at
+// the start and 12.7 at the end, other helpers' builds and tests on the machine): /1000
+// indexing_ms 686 against plain_ms 31.0, ratio 24.2 (10.9-33.9), and plain_zip_ms 94.0 (3.0 times
+// plain FTS4), zip_ratio 7.3; /10000 indexing_ms 5863 against plain_ms 199, ratio 28.6
+// (16.0-40.0), and plain_zip_ms 719 (3.6 times plain FTS4), zip_ratio 7.6; per_document_ms 0.686
+// and 0.586. A run half an hour before it (load 31.6 to 14.5, the first sync bench on other
+// cores): ratio 17.0 and 23.7, zip_ratio 6.5 and 6.5, per_document_ms 0.693 and 0.621. Both goals
+// stay far out of reach, for the reasons below.
 // What keeps the goals out of reach is what the indexing must do for each document beside the
 // anchors' work, the index file first: made, written, renamed, read and deleted, it takes
 // 0.027-0.036 ms a document in plain C on this machine's disk (a loop over 1,000 and 10,000 such

@@ -24,16 +24,43 @@
 // Ratios of the others: compare BM_X_Store with BM_X_PlainSQLite (time), and the peak_MB counters
 // of BM_PeakMemoryFetchAll.
 //
-// Fetches by key, the run that follows bench_library_search's indexing in its notes
-// (RelWithDebInfo, pinned to two cores, load average 21.3 at the start and 16.7 at the end):
-// by ovUIID 76.9 against plain C's 48.1 ms, ratio 1.59 (1.55-1.73); by fileID 74.0 against 43.7,
-// 1.71 (1.53-1.83); the versioned rows by fileID 73.8 against 44.3, 1.68 (1.61-2.05); over the
-// goal of 1.5. Two runs just before it at load average 18: 1.53 and 1.55, 1.59 and 1.60, 1.60 and
-// 1.60. Each fetch's text "key == %@" is now made into its condition without the parser (it took
-// about a twentieth of the store's side); the ratio moved less than the runs' spread. In a profile
-// of the store's side before that change, SQLite's step and reset took 53 % of it, the
-// condition's shape and binds 10 %, the row's values read out 9 %, the object made from them in
-// the fresh context 11 % and the parser 5 %.
+// Fetches by key, closing run (RelWithDebInfo, pinned to two cores, load average 3.9 at the start
+// and 3.2 at the end, 10.6 and 9.9 over five minutes): by ovUIID 106 against plain C's
+// 86.7 ms, ratio 1.21 (0.79-1.35); by fileID 98.3 against 80.2, 1.23 (1.16-1.29); the versioned rows
+// by fileID 101 against 82.0, 1.21 (1.07-1.37); within the goal of 1.5. Inserts and save 1.91 (new
+// documents, 1.11-2.13) and 1.43 (versioned). The run right after it (load 3.2 to 2.8): 1.24, 1.21
+// and 1.21, inserts 1.82 and 1.31. Busier, plain C takes longer (86-180 ms) and a run's ratios move
+// by a fifth from run to run: three runs each of this build and of the build before the changes
+// below, in turn (load 15-17), gave the three fetches 1.30, 1.26 and 1.23 (the medians of the runs;
+// all nine 1.20-1.35) against 1.28, 1.31 and 1.29 (1.27-1.45); an earlier run of nearly this build
+// at load 36 (without the last change below) 1.41, 1.55 and 1.29. The count of instructions does not
+// move with the load (callgrind, the ovUIID fetches): the store's side took 36,100 a fetch against
+// plain C's 26,900 (1.34) before the changes and 33,100 after (1.23). The runs that this one
+// follows, on the build before (load 18-21): 1.53-1.59, 1.55-1.71 and 1.60-1.68; at load 2.5 1.56,
+// 1.61 and 1.61, plain C's fetches taking 44-48 ms there.
+// What changed: a fetch's entity names are written into its text (t0.Z_ENT IN ('Document'), as the
+// model's table and column names are) and so is its window (LIMIT 1 OFFSET 0, the numbers part of
+// the fetch's shape), so that a fetch by key binds its one value instead of four (SQLite's step
+// took 1,300 instructions more with the bound entity name, limit and offset than with them in the
+// text); a statement is reset only when it was stepped or given values since its last reset, and
+// a fetch's statement is reset without unbinding its values, which its next fetch binds anew (it
+// was reset twice a fetch, each time with its values unbound); a fetch whose values to bind are its
+// texts as they are binds its constants without making a list of them; the fetch-by-key format is
+// told from the parser's keywords by their known lengths.
+// Where a fetch's time goes (perf, 2,000 samples a second, the ovUIID fetches, load 15-30, before
+// the binds' list was left out; the store's side took 1.46 times plain C's in that run; shares of
+// plain C's whole time a fetch, 16.3 us at that load, 8.0-8.7 at load 3): SQLite's step and
+// reset 0.92 against plain C's 0.82 (the same query plan, one row by the same index, and the
+// same read transaction's locks each way: plain C's step spends 0.12 of its time in the fcntl calls
+// of beginning the transaction and its reset 0.13 ending it; the store's is slower by 0.10: two
+// more columns read, Z_ENT and Z_OPT, and SQLite's own data out of the caches the store's work in
+// between used); the row's 45 values read out and its object made and registered in the fresh
+// context 0.22 (0.11 and 0.10) against plain C's copies 0.18; the fetch's own steps 0.12 (its
+// shape's plan looked up by its text, the row's key looked up in the context for values it holds,
+// the row's kept slots); the values bound 0.06; the shape made 0.03; the condition made from its
+// format 0.03; the context's way to the store (the request checked against its entity) 0.04; the
+// request 0.02. No one step is the 0.46 over plain C: each of those left is what a fetch of the
+// store must do beside plain C's, each of them 0.02-0.12, and SQLite's own is slower beside them.
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVDatastoreModel.h"

@@ -25,6 +25,17 @@
 // group with the web engine's processes. A home without news is none an install has after its
 // first start: the stored news goes only when a sign-in or a synchronisation with an operator
 // that publishes none replaces it, which takes the operator's server, so it has no line here.
+// One run (RelWithDebInfo, `taskset -c 6,7`, under `xvfb-run -a` for the display, the other
+// helpers' builds and tests on the machine; medians of 9 rounds, load average 15.7 to 14.2 offscreen
+// and 14.2 to 10.1 on the display): the app's own process and its process group with the web
+// engine's three processes 5 s after the start, against the bare window and the bare news page:
+//   MiB        app (+engine)  bare window  news page (+engine)  to bare (+engine)  to news page (+engine)
+//   offscreen  148.3 (333.8)  30.4         107.0 (287.5)        4.87 (10.94)       1.39 (1.16)
+//   display    211.3 (396.7)  33.6         204.8 (385.7)        6.29 (11.81)       1.03 (1.03)
+// The web engine that shows the news page is nearly all of it: on the display the bare web engine
+// view showing the same page holds 97 % of the app's own memory and of its whole group's;
+// offscreen the app holds 41 MiB more than that view in its own process, 46 MiB more with the
+// engine's processes.
 // One run of BM_StartUpAgainstBareWindow (pinned to two cores, Xvfb for the display, load average
 // 5 to 10 from other builds and benchmarks on the other cores; the bare window took 50 ms
 // offscreen): offscreen 1.36 (fresh) and 1.31 (kept) times the bare window's time to its first
@@ -89,6 +100,10 @@ std::vector<QByteArray> startUpEnvironment(const QByteArray &home, StartUpPlatfo
     } else {
         environment.push_back("QT_QPA_PLATFORM=xcb");
         environment.push_back(QByteArray("DISPLAY=") + qgetenv("DISPLAY"));
+        // The display's key, where the X server asks for one (xvfb-run's does): with HOME moved
+        // to the program's own home, the default place of the key is gone.
+        if (const char *authority = getenv("XAUTHORITY"))
+            environment.push_back(QByteArray("XAUTHORITY=") + authority);
         if (platform == StartUpPlatform::DisplayWithoutGL)
             environment.push_back("QT_XCB_GL_INTEGRATION=none");
     }

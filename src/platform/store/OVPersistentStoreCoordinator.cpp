@@ -741,7 +741,30 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     std::reverse(entityDigits, entityDigits + digits);
     shape += QStringView(entityDigits, digits);
     shape += request.includesSubentities() ? QLatin1Char('S') : QLatin1Char('s');
-    shape += windowed ? QLatin1Char('W') : QLatin1Char('w');
+    // The window is written into the text (a number bound at each run costs more than the text
+    // it saves), so it is part of the shape.
+    const qint64 limit = request.fetchLimit() > 0 ? request.fetchLimit() : -1;
+    const qint64 offset = request.fetchOffset();
+    if (windowed) {
+        const auto appendNumber = [&shape](qint64 n) {
+            char16_t number[24];
+            qsizetype at = 24;
+            quint64 rest = n < 0 ? 0 - quint64(n) : quint64(n);
+            do {
+                number[--at] = char16_t(u'0' + rest % 10);
+                rest /= 10;
+            } while (rest);
+            if (n < 0)
+                number[--at] = u'-';
+            shape += QStringView(number + at, 24 - at);
+        };
+        shape += QLatin1Char('W');
+        appendNumber(limit);
+        shape += QLatin1Char(',');
+        appendNumber(offset);
+    } else {
+        shape += QLatin1Char('w');
+    }
     QVariantList constants;
     constants.reserve(4);
     const bool shaped = OVPredicateSQL::shapeOf(request.predicate(), request.sortDescriptors(), &shape, &constants);
@@ -753,12 +776,13 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     const auto known = shaped ? m_fetchPlans.constFind(shape) : m_fetchPlans.constEnd();
     if (known != m_fetchPlans.constEnd() && known.value()->plan.holdsFor(constants)) {
         const FetchPlan &plan = *known.value();
-        binds = plan.plan.bindsFor(constants);
+        binds = plan.plan.bindsTheConstants(constants) ? constants : plan.plan.bindsFor(constants);
         text = plan.text;
         keysText = plan.keysText;
         if (plan.statement && !plan.statement->isBusy()) {
             statement = plan.statement;
-            statement->reset();
+            // Each of its values is bound anew below.
+            statement->resetKeepingValues();
         }
     } else {
         OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
@@ -767,7 +791,7 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
         binds = sql.binds();
         QString rest = sql.fromWhereOrder();
         if (windowed)
-            rest += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(binds.size() + 1).arg(binds.size() + 2);
+            rest += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset);
         text = QStringLiteral("SELECT %1%2").arg(onlyEntity ? entityColumns(entity) : selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()), rest);
         const QString alias = OVPredicateSQL::rowAlias();
         keysText = QStringLiteral("SELECT %1.Z_PK, %1.Z_ENT, %1.Z_OPT%2").arg(alias, rest);
@@ -778,9 +802,6 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
             newPlan->keysText = keysText;
         }
     }
-    if (windowed)
-        binds << QVariant::fromValue<qint64>(request.fetchLimit() > 0 ? request.fetchLimit() : -1)
-              << QVariant::fromValue<qint64>(request.fetchOffset());
     // The values stay as they are until a statement is reset: bound without copies. A null text
     // is bound as an empty one, as a condition's values always were.
     auto bindTo = [&binds](OVSQLiteStatement &st) {
@@ -826,8 +847,9 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     }
     OVSQLiteStatement &st = *statement;
     // Reset when done, also on a failure: a statement left open would keep this connection on an
-    // old snapshot.
-    const auto finished = qScopeGuard([&st] { st.reset(); });
+    // old snapshot. Its values stay bound: whoever takes it next binds every value anew (a fetch of
+    // this shape) or unbinds them first (any other).
+    const auto finished = qScopeGuard([&st] { st.resetKeepingValues(); });
     if (!bindTo(st))
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;

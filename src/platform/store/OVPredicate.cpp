@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 struct OVPredicate::Node
 {
@@ -107,11 +108,12 @@ static QStringView keyOfEqualityFormat(const QString &format)
         else
             return {};
     }
-    static const char *const words[] = {"ANY", "SOME", "ALL", "NONE", "NIL", "NULL", "YES", "TRUE", "NO", "FALSE", "SELF", "NOT",
-                                        "AND", "OR", "TRUEPREDICATE", "FALSEPREDICATE", "IN", "LIKE", "MATCHES", "CONTAINS",
-                                        "BEGINSWITH", "ENDSWITH", "BETWEEN", "SUBQUERY", "FUNCTION"};
-    for (const char *word : words)
-        if (qsizetype(std::strlen(word)) == size && std::memcmp(upper, word, size_t(size)) == 0)
+    // With their lengths known here: a key is told from them without measuring each one.
+    static constexpr std::string_view words[] = {"ANY", "SOME", "ALL", "NONE", "NIL", "NULL", "YES", "TRUE", "NO", "FALSE", "SELF",
+                                                 "NOT", "AND", "OR", "TRUEPREDICATE", "FALSEPREDICATE", "IN", "LIKE", "MATCHES",
+                                                 "CONTAINS", "BEGINSWITH", "ENDSWITH", "BETWEEN", "SUBQUERY", "FUNCTION"};
+    for (const std::string_view word : words)
+        if (qsizetype(word.size()) == size && std::memcmp(upper, word.data(), size_t(size)) == 0)
             return {};
     return QStringView(text, size);
 }

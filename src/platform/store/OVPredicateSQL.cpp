@@ -99,6 +99,20 @@ bool OVPredicateSQL::Plan::holdsFor(const QVariantList &constants) const
     return true;
 }
 
+bool OVPredicateSQL::Plan::bindsTheConstants(const QVariantList &constants) const
+{
+    if (recipes.size() != constants.size())
+        return false;
+    for (qsizetype i = 0; i < recipes.size(); ++i) {
+        const BindRecipe &r = recipes[i];
+        const bool asItIs = r.kind == BindRecipe::Constant
+                            || (r.kind == BindRecipe::Normalized && r.type == OVAttributeDescription::Type::String);
+        if (!asItIs || r.constant != i || constants[i].typeId() != QMetaType::QString)
+            return false;
+    }
+    return true;
+}
+
 QVariantList OVPredicateSQL::Plan::bindsFor(const QVariantList &constants) const
 {
     QVariantList binds;
@@ -259,11 +273,13 @@ QString OVPredicateSQL::entityFilter(const OVEntityDescription *entity, const QS
     // The whole table when the entity is the root of its hierarchy and its derived entities count.
     if (!entity->superentity() && (includeSubentities || entity->subentities().empty()))
         return {};
+    // The names are the model's, as its tables' and columns' are: written into the text, they cost
+    // no value to bind at each run, and a condition of one shape keeps one text all the same.
     const QStringList names = includeSubentities ? entity->entityNamesIncludingSubentities() : QStringList{entity->name()};
-    QStringList params;
+    QStringList literals;
     for (const QString &n : names)
-        params << param(n);
-    return QStringLiteral("%1.Z_ENT IN (%2)").arg(alias, params.join(QLatin1String(", ")));
+        literals << QLatin1Char('\'') + QString(n).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    return QStringLiteral("%1.Z_ENT IN (%2)").arg(alias, literals.join(QLatin1String(", ")));
 }
 
 QString OVPredicateSQL::toManyLink(const OVRelationshipDescription *rel, const QString &ownerAlias, const QString &alias)

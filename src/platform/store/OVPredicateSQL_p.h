@@ -65,6 +65,9 @@ public:
         bool holdsFor(const QVariantList &constants) const;
         // The values to bind for the constants (for which the plan holds), in parameter order.
         QVariantList bindsFor(const QVariantList &constants) const;
+        // Whether those values are the constants themselves, in their order: each a text bound as
+        // it is (a fetch by a text key), so that the constants can be bound without a list made.
+        bool bindsTheConstants(const QVariantList &constants) const;
     };
     // The shape of a condition and an order: the same text for conditions that differ only in the
     // values of their constants (of the same types), with those constants in the order the
@@ -109,7 +112,7 @@ private:
         int ordinal = -1;
     };
 
-    // A value that is no constant of the condition (entity names).
+    // A value that is no constant of the condition (made up on the way).
     QString param(const QVariant &value);
     // A value made from a constant of the condition, and how it was made.
     QString paramFrom(const Term &constant, BindRecipe::Kind kind, const QVariant &value,

@@ -40,6 +40,7 @@ bool OVSQLiteStatement::bind(int index, const QVariant &raw)
 {
     if (!m_stmt)
         return false;
+    m_bound = true;
     const QVariant value = bindableValue(raw);
     int rc = SQLITE_OK;
     if (!value.isValid()) {
@@ -72,6 +73,7 @@ bool OVSQLiteStatement::bindKept(int index, const QVariant &value)
 {
     if (!m_stmt)
         return false;
+    m_bound = true;
     // The common kinds straight from the value, without a converted copy.
     switch (value.typeId()) {
     case QMetaType::UnknownType:
@@ -116,6 +118,7 @@ bool OVSQLiteStatement::bindAll(const QVariantList &values)
 
 int OVSQLiteStatement::step()
 {
+    m_stepped = true;
     return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;
 }
 
@@ -127,10 +130,13 @@ bool OVSQLiteStatement::exec()
 
 void OVSQLiteStatement::reset()
 {
-    if (m_stmt) {
+    if (!m_stmt)
+        return;
+    if (m_stepped)
         sqlite3_reset(m_stmt);
+    if (m_bound)
         sqlite3_clear_bindings(m_stmt);
-    }
+    m_stepped = m_bound = false;
 }
 
 QVariant OVSQLiteStatement::column(int index) const

@@ -22,22 +22,36 @@ public:
     // The same, without copying text: the value must stay alive and unchanged until the
     // statement is reset (a save's rows do).
     bool bindKept(int index, const QVariant &value);
-    bool bindInt64(int index, qint64 value) { return m_stmt && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK; }
-    bool bindNull(int index) { return m_stmt && sqlite3_bind_null(m_stmt, index) == SQLITE_OK; }
+    bool bindInt64(int index, qint64 value)
+    {
+        m_bound = true;
+        return m_stmt && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK;
+    }
+    bool bindNull(int index)
+    {
+        m_bound = true;
+        return m_stmt && sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+    }
     // UTF-8 text that stays alive and unchanged until the statement is reset.
     bool bindUtf8(int index, const QByteArray &text)
     {
+        m_bound = true;
         return m_stmt && sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC) == SQLITE_OK;
     }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     bool exec();
+    // Ready to step again, every value unbound; nothing to do when the statement was neither
+    // stepped nor given a value since it was made or last reset.
     void reset();
-    // Ready to step again with the values bound (for a caller that binds every value anew).
+    // Ready to step again with the values bound (for a caller that binds every value anew before
+    // the next step); nothing to do when it was not stepped since it was made or last reset.
     void resetKeepingValues()
     {
-        if (m_stmt)
+        if (m_stmt && m_stepped) {
             sqlite3_reset(m_stmt);
+            m_stepped = false;
+        }
     }
     QVariant column(int index) const;
     qint64 columnInt64(int index) const { return sqlite3_column_int64(m_stmt, index); }
@@ -56,4 +70,8 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_prepareError;
+    // Stepped since it was made or last reset; given a value since it was made or last reset
+    // with its values unbound.
+    bool m_stepped = false;
+    bool m_bound = false;
 };

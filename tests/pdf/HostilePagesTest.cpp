@@ -319,8 +319,9 @@ TEST_F(HostilePagesTest, aFlateBombPageStaysWithinTheBudget)
     ASSERT_FALSE(bombPage.isNull());
     EXPECT_EQ(hostileDarkPixels(bombPage), 0);
     EXPECT_GT(hostileDarkPixels(reference->renderPage(1, QSize(300, 300))), 100);
-    if (kHostileResidentBounded)
+    if (kHostileResidentBounded) {
         EXPECT_LT(hostilePeakResident() - before, kBound) << "open and draw";
+    }
 
     ASSERT_TRUE(hostileResetPeak());
     before = hostileResident();
@@ -330,8 +331,9 @@ TEST_F(HostilePagesTest, aFlateBombPageStaysWithinTheBudget)
     const QList<PVSearchResultRef> results = operation->searchResults();
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results.first()->pageIndex, 1u);
-    if (kHostileResidentBounded)
+    if (kHostileResidentBounded) {
         EXPECT_LT(hostilePeakResident() - before, kBound) << "search";
+    }
 
     ASSERT_TRUE(hostileResetPeak());
     before = hostileResident();
@@ -340,8 +342,9 @@ TEST_F(HostilePagesTest, aFlateBombPageStaysWithinTheBudget)
     ASSERT_EQ(source->pageCount(), 2);
     EXPECT_TRUE(source->textForPage(0).trimmed().isEmpty());
     EXPECT_TRUE(source->textForPage(1).contains(QStringLiteral("Beside the bomb")));
-    if (kHostileResidentBounded)
+    if (kHostileResidentBounded) {
         EXPECT_LT(hostilePeakResident() - before, kBound) << "text source";
+    }
 }
 
 // One page of two million one-glyph text shows, 150 KB on disk and within the budget on bytes: it
@@ -363,8 +366,9 @@ TEST_F(HostilePagesTest, aGlyphBombPageStaysWithinABoundOfWhatAPageCanShow)
     ASSERT_TRUE(reference) << error.description().toStdString();
     EXPECT_FALSE(reference->renderPage(0, QSize(150, 150)).isNull());
     EXPECT_GT(hostileDarkPixels(reference->renderPage(1, QSize(300, 300))), 100);
-    if (kHostileResidentBounded)
+    if (kHostileResidentBounded) {
         EXPECT_LT(hostilePeakResident() - before, kBound) << "open and draw: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+    }
 
     ASSERT_TRUE(hostileResetPeak());
     before = hostileResident();
@@ -374,8 +378,9 @@ TEST_F(HostilePagesTest, aGlyphBombPageStaysWithinABoundOfWhatAPageCanShow)
     const QList<PVSearchResultRef> results = operation->searchResults();
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results.first()->pageIndex, 1u);
-    if (kHostileResidentBounded)
+    if (kHostileResidentBounded) {
         EXPECT_LT(hostilePeakResident() - before, kBound) << "search: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+    }
 
     ASSERT_TRUE(hostileResetPeak());
     before = hostileResident();
@@ -383,8 +388,9 @@ TEST_F(HostilePagesTest, aGlyphBombPageStaysWithinABoundOfWhatAPageCanShow)
     ASSERT_TRUE(source) << error.description().toStdString();
     EXPECT_TRUE(source->textForPage(0).trimmed().isEmpty());
     EXPECT_TRUE(source->textForPage(1).contains(QStringLiteral("Beside the bomb")));
-    if (kHostileResidentBounded)
+    if (kHostileResidentBounded) {
         EXPECT_LT(hostilePeakResident() - before, kBound) << "text source: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+    }
 }
 
 // The glyph bomb from the Transfer Area of the app as it ships, opened by a click: its page shows
@@ -412,8 +418,9 @@ TEST_F(HostileBombInTheApp, aGlyphBombPageShowsAndItsMemoryIsGivenBackAfterBack)
         60000))
         << visibleAlerts().join('\n').toStdString();
     const qint64 peak = hostilePeakResident() - before;
-    if (kHostileResidentBounded)
+    if (kHostileResidentBounded) {
         EXPECT_LT(peak, qint64(256) << 20) << "shown: " << peak / (1 << 20) << " MiB above before";
+    }
     ASSERT_TRUE(WindowInput::click(backButton(navigationOf(reader))));
     ASSERT_TRUE(waitFor([] { return !findVisible<PVViewController>(); }));
     PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
@@ -421,6 +428,7 @@ TEST_F(HostileBombInTheApp, aGlyphBombPageShowsAndItsMemoryIsGivenBackAfterBack)
     // What the way back queued (the document's last owners) has run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    if (kHostileResidentBounded)
+    if (kHostileResidentBounded) {
         EXPECT_LT(hostileResident() - before, qint64(96) << 20) << "after Back: " << (hostileResident() - before) / (1 << 20) << " MiB above before";
+    }
 }

@@ -1063,6 +1063,12 @@ TEST_F(EpubReaderScreens, BarItemsFollowTheSwitchAndTheBookmarkAndTapsToggleTheB
     EXPECT_EQ(groupItems, (QStringList{"122", "137", "136"}));
     bool fontsOpened = false;
     QObject::connect(center(), &BookReaderCenter::fontsMenuRequested, center(), [&] { fontsOpened = true; });
+    // The fonts menu applies the night mode it shows as it opens, and the pages' refresh follows
+    // the colour change 0.6 s later: it is awaited below, so that it reaches no later test.
+    int refreshes = 0;
+    QObject refreshWatch;
+    OVNotificationCenter::defaultCenter()->addObserver(&refreshWatch, BookReader::needRefreshPageModeNotification(),
+                                                       [&refreshes](const OVNotification &) { ++refreshes; });
     groupMenu->informDelegate(groupMenu->menuItems().at(1));
     EXPECT_TRUE(TestWait::until([&] { return fontsOpened && !center()->groupMenu(); }));
     // The fonts menu slides the bar away; a chapter asked for meanwhile is the one shown after.
@@ -1074,6 +1080,7 @@ TEST_F(EpubReaderScreens, BarItemsFollowTheSwitchAndTheBookmarkAndTapsToggleTheB
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (widget->objectName() == QStringLiteral("bookReaderFontsMenu") || widget->inherits("BookReaderMenu"))
             widget->close();
+    EXPECT_TRUE(TestWait::until([&] { return refreshes > 0; }));
     OVTabletLayout::setNewTabletLayout(false);
     navigation.popToRootViewControllerAnimated(false);
 }

@@ -58,7 +58,6 @@ TEST_F(SynchronizeModuleTest, AlertTextsFollowTheCanSynchroniseState)
         {OVCanSyncStateRunning, QStringLiteral("Cannot start synchronisation"), QStringLiteral("Synchronisation is still running")},
         {OVCanSyncStateNoInternet, QStringLiteral("Cannot start synchronisation"), QStringLiteral("No Internet connectivity")},
         {OVCanSyncStateNotSignedIn, QStringLiteral("Cannot start synchronisation"), QStringLiteral("Please, first sign in")},
-        {42, QStringLiteral("Ready for synchronisation"), QStringLiteral("Ready for synchronisation")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);

@@ -28,6 +28,20 @@
 
 namespace {
 
+// The address sanitizer pads every allocation, keeps what is freed from reuse for a while and a
+// shadow of what was touched, all in the resident size: it is bounded only in a build without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHostileResidentBounded = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHostileResidentBounded = false;
+#else
+constexpr bool kHostileResidentBounded = true;
+#endif
+#else
+constexpr bool kHostileResidentBounded = true;
+#endif
+
 // A classic file of the objects 1..n, the catalog first.
 QByteArray hostileClassic(const QList<QByteArray> &bodies)
 {
@@ -140,7 +154,9 @@ void hostileSearchAndReadTheBombFile(PVDocument *document, const QString &path, 
     const QList<PVSearchResultRef> results = operation->searchResults();
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results.first()->pageIndex, 1u);
-    EXPECT_LT(hostilePeakResident() - before, bound) << "search: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+    if (kHostileResidentBounded) {
+        EXPECT_LT(hostilePeakResident() - before, bound) << "search: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+    }
 
     ASSERT_TRUE(hostileResetPeak());
     before = hostileResident();
@@ -150,7 +166,9 @@ void hostileSearchAndReadTheBombFile(PVDocument *document, const QString &path, 
     ASSERT_EQ(source->pageCount(), 2);
     EXPECT_TRUE(source->textForPage(0).trimmed().isEmpty());
     EXPECT_TRUE(source->textForPage(1).contains(QStringLiteral("Beside the bomb")));
-    EXPECT_LT(hostilePeakResident() - before, bound) << "text source: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+    if (kHostileResidentBounded) {
+        EXPECT_LT(hostilePeakResident() - before, bound) << "text source: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+    }
 }
 
 class HostilePagesTest : public TestAppHomeFixture
@@ -300,7 +318,9 @@ TEST_F(HostilePagesTest, aFlateBombPageStaysWithinTheBudget)
     ASSERT_FALSE(bombPage.isNull());
     EXPECT_EQ(hostileDarkPixels(bombPage), 0);
     EXPECT_GT(hostileDarkPixels(reference->renderPage(1, QSize(300, 300))), 100);
-    EXPECT_LT(hostilePeakResident() - before, kBound) << "open and draw";
+    if (kHostileResidentBounded) {
+        EXPECT_LT(hostilePeakResident() - before, kBound) << "open and draw";
+    }
 
     ASSERT_NO_FATAL_FAILURE(hostileSearchAndReadTheBombFile(document.get(), path, kBound));
 }
@@ -324,7 +344,9 @@ TEST_F(HostilePagesTest, aGlyphBombPageStaysWithinABoundOfWhatAPageCanShow)
     ASSERT_TRUE(reference) << error.description().toStdString();
     EXPECT_FALSE(reference->renderPage(0, QSize(150, 150)).isNull());
     EXPECT_GT(hostileDarkPixels(reference->renderPage(1, QSize(300, 300))), 100);
-    EXPECT_LT(hostilePeakResident() - before, kBound) << "open and draw: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+    if (kHostileResidentBounded) {
+        EXPECT_LT(hostilePeakResident() - before, kBound) << "open and draw: " << (hostilePeakResident() - before) / (1 << 20) << " MiB";
+    }
 
     ASSERT_NO_FATAL_FAILURE(hostileSearchAndReadTheBombFile(document.get(), path, kBound));
 }
@@ -354,7 +376,9 @@ TEST_F(HostileBombInTheApp, aGlyphBombPageShowsAndItsMemoryIsGivenBackAfterBack)
         60000))
         << visibleAlerts().join('\n').toStdString();
     const qint64 peak = hostilePeakResident() - before;
-    EXPECT_LT(peak, qint64(256) << 20) << "shown: " << peak / (1 << 20) << " MiB above before";
+    if (kHostileResidentBounded) {
+        EXPECT_LT(peak, qint64(256) << 20) << "shown: " << peak / (1 << 20) << " MiB above before";
+    }
     ASSERT_TRUE(WindowInput::click(backButton(navigationOf(reader))));
     ASSERT_TRUE(waitFor([] { return !findVisible<PVViewController>(); }));
     PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
@@ -362,5 +386,7 @@ TEST_F(HostileBombInTheApp, aGlyphBombPageShowsAndItsMemoryIsGivenBackAfterBack)
     // What the way back queued (the document's last owners) has run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    EXPECT_LT(hostileResident() - before, qint64(96) << 20) << "after Back: " << (hostileResident() - before) / (1 << 20) << " MiB above before";
+    if (kHostileResidentBounded) {
+        EXPECT_LT(hostileResident() - before, qint64(96) << 20) << "after Back: " << (hostileResident() - before) / (1 << 20) << " MiB above before";
+    }
 }

@@ -308,12 +308,15 @@ bool OVXMLAttributeBudget::decideEncoding(bool atEnd)
         const qsizetype switchAt = budgetEncodingSwitch(text);
         if (!budgetNamesUtf8(declared) && !budgetNamesUtf16(declared) && switchAt > 0) {
             if (xmlCharEncodingHandler *handler = xmlFindCharEncodingHandler(declared.constData())) {
+                // Owned from here on: a converter libxml2 made for the name is closed even when
+                // the declaration's start already exceeds the budget.
+                auto converter = std::make_unique<Decoder>(handler);
                 m_decided = true;
                 QByteArray held = std::move(m_head);
                 m_head = QByteArray();
                 if (!scan(held.constData(), switchAt))
                     return false;
-                m_decoder = std::make_unique<Decoder>(handler);
+                m_decoder = std::move(converter);
                 return feed(held.constData() + switchAt, held.size() - switchAt);
             }
         }

@@ -580,7 +580,7 @@ void OVWebEngineWebView::rebuildScripts()
     QWebEngineScriptCollection &scripts = m_page->scripts();
     scripts.clear();
     const bool book = !m_bookToken.isEmpty();
-    auto makeScript = [this, book](const QString &name, const QString &source, bool atDocumentEnd, quint32 world) {
+    auto makeScript = [book](const QString &name, const QString &source, bool atDocumentEnd, quint32 world) {
         QWebEngineScript script;
         script.setName(name);
         script.setSourceCode(source);

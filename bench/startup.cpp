@@ -35,7 +35,8 @@
 // The web engine that shows the news page is nearly all of it: on the display the bare web engine
 // view showing the same page holds 97 % of the app's own memory and of its whole group's;
 // offscreen the app holds 41 MiB more than that view in its own process, 46 MiB more with the
-// engine's processes.
+// engine's processes. A second run half an hour later (load 5.5 to 14.1) gave the same figures
+// within 3 MiB: 1.39 (1.16) offscreen and 1.05 (1.04) on the display against the news page.
 // One run of BM_StartUpAgainstBareWindow (pinned to two cores, Xvfb for the display, load average
 // 5 to 10 from other builds and benchmarks on the other cores; the bare window took 50 ms
 // offscreen): offscreen 1.36 (fresh) and 1.31 (kept) times the bare window's time to its first

@@ -30,30 +30,32 @@
 // ratio at most 1.2 at every rate.
 //
 // Against the anchor as it is now (curl through tee into a fresh file and on into md5sum), 196 MB,
-// RelWithDebInfo, under `xvfb-run -a` for the display, the other helpers' builds and tests on the
-// machine (15 cores); each figure the median of 9 rounds, app and curl in turn, ratio the median of
-// the rounds' ratios. The server on a core of its own (`taskset -c 6,7,8`: the app and curl on 6
-// and 7, the server's thread on 8):
+// RelWithDebInfo, under `xvfb-run -a` for the display, other helpers' work on the machine (15
+// cores); each figure the median of 9 rounds, app and curl in turn, ratio the median of the
+// rounds' ratios. The server sharing the two cores (`taskset -c 6,7`, server_own_core 0):
 //   rate       line       app s  curl s  ratio  app CPU  curl CPU  cpu_ratio  load before-after
-//   unlimited  display    0.521  0.905   0.58   0.72     1.10      0.65       19.9-12.4
-//   200 MB/s   display    1.143  1.173   1.01   0.93     1.13      0.78       12.4-28.0
-//   50 MB/s    display    4.110  3.942   1.04   1.31     1.26      1.08       28.0-29.5
-//   unlimited  offscreen  0.643  1.200   0.55   0.81     1.18      0.67       29.5-27.8
-//   200 MB/s   offscreen  1.152  1.091   1.05   0.88     1.02      0.83       27.8-35.3
-//   50 MB/s    offscreen  4.134  3.935   1.05   1.13     1.12      1.04       35.3-22.1
-// The server sharing the two cores (`taskset -c 6,7`, server_own_core 0), the run after it:
-//   unlimited  display    0.577  0.959   0.59   0.77     1.24      0.61       20.8-14.7
-//   200 MB/s   display    1.119  1.017   1.08   0.94     1.17      0.80       14.7-12.2
-//   50 MB/s    display    4.087  3.938   1.04   1.24     1.19      1.03       12.2-28.3
-//   unlimited  offscreen  0.510  1.078   0.56   0.69     1.14      0.59       28.3-11.8
-//   200 MB/s   offscreen  1.071  1.006   1.05   0.83     1.02      0.83       11.8-22.6
-//   50 MB/s    offscreen  4.114  3.938   1.05   1.13     1.11      1.05       22.6-17.2
+//   unlimited  display    0.540  0.836   0.64   0.78     1.28      0.61       7.2-8.3
+//   200 MB/s   display    1.081  1.001   1.09   0.90     1.09      0.82       8.3-8.8
+//   50 MB/s    display    4.012  3.930   1.02   1.14     1.15      0.98       8.8-3.3
+//   unlimited  offscreen  0.454  0.702   0.65   0.66     1.02      0.63       3.3-3.0
+//   200 MB/s   offscreen  1.068  0.998   1.07   0.86     1.15      0.76       3.0-3.0
+//   50 MB/s    offscreen  4.004  3.930   1.02   1.11     1.19      0.95       3.0-3.1
+// The server on a core of its own (`taskset -c 6,7,8`: the app and curl on 6 and 7, the server's
+// thread on 8), the run after it:
+//   unlimited  display    0.377  0.668   0.58   0.61     1.09      0.61       2.6-2.8
+//   200 MB/s   display    1.067  1.010   1.06   0.83     1.03      0.80       2.8-9.7
+//   50 MB/s    display    4.012  3.932   1.02   1.07     1.16      0.94       9.7-5.3
+//   unlimited  offscreen  0.446  0.813   0.57   0.70     1.10      0.64       5.3-13.5
+//   200 MB/s   offscreen  1.087  1.033   1.07   0.87     1.13      0.77       13.5-12.8
+//   50 MB/s    offscreen  4.013  3.930   1.02   1.12     1.15      0.99       12.8-6.3
+// Two runs before these, busier (load 12-35), gave the same picture: ratio 0.55-0.59 unlimited,
+// 1.01-1.08 at 200 MB/s and 1.04-1.05 at 50 MB/s, on both lines and both ways of placing the server.
 // Within the goal at every rate, on both lines. Unlimited, the anchor is the slower: its bytes go
-// through two pipes and three processes (1.0-1.2 s of CPU together), where the app writes
+// through two pipes and three processes (1.0-1.3 s of CPU together), where the app writes
 // each file and makes its MD5 from it in one process. Paced, both take the rate's time and little
-// more: 196 MB take at least 0.98 s at 200 MB/s and 3.92 s at 50 MB/s, curl's 1.01-1.17 and
-// 3.94 s; the app's 0.1-0.2 s over that is its run's work before the first transfer and the MD5
-// check of the last file after its last byte (below).
+// more: 196 MB take at least 0.98 s at 200 MB/s and 3.92 s at 50 MB/s, curl's 1.00-1.03 and
+// 3.93 s; the app's 0.08-0.11 s over that (0.1-0.2 s in the busier runs) is its run's work before
+// the first transfer and the MD5 check of the last file after its last byte (below).
 //
 // Against the earlier anchor, one curl process writing nowhere and checking nothing (RelWithDebInfo,
 // `taskset -c 6,7,8`, unlimited, 196 MB, one run): on the display 0.38 s against curl's 0.25 s

@@ -4,7 +4,9 @@
 #include <QVariant>
 #include <sqlite3.h>
 
-// One prepared statement; values are always bound, never written into the SQL text.
+// One prepared statement. The values a fetch is given (its condition's texts and numbers) are
+// always bound, never written into the SQL text; only the model's own names and a fetch's window
+// (its limit and offset) are part of the text, and so of the statement's shape.
 class OVSQLiteStatement
 {
 public:

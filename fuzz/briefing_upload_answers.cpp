@@ -12,7 +12,6 @@
 #include "briefings/sync/OVBriefingSynchronizer.h"
 #include "briefings/sync/OVBriefingSynchronizerUpload.h"
 #include "network/OVResponse.h"
-#include "network/OVSessionCredentials.h"
 #include "preferences/OVPreferences.h"
 
 #include <QUrlQuery>
@@ -24,9 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool configured = false;
     if (!configured) {
         configured = true;
-        // Only requests are built from these; nothing is sent. The session is the authentication
-        // controller's, as the app's root makes it.
-        OVSessionCredentials::setSessionProvider([] { return OVAuthenticationController::sharedAuthenticationController(); });
+        // Only requests are built from these; nothing is sent.
         OVAuthenticationController::sharedAuthenticationController()->setTenant(QStringLiteral("acme"));
         OVPreferences::sharedInstance()->setLastValidServerUrl(QStringLiteral("https://orvanta.example/"));
     }

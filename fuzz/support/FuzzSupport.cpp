@@ -1,7 +1,9 @@
 #include "support/FuzzSupport.h"
 
+#include "authentication/OVAuthenticationController.h"
 #include "model/OVDatastoreModel.h"
 #include "network/OVResponse.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
@@ -69,6 +71,8 @@ void start(bool widgets)
         QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
         QCoreApplication::setOrganizationName(QStringLiteral("orvanta"));
     }
+    // The session is the authentication controller's, as the app's root makes it.
+    OVSessionCredentials::setSessionProvider([] { return OVAuthenticationController::sharedAuthenticationController(); });
 }
 
 }
